@@ -1,0 +1,54 @@
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/qzBench.h"
+
+namespace {
+
+struct Figure {
+    std::string name, numerator, denominator, goal, reference;
+};
+
+std::vector<Figure>& Figures() {
+    static std::vector<Figure> figures;
+    return figures;
+}
+
+// Keeps the real time per iteration of every run next to the normal console output.
+class CapturingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+qzFigureRegistrar::qzFigureRegistrar(const char* name, const char* numerator, const char* denominator,
+                                     const char* goal, const char* reference) {
+    Figures().push_back({name, numerator, denominator, goal, reference});
+}
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CapturingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const Figure& f : Figures()) {
+        auto top = reporter.seconds.find(f.numerator);
+        auto bottom = reporter.seconds.find(f.denominator);
+        if (top == reporter.seconds.end() || bottom == reporter.seconds.end() || bottom->second <= 0) continue;
+        std::printf("figure %s ratio=%.2f goal=%s reference=%s\n", f.name.c_str(), top->second / bottom->second,
+                    f.goal.c_str(), f.reference.c_str());
+    }
+    return 0;
+}

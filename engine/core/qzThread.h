@@ -1,0 +1,26 @@
+// Every engine thread starts through one trampoline and is joined by polling its exit code.
+#pragma once
+
+#include <cstdint>
+
+#include "sys/os/os.h"
+
+using qzThreadProc = void (*)(void* arg);
+
+// Allocated and freed by the starter; the new thread fills in its id.
+struct qzThreadStartRecord {
+    qzThreadProc procedure;
+    void* argument;
+    uint32_t threadId;
+};
+
+// Common entry of every engine thread: reads the record, publishes its id, runs the procedure, exits 0.
+uint32_t ThreadTrampoline(void* startRecord);
+
+// Starts procedure(argument) through the trampoline and returns once the thread has published its id.
+// Null on failure; *threadId (optional) receives the new thread's id.
+sys::Thread* qzStartThread(qzThreadProc procedure, void* argument, uint32_t stackSize,
+                           uint32_t* threadId = nullptr);
+
+// Polls the exit code every 1 ms until the thread has ended, then closes the handle.
+void JoinThread(sys::Thread* thread);

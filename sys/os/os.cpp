@@ -1,0 +1,355 @@
+#include "sys/os/os.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace sys {
+
+// ---- threads ---------------------------------------------------------------------------------
+
+struct Thread {
+    pthread_t id{};
+    ThreadProc proc = nullptr;
+    void* arg = nullptr;
+    std::atomic<uint32_t> exitCode{kStillActive};
+    // Two owners: the running thread and the handle. The last one to let go frees the record.
+    std::atomic<int> owners{2};
+};
+
+static void ReleaseThread(Thread* t) {
+    if (t->owners.fetch_sub(1) == 1) delete t;
+}
+
+static void* ThreadEntry(void* p) {
+    Thread* t = static_cast<Thread*>(p);
+    uint32_t code = t->proc(t->arg);
+    // A procedure may return the still-active value; keep it distinguishable from "running".
+    t->exitCode.store(code == kStillActive ? 0 : code);
+    ReleaseThread(t);
+    return nullptr;
+}
+
+Thread* StartThread(ThreadProc proc, void* arg, uint32_t stackSize) {
+    if (!proc) return nullptr;
+    Thread* t = new Thread;
+    t->proc = proc;
+    t->arg = arg;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    size_t size = stackSize < (1u << 20) ? (1u << 20) : stackSize;
+    pthread_attr_setstacksize(&attr, size);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int rc = pthread_create(&t->id, &attr, ThreadEntry, t);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
+
+uint32_t GetThreadExitCode(const Thread* thread) {
+    return thread ? thread->exitCode.load() : 0;
+}
+
+void CloseThread(Thread* thread) {
+    if (thread) ReleaseThread(thread);
+}
+
+uint32_t CurrentThreadId() {
+    static thread_local uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+    return id;
+}
+
+void Sleep(uint32_t milliseconds) {
+    if (milliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+void YieldThread() {
+    sched_yield();
+}
+
+// ---- synchronisation -------------------------------------------------------------------------
+
+Semaphore::Semaphore(int32_t initial, int32_t maximum) : m_count(initial), m_maximum(maximum) {}
+
+bool Semaphore::Wait(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (timeoutMs == kInfinite) {
+        m_cv.wait(lock, [this] { return m_count > 0; });
+    } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_count > 0; })) {
+        return false;
+    }
+    --m_count;
+    return true;
+}
+
+bool Semaphore::Release(int32_t count) {
+    if (count <= 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (count > m_maximum - m_count) return false;
+        m_count += count;
+    }
+    if (count == 1)
+        m_cv.notify_one();
+    else
+        m_cv.notify_all();
+    return true;
+}
+
+int32_t Semaphore::Count() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+}
+
+Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_signalled(initialState) {}
+
+void Event::Set() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_signalled = true;
+    }
+    if (m_manual)
+        m_cv.notify_all();
+    else
+        m_cv.notify_one();
+}
+
+void Event::Reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = false;
+}
+
+bool Event::Wait(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (timeoutMs == kInfinite) {
+        m_cv.wait(lock, [this] { return m_signalled; });
+    } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; })) {
+        return false;
+    }
+    if (!m_manual) m_signalled = false;
+    return true;
+}
+
+// ---- time --------------------------------------------------------------------------------------
+
+static std::atomic<CounterFn> g_counter{nullptr};
+static std::atomic<int64_t> g_testFrequency{0};
+
+int64_t QueryPerformanceCounter() {
+    if (CounterFn fn = g_counter.load()) return fn();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+int64_t QueryPerformanceFrequency() {
+    if (g_counter.load()) return g_testFrequency.load();
+    return 1000000000LL;
+}
+
+void SetClockForTest(CounterFn counter, int64_t frequency) {
+    g_testFrequency.store(frequency > 0 ? frequency : 1);
+    g_counter.store(counter);
+}
+
+// ---- files and folders -------------------------------------------------------------------------
+
+struct File {
+    int fd = -1;
+};
+
+File* OpenFileForRead(const char* path, uint32_t* error) {
+    int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        if (error) *error = path ? static_cast<uint32_t>(errno) : EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    int statError = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    if (statError != 0) {
+        if (error) *error = static_cast<uint32_t>(statError);
+        ::close(fd);
+        return nullptr;
+    }
+    return new File{fd};
+}
+
+bool GetFileSize(File* file, uint64_t* size) {
+    struct stat st;
+    if (!file || fstat(file->fd, &st) != 0) return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool ReadFileAt(File* file, void* buffer, uint32_t bytes, uint64_t offset, uint32_t* error) {
+    if (!file) {
+        if (error) *error = EBADF;
+        return false;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    uint32_t done = 0;
+    while (done < bytes) {
+        ssize_t n = ::pread(file->fd, out + done, bytes - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (error) *error = n < 0 ? static_cast<uint32_t>(errno) : EIO;
+            return false;
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+void CloseFile(File* file) {
+    if (!file) return;
+    ::close(file->fd);
+    delete file;
+}
+
+bool WriteWholeFile(const char* path, const void* data, size_t size) {
+    std::string tmp = std::string(path) + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, in + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileExists(const char* path) {
+    struct stat st;
+    return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const char* path) {
+    struct stat st;
+    return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(const char* path) {
+    if (!path || !*path) return false;
+    std::string p(path);
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return DirectoryExists(path);
+}
+
+bool SetWorkingDirectory(const char* path) {
+    return path && ::chdir(path) == 0;
+}
+
+std::string GetWorkingDirectory() {
+    std::vector<char> buf(PATH_MAX);
+    if (!::getcwd(buf.data(), buf.size())) return std::string();
+    return std::string(buf.data());
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buf(PATH_MAX);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string ExecutableDirectory() {
+    std::string path = ExecutablePath();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string(".");
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string UserFolder() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : "/tmp") + "/.local/share";
+    }
+    return base + "/Corvane/gorvosgambit";
+}
+
+// ---- the machine -------------------------------------------------------------------------------
+
+std::string ComputerName() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
+    return std::string(buf);
+}
+
+bool GetOsVersion(uint32_t* major, uint32_t* minor) {
+    // This layer offers the whole thread, file and timer API set of the newer platform versions.
+    *major = 10;
+    *minor = 0;
+    return true;
+}
+
+uint32_t ProcessorCount() {
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<uint32_t>(n) : 1u;
+}
+
+bool SetProcessPriorityAboveNormal() {
+    return ::setpriority(PRIO_PROCESS, 0, -5) == 0;
+}
+
+// ---- the C runtime's random generator ----------------------------------------------------------
+
+static thread_local uint32_t t_crtSeed = 1;
+
+int CrtRand() {
+    t_crtSeed = t_crtSeed * 214013u + 2531011u;
+    return static_cast<int>((t_crtSeed >> 16) & 0x7FFF);
+}
+
+void CrtSrand(uint32_t seed) {
+    t_crtSeed = seed;
+}
+
+} // namespace sys

@@ -1,0 +1,8 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/qzMessageQueue.h"
+
+TEST(qzMessageQueue, TryPopOnEmptyReturnsNone) {
+    qzMessageQueue q;
+    EXPECT_EQ(q.TryPop(), nullptr);
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "sys/os/os.h"
+
+namespace {
+
+TEST(Semaphore, CountsUpToItsMaximum) {
+    sys::Semaphore sem(0, 2);
+    EXPECT_FALSE(sem.Wait(0));
+    EXPECT_TRUE(sem.Release(2));
+    EXPECT_FALSE(sem.Release(1)); // would pass the maximum: refused, nothing added
+    EXPECT_EQ(sem.Count(), 2);
+    EXPECT_TRUE(sem.Wait(0));
+    EXPECT_TRUE(sem.Wait(10));
+    EXPECT_FALSE(sem.Wait(10));
+}
+
+TEST(Semaphore, WakesAWaitingThread) {
+    sys::Semaphore sem(0, 100000);
+    std::atomic<int> woke{0};
+    sys::Thread* t = sys::StartThread(
+        [](void* p) -> uint32_t {
+            auto* pair = static_cast<std::pair<sys::Semaphore*, std::atomic<int>*>*>(p);
+            pair->first->Wait();
+            pair->second->store(1);
+            delete pair;
+            return 7;
+        },
+        new std::pair<sys::Semaphore*, std::atomic<int>*>(&sem, &woke), 0x8000);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(sys::GetThreadExitCode(t), sys::kStillActive);
+    sem.Release();
+    while (sys::GetThreadExitCode(t) == sys::kStillActive) sys::Sleep(1);
+    EXPECT_EQ(sys::GetThreadExitCode(t), 7u);
+    EXPECT_EQ(woke.load(), 1);
+    sys::CloseThread(t);
+}
+
+TEST(Event, ManualStaysSetAutoResetsAfterOneWait) {
+    sys::Event manual(true, false), automatic(false, true);
+    EXPECT_FALSE(manual.Wait(0));
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(0));
+    EXPECT_TRUE(automatic.Wait(0));
+    EXPECT_FALSE(automatic.Wait(0));
+}
+
+TEST(CriticalSection, IsRecursive) {
+    sys::CriticalSection cs(0x80000400u);
+    cs.Enter();
+    EXPECT_TRUE(cs.TryEnter());
+    cs.Leave();
+    cs.Leave();
+}
+
+TEST(Atomics, ReturnTheDocumentedValues) {
+    int32_t v = 5;
+    EXPECT_EQ(sys::AtomicIncrement(v), 6);
+    EXPECT_EQ(sys::AtomicDecrement(v), 5);
+    EXPECT_EQ(sys::AtomicAdd(v, 10), 5);
+    EXPECT_EQ(sys::AtomicCompareExchange(v, 1, 99), 15); // no match: unchanged
+    EXPECT_EQ(v, 15);
+    EXPECT_EQ(sys::AtomicCompareExchange(v, 1, 15), 15);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(sys::AtomicExchange(v, 3), 1);
+}
+
+int64_t g_fakeTicks = 0;
+
+TEST(Clock, TestsCanReplaceTheCounter) {
+    int64_t a = sys::QueryPerformanceCounter();
+    EXPECT_GE(sys::QueryPerformanceCounter(), a);
+    g_fakeTicks = 1234;
+    sys::SetClockForTest([] { return g_fakeTicks; }, 1000);
+    EXPECT_EQ(sys::QueryPerformanceCounter(), 1234);
+    EXPECT_EQ(sys::QueryPerformanceFrequency(), 1000);
+    sys::SetClockForTest(nullptr, 0);
+    EXPECT_EQ(sys::QueryPerformanceFrequency(), 1000000000);
+}
+
+std::string TempDir() {
+    const char* base = std::getenv("QZ_TEST_TMP");
+    std::string dir = std::string(base ? base : "/tmp") + "/sys_os_test";
+    EXPECT_TRUE(sys::CreateDirectories(dir.c_str()));
+    return dir;
+}
+
+TEST(Files, WriteThenPositionedReads) {
+    std::string path = TempDir() + "/file.bin";
+    const char text[] = "0123456789";
+    ASSERT_TRUE(sys::WriteWholeFile(path.c_str(), text, 10));
+    uint32_t error = 0;
+    sys::File* f = sys::OpenFileForRead(path.c_str(), &error);
+    ASSERT_NE(f, nullptr);
+    uint64_t size = 0;
+    ASSERT_TRUE(sys::GetFileSize(f, &size));
+    EXPECT_EQ(size, 10u);
+    char buf[4] = {};
+    ASSERT_TRUE(sys::ReadFileAt(f, buf, 3, 6));
+    EXPECT_EQ(std::string(buf, 3), "678");
+    EXPECT_FALSE(sys::ReadFileAt(f, buf, 4, 8, &error)); // runs past the end
+    EXPECT_NE(error, 0u);
+    sys::CloseFile(f);
+}
+
+TEST(Files, MissingFilesAndFoldersFail) {
+    uint32_t error = 0;
+    std::string dir = TempDir();
+    EXPECT_EQ(sys::OpenFileForRead((dir + "/nothing-here").c_str(), &error), nullptr);
+    EXPECT_NE(error, 0u);
+    EXPECT_EQ(sys::OpenFileForRead(dir.c_str(), &error), nullptr); // a folder is no file
+    EXPECT_TRUE(sys::DirectoryExists(dir.c_str()));
+    EXPECT_FALSE(sys::FileExists(dir.c_str()));
+    EXPECT_TRUE(sys::CreateDirectories((dir + "/a/b/c").c_str()));
+    EXPECT_TRUE(sys::DirectoryExists((dir + "/a/b/c").c_str()));
+}
+
+TEST(UserFolder, FollowsXdgDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/some/where", 1);
+    EXPECT_EQ(sys::UserFolder(), "/some/where/Corvane/gorvosgambit");
+    setenv("XDG_DATA_HOME", "relative", 1); // not absolute: ignored
+    setenv("HOME", "/home/x", 1);
+    EXPECT_EQ(sys::UserFolder(), "/home/x/.local/share/Corvane/gorvosgambit");
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST(CrtRand, FollowsTheRuntimeRecurrence) {
+    sys::CrtSrand(1);
+    // seed 1 -> 1 * 214013 + 2531011 = 2745024 -> (2745024 >> 16) & 0x7FFF = 41
+    EXPECT_EQ(sys::CrtRand(), 41);
+    EXPECT_EQ(sys::CrtRand(), 18467);
+    EXPECT_EQ(sys::CrtRand(), 6334);
+}
+
+TEST(Machine, ReportsItsFacts) {
+    EXPECT_GE(sys::ProcessorCount(), 1u);
+    EXPECT_FALSE(sys::ComputerName().empty());
+    EXPECT_FALSE(sys::ExecutableDirectory().empty());
+    EXPECT_NE(sys::CurrentThreadId(), 0u);
+}
+
+} // namespace
