@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engine/core/Aabb.h"
+#include "engine/core/qzMath.h"
+#include "engine/core/qzRandom.h"
+#include "sys/os/os.h"
+
+namespace {
+
+Quat AboutZ(float angle) {
+    return {0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)};
+}
+
+void ExpectQuatNear(const Quat& a, const Quat& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+    EXPECT_NEAR(a.w, b.w, 1e-5f);
+}
+
+void ExpectVecNear(const Vec3& a, const Vec3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+TEST(QuatSlerp, BlendsAlongTheArc) {
+    const Quat q0 = AboutZ(0.0f), q1 = AboutZ(1.5f);
+    Quat out;
+    for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        QuatSlerp(q0, q1, t, &out);
+        ExpectQuatNear(out, AboutZ(1.5f * t));
+    }
+    // Nearly equal rotations take the linear blend, still normalised.
+    QuatSlerp(AboutZ(0.1f), AboutZ(0.2f), 0.5f, &out);
+    ExpectQuatNear(out, AboutZ(0.15f));
+}
+
+TEST(QuatSlerp, OppositeSignIsTheSameRotation) {
+    const Quat q = {0.2f, -0.4f, 0.4f, 0.8f};
+    const Quat negQ = {-q.x, -q.y, -q.z, -q.w};
+    for (float t : {0.0f, 0.3f, 0.5f, 1.0f}) {
+        Quat out;
+        QuatSlerp(q, negQ, t, &out);
+        ExpectQuatNear(out, negQ);
+    }
+    // Through the short arc: from 0 to a quaternion on the far side of the sphere.
+    Quat mid;
+    const Quat far = AboutZ(1.0f);
+    QuatSlerp(AboutZ(0.0f), {-far.x, -far.y, -far.z, -far.w}, 0.5f, &mid);
+    EXPECT_NEAR(std::fabs(mid.z), std::sin(0.25f), 1e-5f);
+}
+
+TEST(QuatSlerp, OutMayAliasAnInput) {
+    Quat q = AboutZ(0.0f);
+    QuatSlerp(q, AboutZ(1.0f), 0.5f, &q);
+    ExpectQuatNear(q, AboutZ(0.5f));
+}
+
+TEST(Quat, NotEqualWhenAnyComponentDiffers) {
+    const Quat base = {1.0f, 2.0f, 3.0f, 4.0f};
+    EXPECT_FALSE(Quat::NotEqual(base, base));
+    for (int i = 0; i < 4; ++i) {
+        Quat other = base;
+        (&other.x)[i] += 0.5f;
+        EXPECT_TRUE(Quat::NotEqual(base, other)) << i;
+    }
+}
+
+TEST(Aabb, FromPointsAndCorners) {
+    const Aabb box = Aabb::FromPoints({-1.0f, 0.0f, 2.0f}, {3.0f, 4.0f, 8.0f});
+    EXPECT_EQ(box.centre, (Vec3{1.0f, 2.0f, 5.0f}));
+    EXPECT_EQ(box.half, (Vec3{2.0f, 2.0f, 3.0f}));
+    const Vec3 corners[8] = {{-1, 0, 2}, {3, 0, 2}, {3, 4, 2}, {-1, 4, 2},
+                             {-1, 0, 8}, {3, 0, 8}, {3, 4, 8}, {-1, 4, 8}};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(box.GetCorner(i), corners[i]) << i;
+    EXPECT_EQ(box.GetCorner(8), Vec3{});
+    EXPECT_EQ(box.GetCorner(-1), Vec3{});
+}
+
+TEST(Aabb, TransformBoundsTheRotatedBox) {
+    const Aabb box = Aabb::FromPoints({0.0f, -1.0f, -1.0f}, {4.0f, 1.0f, 1.0f}); // centre (2, 0, 0)
+    // A quarter turn about z (x goes to y), then a move by (10, 20, 30); column vectors.
+    Matrix4 m;
+    m.SetIdentity();
+    m.m[0][0] = 0.0f;
+    m.m[0][1] = -1.0f;
+    m.m[1][0] = 1.0f;
+    m.m[1][1] = 0.0f;
+    m.m[0][3] = 10.0f;
+    m.m[1][3] = 20.0f;
+    m.m[2][3] = 30.0f;
+    const Aabb out = box.Transform(m);
+    ExpectVecNear(out.centre, {10.0f, 22.0f, 30.0f});
+    ExpectVecNear(out.half, {1.0f, 2.0f, 1.0f});
+
+    // A 45 degree turn grows the bounds to hold the box's corners.
+    const float s = std::sqrt(0.5f);
+    m.SetIdentity();
+    m.m[0][0] = s;
+    m.m[0][1] = -s;
+    m.m[1][0] = s;
+    m.m[1][1] = s;
+    const Aabb unit = Aabb::FromPoints({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    const Aabb turned = unit.Transform(m);
+    ExpectVecNear(turned.centre, {0.0f, 0.0f, 0.0f});
+    ExpectVecNear(turned.half, {2.0f * s, 2.0f * s, 1.0f});
+}
+
+class AabbRandomTest : public ::testing::Test {
+protected:
+    static int64_t Counter() { return 1234; }
+    void SetUp() override {
+        sys::SetClockForTest(&Counter, 1000);
+        SeedThreadRandom();
+        sys::CrtSrand(1);
+    }
+    void TearDown() override { sys::SetClockForTest(nullptr, 0); }
+};
+
+TEST_F(AabbRandomTest, RandomPointLiesInsideTheBox) {
+    const Aabb box = {{1.0f, 2.0f, 3.0f}, {0.5f, 2.0f, 0.0f}};
+    for (int i = 0; i < 200; ++i) {
+        Vec3 point, direction;
+        box.RandomPoint(&point, &direction);
+        const Vec3 offset = point - box.centre;
+        for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(offset[a]), box.half[a]) << a;
+        EXPECT_NEAR(direction.Length(), 1.0f, 1e-5f);
+        EXPECT_EQ(direction.z, 0.0f);
+    }
+    // A point box leaves the direction as it was.
+    Vec3 point, direction = {7.0f, 8.0f, 9.0f};
+    Aabb{{1.0f, 1.0f, 1.0f}, {}}.RandomPoint(&point, &direction);
+    EXPECT_EQ(point, (Vec3{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(direction, (Vec3{7.0f, 8.0f, 9.0f}));
+}
+
+TEST_F(AabbRandomTest, RandomPointsUseTheFacesAFlatBoxHas) {
+    struct Case {
+        Vec3 half;
+        std::set<int> faces; // 0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z
+    };
+    const Case cases[] = {
+        {{1.0f, 2.0f, 3.0f}, {0, 1, 2, 3, 4, 5}}, {{0.0f, 2.0f, 3.0f}, {2, 3, 4, 5}},
+        {{1.0f, 2.0f, 0.0f}, {0, 1, 2, 3}},       {{1.0f, 0.0f, 3.0f}, {0, 1, 4, 5}},
+        {{1.0f, 0.0f, 0.0f}, {0, 1, 4, 5}},
+    };
+    const Vec3 margin = {0.25f, 0.5f, 0.125f};
+    for (const Case& k : cases) {
+        const Aabb box = {{10.0f, 20.0f, 30.0f}, k.half};
+        std::set<int> seen;
+        for (int i = 0; i < 300; ++i) {
+            Vec3 point, normal;
+            box.RandomPoints(margin, &point, &normal);
+            int axis = -1;
+            for (int a = 0; a < 3; ++a)
+                if (normal[a] != 0.0f) axis = a;
+            ASSERT_GE(axis, 0);
+            ASSERT_EQ(std::fabs(normal[axis]), 1.0f);
+            seen.insert(axis * 2 + (normal[axis] < 0.0f ? 1 : 0));
+            const Vec3 offset = point - box.centre;
+            for (int a = 0; a < 3; ++a) {
+                if (a == axis) {
+                    // Within the margin of the face's plane, measured along its normal.
+                    EXPECT_NEAR(offset[a] * normal[a], k.half[a], margin[a] + 1e-5f);
+                } else {
+                    EXPECT_LE(std::fabs(offset[a]), k.half[a] + margin[a] + 1e-5f);
+                }
+            }
+        }
+        EXPECT_EQ(seen, k.faces) << k.half.x << " " << k.half.y << " " << k.half.z;
+    }
+}
+
+} // namespace
