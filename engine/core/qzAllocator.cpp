@@ -1,0 +1,78 @@
+#include "engine/core/qzAllocator.h"
+
+#include <optional>
+
+#include "engine/core/qzBlockPool.h"
+#include "engine/core/qzLog.h"
+
+namespace {
+
+struct GlobalAllocators {
+    GlobalAllocators() {
+        // Touch the registry first so that it is torn down after these records at exit.
+        (void)qzRegisteredLock::RegisteredCount();
+    }
+    ~GlobalAllocators() {
+        // Children before their parent.
+        state.reset();
+        game.reset();
+        for (uint32_t i = kGlobalAllocatorCount; i-- > 0;) records[i].reset();
+    }
+
+    std::optional<qzAllocator> records[kGlobalAllocatorCount];
+    std::optional<qzAllocator> game;
+    std::optional<qzAllocator> state;
+    bool initialised = false;
+};
+
+GlobalAllocators& Globals() {
+    static GlobalAllocators globals;
+    return globals;
+}
+
+} // namespace
+
+qzAllocator* GetGlobalAllocator(uint32_t index) {
+    if (index >= kGlobalAllocatorCount) return nullptr;
+    std::optional<qzAllocator>& record = Globals().records[index];
+    return record ? &*record : nullptr;
+}
+
+void InitMemoryPools() {
+    GlobalAllocators& globals = Globals();
+    if (globals.initialised) return;
+    for (uint32_t i = 0; i < kGlobalAllocatorCount; ++i)
+        if (i != kAllocator_Render) globals.records[i].emplace(nullptr);
+    globals.records[kAllocator_Render].reset();
+    InitBlockPools();
+    // No extra reserve block is kept: nothing would ever draw from it.
+    globals.initialised = true;
+}
+
+qzAllocator* CreateRenderAllocator() {
+    std::optional<qzAllocator>& record = Globals().records[kAllocator_Render];
+    if (!record) record.emplace(nullptr);
+    return &*record;
+}
+
+bool CreateGameAllocators() {
+    GlobalAllocators& globals = Globals();
+    qzAllocator* parent = DefaultAllocator();
+    if (!parent) {
+        qzPrintf("CreateGameAllocators(ERROR) : no default allocator yet\n");
+        return false;
+    }
+    if (!globals.game) globals.game.emplace(parent);
+    if (!globals.state) globals.state.emplace(parent);
+    return true;
+}
+
+qzAllocator* GameAllocator() {
+    std::optional<qzAllocator>& record = Globals().game;
+    return record ? &*record : nullptr;
+}
+
+qzAllocator* StateAllocator() {
+    std::optional<qzAllocator>& record = Globals().state;
+    return record ? &*record : nullptr;
+}

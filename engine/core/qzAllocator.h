@@ -1,0 +1,45 @@
+// Allocator records: named places that allocations are made on behalf of. They carry a parent and a
+// lock and are kept in the registry; the bytes themselves always come from the general heap.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/qzRegisteredLock.h"
+
+class qzAllocator : public qzRegisteredLock {
+public:
+    explicit qzAllocator(qzAllocator* parent = nullptr) : m_parent(parent) {}
+
+    qzAllocator* GetParent() const { return m_parent; }
+
+private:
+    qzAllocator* m_parent;
+};
+
+// The eight global allocator records. All but the render allocator are roots made by InitMemoryPools;
+// the render allocator is made when the render device is created.
+constexpr uint32_t kGlobalAllocatorCount = 8;
+constexpr uint32_t kAllocator_Default = 0;
+constexpr uint32_t kAllocator_Render = 3;
+
+// Null while the record has not been constructed.
+qzAllocator* GetGlobalAllocator(uint32_t index);
+inline qzAllocator* DefaultAllocator() {
+    return GetGlobalAllocator(kAllocator_Default);
+}
+inline qzAllocator* RenderAllocator() {
+    return GetGlobalAllocator(kAllocator_Render);
+}
+
+// Start-up: the seven root allocators, no render allocator yet, then the size classes (InitBlockPools).
+// Running it again changes nothing.
+void InitMemoryPools();
+
+// Called by the render device's creation; returns the existing record when there is one.
+qzAllocator* CreateRenderAllocator();
+
+// The game allocator and (when missing) the state allocator, both children of the default allocator.
+// False, with a log line, before InitMemoryPools has run.
+bool CreateGameAllocators();
+qzAllocator* GameAllocator();
+qzAllocator* StateAllocator();
