@@ -24,14 +24,17 @@ qzMessageQueue::~qzMessageQueue() {
 bool qzMessageQueue::Post(qzMessage* message) {
     {
         sys::Lock lock(m_lock);
-        if (m_count >= static_cast<uint32_t>(kQueueSemaphoreMax) || message->owner) {
+        if (m_count >= static_cast<uint32_t>(kQueueSemaphoreMax) || sys::AtomicLoad(message->owner)) {
             qzPrintf("qzMessageQueue::Post(ERROR) : message kind %d refused\n", message->kind);
             return false;
         }
-        qzMessage* before = m_head;
-        while (before && before->priority >= message->priority) before = before->next;
+        // Goes behind the last message of higher or equal priority. Searching from the tail keeps a
+        // long run of equal priorities (a busy reader's backlog) at one step per post.
+        qzMessage* after = m_tail;
+        while (after && after->priority < message->priority) after = after->prev;
+        qzMessage* before = after ? after->next : m_head;
         message->next = before;
-        message->prev = before ? before->prev : m_tail;
+        message->prev = after;
         if (message->prev)
             message->prev->next = message;
         else

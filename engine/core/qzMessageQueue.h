@@ -40,7 +40,8 @@ public:
     qzMessageQueue& operator=(const qzMessageQueue&) = delete;
 
     // Inserts before the first message of lower priority (equal priorities keep arrival order) and
-    // counts it on the semaphore. Refused with a log line when the queue already holds the maximum.
+    // counts it on the semaphore. Refused with a log line when the queue already holds the maximum or
+    // the message is still linked into a queue.
     bool Post(qzMessage* message);
     // The head message, or none at once when nothing is queued.
     qzMessage* TryPop();

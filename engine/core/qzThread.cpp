@@ -11,6 +11,7 @@ uint32_t ThreadTrampoline(void* startRecord) {
 }
 
 sys::Thread* qzStartThread(qzThreadProc procedure, void* argument, uint32_t stackSize, uint32_t* threadId) {
+    if (!procedure) return nullptr;
     auto* record = new qzThreadStartRecord{procedure, argument, 0};
     sys::Thread* thread = sys::StartThread(ThreadTrampoline, record, stackSize);
     if (!thread) {

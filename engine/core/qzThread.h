@@ -18,7 +18,7 @@ struct qzThreadStartRecord {
 uint32_t ThreadTrampoline(void* startRecord);
 
 // Starts procedure(argument) through the trampoline and returns once the thread has published its id.
-// Null on failure; *threadId (optional) receives the new thread's id.
+// Null on failure (or without a procedure); *threadId (optional) receives the new thread's id.
 sys::Thread* qzStartThread(qzThreadProc procedure, void* argument, uint32_t stackSize,
                            uint32_t* threadId = nullptr);
 

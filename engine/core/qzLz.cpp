@@ -1,0 +1,236 @@
+#include "engine/core/qzLz.h"
+
+#include <cstring>
+
+#include "engine/core/qzLog.h"
+
+namespace {
+
+constexpr uint8_t kBlockMagic[4] = {'Q', 'Z', 'L', 'Z'};
+constexpr uint8_t kStreamMagic[4] = {'Z', 'L', 'Z', 'Q'};
+
+// The fast loop runs while a token with the longest match and literal run fits with room to spare.
+// Input: the token, then its literals read 16 at a time (at most 256 bytes). Output: a match
+// written up to 32 bytes from its start or 15 past its end, then literals up to 256 bytes. The
+// spare room stays inside the block's own output, so chunks decoding side by side never touch each
+// other's bytes.
+constexpr size_t kFastInput = kLzTokenSize + 256;
+constexpr size_t kFastOutput = kLzMaxMatch + 256 + 16;
+
+// For a match distance below 16: the largest multiple of the distance up to 16. Sixteen bytes of
+// the repeating pattern stored that far apart continue it without reading the output back.
+constexpr uint8_t kPatternStep[16] = {0, 16, 16, 15, 16, 15, 12, 14, 16, 9, 10, 11, 12, 13, 14, 15};
+
+// kPatternIndex.at[dist][i] = i % dist: where byte i of the pattern comes from.
+struct PatternIndex {
+    uint8_t at[16][16];
+};
+constexpr PatternIndex MakePatternIndex() {
+    PatternIndex t{};
+    for (size_t dist = 1; dist < 16; ++dist)
+        for (size_t i = 0; i < 16; ++i) t.at[dist][i] = static_cast<uint8_t>(i % dist);
+    return t;
+}
+constexpr PatternIndex kPatternIndex = MakePatternIndex();
+
+inline uint32_t ReadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+    std::memcpy(dst, src, 16);
+}
+
+bool Broken(const char* what, size_t at) {
+    qzPrintf("DecompressBlock: %s at input byte %zu\n", what, at);
+    return false;
+}
+
+bool BrokenSource(const char* what) {
+    qzPrintf("ParseLzSource: %s\n", what);
+    return false;
+}
+
+// Copies a match of len bytes starting dist bytes back, writing up to 32 bytes from its start or
+// 15 past its end. No copy reads bytes that the same copy writes.
+inline void CopyMatchFast(uint8_t* op, size_t dist, size_t len) {
+    uint8_t* d = op;
+    uint8_t* const end = op + len;
+    const uint8_t* s = op - dist;
+    if (dist >= 16) {
+        Copy16(d, s);
+        Copy16(d + 16, s + 16);
+        for (d += 32, s += 32; d < end; d += 16, s += 16) Copy16(d, s);
+    } else {
+        // The pattern is built in registers from the distance's bytes and stored repeatedly.
+        const uint8_t* index = kPatternIndex.at[dist];
+        uint64_t low = 0, high = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            low |= static_cast<uint64_t>(s[index[i]]) << (8 * i);
+            high |= static_cast<uint64_t>(s[index[i + 8]]) << (8 * i);
+        }
+        const size_t step = kPatternStep[dist];
+        std::memcpy(d, &low, 8);
+        std::memcpy(d + 8, &high, 8);
+        std::memcpy(d + step, &low, 8);
+        std::memcpy(d + step + 8, &high, 8);
+        for (d += 2 * step; d < end; d += step) {
+            std::memcpy(d, &low, 8);
+            std::memcpy(d + 8, &high, 8);
+        }
+    }
+}
+
+bool Finished(const uint8_t* op, const uint8_t* out, uint32_t declared) {
+    if (static_cast<size_t>(op - out) != declared) {
+        qzPrintf("DecompressBlock: ended after %zu of %u bytes\n", static_cast<size_t>(op - out), declared);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LzBlockSize(const uint8_t* block, size_t blockSize, uint32_t* decompressedSize) {
+    *decompressedSize = 0;
+    if (block == nullptr || blockSize < kLzBlockHeaderSize) {
+        qzPrintf("LzBlockSize: %zu bytes are too short for a block header\n", blockSize);
+        return false;
+    }
+    if (std::memcmp(block, kBlockMagic, 4) != 0) {
+        qzPrintf("LzBlockSize: no QZLZ magic\n");
+        return false;
+    }
+    const uint32_t size = ReadU32(block + 8);
+    if (size == 0) {
+        qzPrintf("LzBlockSize: declared size 0\n");
+        return false;
+    }
+    *decompressedSize = size;
+    return true;
+}
+
+bool DecompressBlock(const uint8_t* block, size_t blockSize, uint8_t* out, size_t outSize) {
+    uint32_t declared = 0;
+    if (!LzBlockSize(block, blockSize, &declared)) return false;
+    if (out == nullptr || declared > outSize) {
+        qzPrintf("DecompressBlock: output of %zu bytes cannot hold %u\n", outSize, declared);
+        return false;
+    }
+
+    const uint8_t* ip = block + kLzBlockHeaderSize;
+    const uint8_t* const iend = block + blockSize;
+    uint8_t* op = out;
+    uint8_t* const oend = out + declared;
+
+    const size_t first = block[15] != 0 ? block[15] : kLzMaxFirstRun;
+    if (first > static_cast<size_t>(iend - ip)) return Broken("first literal run past the end", 16);
+    if (first > static_cast<size_t>(oend - op)) return Broken("first literal run overflows the output", 16);
+    std::memcpy(op, ip, first);
+    ip += first;
+    op += first;
+
+    // Fast loop: the room checked here covers every length a token can give, so only the match
+    // distance needs a check of its own.
+    while (static_cast<size_t>(iend - ip) >= kFastInput && static_cast<size_t>(oend - op) >= kFastOutput) {
+        const uint32_t token = ReadU32(ip);
+        const size_t dist = token & 0xFFFF;
+        const size_t code = (token >> 16) & 0xFF;
+        const size_t lits = token >> 24;
+        ip += kLzTokenSize;
+        if (code != 0) {
+            // dist - 1 wraps for a distance of 0.
+            if (dist - 1 >= static_cast<size_t>(op - out))
+                return Broken("match distance outside the output", ip - block - kLzTokenSize);
+            CopyMatchFast(op, dist, code + 4);
+            op += code + 4;
+        } else if (lits == 0 && dist == 0) {
+            return Finished(op, out, declared);
+        }
+        Copy16(op, ip);
+        for (size_t i = 16; i < lits; i += 16) Copy16(op + i, ip + i);
+        ip += lits;
+        op += lits;
+    }
+
+    // Careful loop for the last tokens: every length is checked and copied exactly.
+    for (;;) {
+        if (static_cast<size_t>(iend - ip) < kLzTokenSize) return Broken("truncated token", ip - block);
+        const uint32_t token = ReadU32(ip);
+        const size_t dist = token & 0xFFFF;
+        const size_t code = (token >> 16) & 0xFF;
+        const size_t lits = token >> 24;
+        ip += kLzTokenSize;
+        if (code != 0) {
+            const size_t len = code + 4;
+            if (dist - 1 >= static_cast<size_t>(op - out))
+                return Broken("match distance outside the output", ip - block - kLzTokenSize);
+            if (len > static_cast<size_t>(oend - op))
+                return Broken("match overflows the output", ip - block - kLzTokenSize);
+            const uint8_t* s = op - dist;
+            for (size_t i = 0; i < len; ++i) op[i] = s[i];
+            op += len;
+        } else if (lits == 0 && dist == 0) {
+            return Finished(op, out, declared);
+        }
+        if (lits > static_cast<size_t>(iend - ip)) return Broken("literals past the end", ip - block);
+        if (lits > static_cast<size_t>(oend - op)) return Broken("literals overflow the output", ip - block);
+        std::memcpy(op, ip, lits);
+        ip += lits;
+        op += lits;
+    }
+}
+
+bool ParseLzSource(const uint8_t* source, size_t sourceSize, std::vector<qzLzChunk>* chunks,
+                   uint32_t* totalSize) {
+    chunks->clear();
+    *totalSize = 0;
+    if (source == nullptr || sourceSize < 4) return BrokenSource("source too short for a magic");
+
+    if (std::memcmp(source, kBlockMagic, 4) == 0) {
+        uint32_t size = 0;
+        if (!LzBlockSize(source, sourceSize, &size)) return false;
+        chunks->push_back({source, sourceSize, 0, size});
+        *totalSize = size;
+        return true;
+    }
+    if (std::memcmp(source, kStreamMagic, 4) != 0) return BrokenSource("neither QZLZ nor ZLZQ magic");
+    if (sourceSize < kLzStreamHeaderSize) return BrokenSource("truncated stream header");
+
+    const uint32_t total = ReadU32(source + 8);
+    const uint32_t count = ReadU32(source + 12);
+    if (count == 0) return BrokenSource("stream has no chunks");
+    const uint64_t tableEnd = kLzStreamHeaderSize + uint64_t{4} * count;
+    if (tableEnd > sourceSize) return BrokenSource("chunk table past the end");
+
+    chunks->reserve(count);
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = ReadU32(source + kLzStreamHeaderSize + 4 * size_t{i});
+        uint32_t size = 0;
+        if (at < tableEnd || at > sourceSize) {
+            chunks->clear();
+            qzPrintf("ParseLzSource: chunk %u offset %u is not in the chunk data of the stream's %zu bytes\n",
+                     i, at, sourceSize);
+            return false;
+        }
+        if (!LzBlockSize(source + at, sourceSize - at, &size)) {
+            chunks->clear();
+            qzPrintf("ParseLzSource: chunk %u has a broken header\n", i);
+            return false;
+        }
+        if (offset + size > total) {
+            chunks->clear();
+            return BrokenSource("chunk sizes exceed the total");
+        }
+        chunks->push_back({source + at, sourceSize - at, static_cast<uint32_t>(offset), size});
+        offset += size;
+    }
+    if (offset != total) {
+        chunks->clear();
+        return BrokenSource("chunk sizes fall short of the total");
+    }
+    *totalSize = total;
+    return true;
+}

@@ -1,0 +1,54 @@
+// Writes the engine's LZ format: single "QZLZ" blocks and "ZLZQ" streams of independent blocks.
+//
+// A lazy hash-chain matcher: matches of up to 259 bytes at distances 1..65535, the last match
+// distance tried first; among matches of equal length it avoids distances of 16..63, whose copies
+// are the decoder's slowest. By default it takes no match shorter than 8 bytes: a 5..7-byte match
+// saves at most 3 bytes over literals but costs the decoder a token (about 1.5% larger output on
+// level data, about 5% faster decoding).
+//
+// Fields the decoder does not read: bytes 4..7 of a block hold the block's own byte size (header
+// included), bytes 12..14 are 0; bytes 4..7 of a stream hold the stream's byte size.
+//
+// Empty input writes nothing (an empty vector): a block always starts with at least one literal, so
+// no block decodes to 0 bytes, and a stream with no chunks is not accepted by the reader. Input
+// larger than a u32 size can declare also writes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class qzLzWriter {
+public:
+    // maxChainDepth: hash-chain candidates tried per position (more: smaller output, slower).
+    // minMatch: shortest match taken (5..259; 5 gives the smallest output).
+    explicit qzLzWriter(int maxChainDepth = 48, size_t minMatch = 8);
+
+    std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size);
+    // Chunks of chunkSize bytes (the last may be shorter), each an independent block. Empty when
+    // chunkSize is 0.
+    std::vector<uint8_t> CompressStream(const uint8_t* data, size_t size, size_t chunkSize);
+
+    // Appends one block for data (size >= 1, at most 0xFFFFFFFF) to out; false when it cannot.
+    bool AppendBlock(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
+
+private:
+    struct Match {
+        size_t length = 0;
+        size_t distance = 0;
+    };
+
+    void Reset(size_t size);
+    void Insert(const uint8_t* data, size_t pos);
+    Match FindMatch(const uint8_t* data, size_t pos, size_t size, size_t lastDistance) const;
+    uint32_t Hash(const uint8_t* p) const;
+
+    int maxChainDepth_;
+    size_t minMatch_;
+    int hashBits_ = 0;
+    std::vector<uint32_t> head_; // newest position + 1 per hash, 0 = none
+    std::vector<uint32_t> prev_; // previous position + 1 with the same hash, by position & window mask
+};
+
+std::vector<uint8_t> LzCompressBlock(const uint8_t* data, size_t size);
+std::vector<uint8_t> LzCompressStream(const uint8_t* data, size_t size, size_t chunkSize);
