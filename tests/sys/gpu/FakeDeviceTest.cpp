@@ -1,0 +1,215 @@
+#include "sys/gpu/FakeDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sys::gpu;
+
+class FakeDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallFakeDrivers(&m_control); }
+    void TearDown() override { InstallFakeDrivers(nullptr); }
+
+    // The engine's way in: the extended driver when there is one, else the plain one.
+    Result Open(Device** device) {
+        Driver* driver = CreateDriverEx();
+        if (!driver) driver = CreateDriver();
+        if (!driver) return Result::kNotAvailable;
+        PresentParams params;
+        params.backBufferWidth = 8;
+        params.backBufferHeight = 4;
+        Result r =
+            driver->CreateDevice(params, create::kHardwareVertexProcessing | create::kMultithreaded, device);
+        if (Failed(r) && driver->IsExtended()) {
+            driver->Release();
+            driver = CreateDriver();
+            r = driver->CreateDevice(params, create::kHardwareVertexProcessing | create::kMultithreaded,
+                                     device);
+        }
+        driver->Release();
+        return r;
+    }
+
+    FakeControl m_control;
+};
+
+TEST_F(FakeDeviceTest, RecordsCallsInOrderWithTheirArguments) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    FakeDevice* fake = m_control.lastDevice;
+    ASSERT_EQ(fake, device);
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::kDxt1, Pool::kDefault, &texture), Result::kOk);
+    ASSERT_EQ(device->BeginScene(), Result::kOk);
+    ASSERT_EQ(device->SetRenderState(RenderState::kAlphaBlendEnable, 1), Result::kOk);
+    ASSERT_EQ(device->SetTexture(0, texture), Result::kOk);
+    const float constant[4] = {0.5f, 1.0f, 0.0f, 2.0f};
+    ASSERT_EQ(device->SetPixelShaderConstantF(2, constant, 1), Result::kOk);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::kTriangleList, 0, 0, 6, 0, 2), Result::kOk);
+    ASSERT_EQ(device->EndScene(), Result::kOk);
+    ASSERT_EQ(device->Present(nullptr), Result::kOk);
+    const std::vector<std::string> expected = {
+        "CreateTexture(4, 4, 1, 0x0, 827611204, 0) -> tex1",
+        "BeginScene()",
+        "SetRenderState(27, 1)",
+        "SetTexture(0, tex1)",
+        "SetPixelShaderConstantF(2, 1, 0.5 1 0 2)",
+        "DrawIndexedPrimitive(4, 0, 0, 6, 0, 2)",
+        "EndScene()",
+        "Present(null)",
+    };
+    EXPECT_EQ(fake->TakeCalls(), expected);
+    EXPECT_EQ(fake->RenderStateValue(RenderState::kAlphaBlendEnable), 1u);
+    EXPECT_EQ(fake->BoundTexture(0), texture);
+
+    // The device holds bound objects: the texture lives until it is unbound.
+    texture->Release();
+    EXPECT_EQ(fake->CountCalls("Destroyed"), 0u);
+    ASSERT_EQ(device->SetTexture(0, nullptr), Result::kOk);
+    EXPECT_EQ(fake->CountCalls("Destroyed"), 1u);
+    EXPECT_EQ(fake->LiveObjects(), 1u); // the back buffer
+    device->Release();
+    EXPECT_EQ(m_control.lastDevice, nullptr);
+}
+
+TEST_F(FakeDeviceTest, DeviceCreationFallsBackToThePlainDriver) {
+    struct Case {
+        bool extendedAvailable;
+        Result exResult, plainResult;
+        Result expected;
+        bool extended;
+        std::vector<std::string> driverCalls;
+    };
+    const Case cases[] = {
+        {true,
+         Result::kOk,
+         Result::kOk,
+         Result::kOk,
+         true,
+         {"CreateDriverEx()", "CreateDevice(ex, 8, 4, 0x80000000, 0x44)"}},
+        {false,
+         Result::kOk,
+         Result::kOk,
+         Result::kOk,
+         false,
+         {"CreateDriverEx()", "CreateDriver()", "CreateDevice(plain, 8, 4, 0x80000000, 0x44)"}},
+        {true,
+         Result::kNotAvailable,
+         Result::kOk,
+         Result::kOk,
+         false,
+         {"CreateDriverEx()", "CreateDevice(ex, 8, 4, 0x80000000, 0x44)", "CreateDriver()",
+          "CreateDevice(plain, 8, 4, 0x80000000, 0x44)"}},
+        {false,
+         Result::kOk,
+         Result::kNotAvailable,
+         Result::kNotAvailable,
+         false,
+         {"CreateDriverEx()", "CreateDriver()", "CreateDevice(plain, 8, 4, 0x80000000, 0x44)"}},
+    };
+    for (const Case& c : cases) {
+        m_control = FakeControl{};
+        m_control.extendedAvailable = c.extendedAvailable;
+        m_control.createExResult = c.exResult;
+        m_control.createResult = c.plainResult;
+        Device* device = nullptr;
+        EXPECT_EQ(Open(&device), c.expected);
+        EXPECT_EQ(m_control.driverCalls, c.driverCalls);
+        if (Succeeded(c.expected)) {
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(device->IsExtended(), c.extended);
+            EXPECT_EQ(device->PresentEx(nullptr, 0), c.extended ? Result::kOk : Result::kInvalidCall);
+            device->Release();
+        } else {
+            EXPECT_EQ(device, nullptr);
+        }
+    }
+}
+
+TEST_F(FakeDeviceTest, InjectedFailuresAndUnfinishedQueries) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    FakeDevice* fake = m_control.lastDevice;
+
+    fake->FailCall("CreateVertexBuffer", Result::kOutOfMemory);
+    VertexBuffer* buffer = reinterpret_cast<VertexBuffer*>(&m_control); // must be overwritten
+    EXPECT_EQ(device->CreateVertexBuffer(96, usage::kWriteOnly, Pool::kDefault, &buffer),
+              Result::kOutOfMemory);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(fake->Calls().back(), "CreateVertexBuffer(96, 0x8, 0) -> failed");
+
+    fake->SetQueryPolls(2);
+    Query* query = nullptr;
+    ASSERT_EQ(device->CreateQuery(QueryType::kEvent, &query), Result::kOk);
+    ASSERT_EQ(query->Issue(issue::kEnd), Result::kOk);
+    uint8_t done = 0;
+    EXPECT_EQ(query->GetData(&done, 1, getdata::kFlush), Result::kNotReady);
+    EXPECT_EQ(query->GetData(&done, 1, getdata::kFlush), Result::kNotReady);
+    EXPECT_EQ(query->GetData(&done, 1, getdata::kFlush), Result::kOk);
+    EXPECT_EQ(done, 1);
+
+    fake->SetQueryPolls(-1);
+    ASSERT_EQ(query->Issue(issue::kEnd), Result::kOk);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(query->GetData(&done, 1, getdata::kFlush), Result::kNotReady);
+    EXPECT_EQ(fake->CountCalls("GetData"), 13u);
+
+    fake->FailCall("Present", Result::kDeviceLost);
+    EXPECT_EQ(device->Present(nullptr), Result::kDeviceLost);
+    fake->ClearFailures();
+    EXPECT_EQ(device->Present(nullptr), Result::kOk);
+    query->Release();
+    device->Release();
+}
+
+// Memory stands in for pictures: a clear fills the viewport of the first target, and the copies
+// move the bytes.
+TEST_F(FakeDeviceTest, KeepsPicturesAsMemory) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    ASSERT_EQ(device->Clear(0, nullptr, clear::kTarget, 0xFF000000u, 0.0f, 0), Result::kOk);
+    ASSERT_EQ(device->SetViewport({2, 1, 3, 2, 0.0f, 1.0f}), Result::kOk);
+    ASSERT_EQ(device->Clear(0, nullptr, clear::kTarget | clear::kZBuffer, 0xFF112233u, 1.0f, 0), Result::kOk);
+    Surface* back = nullptr;
+    Surface* copy = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(&back), Result::kOk);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, Format::kA8R8G8B8, Pool::kSystemMem, &copy),
+              Result::kOk);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), Result::kOk);
+    LockedRect locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
+    std::string rows;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
+            rows += pixel == 0xFF112233u ? '#' : '.';
+        }
+        rows += '/';
+    }
+    ASSERT_EQ(copy->UnlockRect(), Result::kOk);
+    EXPECT_EQ(rows, "......../..###.../..###.../......../");
+
+    Texture* staging = nullptr;
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, Format::kL8, Pool::kSystemMem, &staging), Result::kOk);
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, Format::kL8, Pool::kDefault, &texture), Result::kOk);
+    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+    static_cast<uint8_t*>(locked.bits)[3] = 0x7F;
+    ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+    ASSERT_EQ(device->UpdateTexture(staging, texture), Result::kOk);
+    Surface* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), Result::kOk);
+    ASSERT_EQ(level->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
+    EXPECT_EQ(static_cast<uint8_t*>(locked.bits)[locked.pitch + 1], 0x7F);
+    ASSERT_EQ(level->UnlockRect(), Result::kOk);
+    for (Object* o : std::initializer_list<Object*>{level, texture, staging, copy, back}) o->Release();
+    EXPECT_EQ(m_control.lastDevice->LiveObjects(), 1u);
+    device->Release();
+}
+
+} // namespace
