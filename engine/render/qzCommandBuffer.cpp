@@ -1,0 +1,19 @@
+#include "engine/render/qzCommandBuffer.h"
+
+#include "engine/core/qzLog.h"
+
+qzCommandBuffer::qzCommandBuffer(uint32_t capacity)
+    : m_capacity(capacity), m_start(new uint8_t[capacity]), m_cursor(m_start) {}
+
+qzCommandBuffer::~qzCommandBuffer() {
+    delete[] m_start;
+}
+
+uint8_t* qzCommandBuffer::Reserve(uint32_t bytes) {
+    if (bytes > m_capacity - Used()) {
+        qzPrintf("qzCommandBuffer::Reserve(ERROR) : %u bytes do not fit, %u of %u used\n", bytes, Used(),
+                 m_capacity);
+        return nullptr;
+    }
+    return m_cursor;
+}
