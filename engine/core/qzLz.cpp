@@ -107,6 +107,13 @@ bool LzBlockSize(const uint8_t* block, size_t blockSize, uint32_t* decompressedS
         qzPrintf("LzBlockSize: declared size 0\n");
         return false;
     }
+    // Literals decode 1:1 and a 4-byte token adds at most the longest match: a larger size cannot
+    // come from these bytes, and must not size anyone's output buffer.
+    const uint64_t body = blockSize - kLzBlockHeaderSize;
+    if (size > body + body / kLzTokenSize * kLzMaxMatch) {
+        qzPrintf("LzBlockSize: declared size %u is more than %zu bytes can decode to\n", size, blockSize);
+        return false;
+    }
     *decompressedSize = size;
     return true;
 }

@@ -24,7 +24,8 @@ constexpr size_t kLzMaxLiterals = 255; // per token
 constexpr size_t kLzMaxFirstRun = 256; // stored as 0
 
 // Decompressed size of a "QZLZ" block, or false (with a log line) when the bytes are no block
-// header: too short, wrong magic, or a declared size of 0, which no block can decode to.
+// header: too short, wrong magic, or a declared size that no block of blockSize bytes can decode to
+// (0, or more than its literals and longest matches give).
 bool LzBlockSize(const uint8_t* block, size_t blockSize, uint32_t* decompressedSize);
 
 // Decodes one "QZLZ" block into out, which holds outSize bytes. Every token, match distance and

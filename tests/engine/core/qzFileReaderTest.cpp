@@ -115,6 +115,8 @@ TEST_F(qzFileReaderTest, StartupPaksRegisterGlobalFilesUnderBothNames) {
     ASSERT_TRUE(WaitLoaded(reader.StartupPak(0)));
     ASSERT_TRUE(WaitLoaded(reader.StartupPak(1)));
     ASSERT_TRUE(WaitLoaded(early));
+    // The reader drops its own reference just after setting the loaded flag: join it before counting.
+    reader.StopThread();
     EXPECT_EQ(early->data, nullptr);
     EXPECT_EQ(early->RefCount(), 2); // ours and the pak's registration
 
@@ -130,7 +132,6 @@ TEST_F(qzFileReaderTest, StartupPaksRegisterGlobalFilesUnderBothNames) {
     reader.Resources().Release(early);
     reader.Resources().Release(states);
     reader.Resources().Release(alias);
-    reader.StopThread();
 }
 
 TEST_F(qzFileReaderTest, ServiceSlotIsClearedWithTheReader) {
@@ -150,6 +151,7 @@ TEST_F(qzFileReaderTest, EntryHeldPastItsPakKeepsItsBytes) {
     ASSERT_TRUE(reader.StartThread());
     qzResourceHandle* pak = reader.Resources().Acquire("level.pak");
     ASSERT_TRUE(WaitLoaded(pak));
+    reader.StopThread(); // the reader's reference to the pak is gone once it has ended
     qzResourceHandle* map = reader.Resources().Acquire("level:map.bin");
     EXPECT_EQ(reader.Resources().HandleCount(), 3u);
     EXPECT_EQ(reader.Resources().Release(pak), 0);

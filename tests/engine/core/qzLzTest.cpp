@@ -372,6 +372,27 @@ TEST(qzLz, BrokenSourcesFailWithALogLine) {
     }
 }
 
+TEST(qzLz, DeclaredSizeIsBoundedByWhatTheBlockBytesCanDecodeTo) {
+    // One literal, one longest match, the end token: 25 bytes decoding to 260, as far as they can go.
+    const Bytes longest = Builder().BlockHeader(260, 1).Text("a").Token(1, 255, 0).End().b;
+    bool ok = false;
+    EXPECT_EQ(DecodeBlock(longest, &ok), Bytes(260, 'a'));
+    EXPECT_TRUE(ok);
+
+    // The same bytes claiming 4 GiB: refused before anyone sizes a buffer from the header.
+    Bytes claim = longest;
+    for (size_t i = 8; i < 12; ++i) claim[i] = 0xFF;
+    LogCapture log;
+    uint32_t size = 1;
+    EXPECT_FALSE(LzBlockSize(claim.data(), claim.size(), &size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(log.Contains("LzBlockSize: declared size 4294967295"));
+    std::vector<qzLzChunk> chunks;
+    uint32_t total = 1;
+    EXPECT_FALSE(ParseLzSource(claim.data(), claim.size(), &chunks, &total));
+    EXPECT_EQ(total, 0u);
+}
+
 TEST(qzLz, OutputSmallerThanTheDeclaredSizeIsRefused) {
     const Bytes data = Text(100);
     const Bytes block = LzCompressBlock(data.data(), data.size());

@@ -125,6 +125,8 @@ TEST(Files, MissingFilesAndFoldersFail) {
 TEST(UserFolder, FollowsXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";
+    const char* oldHome = std::getenv("HOME");
+    std::string savedHome = oldHome ? oldHome : "";
     setenv("XDG_DATA_HOME", "/some/where", 1);
     EXPECT_EQ(sys::UserFolder(), "/some/where/Corvane/gorvosgambit");
     setenv("XDG_DATA_HOME", "relative", 1); // not absolute: ignored
@@ -134,6 +136,10 @@ TEST(UserFolder, FollowsXdgDataHome) {
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(CrtRand, FollowsTheRuntimeRecurrence) {
