@@ -32,3 +32,22 @@ void QuatSlerp(const Quat& q0, const Quat& q1, float t, Quat* out) {
     }
     *out = r;
 }
+
+void Matrix4::Multiply(Matrix4& out, const Matrix4& a, const Matrix4& b) {
+    Matrix4 r;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            r.m[row][col] = a.m[row][0] * b.m[0][col] + a.m[row][1] * b.m[1][col] +
+                            a.m[row][2] * b.m[2][col] + a.m[row][3] * b.m[3][col];
+    out = r;
+}
+
+void Matrix4::Scale(Matrix4& out, const Matrix4& m, float sx, float sy, float sz) {
+    Matrix4 r = m;
+    for (int row = 0; row < 3; ++row) {
+        r.m[row][0] *= sx;
+        r.m[row][1] *= sy;
+        r.m[row][2] *= sz;
+    }
+    out = r;
+}

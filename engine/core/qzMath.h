@@ -43,4 +43,16 @@ struct Matrix4 {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0f : 0.0f;
     }
+    Matrix4& InitIdentity() {
+        SetIdentity();
+        return *this;
+    }
+    // Copies 16 floats, row by row.
+    void Set(const float words[16]) {
+        for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = words[i];
+    }
+    // out = a x b; out may be a or b.
+    static void Multiply(Matrix4& out, const Matrix4& a, const Matrix4& b);
+    // out = m with columns 0-2 of rows 0-2 scaled by sx, sy, sz (m x diag(sx, sy, sz, 1)); out may be m.
+    static void Scale(Matrix4& out, const Matrix4& m, float sx, float sy, float sz);
 };

@@ -3,10 +3,13 @@
 #include "engine/core/qzLog.h"
 
 qzCommandBuffer::qzCommandBuffer(uint32_t capacity)
-    : m_capacity(capacity), m_start(new uint8_t[capacity]), m_cursor(m_start) {}
+    : m_capacity(capacity), m_start(new uint8_t[capacity]), m_cursor(m_start), m_ownsBlock(true) {}
+
+qzCommandBuffer::qzCommandBuffer(uint8_t* block, uint32_t capacity)
+    : m_capacity(capacity), m_start(block), m_cursor(block), m_ownsBlock(false) {}
 
 qzCommandBuffer::~qzCommandBuffer() {
-    delete[] m_start;
+    if (m_ownsBlock) delete[] m_start;
 }
 
 uint8_t* qzCommandBuffer::Reserve(uint32_t bytes) {

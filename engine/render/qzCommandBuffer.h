@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class qzCommandBuffer {
 public:
@@ -10,6 +11,8 @@ public:
 
     // Owns a block of capacity bytes.
     explicit qzCommandBuffer(uint32_t capacity = kDefaultCapacity);
+    // Over a block the caller keeps alive for the buffer's lifetime (the static per-frame blocks).
+    qzCommandBuffer(uint8_t* block, uint32_t capacity);
     virtual ~qzCommandBuffer();
     qzCommandBuffer(const qzCommandBuffer&) = delete;
     qzCommandBuffer& operator=(const qzCommandBuffer&) = delete;
@@ -20,6 +23,16 @@ public:
     // instead of running past its block.
     uint8_t* Reserve(uint32_t bytes);
     void Advance(uint32_t bytes) { m_cursor += bytes; }
+    // Reserves a record of type T, advances past it and returns it with its first word set to code;
+    // none (nothing written) when the stream is full. The other fields are left for the caller.
+    template <class T> T* Append(uint32_t code) {
+        uint8_t* at = Reserve(sizeof(T));
+        if (!at) return nullptr;
+        T* record = new (at) T;
+        record->code = code;
+        Advance(sizeof(T));
+        return record;
+    }
     // The stream is [Start, Cursor).
     uint8_t* Start() const { return m_start; }
     uint8_t* Cursor() const { return m_cursor; }
@@ -33,4 +46,5 @@ private:
     uint32_t m_capacity;
     uint8_t* m_start;
     uint8_t* m_cursor;
+    bool m_ownsBlock;
 };

@@ -1236,7 +1236,7 @@ Result GlDevice::PrepareDraw(uint32_t* instances) {
         }
         const GLuint name = stream.buffer->Name();
         if (!name) return Result::kNotAvailable;
-        GlAttribute a;
+        GlAttribute a{};
         GlAttributeOf(e.type, &a);
         glBindBuffer(GL_ARRAY_BUFFER, name);
         const auto usage = MOJOSHADER_usage(e.usage);

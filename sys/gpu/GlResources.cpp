@@ -182,7 +182,7 @@ Result GlTexture::UnlockRect(uint32_t level) {
 
 GLuint GlTexture::Name() {
     if (m_name || m_pool == Pool::kSystemMem || !Shared().alive) return m_name;
-    GlFormat f;
+    GlFormat f{};
     if (!GetGlFormat(m_format, &f)) return 0;
     // sRGB reading is a sampler state; render targets stay linear so blits copy bytes as they are.
     const bool srgb = f.srgbInternal && !IsRenderTarget();
@@ -211,7 +211,7 @@ GLuint GlTexture::Name() {
 bool GlTexture::RunOp(GlPendingOp& op) {
     const GLuint name = Name();
     if (!name || op.level >= m_levels) return true;
-    GlFormat f;
+    GlFormat f{};
     GetGlFormat(m_format, &f);
     glActiveTexture(kScratchUnit);
     glBindTexture(GL_TEXTURE_2D, name);

@@ -1,0 +1,175 @@
+#include "engine/render/qzRenderThread.h"
+
+#include "engine/core/qzLog.h"
+#include "engine/core/qzThread.h"
+#include "engine/render/qzRenderContext.h"
+
+namespace {
+
+std::atomic<qzRenderThread*> g_instance{nullptr};
+std::atomic<bool> g_ready{false};
+std::atomic<bool> g_deviceFailed{false};
+qzRenderConfig g_config;
+
+sys::Semaphore& GoSemaphore() {
+    static sys::Semaphore s_go(0, kQueueSemaphoreMax);
+    return s_go;
+}
+
+sys::Semaphore& DoneSemaphore() {
+    static sys::Semaphore s_done(0, kQueueSemaphoreMax);
+    return s_done;
+}
+
+void DropQueued(qzMessageQueue& queue) {
+    while (qzMessage* message = queue.TryPop()) delete message;
+}
+
+} // namespace
+
+void ReleaseRenderGo() {
+    GoSemaphore().Release(1);
+}
+
+void WaitRenderDone() {
+    DoneSemaphore().Wait(sys::kInfinite);
+}
+
+bool RenderDeviceFailed() {
+    return g_deviceFailed.load();
+}
+
+qzRenderThread::qzRenderThread() : m_frameStart(sys::QueryPerformanceCounter()) {
+    // A handshake left over from an earlier render thread must not start or release this one.
+    while (GoSemaphore().Wait(0)) {
+    }
+    while (DoneSemaphore().Wait(0)) {
+    }
+    g_deviceFailed.store(false);
+    g_ready.store(false);
+    g_instance.store(this);
+}
+
+qzRenderThread::~qzRenderThread() {
+    Stop();
+    qzRenderThread* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+qzRenderThread* qzRenderThread::Instance() {
+    return g_instance.load();
+}
+
+void qzRenderThread::Configure(const qzRenderConfig& config) {
+    g_config = config;
+}
+
+bool qzRenderThread::IsReady() {
+    return g_ready.load();
+}
+
+bool qzRenderThread::Start() {
+    if (m_thread) return false;
+    m_running.store(true);
+    m_thread = qzStartThread(ThreadProc, this, kStackSize);
+    if (!m_thread) {
+        m_running.store(false);
+        qzPrintf("qzRenderThread::Start(ERROR) : the thread could not be started\n");
+        return false;
+    }
+    return true;
+}
+
+void qzRenderThread::Stop() {
+    if (!m_thread) return;
+    // A thread still waiting for the boot's go would never see the quit message.
+    if (!m_pastGo.load()) {
+        m_abandon.store(true);
+        ReleaseRenderGo();
+    }
+    qzMessage* quit = new qzMessage(kKind_Quit, -1000);
+    if (!m_queue.Post(quit)) delete quit;
+    JoinThread(m_thread);
+    m_thread = nullptr;
+    // Frames posted to a thread that ended early.
+    DropQueued(m_queue);
+}
+
+void qzRenderThread::ThreadProc(void* self) {
+    static_cast<qzRenderThread*>(self)->Run();
+}
+
+void qzRenderThread::Run() {
+    GoSemaphore().Wait(sys::kInfinite);
+    m_pastGo.store(true);
+    if (m_abandon.load()) {
+        g_deviceFailed.store(true);
+        DoneSemaphore().Release(1);
+        m_running.store(false);
+        return;
+    }
+
+    qzRenderDevice* device = new qzRenderDevice;
+    device->Publish();
+    device->frameRateMode = 1;
+    if (!device->Create(g_config)) {
+        qzPrintf("qzRenderThread(ERROR) : the render device could not be created; the engine cannot start\n");
+        device->Unpublish();
+        delete device;
+        g_deviceFailed.store(true);
+        DoneSemaphore().Release(1);
+        m_running.store(false);
+        return;
+    }
+    DoneSemaphore().Release(1);
+
+    LoadStaticResources();
+    g_ready.store(true);
+
+    for (;;) {
+        qzMessage* message = m_queue.Receive();
+        const int32_t kind = message->kind;
+        delete message;
+        if (kind == kKind_Frame) {
+            RenderFrame(*device);
+        } else if (kind == kKind_Quit) {
+            RenderLastFrame(*device);
+            break;
+        }
+    }
+
+    g_ready.store(false);
+    ReleaseStaticResources();
+    m_renderTargets.Release(device->Device());
+    device->Release();
+    device->Unpublish();
+    delete device;
+    m_running.store(false);
+}
+
+void qzRenderThread::RenderFrame(qzRenderDevice& device) {
+    device.renderFrameIndex ^= 1u;
+    m_frameStart = sys::QueryPerformanceCounter();
+    device.BeginFrame();
+    qzRenderContext& context = qzRenderContext::Get(device.renderFrameIndex);
+    context.Execute(device);
+    context.Rewind();
+    context.Reset();
+    m_gpuTime.store(device.EndFrame(m_frameStart));
+    device.Present();
+}
+
+void qzRenderThread::RenderLastFrame(qzRenderDevice& device) {
+    device.renderFrameIndex ^= 1u;
+    m_frameStart = sys::QueryPerformanceCounter();
+    device.BeginFrame();
+    // The last picture goes to the screen whatever the last frame left bound.
+    device.Device()->SetRenderTarget(0, device.BackBuffer());
+    device.Device()->Clear(0, nullptr, sys::gpu::clear::kTarget, 0xFF000000u, 0.0f, 0);
+    m_gpuTime.store(device.EndFrame(m_frameStart));
+    device.Present();
+}
+
+void qzRenderThread::LoadStaticResources() {}
+
+void qzRenderThread::ReleaseStaticResources() {}
