@@ -9,6 +9,7 @@ namespace {
 
 struct Figure {
     std::string name, numerator, denominator, goal, reference;
+    double constantSeconds = 0; // used instead of a denominator benchmark when above 0
 };
 
 std::vector<Figure>& Figures() {
@@ -37,6 +38,11 @@ qzFigureRegistrar::qzFigureRegistrar(const char* name, const char* numerator, co
     Figures().push_back({name, numerator, denominator, goal, reference});
 }
 
+qzFigureRegistrar::qzFigureRegistrar(const char* name, const char* benchmark, double seconds,
+                                     const char* goal, const char* reference) {
+    Figures().push_back({name, benchmark, "", goal, reference, seconds});
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -44,6 +50,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const Figure& f : Figures()) {
+        if (f.constantSeconds > 0) {
+            auto top = reporter.seconds.find(f.numerator);
+            if (top == reporter.seconds.end()) continue;
+            // Shares of a budget are small: more digits than the ratios of two benchmarks.
+            std::printf("figure %s ratio=%.4f goal=%s reference=%s\n", f.name.c_str(),
+                        top->second / f.constantSeconds, f.goal.c_str(), f.reference.c_str());
+            continue;
+        }
         auto top = reporter.seconds.find(f.numerator);
         auto bottom = reporter.seconds.find(f.denominator);
         if (top == reporter.seconds.end() || bottom == reporter.seconds.end() || bottom->second <= 0) continue;

@@ -18,11 +18,15 @@ namespace {
 std::atomic<qzRenderDevice*> g_device{nullptr};
 std::atomic<void (*)(uint32_t)> g_sleepForTest{nullptr};
 
-void PacingSleep(uint32_t milliseconds) {
+// Whole milliseconds toward the target; under one millisecond the rest is slept precisely instead of
+// yielding in a loop, which would burn the render thread's time for nothing.
+void PacingSleep(uint32_t milliseconds, int64_t remainingTicks) {
     if (auto sleep = g_sleepForTest.load())
         sleep(milliseconds);
-    else
+    else if (milliseconds > 0)
         sys::Sleep(milliseconds);
+    else
+        sys::SleepMicroseconds(uint32_t(remainingTicks * 1000000 / sys::QueryPerformanceFrequency()));
 }
 
 template <class T> void ReleaseObject(T*& object) {
@@ -254,7 +258,7 @@ void qzRenderDevice::Present() {
             const int64_t target = m_lastPresent + m_frameInterval;
             for (int64_t now = sys::QueryPerformanceCounter(); now < target;
                  now = sys::QueryPerformanceCounter())
-                PacingSleep(uint32_t((target - now) / m_ticksPerMs));
+                PacingSleep(uint32_t((target - now) / m_ticksPerMs), target - now);
         }
         m_lastPresent = sys::QueryPerformanceCounter();
     }

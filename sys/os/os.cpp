@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -84,6 +86,12 @@ void Sleep(uint32_t milliseconds) {
     }
 }
 
+void SleepMicroseconds(uint32_t microseconds) {
+    timespec ts{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000L};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
 void YieldThread() {
     sched_yield();
 }
@@ -94,10 +102,14 @@ Semaphore::Semaphore(int32_t initial, int32_t maximum) : m_count(initial), m_max
 
 bool Semaphore::Wait(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (timeoutMs == kInfinite) {
-        m_cv.wait(lock, [this] { return m_count > 0; });
-    } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_count > 0; })) {
-        return false;
+    if (m_count == 0) {
+        // A poll must not go to the kernel: the idle loop and TryPop poll every frame.
+        if (timeoutMs == 0) return false;
+        if (timeoutMs == kInfinite) {
+            m_cv.wait(lock, [this] { return m_count > 0; });
+        } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_count > 0; })) {
+            return false;
+        }
     }
     --m_count;
     return true;
@@ -105,11 +117,11 @@ bool Semaphore::Wait(uint32_t timeoutMs) {
 
 bool Semaphore::Release(int32_t count) {
     if (count <= 0) return false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (count > m_maximum - m_count) return false;
-        m_count += count;
-    }
+    // Notified under the lock: a waiter that takes the count may destroy the semaphore as soon as it
+    // returns (a reply queue, a completion's stack record), so nothing here may touch it after unlock.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (count > m_maximum - m_count) return false;
+    m_count += count;
     if (count == 1)
         m_cv.notify_one();
     else
@@ -125,10 +137,9 @@ int32_t Semaphore::Count() const {
 Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_signalled(initialState) {}
 
 void Event::Set() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_signalled = true;
-    }
+    // Under the lock, like Semaphore::Release: the waiter may destroy the event once it is set.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = true;
     if (m_manual)
         m_cv.notify_all();
     else
@@ -337,6 +348,111 @@ uint32_t ProcessorCount() {
 
 bool SetProcessPriorityAboveNormal() {
     return ::setpriority(PRIO_PROCESS, 0, -5) == 0;
+}
+
+// ---- processes and signals ---------------------------------------------------------------------
+
+bool StartProcess(const char* path) {
+    if (!path || !*path) return false;
+    posix_spawnattr_t attr;
+    if (::posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t none, quitSignals;
+    sigemptyset(&none);
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &quitSignals);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* argv[] = {const_cast<char*>(path), nullptr};
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, path, nullptr, &attr, argv, environ);
+    ::posix_spawnattr_destroy(&attr);
+    return rc == 0;
+}
+
+namespace {
+
+// The handler only writes the signal number into a pipe; the watcher thread reads it and calls back.
+std::atomic<int> g_signalWriteFd{-1};
+int g_signalReadFd = -1;
+pthread_t g_signalWatcher{};
+bool g_signalWatchRunning = false;
+QuitSignalFn g_onQuitSignal = nullptr;
+
+void OnQuitSignal(int signal) {
+    int saved = errno;
+    int fd = g_signalWriteFd.load();
+    unsigned char code = static_cast<unsigned char>(signal);
+    if (fd >= 0) (void)!::write(fd, &code, 1);
+    errno = saved;
+}
+
+void* SignalWatcher(void*) {
+    for (;;) {
+        unsigned char code = 0;
+        ssize_t n = ::read(g_signalReadFd, &code, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || code == 0) break; // 0 is the stop request
+        g_onQuitSignal(code);
+    }
+    return nullptr;
+}
+
+bool SetQuitSignalAction(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+} // namespace
+
+bool StartQuitSignalWatch(QuitSignalFn onSignal) {
+    if (!onSignal || g_signalWatchRunning) return false;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    // A full pipe must never block the handler: the signals already queued say enough.
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    g_signalReadFd = fds[0];
+    g_onQuitSignal = onSignal;
+    // Signals stay blocked on the watcher so that it never runs the handler itself.
+    sigset_t quitSignals, previous;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &quitSignals, &previous);
+    int rc = ::pthread_create(&g_signalWatcher, nullptr, SignalWatcher, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (rc != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        g_signalReadFd = -1;
+        return false;
+    }
+    g_signalWriteFd.store(fds[1]);
+    g_signalWatchRunning = true;
+    if (!SetQuitSignalAction(OnQuitSignal)) {
+        StopQuitSignalWatch();
+        return false;
+    }
+    return true;
+}
+
+void StopQuitSignalWatch() {
+    if (!g_signalWatchRunning) return;
+    SetQuitSignalAction(SIG_DFL);
+    int fd = g_signalWriteFd.exchange(-1);
+    unsigned char stop = 0;
+    while (::write(fd, &stop, 1) < 0 && errno == EINTR) {
+    }
+    ::pthread_join(g_signalWatcher, nullptr);
+    ::close(fd);
+    ::close(g_signalReadFd);
+    g_signalReadFd = -1;
+    g_onQuitSignal = nullptr;
+    g_signalWatchRunning = false;
 }
 
 // ---- the C runtime's random generator ----------------------------------------------------------

@@ -30,6 +30,8 @@ void CloseThread(Thread* thread);
 // Non-zero and distinct for every live thread.
 uint32_t CurrentThreadId();
 void Sleep(uint32_t milliseconds);
+// Sleeps for less than a millisecond as precisely as the system allows.
+void SleepMicroseconds(uint32_t microseconds);
 // Gives the rest of the time slice to another ready thread.
 void YieldThread();
 
@@ -166,6 +168,20 @@ bool GetOsVersion(uint32_t* major, uint32_t* minor);
 uint32_t ProcessorCount();
 // Raises the process a step above normal priority; false when the system refuses.
 bool SetProcessPriorityAboveNormal();
+
+// ---- processes and signals ---------------------------------------------------------------------
+
+// Starts the program at path with no arguments, the current environment, an empty signal mask and
+// the default signal actions, and does not wait for it. False when it cannot be started.
+bool StartProcess(const char* path);
+
+// From StartQuitSignalWatch until StopQuitSignalWatch, SIGINT and SIGTERM no longer end the process:
+// each one calls onSignal(signal number) on a watcher thread of this layer, outside signal context,
+// so it may call anything. False when a watch already runs or it cannot be set up.
+using QuitSignalFn = void (*)(int signal);
+bool StartQuitSignalWatch(QuitSignalFn onSignal);
+// Restores the default actions and ends the watcher thread.
+void StopQuitSignalWatch();
 
 // ---- the C runtime's random generator ----------------------------------------------------------
 

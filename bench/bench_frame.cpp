@@ -1,0 +1,139 @@
+// What an empty frame costs on the engine thread and on the render thread, as a share of the 1/60 s
+// frame budget. The real threads run: the engine thread (booted, no game), the render thread and the
+// GPU worker, over the recording fake device, so no graphics driver's work is counted. A thread's cost
+// is its CPU time (the kernel's per-thread run time) between two frames: the time it sleeps or waits is
+// not counted; what the system spends waking it, and the render thread's pacing (which yields in a loop
+// through the last millisecond before its target), are.
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "bench/qzBench.h"
+#include "engine/core/EngineTextTable.h"
+#include "engine/core/qzAllocator.h"
+#include "engine/core/qzEngine.h"
+#include "engine/core/qzResourceManager.h"
+#include "engine/core/qzServices.h"
+#include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzRenderThread.h"
+#include "sys/gpu/FakeDevice.h"
+
+namespace {
+
+constexpr int kFrames = 120; // two seconds at the paced 60 frames per second
+
+std::set<long> ThreadIds() {
+    std::set<long> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
+        closedir(dir);
+    }
+    return ids;
+}
+
+// The one thread that start() added, or -1.
+template <typename Start> long StartedThread(Start start) {
+    std::set<long> before = ThreadIds();
+    if (!start()) return -1;
+    long found = -1;
+    for (long id : ThreadIds()) {
+        if (before.count(id)) continue;
+        if (found != -1) return -1;
+        found = id;
+    }
+    return found;
+}
+
+// Nanoseconds the thread has run on a CPU.
+long long RunTimeNs(long threadId) {
+    const std::string path = "/proc/self/task/" + std::to_string(threadId) + "/schedstat";
+    long long ns = -1;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        if (std::fscanf(file, "%lld", &ns) != 1) ns = -1;
+        std::fclose(file);
+    }
+    return ns;
+}
+
+sys::Semaphore* g_frameDone = nullptr;
+
+void SignalFrame() {
+    g_frameDone->Release();
+}
+
+// Boots the engine on its thread with the render thread and the GPU worker, then measures kFrames frames
+// of the chosen thread.
+void MeasureEmptyFrames(benchmark::State& state, bool renderThreadSide) {
+    InitMemoryPools();
+    sys::gpu::FakeControl control;
+    sys::gpu::InstallFakeDrivers(&control);
+    // A small back buffer: the fake device keeps it in memory, and filling it is no cost of ours.
+    qzRenderConfig config;
+    config.windowWidth = 64;
+    config.windowHeight = 64;
+    qzRenderThread::Configure(config);
+    qzResourceManager resources; // no data folder: the start-up files are missing at once
+    qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
+    sys::Semaphore frameDone(0, 100000);
+    g_frameDone = &frameDone;
+
+    {
+        qzRenderThread renderThread;
+        qzEngine engine;
+        engine.frame = &SignalFrame;
+        engine.setTitle = nullptr;
+        engine.requestQuit = nullptr;
+        qzGpuWorker::Start();
+        const long renderId = StartedThread([&] { return renderThread.Start(); });
+        const long engineId = StartedThread([] { return qzEngine::StartEngineThread(); });
+        const long measured = renderThreadSide ? renderId : engineId;
+        while (engineId >= 0 && !engine.IsReady()) sys::Sleep(1);
+        if (measured < 0 || engine.BootFailed()) {
+            state.SkipWithError("the engine did not start or its threads could not be told apart");
+        } else {
+            frameDone.Wait();
+            long long last = RunTimeNs(measured);
+            for (auto _ : state) {
+                frameDone.Wait();
+                const long long now = RunTimeNs(measured);
+                state.SetIterationTime(static_cast<double>(now - last) * 1e-9);
+                last = now;
+            }
+        }
+        ReleaseEngineText();
+        engine.SetQuit();
+        qzEngine::JoinEngineThread();
+        renderThread.Stop();
+        qzGpuWorker::Stop();
+        while (frameDone.Wait(0)) {
+        }
+    }
+    g_frameDone = nullptr;
+    qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
+    sys::gpu::InstallFakeDrivers(nullptr);
+}
+
+void EmptyFrameEngineThread(benchmark::State& state) {
+    MeasureEmptyFrames(state, false);
+}
+
+void EmptyFrameRenderThread(benchmark::State& state) {
+    MeasureEmptyFrames(state, true);
+}
+
+} // namespace
+
+BENCHMARK(EmptyFrameEngineThread)->UseManualTime()->Iterations(kFrames);
+BENCHMARK(EmptyFrameRenderThread)->UseManualTime()->Iterations(kFrames);
+
+// The names the benchmark library gives these runs.
+QZ_FIGURE_CONST(frameEngine, "empty-frame-engine-thread-share",
+                "EmptyFrameEngineThread/iterations:120/manual_time", 1.0 / 60.0, "<0.01",
+                "1/60 s frame budget");
+QZ_FIGURE_CONST(frameRender, "empty-frame-render-thread-share",
+                "EmptyFrameRenderThread/iterations:120/manual_time", 1.0 / 60.0, "<0.01",
+                "1/60 s frame budget");

@@ -1,0 +1,22 @@
+// The game's side of the engine: the callbacks main installs in the engine object, and what they set
+// up. All run on the engine thread.
+#pragma once
+
+#include <cstdint>
+
+class PendingRequestList;
+
+// The init callback, at the end of the engine boot.
+void GameInit();
+// The frame callback, once per frame unless the game is suspended.
+void GameFrame();
+// The shutdown callback, first in the engine's shutdown.
+void GameShutdown();
+// Asks for the first game states (called last by GameInit).
+void PushFirstStates();
+
+// The two pending-request lists (index 0 or 1); none before GameInit built them.
+PendingRequestList* PendingRequests(uint32_t index);
+// The state the development start state hands over to ("Preview" with the command-line word
+// "preview", else "QZSplash"), as its index in the state table; -1 when the table lacks it.
+int32_t StartStateAfterDevInit();

@@ -1,0 +1,250 @@
+// End to end: the real program, started offscreen on the demo data with a user folder of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/qzApplication.h"
+#include "sys/os/os.h"
+#include "tests/support/LogCapture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the program prints once its engine has booted and the frame loop runs.
+constexpr const char* kReadyLine = "qzApplication::Run : the engine is ready, frames are running";
+// Only a guard against a hung program: generous for a sanitizer build on a busy machine.
+constexpr auto kPatience = std::chrono::seconds(300);
+
+std::string TempDir(const std::string& name) {
+    const char* base = std::getenv("QZ_TEST_TMP");
+    std::string dir =
+        std::string(base ? base : "/tmp") + "/game_test_" + std::to_string(::getpid()) + "/" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A child process whose standard error is collected as it arrives.
+class Program {
+public:
+    Program(const std::string& path, const std::string& userHome) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+                entry.rfind("XDG_DATA_HOME=", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("XDG_DATA_HOME=" + userHome);
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_fd = fds[0];
+        m_reader = std::thread([this] { Collect(); });
+    }
+
+    ~Program() {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_reader.joinable()) m_reader.join();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
+    // True once the text has appeared on standard error; false when the program ended without it.
+    bool WaitFor(const std::string& text) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kPatience, [&] {
+            return m_text.find(text) != std::string::npos || m_ended;
+        }) && m_text.find(text) != std::string::npos;
+    }
+
+    // The wait status once the program has ended; -1 when it did not end in time (it is then killed).
+    int WaitExit() {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, kPatience, [&] { return m_ended; });
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            // Standard error is closed but the process has not been reaped yet: give it the time it needs.
+            for (auto start = std::chrono::steady_clock::now();
+                 std::chrono::steady_clock::now() - start < kPatience;) {
+                if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                    m_reaped = true;
+                    return status;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return -1;
+        }
+        m_reaped = true;
+        return status;
+    }
+
+    std::string Text() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    void Collect() {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (n <= 0) {
+                m_ended = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_text.append(buffer, static_cast<size_t>(n));
+            m_changed.notify_all();
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    bool m_reaped = false;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_text;
+    bool m_ended = false;
+};
+
+} // namespace
+
+TEST(Game, AQuitSignalEndsTheProgramLikeClosingTheWindow) {
+    const struct {
+        const char* name;
+        int signal;
+        const char* sendAfter;
+    } cases[] = {
+        {"term", SIGTERM, kReadyLine},
+        // During start-up the quit waits, like the window's close, until the engine has booted.
+        {"int-during-start-up", SIGINT, "SteamAPI Init"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = TempDir(c.name);
+        Program program(QZ_GAME_PROGRAM, home);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.WaitFor(c.sendAfter)) << program.Text();
+
+        ASSERT_EQ(::kill(program.Pid(), c.signal), 0);
+        const int status = program.WaitExit();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
+
+        const std::string log = program.Text();
+        EXPECT_NE(log.find(kReadyLine), std::string::npos) << log;
+        EXPECT_NE(log.find("SteamAPI Init - FAILURE!"), std::string::npos) << log;
+        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+
+        // The settings were written back at quit, the window mode among them.
+        const std::string settings = ReadFile(home + "/Corvane/gorvosgambit/qzEngine.ini");
+        EXPECT_NE(settings.find("windowed=true\r\n"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("volMusic=1.000000\r\n"), std::string::npos) << settings;
+    }
+}
+
+TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {
+    // A copy of the program in a folder with none of the five data folders around it.
+    const std::string root = TempDir("nodata");
+    const std::string copy = root + "/a/b/bin/gorvosgambit";
+    fs::create_directories(root + "/a/b/bin");
+    fs::copy_file(QZ_GAME_PROGRAM, copy, fs::copy_options::overwrite_existing);
+
+    Program program(copy, root + "/home");
+    ASSERT_TRUE(program.Started());
+    const int status = program.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string log = program.Text();
+    EXPECT_NE(log.find("No data folder found"), std::string::npos) << log;
+    for (const char* folder :
+         {"../data", "./pc32/build/data", "../../../build/pc32/data", "../../build/pc32/data", "./data"})
+        EXPECT_NE(log.find(folder), std::string::npos) << folder << "\n" << log;
+    // It ended before it opened anything.
+    EXPECT_EQ(log.find("SteamAPI"), std::string::npos) << log;
+}
+
+// The restart after quit reason 4 starts the executable again, with no arguments and without waiting
+// for it. The game's only way to ask for it is the options menu, so the relaunch step runs here on a
+// small script that records that it ran and with how many arguments.
+TEST(Game, QuitReasonFourStartsTheExecutableAgain) {
+    const std::string dir = TempDir("relaunch");
+    const std::string script = dir + "/relaunched.sh";
+    const std::string marker = dir + "/ran";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\necho \"$#\" > '" << marker << ".tmp' && mv '" << marker << ".tmp' '" << marker
+            << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+
+    QuitState().restart = 0;
+    LogCapture log;
+    EXPECT_FALSE(RelaunchIfRequested(script)); // no restart was asked for
+
+    OnQuitRequest(4);
+    EXPECT_FALSE(RelaunchIfRequested(dir + "/missing-program"));
+    EXPECT_TRUE(log.Contains("cannot start"));
+    ASSERT_TRUE(RelaunchIfRequested(script));
+
+    auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() - start < kPatience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(marker));
+    EXPECT_EQ(ReadFile(marker), "0\n");
+
+    QuitState().restart = 0;
+    while (QuitState().quitSemaphore.Wait(0)) {
+    }
+}
