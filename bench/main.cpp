@@ -20,6 +20,9 @@ std::vector<Figure>& Figures() {
 // Keeps the real time per iteration of every run next to the normal console output.
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes: scripts read the figure lines that follow the table.
+    CapturingReporter() : ConsoleReporter(OO_Tabular) {}
+
     std::map<std::string, double> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override {

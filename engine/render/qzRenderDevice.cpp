@@ -18,13 +18,12 @@ namespace {
 std::atomic<qzRenderDevice*> g_device{nullptr};
 std::atomic<void (*)(uint32_t)> g_sleepForTest{nullptr};
 
-// Whole milliseconds toward the target; under one millisecond the rest is slept precisely instead of
-// yielding in a loop, which would burn the render thread's time for nothing.
+// Sleeps toward the pacing target. The whole remainder is slept at once, to the microsecond: whole
+// milliseconds followed by yields through the last one would wake the render thread several times a
+// frame and burn its time for nothing. Tests see the millisecond steps.
 void PacingSleep(uint32_t milliseconds, int64_t remainingTicks) {
     if (auto sleep = g_sleepForTest.load())
         sleep(milliseconds);
-    else if (milliseconds > 0)
-        sys::Sleep(milliseconds);
     else
         sys::SleepMicroseconds(uint32_t(remainingTicks * 1000000 / sys::QueryPerformanceFrequency()));
 }

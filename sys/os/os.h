@@ -30,7 +30,7 @@ void CloseThread(Thread* thread);
 // Non-zero and distinct for every live thread.
 uint32_t CurrentThreadId();
 void Sleep(uint32_t milliseconds);
-// Sleeps for less than a millisecond as precisely as the system allows.
+// Sleeps for the given microseconds, as precisely as the system allows.
 void SleepMicroseconds(uint32_t microseconds);
 // Gives the rest of the time slice to another ready thread.
 void YieldThread();
