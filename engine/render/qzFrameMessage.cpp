@@ -34,7 +34,8 @@ void qzFrameMessage::operator delete(void* memory, size_t size) {
         g_used[(at - first) / sizeof(Slot)].store(false, std::memory_order_release);
         return;
     }
-    ::operator delete(memory, size);
+    (void)size;
+    ::operator delete(memory);
 }
 
 uint32_t qzFrameMessage::InUse() {
