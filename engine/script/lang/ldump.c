@@ -29,14 +29,6 @@ typedef struct {
     int status;
 } DumpState;
 
-static int machineislittle(void) {
-    const union {
-        int i;
-        char c;
-    } probe = {1};
-    return probe.c == 1;
-}
-
 /* After the first failure nothing more is written. */
 static void putblock(DumpState* D, const void* block, size_t size) {
     if (D->status == 0 && size > 0) {
@@ -169,7 +161,7 @@ static void putheader(DumpState* D, int little) {
 
 int luaU_dumpx(lua_State* L, const Proto* f, lua_Writer w, void* data, int strip, int order) {
     DumpState D;
-    int little = machineislittle();
+    int little = luaU_machineislittle();
     if (order == '<')
         little = 1;
     else if (order == '>')
@@ -178,7 +170,7 @@ int luaU_dumpx(lua_State* L, const Proto* f, lua_Writer w, void* data, int strip
     D.writer = w;
     D.data = data;
     D.strip = strip;
-    D.swap = (little != machineislittle());
+    D.swap = (little != luaU_machineislittle());
     D.status = 0;
     putheader(&D, little);
     putfunction(&D, f, NULL);

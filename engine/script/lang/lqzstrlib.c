@@ -60,14 +60,6 @@ static int str_dump(lua_State* L) {
 /* pack and unpack                                                           */
 /* ------------------------------------------------------------------------ */
 
-static int machineislittle(void) {
-    const union {
-        int i;
-        char c;
-    } probe = {1};
-    return probe.c == 1;
-}
-
 /* Reads a decimal number at *fmt (0 when there is none); saturates instead of overflowing. */
 static size_t readcount(const char** fmt) {
     size_t n = 0;
@@ -108,7 +100,7 @@ static float tofloat(lua_Number n) {
 static void addordered(luaL_Buffer* b, const void* value, size_t size, int little) {
     const unsigned char* p = (const unsigned char*)value;
     size_t idx;
-    if (little == machineislittle()) {
+    if (little == luaU_machineislittle()) {
         luaL_addlstring(b, (const char*)p, size);
     } else {
         for (idx = size; idx > 0; idx--) luaL_addchar(b, (char)p[idx - 1]);
@@ -119,7 +111,7 @@ static void addordered(luaL_Buffer* b, const void* value, size_t size, int littl
 static void getordered(void* value, const char* from, size_t size, int little) {
     unsigned char* p = (unsigned char*)value;
     size_t idx;
-    if (little == machineislittle()) {
+    if (little == luaU_machineislittle()) {
         memcpy(p, from, size);
     } else {
         for (idx = 0; idx < size; idx++) p[idx] = (unsigned char)from[size - 1 - idx];
@@ -169,7 +161,7 @@ static int str_pack(lua_State* L) {
     int blockopen = 0;
     size_t blockstart = 0, blocksize = 0;
     int fill = 0;
-    P.little = machineislittle();
+    P.little = luaU_machineislittle();
     P.length = 0;
     luaL_buffinit(L, &P.b);
     while (*fmt != '\0') {
@@ -210,7 +202,7 @@ static int str_pack(lua_State* L) {
             P.little = 0;
             break;
         case '=':
-            P.little = machineislittle();
+            P.little = luaU_machineislittle();
             break;
         case 'z':
         case 'A':
@@ -299,7 +291,7 @@ static int str_unpack(lua_State* L) {
     const char* s = luaL_checklstring(L, 1, &len);
     const char* fmt = luaL_checkstring(L, 2);
     lua_Number init = trunc(luaL_optnumber(L, 3, 1));
-    int little = machineislittle();
+    int little = luaU_machineislittle();
     int results = 0;
     size_t i;
     /* a start outside the string (before it, or past its end) reads nothing */
@@ -325,7 +317,7 @@ static int str_unpack(lua_State* L) {
             little = 0;
             continue;
         case '=':
-            little = machineislittle();
+            little = luaU_machineislittle();
             continue;
         case 'A':
             /* one string of `count` bytes */

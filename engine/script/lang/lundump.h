@@ -37,4 +37,13 @@ LUAI_FUNC int luaU_dumpx(lua_State* L, const Proto* f, lua_Writer w, void* data,
 #define LUAC_SIZE_INSTRUCTION 4
 #define LUAC_SIZE_NUMBER 8
 
+/* 1 when this machine stores the low byte first (chunks and pack formats compare against it) */
+static inline int luaU_machineislittle(void) {
+    const union {
+        int i;
+        char c;
+    } probe = {1};
+    return probe.c == 1;
+}
+
 #endif
