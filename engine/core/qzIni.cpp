@@ -39,7 +39,10 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// A value that starts with "=" is quoted too: read back bare, its leading "=" would be taken for the
+// separator and lost.
 bool NeedsQuotes(const std::string& value) {
+    if (!value.empty() && value[0] == '=') return true;
     for (char c : value)
         if (IsBlank(c) || IsLineEnd(c) || c == '\\' || c == '"') return true;
     return false;

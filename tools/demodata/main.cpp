@@ -1,13 +1,17 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
-// stream, and a relocatable table.
+// stream, a relocatable table, the engine text table and the entity-type database.
+#include <bit>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sys/os/os.h"
 #include "tools/qzBlobWriter.h"
+#include "tools/qzDescriptorSetWriter.h"
+#include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzTextTableWriter.h"
 
 namespace {
 
@@ -16,12 +20,35 @@ std::vector<uint8_t> MakeTileMap(uint32_t width, uint32_t height) {
     std::vector<uint8_t> bytes;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            uint16_t tile = static_cast<uint16_t>(y > height - 4 ? 1 + (x % 3) : ((x * 7 + y) % 29 == 0 ? 40 : 0));
+            uint16_t tile =
+                static_cast<uint16_t>(y > height - 4 ? 1 + (x % 3) : ((x * 7 + y) % 29 == 0 ? 40 : 0));
             bytes.push_back(static_cast<uint8_t>(tile));
             bytes.push_back(static_cast<uint8_t>(tile >> 8));
         }
     }
     return bytes;
+}
+
+// The engine's own messages, in the region the engine reads.
+std::vector<uint8_t> MakeEngineText() {
+    return WriteTextTable(MakeTextTableSource(
+        {"SYS_LOADING", "SYS_SAVING", "SYS_CONTROLLER_LOST", "SYS_QUIT_CONFIRM"}, {"English"},
+        {{"Loading...", "Saving...", "Controller disconnected", "Quit the game?"}}));
+}
+
+// Two named game states and a transform component.
+std::vector<uint8_t> MakeEntityTypes() {
+    constexpr uint32_t kTestWorld = 0x245ce62fu, kWorld = 0x10548d01u, kTransform = 0x3eed73a2u;
+    qzEntityTypeDatabaseSource source;
+    source.strings = {"TestWorld", "DemoWorld"};
+    // World records: the name, 4 unread bytes, then 64 bytes of state data.
+    source.descriptors.push_back(MakeNamedDescriptorRecord(kTestWorld, 0, 80));
+    source.descriptors.push_back(MakeNamedDescriptorRecord(kWorld, 1, 80));
+    // Position 0, scale 1, rotation identity (w first).
+    std::vector<uint8_t> transform = MakeDescriptorRecord(kTransform, 48);
+    for (size_t at : {20, 24, 28, 32}) SetRecordU32(transform, at, std::bit_cast<uint32_t>(1.0f));
+    source.descriptors.push_back(transform);
+    return WriteEntityTypeDatabase(source);
 }
 
 bool WritePak(const std::string& folder, const char* file, const qzPakWriter& pak) {
@@ -51,6 +78,12 @@ int main(int argc, char** argv) {
     qzPakWriter autoload;
     autoload.Add("autoload:readme.txt", std::string("Demo data of the start-up archives.\n"));
     autoload.Add("autoload:tilemap.qzlz", LzCompressBlock(map.data(), map.size()));
+    // The boot reads both once the start-up paks are loaded; a pak registers every entry by its full
+    // name, so the engine text lives here too.
+    std::vector<uint8_t> engineText = MakeEngineText();
+    std::vector<uint8_t> entityTypes = MakeEntityTypes();
+    autoload.Add("_engine:enginetext.ltb", engineText);
+    autoload.Add("autoload:entitytypesdescdef.edb", entityTypes);
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;
@@ -70,7 +103,8 @@ int main(int argc, char** argv) {
     global.Add("global:tilemap.zlzq", LzCompressStream(map.data(), map.size(), 8192));
     global.Add("global:names.bin", nameTable);
 
-    if (nameTable.empty() || !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+    if (nameTable.empty() || engineText.empty() || entityTypes.empty() ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     return 0;
 }

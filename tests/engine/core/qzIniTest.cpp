@@ -85,6 +85,7 @@ TEST(qzIni, SavedTextLoadsBackTheSameValues) {
     qzIni::SetString("blank", "two words");
     qzIni::SetString("quoted", "say \"hi\" \\ back");
     qzIni::SetString("empty", "");
+    qzIni::SetString("leading", "=starts");
     qzIni::SetFloat("volMusic", 0.5f);
     qzIni::SetInt("monitorIdx", 2);
     std::string path = TempFile("roundtrip.ini");
@@ -99,6 +100,7 @@ TEST(qzIni, SavedTextLoadsBackTheSameValues) {
     EXPECT_EQ(Value("blank"), "two words");
     EXPECT_EQ(Value("quoted"), "say \"hi\" \\ back");
     EXPECT_EQ(Value("empty"), "");
+    EXPECT_EQ(Value("leading"), "=starts");
     EXPECT_EQ(Value("volMusic"), "0.500000");
     EXPECT_EQ(Value("monitorIdx"), "2");
 }
