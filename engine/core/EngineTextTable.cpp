@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/qzHash.h"
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzRelocation.h"
 #include "engine/core/qzRelocationPlan.h"
@@ -177,15 +178,17 @@ private:
 
 // The launcher releases the table while the engine thread may still read engine texts.
 constinit std::mutex g_lock;
-constinit qzResourceHandle* g_handle = nullptr;
-constinit qzResourceManager* g_owner = nullptr;
 constinit EngineTextTable g_table;
+
+// The handle lives in the engine's globals, so that it is released in their order and only
+// through a manager that still exists.
+qzResourceHandleSlot& Slot() {
+    return qzEngineGlobals::Get().engineText;
+}
 
 void ReleaseHeldLocked() {
     g_table.Close();
-    if (g_handle && g_owner) g_owner->Release(g_handle);
-    g_handle = nullptr;
-    g_owner = nullptr;
+    Slot().Release();
 }
 
 } // namespace
@@ -254,7 +257,7 @@ const char* EngineTextTable::Lookup(const char* id) const {
 
 qzResourceHandle* EngineTextTable::Handle() {
     std::lock_guard<std::mutex> lock(g_lock);
-    return g_handle;
+    return Slot().Handle();
 }
 
 bool LoadEngineText() {
@@ -266,9 +269,8 @@ bool LoadEngineText() {
     // Acquired before the previous handle goes, so that reloading the same table keeps it alive.
     qzResourceHandle* handle = resources->Acquire(EngineTextTable::kName);
     std::lock_guard<std::mutex> lock(g_lock);
-    ReleaseHeldLocked();
-    g_handle = handle;
-    g_owner = resources;
+    g_table.Close();
+    Slot().Hold(resources, handle);
     if (!handle || !handle->IsLoaded() || !handle->data) {
         qzPrintf("LoadEngineText(ERROR) : %s is missing\n", EngineTextTable::kName);
         return false;
@@ -283,6 +285,7 @@ void ReleaseEngineText() {
 
 const char* GetEngineText(const char* id) {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!g_table.IsOpen()) return EngineTextTable::kNotAvailable;
+    // A manager that went away took the table's bytes with it and emptied the slot.
+    if (!g_table.IsOpen() || !Slot().Handle()) return EngineTextTable::kNotAvailable;
     return g_table.Lookup(id);
 }

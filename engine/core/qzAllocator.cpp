@@ -1,36 +1,22 @@
 #include "engine/core/qzAllocator.h"
 
-#include <optional>
-
 #include "engine/core/qzBlockPool.h"
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 
 namespace {
 
-struct GlobalAllocators {
-    GlobalAllocators() {
-        // Touch the registry first so that it is torn down after these records at exit.
-        (void)qzRegisteredLock::RegisteredCount();
-    }
-    ~GlobalAllocators() {
-        // Children before their parent.
-        state.reset();
-        game.reset();
-        for (uint32_t i = kGlobalAllocatorCount; i-- > 0;) records[i].reset();
-    }
-
-    std::optional<qzAllocator> records[kGlobalAllocatorCount];
-    std::optional<qzAllocator> game;
-    std::optional<qzAllocator> state;
-    bool initialised = false;
-};
-
-GlobalAllocators& Globals() {
-    static GlobalAllocators globals;
-    return globals;
+qzGlobalAllocators& Globals() {
+    return qzEngineGlobals::Get().allocators;
 }
 
 } // namespace
+
+qzGlobalAllocators::~qzGlobalAllocators() {
+    state.reset();
+    game.reset();
+    for (uint32_t i = kGlobalAllocatorCount; i-- > 0;) records[i].reset();
+}
 
 qzAllocator* GetGlobalAllocator(uint32_t index) {
     if (index >= kGlobalAllocatorCount) return nullptr;
@@ -39,7 +25,7 @@ qzAllocator* GetGlobalAllocator(uint32_t index) {
 }
 
 void InitMemoryPools() {
-    GlobalAllocators& globals = Globals();
+    qzGlobalAllocators& globals = Globals();
     if (globals.initialised) return;
     for (uint32_t i = 0; i < kGlobalAllocatorCount; ++i)
         if (i != kAllocator_Render) globals.records[i].emplace(nullptr);
@@ -56,7 +42,7 @@ qzAllocator* CreateRenderAllocator() {
 }
 
 bool CreateGameAllocators() {
-    GlobalAllocators& globals = Globals();
+    qzGlobalAllocators& globals = Globals();
     qzAllocator* parent = DefaultAllocator();
     if (!parent) {
         qzPrintf("CreateGameAllocators(ERROR) : no default allocator yet\n");

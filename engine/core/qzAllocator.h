@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/qzRegisteredLock.h"
 
@@ -21,6 +22,21 @@ private:
 constexpr uint32_t kGlobalAllocatorCount = 8;
 constexpr uint32_t kAllocator_Default = 0;
 constexpr uint32_t kAllocator_Render = 3;
+
+// The records above, the game and the state allocator: one instance, among the engine's globals
+// (qzEngineGlobals), after the registry they enter.
+struct qzGlobalAllocators {
+    qzGlobalAllocators() = default;
+    // Children before their parent.
+    ~qzGlobalAllocators();
+    qzGlobalAllocators(const qzGlobalAllocators&) = delete;
+    qzGlobalAllocators& operator=(const qzGlobalAllocators&) = delete;
+
+    std::optional<qzAllocator> records[kGlobalAllocatorCount];
+    std::optional<qzAllocator> game;
+    std::optional<qzAllocator> state;
+    bool initialised = false;
+};
 
 // Null while the record has not been constructed.
 qzAllocator* GetGlobalAllocator(uint32_t index);

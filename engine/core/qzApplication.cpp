@@ -11,6 +11,7 @@
 #include "engine/core/EngineTextTable.h"
 #include "engine/core/qzCommandLine.h"
 #include "engine/core/qzEngine.h"
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzFileReader.h"
 #include "engine/core/qzIni.h"
 #include "engine/core/qzInputManager.h"
@@ -22,6 +23,7 @@
 #include "engine/core/qzThread.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
+#include "engine/render/qzTexture.h"
 #include "sys/steam/steam.h"
 
 namespace {
@@ -100,7 +102,8 @@ void AnalyticsStop() {
     // The analytics worker comes with the platform services; there is none to stop yet.
 }
 
-// Adds one SDL game-controller mapping per line; CR and LF both end a line, empty lines are skipped.
+} // namespace
+
 void AddControllerMappings(const char* text, size_t size) {
     size_t pos = 0;
     while (pos < size) {
@@ -134,6 +137,8 @@ void LoadControllerMappings() {
     const char* mapping = qzIni::Get("sdl_gamecontroller");
     if (mapping && *mapping) AddControllerMappings(mapping, std::strlen(mapping));
 }
+
+namespace {
 
 void ReadSettings() {
     qzIni::Load();
@@ -213,6 +218,7 @@ void DeleteObjects() {
     g_renderThread = nullptr;
     delete g_fileReader;
     g_fileReader = nullptr;
+    qzTexture::SetDecompressor(nullptr);
     delete g_decompressor;
     g_decompressor = nullptr;
     if (g_taskPool) g_taskPool->Stop();
@@ -231,8 +237,7 @@ void WriteStartupSettings() {
 }
 
 qzQuitState& QuitState() {
-    static qzQuitState state;
-    return state;
+    return qzEngineGlobals::Get().quit;
 }
 
 // ---- the application object --------------------------------------------------------------------
@@ -245,6 +250,8 @@ qzApplication::qzApplication() {
     g_engine = new qzEngine();
     g_engine->setTitle = &SetMainWindowTitle;
     g_decompressor = new qzLzDecompressor();
+    // Texture decodes queue on it until its thread starts.
+    qzTexture::SetDecompressor(g_decompressor);
 }
 
 qzApplication::~qzApplication() {
@@ -259,8 +266,11 @@ bool qzApplication::Run() {
     // Quit signals are watched by the program itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) != 0) {
-        qzPrintf("qzApplication: SDL start-up without controllers (%s)\n", SDL_GetError());
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // Pads without haptic rumble are still pads.
+        qzPrintf("qzApplication: SDL start-up without haptics (%s)\n", SDL_GetError());
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+            qzPrintf("qzApplication: SDL start-up without controllers (%s)\n", SDL_GetError());
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO) != 0) {
             qzPrintf("qzApplication: SDL cannot start: %s\n", SDL_GetError());
             sys::steam::Shutdown();
             return false;

@@ -3,6 +3,7 @@
 // engine thread, and quit and restart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,13 @@ public:
 // the display mode and volumes. Writing: the values the program may have changed, then the file.
 void ReadStartupSettings();
 void WriteStartupSettings();
+
+// Adds one SDL game-controller mapping per line; CR and LF both end a line, empty lines are skipped.
+// A line SDL refuses is logged and skipped.
+void AddControllerMappings(const char* text, size_t size);
+// The mappings of "sdlcontrollermappings.txt" in the working folder (when it exists and is not empty),
+// then the one of the settings key "sdl_gamecontroller" (added with its default when missing).
+void LoadControllerMappings();
 
 // The quit bookkeeping shared by the first thread, the launcher and whoever asks to quit.
 struct qzQuitState {

@@ -18,9 +18,11 @@
 #include "engine/core/qzServices.h"
 #include "engine/core/qzStateManager.h"
 #include "engine/core/qzThread.h"
+#include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/render/qzTextureCache.h"
 #include "engine/render/qzRenderThread.h"
 #include "sys/steam/steam.h"
 
@@ -272,13 +274,13 @@ bool qzEngine::RunFrame() {
     } else {
         m_frameSemaphore.Wait();
     }
-    // Finished texture uploads are collected here once the texture cache exists.
+    qzTextureCache::Instance().FinishUploads();
     m_allocators.Push(DefaultAllocator());
 
     MeasureFrameTime();
     AddFrameTime(m_lastFrameTime);
     const float step = GetFrameStep();
-    // The main camera is updated here once cameras exist.
+    qzDefaultCamera::Get().Update(step);
 
     const bool suspended = IsGameSuspended();
     if (suspended != m_lastSuspended && pauseChange) pauseChange(suspended);
@@ -294,6 +296,7 @@ bool qzEngine::RunFrame() {
     qzRenderList::PrepareFrame();
     qzLightManager::Update();
     m_dynamicBuffers.Flip();
+    qzTextureCache::Instance().FinishUploads();
     qzRenderList::SubmitFrame();
     // The sound update and ducking run here, unless suspended, once the sound system exists.
     if (qzRenderDevice* device = qzRenderDevice::Instance()) device->FlipUpdateFrameIndex();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzRelocation.h"
 #include "engine/core/qzRelocationPlan.h"
@@ -34,8 +35,12 @@ bool IsResolvedHere(uint32_t classId) {
 
 // The published database and its handle; the engine thread loads and releases them.
 constinit qzEntityTypeDatabase* g_database = nullptr;
-constinit qzResourceHandle* g_handle = nullptr;
-constinit qzResourceManager* g_owner = nullptr;
+
+// The handle lives in the engine's globals, so that it is released in their order and only
+// through a manager that still exists.
+qzResourceHandleSlot& Slot() {
+    return qzEngineGlobals::Get().entityTypes;
+}
 
 } // namespace
 
@@ -245,32 +250,35 @@ uint8_t* qzEntityTypeDatabase::FindDescriptorOfClass(uint32_t classId) const {
 }
 
 const qzEntityTypeDatabase* qzEntityTypeDatabase::Get() {
-    return g_database;
+    // A manager that went away took the database's bytes with it and emptied the slot.
+    return Slot().Handle() ? g_database : nullptr;
 }
 
 qzResourceHandle* qzEntityTypeDatabase::Handle() {
-    return g_handle;
+    return Slot().Handle();
 }
 
 bool LoadEntityTypeDatabase() {
-    if (g_handle) return g_database != nullptr;
+    if (Slot().Handle()) return g_database != nullptr;
+    delete g_database;
+    g_database = nullptr;
     qzResourceManager* resources = qzServices::ResourceManager();
     if (!resources) {
         qzPrintf("LoadEntityTypeDatabase(ERROR) : no resource manager\n");
         return false;
     }
-    g_handle = resources->Acquire(qzEntityTypeDatabase::kName);
-    g_owner = resources;
-    if (!g_handle || !g_handle->IsLoaded() || !g_handle->data) {
+    qzResourceHandle* handle = resources->Acquire(qzEntityTypeDatabase::kName);
+    Slot().Hold(resources, handle);
+    if (!handle || !handle->IsLoaded() || !handle->data) {
         qzPrintf("LoadEntityTypeDatabase(ERROR) : %s is missing\n", qzEntityTypeDatabase::kName);
         return false;
     }
     auto* database = new qzEntityTypeDatabase();
-    if (!database->Open(g_handle->data, g_handle->size)) {
+    if (!database->Open(handle->data, handle->size)) {
         delete database;
         return false;
     }
-    AtomicOrFlags(&g_handle->flags, kResourceRelocated);
+    AtomicOrFlags(&handle->flags, kResourceRelocated);
     g_database = database;
     return true;
 }
@@ -278,7 +286,5 @@ bool LoadEntityTypeDatabase() {
 void ReleaseEntityTypeDatabase() {
     delete g_database;
     g_database = nullptr;
-    if (g_handle && g_owner) g_owner->Release(g_handle);
-    g_handle = nullptr;
-    g_owner = nullptr;
+    Slot().Release();
 }

@@ -5,6 +5,9 @@
 #include "engine/core/PendingRequestList.h"
 #include "engine/core/qzApplication.h"
 #include "engine/core/qzCommandLine.h"
+#include "engine/core/qzEngine.h"
+#include "engine/core/qzInputManager.h"
+#include "engine/core/qzRumbleManager.h"
 #include "engine/core/qzStateManager.h"
 #include "engine/core/qzSystemEvents.h"
 #include "engine/render/qzRenderList.h"
@@ -21,6 +24,8 @@ std::optional<PendingRequestLists> g_pending;
 
 int32_t g_startAfterDevInit = -1;
 
+qzRumbleManager* g_rumble = nullptr;
+
 void EmptyUpdateHook() {}
 void EmptyRequestHook(int32_t, int32_t) {}
 
@@ -35,10 +40,14 @@ int32_t StartStateAfterDevInit() {
 }
 
 // Not yet here, each with its own part of the game: the profile services, the achievement count and
-// queue, the rumble manager, the save game, the sound system and its console command, the
-// screen-transition world, the sound hooks of the state manager and the window icon.
+// queue, the save game, the sound system and its console command, the screen-transition world, the
+// sound hooks of the state manager and the window icon.
 void GameInit() {
     qzRenderList::Init();
+    if (!g_rumble) g_rumble = new qzRumbleManager();
+    // Player 0 is the one player whose effects run.
+    qzEngine* engine = qzEngine::Instance();
+    if (engine && engine->InputManager()) qzRumbleManager::SetPlayerMap(0, &engine->InputManager()->Map(0));
     if (!g_pending) g_pending.emplace();
     qzStateManager::SetActive(true);
     qzStateManager::SetPreUpdateHook(&EmptyUpdateHook);
@@ -47,20 +56,27 @@ void GameInit() {
     PushFirstStates();
 }
 
-// Not yet here: the save game's polls and the rumble manager's update.
+// Not yet here: the save game's polls.
 void GameFrame() {
+    if (g_rumble) {
+        qzEngine* engine = qzEngine::Instance();
+        g_rumble->Update(engine ? engine->GetFrameStep() : 0.0f);
+    }
     if (!g_pending) return;
     g_pending->lists[0].CompletionPass(false);
     g_pending->lists[1].CompletionPass(true);
 }
 
-// Not yet here: the sound system's and the achievement queue's shutdown, the rumble manager.
+// Not yet here: the sound system's and the achievement queue's shutdown.
 void GameShutdown() {
     RemoveSystemEventListener(kQuitRequestEvent, &OnQuitRequest);
     if (g_pending) {
         g_pending->lists[0].Clear();
         g_pending->lists[1].Clear();
     }
+    delete g_rumble;
+    g_rumble = nullptr;
+    qzRumbleManager::SetPlayerMap(0, nullptr);
 }
 
 // The readiness callback of the start states, the three start fades and the transition come with the

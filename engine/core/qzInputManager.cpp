@@ -1,63 +1,24 @@
 #include "engine/core/qzInputManager.h"
 
-#include <cstring>
-
-#include "engine/core/qzMessageQueue.h"
 #include "engine/core/qzServices.h"
 
-qzInputManager::qzInputManager(qzResourceManager* resources) : m_keyboardLock(kEngineLockSpinCount) {
+qzInputManager::qzInputManager(qzResourceManager* resources) {
     if (!resources) resources = qzServices::ResourceManager();
+    m_controllers = std::make_unique<qzControllerManager>();
     for (uint32_t player = 0; player < kPlayerCount; ++player)
-        m_maps[player] = new qzInputMap(player, resources);
+        m_maps[player] = std::make_unique<qzInputMap>(player, resources, m_controllers.get());
+    m_pointer = std::make_unique<qzPointerInput>();
+    m_headTracker = std::make_unique<qzHeadTracker>();
 }
 
-qzInputManager::~qzInputManager() {
-    for (qzInputMap*& map : m_maps) {
-        delete map;
-        map = nullptr;
-    }
-}
-
-void qzInputManager::PressKey(uint8_t virtualKey) {
-    if (virtualKey) sys::AtomicStore(m_keys[virtualKey], uint8_t(1));
-}
-
-void qzInputManager::ReleaseKey(uint8_t virtualKey) {
-    if (!virtualKey) return;
-    sys::Lock lock(m_keyboardLock);
-    if (m_releasedCount >= kMaxReleasedKeys) {
-        for (uint8_t& key : m_keys) sys::AtomicStore(key, uint8_t(0));
-        m_releasedCount = 0;
-        return;
-    }
-    m_released[m_releasedCount++] = virtualKey;
-}
-
-void qzInputManager::ClearKeys() {
-    sys::Lock lock(m_keyboardLock);
-    for (uint8_t& key : m_keys) sys::AtomicStore(key, uint8_t(0));
-    m_releasedCount = 0;
-}
-
-uint8_t qzInputManager::KeyState(uint8_t virtualKey) const {
-    sys::Lock lock(m_keyboardLock);
-    return sys::AtomicLoad(m_keys[virtualKey]);
-}
-
-uint32_t qzInputManager::ReleasedKeyCount() const {
-    sys::Lock lock(m_keyboardLock);
-    return m_releasedCount;
-}
+qzInputManager::~qzInputManager() = default;
 
 void qzInputManager::Update(float step) {
-    {
-        sys::Lock lock(m_keyboardLock);
-        for (uint32_t i = 0; i < m_releasedCount; ++i) sys::AtomicStore(m_keys[m_released[i]], uint8_t(0));
-        m_releasedCount = 0;
-    }
+    m_controllers->Update(step);
     if (m_inputDisabled) return;
-    for (qzInputMap* map : m_maps) map->Update(step);
-    m_pointer.Update();
+    for (const std::unique_ptr<qzInputMap>& map : m_maps) map->Update(step);
+    m_pointer->Update();
+    m_headTracker->UpdateOrientation();
 }
 
 uint8_t ScancodeToVirtualKey(SDL_Scancode scancode) {

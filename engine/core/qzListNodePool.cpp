@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 
 struct qzListNodePool::Block {
@@ -18,8 +19,7 @@ qzListNodePool::~qzListNodePool() {
 }
 
 qzListNodePool& qzListNodePool::Shared() {
-    static qzListNodePool pool;
-    return pool;
+    return qzEngineGlobals::Get().listNodes;
 }
 
 bool qzListNodePool::Grow() {

@@ -1,10 +1,16 @@
 #include "engine/core/qzPointerInput.h"
 
+#include <SDL2/SDL_video.h>
+
 #include <cstring>
 
+#include "engine/core/qzMainWindow.h"
 #include "engine/core/qzMessageQueue.h"
+#include "engine/core/qzScript.h"
 
-qzPointerInput::qzPointerInput() : m_lock(kEngineLockSpinCount) {}
+qzPointerInput::qzPointerInput() : m_lock(kEngineLockSpinCount) {
+    SetScriptSensitivity(1.0);
+}
 
 void qzPointerInput::Update() {
     uint8_t buttonsNow;
@@ -18,10 +24,19 @@ void qzPointerInput::Update() {
         std::memcpy(m_position, absolutePosition, sizeof m_position);
         buttonsNow = buttons;
     }
-    // The pointer sensitivity is a script global; until scripts run it stays 1, so the motion is used
-    // as it came. The position normalised to the window comes with the rest of the input maps.
+    const float sensitivity = GetScriptSensitivity();
+    for (float& axis : m_motion) axis *= sensitivity;
+
     m_pressed = buttonsNow & ~m_previous;
     m_held = buttonsNow & m_previous;
     m_released = m_previous & ~buttonsNow;
     m_previous = buttonsNow;
+
+    // A minimised window has no client area: dividing by it would make the position meaningless.
+    int width = 0, height = 0;
+    if (SDL_Window* window = qzMainWindow::Get().window) SDL_GetWindowSize(window, &width, &height);
+    if (width > 0 && height > 0) {
+        m_normalised[0] = (m_position[0] / float(width) - 0.5f) * 2.0f;
+        m_normalised[1] = (m_position[1] / float(height) - 0.5f) * -2.0f;
+    }
 }

@@ -27,3 +27,10 @@ private:
     sys::CriticalSection m_lock;
     qzListLink<qzRegisteredLock> m_link;
 };
+
+// The process-wide registry: one instance, among the engine's globals (qzEngineGlobals), built before
+// any record and torn down after every global one.
+struct qzLockRegistry {
+    sys::CriticalSection lock{0x80000400u};
+    qzIntrusiveList<qzRegisteredLock> list;
+};

@@ -9,6 +9,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
 #include "engine/core/qzPakArchive.h"
+#include "engine/core/qzResourceHandleSlot.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ qzResourceManager::qzResourceManager(qzMessageQueue* readQueue)
 
 qzResourceManager::~qzResourceManager() {
     sys::Lock lock(m_lock);
+    // The handles go with this manager: their slots must not release them through it later.
+    while (qzListLink<qzResourceHandleSlot>* link = m_slots.head) {
+        qzResourceHandleSlot* slot = link->item;
+        m_slots.Unlink(link);
+        slot->m_owner = nullptr;
+        slot->m_handle = nullptr;
+    }
     m_mounts.clear();
     for (Node*& bucket : m_buckets) {
         while (Node* node = bucket) {
@@ -55,6 +63,20 @@ qzResourceManager::~qzResourceManager() {
             FreeNodeLocked(node);
         }
     }
+}
+
+void qzResourceManager::AttachSlot(qzResourceHandleSlot* slot, qzResourceHandle* handle) {
+    sys::Lock lock(m_lock);
+    slot->m_owner = this;
+    slot->m_handle = handle;
+    m_slots.PushBack(&slot->m_link, slot);
+}
+
+void qzResourceManager::DetachSlot(qzResourceHandleSlot* slot) {
+    sys::Lock lock(m_lock);
+    m_slots.Unlink(&slot->m_link);
+    slot->m_owner = nullptr;
+    slot->m_handle = nullptr;
 }
 
 bool qzResourceManager::IsSafeName(const char* name) {

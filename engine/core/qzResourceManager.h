@@ -8,11 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/qzIntrusiveList.h"
 #include "engine/core/qzResourceHandle.h"
 #include "sys/os/os.h"
 
 class qzMessageQueue;
 class qzResourceManager;
+class qzResourceHandleSlot;
 
 // May change the name to read (a 128-byte buffer) and the caller data; an emptied name refuses the
 // request.
@@ -36,6 +38,7 @@ public:
     // readQueue receives the read requests (the file reader's queue). Without one, a request for a
     // name no pak registered completes at once as a missing file.
     explicit qzResourceManager(qzMessageQueue* readQueue = nullptr);
+    // Frees every handle; slots still holding one are emptied first (qzResourceHandleSlot).
     ~qzResourceManager();
     qzResourceManager(const qzResourceManager&) = delete;
     qzResourceManager& operator=(const qzResourceManager&) = delete;
@@ -68,6 +71,11 @@ public:
     static uint64_t ExtensionOf(const char* name, size_t length);
 
 private:
+    friend class qzResourceHandleSlot;
+    // Under the lock: the slot holds handle, or holds nothing of this manager any more.
+    void AttachSlot(qzResourceHandleSlot* slot, qzResourceHandle* handle);
+    void DetachSlot(qzResourceHandleSlot* slot);
+
     // The bytes a pak read from a file shares with the entries it registered: freed when the last of
     // them (the pak's handle included) is gone, so an entry held past its pak never dangles.
     struct Backing {
@@ -110,4 +118,6 @@ private:
     // Handles each mounted pak registered (entries and "global:" aliases), keyed by the pak's handle;
     // the pak's own bytes are never written.
     std::unordered_map<const qzResourceHandle*, std::vector<qzResourceHandle*>> m_mounts;
+    // Slots holding a handle of this manager.
+    qzIntrusiveList<qzResourceHandleSlot> m_slots;
 };

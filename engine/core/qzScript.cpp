@@ -1,11 +1,27 @@
 #include "engine/core/qzScript.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "engine/core/qzLog.h"
 
 namespace {
 
 // The script state; none until the script language is part of the engine.
 void* g_state = nullptr;
+
+struct HostGlobals {
+    std::mutex mutex;
+    std::map<std::string, double> numbers;
+};
+
+HostGlobals& Globals() {
+    static HostGlobals globals;
+    return globals;
+}
+
+constexpr const char* kSensitivity = "sensitivity";
 
 } // namespace
 
@@ -16,6 +32,9 @@ bool qzScript::Init() {
 
 void qzScript::Close() {
     g_state = nullptr;
+    HostGlobals& globals = Globals();
+    std::lock_guard<std::mutex> lock(globals.mutex);
+    globals.numbers.clear();
 }
 
 bool qzScript::HasState() {
@@ -24,4 +43,34 @@ bool qzScript::HasState() {
 
 bool RegisterEngineScriptFunctions() {
     return qzScript::HasState();
+}
+
+void SetScriptGlobalNumber(const char* name, double value) {
+    HostGlobals& globals = Globals();
+    std::lock_guard<std::mutex> lock(globals.mutex);
+    globals.numbers[name] = value;
+}
+
+void ClearScriptGlobal(const char* name) {
+    HostGlobals& globals = Globals();
+    std::lock_guard<std::mutex> lock(globals.mutex);
+    globals.numbers.erase(name);
+}
+
+bool GetScriptGlobalNumber(const char* name, double* value) {
+    HostGlobals& globals = Globals();
+    std::lock_guard<std::mutex> lock(globals.mutex);
+    auto found = globals.numbers.find(name);
+    if (found == globals.numbers.end()) return false;
+    *value = found->second;
+    return true;
+}
+
+float GetScriptSensitivity() {
+    double value = 0.0;
+    return GetScriptGlobalNumber(kSensitivity, &value) ? static_cast<float>(value) : 0.0f;
+}
+
+void SetScriptSensitivity(double value) {
+    SetScriptGlobalNumber(kSensitivity, value);
 }

@@ -17,3 +17,15 @@ public:
 
 // Registers the engine's global script functions; false when there is no script state.
 bool RegisterEngineScriptFunctions();
+
+// The script globals the engine itself sets and reads. Until there is a script state the host keeps
+// them; Close drops them with the state.
+void SetScriptGlobalNumber(const char* name, double value);
+// Removes the global: it reads as not a number from then on.
+void ClearScriptGlobal(const char* name);
+// False, leaving value alone, when the global is missing or not a number.
+bool GetScriptGlobalNumber(const char* name, double* value);
+
+// The global "sensitivity" (the pointer's motion scale); 0 when it is not a number.
+float GetScriptSensitivity();
+void SetScriptSensitivity(double value);

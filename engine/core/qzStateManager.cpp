@@ -1,14 +1,14 @@
 #include "engine/core/qzStateManager.h"
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 
 namespace {
 
+// The state table's handle is held by its slot among the engine's globals.
 struct StateManager {
-    qzResourceHandle* table = nullptr;
-    qzResourceManager* tableOwner = nullptr;
     int32_t current = -1;
     int32_t requested = -1;
     qzStateManager::Hook preUpdate = nullptr;
@@ -19,6 +19,10 @@ struct StateManager {
 };
 
 StateManager g_manager;
+
+qzResourceHandleSlot& TableSlot() {
+    return qzEngineGlobals::Get().stateTable;
+}
 
 } // namespace
 
@@ -34,20 +38,16 @@ bool qzStateManager::LoadStateTable() {
         return false;
     }
     qzResourceHandle* table = resources->Acquire(kStateTableName);
-    ReleaseStateTable();
-    g_manager.table = table;
-    g_manager.tableOwner = resources;
+    TableSlot().Hold(resources, table);
     return table != nullptr;
 }
 
 void qzStateManager::ReleaseStateTable() {
-    if (g_manager.table && g_manager.tableOwner) g_manager.tableOwner->Release(g_manager.table);
-    g_manager.table = nullptr;
-    g_manager.tableOwner = nullptr;
+    TableSlot().Release();
 }
 
 qzResourceHandle* qzStateManager::StateTable() {
-    return g_manager.table;
+    return TableSlot().Handle();
 }
 
 uint32_t qzStateManager::RecordCount() {

@@ -1,10 +1,9 @@
 #include "engine/render/qzAnimPage.h"
 
-#include "engine/core/qzMessageQueue.h"
+#include "engine/core/qzEngineGlobals.h"
 
 sys::CriticalSection& qzAnimPage::TextureLock() {
-    static sys::CriticalSection lock(kEngineLockSpinCount);
-    return lock;
+    return qzEngineGlobals::Get().pageTextureLock;
 }
 
 bool qzAnimPage::TexturesCreated() const {

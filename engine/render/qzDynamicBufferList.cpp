@@ -1,5 +1,6 @@
 #include "engine/render/qzDynamicBufferList.h"
 
+#include "engine/core/qzEngine.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
 #include "engine/render/qzGpuBuffer.h"
@@ -8,13 +9,29 @@
 
 qzDynamicBufferList::qzDynamicBufferList() : m_lock(kEngineLockSpinCount) {}
 
+qzDynamicBufferList::~qzDynamicBufferList() {
+    sys::Lock lock(m_lock);
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_buffers[i]->registeredList == this) m_buffers[i]->registeredList = nullptr;
+    m_count = 0;
+}
+
+qzDynamicBufferList* qzDynamicBufferList::EngineList() {
+    qzEngine* engine = qzEngine::Instance();
+    return engine ? &engine->DynamicBuffers() : nullptr;
+}
+
 bool qzDynamicBufferList::Add(qzGpuBuffer* buffer) {
+    if (!buffer) return false;
+    if (buffer->registeredList == this) return true;
+    if (qzDynamicBufferList* other = buffer->registeredList) other->Remove(buffer);
     sys::Lock lock(m_lock);
     if (m_count >= kCapacity) {
         qzPrintf("qzDynamicBufferList::Add(ERROR) : list full (%u buffers)\n", kCapacity);
         return false;
     }
     m_buffers[m_count++] = buffer;
+    buffer->registeredList = this;
     return true;
 }
 
@@ -23,6 +40,7 @@ void qzDynamicBufferList::Remove(qzGpuBuffer* buffer) {
     for (uint32_t i = 0; i < m_count; ++i) {
         if (m_buffers[i] != buffer) continue;
         m_buffers[i] = m_buffers[--m_count];
+        buffer->registeredList = nullptr;
         return;
     }
 }

@@ -2,15 +2,14 @@
 
 #include <cstring>
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTexture.h"
 
 qzGpuReleaseList& qzGpuReleaseList::Get(uint32_t frameIndex) {
-    alignas(16) static uint8_t s_blocks[2][kDefaultCapacity];
-    static qzGpuReleaseList s_lists[2] = {{s_blocks[0], kDefaultCapacity}, {s_blocks[1], kDefaultCapacity}};
-    return s_lists[frameIndex & 1];
+    return qzEngineGlobals::Get().releaseLists[frameIndex & 1];
 }
 
 qzGpuReleaseList& qzGpuReleaseList::Current() {
@@ -77,19 +76,17 @@ uint32_t qzGpuReleaseList::Run() {
         ++count;
         at += size;
         if (kind == kKind_None || !object) continue;
+        if (kind == kKind_Texture) {
+            // Every form of a texture record (always the flagged size), the array form included.
+            const auto* r = reinterpret_cast<const qzGpuReleaseRecordFlags*>(at - size);
+            qzTexture::RunRelease(static_cast<qzTexture*>(object), flagA, r->flagB != 0, r->flagC != 0);
+            continue;
+        }
         if (flagA) {
             qzPrintf("qzGpuReleaseList::Run(ERROR) : array records of kind %u are not handled yet\n", kind);
             continue;
         }
         switch (kind) {
-        case kKind_Texture: {
-            // Flags B and C (cache records) and the plain form all end the same way here: the record is
-            // the engine's own, made with new.
-            qzTexture* texture = static_cast<qzTexture*>(object);
-            texture->ReleaseTextures();
-            delete texture;
-            break;
-        }
         case kKind_Object:
         case kKind_Object5:
         case kKind_Object7:

@@ -3,8 +3,9 @@
 // a frame after that frame's fence.
 //
 // Records: u32 kind, object pointer, and for kinds 0, 2, 3, 4, 5 and 7 three flag bytes and a pad byte.
-// Run handles today: kind 0 (one texture record), kinds 2, 5, 7 and 8 (one object deleted through its
-// virtual destructor), kind 3 (one index buffer) and kind 9 (nothing). The array forms (flag A), the
+// Run handles today: kind 0 (a texture record, or with flag A an array of them: qzTexture::RunRelease),
+// kinds 2, 5, 7 and 8 (one object deleted through its virtual destructor), kind 3 (one index buffer)
+// and kind 9 (nothing). The other array forms (flag A), the
 // two-object holders (kinds 1 and 6) and the animation pages (kind 4) come with the texture and
 // animation-bank work: Run logs such a record and leaves its object alone.
 #pragma once
@@ -47,6 +48,9 @@ public:
         kKind_Renderable = 8,
         kKind_None = 9,
         kKindCount = 10,
+        // The buffer kinds by what they hold.
+        kKind_VertexBuffer = kKind_Object,      // a qzGpuBuffer
+        kKind_IndexBuffer = kKind_DeviceObject, // a qzIndexBuffer
     };
 
     explicit qzGpuReleaseList(uint32_t capacity = kDefaultCapacity) : qzCommandBuffer(capacity) {}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzThread.h"
 #include "engine/render/qzFrameMessage.h"
@@ -45,8 +46,7 @@ void DropQueued() {
 } // namespace
 
 qzMessageQueue& qzGpuWorker::Queue() {
-    static qzMessageQueue s_queue;
-    return s_queue;
+    return qzEngineGlobals::Get().gpuWorkerQueue;
 }
 
 bool qzGpuWorker::Start() {

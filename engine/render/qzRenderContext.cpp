@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzGpuBuffer.h"
@@ -96,9 +97,7 @@ qzRenderContext::qzRenderContext(uint8_t* block, uint32_t capacity) : qzCommandB
 }
 
 qzRenderContext& qzRenderContext::Get(uint32_t frameIndex) {
-    alignas(16) static uint8_t s_blocks[2][kDefaultCapacity];
-    static qzRenderContext s_contexts[2] = {{s_blocks[0], kDefaultCapacity}, {s_blocks[1], kDefaultCapacity}};
-    return s_contexts[frameIndex & 1];
+    return qzEngineGlobals::Get().renderContexts[frameIndex & 1];
 }
 
 qzRenderContext& qzRenderContext::Current() {

@@ -1,8 +1,12 @@
 #include "engine/render/qzRenderThread.h"
 
+#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
+#include "engine/core/qzServices.h"
 #include "engine/core/qzThread.h"
+#include "engine/render/qzGpuResources.h"
 #include "engine/render/qzRenderContext.h"
+#include "engine/render/qzShaderTable.h"
 
 namespace {
 
@@ -12,13 +16,11 @@ std::atomic<bool> g_deviceFailed{false};
 qzRenderConfig g_config;
 
 sys::Semaphore& GoSemaphore() {
-    static sys::Semaphore s_go(0, kQueueSemaphoreMax);
-    return s_go;
+    return qzEngineGlobals::Get().renderGo;
 }
 
 sys::Semaphore& DoneSemaphore() {
-    static sys::Semaphore s_done(0, kQueueSemaphoreMax);
-    return s_done;
+    return qzEngineGlobals::Get().renderDone;
 }
 
 void DropQueued(qzMessageQueue& queue) {
@@ -82,6 +84,8 @@ bool qzRenderThread::Start() {
 
 void qzRenderThread::Stop() {
     if (!m_thread) return;
+    // A load still waiting for the shader pak gives up.
+    m_stopping.store(true);
     // A thread still waiting for the boot's go would never see the quit message.
     if (!m_pastGo.load()) {
         m_abandon.store(true);
@@ -91,6 +95,7 @@ void qzRenderThread::Stop() {
     if (!m_queue.Post(quit)) delete quit;
     JoinThread(m_thread);
     m_thread = nullptr;
+    m_stopping.store(false);
     // Frames posted to a thread that ended early.
     DropQueued(m_queue);
 }
@@ -124,6 +129,24 @@ void qzRenderThread::Run() {
     DoneSemaphore().Release(1);
 
     LoadStaticResources();
+    if (!LoadShaders(*device)) {
+        qzPrintf("qzRenderThread(ERROR) : the shader pak %s could not be loaded; the engine cannot start\n",
+                 qzShaderTable::kPakName);
+        // Frames posted during the load still run, so the engine gets its frame credits back.
+        while (qzMessage* message = m_queue.TryPop()) {
+            const int32_t kind = message->kind;
+            delete message;
+            if (kind == kKind_Frame) RenderFrame(*device);
+        }
+        ReleaseStaticResources();
+        qzShaderTable::ReleaseAll(device->Device());
+        m_renderTargets.Release(device->Device());
+        device->Release();
+        device->Unpublish();
+        delete device;
+        m_running.store(false);
+        return;
+    }
     g_ready.store(true);
 
     for (;;) {
@@ -140,6 +163,7 @@ void qzRenderThread::Run() {
 
     g_ready.store(false);
     ReleaseStaticResources();
+    qzShaderTable::ReleaseAll(device->Device());
     m_renderTargets.Release(device->Device());
     device->Release();
     device->Unpublish();
@@ -170,6 +194,15 @@ void qzRenderThread::RenderLastFrame(qzRenderDevice& device) {
     device.Present();
 }
 
-void qzRenderThread::LoadStaticResources() {}
+void qzRenderThread::LoadStaticResources() {
+    // A resource that could not be made is logged; drawing with it draws nothing.
+    qzGpuResources::CreateAll();
+}
 
-void qzRenderThread::ReleaseStaticResources() {}
+void qzRenderThread::ReleaseStaticResources() {
+    qzGpuResources::ReleaseAll();
+}
+
+bool qzRenderThread::LoadShaders(qzRenderDevice& device) {
+    return qzShaderTable::Load(qzServices::ResourceManager(), device.Device(), &m_stopping);
+}

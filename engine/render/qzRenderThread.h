@@ -36,8 +36,9 @@ public:
     // Posts the quit message (it runs after every frame already queued: the last picture shown is black)
     // and joins the thread.
     void Stop();
-    // Ready for drawing. For now: the device exists. Loading the static GPU resources and the shader pak
-    // is still to come (LoadStaticResources); once it is, ready means that too.
+    // Ready for drawing: the device exists, the static GPU resources are made and the shader pak is
+    // loaded. When the shader pak cannot be loaded the thread ends instead (after running the frames
+    // already posted), so a boot waiting for ready sees it stop.
     static bool IsReady();
     // From Start until the thread has ended (it ends early when the device cannot be created).
     bool IsRunning() const { return m_running.load(); }
@@ -54,6 +55,8 @@ private:
     // pak are loaded here once they exist; nothing to do yet.
     void LoadStaticResources();
     void ReleaseStaticResources();
+    // Fills the shader table from the shader pak; false (logged) when the pak cannot be loaded.
+    bool LoadShaders(qzRenderDevice& device);
 
     qzMessageQueue m_queue;
     qzRenderTargetTable m_renderTargets;
@@ -61,6 +64,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_pastGo{false};
     std::atomic<bool> m_abandon{false};
+    std::atomic<bool> m_stopping{false};
     int64_t m_frameStart;
     std::atomic<float> m_gpuTime{0.0f};
 };

@@ -87,15 +87,18 @@ private:
 class FakeTexture : public FakeObject<Texture> {
 public:
     FakeTexture(std::shared_ptr<FakeRecorder> recorder, uint32_t width, uint32_t height, uint32_t levels,
-                uint32_t use, Format format, Pool pool)
+                uint32_t use, Format format, Pool pool, uint32_t pitchAlignment = 1)
         : FakeObject(recorder, recorder->NewName("tex")), m_width(width), m_height(height), m_usage(use),
-          m_format(format), m_pool(pool) {
+          m_format(format), m_pool(pool), m_pitchAlignment(std::max(1u, pitchAlignment)) {
         for (uint32_t level = 0; level < levels; ++level)
             m_levels.emplace_back(size_t(Pitch(level)) * BlockRows(format, LevelHeight(level)), uint8_t(0));
     }
     uint32_t LevelWidth(uint32_t level) const { return std::max(1u, m_width >> level); }
     uint32_t LevelHeight(uint32_t level) const { return std::max(1u, m_height >> level); }
-    uint32_t Pitch(uint32_t level) const { return RowBytes(m_format, LevelWidth(level)); }
+    uint32_t RowSize(uint32_t level) const { return RowBytes(m_format, LevelWidth(level)); }
+    uint32_t Pitch(uint32_t level) const {
+        return (RowSize(level) + m_pitchAlignment - 1) / m_pitchAlignment * m_pitchAlignment;
+    }
     uint8_t* Level(uint32_t level) { return m_levels[level].data(); }
     Format GetFormat() const { return m_format; }
 
@@ -128,6 +131,7 @@ private:
     uint32_t m_width, m_height, m_usage;
     Format m_format;
     Pool m_pool;
+    uint32_t m_pitchAlignment;
     std::vector<std::vector<uint8_t>> m_levels;
 };
 
@@ -469,7 +473,8 @@ Result FakeDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t level
     QZ_FAKE_CREATE(
         texture, "CreateTexture",
         Fmt("%u, %u, %u, 0x%x, %u, %u", width, height, levels, use, unsigned(format), unsigned(pool)),
-        new FakeTexture(m_recorder, width, height, levels, use, format, pool));
+        new FakeTexture(m_recorder, width, height, levels, use, format, pool,
+                        pool == Pool::kSystemMem ? m_stagingPitchAlignment : 1));
 }
 
 Result FakeDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format format, bool lockable,
@@ -541,10 +546,12 @@ Result FakeDevice::UpdateTexture(Texture* source, Texture* destination) {
     if (!src || !dst || src->GetFormat() != dst->GetFormat()) return Result::kInvalidCall;
     const uint32_t levels = std::min(src->GetLevelCount(), dst->GetLevelCount());
     for (uint32_t level = 0; level < levels; ++level) {
-        if (src->Pitch(level) != dst->Pitch(level) || src->LevelHeight(level) != dst->LevelHeight(level))
+        if (src->RowSize(level) != dst->RowSize(level) || src->LevelHeight(level) != dst->LevelHeight(level))
             return Result::kInvalidCall;
-        std::memcpy(dst->Level(level), src->Level(level),
-                    size_t(src->Pitch(level)) * BlockRows(src->GetFormat(), src->LevelHeight(level)));
+        // Row by row: the two pitches may differ.
+        for (uint32_t row = 0; row < BlockRows(src->GetFormat(), src->LevelHeight(level)); ++row)
+            std::memcpy(dst->Level(level) + size_t(row) * dst->Pitch(level),
+                        src->Level(level) + size_t(row) * src->Pitch(level), src->RowSize(level));
     }
     return Result::kOk;
 }

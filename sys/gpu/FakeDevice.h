@@ -45,6 +45,9 @@ public:
     // Every later call of that name (device or object operation) returns result, doing nothing.
     void FailCall(std::string_view name, Result result);
     void ClearFailures();
+    // System-memory textures made from now on pad their rows to a multiple of bytes (1: no padding),
+    // as a driver may.
+    void SetStagingPitchAlignment(uint32_t bytes) { m_stagingPitchAlignment = bytes; }
     // After each Issue, GetData reports kNotReady this many times; -1 means never done.
     void SetQueryPolls(int polls);
     // Objects created and not yet destroyed (the back buffer included).
@@ -136,6 +139,7 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_samplerStates;
     Viewport m_viewport{};
     bool m_inScene = false;
+    uint32_t m_stagingPitchAlignment = 1;
 };
 
 } // namespace sys::gpu

@@ -7,6 +7,7 @@
 
 #include "sys/os/os.h"
 #include "tools/qzBlobWriter.h"
+#include "tools/qzControlsWriter.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzLzWriter.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> entityTypes = MakeEntityTypes();
     autoload.Add("_engine:enginetext.ltb", engineText);
     autoload.Add("autoload:entitytypesdescdef.edb", entityTypes);
+    autoload.Add("autoload:default_controls.acts", qzControlsWriter::Defaults().Write());
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;

@@ -288,3 +288,28 @@ TEST(EngineTextTable, WithoutAReadableTableEngineTextsAreNotAvailable) {
         services.resources.Release(handle);
     }
 }
+
+TEST(EngineTextTable, AManagerThatGoesFirstLeavesBothTablesAbsentAndNothingToRelease) {
+    Blob text(EnglishTable());
+    qzEntityTypeDatabaseSource types;
+    types.strings = {"TestWorld"};
+    types.descriptors.push_back(MakeNamedDescriptorRecord(0x245ce62fu, 0, 80));
+    Blob database(WriteEntityTypeDatabase(types));
+    {
+        qzResourceManager resources;
+        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
+        resources.Acquire(EngineTextTable::kName, text.data(), uint32_t(text.size));
+        resources.Acquire(qzEntityTypeDatabase::kName, database.data(), uint32_t(database.size));
+        ASSERT_TRUE(LoadEngineText());
+        ASSERT_TRUE(LoadEntityTypeDatabase());
+        ASSERT_NE(qzEntityTypeDatabase::Get(), nullptr);
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
+    }
+    // The manager took the handles with it: nothing is read from or released through it.
+    EXPECT_EQ(EngineTextTable::Handle(), nullptr);
+    EXPECT_EQ(qzEntityTypeDatabase::Handle(), nullptr);
+    EXPECT_STREQ(GetEngineText("anything"), EngineTextTable::kNotAvailable);
+    EXPECT_EQ(qzEntityTypeDatabase::Get(), nullptr);
+    ReleaseEngineText();
+    ReleaseEntityTypeDatabase();
+}

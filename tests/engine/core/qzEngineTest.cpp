@@ -20,9 +20,10 @@
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
 #include "sys/gpu/FakeDevice.h"
-#include "tests/engine/core/ControlsFile.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzControlsWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzShaderPakWriter.h"
 
 namespace {
 
@@ -293,11 +294,14 @@ TEST_F(qzEngineThreadTest, BootEndsWithAClearMessageWhenTheDeviceFails) {
 TEST_F(qzEngineThreadTest, BootsRunsFramesAndShutsDownOnTheEngineThread) {
     LogCapture log;
     qzPakWriter autoload, global;
-    const std::vector<uint8_t> controls = ControlsFile({6, 5}, {13, 27});
+    const std::vector<uint8_t> controls = qzControlsWriter({6, 5}, {13, 27}).Write();
     autoload.Add(std::string("autoload:default_controls.acts"), controls);
     global.Add("global:readme.txt", std::string("start-up archive"));
     ASSERT_TRUE(autoload.WriteFile((folder + "/autoload.pak").c_str()));
     ASSERT_TRUE(global.WriteFile((folder + "/global.pak").c_str()));
+    qzShaderPakWriter shaders; // the render thread is ready once it has loaded them
+    ASSERT_TRUE(shaders.AddPlainShaders());
+    ASSERT_TRUE(shaders.WriteFile((folder + "/" + qzShaderPakWriter::kPakFileName).c_str()));
     qzFileReader reader({true, folder});
     ASSERT_TRUE(reader.StartThread());
     qzRenderThread renderThread;

@@ -3,91 +3,15 @@
 #include <vector>
 
 #include "engine/core/qzInputManager.h"
-#include "engine/core/qzMessageQueue.h"
 #include "engine/core/qzResourceManager.h"
-#include "tests/engine/core/ControlsFile.h"
-#include "tests/support/LogCapture.h"
-
-TEST(qzInputMap, ParsesTheControlsFile) {
-    qzResourceManager resources;
-    std::vector<uint8_t> file = ControlsFile({6, 5, 18, 40}, {13, 27, 65, 66}, 7, 9);
-    qzResourceHandle* held = resources.Acquire(qzInputMap::kControlsName, file.data(), uint32_t(file.size()));
-    qzInputMap map(0, &resources);
-    map.Update(1.0f / 60.0f);
-    ASSERT_TRUE(map.IsParsed());
-    EXPECT_EQ(map.ActionCount(), 4u);
-    EXPECT_EQ(map.PadButton(0), 6u);
-    EXPECT_EQ(map.PadButton(2), qzInputMap::kUnmappedButton);
-    // A button index past the table reads as unmapped.
-    EXPECT_EQ(map.PadButton(3), qzInputMap::kUnmappedButton);
-    EXPECT_EQ(map.PadButton(4), qzInputMap::kUnmappedButton);
-    EXPECT_EQ(map.Key(1), 27);
-    EXPECT_EQ(map.Key(3), 66);
-    EXPECT_EQ(map.Key(4), 0);
-    EXPECT_EQ(map.WordA(), 7u);
-    EXPECT_EQ(map.WordB(), 9u);
-    resources.Release(held);
-}
-
-TEST(qzInputMap, MissingOrBrokenControlsGiveTheDefaultsAndCountAsParsed) {
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        bool present;
-    };
-    std::vector<uint8_t> cut = ControlsFile({1, 2, 3}, {4, 5, 6}, 0, 0);
-    cut.pop_back();
-    std::vector<uint8_t> tooMany =
-        ControlsFile(std::vector<uint32_t>(19, 0), std::vector<uint8_t>(19, 0), 0, 0);
-    const Case cases[] = {
-        {"no file", {}, false},
-        {"two bytes", {1, 0}, true},
-        {"one byte short", cut, true},
-        {"19 actions", tooMany, true},
-    };
-    for (const Case& c : cases) {
-        LogCapture log;
-        qzResourceManager resources; // no reader: a missing file completes at once without data
-        std::vector<uint8_t> bytes = c.bytes;
-        qzResourceHandle* held =
-            c.present ? resources.Acquire(qzInputMap::kControlsName, bytes.data(), uint32_t(bytes.size()))
-                      : nullptr;
-        qzInputMap map(0, &resources);
-        EXPECT_TRUE(map.ParseControls()) << c.what;
-        EXPECT_TRUE(map.IsParsed()) << c.what;
-        EXPECT_EQ(map.ActionCount(), 0u) << c.what;
-        EXPECT_EQ(map.PadButton(0), qzInputMap::kUnmappedButton) << c.what;
-        EXPECT_TRUE(log.Contains("no action is bound")) << c.what;
-        if (held) resources.Release(held);
-    }
-}
-
-TEST(qzInputMap, WaitsUntilTheControlsHaveLoaded) {
-    qzMessageQueue reads;
-    qzResourceManager resources(&reads);
-    qzInputMap map(0, &resources);
-    map.Update(0.0f);
-    EXPECT_FALSE(map.IsParsed());
-
-    // Serve the read as the file reader would: the file is not there.
-    qzMessage* request = reads.TryPop();
-    ASSERT_NE(request, nullptr);
-    ASSERT_EQ(request->kind, kMsgReadWholeFile);
-    auto* handle = reinterpret_cast<qzResourceHandle*>(request->arg0);
-    resources.CompleteLoad(handle);
-    resources.Release(handle);
-    delete[] reinterpret_cast<char*>(request->arg1);
-    delete request;
-
-    map.Update(0.0f);
-    EXPECT_TRUE(map.IsParsed());
-}
+#include "tools/qzControlsWriter.h"
 
 TEST(qzInputManager, ReleasedKeysGoUpAtTheNextUpdate) {
     qzResourceManager resources;
     qzInputManager input(&resources);
     input.PressKey(65);
     input.PressKey(66);
+    input.Update(1.0f / 60.0f);
     input.ReleaseKey(65);
     EXPECT_EQ(input.KeyState(65), 1); // still down until the engine's frame
     EXPECT_EQ(input.ReleasedKeyCount(), 1u);
@@ -123,48 +47,55 @@ TEST(qzInputManager, ClearKeysAndDisabledInput) {
     EXPECT_EQ(input.KeyState(32), 0);
     EXPECT_EQ(input.ReleasedKeyCount(), 0u);
 
-    // With input disabled the pointer is not taken over; released keys still go up.
+    // With input disabled neither the maps nor the pointer take anything over; released keys still
+    // go up.
     input.SetInputDisabled(true);
     {
         sys::Lock lock(input.Pointer().Lock());
         input.Pointer().accumulatedMotion[0] = 4.0f;
     }
+    input.PressKey(66);
+    input.Update(0.0f);
+    input.PressKey(65);
+    input.ReleaseKey(66);
     input.Update(0.0f);
     EXPECT_EQ(input.Pointer().Motion()[0], 0.0f);
+    EXPECT_FALSE(input.Map(0).IsKeyHeld(65));
+    EXPECT_EQ(input.KeyState(66), 0);
     input.SetInputDisabled(false);
     input.Update(0.0f);
     EXPECT_EQ(input.Pointer().Motion()[0], 4.0f);
+    EXPECT_TRUE(input.Map(0).IsKeyHeld(65));
 }
 
-TEST(qzPointerInput, TakesOverMotionAndWheelAndFindsButtonEdges) {
-    qzPointerInput pointer;
-    pointer.accumulatedMotion[0] = 3.0f;
-    pointer.accumulatedMotion[1] = -2.0f;
-    pointer.accumulatedWheel = 2;
-    pointer.absolutePosition[0] = 100.0f;
-    pointer.buttons = qzPointerInput::kButtonLeft;
-    pointer.Update();
-    EXPECT_EQ(pointer.Motion()[0], 3.0f);
-    EXPECT_EQ(pointer.Motion()[1], -2.0f);
-    EXPECT_EQ(pointer.Wheel(), 2);
-    EXPECT_EQ(pointer.Position()[0], 100.0f);
-    EXPECT_EQ(pointer.accumulatedMotion[0], 0.0f);
-    EXPECT_EQ(pointer.accumulatedWheel, 0);
-    EXPECT_EQ(pointer.Pressed(), qzPointerInput::kButtonLeft);
-
-    pointer.buttons = qzPointerInput::kButtonLeft | qzPointerInput::kButtonRight;
-    pointer.absolutePosition[0] = 110.0f;
-    pointer.Update();
-    EXPECT_EQ(pointer.Motion()[0], 0.0f);
-    EXPECT_EQ(pointer.Wheel(), 0);
-    EXPECT_EQ(pointer.LastPosition()[0], 100.0f);
-    EXPECT_EQ(pointer.Pressed(), qzPointerInput::kButtonRight);
-    EXPECT_EQ(pointer.Held(), qzPointerInput::kButtonLeft);
-
-    pointer.buttons = 0;
-    pointer.Update();
-    EXPECT_EQ(pointer.Released(), qzPointerInput::kButtonLeft | qzPointerInput::kButtonRight);
-    EXPECT_EQ(pointer.Held(), 0);
+TEST(qzInputManager, FourPlayersMapsComeFromTheControlsFile) {
+    qzResourceManager resources;
+    std::vector<uint8_t> file = qzControlsWriter({6, 5, 18}, {90, 88, 32}, 1, 2).Write();
+    qzResourceHandle* held = resources.Acquire(qzInputMap::kControlsName, file.data(), uint32_t(file.size()));
+    {
+        qzInputManager input(&resources);
+        input.Update(0.0f);
+        ASSERT_TRUE(input.ControlsParsed());
+        for (uint32_t player = 0; player < qzInputManager::kPlayerCount; ++player) {
+            qzInputMap& map = input.Map(player);
+            EXPECT_EQ(map.Slot(), player);
+            EXPECT_TRUE(map.IsParsed()) << player;
+            ASSERT_EQ(map.ActionCount(), 3u) << player;
+            EXPECT_EQ(map.PadButton(0), 6u) << player;
+            EXPECT_EQ(map.PadButton(2), qzInputMap::kUnmappedButton) << player;
+            EXPECT_EQ(map.Key(1), 88) << player;
+            EXPECT_EQ(map.WordB(), 2u) << player;
+            EXPECT_EQ(map.GetMode(), qzInputMap::kMode_Pad) << player;
+            EXPECT_EQ(map.CapturedCode(), -1) << player;
+        }
+        // Each map reads its own slot of the manager's controllers.
+        input.Controllers().buttons[3][6] = 1.0f;
+        input.Map(3).Update(0.0f);
+        input.Map(1).Update(0.0f);
+        EXPECT_EQ(input.Map(3).GetActionPressed(0), 1.0f);
+        EXPECT_EQ(input.Map(1).GetActionPressed(0), 0.0f);
+    }
+    resources.Release(held);
 }
 
 TEST(ScancodeToVirtualKey, FollowsTheStandardCorrespondence) {

@@ -110,6 +110,133 @@ TEST(Aabb, TransformBoundsTheRotatedBox) {
     ExpectVecNear(turned.half, {2.0f * s, 2.0f * s, 1.0f});
 }
 
+void ExpectMatrixNear(const Matrix4& m, const float (&expected)[4][4], float tolerance = 1e-5f) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(m.m[r][c], expected[r][c], tolerance) << "[" << r << "][" << c << "]";
+}
+
+TEST(Matrix4, OrthographicMapsTheBoxToClipSpace) {
+    Matrix4 m;
+    Matrix4::Orthographic(m, 30.0f, 16.875f, 1.0f, 200.0f);
+    const float expected[4][4] = {{2.0f / 30.0f, 0, 0, 0},
+                                  {0, 2.0f / 16.875f, 0, 0},
+                                  {0, 0, 1.0f / 199.0f, -1.0f / 199.0f},
+                                  {0, 0, 0, 1}};
+    ExpectMatrixNear(m, expected, 1e-7f);
+    // The box's corners land on the clip volume's: x, y at +-1, depth 0 at near and 1 at far.
+    ExpectVecNear(m.TransformPoint({15.0f, -8.4375f, 1.0f}), {1.0f, -1.0f, 0.0f});
+    ExpectVecNear(m.TransformPoint({-15.0f, 8.4375f, 200.0f}), {-1.0f, 1.0f, 1.0f});
+}
+
+TEST(Matrix4, PerspectiveDividesByViewDepth) {
+    Matrix4 m;
+    const float vertical = 1.0f / std::tan(0.39269908f); // 45 degrees vertically
+    Matrix4::Perspective(m, vertical, 16.0f / 9.0f, 100.0f, 2000.0f);
+    const float expected[4][4] = {{2.4142136f * 9.0f / 16.0f, 0, 0, 0},
+                                  {0, 2.4142136f, 0, 0},
+                                  {0, 0, 2000.0f / 1900.0f, -200000.0f / 1900.0f},
+                                  {0, 0, 1, 0}};
+    ExpectMatrixNear(m, expected, 1e-4f);
+    EXPECT_NEAR(m.TransformPoint({0.0f, 0.0f, 100.0f}).z, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.TransformPoint({0.0f, 0.0f, 2000.0f}).z, 1.0f, 1e-5f);
+    // The top edge of the 45-degree field at depth 500.
+    EXPECT_NEAR(m.TransformPoint({0.0f, 500.0f * std::tan(0.39269908f), 500.0f}).y, 1.0f, 1e-5f);
+}
+
+TEST(Matrix4, LookAtBuildsALeftHandedView) {
+    Matrix4 m;
+    Matrix4::LookAt(m, {0.0f, 0.0f, -100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    const float ahead[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 100}, {0, 0, 0, 1}};
+    ExpectMatrixNear(m, ahead);
+
+    // Looking along +x from (1, 2, 3): world -z is to the right, the target straight ahead.
+    Matrix4::LookAt(m, {1.0f, 2.0f, 3.0f}, {5.0f, 2.0f, 3.0f}, {0.0f, 1.0f, 0.0f});
+    const float sideways[4][4] = {{0, 0, -1, 3}, {0, 1, 0, -2}, {1, 0, 0, -1}, {0, 0, 0, 1}};
+    ExpectMatrixNear(m, sideways);
+    ExpectVecNear(m.TransformPoint({5.0f, 2.0f, 3.0f}), {0.0f, 0.0f, 4.0f});
+    ExpectVecNear(m.TransformPoint({1.0f, 2.0f, 2.0f}), {1.0f, 0.0f, 0.0f});
+
+    // Eye on the target: the zero axes stay unnormalised instead of turning into NaNs.
+    Matrix4::LookAt(m, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(m.m[r][c]));
+}
+
+TEST(Matrix4, TranslationAndTurnAboutY) {
+    Matrix4 m;
+    Matrix4::Translation(m, 1.0f, -2.0f, 3.0f);
+    ExpectVecNear(m.TransformPoint({1.0f, 1.0f, 1.0f}), {2.0f, -1.0f, 4.0f});
+    Matrix4::RotationY(m, 1.5707964f);
+    ExpectVecNear(m.TransformPoint({0.0f, 0.0f, 1.0f}), {1.0f, 0.0f, 0.0f});
+    ExpectVecNear(m.TransformPoint({1.0f, 0.0f, 0.0f}), {0.0f, 0.0f, -1.0f});
+}
+
+TEST(Quat, ToMatrixRotatesWithoutMoving) {
+    Matrix4 m;
+    m.m[0][3] = 5.0f; // overwritten
+    AboutZ(1.5707964f).ToMatrix(m);
+    const float quarterTurn[4][4] = {{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    ExpectMatrixNear(m, quarterTurn);
+    Quat{}.ToMatrix(m);
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    ExpectMatrixNear(m, identity, 0.0f);
+}
+
+TEST(Quat, ProductAppliesTheRightFactorFirst) {
+    const float h = std::sqrt(0.5f);
+    const Quat aboutX = {h, 0.0f, 0.0f, h};
+    const Quat aboutZ = AboutZ(1.5707964f);
+    const Vec3 v = {0.0f, 1.0f, 0.0f};
+    // x then z: (0, 1, 0) -> (0, 0, 1) -> (0, 0, 1); z then x: (0, 1, 0) -> (-1, 0, 0) -> (-1, 0, 0).
+    ExpectVecNear(Quat::Multiply(aboutZ, aboutX).Rotate(v), {0.0f, 0.0f, 1.0f});
+    ExpectVecNear(Quat::Multiply(aboutX, aboutZ).Rotate(v), {-1.0f, 0.0f, 0.0f});
+    ExpectVecNear(Quat::Multiply(aboutZ, aboutX).Rotate({1.0f, 2.0f, 3.0f}),
+                  aboutZ.Rotate(aboutX.Rotate({1.0f, 2.0f, 3.0f})));
+    ExpectQuatNear(Quat{0.0f, 0.0f, 3.0f, 4.0f}.Normalised(), {0.0f, 0.0f, 0.6f, 0.8f});
+    const Quat zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(Quat::NotEqual(zero.Normalised(), zero));
+}
+
+TEST(Half, ConvertsFloatsWithTheTopExponentAsANumber) {
+    struct Case {
+        float value;
+        uint16_t half;
+    };
+    const Case cases[] = {
+        {1.0f, 0x3C00},
+        {-2.0f, 0xC000},
+        {65504.0f, 0x7BFF},
+        {65520.0f, 0x7C00},
+        {131008.0f, 0x7FFF},
+        {200000.0f, 0x7FFF},
+        {-200000.0f, 0xFFFF},
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+        {0x1p-14f, 0x0400},
+        {0x1p-24f, 0x0001},
+        {0x1p-26f, 0x0000},
+        {-1e-30f, 0x8000},
+        {1.0f + 0x1p-11f, 0x3C00}, // a tie rounds to the even half
+        {1.0f + 0x3p-11f, 0x3C02},
+        {1.0f + 0x1p-12f, 0x3C00},
+        {1.0f + 0x3p-12f, 0x3C01},
+    };
+    for (const Case& k : cases) EXPECT_EQ(FloatToHalf(k.value), k.half) << k.value;
+
+    EXPECT_EQ(HalfToFloat(0x7C00), 65536.0f);
+    EXPECT_EQ(HalfToFloat(0x7FFF), 131008.0f);
+    EXPECT_EQ(HalfToFloat(0x3C00), 1.0f);
+    EXPECT_EQ(HalfToFloat(0x0001), 0x1p-24f);
+    EXPECT_EQ(HalfToFloat(0x03FF), 1023.0f * 0x1p-24f);
+    const float negativeZero = HalfToFloat(0x8000);
+    EXPECT_EQ(negativeZero, 0.0f);
+    EXPECT_TRUE(std::signbit(negativeZero));
+    // Every half survives the round trip.
+    for (uint32_t h = 0; h <= 0xFFFF; ++h)
+        ASSERT_EQ(FloatToHalf(HalfToFloat(uint16_t(h))), h) << std::hex << h;
+}
+
 class AabbRandomTest : public ::testing::Test {
 protected:
     static int64_t Counter() { return 1234; }

@@ -18,6 +18,7 @@
 #include "engine/render/qzRenderList.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ShaderPakService.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ protected:
         m_fake->FailCall("GetData", Result::kDeviceLost);
     }
 
+    ShaderPakService m_shaders; // the render thread loads its shaders before it is ready
     FakeControl m_control;
     sys::Semaphore m_frames{2, kQueueSemaphoreMax};
     std::unique_ptr<qzRenderThread> m_thread;

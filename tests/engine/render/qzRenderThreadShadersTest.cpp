@@ -1,0 +1,87 @@
+// The render thread's shader loading at start-up: without a shader pak it never reports ready and ends
+// with a clear message; a stop while it waits for the pak ends the wait.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/qzMessageQueue.h"
+#include "engine/core/qzResourceManager.h"
+#include "engine/core/qzServices.h"
+#include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzRenderThread.h"
+#include "engine/render/qzShaderTable.h"
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace sys::gpu;
+
+bool WaitFor(const std::function<bool()>& pred) {
+    for (int i = 0; i < 10000; ++i) {
+        if (pred()) return true;
+        sys::Sleep(1);
+    }
+    return pred();
+}
+
+class RenderThreadShaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallFakeDrivers(&control);
+        qzRenderThread::Configure(render_test::Config480p());
+    }
+    void TearDown() override {
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, resources);
+        InstallFakeDrivers(nullptr);
+    }
+    FakeControl control;
+    qzResourceManager* resources = nullptr;
+};
+
+TEST_F(RenderThreadShaders, WithoutTheShaderPakTheThreadEndsWithAClearMessageAndIsNeverReady) {
+    LogCapture log;
+    qzResourceManager noFiles; // no reader: the pak is missing at once
+    resources = &noFiles;
+    qzServices::Set(qzServices::kSlot_ResourceManager, resources);
+    qzRenderThread thread;
+    ASSERT_TRUE(thread.Start());
+    ReleaseRenderGo();
+    WaitRenderDone();
+    EXPECT_FALSE(RenderDeviceFailed());
+    EXPECT_TRUE(WaitFor([&] { return !thread.IsRunning(); }));
+    EXPECT_FALSE(qzRenderThread::IsReady());
+    EXPECT_FALSE(qzShaderTable::IsLoaded());
+    EXPECT_TRUE(
+        log.Contains("the shader pak _qzshadersdx9.pak could not be loaded; the engine cannot start"));
+    EXPECT_EQ(qzRenderDevice::Instance(), nullptr);
+    thread.Stop();
+}
+
+TEST_F(RenderThreadShaders, StoppingWhileThePakIsStillBeingReadDoesNotHang) {
+    LogCapture log;
+    qzMessageQueue unread; // the pak's read request is never served
+    qzResourceManager stalled(&unread);
+    resources = &stalled;
+    qzServices::Set(qzServices::kSlot_ResourceManager, resources);
+    {
+        qzRenderThread thread;
+        ASSERT_TRUE(thread.Start());
+        ReleaseRenderGo();
+        WaitRenderDone();
+        ASSERT_TRUE(WaitFor([&] { return unread.Count() == 1; }));
+        thread.Stop();
+        EXPECT_FALSE(thread.IsRunning());
+        EXPECT_FALSE(qzRenderThread::IsReady());
+        EXPECT_TRUE(log.Contains("stopped while waiting for _qzshadersdx9.pak"));
+    }
+    while (qzMessage* request = unread.TryPop()) {
+        auto* handle = reinterpret_cast<qzResourceHandle*>(request->arg0);
+        delete[] reinterpret_cast<char*>(request->arg1);
+        stalled.CompleteLoad(handle);
+        stalled.Release(handle);
+        delete request;
+    }
+}
+
+} // namespace
