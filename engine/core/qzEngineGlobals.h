@@ -19,6 +19,7 @@
 #include "engine/core/qzResourceHandleSlot.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderLayer.h"
 #include "sys/os/os.h"
 
 struct qzEngineGlobals {
@@ -38,6 +39,9 @@ struct qzEngineGlobals {
     alignas(16) uint8_t contextBlocks[2][qzRenderContext::kDefaultCapacity];
     qzRenderContext renderContexts[2] = {{contextBlocks[0], qzRenderContext::kDefaultCapacity},
                                          {contextBlocks[1], qzRenderContext::kDefaultCapacity}};
+
+    // The sixteen render layers, which take the bits 0..15 of the layer counter in this order.
+    qzRenderLayer renderLayers[qzRenderLayer::kLayerCount];
 
     // The lock that guards the animation pages' textures.
     sys::CriticalSection pageTextureLock{kEngineLockSpinCount};

@@ -4,7 +4,9 @@
 // and clip depth at 0..1, so every render target and the back buffer hold their rows top to bottom
 // (texture v = 0 is the first row everywhere, and Present flips the picture into the window); each
 // vertex shader gets a last step that moves positions by half a pixel of the viewport, so pixel
-// centres fall where Direct3D 9 puts them; clockwise triangles are the front faces.
+// centres fall where Direct3D 9 puts them (vertically one sub-pixel step less, so that a pixel whose
+// centre lies on a top edge is drawn, as Direct3D 9's top-left rule has it and GL's rule does not);
+// clockwise triangles are the front faces.
 #pragma once
 
 #include "sys/gpu/GlResources.h"
@@ -162,6 +164,7 @@ private:
     GlRef<GlVertexShader> m_vertexShader;
     GlRef<GlPixelShader> m_pixelShader;
     Viewport m_viewport{};
+    float m_rowNudge = 0.0f; // pixels the vertical half-pixel move falls short by
     Rect m_scissor{};
     bool m_inScene = false;
     std::unordered_map<GLuint, ProgramInfo> m_programs;

@@ -5,7 +5,8 @@
 // records carry, so they pass through unchanged.
 //
 // Frames look as they would on a Direct3D 9 device: pixel centres sit on integer coordinates (the
-// half-pixel offset), clip-space depth runs 0..1, texture and render-target rows run top to bottom,
+// half-pixel offset) and a pixel whose centre lies on an edge is drawn for a top or left edge only
+// (the top-left rule), clip-space depth runs 0..1, texture and render-target rows run top to bottom,
 // front faces are clockwise and the default cull mode drops counter-clockwise triangles, and an
 // A8R8G8B8 texel is the bytes b, g, r, a in memory.
 //

@@ -581,6 +581,43 @@ TEST_F(GlDeviceTest, VertexShadersFetchFromVertexSamplers) {
 }
 
 // A picture drawn into a render-target texture keeps its top row on top, whether it is copied
+// Edges that run exactly through pixel centres follow the platform's top-left rule: a pixel on a
+// top or left edge is drawn, one on a bottom or right edge is not. So a full-screen pass at clip
+// -1..1 reaches row 0 and column 0, and two quads sharing an edge draw the pixels on it once, with
+// the lower (or right) quad's colour.
+TEST_F(GlDeviceTest, EdgesThroughPixelCentresFollowTheTopLeftRule) {
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kCullMode, cull::kNone), Result::kOk);
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, black = 0xFF000000u;
+
+    ASSERT_EQ(m_device->Clear(0, nullptr, clear::kTarget, black, 1.0f, 0), Result::kOk);
+    Quad(0.0f, 0.0f, float(kWidth), float(kHeight), red, m_colorPs);
+    std::vector<uint32_t> pixels = ReadBack();
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(Row(pixels, y, red), "################") << y;
+
+    struct Case {
+        float x0, y0, x1, y1; // the second quad; the first covers the rest of the target
+        uint32_t row;         // a row to look at
+        const char* greens;   // where the second quad's colour shows in that row
+    };
+    const Case cases[] = {
+        {0.0f, 4.0f, 16.0f, 8.0f, 3, "................"}, // the shared edge through row 4's centres
+        {0.0f, 4.0f, 16.0f, 8.0f, 4, "################"},
+        {8.0f, 0.0f, 16.0f, 8.0f, 2, "........########"}, // the shared edge through column 8's centres
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(m_device->Clear(0, nullptr, clear::kTarget, black, 1.0f, 0), Result::kOk);
+        if (c.y0 > 0.0f)
+            Quad(0.0f, 0.0f, float(kWidth), c.y0, red, m_colorPs);
+        else
+            Quad(0.0f, 0.0f, c.x0, float(kHeight), red, m_colorPs);
+        Quad(c.x0, c.y0, c.x1, c.y1, green, m_colorPs);
+        pixels = ReadBack();
+        EXPECT_EQ(Row(pixels, c.row, green), c.greens) << c.row;
+        for (uint32_t i = 0; i < kWidth * kHeight; ++i)
+            ASSERT_NE(pixels[i], black) << "pixel " << i % kWidth << ", " << i / kWidth << " left undrawn";
+    }
+}
+
 // with StretchRect or sampled.
 TEST_F(GlDeviceTest, RenderTargetTexturesKeepTheirOrientation) {
     Ptr<Texture> target;

@@ -1,0 +1,364 @@
+// Whole frames on the real OpenGL device (SDL's offscreen driver over Mesa): known content drawn into
+// the scene layer goes through the layers, the post pass and the final blit, and the back buffer is
+// read back; brightness, bloom, depth of field and letterboxing change it as they should; the
+// screenshot is read back by an independent reader (Debian's Pillow through /usr/bin/python3).
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzResourceManager.h"
+#include "engine/render/qzFinalBlit.h"
+#include "engine/render/qzGpuResources.h"
+#include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzPostEffectPass.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
+#include "engine/render/qzRenderTargetTable.h"
+#include "engine/render/qzScreenshot.h"
+#include "engine/render/qzShaderTable.h"
+#include "tools/qzShaderPakWriter.h"
+
+namespace {
+
+using namespace sys::gpu;
+
+// A 16:9 back buffer.
+constexpr uint32_t kWidth = 64, kHeight = 36;
+constexpr uint32_t kScene = 0xFF204080u; // what the scene layer clears to
+constexpr uint32_t kPatch = 0xFFC0A060u; // a box of it at x 8..23, y 4..11
+
+int Channel(uint32_t color, int shift) {
+    return int((color >> shift) & 0xFF);
+}
+
+// Each channel of a colour through f (channel value 0..1 in, 0..1 out).
+template <class F> uint32_t MapRgb(uint32_t color, F f) {
+    uint32_t out = color & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= uint32_t(std::lround(f(Channel(color, shift) / 255.0) * 255.0)) << shift;
+    return out;
+}
+
+// Red, green and blue each within tolerance.
+::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(Channel(got, shift) - Channel(want, shift)) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+    return ::testing::AssertionSuccess();
+}
+
+// What the scene layer draws on top of its clear: boxes cleared to a colour each.
+class Boxes : public qzRenderable {
+public:
+    struct Box {
+        uint16_t x, y, width, height;
+        uint32_t color;
+    };
+    void Draw(qzRenderLayer&, qzRenderContext& context) override {
+        for (const Box& box : boxes) {
+            context.SetViewport(box.x, box.y, box.width, box.height, 0.0f, 1.0f);
+            context.WriteClear(true, false, box.color, 1.0f, 0);
+        }
+    }
+    std::vector<Box> boxes;
+};
+
+class PostPassGl : public ::testing::Test {
+protected:
+    // A window of clientWidth x clientHeight pixels showing the 64 x 36 back buffer.
+    void Start(int clientWidth = int(kWidth), int clientHeight = int(kHeight)) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+        m_window = SDL_CreateWindow("qzEngine", 0, 0, clientWidth, clientHeight,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        qzRenderConfig config;
+        config.window = m_window;
+        config.windowWidth = kWidth;
+        config.windowHeight = kHeight;
+        m_device.Publish();
+        ASSERT_TRUE(m_device.Create(config));
+        m_device.frameRateMode = 0;
+        d = m_device.Device();
+        m_targets = new qzRenderTargetTable;
+        ASSERT_TRUE(qzGpuResources::CreateAll());
+
+        qzShaderPakWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
+        m_pak = writer.Write();
+        m_held = m_resources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
+        ASSERT_TRUE(qzShaderTable::Load(&m_resources, d));
+
+        qzRenderList::Init();
+        ASSERT_NE(m_targets->Find(qzRenderTargetTable::kTarget_Frame), nullptr);
+        qzRenderLayer* scene = qzRenderList::Layer(qzRenderLayer::kBit_Scene);
+        scene->clearColor = kScene;
+        scene->Add(&m_boxes);
+        m_boxes.boxes = {{8, 4, 16, 8, kPatch}};
+        m_device.BeginFrame();
+        m_started = true;
+    }
+
+    void TearDown() override {
+        qzPostEffectPass::Get().parameters = PostParameters();
+        qzScreenshot::Get(1).fileName = qzScreenshot::kFileName;
+        m_boxes.RemoveFromAllLayers();
+        if (m_started) {
+            m_device.EndFrame(sys::QueryPerformanceCounter());
+            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
+        }
+        if (qzRenderList::IsInitialised()) qzRenderList::FreeLayerPools();
+        if (d) {
+            qzShaderTable::ReleaseAll(d);
+            qzGpuResources::ReleaseAll();
+            if (m_targets) m_targets->Release(d);
+        }
+        delete m_targets;
+        m_device.Release();
+        m_device.Unpublish();
+        if (m_held) m_resources.Release(m_held);
+        if (m_window) SDL_DestroyWindow(m_window);
+        SDL_FlushEvent(SDL_QUIT);
+    }
+
+    // One frame: culled, recorded through every layer and executed here, as the render thread would.
+    void Frame() {
+        qzRenderList::PrepareFrame();
+        qzRenderContext& context = qzRenderContext::Get(m_device.updateFrameIndex);
+        context.Rewind();
+        context.Reset();
+        qzRenderList::RecordFrame(context);
+        m_device.renderFrameIndex = m_device.updateFrameIndex;
+        context.Execute(m_device);
+        context.Rewind();
+        context.Reset();
+    }
+
+    // The back buffer as A8R8G8B8 words, rows top first.
+    std::vector<uint32_t> BackBuffer() {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        Surface* readback = nullptr;
+        EXPECT_EQ(
+            d->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8, Pool::kSystemMem, &readback),
+            Result::kOk);
+        if (!readback) return pixels;
+        EXPECT_EQ(d->GetRenderTargetData(m_device.BackBuffer(), readback), Result::kOk);
+        LockedRect locked{};
+        EXPECT_EQ(readback->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
+        for (uint32_t y = 0; y < kHeight && locked.bits; ++y)
+            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch),
+                        kWidth * 4);
+        readback->UnlockRect();
+        readback->Release();
+        return pixels;
+    }
+    static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
+        return pixels[size_t(y) * kWidth + x];
+    }
+
+    SDL_Window* m_window = nullptr;
+    qzRenderDevice m_device;
+    Device* d = nullptr;
+    qzRenderTargetTable* m_targets = nullptr;
+    qzResourceManager m_resources;
+    std::vector<uint8_t> m_pak;
+    qzResourceHandle* m_held = nullptr;
+    Boxes m_boxes;
+    bool m_started = false;
+};
+
+TEST_F(PostPassGl, AFrameThroughTheLayersPostPassAndFinalBlitReachesTheBackBuffer) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Frame();
+    const std::vector<uint32_t> pixels = BackBuffer();
+    // Every pixel of the edges is drawn, the first row and column included.
+    for (uint32_t x = 0; x < kWidth; ++x) {
+        EXPECT_TRUE(RgbNear(At(pixels, x, 0), kScene, 2));
+        EXPECT_TRUE(RgbNear(At(pixels, x, kHeight - 1), kScene, 2));
+    }
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        EXPECT_TRUE(RgbNear(At(pixels, 0, y), kScene, 2));
+        EXPECT_TRUE(RgbNear(At(pixels, kWidth - 1, y), kScene, 2));
+    }
+    // The box where it was drawn (not upside down), away from its anti-aliased edges.
+    for (uint32_t y = 6; y < 10; ++y)
+        for (uint32_t x = 11; x < 21; ++x) EXPECT_TRUE(RgbNear(At(pixels, x, y), kPatch, 2));
+    EXPECT_TRUE(RgbNear(At(pixels, 16, 28), kScene, 2));
+    EXPECT_TRUE(RgbNear(At(pixels, 48, 8), kScene, 2));
+    EXPECT_EQ(At(pixels, 30, 20) >> 24, 0xFFu);
+}
+
+TEST_F(PostPassGl, BrightnessRaisesEveryChannelToAPower) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_boxes.boxes.clear();
+    const struct {
+        float brightness;
+        double exponent;
+    } cases[] = {{0.5f, 1.0}, {0.505f, 1.0}, {0.25f, 1.25}, {0.75f, 0.75}, {1.0f, 0.5}};
+    for (const auto& c : cases) {
+        m_device.brightness = c.brightness;
+        Frame();
+        const uint32_t want = MapRgb(kScene, [&](double v) { return std::pow(v, c.exponent); });
+        const std::vector<uint32_t> pixels = BackBuffer();
+        for (uint32_t y : {0u, 17u, kHeight - 1})
+            for (uint32_t x : {0u, 31u, kWidth - 1})
+                EXPECT_TRUE(RgbNear(At(pixels, x, y), want, 2)) << c.brightness;
+    }
+}
+
+TEST_F(PostPassGl, BloomAddsTheBlurredPicturesSquareTimesItsIntensity) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_boxes.boxes.clear();
+    const struct {
+        uint32_t flags;
+        float intensity;
+        double gain; // the picture plus gain times its square
+    } cases[] = {
+        {qzPostEffectPass::kEffect_Bloom, 0.5f, 0.5},
+        {qzPostEffectPass::kEffect_Bloom, 1.0f, 1.0},
+        // No intensity, no bloom.
+        {qzPostEffectPass::kEffect_Bloom, 0.0f, 0.0},
+        {0, 1.0f, 0.0},
+    };
+    for (const auto& c : cases) {
+        qzPostEffectPass::Get().parameters.flags = c.flags;
+        qzPostEffectPass::Get().SetBloomIntensity(c.intensity);
+        Frame();
+        const uint32_t want = MapRgb(kScene, [&](double v) { return std::min(1.0, v + c.gain * v * v); });
+        const std::vector<uint32_t> pixels = BackBuffer();
+        for (uint32_t y : {0u, 17u, kHeight - 1})
+            for (uint32_t x : {0u, 31u, kWidth - 1})
+                EXPECT_TRUE(RgbNear(At(pixels, x, y), want, 3)) << c.intensity;
+    }
+}
+
+TEST_F(PostPassGl, DepthOfFieldBlursTheTopAndBottomAndKeepsTheMiddleSharp) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // One-pixel black and white columns.
+    m_boxes.boxes.clear();
+    for (uint16_t x = 0; x < kWidth; x += 2) m_boxes.boxes.push_back({x, 0, 1, kHeight, 0xFFFFFFFFu});
+    qzRenderList::Layer(qzRenderLayer::kBit_Scene)->clearColor = 0xFF000000u;
+    qzPostEffectPass::Get().parameters.flags = qzPostEffectPass::kEffect_DepthOfField;
+    Frame();
+    std::vector<uint32_t> pixels = BackBuffer();
+    for (uint32_t x = 8; x < 56; ++x) {
+        const uint32_t stripe = x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        EXPECT_TRUE(RgbNear(At(pixels, x, 17), stripe, 8)) << x;
+        EXPECT_TRUE(RgbNear(At(pixels, x, 0), 0xFF808080u, 24)) << x;
+        EXPECT_TRUE(RgbNear(At(pixels, x, kHeight - 1), 0xFF808080u, 24)) << x;
+    }
+    // Without it the stripes stay sharp everywhere.
+    qzPostEffectPass::Get().parameters.flags = 0;
+    Frame();
+    pixels = BackBuffer();
+    for (uint32_t x = 8; x < 56; ++x) {
+        const uint32_t stripe = x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        EXPECT_TRUE(RgbNear(At(pixels, x, 0), stripe, 2)) << x;
+    }
+}
+
+TEST_F(PostPassGl, A4By3WindowShowsThe16By9PictureBetweenBlackBars) {
+    // Shown in the 64 x 48 window, the back buffer's rows 0-4 and 32-35 are the bars: stretched to the
+    // window, the picture keeps its aspect.
+    ASSERT_NO_FATAL_FAILURE(Start(64, 48));
+    m_boxes.boxes.clear();
+    Frame();
+    const std::vector<uint32_t> pixels = BackBuffer();
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        const bool bar = y < 5 || y >= 32;
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            if (bar)
+                ASSERT_EQ(At(pixels, x, y), 0xFF000000u) << x << ", " << y;
+            else
+                EXPECT_TRUE(RgbNear(At(pixels, x, y), kScene, 2)) << x << ", " << y;
+        }
+    }
+    // Stretched instead, the picture fills the back buffer.
+    qzFinalBlit::Get().windowMode = qzFinalBlit::kMode_Stretch;
+    Frame();
+    qzFinalBlit::Get().windowMode = qzFinalBlit::kMode_Letterbox;
+    EXPECT_TRUE(RgbNear(BackBuffer()[0], kScene, 2));
+}
+
+// Runs the reader on the file; its output, or a failure when it cannot run.
+std::string ReadWithPillow(const std::string& image) {
+    const char* python = "/usr/bin/python3";
+    if (access(python, X_OK) != 0) {
+        ADD_FAILURE() << python << " is missing: scripts/setup installs it with python3-pil";
+        return {};
+    }
+    const char* base = std::getenv("QZ_TEST_TMP");
+    const std::string script =
+        std::string(base ? base : "/tmp") + "/read_bmp_" + std::to_string(getpid()) + ".py";
+    {
+        std::ofstream out(script);
+        out << "import sys\n"
+               "from PIL import Image\n"
+               "im = Image.open(sys.argv[1])\n"
+               "print(im.format, im.size[0], im.size[1], im.mode)\n"
+               "for x, y in ((0, 0), (16, 8), (16, 27), (63, 35)):\n"
+               "    p = im.getpixel((x, y))\n"
+               "    print(p[0], p[1], p[2])\n";
+    }
+    const std::string command = std::string(python) + " '" + script + "' '" + image + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        const int status = pclose(pipe);
+        if (status != 0) ADD_FAILURE() << "the reader failed (is python3-pil installed?): " << output;
+    } else {
+        ADD_FAILURE() << "could not run " << command;
+    }
+    std::remove(script.c_str());
+    return output;
+}
+
+TEST_F(PostPassGl, TheScreenshotIsReadBackByAnIndependentReader) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const char* base = std::getenv("QZ_TEST_TMP");
+    std::error_code error;
+    std::filesystem::create_directories(base ? base : "/tmp", error);
+    const std::string path =
+        std::string(base ? base : "/tmp") + "/screenshot_" + std::to_string(getpid()) + ".bmp";
+    std::remove(path.c_str());
+    qzScreenshot& shot = qzScreenshot::Get(1);
+    shot.fileName = path.c_str();
+    shot.Request();
+    Frame();
+    EXPECT_FALSE(shot.IsRequested());
+    std::istringstream lines(ReadWithPillow(path));
+    std::remove(path.c_str());
+
+    std::string format, mode;
+    uint32_t width = 0, height = 0;
+    lines >> format >> width >> height >> mode;
+    EXPECT_EQ(format, "BMP");
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    EXPECT_EQ(mode, "RGBA");
+    // Red, green, blue at (0, 0), inside the box, below it, and the last pixel.
+    for (uint32_t want : {kScene, kPatch, kScene, kScene}) {
+        int r = -1, g = -1, b = -1;
+        lines >> r >> g >> b;
+        EXPECT_NEAR(r, Channel(want, 16), 2) << std::hex << want;
+        EXPECT_NEAR(g, Channel(want, 8), 2) << std::hex << want;
+        EXPECT_NEAR(b, Channel(want, 0), 2) << std::hex << want;
+    }
+}
+
+} // namespace
