@@ -69,6 +69,14 @@ void qzGpuWorker::Stop() {
     JoinThread(g_thread);
     g_thread = nullptr;
     DropQueued();
+    // The engine and render threads are gone: nothing draws any more, so what the last frames
+    // queued for release is released now instead of being lost.
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        qzGpuReleaseList& list = qzGpuReleaseList::Get(frame);
+        list.Run();
+        list.Rewind();
+        list.Reset();
+    }
 }
 
 bool qzGpuWorker::IsRunning() {

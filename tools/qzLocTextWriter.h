@@ -1,0 +1,33 @@
+// Writer of ".loctext" string tables (the layout is described in game/ui/LocTable.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct qzLocTextSource {
+    struct Language {
+        std::string name;
+        // texts[i] is the text of ids[i]; missing or empty texts are stored as not translated.
+        std::vector<std::string> texts;
+    };
+
+    std::vector<std::string> ids;
+    std::vector<Language> languages;
+    // log2 of the bucket counts; -1 chooses about one id (or language) per bucket. Strings are stored
+    // grouped by bucket and in the given order within one, so with one bucket (log2 0) string i of the
+    // file is ids[i].
+    int idBucketLog2 = -1;
+    int languageBucketLog2 = -1;
+};
+
+// The table's bytes; empty when the source cannot be written (a bucket log2 above 20, a bucket of more
+// than 1023 entries).
+std::vector<uint8_t> WriteLocText(const qzLocTextSource& source);
+
+// The index each of source.ids gets in the written table.
+std::vector<uint32_t> LocTextStringIndices(const qzLocTextSource& source);
+
+// A small table in "English" and "French" for the demo data: menu labels, a two-page dialogue with a
+// "|PLAYER|" token, an item name, and one id left untranslated in French.
+std::vector<uint8_t> MakeDemoLocText();

@@ -1,0 +1,65 @@
+// Writes sprite sheets (".anm", ".an4", ".an8"), little-endian:
+//   +6 u16 frame-set count; +8 u32 offset of the tile data; +16 12-byte entries {u32 record offset,
+//   u32 offset of the frame set's tiles within the tile data, u32 0};
+//   records: s16 left[6], right[6], top[6], bottom[6]; s16 bounds left, right, top, bottom; u8 texture
+//   count n; u8 0; s16 x[n]; s16 y[n]; u16 attribute[n] (bits 0-9 first tile in 32-byte units, 10-11
+//   shape, 12-13 size, bit 15 of the first: 8 bits per pixel);
+//   then the tile data: each texture's 8 x 8 tiles row by row, 32 bytes (4-bit, low nibble left) or 64.
+// Textures are given as palette indices, one byte per pixel, rows top first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct qzSpriteTexture {
+    int16_t x = 0, y = 0;        // top-left corner relative to the sprite's origin, in pixels
+    uint8_t shape = 0;           // 0 square, 1 wide, 2 tall (3 is written as given: a broken sheet)
+    uint8_t size = 0;            // 0..3
+    std::vector<uint8_t> pixels; // width x height indices (0 transparent)
+    // Written into the attribute instead of the computed tile position when not negative.
+    int32_t tileOverride = -1;
+};
+
+struct qzSpriteFrameSet {
+    int16_t boxes[4][6] = {}; // left[6], right[6], top[6], bottom[6]
+    int16_t bounds[4] = {};   // left, right, top, bottom
+    std::vector<qzSpriteTexture> textures;
+};
+
+class qzSpriteSheetWriter {
+public:
+    static constexpr uint32_t kHeaderSize = 16;
+    static constexpr uint32_t kEntrySize = 12;
+
+    // Width and height of a shape and size (0 x 0 for shape 3).
+    static void ShapeSize(uint8_t shape, uint8_t size, uint32_t* width, uint32_t* height);
+
+    explicit qzSpriteSheetWriter(bool eightBit = false) : m_eightBit(eightBit) {}
+    // Returns the frame set's index.
+    uint32_t Add(const qzSpriteFrameSet& frameSet);
+    // A frame set of one texture at (x, y).
+    uint32_t AddSingle(uint8_t shape, uint8_t size, std::vector<uint8_t> pixels, int16_t x = 0,
+                       int16_t y = 0);
+
+    // The sheet's bytes; empty when a texture's pixels do not match its shape or a frame set's tiles do
+    // not fit the 10-bit tile field.
+    std::vector<uint8_t> Write() const;
+
+    bool EightBit() const { return m_eightBit; }
+    uint32_t Count() const { return static_cast<uint32_t>(m_frameSets.size()); }
+
+private:
+    bool m_eightBit;
+    std::vector<qzSpriteFrameSet> m_frameSets;
+};
+
+// The demo data's sprite: a 4-bit sheet of a 32 x 32 creature in four frames (a step cycle), and the
+// palettes it is drawn with (its colours in sprite-palette row 0).
+struct qzDemoSprite {
+    std::vector<uint8_t> sheet;         // ".an4"
+    std::vector<uint8_t> palette;       // ".pal", 256 colours
+    std::vector<uint8_t> scenePalettes; // the 1024 bytes a ".scn" starts with (same sprite palette)
+    uint32_t frameCount = 0;
+    uint32_t width = 0, height = 0;
+};
+qzDemoSprite MakeDemoSprite();
