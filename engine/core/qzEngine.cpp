@@ -7,6 +7,7 @@
 #include "engine/core/GameSuspend.h"
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzApplication.h"
+#include "engine/core/qzCommandLine.h"
 #include "engine/core/qzEntityTypeDatabase.h"
 #include "engine/core/qzFileReader.h"
 #include "engine/core/qzInputManager.h"
@@ -16,7 +17,6 @@
 #include "engine/core/qzResourceManager.h"
 #include "engine/core/qzScript.h"
 #include "engine/core/qzServices.h"
-#include "engine/core/qzStateManager.h"
 #include "engine/core/qzThread.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuWorker.h"
@@ -24,6 +24,8 @@
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzTextureCache.h"
 #include "engine/render/qzRenderThread.h"
+#include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzStateManager.h"
 #include "sys/steam/steam.h"
 
 namespace {
@@ -149,7 +151,8 @@ bool qzEngine::WaitLoaded(qzResourceHandle* handle) {
 }
 
 bool qzEngine::Boot() {
-    // The command-line word "vr" (stereo bit of the post pass) takes effect with the post pass.
+    // The command-line word "vr": the layers draw once per eye and the post pass warps for the lenses.
+    qzRenderList::RequestStereo(qzCommandLine::HasFlag("vr"));
     if (preBoot) preBoot();
 
     // Render handshake: the render thread creates the device in between.
@@ -189,6 +192,8 @@ bool qzEngine::Boot() {
     }
 
     LoadEngineText();
+    // The database's records are fixed up by the object factory as they are relocated.
+    qzInstallObjectFactory();
     LoadEntityTypeDatabase();
 
     while (!qzRenderThread::IsReady()) {

@@ -8,8 +8,8 @@
 #include "engine/core/qzEngine.h"
 #include "engine/core/qzInputManager.h"
 #include "engine/core/qzRumbleManager.h"
-#include "engine/core/qzStateManager.h"
 #include "engine/core/qzSystemEvents.h"
+#include "engine/object/qzStateManager.h"
 #include "engine/render/qzRenderList.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -289,6 +290,27 @@ bool RelocateLoadedBlob(void* set, size_t size) {
                 name = tableE.targets[index] + 4;
             }
             if (!plan.AddNarrowRef(descriptor + kDescriptorNameOffset, name)) return false;
+        }
+    }
+
+    // The fix-up writes into the first bytes of its descriptors: none may share bytes with the header
+    // or a string, whose counts or end it could erase.
+    if (!fixUps.empty()) {
+        std::vector<std::pair<size_t, size_t>> texts; // [entry, end of its text's NUL)
+        for (size_t entry : tableE.targets) {
+            const void* end = memchr(bytes + entry + 4, 0, size - entry - 4);
+            texts.emplace_back(entry, size_t(static_cast<const uint8_t*>(end) - bytes) + 1);
+        }
+        std::sort(texts.begin(), texts.end());
+        std::vector<size_t> reach(texts.size()); // furthest end among texts[0..i]
+        for (size_t i = 0; i < texts.size(); ++i) reach[i] = std::max(texts[i].second, i ? reach[i - 1] : 0);
+        for (size_t descriptor : fixUps) {
+            if (descriptor < kDescriptorSetHeaderSize)
+                return plan.Fail("descriptor at byte %zu overlaps the header", descriptor);
+            const auto after = std::lower_bound(texts.begin(), texts.end(),
+                                                std::make_pair(descriptor + kDescriptorMinSize, size_t(0)));
+            if (after != texts.begin() && reach[size_t(after - texts.begin()) - 1] > descriptor)
+                return plan.Fail("descriptor at byte %zu shares bytes with a string", descriptor);
         }
     }
 

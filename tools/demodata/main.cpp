@@ -12,6 +12,7 @@
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
 
 namespace {
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     autoload.Add("_engine:enginetext.ltb", engineText);
     autoload.Add("autoload:entitytypesdescdef.edb", entityTypes);
     autoload.Add("autoload:default_controls.acts", qzControlsWriter::Defaults().Write());
+    autoload.Add("autoload:gamestates.gsb", BuildDemoStateTable());
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;

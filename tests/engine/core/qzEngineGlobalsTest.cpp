@@ -14,7 +14,7 @@
 #include "engine/core/qzCommandLine.h"
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzResourceManager.h"
-#include "engine/core/qzStateManager.h"
+#include "engine/object/qzStateManager.h"
 #include "engine/core/qzSystemEvents.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderContext.h"

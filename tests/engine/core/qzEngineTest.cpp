@@ -16,7 +16,7 @@
 #include "engine/core/qzInputManager.h"
 #include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
-#include "engine/core/qzStateManager.h"
+#include "engine/object/qzStateManager.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
 #include "sys/gpu/FakeDevice.h"

@@ -3,7 +3,7 @@
 #include "engine/core/PendingRequestList.h"
 #include "engine/core/qzApplication.h"
 #include "engine/core/qzGameCallbacks.h"
-#include "engine/core/qzStateManager.h"
+#include "engine/object/qzStateManager.h"
 #include "engine/core/qzSystemEvents.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/core/qzGameCallbacks.h"
 #include "engine/core/qzInputMap.h"
 #include "engine/core/qzRumbleManager.h"
-#include "engine/core/qzStateManager.h"
+#include "engine/object/qzStateManager.h"
 
 namespace {
 

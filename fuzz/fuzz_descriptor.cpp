@@ -1,0 +1,140 @@
+// Arbitrary bytes as a descriptor set or an entity-type database, relocated with the object factory's
+// fix-up, then every record it holds made into an object under one root. Relocation either refuses
+// the bytes and leaves them as they were, or every name the fix-up accepted lies inside the file and
+// ends there, every path record it resolved is an entry of the first record table, and making,
+// updating and deleting the objects reads nothing outside the file.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/qzEntityTypeDatabase.h"
+#include "engine/core/qzRelocation.h"
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzGameObject.h"
+#include "engine/object/qzObjectFactory.h"
+
+namespace {
+
+struct Buffer {
+    Buffer(const uint8_t* data, size_t size) : words(size / 8 + 1), size(size) {
+        if (size) memcpy(words.data(), data, size);
+    }
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
+    std::vector<uint64_t> words;
+    size_t size;
+};
+
+void Require(bool condition) {
+    if (!condition) abort();
+}
+
+bool Inside(Buffer& b, const void* p, size_t bytes) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(b.data());
+    return at >= start && at - start <= b.size && bytes <= b.size - (at - start);
+}
+
+// What the fix-up said of each record.
+std::unordered_map<const void*, bool> g_accepted;
+
+bool ObservedFixUp(const qzFixUpContext& context, void* descriptor) {
+    const bool accepted = qzFixUpDescriptor(context, descriptor);
+    g_accepted[descriptor] = accepted;
+    return accepted;
+}
+
+void CheckRecord(Buffer& b, const uint8_t* record, const qzFixUpTable& firstRecords) {
+    const auto found = g_accepted.find(record);
+    if (found == g_accepted.end() || !found->second) return;
+    const qzDescriptorLayout* layout = qzFindDescriptorLayout(qzRecordClassId(record));
+    if (!layout || layout->references == qzRecordReferences::None) return;
+    if (const char* name = qzRecordName(record)) {
+        Require(Inside(b, name, 1));
+        Require(memchr(name, 0, b.size - size_t(reinterpret_cast<const uint8_t*>(name) - b.data())));
+    }
+    if (layout->references == qzRecordReferences::NameAndPath) {
+        const void* path = qzRecordReference(record, kRecordPathOffset);
+        bool listed = path == nullptr;
+        for (uint32_t i = 0; i < firstRecords.count && !listed; ++i) listed = firstRecords.Entry(i) == path;
+        Require(listed);
+    }
+}
+
+// Makes the record's object under root, as a spawner would; what the root does not hold is deleted.
+void Make(qzGameObject* root, const uint8_t* record, size_t bytes) {
+    qzObject* object = qzCreateObject(qzRecordClassId(record), root, record, bytes);
+    if (!object) return;
+    const bool held = object->IsA(qzClassId::qzComponent) || object->IsA(qzClassId::qzGameObject);
+    if (object->IsA(qzClassId::qzGameObject)) {
+        auto* gameObject = static_cast<qzGameObject*>(object);
+        Require(strlen(gameObject->GetName()) != SIZE_MAX);
+    }
+    // Written back into a copy, as an editor would.
+    std::vector<uint8_t> copy(record, record + qzFindObjectClass(qzRecordClassId(record))->recordSize);
+    object->FillDescriptor(copy.data());
+    if (!held) delete object;
+}
+
+void Exercise(qzGameObject& root) {
+    root.Update(1.0f / 60.0f);
+    for (qzGameObject* child = root.FirstChild(); child; child = child->NextSibling())
+        child->RequestDestroy();
+    qzGameObject::PurgeDestroyed(&root);
+    Require(root.GetChildCount() == 0);
+}
+
+void FuzzSet(const uint8_t* data, size_t size) {
+    Buffer set(data, size);
+    g_accepted.clear();
+    if (!RelocateLoadedBlob(set.data(), set.size)) {
+        Require(size == 0 || memcmp(set.data(), data, size) == 0);
+        return;
+    }
+    if (data[0] != 0) return; // it claimed to be relocated: its pointers are not ours to follow
+    qzFixUpTable firstRecords;
+    firstRecords.slots =
+        DescriptorSetCount(set.data(), qzDescriptorTable::B) ? qzSlotPointer(set.data() + 24) : nullptr;
+    firstRecords.count = DescriptorSetCount(set.data(), qzDescriptorTable::B);
+    qzGameObject root;
+    for (qzDescriptorTable table : {qzDescriptorTable::D, qzDescriptorTable::A}) {
+        for (uint32_t i = 0; i < DescriptorSetCount(set.data(), table); ++i) {
+            const uint8_t* record = DescriptorSetEntry(set.data(), table, i);
+            Require(Inside(set, record, kDescriptorMinSize));
+            CheckRecord(set, record, firstRecords);
+            Make(&root, record, set.size - size_t(record - set.data()));
+        }
+    }
+    Exercise(root);
+}
+
+void FuzzDatabase(const uint8_t* data, size_t size) {
+    Buffer blob(data, size);
+    g_accepted.clear();
+    qzEntityTypeDatabase database;
+    if (!database.Open(blob.data(), blob.size)) return;
+    qzGameObject root;
+    for (uint32_t i = 0; i < database.DescriptorCount(); ++i) {
+        const uint8_t* record = database.Descriptor(i);
+        Require(Inside(blob, record, database.DescriptorBytes(i)));
+        CheckRecord(blob, record, qzFixUpTable{});
+        Make(&root, record, database.DescriptorBytes(i));
+    }
+    Exercise(root);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    qzSetFixUpDescriptorHook(&ObservedFixUp);
+    const bool database = data[0] & 1;
+    ++data;
+    --size;
+    if (size < 1) return 0;
+    if (database)
+        FuzzDatabase(data, size);
+    else
+        FuzzSet(data, size);
+    return 0;
+}

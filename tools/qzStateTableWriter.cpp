@@ -1,0 +1,53 @@
+#include "tools/qzStateTableWriter.h"
+
+#include <cstring>
+
+#include "engine/object/qzStateManager.h"
+#include "tools/qzBlobWriter.h"
+
+std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries) {
+    for (const qzStateTableSourceEntry& entry : entries)
+        if (entry.name.size() >= qzStateTableEntry::kNameSize || entry.name.find('\0') != std::string::npos)
+            return {};
+
+    qzBlobWriter w;
+    const qzBlobWriter::Label table = w.NewLabel();
+    w.AppendU8(0); // relocated flag
+    w.AppendZeros(3);
+    w.AppendU32(uint32_t(entries.size()));
+    w.AppendOffset(table);
+
+    std::vector<qzBlobWriter::Label> states;
+    for (size_t i = 0; i < entries.size(); ++i) states.push_back(w.NewLabel());
+    w.Bind(table);
+    w.AppendOffsetTable(states);
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qzStateTableSourceEntry& source = entries[i];
+        qzStateTableEntry entry = {};
+        entry.kind = source.kind;
+        entry.second = source.second;
+        entry.argument = source.argument;
+        memcpy(entry.name, source.name.data(), source.name.size());
+        memcpy(entry.stateData, source.stateData.data(), sizeof entry.stateData);
+        w.Align(8);
+        w.Bind(states[i]);
+        w.AppendRecord(entry);
+    }
+    w.Align(8);
+    return w.Finish();
+}
+
+std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
+    std::vector<qzStateTableSourceEntry> entries(2);
+    entries[0].kind = kStateKind_World;
+    entries[0].argument = 1;
+    entries[0].name = "Dev Init";
+    entries[1].kind = kStateKind_World;
+    entries[1].name = "QZSplash";
+    return entries;
+}
+
+std::vector<uint8_t> BuildDemoStateTable() {
+    return WriteStateTable(DemoStateTableEntries());
+}

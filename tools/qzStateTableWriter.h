@@ -1,0 +1,25 @@
+// Writer of state tables (".gsb"): the engine's table of game states as a relocatable blob (the layout
+// is described in engine/object/qzStateManager.h), and the demo data's table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct qzStateTableSourceEntry {
+    uint16_t kind = 0;     // qzStateKind
+    uint16_t second = 0;   // kept in the record, not used by the engine
+    uint32_t argument = 0; // the wait state's next state index
+    std::string name;      // at most 127 characters
+    std::array<uint8_t, 64> stateData{};
+};
+
+// The table's bytes; empty when an entry's name does not fit its 128-byte field.
+std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries);
+
+// The states of the demo data: "Dev Init", the state the engine starts with, and "QZSplash", the one
+// that follows it; both plain worlds.
+std::vector<qzStateTableSourceEntry> DemoStateTableEntries();
+// The demo data's "autoload:gamestates.gsb".
+std::vector<uint8_t> BuildDemoStateTable();
