@@ -10,6 +10,7 @@
 #include "engine/core/qzGameCallbacks.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzPlatform.h"
+#include "game/framework/DemoBackdrop.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -29,6 +30,17 @@ void PrintToStderr(const char* text) {
     std::fputs(text, stderr);
 }
 
+// Until the game's states draw their own scenes, the scene layer shows the demo backdrop.
+void InitGame() {
+    GameInit();
+    DemoBackdrop::Install();
+}
+// The backdrop leaves before the engine frees the layers.
+void ShutdownGame() {
+    DemoBackdrop::Uninstall();
+    GameShutdown();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,9 +57,9 @@ int main(int argc, char** argv) {
     EngineSettings::SetText(EngineSettings::kApplicationName, kApplicationName);
 
     qzEngine* engine = qzEngine::Instance();
-    engine->init = &GameInit;
+    engine->init = &InitGame;
     engine->frame = &GameFrame;
-    engine->shutdown = &GameShutdown;
+    engine->shutdown = &ShutdownGame;
     engine->SetFixedStep(true, 1.0f / 60.0f);
 
     CreateGameAllocators();

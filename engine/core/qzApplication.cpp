@@ -373,6 +373,7 @@ void EngineLauncherThread(void*) {
 void EngineShutdown() {
     ReleaseEngineText();
     if (g_decompressor) g_decompressor->StopDecompressionThread();
+    qzTexture::AbandonDecodes();
     if (g_engine) {
         g_engine->SetQuit();
         qzEngine::JoinEngineThread();

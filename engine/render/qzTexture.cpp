@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -43,6 +45,10 @@ namespace {
 
 std::atomic<qzLzDecompressor*> g_decompressor{nullptr};
 int32_t g_pendingDecodes = 0;
+// Jobs handed to the decompressor and not yet completed: a decompressor that stops abandons its
+// queued work without a word, so these are failed by AbandonDecodes.
+std::mutex g_jobsLock;
+std::unordered_set<void*> g_submittedJobs;
 // The texture-flag lock: one word for every texture's flags.
 uint32_t g_flagLock = 0;
 
@@ -224,7 +230,14 @@ void qzTexture::CreateAsync(const uint8_t* compressed, uint32_t compressedSize, 
     request.outputCapacity = job->copyNeeded ? 0 : size_t(expected);
     request.completion = &qzTexture::OnDecodeDone;
     if (qzLzDecompressor* decompressor = g_decompressor.load()) {
+        // Listed before the submission: a worker may complete it at once.
+        {
+            std::lock_guard<std::mutex> lock(g_jobsLock);
+            g_submittedJobs.insert(job);
+        }
         if (decompressor->Submit(request) != kLzSubmitRefused) return;
+        std::lock_guard<std::mutex> lock(g_jobsLock);
+        g_submittedJobs.erase(job);
     }
     // No decode workers (or they refused the job): decode here.
     uint8_t* output = request.output;
@@ -251,6 +264,10 @@ void qzTexture::OnDecodeDone(qzLzRequest* request) {
 }
 
 void qzTexture::FinishDecode(DecodeJob* job, bool decoded) {
+    {
+        std::lock_guard<std::mutex> lock(g_jobsLock);
+        g_submittedJobs.erase(job);
+    }
     qzTexture* texture = job->texture;
     delete job;
     if (!decoded) {
@@ -343,6 +360,15 @@ void qzTexture::ReleaseTextures() {
 
 void qzTexture::SetDecompressor(qzLzDecompressor* decompressor) {
     g_decompressor.store(decompressor);
+}
+
+void qzTexture::AbandonDecodes() {
+    std::unordered_set<void*> jobs;
+    {
+        std::lock_guard<std::mutex> lock(g_jobsLock);
+        jobs.swap(g_submittedJobs);
+    }
+    for (void* job : jobs) FinishDecode(static_cast<DecodeJob*>(job), false);
 }
 
 int32_t qzTexture::PendingDecodeCount() {

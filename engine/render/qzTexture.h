@@ -102,6 +102,9 @@ public:
 
     // The decompressor that runs decode jobs; none: decodes run on the caller's thread.
     static void SetDecompressor(qzLzDecompressor* decompressor);
+    // After the decompressor stopped: every decode it was given and never completed fails, so its
+    // texture becomes a missing one that can be released.
+    static void AbandonDecodes();
     // Decode jobs submitted and not yet completed, process-wide.
     static int32_t PendingDecodeCount();
 

@@ -1,5 +1,5 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
-// stream, a relocatable table, the engine text table and the entity-type database.
+// stream, a relocatable table, the engine text table, the entity-type database and a demo texture.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "tools/qzPakWriter.h"
 #include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
+#include "tools/qzTextureWriter.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
     autoload.Add("autoload:entitytypesdescdef.edb", entityTypes);
     autoload.Add("autoload:default_controls.acts", qzControlsWriter::Defaults().Write());
     autoload.Add("autoload:gamestates.gsb", BuildDemoStateTable());
+    // The backdrop the game draws in the scene layer until its states draw their own.
+    std::vector<uint8_t> demoTexture = qzTextureWriter::TestTexture(QZ_DXT1, 64, 64);
+    autoload.Add("autoload:demo.tex", demoTexture);
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
     global.Add("global:tilemap.zlzq", LzCompressStream(map.data(), map.size(), 8192));
     global.Add("global:names.bin", nameTable);
 
-    if (nameTable.empty() || engineText.empty() || entityTypes.empty() ||
+    if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     return 0;

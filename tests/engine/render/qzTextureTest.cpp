@@ -330,3 +330,26 @@ TEST(TextureMemoryCounters, AtlasBytesRaiseBothTotalsAndReleasesLowerTheHeldOne)
 }
 
 } // namespace
+
+TEST_F(TextureTest, ADecodeAbandonedByAStoppedDecompressorFailsAndTheTextureCanBeReleased) {
+    const uint32_t width = 4, height = 4;
+    const std::vector<uint8_t> pixels =
+        qzTextureWriter::Convert(QZ_ARGB, width, height, qzTextureWriter::TestPicture(width, height));
+    const std::vector<uint8_t> block = LzCompressBlock(pixels.data(), pixels.size());
+    qzLzDecompressor decompressor;
+    qzTexture::SetDecompressor(&decompressor);
+    auto* texture = new qzTexture;
+    texture->CreateAsync(block.data(), uint32_t(block.size()), width, height, QZ_ARGB);
+    ASSERT_TRUE(texture->IsDecodePending());
+    // Stopped before it ever ran: the queued job is dropped without a completion.
+    decompressor.StopDecompressionThread();
+    EXPECT_TRUE(texture->IsDecodePending());
+
+    qzTexture::AbandonDecodes();
+    EXPECT_FALSE(texture->IsDecodePending());
+    EXPECT_EQ(qzTexture::PendingDecodeCount(), 0);
+    LogCapture log;
+    qzTexture::RunRelease(texture, false, false, false);
+    EXPECT_FALSE(log.Contains("kept"));
+    qzTexture::SetDecompressor(nullptr);
+}

@@ -1,0 +1,255 @@
+// The demo backdrop on the real OpenGL device (SDL's offscreen driver over Mesa): a frame drawn through
+// the layers, the post pass and the final blit shows the scene layer's clear colour around the quad
+// and the demo texture's colours inside it, read back from the back buffer.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzLog.h"
+#include "engine/core/qzResourceHandle.h"
+#include "engine/core/qzResourceManager.h"
+#include "engine/render/qzDefaultCamera.h"
+#include "engine/render/qzGpuResources.h"
+#include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
+#include "engine/render/qzRenderTargetTable.h"
+#include "engine/render/qzShaderTable.h"
+#include "engine/render/qzTextureCache.h"
+#include "game/framework/DemoBackdrop.h"
+#include "tools/qzShaderPakWriter.h"
+#include "tools/qzTextureWriter.h"
+
+namespace {
+
+using namespace sys::gpu;
+
+// 16:9, five world units wide at 64 pixels a unit. A quad of half size 1 at the origin covers
+// x 96..223 and y 26..153: each 8 x 8 cell of the 64 x 64 picture becomes 16 x 16 pixels.
+constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kQuadLeft = 96, kQuadTop = 26, kQuadSide = 128;
+constexpr uint32_t kPictureSide = 64;
+constexpr const char* kTexture = "test:demo.tex";
+
+// tools/shaders, from this file's place in the tree.
+std::string ShaderSources() {
+    std::string path = __FILE__;
+    const size_t at = path.rfind("tests/game/framework/");
+    return at == std::string::npos ? std::string("tools/shaders") : path.substr(0, at) + "tools/shaders";
+}
+
+int Channel(uint32_t color, int shift) {
+    return int((color >> shift) & 0xFF);
+}
+
+::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(Channel(got, shift) - Channel(want, shift)) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string>* g_log = nullptr;
+void CollectLog(const char* text) {
+    if (g_log) g_log->push_back(text);
+}
+
+class DemoBackdropGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+        m_window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        qzRenderConfig config;
+        config.window = m_window;
+        config.windowWidth = kWidth;
+        config.windowHeight = kHeight;
+        m_device.Publish();
+        ASSERT_TRUE(m_device.Create(config));
+        m_device.frameRateMode = 0;
+        d = m_device.Device();
+        m_targets = new qzRenderTargetTable;
+        ASSERT_TRUE(qzGpuResources::CreateAll());
+
+        qzShaderPakWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.AddStandardShaders(ShaderSources(), &error)) << error;
+        m_pak = writer.Write();
+        m_heldPak = m_resources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
+        ASSERT_TRUE(qzShaderTable::Load(&m_resources, d));
+
+        m_texture = qzTextureWriter::TestTexture(QZ_DXT1, kPictureSide, kPictureSide);
+        ASSERT_FALSE(m_texture.empty());
+        m_heldTexture = m_resources.Acquire(kTexture, m_texture.data(), uint32_t(m_texture.size()));
+        m_cache = std::make_unique<qzTextureCache>(&m_resources);
+
+        qzRenderList::Init();
+        ASSERT_NE(m_targets->Find(qzRenderTargetTable::kTarget_Frame), nullptr);
+        m_device.BeginFrame();
+        m_started = true;
+    }
+
+    void TearDown() override {
+        // The backdrop leaves before the layers go, and the textures before the device.
+        m_backdrop.reset();
+        if (m_started) {
+            m_device.EndFrame(sys::QueryPerformanceCounter());
+            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
+        }
+        if (qzRenderList::IsInitialised()) qzRenderList::FreeLayerPools();
+        m_cache.reset();
+        if (m_heldTexture) m_resources.Release(m_heldTexture);
+        if (d) {
+            qzShaderTable::ReleaseAll(d);
+            qzGpuResources::ReleaseAll();
+            if (m_targets) m_targets->Release(d);
+        }
+        delete m_targets;
+        m_device.Release();
+        m_device.Unpublish();
+        if (m_heldPak) m_resources.Release(m_heldPak);
+        if (m_window) SDL_DestroyWindow(m_window);
+        SDL_FlushEvent(SDL_QUIT);
+    }
+
+    DemoBackdrop& MakeBackdrop(const char* name) {
+        m_backdrop = std::make_unique<DemoBackdrop>(m_cache.get(), name);
+        m_backdrop->SetQuad(0.0f, 0.0f, 1.0f, 1.0f);
+        return *m_backdrop;
+    }
+
+    // One frame as the engine makes it: texture uploads, the camera, the cull, the recording, executed
+    // here as the render thread would.
+    void Frame() {
+        m_cache->FinishUploads();
+        qzDefaultCamera::Get().Update(0.0f);
+        qzRenderList::PrepareFrame();
+        qzRenderContext& context = qzRenderContext::Get(m_device.updateFrameIndex);
+        context.Rewind();
+        context.Reset();
+        qzRenderList::RecordFrame(context);
+        m_device.renderFrameIndex = m_device.updateFrameIndex;
+        context.Execute(m_device);
+        context.Rewind();
+        context.Reset();
+    }
+
+    std::vector<uint32_t> BackBuffer() {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        Surface* readback = nullptr;
+        EXPECT_EQ(
+            d->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8, Pool::kSystemMem, &readback),
+            Result::kOk);
+        if (!readback) return pixels;
+        EXPECT_EQ(d->GetRenderTargetData(m_device.BackBuffer(), readback), Result::kOk);
+        LockedRect locked{};
+        EXPECT_EQ(readback->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
+        for (uint32_t y = 0; y < kHeight && locked.bits; ++y)
+            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch),
+                        kWidth * 4);
+        readback->UnlockRect();
+        readback->Release();
+        return pixels;
+    }
+    static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
+        return pixels[size_t(y) * kWidth + x];
+    }
+    // Points of the back buffer well outside the quad.
+    static void ExpectClearAround(const std::vector<uint32_t>& pixels, uint32_t color) {
+        const uint32_t points[][2] = {
+            {0, 0},    {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {80, 90},
+            {240, 90}, {160, 18},       {160, 162},       {kWidth / 2, 0},           {0, kHeight / 2}};
+        for (const auto& p : points)
+            EXPECT_TRUE(RgbNear(At(pixels, p[0], p[1]), color, 2)) << p[0] << ", " << p[1];
+    }
+
+    SDL_Window* m_window = nullptr;
+    qzRenderDevice m_device;
+    Device* d = nullptr;
+    qzRenderTargetTable* m_targets = nullptr;
+    qzResourceManager m_resources;
+    std::vector<uint8_t> m_pak, m_texture;
+    qzResourceHandle* m_heldPak = nullptr;
+    qzResourceHandle* m_heldTexture = nullptr;
+    std::unique_ptr<qzTextureCache> m_cache;
+    std::unique_ptr<DemoBackdrop> m_backdrop;
+    bool m_started = false;
+};
+
+TEST_F(DemoBackdropGl, TheFrameShowsTheClearColourAroundTheQuadAndTheTextureInsideIt) {
+    DemoBackdrop& backdrop = MakeBackdrop(kTexture);
+    ASSERT_TRUE(backdrop.AddToScene());
+    EXPECT_EQ(qzRenderList::Layer(qzRenderLayer::kBit_Scene)->clearColor, DemoBackdrop::kClearColor);
+    Frame();
+    const std::vector<uint32_t> pixels = BackBuffer();
+    ExpectClearAround(pixels, DemoBackdrop::kClearColor);
+
+    // Every cell of the picture at the centre of its 16 x 16 pixels, upright and not mirrored.
+    const std::vector<uint32_t> picture = qzTextureWriter::TestPicture(kPictureSide, kPictureSide);
+    constexpr uint32_t kCell = 8, kScale = kQuadSide / kPictureSide;
+    uint32_t distinct = 0;
+    for (uint32_t row = 0; row < kPictureSide / kCell; ++row)
+        for (uint32_t column = 0; column < kPictureSide / kCell; ++column) {
+            const uint32_t want =
+                picture[size_t(row * kCell + kCell / 2) * kPictureSide + column * kCell + kCell / 2];
+            const uint32_t x = kQuadLeft + (column * kCell + kCell / 2) * kScale;
+            const uint32_t y = kQuadTop + (row * kCell + kCell / 2) * kScale;
+            EXPECT_TRUE(RgbNear(At(pixels, x, y), want, 3)) << "cell " << column << ", " << row;
+            if (!RgbNear(want, DemoBackdrop::kClearColor, 8)) ++distinct;
+        }
+    // The picture differs from the clear colour, so the checks above could not pass on the clear alone.
+    EXPECT_GT(distinct, 32u);
+}
+
+TEST_F(DemoBackdropGl, AMissingTextureLeavesTheClearedSceneWithALogLine) {
+    std::vector<std::string> log;
+    g_log = &log;
+    qzSetPrintHook(&CollectLog);
+    DemoBackdrop& backdrop = MakeBackdrop("test:absent.tex");
+    const bool added = backdrop.AddToScene();
+    Frame();
+    qzSetPrintHook(nullptr);
+    g_log = nullptr;
+    ASSERT_TRUE(added);
+    bool logged = false;
+    for (const std::string& line : log) logged |= line.find("test:absent.tex") != std::string::npos;
+    EXPECT_TRUE(logged);
+    const std::vector<uint32_t> pixels = BackBuffer();
+    ExpectClearAround(pixels, DemoBackdrop::kClearColor);
+    for (uint32_t y = kQuadTop + 4; y < kQuadTop + kQuadSide; y += 20)
+        for (uint32_t x = kQuadLeft + 4; x < kQuadLeft + kQuadSide; x += 20)
+            EXPECT_TRUE(RgbNear(At(pixels, x, y), DemoBackdrop::kClearColor, 2)) << x << ", " << y;
+}
+
+TEST_F(DemoBackdropGl, RemovingItGivesTheSceneItsClearColourBackAndReleasesTheTexture) {
+    qzRenderLayer* scene = qzRenderList::Layer(qzRenderLayer::kBit_Scene);
+    scene->clearColor = 0xFF102030u;
+    DemoBackdrop& backdrop = MakeBackdrop(kTexture);
+    ASSERT_TRUE(backdrop.AddToScene());
+    ASSERT_TRUE(backdrop.AddToScene()); // a second add keeps one reference
+    EXPECT_EQ(m_cache->References(kTexture), 1);
+    EXPECT_EQ(scene->RenderableCount(), 1u);
+    Frame();
+
+    backdrop.RemoveFromScene();
+    EXPECT_FALSE(backdrop.IsAdded());
+    EXPECT_FALSE(scene->Contains(&backdrop));
+    EXPECT_EQ(m_cache->References(kTexture), 0);
+    EXPECT_EQ(scene->clearColor, 0xFF102030u);
+    Frame();
+    const std::vector<uint32_t> pixels = BackBuffer();
+    ExpectClearAround(pixels, 0xFF102030u);
+    EXPECT_TRUE(RgbNear(At(pixels, kWidth / 2, kHeight / 2), 0xFF102030u, 2));
+}
+
+} // namespace
