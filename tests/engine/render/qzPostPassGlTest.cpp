@@ -28,6 +28,7 @@
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzScreenshot.h"
 #include "engine/render/qzShaderTable.h"
+#include "tests/support/GlFrame.h"
 #include "tools/qzShaderPakWriter.h"
 
 namespace {
@@ -137,35 +138,11 @@ protected:
 
     // One frame: culled, recorded through every layer and executed here, as the render thread would.
     void Frame() {
-        qzRenderList::PrepareFrame();
-        qzRenderContext& context = qzRenderContext::Get(m_device.updateFrameIndex);
-        context.Rewind();
-        context.Reset();
-        qzRenderList::RecordFrame(context);
-        m_device.renderFrameIndex = m_device.updateFrameIndex;
-        context.Execute(m_device);
-        context.Rewind();
-        context.Reset();
+        gl_frame::RunLayerFrame(m_device);
     }
 
     // The back buffer as A8R8G8B8 words, rows top first.
-    std::vector<uint32_t> BackBuffer() {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-        Surface* readback = nullptr;
-        EXPECT_EQ(
-            d->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8, Pool::kSystemMem, &readback),
-            Result::kOk);
-        if (!readback) return pixels;
-        EXPECT_EQ(d->GetRenderTargetData(m_device.BackBuffer(), readback), Result::kOk);
-        LockedRect locked{};
-        EXPECT_EQ(readback->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
-        for (uint32_t y = 0; y < kHeight && locked.bits; ++y)
-            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch),
-                        kWidth * 4);
-        readback->UnlockRect();
-        readback->Release();
-        return pixels;
-    }
+    std::vector<uint32_t> BackBuffer() { return gl_frame::ReadBackBuffer(m_device, d, kWidth, kHeight); }
     static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
         return pixels[size_t(y) * kWidth + x];
     }
