@@ -11,6 +11,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/core/qzPlatform.h"
 #include "game/framework/DemoBackdrop.h"
+#include "game/framework/DemoStateFlow.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -35,6 +36,12 @@ void InitGame() {
     GameInit();
     DemoBackdrop::Install();
 }
+// The demo moves on from the logo screen by itself.
+void RunGameFrame() {
+    GameFrame();
+    const qzEngine* engine = qzEngine::Instance();
+    DemoStateFlow::Instance().Update(engine ? engine->GetFrameStep() : 0.0f);
+}
 // The backdrop leaves before the engine frees the layers.
 void ShutdownGame() {
     DemoBackdrop::Uninstall();
@@ -58,7 +65,7 @@ int main(int argc, char** argv) {
 
     qzEngine* engine = qzEngine::Instance();
     engine->init = &InitGame;
-    engine->frame = &GameFrame;
+    engine->frame = &RunGameFrame;
     engine->shutdown = &ShutdownGame;
     engine->SetFixedStep(true, 1.0f / 60.0f);
 

@@ -20,9 +20,10 @@
 
 class qzLzWriter {
 public:
-    // maxChainDepth: hash-chain candidates tried per position (more: smaller output, slower).
+    // maxChainDepth: hash-chain candidates tried per position (more: smaller output, slower to
+    // write). Deep chains find longer matches, and fewer tokens also decode faster.
     // minMatch: shortest match taken (5..259; 5 gives the smallest output).
-    explicit qzLzWriter(int maxChainDepth = 48, size_t minMatch = 8);
+    explicit qzLzWriter(int maxChainDepth = 512, size_t minMatch = 8);
 
     std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size);
     // Chunks of chunkSize bytes (the last may be shorter), each an independent block. Empty when

@@ -39,12 +39,14 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 }
 
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
-    std::vector<qzStateTableSourceEntry> entries(2);
-    entries[0].kind = kStateKind_World;
+    std::vector<qzStateTableSourceEntry> entries(3);
+    entries[0].kind = kStateKind_Wait;
     entries[0].argument = 1;
     entries[0].name = "Dev Init";
-    entries[1].kind = kStateKind_World;
+    entries[1].kind = kStateKind_Blank;
     entries[1].name = "QZSplash";
+    entries[2].kind = kStateKind_Std;
+    entries[2].name = "BlankState";
     return entries;
 }
 

@@ -18,8 +18,8 @@ struct qzStateTableSourceEntry {
 // The table's bytes; empty when an entry's name does not fit its 128-byte field.
 std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries);
 
-// The states of the demo data: "Dev Init", the state the engine starts with, and "QZSplash", the one
-// that follows it; both plain worlds.
+// The states of the demo data: "Dev Init", the wait state the engine starts with, which passes on to
+// "QZSplash", the logo screen; the game then asks for "BlankState", a standard world.
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries();
 // The demo data's "autoload:gamestates.gsb".
 std::vector<uint8_t> BuildDemoStateTable();

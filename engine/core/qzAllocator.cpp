@@ -3,6 +3,7 @@
 #include "engine/core/qzBlockPool.h"
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
+#include "engine/ui/TextTagRegistry.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ bool CreateGameAllocators() {
     }
     if (!globals.game) globals.game.emplace(parent);
     if (!globals.state) globals.state.emplace(parent);
+    // Text markup is recognised from here on.
+    TextTagRegistry::Install();
     return true;
 }
 

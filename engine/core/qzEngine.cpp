@@ -14,6 +14,7 @@
 #include "engine/core/qzLightManager.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
+#include "engine/core/qzProfile.h"
 #include "engine/core/qzResourceManager.h"
 #include "engine/core/qzScript.h"
 #include "engine/core/qzServices.h"
@@ -26,6 +27,7 @@
 #include "engine/render/qzRenderThread.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzStateManager.h"
+#include "engine/ui/qzFont.h"
 #include "sys/steam/steam.h"
 
 namespace {
@@ -293,7 +295,8 @@ bool qzEngine::RunFrame() {
     if (!suspended && frame) frame();
 
     sys::steam::RunCallbacks();
-    // Profile jobs (save-slot scans) run here once the profile services exist.
+    // The save-slot scans join the profile jobs here with the save game.
+    qzProfileManager::RunFrame();
 
     if (m_inputManager) m_inputManager->Update(step);
     qzStateManager::Update();
@@ -330,7 +333,8 @@ void qzEngine::Shutdown() {
     // A game whose boot ended early never started: nothing of it to shut down.
     if (!BootFailed() && shutdown) shutdown();
     qzLightManager::Stop();
-    // The outline fonts and the profile services are shut down here once they exist.
+    qzFont::ReleaseAll();
+    qzProfileManager::Shutdown();
     if (!BootFailed() && qzRenderDevice::Instance()) {
         // A last frame.
         m_dynamicBuffers.Flip();

@@ -7,10 +7,15 @@
 #include "engine/core/qzCommandLine.h"
 #include "engine/core/qzEngine.h"
 #include "engine/core/qzInputManager.h"
+#include "engine/core/qzProfile.h"
 #include "engine/core/qzRumbleManager.h"
 #include "engine/core/qzSystemEvents.h"
+#include "engine/object/qzProfileActivationState.h"
 #include "engine/object/qzStateManager.h"
+#include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/render/qzScreenTransition.h"
+#include "engine/ui/qzFont.h"
 
 namespace {
 
@@ -26,8 +31,16 @@ int32_t g_startAfterDevInit = -1;
 
 qzRumbleManager* g_rumble = nullptr;
 
+// Plays the fades of every state switch; made once by GameInit, deleted by GameShutdown.
+qzScreenTransition* g_transition = nullptr;
+
 void EmptyUpdateHook() {}
 void EmptyRequestHook(int32_t, int32_t) {}
+// After the old states of a switch are gone: fonts no text holds any more are freed (the sound groups
+// join here with the sound system).
+void StopAllSoundsHook() {
+    qzFont::ReleaseUnused();
+}
 
 } // namespace
 
@@ -39,19 +52,29 @@ int32_t StartStateAfterDevInit() {
     return g_startAfterDevInit;
 }
 
-// Not yet here, each with its own part of the game: the profile services, the achievement count and
-// queue, the save game, the sound system and its console command, the screen-transition world, the
-// sound hooks of the state manager and the window icon.
+// Not yet here, each with its own part of the game: the Steam side of the profile, the achievement
+// count and queue, the save game, the sound system and its console command, the sound hooks of the state manager
+// and the window icon.
 void GameInit() {
+    qzProfileManager::Init();
     qzRenderList::Init();
     if (!g_rumble) g_rumble = new qzRumbleManager();
     // Player 0 is the one player whose effects run.
     qzEngine* engine = qzEngine::Instance();
     if (engine && engine->InputManager()) qzRumbleManager::SetPlayerMap(0, &engine->InputManager()->Map(0));
     if (!g_pending) g_pending.emplace();
+    // State switches fade through the transition layer from here on.
+    if (!g_transition) {
+        qzRenderLayer* fadeLayer = qzRenderList::Layer(qzRenderLayer::kBit_Fade);
+        g_transition = new qzScreenTransition(fadeLayer);
+        g_transition->StartTree();
+        qzStateManager::SetFadeLayer(fadeLayer);
+        qzStateManager::SetTransition(g_transition);
+    }
     qzStateManager::SetActive(true);
     qzStateManager::SetPreUpdateHook(&EmptyUpdateHook);
     qzStateManager::SetOnRequestHook(&EmptyRequestHook);
+    qzStateManager::SetAfterDestroyHook(&StopAllSoundsHook);
     AddSystemEventListener(kQuitRequestEvent, &OnQuitRequest);
     PushFirstStates();
 }
@@ -77,12 +100,28 @@ void GameShutdown() {
     delete g_rumble;
     g_rumble = nullptr;
     qzRumbleManager::SetPlayerMap(0, nullptr);
+    // Before the engine frees the render layers: the fades leave the fade layer and it gets its default
+    // camera back. Nothing follows at quit, so a pending state is dropped rather than requested.
+    if (g_transition) {
+        qzStateManager::SetTransition(nullptr);
+        qzStateManager::SetFadeLayer(nullptr);
+        g_transition->SetPendingState(-1);
+        delete g_transition;
+        g_transition = nullptr;
+    }
 }
 
-// The readiness callback of the start states, the three start fades and the transition come with the
-// game states; the request itself goes to the state manager now.
+// The request goes to the state manager, whose default fades (0.5 s out to black, hold, 0.5 s in) the
+// transition plays.
 void PushFirstStates() {
+    qzProfileActivationState::SetProfileHook(&IsGameDataReady);
     g_startAfterDevInit =
         qzStateManager::FindState(qzCommandLine::HasWord("preview") ? "Preview" : "QZSplash");
     qzStateManager::RequestState(qzStateManager::FindState("Dev Init"));
+}
+
+// The pending save load joins here with the save game.
+bool IsGameDataReady(int32_t) {
+    const qzProfile* profile = qzProfileManager::Profile();
+    return !profile || profile->ready;
 }

@@ -14,6 +14,9 @@ void GameFrame();
 void GameShutdown();
 // Asks for the first game states (called last by GameInit).
 void PushFirstStates();
+// The start states' readiness callback (the profile-activation state's profile hook): true when there
+// is no profile or the profile is ready.
+bool IsGameDataReady(int32_t starting);
 
 // The two pending-request lists (index 0 or 1); none before GameInit built them.
 PendingRequestList* PendingRequests(uint32_t index);

@@ -11,7 +11,7 @@ constexpr uint8_t kStreamMagic[4] = {'Z', 'L', 'Z', 'Q'};
 
 // The fast loop runs while a token with the longest match and literal run fits with room to spare.
 // Input: the token, then its literals read 16 at a time (at most 256 bytes). Output: a match
-// written up to 32 bytes from its start or 15 past its end, then literals up to 256 bytes. The
+// written up to 64 bytes from its start or 15 past its end, then literals up to 256 bytes. The
 // spare room stays inside the block's own output, so chunks decoding side by side never touch each
 // other's bytes.
 constexpr size_t kFastInput = kLzTokenSize + 256;
@@ -52,8 +52,9 @@ bool BrokenSource(const char* what) {
     return false;
 }
 
-// Copies a match of len bytes starting dist bytes back, writing up to 32 bytes from its start or
-// 15 past its end. No copy reads bytes that the same copy writes.
+// Copies a match of len bytes starting dist bytes back, writing up to 64 bytes from its start or
+// 15 past its end. No copy reads bytes that the same copy writes. Most matches are at most 64 bytes
+// long: copying that much without a test saves a mispredicted branch.
 inline void CopyMatchFast(uint8_t* op, size_t dist, size_t len) {
     uint8_t* d = op;
     uint8_t* const end = op + len;
@@ -61,7 +62,10 @@ inline void CopyMatchFast(uint8_t* op, size_t dist, size_t len) {
     if (dist >= 16) {
         Copy16(d, s);
         Copy16(d + 16, s + 16);
-        for (d += 32, s += 32; d < end; d += 16, s += 16) Copy16(d, s);
+        Copy16(d + 32, s + 32);
+        Copy16(d + 48, s + 48);
+        if (len > 64)
+            for (d += 64, s += 64; d < end; d += 16, s += 16) Copy16(d, s);
     } else {
         // The pattern is built in registers from the distance's bytes and stored repeatedly.
         const uint8_t* index = kPatternIndex.at[dist];

@@ -1,12 +1,23 @@
 // The engine's classes the factory makes: one row per class, with the record its ApplyDescriptor reads.
+#include "engine/object/qzBlankWorld.h"
+#include "engine/object/qzContactDirection.h"
 #include "engine/object/qzDataComponent.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzEntity.h"
 #include "engine/object/qzEntityVariant.h"
 #include "engine/object/qzGameObject.h"
+#include "engine/object/qzLayerLink.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzProfileActivationState.h"
+#include "engine/object/qzQuitScreen.h"
+#include "engine/object/qzStdWorld.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/object/qzWaitState.h"
 #include "engine/object/qzWorld.h"
+#include "engine/ui/qzShadowedTextComponent.h"
+#include "engine/ui/qzTextComponent.h"
+#include "engine/object/qzWorldObject.h"
+#include "engine/render/qzAnimInstance.h"
 
 namespace {
 
@@ -18,9 +29,22 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzEntity, "qzEntity", &qzMakeObject<qzEntity>, sizeof(qzEntityRecord)},
     {qzClassId::qzEntityVariant, "qzEntityVariant", &qzMakeObject<qzEntityVariant>, sizeof(qzEntityRecord)},
     {qzClassId::qzWorld, "qzWorld", &qzMakeObject<qzWorld>, sizeof(qzWorldRecord)},
+    {qzClassId::qzWaitState, "qzWaitState", &qzMakeObject<qzWaitState>, sizeof(qzWorldRecord)},
+    {qzClassId::qzBlankWorld, "qzBlankWorld", &qzMakeObject<qzBlankWorld>, sizeof(qzWorldRecord)},
+    {qzClassId::qzProfileActivationState, "qzProfileActivationState", &qzMakeObject<qzProfileActivationState>,
+     sizeof(qzWorldRecord)},
+    {qzClassId::qzStdWorld, "qzStdWorld", &qzMakeObject<qzStdWorld>, sizeof(qzWorldRecord)},
+    {qzClassId::qzQuitScreen, "qzQuitScreen", &qzMakeObject<qzQuitScreen>, sizeof(qzWorldRecord)},
+    {qzClassId::qzWorldObject, "qzWorldObject", &qzMakeObject<qzWorldObject>, sizeof(qzWorldObjectRecord)},
     {qzClassId::qzTransformComponent, "qzTransformComponent", &qzMakeObject<qzTransformComponent>,
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzDataComponent, "qzDataComponent", &qzMakeObject<qzDataComponent>, kHeader},
+    {qzClassId::qzTextComponent, "qzTextComponent", &qzMakeObject<qzTextComponent>, kHeader},
+    {qzClassId::qzShadowedTextComponent, "qzShadowedTextComponent", &qzMakeObject<qzShadowedTextComponent>,
+     kHeader},
+    {qzClassId::qzContactDirection, "qzContactDirection", &qzMakeObject<qzContactDirection>, kHeader},
+    {qzClassId::qzLayerLink, "qzLayerLink", &qzMakeObject<qzLayerLink>, sizeof(qzLayerLinkRecord)},
+    {qzClassId::qzAnimInstance, "qzAnimInstance", &qzMakeObject<qzAnimInstance>, kHeader},
 };
 
 } // namespace

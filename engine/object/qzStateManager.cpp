@@ -14,8 +14,13 @@
 #include "engine/core/qzRelocationPlan.h"
 #include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
+#include "engine/object/qzBlankWorld.h"
 #include "engine/object/qzComponent.h"
+#include "engine/object/qzProfileActivationState.h"
+#include "engine/object/qzQuitScreen.h"
 #include "engine/object/qzStateTransition.h"
+#include "engine/object/qzStdWorld.h"
+#include "engine/object/qzWaitState.h"
 #include "engine/object/qzWorld.h"
 
 namespace {
@@ -180,8 +185,18 @@ void MakeMissingFades(qzStateTransition* transition, qzComponent** fadeOut, qzCo
 
 qzWorld* CreateEngineStateByKind(uint32_t kind, const uint8_t* stateData) {
     switch (kind) {
+    case kStateKind_Wait:
+        return new (std::nothrow) qzWaitState(stateData);
     case kStateKind_World:
         return new (std::nothrow) qzWorld(stateData);
+    case kStateKind_Blank:
+        return new (std::nothrow) qzBlankWorld(stateData);
+    case kStateKind_ProfileActivation:
+        return new (std::nothrow) qzProfileActivationState(stateData);
+    case kStateKind_Std:
+        return new (std::nothrow) qzStdWorld(stateData);
+    case kStateKind_Quit:
+        return new (std::nothrow) qzQuitScreen(stateData);
     default:
         return nullptr;
     }

@@ -185,6 +185,7 @@ public:
     static void SetScriptCollectHook(Hook hook);
 };
 
-// The engine's own creation callback: kind 2 makes a plain qzWorld with the state data; any other
-// kind makes nothing.
+// The engine's own creation callback: the engine states (wait 0, plain world 2, logo 3, profile
+// activation 4, standard world 5, quit screen 7), each a full world with the state data; any other kind
+// makes nothing.
 qzWorld* CreateEngineStateByKind(uint32_t kind, const uint8_t* stateData);

@@ -12,11 +12,8 @@ qzCommandBuffer::~qzCommandBuffer() {
     if (m_ownsBlock) delete[] m_start;
 }
 
-uint8_t* qzCommandBuffer::Reserve(uint32_t bytes) {
-    if (bytes > m_capacity - Used()) {
-        qzPrintf("qzCommandBuffer::Reserve(ERROR) : %u bytes do not fit, %u of %u used\n", bytes, Used(),
-                 m_capacity);
-        return nullptr;
-    }
-    return m_cursor;
+uint8_t* qzCommandBuffer::Refuse(uint32_t bytes) const {
+    qzPrintf("qzCommandBuffer::Reserve(ERROR) : %u bytes do not fit, %u of %u used\n", bytes, Used(),
+             m_capacity);
+    return nullptr;
 }

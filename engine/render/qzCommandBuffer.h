@@ -20,8 +20,11 @@ public:
     virtual void Reset() {}
 
     // Room for bytes more at the cursor, or none with a log line: a full stream refuses the record
-    // instead of running past its block.
-    uint8_t* Reserve(uint32_t bytes);
+    // instead of running past its block. Inline: every record of a frame passes here.
+    uint8_t* Reserve(uint32_t bytes) {
+        if (bytes > m_capacity - Used()) return Refuse(bytes);
+        return m_cursor;
+    }
     void Advance(uint32_t bytes) { m_cursor += bytes; }
     // Reserves a record of type T, advances past it and returns it with its first word set to code;
     // none (nothing written) when the stream is full. The other fields are left for the caller.
@@ -43,6 +46,9 @@ public:
     const char* marker = nullptr; // debug marker of the record being executed
 
 private:
+    // Logs the refusal; none.
+    uint8_t* Refuse(uint32_t bytes) const;
+
     uint32_t m_capacity;
     uint8_t* m_start;
     uint8_t* m_cursor;

@@ -4,6 +4,7 @@
 
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
+#include "engine/render/qzAnimPage.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTexture.h"
@@ -95,6 +96,9 @@ uint32_t qzGpuReleaseList::Run() {
             break;
         case kKind_DeviceObject:
             delete static_cast<qzIndexBuffer*>(object);
+            break;
+        case kKind_AnimPage:
+            qzAnimPage::RunRelease(static_cast<qzAnimPage*>(object));
             break;
         default:
             qzPrintf("qzGpuReleaseList::Run(ERROR) : records of kind %u are not handled yet\n", kind);

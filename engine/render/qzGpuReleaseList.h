@@ -4,10 +4,10 @@
 //
 // Records: u32 kind, object pointer, and for kinds 0, 2, 3, 4, 5 and 7 three flag bytes and a pad byte.
 // Run handles today: kind 0 (a texture record, or with flag A an array of them: qzTexture::RunRelease),
-// kinds 2, 5, 7 and 8 (one object deleted through its virtual destructor), kind 3 (one index buffer)
-// and kind 9 (nothing). The other array forms (flag A), the
-// two-object holders (kinds 1 and 6) and the animation pages (kind 4) come with the texture and
-// animation-bank work: Run logs such a record and leaves its object alone.
+// kinds 2, 5, 7 and 8 (one object deleted through its virtual destructor), kind 3 (one index buffer),
+// kind 4 (an animation bank's page array: qzAnimPage::RunRelease) and kind 9 (nothing). The other array
+// forms (flag A) and the two-object holders (kinds 1 and 6) come with the texture work: Run logs such a
+// record and leaves its object alone.
 #pragma once
 
 #include <cstdint>

@@ -146,14 +146,23 @@ void qzRenderContext::SetVertexConstants(uint32_t first, const float* vectors, u
                  count);
         return;
     }
+    // Register by register: a compare or copy of a variable size becomes a library call or a string
+    // move, slow to start for the few registers (mostly a matrix) that a write carries.
+    uint32_t same = 0;
+    while (same < count && std::memcmp(m_cache.vertexConstants[first + same], vectors + 4 * same,
+                                       kConstantRegisterBytes) == 0)
+        ++same;
+    if (same == count) return;
     const uint32_t bytes = count * kConstantRegisterBytes;
-    if (std::memcmp(m_cache.vertexConstants[first], vectors, bytes) == 0) return;
     uint8_t* at = Reserve(sizeof(qzCmdConstants) + bytes);
     if (!at) return;
     *new (at) qzCmdConstants = {kCmd_VertexConstants, first, count};
-    std::memcpy(at + sizeof(qzCmdConstants), vectors, bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memcpy(at + sizeof(qzCmdConstants) + i * kConstantRegisterBytes, vectors + 4 * i,
+                    kConstantRegisterBytes);
+        std::memcpy(m_cache.vertexConstants[first + i], vectors + 4 * i, kConstantRegisterBytes);
+    }
     Advance(sizeof(qzCmdConstants) + bytes);
-    std::memcpy(m_cache.vertexConstants[first], vectors, bytes);
 }
 
 void qzRenderContext::SetIndexBuffer(qzIndexBuffer* buffer) {

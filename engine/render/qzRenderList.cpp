@@ -7,6 +7,7 @@
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzGpuHandleTable.h"
 #include "engine/core/qzLog.h"
+#include "engine/render/qzAnimBank.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzFrameMessage.h"
 #include "engine/render/qzPostEffects.h"
@@ -66,6 +67,8 @@ qzStereoEyeCamera* g_eyes[2] = {};
 
 qzRenderList::PreDrawFunction g_preDraw = nullptr;
 void* g_preDrawArgument = nullptr;
+qzRenderList::EndOfFrameFunction g_endOfFrame = nullptr;
+void* g_endOfFrameArgument = nullptr;
 
 uint32_t g_visibleCount = 0;
 qzRenderable* g_visibleItems[qzRenderList::kMaxVisible];
@@ -74,6 +77,10 @@ float g_visibleKeys[qzRenderList::kMaxVisible];
 void ClearVisible() {
     g_visibleCount = 0;
     for (auto* link = g_layers.head; link; link = link->next) link->item->ClearSlice();
+}
+
+void RunEndOfFrame() {
+    if (g_endOfFrame) g_endOfFrame(g_endOfFrameArgument);
 }
 
 } // namespace
@@ -178,6 +185,7 @@ bool qzRenderList::SubmitFrame() {
     if (!thread) {
         qzPrintf("qzRenderList::SubmitFrame(ERROR) : no render thread\n");
         ClearVisible();
+        RunEndOfFrame();
         return false;
     }
     // Without a device there is nothing to draw to yet, but the frame still goes round.
@@ -189,18 +197,17 @@ bool qzRenderList::SubmitFrame() {
         }
         // The post pass and the final blit run inside, from the post-draw lists Init fills.
         RecordFrame(qzRenderContext::Current());
-        // Finished texture-page loads of the animation banks are pumped here too.
+        // Finished texture-page loads of the animation banks, then the GPU-handle textures.
+        qzAnimBank::PumpPageLoads();
         qzGpuHandleTable::Global().FinishDecodedTextures();
     }
     // The slices point at renderables that may be gone by the next frame.
     ClearVisible();
     qzMessage* frame = new qzFrameMessage(qzRenderThread::kKind_Frame, qzRenderThread::kFramePriority);
-    if (!thread->Queue().Post(frame)) {
-        delete frame;
-        return false;
-    }
-    // The sprite batch's end-of-frame clear runs here.
-    return true;
+    const bool posted = thread->Queue().Post(frame);
+    if (!posted) delete frame;
+    RunEndOfFrame();
+    return posted;
 }
 
 // ---- pre-draw callback ---------------------------------------------------------------------------
@@ -216,6 +223,19 @@ void qzRenderList::ClearPreDrawCallback(void* argument) {
     if (g_preDrawArgument != argument) return;
     g_preDraw = nullptr;
     g_preDrawArgument = nullptr;
+}
+
+bool qzRenderList::SetEndOfFrameCallback(EndOfFrameFunction function, void* argument) {
+    if (g_endOfFrame) return false;
+    g_endOfFrame = function;
+    g_endOfFrameArgument = argument;
+    return true;
+}
+
+void qzRenderList::ClearEndOfFrameCallback(void* argument) {
+    if (g_endOfFrameArgument != argument) return;
+    g_endOfFrame = nullptr;
+    g_endOfFrameArgument = nullptr;
 }
 
 // ---- layers and visible tables -------------------------------------------------------------------

@@ -1,7 +1,8 @@
-// The render list: the sixteen render layers in their fixed draw order, the frame's visible tables and
-// one pre-draw callback. Once per engine frame PrepareFrame updates the layers' cameras and culls and
-// sorts every layer into the visible tables; SubmitFrame records the layers into the update-side render
-// context and posts the frame to the render thread. Engine thread only (Init runs at engine boot).
+// The render list: the sixteen render layers in their fixed draw order, the frame's visible tables, one
+// pre-draw and one end-of-frame callback. Once per engine frame PrepareFrame updates the layers' cameras
+// and culls and sorts every layer into the visible tables; SubmitFrame records the layers into the
+// update-side render context and posts the frame to the render thread. Engine thread only (Init runs at
+// engine boot).
 //
 // Draw order (layer bits): 0, 1, 2 scene, 3 lit scene, 4, 5 particles, 6 user interface, 11 movie, 12,
 // 10, 7 fades, 8, 9, 13, 14, 15 final blit.
@@ -31,6 +32,7 @@ public:
     static constexpr uint32_t kPoolBlocks = 50;
 
     using PreDrawFunction = void (*)(void* argument);
+    using EndOfFrameFunction = void (*)(void* argument);
 
     // Links the layers in draw order and gives each its blocks, sort key, flags and camera; creates the
     // stereo eye cameras when stereo was asked for, the standard render targets (when the render-target
@@ -46,7 +48,7 @@ public:
     // into the update-side render context and finishes the decoded GPU-handle textures; then posts the
     // frame message (kind 10, priority 50) to the render thread, with or without a device. False, with a
     // log line and nothing recorded, when there is no render thread to post to. The visible tables are
-    // emptied afterwards.
+    // emptied afterwards, and the end-of-frame callback runs last.
     static bool SubmitFrame();
     // Records every linked layer in draw order into the context.
     static void RecordFrame(qzRenderContext& context);
@@ -60,6 +62,12 @@ public:
     // only clears a slot holding the same argument.
     static bool SetPreDrawCallback(PreDrawFunction function, void* argument);
     static void ClearPreDrawCallback(void* argument);
+    // The end-of-frame slot holds one callback, run by SubmitFrame once the frame is over: after the
+    // frame message has been posted (or refused), and also when there is no render thread, so that what
+    // was queued for the frame does not pile up (the sprite batch's clear). Same rules as the pre-draw
+    // slot.
+    static bool SetEndOfFrameCallback(EndOfFrameFunction function, void* argument);
+    static void ClearEndOfFrameCallback(void* argument);
 
     // The layer of a bit (0..15), or none. The layers are among the engine's globals, built before main.
     static qzRenderLayer* Layer(uint32_t bit);

@@ -362,6 +362,10 @@ void qzTexture::SetDecompressor(qzLzDecompressor* decompressor) {
     g_decompressor.store(decompressor);
 }
 
+qzLzDecompressor* qzTexture::Decompressor() {
+    return g_decompressor.load();
+}
+
 void qzTexture::AbandonDecodes() {
     std::unordered_set<void*> jobs;
     {

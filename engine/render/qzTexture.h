@@ -102,6 +102,8 @@ public:
 
     // The decompressor that runs decode jobs; none: decodes run on the caller's thread.
     static void SetDecompressor(qzLzDecompressor* decompressor);
+    // That decompressor, or none (animation pages decode on it too).
+    static qzLzDecompressor* Decompressor();
     // After the decompressor stopped: every decode it was given and never completed fails, so its
     // texture becomes a missing one that can be released.
     static void AbandonDecodes();

@@ -9,6 +9,7 @@
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTextureCache.h"
+#include "game/framework/DemoSprite.h"
 
 namespace {
 
@@ -101,9 +102,12 @@ void DemoBackdrop::Install() {
         delete g_installed;
         g_installed = nullptr;
     }
+    // The creatures in front of it, each without the other when one is missing.
+    DemoSprite::Install();
 }
 
 void DemoBackdrop::Uninstall() {
+    DemoSprite::Uninstall();
     delete g_installed;
     g_installed = nullptr;
 }

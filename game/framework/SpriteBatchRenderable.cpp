@@ -30,5 +30,5 @@ SpriteBatchRenderable* SpriteBatchRenderable::CreateInUiLayer(SpriteBatchRendere
 }
 
 void SpriteBatchRenderable::Draw(qzRenderLayer& layer, qzRenderContext& context) {
-    if (m_batch) m_batch->Draw(context, layer.GetCamera());
+    if (m_batch) m_batch->Draw(context, m_camera ? m_camera : layer.GetCamera());
 }

@@ -5,6 +5,7 @@
 #include "engine/render/qzRenderable.h"
 
 class SpriteBatchRenderer;
+class qzCamera;
 
 class SpriteBatchRenderable : public qzRenderable {
 public:
@@ -17,8 +18,13 @@ public:
     // layer does not exist or cannot take it).
     static SpriteBatchRenderable* CreateInUiLayer(SpriteBatchRenderer& batch);
 
-    // Records the batch through the layer's camera.
+    // Records the batch through its own camera when it has one, else through the layer's.
     void Draw(qzRenderLayer& layer, qzRenderContext& context) override;
+
+    // A camera of the batch's own (the caller keeps it alive and its matrices current), none for the
+    // layer's.
+    void SetCamera(qzCamera* camera) { m_camera = camera; }
+    qzCamera* Camera() const { return m_camera; }
 
     SpriteBatchRenderer* Batch() const { return m_batch; }
     // The batch going away first.
@@ -26,4 +32,5 @@ public:
 
 private:
     SpriteBatchRenderer* m_batch;
+    qzCamera* m_camera = nullptr;
 };

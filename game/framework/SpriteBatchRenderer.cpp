@@ -1,5 +1,6 @@
 #include "game/framework/SpriteBatchRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderList.h"
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTransformStack.h"
@@ -37,9 +39,10 @@ const qzBlendBlock kBlendPremultiplied = {1,
 
 const char* const kPoolNames[SpriteBatchRenderer::kPoolCount] = {"transform", "colour", "item"};
 
-// A colour channel of 0..255 truncated to a byte; out-of-range values are held at the ends.
+// A colour channel of 0..255 truncated to a byte; out-of-range values are held at the ends (not a
+// number: 0). Without branches: tinted and plain sprites come mixed.
 uint32_t ChannelByte(float value) {
-    return static_cast<uint32_t>(value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f);
+    return static_cast<uint32_t>(std::max(0.0f, std::min(value, 255.0f)));
 }
 
 uint32_t PackColor(const BatchColor& color) {
@@ -64,9 +67,11 @@ void ReplaceTop(int stack, const Vec3& position, const Quat& rotation, const Vec
 SpriteBatchRenderer::SpriteBatchRenderer() {
     if (!qzServices::Get(qzServices::kSlot_SpriteRenderer))
         qzServices::Set(qzServices::kSlot_SpriteRenderer, this);
+    qzRenderList::SetEndOfFrameCallback(&EndOfFrameCallback, this);
 }
 
 SpriteBatchRenderer::~SpriteBatchRenderer() {
+    qzRenderList::ClearEndOfFrameCallback(this);
     qzServices::ClearIf(qzServices::kSlot_SpriteRenderer, this);
     if (m_renderable) m_renderable->ForgetBatch();
 }
@@ -84,8 +89,7 @@ void SpriteBatchRenderer::LogPoolFull(Pool pool) {
              kPoolNames[pool], kPoolSize);
 }
 
-bool SpriteBatchRenderer::HasRoom(uint32_t transforms, uint32_t colors, uint32_t items) {
-    StartFrameIfDrawn();
+bool SpriteBatchRenderer::LogNoRoom(uint32_t transforms, uint32_t colors, uint32_t items) {
     const uint32_t counts[kPoolCount] = {m_transformCount, m_colorCount, m_itemCount};
     const uint32_t wanted[kPoolCount] = {transforms, colors, items};
     bool room = true;
@@ -150,8 +154,16 @@ void SpriteBatchRenderer::Draw(qzRenderContext& context, qzCamera* camera) {
     SetTopConstants(kParentStack, position, rotation, scale);
     m_colorSent = false;
     m_sentPixelFlags = -1;
+    m_itemPair = ShaderPair();
     m_tree.ForEachInOrder([&](const BatchLayerTree::Node& node) {
-        for (BatchItem* item : node.items) DrawItem(context, *item, node.key);
+        // The records were written during the tick and have left the nearest cache since: each is
+        // fetched ahead, the item two ahead and its transform and colour one ahead.
+        const size_t count = node.items.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 2 < count) __builtin_prefetch(node.items[i + 2]);
+            if (i + 1 < count) PrefetchRecords(*node.items[i + 1]);
+            DrawItem(context, *node.items[i], node.key);
+        }
     });
     m_cache.additive = false;
 
@@ -187,11 +199,8 @@ void SpriteBatchRenderer::DrawItem(qzRenderContext& context, BatchItem& item, in
         return;
     }
 
-    context.SetVertexBuffer(item.vertexBuffer);
-    if (item.flags & BatchItem::kFlag_Textured) BindSpriteTexture(context, item.texture);
-    ApplyColor(item);
-    m_cache.additive = (item.flags & BatchItem::kFlag_Additive) != 0;
-
+    // The transforms first (they record nothing): their constants are then well written before they
+    // are copied into the stream.
     if (item.parentTransform != kNone) {
         m_currentStack = kParentStack;
         if (item.parentTransform != m_cache.parentTransform)
@@ -210,12 +219,17 @@ void SpriteBatchRenderer::DrawItem(qzRenderContext& context, BatchItem& item, in
         SetStackIdentity(kItemStack);
     }
 
+    context.SetVertexBuffer(item.vertexBuffer);
+    if (item.flags & BatchItem::kFlag_Textured) BindSpriteTexture(context, item.texture);
+    ApplyColor(item);
+    m_cache.additive = (item.flags & BatchItem::kFlag_Additive) != 0;
+
     m_cache.flags = item.flags;
     m_cache.transform = item.transform;
     m_cache.parentTransform = item.parentTransform;
     m_cache.color = item.color;
 
-    context.SetShaderPair(ShaderPair());
+    context.SetShaderPair(m_itemPair);
     RecordItemConstants(context, item.texture != nullptr, m_cache.additive);
     context.SetBlendState(BlendBlock());
     if (!(item.flags & BatchItem::kFlag_Textured)) context.SetTexture(0, WhiteTexture());
@@ -250,13 +264,19 @@ void SpriteBatchRenderer::ApplyColor(const BatchItem& item) {
 
 void SpriteBatchRenderer::DecomposeIntoStack(BatchTransform& record, int stack, bool mirrorRows,
                                              bool noMirroring, int32_t key) {
+    if (mirrorRows) {
+        // The layer key becomes the depth.
+        record.e[14] = float(key) * kKeyToDepth;
+        // Sprites and tiles lie in the screen's plane: their entry's matrix comes straight from the
+        // record, without the angles and the quaternion in between.
+        if (record.e[8] == 0.0f && record.e[9] == 0.0f && record.e[10] > 0.0f) {
+            PlaceFlatItem(record, noMirroring);
+            ++m_decompositions;
+            return;
+        }
+    }
     float e[16];
     std::memcpy(e, record.e, sizeof e);
-    if (mirrorRows) {
-        // The layer key becomes the depth (written after the record has been read whole).
-        e[14] = float(key) * kKeyToDepth;
-        record.e[14] = e[14];
-    }
     // A mirrored record turns its axes over: its 2 x 2 part has a negative determinant. (The sign of
     // e[0] alone would mirror a sprite turned past a quarter turn and read a vertical flip as a half
     // turn.)
@@ -308,6 +328,46 @@ void SpriteBatchRenderer::DecomposeIntoStack(BatchTransform& record, int stack, 
     ++m_decompositions;
 }
 
+// The decomposition of an own transform in the screen's plane (elements 8 and 9 zero, 10 positive), as
+// the general path computes it: the rows read with the lower half mirrored up give the x axis (m00, m10)
+// and the y axis (m10, m11), and the turn about z is the angle of (m11, -m10). The entry's matrix then
+// holds that turn's cosine and sine times the scales.
+void SpriteBatchRenderer::PlaceFlatItem(const BatchTransform& record, bool noMirroring) {
+    const float* e = record.e;
+    const float m00 = e[0], m01 = e[1], m10 = e[4], m11 = e[5];
+    // Without branches: plain, turned and flipped sprites come mixed.
+    const bool mirrored = m00 * m11 - m01 * m10 < 0.0f;
+    const float sign = 1.0f - 2.0f * float(mirrored && !noMirroring);
+    const float scaleX = sign * SqrtF(m00 * m00 + m10 * m10);
+    const float scaleY = SqrtF(m10 * m10 + m11 * m11);
+    const float scaleZ = SqrtF(e[10] * e[10]);
+    // The turn's vector (x, y) has the y axis's length.
+    const float x = m11, y = 0.0f - m10;
+    const float r = scaleY;
+    // Unturned, or no axes at all: no turn.
+    const bool turned = !(y == 0.0f && x > 0.0f) && r > 0.0f;
+    const float inverse = 1.0f / (turned ? r : 1.0f);
+    const float cosine = turned ? x * inverse : 1.0f;
+    const float sine = turned ? y * inverse : 0.0f;
+    SetItemTop(cosine * scaleX, -sine * scaleY, sine * scaleX, cosine * scaleY, scaleZ,
+               {e[12], e[13], e[14]});
+}
+
+// The item constants of a stack-0 entry whose matrix has zeros off its 2 x 2 part (a, b over c, d) and
+// its z scale: only the non-zero terms of the product with the screen mapping are computed.
+void SpriteBatchRenderer::SetItemTop(float a, float b, float c, float d, float scaleZ, const Vec3& position) {
+    const Matrix4& m = m_itemMapping;
+    for (int row = 0; row < 4; ++row) {
+        float* out = m_vertexTransform.m[row];
+        const float* in = m.m[row];
+        out[0] = in[0] * a + in[1] * c;
+        out[1] = in[0] * b + in[1] * d;
+        out[2] = in[2] * scaleZ;
+        out[3] = in[0] * position.x + in[1] * position.y + in[2] * position.z + in[3];
+    }
+    m_sendTransform = true;
+}
+
 void SpriteBatchRenderer::SetStackIdentity(int stack) {
     const Vec3 one = {1.0f, 1.0f, 1.0f};
     SetTopConstants(stack, kZeroVector, kIdentityQuat, one);
@@ -316,20 +376,10 @@ void SpriteBatchRenderer::SetStackIdentity(int stack) {
 void SpriteBatchRenderer::SetTopConstants(int stack, const Vec3& position, const Quat& rotation,
                                           const Vec3& scale) {
     if (stack == kItemStack && rotation.x == 0.0f && rotation.y == 0.0f) {
-        // A turn about z only: the entry's matrix has zeros off its 2 x 2 part and z axis, so the
-        // product with the screen mapping needs only its non-zero terms.
+        // A turn about z only.
         const float zz = 2.0f * rotation.z * rotation.z, wz = 2.0f * rotation.w * rotation.z;
-        const float a = (1.0f - zz) * scale.x, b = -wz * scale.y, c = wz * scale.x, d = (1.0f - zz) * scale.y;
-        const Matrix4& m = m_itemMapping;
-        for (int row = 0; row < 4; ++row) {
-            float* out = m_vertexTransform.m[row];
-            const float* in = m.m[row];
-            out[0] = in[0] * a + in[1] * c;
-            out[1] = in[0] * b + in[1] * d;
-            out[2] = in[2] * scale.z;
-            out[3] = in[0] * position.x + in[1] * position.y + in[2] * position.z + in[3];
-        }
-        m_sendTransform = true;
+        SetItemTop((1.0f - zz) * scale.x, -wz * scale.y, wz * scale.x, (1.0f - zz) * scale.y, scale.z,
+                   position);
         return;
     }
     // The matrix of a stack entry: scale, then rotation, then the move to the position.

@@ -56,9 +56,9 @@ public:
     // Pools, for HasRoom's log line and the statistics.
     enum Pool : uint32_t { kPool_Transforms = 0, kPool_Colors = 1, kPool_Items = 2, kPoolCount = 3 };
 
-    // Becomes engine service 8 when the slot is free.
+    // Becomes engine service 8 and takes the render list's end-of-frame callback, each when free.
     SpriteBatchRenderer();
-    // Leaves service 8; the renderable, if any, no longer calls it.
+    // Leaves service 8 and the end-of-frame callback; the renderable, if any, no longer calls it.
     ~SpriteBatchRenderer();
     SpriteBatchRenderer(const SpriteBatchRenderer&) = delete;
     SpriteBatchRenderer& operator=(const SpriteBatchRenderer&) = delete;
@@ -71,7 +71,13 @@ public:
     // the end-of-frame clear not have run.
     // True when the pools can give this many records of each kind this frame. False when one cannot,
     // with one log line per pool and frame: the caller queues nothing of that sprite.
-    bool HasRoom(uint32_t transforms, uint32_t colors, uint32_t items);
+    bool HasRoom(uint32_t transforms, uint32_t colors, uint32_t items) {
+        StartFrameIfDrawn();
+        if (transforms <= kPoolSize - m_transformCount && colors <= kPoolSize - m_colorCount &&
+            items <= kPoolSize - m_itemCount)
+            return true;
+        return LogNoRoom(transforms, colors, items);
+    }
     // The next free record of a pool (its index), or BatchItem::kNone (logged) when the pool is full.
     // Each take raises the pool's high-water mark.
     uint16_t TakeTransform() { return Take(kPool_Transforms, m_transformCount); }
@@ -98,7 +104,8 @@ public:
     // Whether the end-of-frame callback runs EndFrame (the main game state enables it).
     void EnableEndOfFrameClear(bool enable) { m_endOfFrameClear = enable; }
     bool EndOfFrameClearEnabled() const { return m_endOfFrameClear; }
-    // The end-of-frame hook for the render list: EndFrame when the clear is enabled.
+    // The render list's end-of-frame callback (after the frame has been submitted): EndFrame when the
+    // clear is enabled.
     static void EndOfFrameCallback(void* renderer);
 
     // ---- for drawing inside Draw (GUI, screen fade) ----
@@ -153,12 +160,20 @@ private:
     };
 
     void DrawItem(qzRenderContext& context, BatchItem& item, int32_t key);
+    // Asks for an item's transform and colour records ahead of its draw.
+    void PrefetchRecords(const BatchItem& item) const {
+        if (item.transform < kPoolSize) __builtin_prefetch(&m_transforms[item.transform]);
+        if (item.color < kPoolSize) __builtin_prefetch(&m_colors[item.color]);
+    }
     void BindSpriteTexture(qzRenderContext& context, qzTexture* texture);
     void ApplyColor(const BatchItem& item);
     // Makes the record's position, rotation and scale the top of a 2-D stack for the items. An own
     // transform (row vectors) takes the layer key as its depth first.
     void DecomposeIntoStack(BatchTransform& record, int stack, bool mirrorRows, bool noMirroring,
                             int32_t key);
+    // The same for an own transform in the screen's plane, straight from the record.
+    void PlaceFlatItem(const BatchTransform& record, bool noMirroring);
+    void SetItemTop(float a, float b, float c, float d, float scaleZ, const Vec3& position);
     // The same with the identity transform.
     void SetStackIdentity(int stack);
     // Sends what changed of the item constants since the last item.
@@ -167,6 +182,8 @@ private:
     void SetTopConstants(int stack, const Vec3& position, const Quat& rotation, const Vec3& scale);
     void RefreshScreenMapping();
     void LogPoolFull(Pool pool);
+    // HasRoom's answer when a pool is short: the log lines, false.
+    bool LogNoRoom(uint32_t transforms, uint32_t colors, uint32_t items);
     void StartFrameIfDrawn() {
         if (m_drawn) EndFrame();
     }
@@ -196,6 +213,7 @@ private:
     DrawCache m_cache = {};
     int m_currentStack = 0;
     qzCamera* m_camera = nullptr;
+    const qzShaderPair* m_itemPair = nullptr; // the 2-D pipeline, for the draw in progress
     // The camera's view-projection x the items' screen mapping, for the draw in progress.
     Matrix4 m_itemMapping;
     // Constants 0-3 and 4-7 of the current stack tops, and what of the item constants is to be sent

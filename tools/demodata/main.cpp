@@ -1,17 +1,23 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
-// stream, a relocatable table, the engine text table, the entity-type database and a demo texture.
+// stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
+// palettised sprite sheet with its palette, the outline font, the logo banks, the string table and the
+// bitmap font.
 #include <bit>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sys/os/os.h"
+#include "tools/demodata/DemoLogo.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDescriptorSetWriter.h"
+#include "tools/qzDsFontWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
+#include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
 #include "tools/qzTextureWriter.h"
@@ -54,6 +60,20 @@ std::vector<uint8_t> MakeEntityTypes() {
     return WriteEntityTypeDatabase(source);
 }
 
+// Debian's Inconsolata (fonts-inconsolata), the outline font of the engine's text.
+constexpr const char* kOutlineFontPath = "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf";
+
+std::vector<uint8_t> ReadWholeFile(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path, "rb")) {
+        uint8_t buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 bool WritePak(const std::string& folder, const char* file, const qzPakWriter& pak) {
     std::string path = folder + "/" + file;
     if (!pak.WriteFile(path.c_str())) {
@@ -92,6 +112,22 @@ int main(int argc, char** argv) {
     // The backdrop the game draws in the scene layer until its states draw their own.
     std::vector<uint8_t> demoTexture = qzTextureWriter::TestTexture(QZ_DXT1, 64, 64);
     autoload.Add("autoload:demo.tex", demoTexture);
+    // The engine logo the logo state shows, and its glow.
+    const std::vector<uint8_t> logo = MakeDemoLogoBank(), logoGlow = MakeDemoLogoGlowBank();
+    autoload.Add("_engine:qzlogo_dark.anb", logo);
+    autoload.Add("_engine:qzlogo_dark-glow.anb", logoGlow);
+    // The creature the demo draws through the sprite batch, in its palette's first two rows.
+    const qzDemoSprite demoSprite = MakeDemoSprite();
+    autoload.Add("autoload:demosprite.an4", demoSprite.sheet);
+    autoload.Add("autoload:demosprite.pal", demoSprite.palette);
+    // Start-up paks register every entry by its full name: the font is found as "_fonts:inconsolata.otf".
+    std::vector<uint8_t> outlineFont = ReadWholeFile(kOutlineFontPath);
+    if (outlineFont.empty()) {
+        std::fprintf(stderr, "qzdemodata: cannot read the outline font %s (install fonts-inconsolata)\n",
+                     kOutlineFontPath);
+        return 1;
+    }
+    autoload.Add("_fonts:inconsolata.otf", outlineFont);
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;
@@ -110,8 +146,14 @@ int main(int argc, char** argv) {
     qzPakWriter global;
     global.Add("global:tilemap.zlzq", LzCompressStream(map.data(), map.size(), 8192));
     global.Add("global:names.bin", nameTable);
+    // The game's string table and the text boxes' bitmap font.
+    std::vector<uint8_t> strings = MakeDemoLocText();
+    std::vector<uint8_t> bitmapFont = WriteDsFont(MakeTestDsFont());
+    global.Add("global:tavinkatext.loctext", strings);
+    global.Add("global:arial12b3.dsfont", bitmapFont);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
+        demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() || bitmapFont.empty() ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     return 0;

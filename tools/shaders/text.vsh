@@ -1,7 +1,7 @@
 // UI text nodes (slots 674 and 676): the renderer's four-vertex corner buffer (vertex format 33, the
 // corner's index 0-3 in the first byte) drawn as a two-triangle strip per glyph.
 //   c0-c3  world x view x projection of the glyph (rows of the matrix applied to column vectors)
-//   c4-c7  the four corners, each (x, y, u, v); x and y in line heights from the glyph's position
+//   c4-c7  the four corners, each (x, y, u, v); x and y in the node's units from the glyph's position
 // Out: t0 texture coordinates, t1.x the corner's y (for the clip test).
 vs_2_0
 def c250, 0, 1, 0, 0

@@ -5,6 +5,7 @@
 
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzBlockPool.h"
+#include "engine/ui/TextTagRegistry.h"
 
 TEST(qzAllocator, ConstructionRegistersAndDestructionUnregisters) {
     uint32_t before = qzRegisteredLock::RegisteredCount();
@@ -82,4 +83,13 @@ TEST(qzAllocator, StartUpMakesSevenRootsThenRenderAndGameAllocators) {
     EXPECT_EQ(state->GetParent(), DefaultAllocator());
     ASSERT_TRUE(CreateGameAllocators());
     EXPECT_EQ(StateAllocator(), state);
+}
+
+TEST(qzAllocator, GameAllocatorsInstallTheMarkupTags) {
+    TextTagRegistry::Uninstall();
+    EXPECT_EQ(TextTagRegistry::Count(), -1);
+    InitMemoryPools();
+    ASSERT_TRUE(CreateGameAllocators());
+    EXPECT_EQ(TextTagRegistry::Count(), 6);
+    EXPECT_EQ(TextTagRegistry::Find("wave", 4), 2);
 }

@@ -5,6 +5,8 @@
 #include "engine/core/qzGameCallbacks.h"
 #include "engine/object/qzStateManager.h"
 #include "engine/core/qzSystemEvents.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ TEST(qzGameCallbacks, InitFrameAndShutdown) {
     GameInit();
     EXPECT_TRUE(qzStateManager::IsActive());
     EXPECT_TRUE(HasSystemEventListener(3, &OnQuitRequest));
+    // State switches play through the screen transition in the fade layer.
+    ASSERT_NE(qzStateManager::Transition(), nullptr);
+    EXPECT_EQ(qzStateManager::FadeLayer(), qzRenderList::Layer(qzRenderLayer::kBit_Fade));
     // The first states are asked for; without a state table none of them is known.
     EXPECT_EQ(StartStateAfterDevInit(), -1);
     EXPECT_EQ(qzStateManager::RequestedState(), -1);
@@ -49,5 +54,6 @@ TEST(qzGameCallbacks, InitFrameAndShutdown) {
     GameShutdown();
     EXPECT_FALSE(HasSystemEventListener(3, &OnQuitRequest));
     EXPECT_EQ(kept->Count(), 0u);
+    EXPECT_EQ(qzStateManager::Transition(), nullptr);
     qzStateManager::Init();
 }

@@ -325,7 +325,7 @@ TEST_F(qzStateManagerTest, TheEnginesCallbackMakesPlainWorldsWithTheirStateData)
     EXPECT_EQ(world->GetTypeId(), qzClassId::qzWorld);
     EXPECT_EQ(memcmp(world->StateData(), data, sizeof data), 0);
     delete world;
-    for (uint32_t kind : {0u, 1u, 3u, 99u, 0xffffu}) EXPECT_EQ(CreateEngineStateByKind(kind, data), nullptr);
+    for (uint32_t kind : {1u, 6u, 99u, 0xffffu}) EXPECT_EQ(CreateEngineStateByKind(kind, data), nullptr);
 }
 
 // ---- switching -----------------------------------------------------------------------------------

@@ -1,18 +1,15 @@
 // GPU buffers, static resources and render targets on the real OpenGL device (SDL's offscreen driver
 // over Mesa): what a dynamic buffer's flip uploads is what the frame draws, the static geometry covers
 // the screen, and the standard targets take their sizes from the back buffer.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuResources.h"
-#include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
@@ -22,6 +19,7 @@
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzVertexBuffer.h"
 #include "engine/render/qzVertexShader.h"
+#include "tests/support/GlFrame.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -40,19 +38,8 @@ const uint32_t kPixelShader[] = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000,
 class GpuBufferGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // Keeps the GL driver loaded, so the leak check can still name its code.
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        qzRenderConfig config;
-        config.window = m_window;
-        ASSERT_TRUE(m_device.Create(config));
-        m_device.frameRateMode = 0;
-        m_device.Publish();
-        Device* d = m_device.Device();
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(kWidth, kHeight));
+        Device* d = m_gl.Device();
         ASSERT_EQ(d->CreateVertexShader(kVertexShader, sizeof kVertexShader, &m_vs.deviceShader),
                   Result::kOk);
         ASSERT_EQ(d->CreatePixelShader(kPixelShader, sizeof kPixelShader, &m_ps.deviceShader), Result::kOk);
@@ -64,11 +51,7 @@ protected:
     void TearDown() override {
         if (m_vs.deviceShader) m_vs.deviceShader->Release();
         if (m_ps.deviceShader) m_ps.deviceShader->Release();
-        m_device.Release();
-        m_device.Unpublish();
-        if (m_window) SDL_DestroyWindow(m_window);
-        // The device's release asks the window to close; nobody here listens.
-        SDL_FlushEvent(SDL_QUIT);
+        m_gl.Close();
     }
 
     // Records a red draw of buffer's first two triangles over a black screen into context u.
@@ -91,37 +74,8 @@ protected:
 
     // The render thread's share of frame index r; returns the back buffer's pixels.
     std::vector<uint32_t> Execute(uint32_t r) {
-        m_device.renderFrameIndex = r;
-        m_device.BeginFrame();
-        qzRenderContext& context = qzRenderContext::Get(r);
-        context.Execute(m_device);
-        context.Rewind();
-        context.Reset();
-        m_device.EndFrame(sys::QueryPerformanceCounter());
-        delete qzGpuWorker::Queue().TryPop(); // no worker runs here
-        return ReadBack();
-    }
-
-    std::vector<uint32_t> ReadBack() {
-        std::vector<uint32_t> pixels;
-        Surface* readback = nullptr;
-        if (Failed(m_device.Device()->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8,
-                                                                  Pool::kSystemMem, &readback)))
-            return pixels;
-        LockedRect locked{};
-        if (Succeeded(m_device.Device()->GetRenderTargetData(m_device.BackBuffer(), readback)) &&
-            Succeeded(readback->LockRect(&locked, nullptr, lock::kReadOnly))) {
-            for (uint32_t y = 0; y < kHeight; ++y)
-                for (uint32_t x = 0; x < kWidth; ++x) {
-                    uint32_t pixel;
-                    std::memcpy(&pixel, static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch) + x * 4,
-                                4);
-                    pixels.push_back(pixel);
-                }
-            readback->UnlockRect();
-        }
-        readback->Release();
-        return pixels;
+        gl_frame::ExecuteContext(m_gl.device, qzRenderContext::Get(r), r);
+        return gl_frame::ReadBackBuffer(m_gl.device, m_gl.Device(), kWidth, kHeight);
     }
 
     // Red where x lies in [left, right) columns, black elsewhere.
@@ -132,8 +86,7 @@ protected:
         return pixels;
     }
 
-    SDL_Window* m_window = nullptr;
-    qzRenderDevice m_device;
+    gl_frame::Window m_gl;
     qzVertexShader m_vs;
     qzPixelShader m_ps;
     qzShaderPair m_pair{&m_vs, &m_ps};
@@ -228,10 +181,10 @@ TEST_F(GpuBufferGlTest, StandardTargetsAreSizedFromTheBackBuffer) {
     context.WriteApplyRenderTargets();
     Execute(0);
     Surface* readback = nullptr;
-    ASSERT_EQ(m_device.Device()->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8,
-                                                             Pool::kSystemMem, &readback),
+    ASSERT_EQ(m_gl.Device()->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8, Pool::kSystemMem,
+                                                         &readback),
               Result::kOk);
-    ASSERT_EQ(m_device.Device()->GetRenderTargetData(table.Find(1)->surface, readback), Result::kOk);
+    ASSERT_EQ(m_gl.Device()->GetRenderTargetData(table.Find(1)->surface, readback), Result::kOk);
     LockedRect locked{};
     ASSERT_EQ(readback->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
     uint32_t pixel;
@@ -239,7 +192,7 @@ TEST_F(GpuBufferGlTest, StandardTargetsAreSizedFromTheBackBuffer) {
     EXPECT_EQ(pixel, kRed);
     readback->UnlockRect();
     readback->Release();
-    table.Release(m_device.Device());
+    table.Release(m_gl.Device());
 }
 
 } // namespace

@@ -154,6 +154,65 @@ TEST_F(RenderListTest, SubmitRecordsEveryLayerIntoTheUpdateSideContextThenPosts)
     RewindContexts();
 }
 
+// What the end-of-frame callback saw: frames posted so far and what the update-side context held.
+struct EndOfFrameNote {
+    const RenderQueue* queue = nullptr;
+    int calls = 0;
+    uint32_t framesPosted = 0;
+    uint32_t recorded = 0;
+};
+void NoteEndOfFrame(void* argument) {
+    auto* note = static_cast<EndOfFrameNote*>(argument);
+    ++note->calls;
+    if (note->queue) note->framesPosted = note->queue->Frames();
+    note->recorded = qzRenderContext::Get(1).Used();
+}
+void OtherEndOfFrame(void*) {
+    g_calls += 100;
+}
+
+TEST_F(RenderListTest, TheEndOfFrameCallbackRunsOnceAfterTheFrameIsRecordedAndPosted) {
+    RewindContexts();
+    camera_test::SizedDevice sized(1920, 1080, 1920, 1080);
+    sized.device.updateFrameIndex = 1;
+    RenderQueue queue;
+    NoteRenderable ui(2);
+    Layer(qzRenderLayer::kBit_UserInterface).Add(&ui);
+    EndOfFrameNote mine{&queue}, other;
+    g_calls = 0;
+    ASSERT_TRUE(qzRenderList::SetEndOfFrameCallback(&NoteEndOfFrame, &mine));
+    EXPECT_FALSE(qzRenderList::SetEndOfFrameCallback(&OtherEndOfFrame, &other));
+
+    qzRenderList::PrepareFrame();
+    EXPECT_EQ(mine.calls, 0);
+    EXPECT_TRUE(qzRenderList::SubmitFrame());
+    EXPECT_EQ(mine.calls, 1);
+    EXPECT_EQ(mine.framesPosted, 1u);
+    EXPECT_GT(mine.recorded, 0u);
+    EXPECT_EQ(g_calls, 0);
+
+    qzRenderList::ClearEndOfFrameCallback(&other); // not the slot's argument
+    qzRenderList::PrepareFrame();
+    EXPECT_TRUE(qzRenderList::SubmitFrame());
+    EXPECT_EQ(mine.calls, 2);
+    qzRenderList::ClearEndOfFrameCallback(&mine);
+    qzRenderList::PrepareFrame();
+    EXPECT_TRUE(qzRenderList::SubmitFrame());
+    EXPECT_EQ(mine.calls, 2);
+    RewindContexts();
+}
+
+TEST(qzRenderList, WithoutARenderThreadTheFrameStillEndsWithTheCallback) {
+    LogCapture log;
+    qzRenderList::Init();
+    EndOfFrameNote note;
+    ASSERT_TRUE(qzRenderList::SetEndOfFrameCallback(&NoteEndOfFrame, &note));
+    EXPECT_FALSE(qzRenderList::SubmitFrame());
+    EXPECT_EQ(note.calls, 1);
+    qzRenderList::ClearEndOfFrameCallback(&note);
+    qzRenderList::FreeLayerPools();
+}
+
 TEST(qzRenderList, WithoutARenderThreadSubmitRecordsNothingAndSaysSo) {
     LogCapture log;
     RewindContexts();

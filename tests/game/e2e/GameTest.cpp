@@ -194,6 +194,35 @@ TEST(Game, AQuitSignalEndsTheProgramLikeClosingTheWindow) {
     }
 }
 
+// The demo's engine states: the start-up's wait state, the logo screen for four seconds, then the
+// standard world, each switch behind the default fades.
+TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoIntoTheStandardWorld) {
+    const std::string home = TempDir("states");
+    Program program(QZ_GAME_PROGRAM, home);
+    ASSERT_TRUE(program.Started());
+    const char* steps[] = {
+        "DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs",
+        "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
+        "DemoStateFlow: the logo has shown for 4.0 s, on to \"BlankState\"",
+        "DemoStateFlow: state 2 \"BlankState\" (kind 5) runs",
+    };
+    ASSERT_TRUE(program.WaitFor(steps[3])) << program.Text();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
+
+    const std::string log = program.Text();
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+}
+
 TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {
     // A copy of the program in a folder with none of the five data folders around it.
     const std::string root = TempDir("nodata");

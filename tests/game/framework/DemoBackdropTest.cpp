@@ -13,7 +13,9 @@
 #include "engine/core/qzLog.h"
 #include "engine/core/qzResourceHandle.h"
 #include "engine/core/qzResourceManager.h"
+#include "engine/core/qzServices.h"
 #include "engine/render/qzDefaultCamera.h"
+#include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderContext.h"
@@ -23,9 +25,17 @@
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTextureCache.h"
+#include "engine/render/qzTransformStack.h"
+#include "engine/render/qzVertexBuffer.h"
 #include "game/framework/DemoBackdrop.h"
+#include "game/framework/DemoSprite.h"
+#include "game/framework/GfxReleaseList.h"
+#include "game/framework/ScreenFade.h"
+#include "game/framework/SpriteSheetNode.h"
+#include "game/framework/TextureSetKeepAlive.h"
 #include "tests/support/GlFrame.h"
 #include "tools/qzShaderPakWriter.h"
+#include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzTextureWriter.h"
 
 namespace {
@@ -227,6 +237,60 @@ TEST_F(DemoBackdropGl, RemovingItGivesTheSceneItsClearColourBackAndReleasesTheTe
     const std::vector<uint32_t> pixels = BackBuffer();
     ExpectClearAround(pixels, 0xFF102030u);
     EXPECT_TRUE(RgbNear(At(pixels, kWidth / 2, kHeight / 2), 0xFF102030u, 2));
+}
+
+// A 15-bit palette colour as the A8R8G8B8 colour it shows.
+uint32_t Shown(uint16_t color) {
+    auto channel = [](uint32_t five) { return (five * 255 + 15) / 31; };
+    return 0xFF000000u | channel(color & 0x1F) << 16 | channel(color >> 5 & 0x1F) << 8 |
+           channel(color >> 10 & 0x1F);
+}
+
+TEST_F(DemoBackdropGl, TheDemoCreaturesShowInTheirPaletteRowsWhereTheyStand) {
+    const qzDemoSprite demo = MakeDemoSprite();
+    qzResourceHandle* sheet = m_resources.Acquire(
+        DemoSprite::kSheetName, const_cast<uint8_t*>(demo.sheet.data()), uint32_t(demo.sheet.size()));
+    qzResourceHandle* palette = m_resources.Acquire(
+        DemoSprite::kPaletteName, const_cast<uint8_t*>(demo.palette.data()), uint32_t(demo.palette.size()));
+    qzServices::Set(qzServices::kSlot_ResourceManager, &m_resources);
+    qzTransformStack::Reset();
+    ScreenFade::Get().Reset();
+    auto colour = [&](uint32_t i) { return uint16_t(demo.palette[2 * i] | demo.palette[2 * i + 1] << 8); };
+    {
+        DemoSprite sprite;
+        ASSERT_TRUE(sprite.AddToScene());
+        Frame();
+        const std::vector<uint32_t> pixels = BackBuffer();
+        // Handheld pixel (x, y) at the window pixel holding its centre: 192 handheld rows over 180.
+        auto at = [&](float x, float y) {
+            const float scale = float(kHeight) / DemoSprite::kScreenHeight;
+            return At(pixels, uint32_t(kWidth / 2 + (x + 0.5f - 128.0f) * scale),
+                      uint32_t(kHeight / 2 + (y + 0.5f - 96.0f) * scale));
+        };
+        // The body (index 2) 16 pixels right of the top-left corner of each creature and 24 above its
+        // feet: the stander in row 0, the walker, at the start of its walk, in row 1.
+        const uint32_t background = At(pixels, 0, 0);
+        const uint32_t stander = at(DemoSprite::kStandX, DemoSprite::kGroundY - 24);
+        const uint32_t walker = at(DemoSprite::kWalkLeft, DemoSprite::kGroundY - 24);
+        EXPECT_TRUE(RgbNear(stander, Shown(colour(2)), 4)) << std::hex << stander;
+        EXPECT_TRUE(RgbNear(walker, Shown(colour(18)), 4)) << std::hex << walker;
+        EXPECT_FALSE(RgbNear(Shown(colour(2)), background, 8));
+        // Above the creatures and between them: the background.
+        EXPECT_TRUE(RgbNear(at(DemoSprite::kStandX, DemoSprite::kGroundY - 40), background, 2));
+        EXPECT_TRUE(RgbNear(at(112, DemoSprite::kGroundY - 24), background, 2));
+    }
+    TextureSetKeepAlive::ReleaseAll();
+    GfxReleaseList::Get().Clear();
+    SpriteSheetNode::ReleaseSpriteIndexBuffer();
+    delete ScreenFade::Get().quad;
+    ScreenFade::Get().quad = nullptr;
+    for (uint32_t i = 0; i < 2; ++i) {
+        qzGpuReleaseList::Get(i).Run();
+        qzGpuReleaseList::Get(i).Rewind();
+    }
+    qzServices::ClearIf(qzServices::kSlot_ResourceManager, &m_resources);
+    m_resources.Release(sheet);
+    m_resources.Release(palette);
 }
 
 } // namespace

@@ -1,18 +1,14 @@
 // The sprite batch on the real OpenGL device (SDL's offscreen driver over Mesa) with our own 2-D
 // pipeline from the shader pak: a palettised sprite drawn through its texture set and the batch lands
 // at its screen position with its palette's colours, transparent where its index is 0.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzCamera.h"
-#include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderStateBlock.h"
@@ -27,13 +23,12 @@
 #include "game/framework/TextureSet.h"
 #include "game/framework/TextureSetKeepAlive.h"
 #include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/GlFrame.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzShaderPakWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 
 namespace {
-
-using namespace sys::gpu;
 
 // The handheld screen (256 x 192) shown twice its size, as the game shows it enlarged: a handheld pixel
 // is read at the window pixel that lies inside it under either pixel-centre convention.
@@ -70,18 +65,7 @@ uint32_t Handheld(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
 class SpriteBatchGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // Keeps the GL driver loaded, so the leak check can still name its code.
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        qzRenderConfig config;
-        config.window = m_window;
-        ASSERT_TRUE(m_device.Create(config));
-        m_device.frameRateMode = 0;
-        m_device.Publish();
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(kWidth, kHeight));
 
         qzShaderPakWriter writer;
         std::string error;
@@ -89,7 +73,7 @@ protected:
         m_pak = writer.Write();
         m_shaderPak =
             m_shaderResources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(&m_shaderResources, m_device.Device()));
+        ASSERT_TRUE(qzShaderTable::Load(&m_shaderResources, m_gl.Device()));
 
         qzTransformStack::Reset();
         ScreenFade::Get().Reset();
@@ -108,13 +92,9 @@ protected:
         delete ScreenFade::Get().quad;
         ScreenFade::Get().quad = nullptr;
         m_resources.reset(); // runs the release lists while the device lives
-        qzShaderTable::ReleaseAll(m_device.Device());
+        qzShaderTable::ReleaseAll(m_gl.Device());
         if (m_shaderPak) m_shaderResources.Release(m_shaderPak);
-        m_device.Release();
-        m_device.Unpublish();
-        if (m_window) SDL_DestroyWindow(m_window);
-        // The device's release asks the window to close; nobody here listens.
-        SDL_FlushEvent(SDL_QUIT);
+        m_gl.Close();
     }
 
     // The frame as the user-interface layer records it (back buffer, alpha blend, no depth), with the
@@ -129,33 +109,11 @@ protected:
         m_batch->Draw(m_context, &m_camera);
         m_batch->EndFrame();
 
-        m_device.BeginFrame();
-        m_context.Execute(m_device);
-        m_device.EndFrame(sys::QueryPerformanceCounter());
-        delete qzGpuWorker::Queue().TryPop(); // no worker runs here
-        m_context.Rewind();
-        m_context.Reset();
-
-        std::vector<uint32_t> pixels;
-        Surface* readback = nullptr;
-        if (Failed(m_device.Device()->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8,
-                                                                  Pool::kSystemMem, &readback)))
-            return pixels;
-        LockedRect locked{};
-        if (Succeeded(m_device.Device()->GetRenderTargetData(m_device.BackBuffer(), readback)) &&
-            Succeeded(readback->LockRect(&locked, nullptr, lock::kReadOnly))) {
-            pixels.resize(size_t(kWidth) * kHeight);
-            for (uint32_t y = 0; y < kHeight; ++y)
-                std::memcpy(&pixels[size_t(y) * kWidth],
-                            static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch), kWidth * 4);
-            readback->UnlockRect();
-        }
-        readback->Release();
-        return pixels;
+        gl_frame::ExecuteContext(m_gl.device, m_context, m_gl.device.renderFrameIndex);
+        return gl_frame::ReadBackBuffer(m_gl.device, m_gl.Device(), kWidth, kHeight);
     }
 
-    SDL_Window* m_window = nullptr;
-    qzRenderDevice m_device;
+    gl_frame::Window m_gl;
     qzResourceManager m_shaderResources;
     std::vector<uint8_t> m_pak;
     qzResourceHandle* m_shaderPak = nullptr;

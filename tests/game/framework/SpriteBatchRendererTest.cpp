@@ -15,8 +15,10 @@
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/render/qzRenderThread.h"
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTransformStack.h"
@@ -632,6 +634,52 @@ TEST_F(SpriteBatchRenderableTest, TheUserInterfaceLayerRecordsTheBatchThroughIts
     EXPECT_FALSE(ui->Contains(gone));
     EXPECT_EQ(ui->RenderableCount(), 0u);
     EXPECT_EQ(batch->Renderable(), nullptr);
+}
+
+// A published device that only reports its sizes, and a render-thread object that is never started:
+// SubmitFrame records the layers and posts into its queue.
+class SubmitTarget {
+public:
+    SubmitTarget() {
+        device.backBufferWidth = device.windowWidth = 1920;
+        device.backBufferHeight = device.windowHeight = 1080;
+        device.Publish();
+        Rewind();
+    }
+    ~SubmitTarget() {
+        while (qzMessage* m = thread.Queue().TryPop()) delete m;
+        device.Unpublish();
+        Rewind();
+    }
+    static void Rewind() {
+        for (uint32_t i = 0; i < 2; ++i) {
+            qzRenderContext::Get(i).Rewind();
+            qzRenderContext::Get(i).Reset();
+        }
+    }
+    qzRenderDevice device;
+    qzRenderThread thread;
+};
+
+TEST_F(SpriteBatchRenderableTest, ASubmittedFrameEmptiesTheBatchOnlyAfterRecordingIt) {
+    std::unique_ptr<SpriteBatchRenderable> renderable(SpriteBatchRenderable::CreateInUiLayer(*batch));
+    ASSERT_NE(renderable, nullptr);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "clear enabled" : "clear disabled");
+        SubmitTarget target;
+        batch->EnableEndOfFrameClear(enabled);
+        Add(0, Item("queued", Transform(0, 0), Colour(1, 2, 3, 4)));
+        qzRenderList::PrepareFrame();
+        EXPECT_EQ(batch->ItemCount(), 1u) << "before the submission";
+        ASSERT_TRUE(qzRenderList::SubmitFrame());
+        EXPECT_EQ(Markers(Draws(qzRenderContext::Get(target.device.updateFrameIndex))),
+                  std::vector<std::string>{"queued"});
+        EXPECT_EQ(batch->ItemCount(), enabled ? 0u : 1u);
+        EXPECT_EQ(batch->TransformCount(), enabled ? 0u : 1u);
+        EXPECT_EQ(batch->ColorCount(), enabled ? 0u : 1u);
+        EXPECT_EQ(batch->Tree().IsEmpty(), enabled);
+        batch->EndFrame();
+    }
 }
 
 TEST_F(SpriteBatchRenderableTest, ARenderableOutlivingItsBatchDrawsNothing) {

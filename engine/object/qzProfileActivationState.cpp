@@ -1,0 +1,49 @@
+#include "engine/object/qzProfileActivationState.h"
+
+#include "engine/core/qzGameCallbacks.h"
+#include "engine/core/qzProfile.h"
+#include "engine/object/qzStateManager.h"
+
+namespace {
+
+qzProfileActivationState::ProfileHook g_profileHook = nullptr;
+
+} // namespace
+
+void qzProfileActivationState::SetProfileHook(ProfileHook hook) {
+    g_profileHook = hook;
+}
+
+qzProfileActivationState::ProfileHook qzProfileActivationState::GetProfileHook() {
+    return g_profileHook;
+}
+
+void qzProfileActivationState::UpdateState() {
+    qzWorld::UpdateState();
+    switch (m_phase) {
+    case kPhase_Activating: {
+        // Without a profile there is nothing to bring up.
+        if (qzProfile* profile = qzProfileManager::Profile()) {
+            if (!profile->active) {
+                profile->SetActive(true);
+                return;
+            }
+            if (!profile->ready) return;
+        }
+        m_phase = kPhase_GameHook;
+        if (g_profileHook) g_profileHook(1);
+        break;
+    }
+    case kPhase_GameHook:
+        if (!g_profileHook || g_profileHook(0)) m_phase = kPhase_WaitForTransition;
+        break;
+    case kPhase_WaitForTransition:
+        // A request while a switch runs would be ignored and never made again.
+        if (qzStateManager::IsSwitching()) return;
+        qzStateManager::RequestState(StartStateAfterDevInit());
+        m_phase = kPhase_Done;
+        break;
+    default:
+        break;
+    }
+}

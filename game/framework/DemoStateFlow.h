@@ -1,0 +1,27 @@
+// The demo's way through the engine states: the start-up wait state passes on to the logo screen by
+// itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
+// asks for the standard world. Each state it sees running is logged. Engine thread only.
+#pragma once
+
+#include <cstdint>
+
+class DemoStateFlow {
+public:
+    static constexpr float kLogoSeconds = 4.0f;
+    static constexpr const char* kStateAfterLogo = "BlankState";
+
+    // Once per frame (the game's frame callback) with the frame step: logs a state that has started
+    // since the last call, counts the time the logo screen has run and asks for the next state once.
+    void Update(float step);
+
+    float LogoTime() const { return m_logoTime; }
+    bool LeftLogo() const { return m_leftLogo; }
+
+    // The game's one flow, run from its frame callback.
+    static DemoStateFlow& Instance();
+
+private:
+    int32_t m_loggedState = -1;
+    float m_logoTime = 0.0f;
+    bool m_leftLogo = false;
+};

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/qzGameCallbacks.h"
+#include "engine/core/qzResourceManager.h"
+#include "engine/core/qzServices.h"
+#include "engine/object/qzStateManager.h"
+#include "engine/object/qzWorld.h"
+#include "game/framework/DemoStateFlow.h"
+#include "tests/support/LogCapture.h"
+#include "tools/qzStateTableWriter.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+class DemoStateFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qzStateManager::Init();
+        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
+        bytes = BuildDemoStateTable();
+        held = resources.Acquire(qzStateManager::kStateTableName, bytes.data(), uint32_t(bytes.size()));
+        ASSERT_TRUE(qzStateManager::LoadStateTable());
+        qzStateManager::SetActive(true);
+    }
+    void TearDown() override {
+        qzStateManager::Init();
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
+        resources.Release(held);
+    }
+    // One engine frame: the game's frame callback, then the states.
+    void Frame() {
+        flow.Update(kStep);
+        qzStateManager::Update();
+    }
+    uint32_t LiveClass() const {
+        const qzWorld* live = qzStateManager::LiveState(0);
+        return live ? live->GetTypeId() : 0;
+    }
+
+    qzResourceManager resources;
+    std::vector<uint8_t> bytes;
+    qzResourceHandle* held = nullptr;
+    DemoStateFlow flow;
+};
+
+TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheStandardWorldOnce) {
+    LogCapture log;
+    PushFirstStates();
+    int frames = 0;
+    while (LiveClass() != qzClassId::qzBlankWorld && frames < 20) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_EQ(LiveClass(), qzClassId::qzBlankWorld) << "the wait state passed on to the logo";
+    // Four seconds of frames, less one: the logo stays.
+    for (int i = 0; i < 239; ++i) Frame();
+    EXPECT_EQ(LiveClass(), qzClassId::qzBlankWorld);
+    EXPECT_FALSE(flow.LeftLogo());
+    Frame();
+    EXPECT_TRUE(flow.LeftLogo());
+    EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("BlankState"));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(LiveClass(), qzClassId::qzStdWorld);
+
+    EXPECT_TRUE(log.Contains("DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs"));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs"));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: the logo has shown for 4.0 s, on to \"BlankState\""));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: state 2 \"BlankState\" (kind 5) runs"));
+    int asked = 0;
+    for (const std::string& line : log.Lines())
+        asked += line.find("on to \"BlankState\"") != std::string::npos;
+    EXPECT_EQ(asked, 1);
+}
+
+} // namespace
