@@ -1,6 +1,7 @@
 // Arbitrary bytes as a ".dsfont" bitmap font. Opening either refuses the font and leaves it byte for byte
 // as it was, or every glyph, bitmap and atlas place it gives lies inside the font and its atlas; lookups
 // always give a glyph and measuring never reads past the text.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -10,6 +10,7 @@ namespace {
 constexpr size_t kHeaderSize = 36;
 constexpr size_t kGlyphSize = 40;
 constexpr uint32_t kMaxBucketCount = 1023;
+constexpr uint8_t kMaxAtlasLog2 = 15;
 
 void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     std::memcpy(out.data() + at, &v, 4);
@@ -27,7 +28,12 @@ bool PlaceGlyphs(std::vector<qzDsFontGlyph>& glyphs, uint32_t atlasWidth, uint32
             g.atlasTop = g.atlasTop < 0 ? 0 : g.atlasTop;
             continue;
         }
-        if (g.atlasLeft >= 0 && g.atlasTop >= 0) continue;
+        if (g.atlasLeft >= 0 && g.atlasTop >= 0) {
+            // A place of its own must lie inside the atlas too: the readers refuse the font otherwise.
+            if (uint32_t(g.atlasLeft) + g.width > atlasWidth || uint32_t(g.atlasTop) + g.height > atlasHeight)
+                return false;
+            continue;
+        }
         if (x + g.width > atlasWidth) {
             x = 0;
             y += shelf + 1;
@@ -45,7 +51,10 @@ bool PlaceGlyphs(std::vector<qzDsFontGlyph>& glyphs, uint32_t atlasWidth, uint32
 } // namespace
 
 std::vector<uint8_t> WriteDsFont(const qzDsFontSource& source) {
-    if (source.glyphs.empty() || source.bucketLog2 > 16) return {};
+    // Atlas coordinates are s16: larger atlases cannot be addressed (nor shifted out of a u32).
+    if (source.glyphs.empty() || source.bucketLog2 > 16 || source.atlasWidthLog2 > kMaxAtlasLog2 ||
+        source.atlasHeightLog2 > kMaxAtlasLog2)
+        return {};
     std::vector<qzDsFontGlyph> glyphs = source.glyphs;
     for (const qzDsFontGlyph& g : glyphs)
         if (g.pixels.size() != size_t{g.width} * g.height) return {};

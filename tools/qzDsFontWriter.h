@@ -29,7 +29,8 @@ struct qzDsFontSource {
 };
 
 // The font's bytes; empty when the source cannot be written (no glyphs, a glyph whose pixels do not match
-// its size, glyphs that do not fit the atlas, a bucket of more than 1023 glyphs).
+// its size, glyphs that do not fit the atlas, an atlas side above 2^15, a bucket of more than 1023
+// glyphs).
 std::vector<uint8_t> WriteDsFont(const qzDsFontSource& source);
 
 // A small font for tests and the demo: 'A'..'Z', 'a'..'z', '0'..'9', '*', '.', '!' and '-' drawn as

@@ -16,6 +16,8 @@
 #include "engine/core/qzServices.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzAnimNamedSet.h"
+#include "engine/render/qzDynamicBufferList.h"
+#include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzTexture.h"
 
@@ -259,12 +261,17 @@ qzAnimBank::qzAnimBank(const char* name, uint32_t category) {
 qzAnimBank::~qzAnimBank() {
     UncountBytes(m_countedBytes);
     if (m_pages) {
-        for (uint32_t i = 0; i < m_pageCount; ++i) m_pages[i].Unqueue();
-        // Recorded frames may still draw from the textures and quads: freed once the GPU is done.
-        if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_AnimPage, m_pages)) {
-            qzPrintf("qzAnimBank(ERROR) : release list full; pages of \"%s\" freed at once\n", m_name);
-            qzAnimPage::DeleteArray(m_pages);
+        for (uint32_t i = 0; i < m_pageCount; ++i) {
+            m_pages[i].Unqueue();
+            // A dynamic quad buffer leaves the flip now: an upload recorded in a later frame would
+            // reach it after the GPU worker has freed it with the page records.
+            qzGpuBuffer* quads = m_pages[i].quadBuffer;
+            if (quads && quads->registeredList) quads->registeredList->Remove(quads);
         }
+        // Recorded frames may still draw from the textures and quads: freed once the GPU is done, and
+        // never earlier (a full list leaves them abandoned).
+        if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_AnimPage, m_pages))
+            qzPrintf("qzAnimBank(ERROR) : release list full; pages of \"%s\" abandoned\n", m_name);
         m_pages = nullptr;
     }
     --g_banks.categoryBanks[m_category];

@@ -84,8 +84,9 @@ public:
     // resident: a file of a loaded pak, or caller data), relocates it once per resource and makes the
     // page records. category is clamped to 0-3.
     qzAnimBank(const char* name, uint32_t category);
-    // Uncounts the bank's bytes, takes its pages off the release queue, hands the page array to the
-    // GPU release list, releases the resource and leaves the cache and the list of banks.
+    // Uncounts the bank's bytes, takes its pages off the release queue and their dynamic quad buffers
+    // out of the flip, hands the page array to the GPU release list (a full list abandons it rather
+    // than free it under the GPU), releases the resource and leaves the cache and the list of banks.
     virtual ~qzAnimBank();
     qzAnimBank(const qzAnimBank&) = delete;
     qzAnimBank& operator=(const qzAnimBank&) = delete;

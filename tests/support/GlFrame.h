@@ -1,6 +1,7 @@
 // Whole frames on a real device for pixel tests: a hidden window on SDL's offscreen driver with its
-// render device, one frame recorded through every render layer (or one context) executed at once, as
-// the render thread would, and the back buffer read back.
+// render device (and, for frames through the layers, the targets, shaders and layers), one frame
+// recorded through every render layer (or one context) executed at once, as the render thread would,
+// and the back buffer read back.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -9,15 +10,34 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/core/qzResourceManager.h"
+#include "engine/render/qzGpuResources.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/render/qzRenderTargetTable.h"
+#include "engine/render/qzShaderTable.h"
 #include "sys/os/os.h"
+#include "tools/qzShaderPakWriter.h"
 
 namespace gl_frame {
+
+// Channel (0 blue, 8 green, 16 red, 24 alpha) of an A8R8G8B8 colour.
+inline int Channel(uint32_t color, int shift) {
+    return int((color >> shift) & 0xFF);
+}
+
+// Red, green and blue each within tolerance.
+inline ::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(Channel(got, shift) - Channel(want, shift)) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+    return ::testing::AssertionSuccess();
+}
 
 // A hidden OpenGL window with a created and published render device (frame-rate mode 0: no wait).
 // Open reports failures as fatal test failures: call it under ASSERT_NO_FATAL_FAILURE.
@@ -28,7 +48,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    void Open(uint32_t width, uint32_t height) {
+    // A window of width x height; the back buffer has the window's size unless a size is given for it.
+    void Open(uint32_t width, uint32_t height, uint32_t backBufferWidth = 0, uint32_t backBufferHeight = 0) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         // Keeps the GL driver loaded, so the leak check can still name its code.
@@ -38,6 +59,8 @@ public:
         ASSERT_NE(window, nullptr) << SDL_GetError();
         qzRenderConfig config;
         config.window = window;
+        config.windowWidth = backBufferWidth;
+        config.windowHeight = backBufferHeight;
         ASSERT_TRUE(device.Create(config));
         device.frameRateMode = 0;
         device.Publish();
@@ -102,5 +125,77 @@ inline std::vector<uint32_t> ReadBackBuffer(qzRenderDevice& device, sys::gpu::De
     readback->Release();
     return pixels;
 }
+
+// A window whose frames go through the layers: the render-target table, the shared GPU resources, the
+// standard shaders (a pak written from shaderSources, held in the caller's resource manager) and the
+// layers. Open reports failures as fatal test failures: call it under ASSERT_NO_FATAL_FAILURE.
+// BeginFrame starts the frame the tests record into; EndFrame and Close undo both, in two steps so the
+// caller can release what it made in between.
+class LayerWindow : public Window {
+public:
+    LayerWindow() = default;
+    ~LayerWindow() { Close(); }
+
+    // A back buffer of width x height, in a window of that size unless a window size is given.
+    void Open(qzResourceManager* resources, const std::string& shaderSources, uint32_t width, uint32_t height,
+              uint32_t windowWidth = 0, uint32_t windowHeight = 0) {
+        m_width = width;
+        m_height = height;
+        ASSERT_NO_FATAL_FAILURE(Window::Open(windowWidth ? windowWidth : width,
+                                             windowHeight ? windowHeight : height, width, height));
+        targets = new qzRenderTargetTable;
+        ASSERT_TRUE(qzGpuResources::CreateAll());
+
+        qzShaderPakWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.AddStandardShaders(shaderSources, &error)) << error;
+        m_pak = writer.Write();
+        m_resources = resources;
+        m_heldPak = resources->Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
+        ASSERT_TRUE(qzShaderTable::Load(resources, Device()));
+        qzRenderList::Init();
+    }
+
+    void BeginFrame() {
+        device.BeginFrame();
+        m_started = true;
+    }
+    // Ends the frame BeginFrame began and frees the layers' pools; again does nothing.
+    void EndFrame() {
+        if (m_started) {
+            device.EndFrame(sys::QueryPerformanceCounter());
+            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
+        }
+        m_started = false;
+        if (qzRenderList::IsInitialised()) qzRenderList::FreeLayerPools();
+    }
+    // Ends the frame, then releases the shaders, the GPU resources, the targets, the device, the window
+    // and the shader pak; again does nothing.
+    void Close() {
+        EndFrame();
+        if (sys::gpu::Device* d = Device()) {
+            qzShaderTable::ReleaseAll(d);
+            qzGpuResources::ReleaseAll();
+            if (targets) targets->Release(d);
+        }
+        delete targets;
+        targets = nullptr;
+        Window::Close();
+        if (m_heldPak) m_resources->Release(m_heldPak);
+        m_heldPak = nullptr;
+    }
+
+    // The back buffer as A8R8G8B8 words, rows top first.
+    std::vector<uint32_t> BackBuffer() { return ReadBackBuffer(device, Device(), m_width, m_height); }
+
+    qzRenderTargetTable* targets = nullptr;
+
+private:
+    uint32_t m_width = 0, m_height = 0;
+    qzResourceManager* m_resources = nullptr;
+    std::vector<uint8_t> m_pak;
+    qzResourceHandle* m_heldPak = nullptr;
+    bool m_started = false;
+};
 
 } // namespace gl_frame

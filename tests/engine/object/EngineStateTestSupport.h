@@ -1,6 +1,6 @@
 // A fixture for the engine states: a state table written with the tools, the engine's own creation
 // callback, an engine object with a fixed frame step, and a screen transition whose fades run a fixed
-// step per frame and are counted.
+// step per frame and are counted. The state manager's own tests share the table and the transition.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,11 +61,19 @@ public:
             delete slots[current];
             slots[current] = nullptr;
         }
-        current = next > kSlotFadeIn ? kIdle : next;
+        if (next > kSlotFadeIn) {
+            Clear();
+            Note("idle");
+            return;
+        }
+        current = next;
+        Note(next == kSlotHold ? "hold" : "fade in");
     }
+    // A finished fade moves the transition on; then the current fade runs for one step.
     void UpdateTransition() override {
         if (current != kIdle && slots[current]->Done()) {
             if (current == kSlotFadeOut) {
+                Note("commit");
                 qzStateManager::ApplyRequestedState();
                 NextTransition();
             } else if (current == kSlotFadeIn) {
@@ -81,6 +89,8 @@ public:
         }
         current = kIdle;
     }
+    // Told of each move: "commit", "hold", "fade in", "idle".
+    virtual void Note(const char*) {}
 
     StepFade* slots[3] = {};
     int32_t current = kIdle;
@@ -88,23 +98,17 @@ public:
     int made = 0;
 };
 
-class EngineStateTest : public ::testing::Test {
+// A state table written with the tools and held in a resource manager that the services publish, with
+// the state manager set up afresh around each test.
+class StateTableTest : public ::testing::Test {
 protected:
-    static constexpr float kStep = 0.25f;
-
     void SetUp() override {
-        InitMemoryPools();
-        engine.SetFixedStep(true, kStep);
-        StepFade::alive = 0;
-        ClearEngineSuspendFlags();
         qzTransformStack::Reset();
         qzStateManager::Init();
-        qzStateManager::SetStateFactory(nullptr);
         qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
     }
     void TearDown() override {
         qzStateManager::Init();
-        ClearEngineSuspendFlags();
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
         if (held) resources.Release(held);
         qzTransformStack::Reset();
@@ -117,6 +121,29 @@ protected:
         ASSERT_TRUE(qzStateManager::LoadStateTable());
         qzStateManager::SetActive(true);
     }
+
+    qzResourceManager resources; // no reader: only caller data
+    std::vector<uint8_t> bytes;
+    qzResourceHandle* held = nullptr;
+};
+
+class EngineStateTest : public StateTableTest {
+protected:
+    static constexpr float kStep = 0.25f;
+
+    void SetUp() override {
+        InitMemoryPools();
+        engine.SetFixedStep(true, kStep);
+        StepFade::alive = 0;
+        ClearEngineSuspendFlags();
+        StateTableTest::SetUp();
+        qzStateManager::SetStateFactory(nullptr);
+    }
+    void TearDown() override {
+        StateTableTest::TearDown();
+        ClearEngineSuspendFlags();
+    }
+
     static qzStateTableSourceEntry Entry(const char* name, uint16_t kind, uint32_t argument = 0) {
         qzStateTableSourceEntry entry;
         entry.kind = kind;
@@ -132,8 +159,5 @@ protected:
     qzWorld* Live() const { return qzStateManager::LiveState(0); }
 
     qzEngine engine;
-    qzResourceManager resources; // no reader: only caller data
-    std::vector<uint8_t> bytes;
-    qzResourceHandle* held = nullptr;
     StepTransition transition;
 };

@@ -6,37 +6,11 @@
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzPhysicsComponent.h"
+#include "tests/engine/object/BodyTestSupport.h"
 
 namespace {
 
 using Side = qzContactDirection::Side;
-
-class FilterBody : public qzPhysicsComponent {
-    QZ_OBJECT_CLASS_SHARED_ID(FilterBody)
-
-public:
-    FilterBody(uint64_t g, uint64_t m) : group(g), mask(m) {}
-    bool HasBody() const override { return true; }
-    void Freeze() override {}
-    void Unfreeze() override {}
-    bool IsFrozen() const override { return false; }
-    void SaveVelocity() override {}
-    void SetFilter(uint64_t g, uint64_t m) override {
-        group = g;
-        mask = m;
-    }
-    void GetFilter(uint64_t* g, uint64_t* m) const override {
-        *g = group;
-        *m = mask;
-    }
-    uint64_t GetGroup() const override { return group; }
-    uint64_t GetMask() const override { return mask; }
-    void GetBounds(Vec3* centre, Vec3* halfExtents) const override { *centre = *halfExtents = {}; }
-    void OnContact(const qzContactInfo*) override {}
-    void SetCentreOffset(const Vec3&) override {}
-
-    uint64_t group, mask;
-};
 
 qzContactRecord Contact(const Vec3& normal, qzPhysicsComponent* other) {
     qzContactRecord record;
@@ -62,7 +36,7 @@ TEST(qzContactDirection, TheNormalChoosesTheSide) {
 
 TEST(qzContactDirection, ReadersSeeTheContactsOfTheLastCompletedStep) {
     qzContactDirection direction;
-    FilterBody a(0x1, 0x10), b(0x2, 0x20);
+    BoxBody a(0x1, 0x10), b(0x2, 0x20);
     direction.OnContact(Contact({0.0f, 1.0f, 0.0f}, &a));
     direction.OnContact(Contact({0.0f, 1.0f, 0.0f}, &b));
     direction.OnContact(Contact({0.0f, 0.0f, 0.0f}, &b)); // no side

@@ -13,6 +13,7 @@
 #include "engine/object/qzStateTransition.h"
 #include "engine/object/qzWorld.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/EngineStateTestSupport.h"
 #include "tests/engine/object/StateTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzStateTableWriter.h"
@@ -25,78 +26,20 @@ std::vector<int> g_hooks;
 
 // ---- a screen transition that plays its fades by a fixed step per frame ----
 
-class FakeFade : public qzComponent {
+// A fade in the manager's colour.
+class FakeFade : public StepFade {
 public:
-    FakeFade(int32_t mode, float duration) : mode(mode), duration(duration) { ++alive; }
-    ~FakeFade() override { --alive; }
-    bool Done() const { return duration < 0.0f || elapsed >= duration; }
-
-    int32_t mode;
-    float duration;
-    float elapsed = 0.0f;
-    static inline int alive = 0;
+    FakeFade(int32_t mode, float duration) : StepFade(qzStateManager::kFadeColour, mode, duration) {}
 };
 
-class FakeTransition : public qzStateTransition {
+// The stepping transition, with the fade colour checked and each move in the event list.
+class FakeTransition : public StepTransition {
 public:
-    ~FakeTransition() override { Clear(); }
-
-    qzComponent* MakeFade(qzRenderLayer*, uint32_t colour, int32_t mode, float duration) override {
+    qzComponent* MakeFade(qzRenderLayer* layer, uint32_t colour, int32_t mode, float duration) override {
         EXPECT_EQ(colour, qzStateManager::kFadeColour);
-        return new FakeFade(mode, duration);
+        return StepTransition::MakeFade(layer, colour, mode, duration);
     }
-    void SetTransitions(qzComponent* fadeOut, qzComponent* hold, qzComponent* fadeIn) override {
-        qzComponent* given[3] = {fadeOut, hold, fadeIn};
-        for (int i = 0; i < 3; ++i) {
-            delete slots[i];
-            slots[i] = static_cast<FakeFade*>(given[i]);
-        }
-        for (int i = 0; i < 3 && current == kIdle; ++i)
-            if (slots[i]) current = i;
-        if (!fadeOut) qzStateManager::ApplyRequestedState();
-    }
-    int32_t CurrentSlot() const override { return current; }
-    bool IsCurrentFadeDone() const override { return current != kIdle && slots[current]->Done(); }
-    void NextTransition() override {
-        int32_t next = current + 1;
-        while (next <= kSlotFadeIn && !slots[next]) ++next;
-        if (current != kIdle) {
-            delete slots[current];
-            slots[current] = nullptr;
-        }
-        if (next > kSlotFadeIn) {
-            Clear();
-            Events().push_back("idle");
-            return;
-        }
-        current = next;
-        Events().push_back(next == kSlotHold ? "hold" : "fade in");
-    }
-    // A finished fade moves the transition on; then the current fade runs for one step.
-    void UpdateTransition() override {
-        if (current != kIdle && slots[current]->Done()) {
-            if (current == kSlotFadeOut) {
-                Events().push_back("commit");
-                qzStateManager::ApplyRequestedState();
-                NextTransition();
-            } else if (current == kSlotFadeIn) {
-                NextTransition();
-            }
-        }
-        if (current != kIdle) slots[current]->elapsed += step;
-    }
-
-    void Clear() {
-        for (FakeFade*& fade : slots) {
-            delete fade;
-            fade = nullptr;
-        }
-        current = kIdle;
-    }
-
-    FakeFade* slots[3] = {};
-    int32_t current = kIdle;
-    float step = 0.25f;
+    void Note(const char* event) override { Events().push_back(event); }
 };
 
 // ---- states: byte 0 of the state data names the world, byte 1 is its loading time in frames ----
@@ -127,15 +70,13 @@ void WriteU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value) {
     memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-class qzStateManagerTest : public ::testing::Test {
+class qzStateManagerTest : public StateTableTest {
 protected:
     void SetUp() override {
         Events().clear();
-        FakeFade::alive = 0;
-        qzTransformStack::Reset();
-        qzStateManager::Init();
+        StepFade::alive = 0;
+        StateTableTest::SetUp();
         qzStateManager::SetStateFactory(&MakeRecordingState);
-        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
         qzStateManager::SetOnRequestHook([](int32_t current, int32_t requested) {
             Events().push_back("request " + std::to_string(current) + " " + std::to_string(requested));
         });
@@ -146,20 +87,10 @@ protected:
         });
     }
     void TearDown() override {
-        qzStateManager::Init();
+        StateTableTest::TearDown();
         qzStateManager::SetStateFactory(nullptr);
-        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
-        if (held) resources.Release(held);
-        qzTransformStack::Reset();
     }
 
-    void Load(const std::vector<qzStateTableSourceEntry>& entries) {
-        bytes = WriteStateTable(entries);
-        ASSERT_FALSE(bytes.empty());
-        held = resources.Acquire(qzStateManager::kStateTableName, bytes.data(), uint32_t(bytes.size()));
-        ASSERT_TRUE(qzStateManager::LoadStateTable());
-        qzStateManager::SetActive(true);
-    }
     void LoadDefault() {
         Load({Entry("First", kStateKind_World, 'A'), Entry("Second", kStateKind_World, 'B'),
               Entry("Slow", kStateKind_World, 'C', 2), Entry("Odd", 99, 'D')});
@@ -177,9 +108,6 @@ protected:
         Events().clear();
     }
 
-    qzResourceManager resources; // no reader: only caller data
-    std::vector<uint8_t> bytes;
-    qzResourceHandle* held = nullptr;
     FakeTransition transition;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/object/qzSceneRoot.h"
 #include "engine/object/qzWorldObject.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/BodyTestSupport.h"
 #include "tests/engine/object/ObjectTestSupport.h"
 
 namespace {
@@ -23,38 +24,6 @@ namespace {
 using Strings = std::vector<std::string>;
 namespace id = qzClassId;
 constexpr int kStack = qzTransformStack::kSceneStack;
-
-// A body with a collision group and a box, as far as standing on it needs.
-class FakeBody : public qzPhysicsComponent {
-    QZ_OBJECT_CLASS_SHARED_ID(FakeBody)
-
-public:
-    bool HasBody() const override { return true; }
-    void Freeze() override {}
-    void Unfreeze() override {}
-    bool IsFrozen() const override { return false; }
-    void SaveVelocity() override {}
-    void SetFilter(uint64_t g, uint64_t m) override {
-        group = g;
-        mask = m;
-    }
-    void GetFilter(uint64_t* g, uint64_t* m) const override {
-        *g = group;
-        *m = mask;
-    }
-    uint64_t GetGroup() const override { return group; }
-    uint64_t GetMask() const override { return mask; }
-    void GetBounds(Vec3* centre, Vec3* halfExtents) const override {
-        GetPosition(centre);
-        *halfExtents = half;
-    }
-    void OnContact(const qzContactInfo*) override {}
-    void SetCentreOffset(const Vec3&) override {}
-
-    uint64_t group = qzWorldObject::kStandableGroup;
-    uint64_t mask = 0;
-    Vec3 half = {1.0f, 0.5f, 1.0f};
-};
 
 // Logs its state calls, its updates and the step it was given.
 class LoggingObject : public qzWorldObject {
@@ -134,15 +103,15 @@ protected:
         qzTransformStack::Pop(kStack);
     }
     // A platform others can stand on: a world object at position with a standable body.
-    static std::unique_ptr<qzWorldObject> Platform(const Vec3& position, FakeBody** bodyOut = nullptr) {
+    static std::unique_ptr<qzWorldObject> Platform(const Vec3& position, BoxBody** bodyOut = nullptr) {
         auto platform = std::make_unique<qzWorldObject>();
         platform->SetPosition(position);
-        auto* body = new FakeBody;
+        auto* body = new BoxBody;
         EXPECT_TRUE(platform->AddComponent(body));
         if (bodyOut) *bodyOut = body;
         return platform;
     }
-    static void Touch(qzWorldObject& object, FakeBody* body) {
+    static void Touch(qzWorldObject& object, BoxBody* body) {
         qzContactRecord record;
         record.normal = {0.0f, 1.0f, 0.0f};
         record.other = body;
@@ -284,7 +253,7 @@ TEST_F(qzWorldObjectTest, RemovingTheObjectLeavesItsState) {
 // ---- standing --------------------------------------------------------------------------------------
 
 TEST_F(qzWorldObjectTest, AContactFromAboveAStandableBodyMakesTheObjectStandOnItsOwner) {
-    FakeBody* body = nullptr;
+    BoxBody* body = nullptr;
     auto platform = Platform({0.0f, 1.0f, 0.0f}, &body);
     struct Case {
         const char* name;
@@ -311,12 +280,12 @@ TEST_F(qzWorldObjectTest, AContactFromAboveAStandableBodyMakesTheObjectStandOnIt
 
 TEST_F(qzWorldObjectTest, AContactWithABodyOfAPlainEntityOrWithoutOwnerMakesNoLink) {
     qzEntity entity;
-    auto* body = new FakeBody;
+    auto* body = new BoxBody;
     ASSERT_TRUE(entity.AddComponent(body));
     qzWorldObject object;
     object.SetPosition({0.0f, 5.0f, 0.0f});
     Touch(object, body);
-    FakeBody loose;
+    BoxBody loose;
     Touch(object, &loose);
     qzContactRecord none;
     object.GetContactDirection().OnContact(none);
@@ -324,7 +293,7 @@ TEST_F(qzWorldObjectTest, AContactWithABodyOfAPlainEntityOrWithoutOwnerMakesNoLi
 }
 
 TEST_F(qzWorldObjectTest, TheStandLinkLapsesAfterAFifteenthOfASecondsWorthOfScaledTimeWithoutContact) {
-    FakeBody* body = nullptr;
+    BoxBody* body = nullptr;
     auto platform = Platform({}, &body);
     qzWorldObject object;
     object.SetPosition({0.0f, 2.0f, 0.0f});
@@ -375,7 +344,7 @@ TEST_F(qzWorldObjectTest, StandLinksMoveBetweenOwnersAndLeaveTheirListWhenDestro
 }
 
 TEST_F(qzWorldObjectTest, DestroyingAnObjectOthersStandOnDetachesAllTheirLinks) {
-    FakeBody* body = nullptr;
+    BoxBody* body = nullptr;
     auto platform = Platform({}, &body);
     qzWorldObject riders[3];
     for (qzWorldObject& rider : riders) {
@@ -394,7 +363,7 @@ TEST_F(qzWorldObjectTest, DestroyingAnObjectOthersStandOnDetachesAllTheirLinks) 
 }
 
 TEST_F(qzWorldObjectTest, AnObjectThatStandsOnAnotherCanGoFirst) {
-    FakeBody* body = nullptr;
+    BoxBody* body = nullptr;
     auto platform = Platform({}, &body);
     auto rider = std::make_unique<qzWorldObject>();
     rider->SetPosition({0.0f, 3.0f, 0.0f});

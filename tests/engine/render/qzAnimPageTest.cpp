@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/qzAllocator.h"
+#include "engine/core/qzEngine.h"
 #include "engine/core/qzLzDecompressor.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
+#include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzTexture.h"
@@ -384,6 +387,50 @@ TEST_F(PageTest, LoadingBuildsTheQuadBufferAndGrowsTheSharedIndexBuffer) {
     EXPECT_EQ(qzAnimPage::QuadIndexBuffer()->indexCount, 40u * 6);
     bank->ReleaseAllPages();
     bank->Release();
+}
+
+TEST_F(PageTest, ADestroyedBankTakesItsDynamicQuadsOutOfTheFlipAtOnce) {
+    InitMemoryPools();
+    qzEngine engine;
+    qzDynamicBufferList& flip = engine.DynamicBuffers();
+    const char* name = AddBank("global:dynamic.anb", anim_test::PagesBank(1));
+    qzAnimBank* bank = qzAnimBankCache::GetOrLoad(name, 0);
+    qzAnimPage* page = bank->Page(0);
+    page->RequestLoad(true);
+    ASSERT_NE(page->quadBuffer, nullptr);
+    EXPECT_TRUE(page->quadBuffer->IsDynamic());
+    EXPECT_EQ(page->quadBuffer->vertexCount, 4u);
+    EXPECT_EQ(flip.Count(), 1u);
+    page->Release();
+    bank->Release();
+    qzAnimBank::PumpPageLoads();
+    ASSERT_EQ(qzAnimBankCache::Find(name), nullptr);
+    // The records wait for the GPU worker, but no later flip may record an upload of their buffer.
+    EXPECT_EQ(flip.Count(), 0u);
+    RunReleaseLists();
+}
+
+TEST_F(PageTest, ABankDestroyedWhileTheReleaseListIsFullLeavesItsTexturesAlone) {
+    qzAnimBank* bank = Load("global:full.anb", anim_test::PagesBank(1));
+    qzAnimPage* pages = bank->Page(0);
+    pages->RequestLoad(false);
+    qzAnimBank::PumpPageLoads();
+    ASSERT_TRUE(pages->TexturesCreated());
+    pages->Release();
+    LogCapture log;
+    qzGpuReleaseList& list = qzGpuReleaseList::Current();
+    while (list.Queue(qzGpuReleaseList::kKind_None, nullptr)) {
+    }
+    log.Clear();
+    const size_t live = m_rd.fake->LiveObjects();
+    bank->Release();
+    qzAnimBank::PumpPageLoads();
+    EXPECT_EQ(qzAnimBank::BankCount(), 0u);
+    // The frame being drawn may still use the textures.
+    EXPECT_EQ(m_rd.fake->LiveObjects(), live);
+    EXPECT_TRUE(log.Contains("release list full"));
+    list.Rewind();
+    qzAnimPage::DeleteArray(pages);
 }
 
 TEST_F(PageTest, WaitingForPageLoadsFinishesThemButDoesNotWaitForBanksInUse) {

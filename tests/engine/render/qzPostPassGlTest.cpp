@@ -2,7 +2,6 @@
 // the scene layer goes through the layers, the post pass and the final blit, and the back buffer is
 // read back; brightness, bloom, depth of field and letterboxing change it as they should; the
 // screenshot is read back by an independent reader (Debian's Pillow through /usr/bin/python3).
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,8 +17,6 @@
 
 #include "engine/core/qzResourceManager.h"
 #include "engine/render/qzFinalBlit.h"
-#include "engine/render/qzGpuResources.h"
-#include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzPostEffectPass.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
@@ -27,22 +24,17 @@
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzScreenshot.h"
-#include "engine/render/qzShaderTable.h"
 #include "tests/support/GlFrame.h"
-#include "tools/qzShaderPakWriter.h"
 
 namespace {
-
-using namespace sys::gpu;
 
 // A 16:9 back buffer.
 constexpr uint32_t kWidth = 64, kHeight = 36;
 constexpr uint32_t kScene = 0xFF204080u; // what the scene layer clears to
 constexpr uint32_t kPatch = 0xFFC0A060u; // a box of it at x 8..23, y 4..11
 
-int Channel(uint32_t color, int shift) {
-    return int((color >> shift) & 0xFF);
-}
+using gl_frame::Channel;
+using gl_frame::RgbNear;
 
 // Each channel of a colour through f (channel value 0..1 in, 0..1 out).
 template <class F> uint32_t MapRgb(uint32_t color, F f) {
@@ -50,14 +42,6 @@ template <class F> uint32_t MapRgb(uint32_t color, F f) {
     for (int shift = 0; shift < 24; shift += 8)
         out |= uint32_t(std::lround(f(Channel(color, shift) / 255.0) * 255.0)) << shift;
     return out;
-}
-
-// Red, green and blue each within tolerance.
-::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(Channel(got, shift) - Channel(want, shift)) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
-    return ::testing::AssertionSuccess();
 }
 
 // What the scene layer draws on top of its clear: boxes cleared to a colour each.
@@ -80,82 +64,37 @@ class PostPassGl : public ::testing::Test {
 protected:
     // A window of clientWidth x clientHeight pixels showing the 64 x 36 back buffer.
     void Start(int clientWidth = int(kWidth), int clientHeight = int(kHeight)) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("qzEngine", 0, 0, clientWidth, clientHeight,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        qzRenderConfig config;
-        config.window = m_window;
-        config.windowWidth = kWidth;
-        config.windowHeight = kHeight;
-        m_device.Publish();
-        ASSERT_TRUE(m_device.Create(config));
-        m_device.frameRateMode = 0;
-        d = m_device.Device();
-        m_targets = new qzRenderTargetTable;
-        ASSERT_TRUE(qzGpuResources::CreateAll());
-
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
-        m_pak = writer.Write();
-        m_held = m_resources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(&m_resources, d));
-
-        qzRenderList::Init();
-        ASSERT_NE(m_targets->Find(qzRenderTargetTable::kTarget_Frame), nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            m_gl.Open(&m_resources, QZ_SHADER_SOURCES, kWidth, kHeight, clientWidth, clientHeight));
+        ASSERT_NE(m_gl.targets->Find(qzRenderTargetTable::kTarget_Frame), nullptr);
         qzRenderLayer* scene = qzRenderList::Layer(qzRenderLayer::kBit_Scene);
         scene->clearColor = kScene;
         scene->Add(&m_boxes);
         m_boxes.boxes = {{8, 4, 16, 8, kPatch}};
-        m_device.BeginFrame();
-        m_started = true;
+        m_gl.BeginFrame();
     }
 
     void TearDown() override {
         qzPostEffectPass::Get().parameters = PostParameters();
         qzScreenshot::Get(1).fileName = qzScreenshot::kFileName;
         m_boxes.RemoveFromAllLayers();
-        if (m_started) {
-            m_device.EndFrame(sys::QueryPerformanceCounter());
-            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
-        }
-        if (qzRenderList::IsInitialised()) qzRenderList::FreeLayerPools();
-        if (d) {
-            qzShaderTable::ReleaseAll(d);
-            qzGpuResources::ReleaseAll();
-            if (m_targets) m_targets->Release(d);
-        }
-        delete m_targets;
-        m_device.Release();
-        m_device.Unpublish();
-        if (m_held) m_resources.Release(m_held);
-        if (m_window) SDL_DestroyWindow(m_window);
-        SDL_FlushEvent(SDL_QUIT);
+        m_gl.Close();
     }
 
     // One frame: culled, recorded through every layer and executed here, as the render thread would.
     void Frame() {
-        gl_frame::RunLayerFrame(m_device);
+        gl_frame::RunLayerFrame(m_gl.device);
     }
 
     // The back buffer as A8R8G8B8 words, rows top first.
-    std::vector<uint32_t> BackBuffer() { return gl_frame::ReadBackBuffer(m_device, d, kWidth, kHeight); }
+    std::vector<uint32_t> BackBuffer() { return m_gl.BackBuffer(); }
     static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
         return pixels[size_t(y) * kWidth + x];
     }
 
-    SDL_Window* m_window = nullptr;
-    qzRenderDevice m_device;
-    Device* d = nullptr;
-    qzRenderTargetTable* m_targets = nullptr;
     qzResourceManager m_resources;
-    std::vector<uint8_t> m_pak;
-    qzResourceHandle* m_held = nullptr;
+    gl_frame::LayerWindow m_gl;
     Boxes m_boxes;
-    bool m_started = false;
 };
 
 TEST_F(PostPassGl, AFrameThroughTheLayersPostPassAndFinalBlitReachesTheBackBuffer) {
@@ -187,7 +126,7 @@ TEST_F(PostPassGl, BrightnessRaisesEveryChannelToAPower) {
         double exponent;
     } cases[] = {{0.5f, 1.0}, {0.505f, 1.0}, {0.25f, 1.25}, {0.75f, 0.75}, {1.0f, 0.5}};
     for (const auto& c : cases) {
-        m_device.brightness = c.brightness;
+        m_gl.device.brightness = c.brightness;
         Frame();
         const uint32_t want = MapRgb(kScene, [&](double v) { return std::pow(v, c.exponent); });
         const std::vector<uint32_t> pixels = BackBuffer();

@@ -1,31 +1,22 @@
 // A text node on the real OpenGL device (SDL's offscreen driver over Mesa): a frame drawn through the
 // layers shows the glyphs' ink in the text colour where the text stands, and nothing elsewhere.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/qzDefaultCamera.h"
-#include "engine/render/qzGpuResources.h"
-#include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
-#include "engine/render/qzRenderTargetTable.h"
-#include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/ui/qzTextComponent.h"
 #include "engine/ui/qzTextNode.h"
 #include "tests/engine/ui/FontTestSupport.h"
 #include "tests/support/GlFrame.h"
-#include "tools/qzShaderPakWriter.h"
 
 namespace {
-
-using namespace sys::gpu;
 
 // 16:9, five world units wide at 64 pixels a unit.
 constexpr uint32_t kWidth = 320, kHeight = 180;
@@ -46,38 +37,14 @@ uint32_t RedPixels(const std::vector<uint32_t>& pixels, uint32_t x0, uint32_t x1
 class qzTextNodeGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        qzRenderConfig config;
-        config.window = m_window;
-        config.windowWidth = kWidth;
-        config.windowHeight = kHeight;
-        m_device.Publish();
-        ASSERT_TRUE(m_device.Create(config));
-        m_device.frameRateMode = 0;
-        d = m_device.Device();
-        m_targets = new qzRenderTargetTable;
-        ASSERT_TRUE(qzGpuResources::CreateAll());
-
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
-        m_pak = writer.Write();
-        m_heldPak = m_resources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(&m_resources, d));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(&m_resources, QZ_SHADER_SOURCES, kWidth, kHeight));
         m_font = font_test::ReadFile(font_test::kInconsolataPath);
         ASSERT_FALSE(m_font.empty());
         m_heldFont = m_resources.Acquire(font_test::kInconsolata, m_font.data(), uint32_t(m_font.size()));
         qzServices::Set(qzServices::kSlot_ResourceManager, &m_resources);
 
-        qzRenderList::Init();
         qzTransformStack::Reset();
-        m_device.BeginFrame();
-        m_started = true;
+        m_gl.BeginFrame();
     }
 
     void TearDown() override {
@@ -85,43 +52,24 @@ protected:
         m_text.reset();
         qzFont::ReleaseAll();
         font_test::RunReleaseLists();
-        if (m_started) {
-            m_device.EndFrame(sys::QueryPerformanceCounter());
-            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
-        }
-        if (qzRenderList::IsInitialised()) qzRenderList::FreeLayerPools();
+        m_gl.EndFrame();
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &m_resources);
         if (m_heldFont) m_resources.Release(m_heldFont);
-        if (d) {
-            qzShaderTable::ReleaseAll(d);
-            qzGpuResources::ReleaseAll();
-            if (m_targets) m_targets->Release(d);
-        }
-        delete m_targets;
-        m_device.Release();
-        m_device.Unpublish();
-        if (m_heldPak) m_resources.Release(m_heldPak);
-        if (m_window) SDL_DestroyWindow(m_window);
-        SDL_FlushEvent(SDL_QUIT);
+        m_gl.Close();
     }
 
     std::vector<uint32_t> Frame() {
         if (m_text) m_text->Update(0.0f);
         qzDefaultCamera::Get().Update(0.0f);
-        gl_frame::RunLayerFrame(m_device);
-        return gl_frame::ReadBackBuffer(m_device, d, kWidth, kHeight);
+        gl_frame::RunLayerFrame(m_gl.device);
+        return m_gl.BackBuffer();
     }
 
-    SDL_Window* m_window = nullptr;
-    qzRenderDevice m_device;
-    Device* d = nullptr;
-    qzRenderTargetTable* m_targets = nullptr;
     qzResourceManager m_resources;
-    std::vector<uint8_t> m_pak, m_font;
-    qzResourceHandle* m_heldPak = nullptr;
+    gl_frame::LayerWindow m_gl;
+    std::vector<uint8_t> m_font;
     qzResourceHandle* m_heldFont = nullptr;
     std::unique_ptr<qzTextComponent> m_text;
-    bool m_started = false;
 };
 
 TEST_F(qzTextNodeGl, ARenderedGlyphShowsInkInTheTextColourWhereTheTextStands) {

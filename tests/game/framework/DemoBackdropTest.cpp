@@ -1,7 +1,6 @@
 // The demo backdrop on the real OpenGL device (SDL's offscreen driver over Mesa): a frame drawn through
 // the layers, the post pass and the final blit shows the scene layer's clear colour around the quad
 // and the demo texture's colours inside it, read back from the back buffer.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,14 +15,11 @@
 #include "engine/core/qzServices.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuReleaseList.h"
-#include "engine/render/qzGpuResources.h"
-#include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
-#include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTextureCache.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/render/qzVertexBuffer.h"
@@ -34,13 +30,10 @@
 #include "game/framework/SpriteSheetNode.h"
 #include "game/framework/TextureSetKeepAlive.h"
 #include "tests/support/GlFrame.h"
-#include "tools/qzShaderPakWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzTextureWriter.h"
 
 namespace {
-
-using namespace sys::gpu;
 
 // 16:9, five world units wide at 64 pixels a unit. A quad of half size 1 at the origin covers
 // x 96..223 and y 26..153: each 8 x 8 cell of the 64 x 64 picture becomes 16 x 16 pixels.
@@ -56,16 +49,7 @@ std::string ShaderSources() {
     return at == std::string::npos ? std::string("tools/shaders") : path.substr(0, at) + "tools/shaders";
 }
 
-int Channel(uint32_t color, int shift) {
-    return int((color >> shift) & 0xFF);
-}
-
-::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(Channel(got, shift) - Channel(want, shift)) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
-    return ::testing::AssertionSuccess();
-}
+using gl_frame::RgbNear;
 
 std::vector<std::string>* g_log = nullptr;
 void CollectLog(const char* text) {
@@ -75,62 +59,23 @@ void CollectLog(const char* text) {
 class DemoBackdropGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        qzRenderConfig config;
-        config.window = m_window;
-        config.windowWidth = kWidth;
-        config.windowHeight = kHeight;
-        m_device.Publish();
-        ASSERT_TRUE(m_device.Create(config));
-        m_device.frameRateMode = 0;
-        d = m_device.Device();
-        m_targets = new qzRenderTargetTable;
-        ASSERT_TRUE(qzGpuResources::CreateAll());
-
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(ShaderSources(), &error)) << error;
-        m_pak = writer.Write();
-        m_heldPak = m_resources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(&m_resources, d));
-
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(&m_resources, ShaderSources(), kWidth, kHeight));
         m_texture = qzTextureWriter::TestTexture(QZ_DXT1, kPictureSide, kPictureSide);
         ASSERT_FALSE(m_texture.empty());
         m_heldTexture = m_resources.Acquire(kTexture, m_texture.data(), uint32_t(m_texture.size()));
         m_cache = std::make_unique<qzTextureCache>(&m_resources);
 
-        qzRenderList::Init();
-        ASSERT_NE(m_targets->Find(qzRenderTargetTable::kTarget_Frame), nullptr);
-        m_device.BeginFrame();
-        m_started = true;
+        ASSERT_NE(m_gl.targets->Find(qzRenderTargetTable::kTarget_Frame), nullptr);
+        m_gl.BeginFrame();
     }
 
     void TearDown() override {
         // The backdrop leaves before the layers go, and the textures before the device.
         m_backdrop.reset();
-        if (m_started) {
-            m_device.EndFrame(sys::QueryPerformanceCounter());
-            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
-        }
-        if (qzRenderList::IsInitialised()) qzRenderList::FreeLayerPools();
+        m_gl.EndFrame();
         m_cache.reset();
         if (m_heldTexture) m_resources.Release(m_heldTexture);
-        if (d) {
-            qzShaderTable::ReleaseAll(d);
-            qzGpuResources::ReleaseAll();
-            if (m_targets) m_targets->Release(d);
-        }
-        delete m_targets;
-        m_device.Release();
-        m_device.Unpublish();
-        if (m_heldPak) m_resources.Release(m_heldPak);
-        if (m_window) SDL_DestroyWindow(m_window);
-        SDL_FlushEvent(SDL_QUIT);
+        m_gl.Close();
     }
 
     DemoBackdrop& MakeBackdrop(const char* name) {
@@ -144,10 +89,10 @@ protected:
     void Frame() {
         m_cache->FinishUploads();
         qzDefaultCamera::Get().Update(0.0f);
-        gl_frame::RunLayerFrame(m_device);
+        gl_frame::RunLayerFrame(m_gl.device);
     }
 
-    std::vector<uint32_t> BackBuffer() { return gl_frame::ReadBackBuffer(m_device, d, kWidth, kHeight); }
+    std::vector<uint32_t> BackBuffer() { return m_gl.BackBuffer(); }
     static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
         return pixels[size_t(y) * kWidth + x];
     }
@@ -160,17 +105,12 @@ protected:
             EXPECT_TRUE(RgbNear(At(pixels, p[0], p[1]), color, 2)) << p[0] << ", " << p[1];
     }
 
-    SDL_Window* m_window = nullptr;
-    qzRenderDevice m_device;
-    Device* d = nullptr;
-    qzRenderTargetTable* m_targets = nullptr;
     qzResourceManager m_resources;
-    std::vector<uint8_t> m_pak, m_texture;
-    qzResourceHandle* m_heldPak = nullptr;
+    gl_frame::LayerWindow m_gl;
+    std::vector<uint8_t> m_texture;
     qzResourceHandle* m_heldTexture = nullptr;
     std::unique_ptr<qzTextureCache> m_cache;
     std::unique_ptr<DemoBackdrop> m_backdrop;
-    bool m_started = false;
 };
 
 TEST_F(DemoBackdropGl, TheFrameShowsTheClearColourAroundTheQuadAndTheTextureInsideIt) {

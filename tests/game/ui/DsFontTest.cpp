@@ -176,6 +176,18 @@ TEST(DsFont, WriterRefusesWhatItCannotLayOut) {
     source.atlasHeightLog2 = 2;
     EXPECT_TRUE(WriteDsFont(source).empty());
     EXPECT_TRUE(WriteDsFont(qzDsFontSource{}).empty());
+    // A glyph given its own place past the atlas's edge would make a font the readers refuse.
+    source = SmallFont();
+    source.glyphs[0].atlasLeft = 126; // 126 + 5 > 128
+    source.glyphs[0].atlasTop = 0;
+    EXPECT_TRUE(WriteDsFont(source).empty());
+    source.glyphs[0].atlasLeft = 123; // exactly to the edge
+    std::vector<uint8_t> edge = WriteDsFont(source);
+    DsFont font;
+    EXPECT_TRUE(font.Open(edge.data(), edge.size()));
+    source = SmallFont();
+    source.atlasWidthLog2 = 40; // s16 coordinates cannot address it
+    EXPECT_TRUE(WriteDsFont(source).empty());
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/core/qzHash.h"
 #include "engine/core/qzResourceHandle.h"
 #include "engine/render/TextureMemoryCounters.h"
 #include "engine/render/qzIndexBuffer.h"
@@ -50,6 +52,8 @@ TEST_F(FontNodeTest, TheSameFontSharesOneNodeUntilItsLastUser) {
     FontNode* a = FontNode::Acquire(handle);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(handle->refCount, refs + 1); // the node holds the resource
+    // Cached under the hash of the font data's address.
+    EXPECT_EQ(a->key, IntegerHash(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle->data))));
     FontNode* b = FontNode::Acquire(handle);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->useCount, 2u);
@@ -103,6 +107,21 @@ TEST_F(FontNodeTest, AtlasHoldsEveryGlyphsCoverageAsA1R5G5B5) {
 
     ASSERT_NE(node->indexBuffer, nullptr);
     EXPECT_EQ(node->indexBuffer->indexCount, FontNode::kIndexCount);
+    // Two triangles per quad of four vertices: b, b+1, b+2 and b+1, b+3, b+2.
+    ASSERT_NE(node->indexBuffer->deviceBuffer, nullptr);
+    void* data = nullptr;
+    ASSERT_FALSE(
+        sys::gpu::Failed(node->indexBuffer->deviceBuffer->Lock(0, 0, &data, sys::gpu::lock::kReadOnly)));
+    std::vector<uint16_t> indices(FontNode::kIndexCount);
+    std::memcpy(indices.data(), data, indices.size() * sizeof(uint16_t));
+    node->indexBuffer->deviceBuffer->Unlock();
+    for (uint32_t k : {0u, 1u, FontNode::kQuadCount - 1}) {
+        const uint16_t b = uint16_t(4 * k);
+        const std::vector<uint16_t> quad(indices.begin() + 6 * k, indices.begin() + 6 * k + 6);
+        EXPECT_EQ(quad, (std::vector<uint16_t>{b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1),
+                                               uint16_t(b + 3), uint16_t(b + 2)}))
+            << k;
+    }
     ASSERT_NE(node->scratch, nullptr);
 
     FontNode::Release(node);
