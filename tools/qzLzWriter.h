@@ -2,9 +2,11 @@
 //
 // A lazy hash-chain matcher: matches of up to 259 bytes at distances 1..65535, the last match
 // distance tried first; among matches of equal length it avoids distances of 16..63, whose copies
-// are the decoder's slowest. By default it takes no match shorter than 8 bytes: a 5..7-byte match
-// saves at most 3 bytes over literals but costs the decoder a token (about 1.5% larger output on
-// level data, about 5% faster decoding).
+// are the decoder's slowest. Each token costs the decoder about as much as a long run of literal
+// bytes, so the defaults favour fewer tokens: no match shorter than 9 bytes (a 5..8-byte match saves
+// at most 4 bytes over literals), and a deep search that finds longer matches. On level data this
+// decodes about 8% faster than 8-byte matches from 512 candidates, for 0.6% larger output and
+// twice the writing time.
 //
 // Fields the decoder does not read: bytes 4..7 of a block hold the block's own byte size (header
 // included), bytes 12..14 are 0; bytes 4..7 of a stream hold the stream's byte size.
@@ -23,7 +25,7 @@ public:
     // maxChainDepth: hash-chain candidates tried per position (more: smaller output, slower to
     // write). Deep chains find longer matches, and fewer tokens also decode faster.
     // minMatch: shortest match taken (5..259; 5 gives the smallest output).
-    explicit qzLzWriter(int maxChainDepth = 512, size_t minMatch = 8);
+    explicit qzLzWriter(int maxChainDepth = 2048, size_t minMatch = 9);
 
     std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size);
     // Chunks of chunkSize bytes (the last may be shorter), each an independent block. Empty when

@@ -4,18 +4,26 @@
 
 #include "engine/core/qzLog.h"
 
+// x86-64 decodes with AVX2 when the CPU has it (checked at run time); the build targets every
+// x86-64, so the portable loop stays for the rest.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(QZ_LZ_PORTABLE)
+#define QZ_LZ_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint8_t kBlockMagic[4] = {'Q', 'Z', 'L', 'Z'};
 constexpr uint8_t kStreamMagic[4] = {'Z', 'L', 'Z', 'Q'};
 
-// The fast loop runs while a token with the longest match and literal run fits with room to spare.
-// Input: the token, then its literals read 16 at a time (at most 256 bytes). Output: a match
-// written up to 64 bytes from its start or 15 past its end, then literals up to 256 bytes. The
-// spare room stays inside the block's own output, so chunks decoding side by side never touch each
-// other's bytes.
+// The fast loops run while a token with the longest match and literal run fits with room to spare.
+// Input: the token, then its literals read 16 or 32 at a time (at most 256 bytes). Output: a match
+// written up to 272 bytes from its start (64 when it is at most 64 bytes long), then literals up to
+// 256 bytes. The spare room stays inside the block's own output, so chunks decoding side by side
+// never touch each other's bytes.
 constexpr size_t kFastInput = kLzTokenSize + 256;
 constexpr size_t kFastOutput = kLzMaxMatch + 256 + 16;
+static_assert(kFastOutput >= 272 && kFastOutput >= kLzMaxMatch + 256);
 
 // For a match distance below 16: the largest multiple of the distance up to 16. Sixteen bytes of
 // the repeating pattern stored that far apart continue it without reading the output back.
@@ -86,6 +94,163 @@ inline void CopyMatchFast(uint8_t* op, size_t dist, size_t len) {
     }
 }
 
+// How a fast loop stopped: near the end of the input or output, at the end token, or at a match
+// reaching before the output's start (ip then points past that token).
+enum class FastStop { kNearEnd, kEndToken, kBadDistance };
+
+// Tokens while the room for the longest one lasts; the room covers every length a token can give,
+// so only the match distance needs a check of its own.
+FastStop FastTokens(const uint8_t*& ipRef, uint8_t*& opRef, const uint8_t* iend, uint8_t* out,
+                    uint8_t* oend) {
+    const uint8_t* ip = ipRef;
+    uint8_t* op = opRef;
+    FastStop stop = FastStop::kNearEnd;
+    while (static_cast<size_t>(iend - ip) >= kFastInput && static_cast<size_t>(oend - op) >= kFastOutput) {
+        const uint32_t token = ReadU32(ip);
+        const size_t dist = token & 0xFFFF;
+        const size_t code = (token >> 16) & 0xFF;
+        const size_t lits = ip[3]; // a byte load: shorter wait for the next token
+        ip += kLzTokenSize;
+        if (code != 0) {
+            // dist - 1 wraps for a distance of 0.
+            if (dist - 1 >= static_cast<size_t>(op - out)) {
+                stop = FastStop::kBadDistance;
+                break;
+            }
+            CopyMatchFast(op, dist, code + 4);
+            op += code + 4;
+        } else if (lits == 0 && dist == 0) {
+            stop = FastStop::kEndToken;
+            break;
+        }
+        Copy16(op, ip);
+        for (size_t i = 16; i < lits; i += 16) Copy16(op + i, ip + i);
+        ip += lits;
+        op += lits;
+    }
+    ipRef = ip;
+    opRef = op;
+    return stop;
+}
+
+#ifdef QZ_LZ_AVX2
+
+#define QZ_AVX2 __attribute__((target("avx2")))
+#define QZ_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// For a match distance below 16, pshufb masks: first[dist] builds 16 bytes of the repeating pattern
+// from the distance's bytes, next[dist] turns the pattern's 16 bytes into the 16 that follow them.
+struct PatternShuffle {
+    alignas(16) uint8_t first[16][16];
+    alignas(16) uint8_t next[16][16];
+};
+constexpr PatternShuffle MakePatternShuffle() {
+    PatternShuffle t{};
+    for (size_t dist = 1; dist < 16; ++dist)
+        for (size_t i = 0; i < 16; ++i) {
+            t.first[dist][i] = static_cast<uint8_t>(i % dist);
+            t.next[dist][i] = static_cast<uint8_t>((i + 16) % dist);
+        }
+    return t;
+}
+constexpr PatternShuffle kPatternShuffle = MakePatternShuffle();
+
+QZ_AVX2_INLINE void Copy32(uint8_t* dst, const uint8_t* src) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+}
+
+QZ_AVX2_INLINE __m128i Load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+QZ_AVX2_INLINE void Store16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Copies a match of len bytes starting dist bytes back, writing 64 bytes from its start when len is
+// at most 64, else up to 272: fixed-size copies in place of a loop whose trip count the branch
+// predictor keeps missing. Every load reads only bytes that earlier stores have written.
+QZ_AVX2_INLINE void CopyMatchAvx2(uint8_t* d, size_t dist, size_t len) {
+    const uint8_t* s = d - dist;
+    if (dist >= 32) {
+        Copy32(d, s);
+        Copy32(d + 32, s + 32);
+        if (len > 64) {
+            for (size_t i = 64; i < 256; i += 32) Copy32(d + i, s + i);
+            if (len > 256) Copy16(d + 256, s + 256);
+        }
+    } else if (dist >= 16) {
+        for (size_t i = 0; i < 64; i += 16) Copy16(d + i, s + i);
+        if (len > 64) {
+            for (size_t i = 64; i < 256; i += 16) Copy16(d + i, s + i);
+            if (len > 256) Copy16(d + 256, s + 256);
+        }
+    } else {
+        // Only s[0, dist) is read from the pattern load; the bytes past op are not used.
+        const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(kPatternShuffle.next[dist]));
+        __m128i v = _mm_shuffle_epi8(
+            Load16(s), _mm_load_si128(reinterpret_cast<const __m128i*>(kPatternShuffle.first[dist])));
+        Store16(d, v);
+        for (size_t i = 16; i < 64; i += 16) {
+            v = _mm_shuffle_epi8(v, next);
+            Store16(d + i, v);
+        }
+        if (len > 64)
+            for (size_t i = 64; i < 272; i += 16) {
+                v = _mm_shuffle_epi8(v, next);
+                Store16(d + i, v);
+            }
+    }
+}
+
+// FastTokens with AVX2 copies.
+QZ_AVX2 FastStop FastTokensAvx2(const uint8_t*& ipRef, uint8_t*& opRef, const uint8_t* iend, uint8_t* out,
+                                uint8_t* oend) {
+    const uint8_t* ip = ipRef;
+    uint8_t* op = opRef;
+    FastStop stop = FastStop::kNearEnd;
+    while (static_cast<size_t>(iend - ip) >= kFastInput && static_cast<size_t>(oend - op) >= kFastOutput) {
+        const uint32_t token = ReadU32(ip);
+        const size_t dist = token & 0xFFFF;
+        const size_t code = (token >> 16) & 0xFF;
+        const size_t lits = ip[3];
+        ip += kLzTokenSize;
+        if (code != 0) {
+            if (dist - 1 >= static_cast<size_t>(op - out)) {
+                stop = FastStop::kBadDistance;
+                break;
+            }
+            CopyMatchAvx2(op, dist, code + 4);
+            op += code + 4;
+        } else if (lits == 0 && dist == 0) {
+            stop = FastStop::kEndToken;
+            break;
+        }
+        Copy32(op, ip);
+        if (lits > 32)
+            for (size_t i = 32; i < lits; i += 32) Copy32(op + i, ip + i);
+        ip += lits;
+        op += lits;
+    }
+    ipRef = ip;
+    opRef = op;
+    return stop;
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+#undef QZ_AVX2
+#undef QZ_AVX2_INLINE
+
+#endif
+
 bool Finished(const uint8_t* op, const uint8_t* out, uint32_t declared) {
     if (static_cast<size_t>(op - out) != declared) {
         qzPrintf("DecompressBlock: ended after %zu of %u bytes\n", static_cast<size_t>(op - out), declared);
@@ -142,28 +307,15 @@ bool DecompressBlock(const uint8_t* block, size_t blockSize, uint8_t* out, size_
     ip += first;
     op += first;
 
-    // Fast loop: the room checked here covers every length a token can give, so only the match
-    // distance needs a check of its own.
-    while (static_cast<size_t>(iend - ip) >= kFastInput && static_cast<size_t>(oend - op) >= kFastOutput) {
-        const uint32_t token = ReadU32(ip);
-        const size_t dist = token & 0xFFFF;
-        const size_t code = (token >> 16) & 0xFF;
-        const size_t lits = token >> 24;
-        ip += kLzTokenSize;
-        if (code != 0) {
-            // dist - 1 wraps for a distance of 0.
-            if (dist - 1 >= static_cast<size_t>(op - out))
-                return Broken("match distance outside the output", ip - block - kLzTokenSize);
-            CopyMatchFast(op, dist, code + 4);
-            op += code + 4;
-        } else if (lits == 0 && dist == 0) {
-            return Finished(op, out, declared);
-        }
-        Copy16(op, ip);
-        for (size_t i = 16; i < lits; i += 16) Copy16(op + i, ip + i);
-        ip += lits;
-        op += lits;
-    }
+#ifdef QZ_LZ_AVX2
+    const FastStop stop =
+        HasAvx2() ? FastTokensAvx2(ip, op, iend, out, oend) : FastTokens(ip, op, iend, out, oend);
+#else
+    const FastStop stop = FastTokens(ip, op, iend, out, oend);
+#endif
+    if (stop == FastStop::kEndToken) return Finished(op, out, declared);
+    if (stop == FastStop::kBadDistance)
+        return Broken("match distance outside the output", ip - block - kLzTokenSize);
 
     // Careful loop for the last tokens: every length is checked and copied exactly.
     for (;;) {

@@ -337,6 +337,17 @@ TEST(qzLz, BrokenSourcesFailWithALogLine) {
         {"literal count past the end", Builder().BlockHeader(10, 1).Text("a").Token(0, 0, 9).Text("bcd").b},
         {"match distance 0", Builder().BlockHeader(6, 1).Text("a").Token(0, 1, 0).End().b},
         {"distance past the start", Builder().BlockHeader(7, 2).Text("ab").Token(3, 1, 0).End().b},
+        {"distance past the start with room after it", Builder()
+                                                           .BlockHeader(607, 2)
+                                                           .Text("ab")
+                                                           .Token(3, 1, 255)
+                                                           .Append(Bytes(255, 'c'))
+                                                           .Token(0, 0, 255)
+                                                           .Append(Bytes(255, 'd'))
+                                                           .Token(0, 0, 90)
+                                                           .Append(Bytes(90, 'e'))
+                                                           .End()
+                                                           .b},
         {"match overflows", Builder().BlockHeader(5, 1).Text("a").Token(1, 1, 0).End().b},
         {"literals overflow", Builder().BlockHeader(3, 1).Text("a").Token(0, 0, 3).Text("bcd").End().b},
         {"ends before its size", Builder().BlockHeader(10, 2).Text("ab").End().b},
