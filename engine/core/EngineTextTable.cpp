@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
@@ -28,12 +29,6 @@ constexpr size_t kRegionBucketCountAt = 40;
 constexpr size_t kRegionBucketsAt = 48;
 // A bucket and an entry: {u32 count or value, padding, 8-byte entry}.
 constexpr size_t kRecordSize = 16;
-
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
-}
 
 // ---- relocation of a table as stored -------------------------------------------------------------
 
@@ -123,14 +118,14 @@ public:
     }
 
     bool Buckets(size_t countAt, size_t fieldAt) {
-        const uint32_t count = ReadU32(m_blob + countAt);
+        const uint32_t count = LoadU32(m_blob + countAt);
         const uint8_t* table = nullptr;
         if (!Table(m_blob + fieldAt, count, &table)) return Fail("bucket table at byte %zu", fieldAt);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* bucket = qzTableEntry(table, i);
             if (!bucket || !m_buckets.insert(bucket).second) continue;
             if (!Inside(bucket, kRecordSize)) return Fail("bucket %u of the table at byte %zu", i, fieldAt);
-            const uint32_t entryCount = ReadU32(bucket);
+            const uint32_t entryCount = LoadU32(bucket);
             const uint8_t* entries = nullptr;
             if (!Table(bucket + 8, entryCount, &entries)) return Fail("entry table of bucket %u", i);
             for (uint32_t e = 0; e < entryCount; ++e) {
@@ -145,7 +140,7 @@ public:
 
     bool Run() {
         if (m_size < EngineTextTable::kHeaderSize) return Fail("header");
-        const uint32_t textCount = ReadU32(m_blob + kTextCountAt);
+        const uint32_t textCount = LoadU32(m_blob + kTextCountAt);
         const uint8_t* texts = nullptr;
         if (!Table(m_blob + kTextsAt, textCount, &texts)) return Fail("text table");
         for (uint32_t i = 0; i < textCount; ++i) {
@@ -208,11 +203,11 @@ bool EngineTextTable::Open(void* blob, size_t size) {
     if (!Relocate(blob, size)) return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(blob);
     m_blob = bytes;
-    m_stringsPerRegion = ReadU32(bytes + kStringsPerRegionAt);
-    m_textCount = ReadU32(bytes + kTextCountAt);
+    m_stringsPerRegion = LoadU32(bytes + kStringsPerRegionAt);
+    m_textCount = LoadU32(bytes + kTextCountAt);
     m_texts = qzSlotPointer(bytes + kTextsAt);
-    m_strings = {qzSlotPointer(bytes + kStringBucketsAt), ReadU32(bytes + kStringBucketCountAt)};
-    m_regions = {qzSlotPointer(bytes + kRegionBucketsAt), ReadU32(bytes + kRegionBucketCountAt)};
+    m_strings = {qzSlotPointer(bytes + kStringBucketsAt), LoadU32(bytes + kStringBucketCountAt)};
+    m_regions = {qzSlotPointer(bytes + kRegionBucketsAt), LoadU32(bytes + kRegionBucketCountAt)};
     return true;
 }
 
@@ -221,11 +216,11 @@ int32_t EngineTextTable::Find(const Buckets& buckets, const char* name) {
     const size_t length = strlen(name);
     const uint8_t* bucket = qzTableEntry(buckets.table, HashString(name, length) % buckets.count);
     if (!bucket) return -1;
-    const uint32_t count = ReadU32(bucket);
+    const uint32_t count = LoadU32(bucket);
     const uint8_t* entries = qzSlotPointer(bucket + 8);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = qzTableEntry(entries, i);
-        if (strcmp(qzSlotPointer<const char>(entry + 8), name) == 0) return int32_t(ReadU32(entry));
+        if (strcmp(qzSlotPointer<const char>(entry + 8), name) == 0) return int32_t(LoadU32(entry));
     }
     return -1;
 }

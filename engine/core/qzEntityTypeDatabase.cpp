@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzRelocation.h"
@@ -22,12 +23,6 @@ constexpr size_t kStringsAt = 24;
 // A string: its 4-byte prefix, then the text.
 constexpr size_t kStringTextOffset = 4;
 
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
-}
-
 bool IsResolvedHere(uint32_t classId) {
     return std::find(std::begin(kDescriptorNamedClassIds), std::end(kDescriptorNamedClassIds), classId) !=
            std::end(kDescriptorNamedClassIds);
@@ -45,7 +40,7 @@ qzResourceHandleSlot& Slot() {
 } // namespace
 
 uint32_t DescriptorClassId(const void* record) {
-    return ReadU32(static_cast<const uint8_t*>(record));
+    return LoadU32(static_cast<const uint8_t*>(record));
 }
 
 void qzEntityTypeDatabase::Close() {
@@ -168,7 +163,7 @@ bool qzEntityTypeDatabase::Check(uint8_t* blob, size_t size) {
         return p && at >= start && at - start <= size && bytes <= size - (at - start);
     };
     auto table = [&](size_t countAt, size_t fieldAt, uint32_t* count, const uint8_t** at) {
-        *count = ReadU32(blob + countAt);
+        *count = LoadU32(blob + countAt);
         *at = qzSlotPointer(blob + fieldAt);
         if (!*at) return *count == 0;
         return inside(*at, 0) && *count <= (size - size_t(*at - blob)) / 8;

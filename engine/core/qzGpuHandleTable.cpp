@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzLz.h"
@@ -18,12 +19,6 @@
 #include "engine/render/qzVertexBuffer.h"
 
 namespace {
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 const uint8_t* ReadPointer(const uint8_t* at) {
     const uint8_t* pointer;
@@ -204,9 +199,9 @@ bool qzGpuTypedDescriptor::FromRecord(const uint8_t* record, size_t recordSize, 
         return false;
     }
     qzGpuTypedDescriptor d;
-    d.type = ReadU32(record);
-    d.key0 = ReadU32(record + 16);
-    d.key1 = ReadU32(record + 20);
+    d.type = LoadU32(record);
+    d.key0 = LoadU32(record + 16);
+    d.key1 = LoadU32(record + 20);
     size_t needed = 0, dataAt = 0, sizeAt = 0;
     switch (d.type) {
     case kType_Texture:
@@ -230,26 +225,26 @@ bool qzGpuTypedDescriptor::FromRecord(const uint8_t* record, size_t recordSize, 
     }
     switch (d.type) {
     case kType_Texture:
-        d.width = ReadU32(record + 24);
-        d.height = ReadU32(record + 28);
-        d.flags = ReadU32(record + 32);
+        d.width = LoadU32(record + 24);
+        d.height = LoadU32(record + 28);
+        d.flags = LoadU32(record + 32);
         break;
     case kType_VertexBuffer:
-        d.count = ReadU32(record + 24);
-        d.layoutKind = ReadU32(record + 28);
+        d.count = LoadU32(record + 24);
+        d.layoutKind = LoadU32(record + 28);
         break;
     case kType_IndexBuffer:
-        d.count = ReadU32(record + 24);
-        d.flags = ReadU32(record + 28);
+        d.count = LoadU32(record + 24);
+        d.flags = LoadU32(record + 28);
         break;
     default:
-        d.targetKey0 = ReadU32(record + 24);
-        d.targetKey1 = ReadU32(record + 28);
+        d.targetKey0 = LoadU32(record + 24);
+        d.targetKey1 = LoadU32(record + 28);
         break;
     }
     if (dataAt) {
         d.data = ReadPointer(record + dataAt);
-        d.dataSize = ReadU32(record + sizeAt);
+        d.dataSize = LoadU32(record + sizeAt);
         const uintptr_t start = reinterpret_cast<uintptr_t>(blob);
         const uintptr_t at = reinterpret_cast<uintptr_t>(d.data);
         const bool inside =

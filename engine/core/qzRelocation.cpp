@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzRelocationPlan.h"
 
@@ -130,16 +131,12 @@ constexpr TableFields kTables[5] = {
     {qzDescriptorTable::D, 48, 56}, {qzDescriptorTable::E, 64, 72},
 };
 
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A set whose relocated byte is set must hold pointers into itself; a file that merely claims to be
 // relocated holds small offsets instead and is refused rather than followed.
 bool RelocatedHeaderIsSound(const uint8_t* set, size_t size) {
     if (size < kDescriptorSetHeaderSize) return false;
     for (const TableFields& fields : kTables) {
-        const uint32_t count = ReadU32(set + fields.countAt);
+        const uint32_t count = LoadU32(set + fields.countAt);
         const uint8_t* table = qzSlotPointer(set + fields.fieldAt);
         size_t offset = 0;
         if (!table) {
@@ -335,7 +332,7 @@ bool RelocateLoadedBlob(void* set, size_t size) {
 }
 
 uint32_t DescriptorSetCount(const void* set, qzDescriptorTable table) {
-    return ReadU32(static_cast<const uint8_t*>(set) + kTables[uint32_t(table)].countAt);
+    return LoadU32(static_cast<const uint8_t*>(set) + kTables[uint32_t(table)].countAt);
 }
 
 uint8_t* DescriptorSetEntry(const void* set, qzDescriptorTable table, uint32_t index) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzRelocation.h"
 #include "engine/object/qzComponent.h"
@@ -22,12 +23,6 @@ const qzObjectClass* FindEngineClass(uint32_t classId) {
     for (const qzObjectClass& c : qzEngineObjectClasses())
         if (c.classId == classId) return &c;
     return nullptr;
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
 }
 
 // ---- fix-up: what a reference field may not share bytes with -------------------------------------
@@ -57,17 +52,17 @@ bool FieldIsFree(const qzFixUpContext& context, const uint8_t* field) {
                        qzSlotPointer(blob + 24) == context.firstRecords.slots &&
                        qzSlotPointer(blob + 40) == context.secondRecords.slots &&
                        qzSlotPointer(blob + 72) == context.strings.slots &&
-                       ReadU32(blob + 64) == context.strings.count;
+                       LoadU32(blob + 64) == context.strings.count;
     if (isSet) {
         if (Overlaps(field, 4, blob, kSetHeaderSize)) return false;
-        if (TableOverlaps(field, qzSlotPointer(blob + 56), ReadU32(blob + 48))) return false; // table D
+        if (TableOverlaps(field, qzSlotPointer(blob + 56), LoadU32(blob + 48))) return false; // table D
     }
     const bool isDatabase = size >= kDatabaseHeaderSize &&
                             qzSlotPointer(blob + 24) == context.strings.slots &&
-                            ReadU32(blob + 16) == context.strings.count;
+                            LoadU32(blob + 16) == context.strings.count;
     if (isDatabase) {
         if (Overlaps(field, 4, blob, kDatabaseHeaderSize)) return false;
-        if (TableOverlaps(field, qzSlotPointer(blob + 8), ReadU32(blob + 4))) return false;
+        if (TableOverlaps(field, qzSlotPointer(blob + 8), LoadU32(blob + 4))) return false;
     }
 
     for (const qzFixUpTable* table :
@@ -200,7 +195,7 @@ bool qzFixUpDescriptor(const qzFixUpContext& context, void* descriptor) {
         qzPrintf("qzFixUpDescriptor(ERROR) : the record lies outside its file\n");
         return false;
     }
-    const uint32_t classId = ReadU32(record);
+    const uint32_t classId = LoadU32(record);
     const qzDescriptorLayout* layout = qzFindDescriptorLayout(classId);
     if (!layout) return false;
     if (layout->references == qzRecordReferences::None) return true;
@@ -216,7 +211,7 @@ bool qzFixUpDescriptor(const qzFixUpContext& context, void* descriptor) {
 
     bool sound = true;
     const char* name = nullptr;
-    const uint32_t nameIndex = ReadU32(nameField);
+    const uint32_t nameIndex = LoadU32(nameField);
     if (nameIndex != UINT32_MAX && context.strings.slots) {
         const uint8_t* entry = context.strings.Entry(nameIndex);
         if (!entry || !context.Contains(entry, sizeof(uint32_t) + 1))
@@ -234,7 +229,7 @@ bool qzFixUpDescriptor(const qzFixUpContext& context, void* descriptor) {
     if (!FieldIsFree(context, pathField))
         return Refuse(context, record, classId, "shares its path bytes with the file's tables or strings");
     const uint8_t* path = nullptr;
-    const uint32_t pathIndex = ReadU32(pathField);
+    const uint32_t pathIndex = LoadU32(pathField);
     if (pathIndex != UINT32_MAX && context.firstRecords.slots) {
         path = context.firstRecords.Entry(pathIndex);
         if (!path) sound = Refuse(context, record, classId, "names a record beyond the first record table");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/qzAllocator.h"
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzEngine.h"
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzHash.h"
@@ -77,18 +78,6 @@ bool InTable(int32_t index) {
     return index >= 0 && size_t(index) < Records().size();
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
-}
-
-uint16_t ReadU16(const uint8_t* p) {
-    uint16_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
-}
-
 void DeleteFades(qzComponent* fadeOut, qzComponent* hold, qzComponent* fadeIn) {
     delete fadeOut;
     delete hold;
@@ -132,7 +121,7 @@ bool CollectRecords(const uint8_t* blob, size_t size, std::vector<qzStateRecord>
         return false;
     };
 
-    const uint32_t count = ReadU32(blob + qzStateTableLayout::kCountAt);
+    const uint32_t count = LoadU32(blob + qzStateTableLayout::kCountAt);
     const uint8_t* table = qzSlotPointer(blob + qzStateTableLayout::kEntriesAt);
     if (!table) {
         if (count) return fail("entry table");
@@ -149,12 +138,12 @@ bool CollectRecords(const uint8_t* blob, size_t size, std::vector<qzStateRecord>
         const void* end = memchr(name, 0, qzStateTableEntry::kNameSize);
         if (!end) return fail("state name");
         qzStateRecord record;
-        record.kind = ReadU16(entry + offsetof(qzStateTableEntry, kind));
-        record.second = ReadU16(entry + offsetof(qzStateTableEntry, second));
+        record.kind = LoadU16(entry + offsetof(qzStateTableEntry, kind));
+        record.second = LoadU16(entry + offsetof(qzStateTableEntry, second));
         record.name = name;
         record.nameHash = HashStringNoCase(name, size_t(static_cast<const char*>(end) - name));
         record.stateData = entry + kDataAt;
-        record.argument = ReadU32(entry + offsetof(qzStateTableEntry, argument));
+        record.argument = LoadU32(entry + offsetof(qzStateTableEntry, argument));
         built.push_back(record);
     }
     *records = std::move(built);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzLz.h"
@@ -38,12 +39,6 @@ BankState g_banks;
 qzMessageQueue& FinishedLoads() {
     static qzMessageQueue queue;
     return queue;
-}
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
 }
 
 uint64_t TotalBytes() {
@@ -191,7 +186,7 @@ private:
 // ---- records ---------------------------------------------------------------------------------------
 
 uint32_t qzAnimFrame::PageIndex() const {
-    return m_record ? ReadU32(m_record) : 0;
+    return m_record ? LoadU32(m_record) : 0;
 }
 
 float qzAnimFrame::Duration() const {
@@ -201,11 +196,11 @@ float qzAnimFrame::Duration() const {
 }
 
 uint32_t qzAnimAnimation::NameHash() const {
-    return m_record ? ReadU32(m_record) : 0;
+    return m_record ? LoadU32(m_record) : 0;
 }
 
 uint32_t qzAnimAnimation::FrameCount() const {
-    return m_record ? ReadU32(m_record + 4) : 0;
+    return m_record ? LoadU32(m_record + 4) : 0;
 }
 
 qzAnimFrame qzAnimAnimation::Frame(uint32_t index) const {
@@ -249,7 +244,7 @@ qzAnimBank::qzAnimBank(const char* name, uint32_t category) {
     }
     m_data = m_resource->data;
     m_dataSize = m_resource->size;
-    m_pageCount = ReadU32(m_data + kPageCountAt);
+    m_pageCount = LoadU32(m_data + kPageCountAt);
     m_pages = qzAnimPage::NewArray(m_pageCount);
     const uint8_t* table = qzSlotPointer(m_data + kPageTableAt);
     for (uint32_t i = 0; i < m_pageCount; ++i) {
@@ -306,7 +301,7 @@ void qzAnimBank::ReleaseAllPages() {
 }
 
 uint32_t qzAnimBank::AnimationCount() const {
-    return m_data ? ReadU32(m_data + kAnimationCountAt) : 0;
+    return m_data ? LoadU32(m_data + kAnimationCountAt) : 0;
 }
 
 bool qzAnimBank::FrameQuads() const {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzLz.h"
@@ -30,18 +31,6 @@ struct PageState {
     uint64_t budget = qzAnimPage::kDefaultMemoryBudget;
 };
 PageState g_pages;
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-float ReadF32(const uint8_t* at) {
-    float value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 // Tiles along one side of a quad: ceil(floor(extent + 0.5) / 8); 0 for an empty or broken extent,
 // and more than any page may hold for an absurd one.
@@ -148,8 +137,8 @@ void qzAnimPage::Init(qzAnimBank* owner, const uint8_t* pageData, const uint8_t*
     bank = owner;
     data = pageData;
     image = pageImage;
-    const float l = ReadF32(data + kBoundsAt), r = ReadF32(data + kBoundsAt + 4);
-    const float t = ReadF32(data + kBoundsAt + 8), b = ReadF32(data + kBoundsAt + 12);
+    const float l = LoadF32(data + kBoundsAt), r = LoadF32(data + kBoundsAt + 4);
+    const float t = LoadF32(data + kBoundsAt + 8), b = LoadF32(data + kBoundsAt + 12);
     left = l / kPixelsPerUnit;
     top = t / kPixelsPerUnit;
     width = (r - l) / kPixelsPerUnit;
@@ -157,15 +146,15 @@ void qzAnimPage::Init(qzAnimBank* owner, const uint8_t* pageData, const uint8_t*
 }
 
 uint32_t qzAnimPage::ImageFormat() const {
-    return image ? ReadU32(image) : 0;
+    return image ? LoadU32(image) : 0;
 }
 
 uint32_t qzAnimPage::ImageWidth() const {
-    return image ? ReadU32(image + 4) : 0;
+    return image ? LoadU32(image + 4) : 0;
 }
 
 uint32_t qzAnimPage::ImageHeight() const {
-    return image ? ReadU32(image + 8) : 0;
+    return image ? LoadU32(image + 8) : 0;
 }
 
 uint64_t qzAnimPage::ImageSize(uint32_t format, uint32_t width, uint32_t height) {
@@ -208,13 +197,13 @@ uint64_t qzAnimPage::DecodedSize(uint32_t format, uint32_t width, uint32_t heigh
 
 uint32_t qzAnimPage::QuadCount() const {
     const uint8_t* list = data ? qzSlotPointer(data + kQuadListAt) : nullptr;
-    return list ? ReadU32(list) : 0;
+    return list ? LoadU32(list) : 0;
 }
 
 qzAnimQuad qzAnimPage::Quad(uint32_t index) const {
     qzAnimQuad quad{};
     const uint8_t* list = data ? qzSlotPointer(data + kQuadListAt) : nullptr;
-    if (list && index < ReadU32(list))
+    if (list && index < LoadU32(list))
         std::memcpy(&quad, list + 4 + size_t(index) * kQuadRecordSize, sizeof quad);
     return quad;
 }
@@ -362,7 +351,7 @@ void qzAnimPage::CreateTextures(LoadMessage* message) {
                 std::vector<uint32_t> pixels(size_t(w) * h);
                 const uint8_t* palette = decoded;
                 const uint8_t* indices = decoded + 1024;
-                for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = ReadU32(palette + 4 * indices[i]);
+                for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = LoadU32(palette + 4 * indices[i]);
                 textures[0].Create(pixels.data(), w, h, QZ_ARGB, 1);
                 break;
             }

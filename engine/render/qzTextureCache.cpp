@@ -2,22 +2,13 @@
 
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
 #include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-} // namespace
 
 qzTextureCache& qzTextureCache::Instance() {
     static qzTextureCache s_cache;
@@ -94,7 +85,7 @@ bool qzTextureCache::StartLocked(qzTextureCacheEntry* entry) {
         qzPrintf("qzTextureCache::Acquire(ERROR) : %s is no texture file (%u bytes)\n", name, size);
         texture->MakeMissing();
     } else {
-        const uint32_t format = ReadU32(data), width = ReadU32(data + 4), height = ReadU32(data + 8);
+        const uint32_t format = LoadU32(data), width = LoadU32(data + 4), height = LoadU32(data + 8);
         if (format >= kTextureFormatCount) {
             qzPrintf("qzTextureCache::Acquire(ERROR) : %s has the unknown format %u\n", name, format);
             texture->MakeMissing();

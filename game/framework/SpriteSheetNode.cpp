@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzIndexBuffer.h"
@@ -34,17 +35,6 @@ HashNodeCache<SpriteSheetNode, SpriteSheetNode::kBucketCount>& Cache() {
 
 qzIndexBuffer* g_indexBuffer = nullptr;
 
-uint16_t Read16(const uint8_t* at) {
-    uint16_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-uint32_t Read32(const uint8_t* at) {
-    uint32_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
 void MakeIndexBuffer() {
     qzRenderDevice* device = qzRenderDevice::Instance();
     if (g_indexBuffer || !device || !device->Device()) return;
@@ -60,8 +50,8 @@ bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* n
         qzPrintf("SpriteSheetNode(ERROR) : sheet %s has %u bytes, shorter than its header\n", name, size);
         return false;
     }
-    const uint32_t count = Read16(data + kFrameSetCountOffset);
-    const uint64_t tileData = Read32(data + kTileDataOffset);
+    const uint32_t count = LoadU16(data + kFrameSetCountOffset);
+    const uint64_t tileData = LoadU32(data + kTileDataOffset);
     if (kEntriesOffset + uint64_t(count) * kEntrySize > size || tileData > size) {
         qzPrintf(
             "SpriteSheetNode(ERROR) : sheet %s: %u frame sets or tile data at %llu do not fit in %u bytes\n",
@@ -70,8 +60,8 @@ bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* n
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = data + kEntriesOffset + i * kEntrySize;
-        const uint64_t record = Read32(entry);
-        const uint64_t tiles = tileData + Read32(entry + 4);
+        const uint64_t record = LoadU32(entry);
+        const uint64_t tiles = tileData + LoadU32(entry + 4);
         if (record + kRecordFixedSize > size) {
             qzPrintf("SpriteSheetNode(ERROR) : sheet %s: frame set %u at %llu outside the data\n", name, i,
                      static_cast<unsigned long long>(record));
@@ -84,9 +74,9 @@ bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* n
             return false;
         }
         const uint8_t* attributes = data + record + kTextureXOffset + 4 * n;
-        const bool eightBit = n > 0 && (Read16(attributes) & kAttr8Bit) != 0;
+        const bool eightBit = n > 0 && (LoadU16(attributes) & kAttr8Bit) != 0;
         for (uint32_t j = 0; j < n; ++j) {
-            const uint16_t attribute = Read16(attributes + 2 * j);
+            const uint16_t attribute = LoadU16(attributes + 2 * j);
             SpriteShape shape;
             if (!SpriteShapeOf(attribute, &shape)) {
                 qzPrintf("SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u has shape 3\n", name, i,
@@ -165,7 +155,7 @@ const char* SpriteSheetNode::Name() const {
 
 uint32_t SpriteSheetNode::FrameSetCount() const {
     const uint8_t* data = Data();
-    return data ? Read16(data + kFrameSetCountOffset) : 0;
+    return data ? LoadU16(data + kFrameSetCountOffset) : 0;
 }
 
 const uint8_t* SpriteSheetNode::FrameSetRecord(uint32_t index) const {
@@ -175,14 +165,14 @@ const uint8_t* SpriteSheetNode::FrameSetRecord(uint32_t index) const {
         Panicf("frame set %u outside sheet %s (%u frame sets)", index, Name(), FrameSetCount());
         return nullptr;
     }
-    return data + Read32(data + kEntriesOffset + index * kEntrySize);
+    return data + LoadU32(data + kEntriesOffset + index * kEntrySize);
 }
 
 const uint8_t* SpriteSheetNode::FrameSetTiles(uint32_t index) const {
     const uint8_t* data = Data();
     if (!data || index >= FrameSetCount()) return nullptr;
     const uint64_t at =
-        uint64_t(Read32(data + kTileDataOffset)) + Read32(data + kEntriesOffset + index * kEntrySize + 4);
+        uint64_t(LoadU32(data + kTileDataOffset)) + LoadU32(data + kEntriesOffset + index * kEntrySize + 4);
     // A frame set without textures is not checked for its tile offset.
     return at <= Size() ? data + at : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderDevice.h"
@@ -28,28 +29,17 @@ HashNodeCache<TextureSet, TextureSet::kBucketCount>& Cache() {
 uint16_t g_convertedPalette[256];
 uint16_t g_staging[TextureSet::kStagingSide * TextureSet::kStagingSide];
 
-uint16_t Read16(const uint8_t* at) {
-    uint16_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-int16_t ReadS16(const uint8_t* at) {
-    int16_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
 uint32_t TextureCountOf(const uint8_t* frameSet) {
     return frameSet ? frameSet[kTextureCountOffset] : 0;
 }
 int16_t TextureX(const uint8_t* frameSet, uint32_t j) {
-    return ReadS16(frameSet + kTextureXOffset + 2 * j);
+    return LoadS16(frameSet + kTextureXOffset + 2 * j);
 }
 int16_t TextureY(const uint8_t* frameSet, uint32_t j) {
-    return ReadS16(frameSet + kTextureXOffset + 2 * (TextureCountOf(frameSet) + j));
+    return LoadS16(frameSet + kTextureXOffset + 2 * (TextureCountOf(frameSet) + j));
 }
 uint16_t TextureAttribute(const uint8_t* frameSet, uint32_t j) {
-    return Read16(frameSet + kTextureXOffset + 2 * (2 * TextureCountOf(frameSet) + j));
+    return LoadU16(frameSet + kTextureXOffset + 2 * (2 * TextureCountOf(frameSet) + j));
 }
 
 bool HaveDevice() {

@@ -2,17 +2,12 @@
 
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 #include "game/framework/PanicLog.h"
 #include "game/framework/TileDecoderTable.h"
 
 namespace {
-
-uint32_t Read32(const uint8_t* at) {
-    uint32_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
 
 void ClearTile(uint16_t* destination, uint32_t pitch) {
     for (uint32_t row = 0; row < kTileSide; ++row) std::memset(destination + row * pitch, 0, kTileSide * 2);
@@ -44,7 +39,7 @@ bool TileSetFile::Open(const uint8_t* data, uint32_t size, const char* name) {
 
 uint32_t TileSetFile::Reference(uint32_t metatile, uint32_t quarter) const {
     if (!m_data || metatile >= m_metatileCount || quarter > 3) return 0;
-    return Read32(m_data + kHeaderSize + metatile * kMetatileRecordSize + quarter * 4);
+    return LoadU32(m_data + kHeaderSize + metatile * kMetatileRecordSize + quarter * 4);
 }
 
 bool TileSetFile::DecodeMetatile(uint32_t index, const uint16_t* converted, uint16_t* destination,

@@ -5,24 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzResourceHandle.h"
 #include "engine/ui/TextStream.h"
 
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t S16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 bool Broken(const char* name, const char* what) {
     qzPrintf("DsFont::Relocate(ERROR) : font %s is broken: %s\n", name ? name : "", what);
@@ -43,19 +32,21 @@ bool IsSpace(uint32_t c) {
 bool DsFont::Relocate(void* blob, size_t size, const char* name) {
     if (!blob || size < kHeaderSize) return Broken(name, "shorter than its header");
     uint8_t* data = static_cast<uint8_t*>(blob);
-    const uint32_t bucketLog2 = U32(data);
+    const uint32_t bucketLog2 = LoadU32(data);
     if (bucketLog2 > kMaxBucketLog2) return Broken(name, "too many buckets");
     const uint64_t buckets = uint64_t{1} << bucketLog2;
-    const uint64_t bucketsAt = U32(data + 4);
-    if (bucketsAt < kHeaderSize || bucketsAt + 4 * buckets > size) return Broken(name, "bucket table outside");
-    const uint64_t glyphs = U32(data + 8), glyphsAt = U32(data + 12);
+    const uint64_t bucketsAt = LoadU32(data + 4);
+    if (bucketsAt < kHeaderSize || bucketsAt + 4 * buckets > size)
+        return Broken(name, "bucket table outside");
+    const uint64_t glyphs = LoadU32(data + 8), glyphsAt = LoadU32(data + 12);
     if (glyphs == 0) return Broken(name, "no glyphs");
-    if (glyphsAt < kHeaderSize || glyphsAt + kGlyphSize * glyphs > size) return Broken(name, "glyphs outside");
+    if (glyphsAt < kHeaderSize || glyphsAt + kGlyphSize * glyphs > size)
+        return Broken(name, "glyphs outside");
     if (data[28] > kMaxAtlasLog2 || data[29] > kMaxAtlasLog2) return Broken(name, "atlas too large");
     const int32_t atlasWidth = 1 << data[28], atlasHeight = 1 << data[29];
 
     for (uint64_t b = 0; b < buckets; ++b) {
-        const uint32_t word = U32(data + bucketsAt + 4 * b);
+        const uint32_t word = LoadU32(data + bucketsAt + 4 * b);
         const uint64_t start = word >> kBucketCountBits, count = word & ((1u << kBucketCountBits) - 1);
         if (start + count > glyphs) return Broken(name, "bucket past the glyphs");
     }
@@ -63,14 +54,14 @@ bool DsFont::Relocate(void* blob, size_t size, const char* name) {
         const uint8_t* record = data + glyphsAt + kGlyphSize * g;
         const uint32_t width = record[8], height = record[9];
         if (height == 0) continue;
-        const uint64_t bitmapAt = U32(record + 4);
+        const uint64_t bitmapAt = LoadU32(record + 4);
         if (bitmapAt < kHeaderSize || bitmapAt + uint64_t{height} * ((width + 1) / 2) > size)
             return Broken(name, "glyph bitmap outside");
-        const int32_t left = S16(record + 32), top = S16(record + 34);
+        const int32_t left = LoadS16(record + 32), top = LoadS16(record + 34);
         if (left < 0 || top < 0 || left + int32_t(width) > atlasWidth || top + int32_t(height) > atlasHeight)
             return Broken(name, "glyph outside the atlas");
     }
-    if (U32(data + 32) == 0) {
+    if (LoadU32(data + 32) == 0) {
         const uint32_t one = 1;
         std::memcpy(data + 32, &one, 4);
     }
@@ -95,13 +86,13 @@ bool DsFont::Open(qzResourceHandle* handle) {
 }
 
 uint32_t DsFont::GlyphCount() const {
-    return m_data ? U32(m_data + 8) : 0;
+    return m_data ? LoadU32(m_data + 8) : 0;
 }
 uint32_t DsFont::LineHeight() const {
-    return m_data ? U32(m_data + 20) : 0;
+    return m_data ? LoadU32(m_data + 20) : 0;
 }
 uint32_t DsFont::SpaceAdvance() const {
-    return m_data ? U32(m_data + 24) : 0;
+    return m_data ? LoadU32(m_data + 24) : 0;
 }
 uint32_t DsFont::AtlasWidth() const {
     return m_data ? 1u << m_data[28] : 0;
@@ -113,29 +104,29 @@ uint32_t DsFont::AtlasHeight() const {
 DsGlyph DsFont::GlyphAt(uint32_t index) const {
     DsGlyph glyph;
     if (!m_data || index >= GlyphCount()) return glyph;
-    const uint8_t* record = m_data + U32(m_data + 12) + size_t{kGlyphSize} * index;
-    glyph.codePoint = U32(record);
+    const uint8_t* record = m_data + LoadU32(m_data + 12) + size_t{kGlyphSize} * index;
+    glyph.codePoint = LoadU32(record);
     glyph.width = record[8];
     glyph.height = record[9];
-    glyph.bitmap = glyph.height ? m_data + U32(record + 4) : nullptr;
+    glyph.bitmap = glyph.height ? m_data + LoadU32(record + 4) : nullptr;
     glyph.verticalOffset = static_cast<int8_t>(record[10]);
     glyph.leading = static_cast<int8_t>(record[11]);
     glyph.trailing = static_cast<int8_t>(record[12]);
-    glyph.atlasLeft = S16(record + 32);
-    glyph.atlasTop = S16(record + 34);
-    glyph.atlasRight = S16(record + 36);
-    glyph.atlasBottom = S16(record + 38);
+    glyph.atlasLeft = LoadS16(record + 32);
+    glyph.atlasTop = LoadS16(record + 34);
+    glyph.atlasRight = LoadS16(record + 36);
+    glyph.atlasBottom = LoadS16(record + 38);
     return glyph;
 }
 
 bool DsFont::Lookup(uint32_t c, uint32_t* index) const {
     if (!m_data) return false;
-    const uint32_t mask = (1u << U32(m_data)) - 1;
-    const uint32_t word = U32(m_data + U32(m_data + 4) + 4 * (IntegerHash(c) & mask));
+    const uint32_t mask = (1u << LoadU32(m_data)) - 1;
+    const uint32_t word = LoadU32(m_data + LoadU32(m_data + 4) + 4 * (IntegerHash(c) & mask));
     const uint32_t start = word >> kBucketCountBits, count = word & ((1u << kBucketCountBits) - 1);
-    const uint8_t* records = m_data + U32(m_data + 12);
+    const uint8_t* records = m_data + LoadU32(m_data + 12);
     for (uint32_t i = start; i < start + count; ++i) {
-        if (U32(records + size_t{kGlyphSize} * i) == c) {
+        if (LoadU32(records + size_t{kGlyphSize} * i) == c) {
             *index = i;
             return true;
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzResourceHandle.h"
@@ -21,12 +22,6 @@ constexpr size_t kLanguagesAt = 24;
 constexpr size_t kTextsAt = 28;
 constexpr uint32_t kBucketCountMask = (1u << LocTable::kBucketCountBits) - 1;
 
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
-}
-
 uint32_t& CurrentLanguageWord() {
     static uint32_t word = Lookup2Hash("English", 7);
     return word;
@@ -43,11 +38,11 @@ public:
         m_textEnd = m_size;
         while (m_textEnd > 0 && m_blob[m_textEnd - 1] != 0) --m_textEnd;
 
-        const uint32_t strings = ReadU32(m_blob + kStringCountAt);
-        const uint32_t languages = ReadU32(m_blob + kLanguageCountAt);
-        const uint32_t idHashes = ReadU32(m_blob + kIdHashesAt);
-        const uint32_t records = ReadU32(m_blob + kLanguagesAt);
-        const uint32_t texts = ReadU32(m_blob + kTextsAt);
+        const uint32_t strings = LoadU32(m_blob + kStringCountAt);
+        const uint32_t languages = LoadU32(m_blob + kLanguageCountAt);
+        const uint32_t idHashes = LoadU32(m_blob + kIdHashesAt);
+        const uint32_t records = LoadU32(m_blob + kLanguagesAt);
+        const uint32_t texts = LoadU32(m_blob + kTextsAt);
         if (!Buckets("string-id", kIdBucketLog2At, kIdBucketsAt, strings) ||
             !Buckets("language", kLanguageBucketLog2At, kLanguageBucketsAt, languages))
             return false;
@@ -60,12 +55,12 @@ public:
             textCount > (m_size - texts) / 4)
             return Fail("its %u x %u text offsets at byte %u do not fit it", strings, languages, texts);
         for (uint32_t j = 0; j < languages; ++j) {
-            const uint32_t name = ReadU32(m_blob + records + size_t(j) * LocTable::kLanguageRecordSize);
+            const uint32_t name = LoadU32(m_blob + records + size_t(j) * LocTable::kLanguageRecordSize);
             if (!IsText(name))
                 return Fail("the name of language %u (byte %u) does not lie inside it", j, name);
         }
         for (uint64_t t = 0; t < textCount; ++t) {
-            const uint32_t text = ReadU32(m_blob + texts + t * 4);
+            const uint32_t text = LoadU32(m_blob + texts + t * 4);
             if (!IsText(text))
                 return Fail("text %llu (byte %u) does not lie inside it", static_cast<unsigned long long>(t),
                             text);
@@ -79,18 +74,16 @@ private:
         return (bytes == 0 || offset >= LocTable::kHeaderSize) && offset <= m_size &&
                bytes <= m_size - offset;
     }
-    bool IsText(uint32_t offset) const {
-        return offset >= LocTable::kHeaderSize && offset < m_textEnd;
-    }
+    bool IsText(uint32_t offset) const { return offset >= LocTable::kHeaderSize && offset < m_textEnd; }
 
     // Every bucket's entries must lie in the list of count elements it indexes.
     bool Buckets(const char* what, size_t log2At, size_t tableAt, uint32_t count) {
         const uint32_t log2 = m_blob[log2At];
-        const uint32_t table = ReadU32(m_blob + tableAt);
+        const uint32_t table = LoadU32(m_blob + tableAt);
         if (log2 >= 32 || !Fits(table, uint64_t(4) << log2))
             return Fail("its 2^%u %s buckets at byte %u do not fit it", log2, what, table);
         for (uint32_t b = 0; b < (1u << log2); ++b) {
-            const uint32_t word = ReadU32(m_blob + table + size_t(b) * 4);
+            const uint32_t word = LoadU32(m_blob + table + size_t(b) * 4);
             const uint32_t start = word >> LocTable::kBucketCountBits, entries = word & kBucketCountMask;
             if (entries != 0 && uint64_t(start) + entries > count)
                 return Fail("%s bucket %u (entries %u to %u) runs past its %u entries", what, b, start,
@@ -138,12 +131,12 @@ bool LocTable::Relocate(void* blob, size_t size) {
     if (!TableCheck(bytes, size).Run()) return false;
     if (bytes[0] != 0) return true;
     bytes[0] = 1;
-    const uint32_t languages = ReadU32(bytes + kLanguageCountAt);
-    const uint32_t records = ReadU32(bytes + kLanguagesAt);
+    const uint32_t languages = LoadU32(bytes + kLanguageCountAt);
+    const uint32_t records = LoadU32(bytes + kLanguagesAt);
     for (uint32_t j = 0; j < languages; ++j)
         qzPrintf("%d: Name %s\n", int(j),
                  reinterpret_cast<const char*>(bytes +
-                                               ReadU32(bytes + records + size_t(j) * kLanguageRecordSize)));
+                                               LoadU32(bytes + records + size_t(j) * kLanguageRecordSize)));
     return true;
 }
 
@@ -170,7 +163,7 @@ bool LocTable::Open(qzResourceHandle* handle) {
 }
 
 uint32_t LocTable::Word(size_t offset) const {
-    return ReadU32(m_blob + offset);
+    return LoadU32(m_blob + offset);
 }
 
 int32_t LocTable::FindString(const char* id) const {
@@ -179,7 +172,7 @@ int32_t LocTable::FindString(const char* id) const {
     const uint32_t bucket = Word(m_idBuckets + size_t(hash & m_idBucketMask) * 4);
     const uint32_t start = bucket >> kBucketCountBits, count = bucket & kBucketCountMask;
     for (uint32_t k = 0; k < count; ++k)
-        if (ReadU32(m_blob + m_idHashes + size_t(start + k) * 4) == hash) return int32_t(start + k);
+        if (LoadU32(m_blob + m_idHashes + size_t(start + k) * 4) == hash) return int32_t(start + k);
     return -1;
 }
 
@@ -188,7 +181,7 @@ int32_t LocTable::FindLanguage(uint32_t languageHash) const {
     const uint32_t bucket = Word(m_languageBuckets + size_t(languageHash & m_languageBucketMask) * 4);
     const uint32_t start = bucket >> kBucketCountBits, count = bucket & kBucketCountMask;
     for (uint32_t k = 0; k < count; ++k)
-        if (ReadU32(m_blob + m_languages + size_t(start + k) * kLanguageRecordSize + 4) == languageHash)
+        if (LoadU32(m_blob + m_languages + size_t(start + k) * kLanguageRecordSize + 4) == languageHash)
             return int32_t(start + k);
     return -1;
 }
@@ -196,13 +189,13 @@ int32_t LocTable::FindLanguage(uint32_t languageHash) const {
 const char* LocTable::LanguageName(uint32_t language) const {
     if (!IsOpen() || language >= m_languageCount) return nullptr;
     return reinterpret_cast<const char*>(
-        m_blob + ReadU32(m_blob + m_languages + size_t(language) * kLanguageRecordSize));
+        m_blob + LoadU32(m_blob + m_languages + size_t(language) * kLanguageRecordSize));
 }
 
 const char* LocTable::Text(uint32_t string, uint32_t language) const {
     if (!IsOpen() || string >= m_stringCount || language >= m_languageCount) return nullptr;
     const size_t index = size_t(language) * m_stringCount + string;
-    return reinterpret_cast<const char*>(m_blob + ReadU32(m_blob + m_texts + index * 4));
+    return reinterpret_cast<const char*>(m_blob + LoadU32(m_blob + m_texts + index * 4));
 }
 
 const char* LocTable::TextOrPlaceholder(uint32_t string, uint32_t language) const {
