@@ -219,7 +219,7 @@ bool qzAnimBank::Relocate(uint8_t* file, size_t size) {
 qzAnimBank::qzAnimBank(const char* name, uint32_t category) {
     if (!name) name = "";
     const size_t length = std::strlen(name);
-    m_nameHash = HashString(name, length);
+    key = HashString(name, length);
     m_category = category < kCategoryCount ? category : kCategoryCount - 1;
     m_allPrev = g_banks.last;
     if (g_banks.last)

@@ -131,7 +131,7 @@ public:
     const uint8_t* NamedSet() const { return m_data ? m_data + kNamedSetAt : nullptr; }
 
     const char* Name() const { return m_name; }
-    uint32_t NameHash() const { return m_nameHash; }
+    uint32_t NameHash() const { return key; }
     uint32_t Category() const { return m_category; }
     // Image bytes this bank has counted in its category.
     uint64_t CountedBytes() const { return m_countedBytes; }
@@ -145,6 +145,7 @@ public:
 private:
     friend class qzAnimPage;
     friend class qzAnimBankCache;
+    template <typename Node, uint32_t BucketCount> friend class HashNodeCache;
 
     // Counts image bytes in the bank's category and its own count, or takes them off again.
     void CountBytes(uint64_t bytes);
@@ -158,10 +159,10 @@ private:
     static void FreeIdleBanks();
 
     int32_t m_refCount = 1;
-    uint32_t m_nameHash = 0;
-    // Cache bucket links.
-    qzAnimBank* m_bucketPrev = nullptr;
-    qzAnimBank* m_bucketNext = nullptr;
+    // The name hash, the cache's key, and the cache's bucket links.
+    uint32_t key = 0;
+    qzAnimBank* prev = nullptr;
+    qzAnimBank* next = nullptr;
     bool m_inBucket = false;
     qzAnimPage* m_pages = nullptr; // array with a count prefix (qzAnimPage::NewArray)
     uint32_t m_pageCount = 0;
