@@ -12,13 +12,13 @@
 #include <string>
 
 #include "bench/qzBench.h"
-#include "engine/core/EngineTextTable.h"
+#include "engine/app/qzEngine.h"
 #include "engine/core/qzAllocator.h"
-#include "engine/core/qzEngine.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
+#include "engine/resource/EngineTextTable.h"
+#include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
-#include "engine/core/qzLz.h"
+#include "engine/resource/qzLz.h"
 #include "tools/qzLzWriter.h"
 
 namespace {

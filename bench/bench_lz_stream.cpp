@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench/qzBench.h"
-#include "engine/core/qzLz.h"
-#include "engine/core/qzLzDecompressor.h"
+#include "engine/resource/qzLz.h"
+#include "engine/resource/qzLzDecompressor.h"
 #include "tools/qzLzWriter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "bench/qzBench.h"
-#include "engine/core/qzFileReader.h"
+#include "engine/resource/qzFileReader.h"
 #include "tools/qzPakWriter.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/qzBench.h"
-#include "engine/ui/OutlineLayout.h"
-#include "engine/ui/TextTagRegistry.h"
+#include "engine/text/OutlineLayout.h"
+#include "engine/text/TextTagRegistry.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/qzRelocation.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzAnimNamedSet.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/resource/qzRelocation.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tools/qzAnimBankWriter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/core/qzRelocation.h"
+#include "engine/resource/qzRelocation.h"
 
 namespace {
 

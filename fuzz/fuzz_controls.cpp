@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/qzControllerManager.h"
-#include "engine/core/qzInputMap.h"
-#include "engine/core/qzResourceManager.h"
+#include "engine/input/qzControllerManager.h"
+#include "engine/input/qzInputMap.h"
+#include "engine/resource/qzResourceManager.h"
 
 namespace {
 

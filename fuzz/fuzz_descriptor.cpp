@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/qzEntityTypeDatabase.h"
-#include "engine/core/qzRelocation.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/resource/qzEntityTypeDatabase.h"
+#include "engine/resource/qzRelocation.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/qzEntityTypeDatabase.h"
-#include "engine/core/qzRelocation.h"
+#include "engine/resource/qzEntityTypeDatabase.h"
+#include "engine/resource/qzRelocation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzIni.h"
+#include "engine/app/qzIni.h"
 
 namespace {
 

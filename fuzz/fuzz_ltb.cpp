@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineTextTable.h"
+#include "engine/resource/EngineTextTable.h"
 
 namespace {
 

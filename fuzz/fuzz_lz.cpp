@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/qzLz.h"
+#include "engine/resource/qzLz.h"
 #include "tools/qzLzWriter.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ui/OutlineLayout.h"
-#include "engine/ui/TextTagRegistry.h"
+#include "engine/text/OutlineLayout.h"
+#include "engine/text/TextTagRegistry.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/qzPakArchive.h"
-#include "engine/core/qzResourceManager.h"
+#include "engine/resource/qzPakArchive.h"
+#include "engine/resource/qzResourceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;

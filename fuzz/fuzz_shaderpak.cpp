@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzShaderCache.h"
 #include "engine/render/qzShaderTable.h"
+#include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
 #include "tools/qzPakWriter.h"
 

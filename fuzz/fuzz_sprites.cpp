@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/Fixed.h"
 #include "game/framework/PaletteNode.h"
 #include "game/framework/PreloadTable.h"

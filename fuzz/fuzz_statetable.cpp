@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
-#include "engine/object/qzStateManager.h"
+#include "engine/resource/qzResourceManager.h"
+#include "engine/state/qzStateManager.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTextureCache.h"
+#include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
 
 namespace {

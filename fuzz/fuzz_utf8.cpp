@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ui/GlyphMetrics.h"
-#include "engine/ui/TextStream.h"
-#include "engine/ui/WrapText.h"
+#include "engine/text/GlyphMetrics.h"
+#include "engine/text/TextStream.h"
+#include "engine/text/WrapText.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // callbacks, and the restart after a quit that asks for one.
 #include <cstdio>
 
-#include "engine/core/CrashReportSetup.h"
-#include "engine/core/EngineSettings.h"
+#include "engine/app/CrashReportSetup.h"
+#include "engine/app/EngineSettings.h"
+#include "engine/app/qzApplication.h"
+#include "engine/app/qzEngine.h"
+#include "engine/app/qzGameCallbacks.h"
+#include "engine/app/qzPlatform.h"
 #include "engine/core/qzAllocator.h"
-#include "engine/core/qzApplication.h"
-#include "engine/core/qzEngine.h"
-#include "engine/core/qzGameCallbacks.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzPlatform.h"
 #include "game/framework/DemoBackdrop.h"
 #include "game/framework/DemoStateFlow.h"
 #include "sys/os/os.h"

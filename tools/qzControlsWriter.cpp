@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/core/qzInputMap.h"
+#include "engine/input/qzInputMap.h"
 #include "sys/os/os.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Writer of entity-type databases (".edb"): descriptor records and their string table as a
-// relocatable blob (the layout is described in engine/core/qzEntityTypeDatabase.h). Records are
+// relocatable blob (the layout is described in engine/resource/qzEntityTypeDatabase.h). Records are
 // built with MakeDescriptorRecord and SetRecordU32 (tools/qzDescriptorSetWriter.h).
 #pragma once
 

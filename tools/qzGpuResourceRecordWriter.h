@@ -1,6 +1,6 @@
 // Writer of GPU-handle descriptor records: the top-level records of kinds 1-4 of a model file (texture,
 // vertex buffer, index buffer, other) that typed GPU-handle creation reads once the file is relocated.
-// Layout: see qzGpuTypedDescriptor in engine/core/qzGpuHandleTable.h.
+// Layout: see qzGpuTypedDescriptor in engine/render/qzGpuHandleTable.h.
 //
 //     qzBlobWriter w;
 //     ... the file header and the root record, whose child table lists the record labels ...

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/qzLz.h"
+#include "engine/resource/qzLz.h"
 
 namespace {
 

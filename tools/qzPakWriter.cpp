@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/qzPakArchive.h"
+#include "engine/resource/qzPakArchive.h"
 #include "sys/os/os.h"
 
 namespace {

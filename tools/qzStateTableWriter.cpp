@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/object/qzStateManager.h"
+#include "engine/state/qzStateManager.h"
 #include "tools/qzBlobWriter.h"
 
 std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries) {

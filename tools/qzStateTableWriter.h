@@ -1,5 +1,5 @@
 // Writer of state tables (".gsb"): the engine's table of game states as a relocatable blob (the layout
-// is described in engine/object/qzStateManager.h), and the demo data's table.
+// is described in engine/state/qzStateManager.h), and the demo data's table.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // Writer of text tables (".ltb"): texts of every region, string ids and region names in hash buckets,
-// as a relocatable blob (the layout is described in engine/core/EngineTextTable.h).
+// as a relocatable blob (the layout is described in engine/resource/EngineTextTable.h).
 #pragma once
 
 #include <cstdint>

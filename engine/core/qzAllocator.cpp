@@ -1,14 +1,15 @@
 #include "engine/core/qzAllocator.h"
 
 #include "engine/core/qzBlockPool.h"
-#include "engine/core/qzEngineGlobals.h"
+#include "engine/core/qzCoreGlobals.h"
 #include "engine/core/qzLog.h"
-#include "engine/ui/TextTagRegistry.h"
 
 namespace {
 
+constinit qzGameAllocatorsHook g_gameAllocatorsHook = nullptr;
+
 qzGlobalAllocators& Globals() {
-    return qzEngineGlobals::Get().allocators;
+    return qzCoreGlobals::Get().allocators;
 }
 
 } // namespace
@@ -42,6 +43,10 @@ qzAllocator* CreateRenderAllocator() {
     return &*record;
 }
 
+void SetGameAllocatorsHook(qzGameAllocatorsHook hook) {
+    g_gameAllocatorsHook = hook;
+}
+
 bool CreateGameAllocators() {
     qzGlobalAllocators& globals = Globals();
     qzAllocator* parent = DefaultAllocator();
@@ -51,8 +56,7 @@ bool CreateGameAllocators() {
     }
     if (!globals.game) globals.game.emplace(parent);
     if (!globals.state) globals.state.emplace(parent);
-    // Text markup is recognised from here on.
-    TextTagRegistry::Install();
+    if (g_gameAllocatorsHook) g_gameAllocatorsHook();
     return true;
 }
 

@@ -23,8 +23,8 @@ constexpr uint32_t kGlobalAllocatorCount = 8;
 constexpr uint32_t kAllocator_Default = 0;
 constexpr uint32_t kAllocator_Render = 3;
 
-// The records above, the game and the state allocator: one instance, among the engine's globals
-// (qzEngineGlobals), after the registry they enter.
+// The records above, the game and the state allocator: one instance, among the core's globals
+// (qzCoreGlobals), after the registry they enter.
 struct qzGlobalAllocators {
     qzGlobalAllocators() = default;
     // Children before their parent.
@@ -57,5 +57,9 @@ qzAllocator* CreateRenderAllocator();
 // The game allocator and (when missing) the state allocator, both children of the default allocator.
 // False, with a log line, before InitMemoryPools has run.
 bool CreateGameAllocators();
+// Runs at the end of CreateGameAllocators: the text layer installs its markup tags there, so that
+// markup is recognised from then on. None: nothing runs.
+using qzGameAllocatorsHook = void (*)();
+void SetGameAllocatorsHook(qzGameAllocatorsHook hook);
 qzAllocator* GameAllocator();
 qzAllocator* StateAllocator();

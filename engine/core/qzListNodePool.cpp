@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/core/qzEngineGlobals.h"
+#include "engine/core/qzCoreGlobals.h"
 #include "engine/core/qzLog.h"
 
 struct qzListNodePool::Block {
@@ -19,7 +19,7 @@ qzListNodePool::~qzListNodePool() {
 }
 
 qzListNodePool& qzListNodePool::Shared() {
-    return qzEngineGlobals::Get().listNodes;
+    return qzCoreGlobals::Get().listNodes;
 }
 
 bool qzListNodePool::Grow() {

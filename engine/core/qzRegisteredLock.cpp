@@ -1,13 +1,13 @@
 #include "engine/core/qzRegisteredLock.h"
 
-#include "engine/core/qzEngineGlobals.h"
+#include "engine/core/qzCoreGlobals.h"
 
 namespace {
 
 constexpr uint32_t kLockSpinCount = 0x80000400u;
 
 qzLockRegistry& TheRegistry() {
-    return qzEngineGlobals::Get().lockRegistry;
+    return qzCoreGlobals::Get().lockRegistry;
 }
 
 } // namespace

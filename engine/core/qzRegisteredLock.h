@@ -28,7 +28,7 @@ private:
     qzListLink<qzRegisteredLock> m_link;
 };
 
-// The process-wide registry: one instance, among the engine's globals (qzEngineGlobals), built before
+// The process-wide registry: one instance, among the core's globals (qzCoreGlobals), built before
 // any record and torn down after every global one.
 struct qzLockRegistry {
     sys::CriticalSection lock{0x80000400u};

@@ -1,7 +1,7 @@
 #include "engine/object/qzDescriptorRecords.h"
 
-#include "engine/core/qzRelocation.h"
 #include "engine/object/qzClassIds.h"
+#include "engine/resource/qzRelocation.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// The engine's classes the factory makes: one row per class, with the record its ApplyDescriptor reads.
-#include "engine/object/qzBlankWorld.h"
+// The engine's classes the factory makes, up to the object model: one row per class, with the record its
+// ApplyDescriptor reads. The engine states' rows are the state layer's (qzStateClassTable.cpp).
+#include "engine/object/qzAnimInstance.h"
 #include "engine/object/qzContactDirection.h"
 #include "engine/object/qzDataComponent.h"
 #include "engine/object/qzDescriptorRecords.h"
@@ -8,16 +9,11 @@
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
 #include "engine/object/qzObjectFactory.h"
-#include "engine/object/qzProfileActivationState.h"
-#include "engine/object/qzQuitScreen.h"
-#include "engine/object/qzStdWorld.h"
+#include "engine/object/qzShadowedTextComponent.h"
+#include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
-#include "engine/object/qzWaitState.h"
 #include "engine/object/qzWorld.h"
-#include "engine/ui/qzShadowedTextComponent.h"
-#include "engine/ui/qzTextComponent.h"
 #include "engine/object/qzWorldObject.h"
-#include "engine/render/qzAnimInstance.h"
 
 namespace {
 
@@ -29,12 +25,6 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzEntity, "qzEntity", &qzMakeObject<qzEntity>, sizeof(qzEntityRecord)},
     {qzClassId::qzEntityVariant, "qzEntityVariant", &qzMakeObject<qzEntityVariant>, sizeof(qzEntityRecord)},
     {qzClassId::qzWorld, "qzWorld", &qzMakeObject<qzWorld>, sizeof(qzWorldRecord)},
-    {qzClassId::qzWaitState, "qzWaitState", &qzMakeObject<qzWaitState>, sizeof(qzWorldRecord)},
-    {qzClassId::qzBlankWorld, "qzBlankWorld", &qzMakeObject<qzBlankWorld>, sizeof(qzWorldRecord)},
-    {qzClassId::qzProfileActivationState, "qzProfileActivationState", &qzMakeObject<qzProfileActivationState>,
-     sizeof(qzWorldRecord)},
-    {qzClassId::qzStdWorld, "qzStdWorld", &qzMakeObject<qzStdWorld>, sizeof(qzWorldRecord)},
-    {qzClassId::qzQuitScreen, "qzQuitScreen", &qzMakeObject<qzQuitScreen>, sizeof(qzWorldRecord)},
     {qzClassId::qzWorldObject, "qzWorldObject", &qzMakeObject<qzWorldObject>, sizeof(qzWorldObjectRecord)},
     {qzClassId::qzTransformComponent, "qzTransformComponent", &qzMakeObject<qzTransformComponent>,
      sizeof(qzTransformComponentRecord)},

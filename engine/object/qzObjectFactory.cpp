@@ -4,10 +4,10 @@
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzRelocation.h"
 #include "engine/object/qzComponent.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzGameObject.h"
+#include "engine/resource/qzRelocation.h"
 
 namespace {
 
@@ -19,11 +19,23 @@ constinit bool g_startOnCreate = true;
 constinit qzObjectClass g_registered[kMaxRegistered] = {};
 constinit size_t g_registeredCount = 0;
 
+constinit std::span<const qzObjectClass> g_stateClasses;
+
 const qzObjectClass* FindEngineClass(uint32_t classId) {
     for (const qzObjectClass& c : qzEngineObjectClasses())
         if (c.classId == classId) return &c;
+    for (const qzObjectClass& c : g_stateClasses)
+        if (c.classId == classId) return &c;
     return nullptr;
 }
+
+} // namespace
+
+void qzSetEngineStateClasses(std::span<const qzObjectClass> classes) {
+    g_stateClasses = classes;
+}
+
+namespace {
 
 // ---- fix-up: what a reference field may not share bytes with -------------------------------------
 

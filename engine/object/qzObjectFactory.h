@@ -43,6 +43,10 @@ struct qzObjectClass {
 
 // The engine's own classes (qzObjectClassTable.cpp): one row per class the factory makes.
 std::span<const qzObjectClass> qzEngineObjectClasses();
+// The engine's classes of the layer above the object model (the engine states): their table joins the
+// engine's own, and like those its classes cannot be replaced. The table must outlive its use; a
+// second call replaces the first.
+void qzSetEngineStateClasses(std::span<const qzObjectClass> classes);
 
 // Adds a class of a layer above the engine (user interface, game states) or replaces the maker of one
 // registered before. Engine classes cannot be replaced: false, with a log line, for their ids, a

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/qzEngine.h"
+#include "engine/core/qzEngineServices.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzSceneRoot.h"
 
@@ -76,6 +76,5 @@ bool qzWorld::AddSceneRoot(qzSceneRoot* sceneRoot) {
 }
 
 float qzWorld::FrameStep() {
-    const qzEngine* engine = qzEngine::Instance();
-    return engine ? engine->GetFrameStep() : 0.0f;
+    return qzEngineServices::FrameStep();
 }

@@ -8,12 +8,7 @@
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzLz.h"
-#include "engine/core/qzLzDecompressor.h"
 #include "engine/core/qzMessageQueue.h"
-#include "engine/core/qzRelocation.h"
-#include "engine/core/qzRelocationPlan.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzAnimNamedSet.h"
@@ -21,6 +16,11 @@
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzTexture.h"
+#include "engine/resource/qzLz.h"
+#include "engine/resource/qzLzDecompressor.h"
+#include "engine/resource/qzRelocation.h"
+#include "engine/resource/qzRelocationPlan.h"
+#include "engine/resource/qzResourceManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/qzHash.h"
-#include "engine/core/qzRelocation.h"
+#include "engine/resource/qzRelocation.h"
 
 const uint8_t* qzAnimNamedSet::Find(const uint8_t* set, uint32_t key) {
     if (!set) return nullptr;

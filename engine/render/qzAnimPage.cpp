@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "engine/core/qzByteRead.h"
-#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzLz.h"
-#include "engine/core/qzLzDecompressor.h"
-#include "engine/core/qzRelocation.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzIndexBuffer.h"
+#include "engine/render/qzRenderGlobals.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzVertexFormats.h"
+#include "engine/resource/qzLz.h"
+#include "engine/resource/qzLzDecompressor.h"
+#include "engine/resource/qzRelocation.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ qzAnimPage::~qzAnimPage() {
 }
 
 sys::CriticalSection& qzAnimPage::TextureLock() {
-    return qzEngineGlobals::Get().pageTextureLock;
+    return qzRenderGlobals::Get().pageTextureLock;
 }
 
 bool qzAnimPage::TexturesCreated() const {

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/qzEngine.h"
-#include "engine/core/qzInputManager.h"
-#include "engine/core/qzMainWindow.h"
+#include "engine/core/qzEngineServices.h"
 #include "engine/render/qzRenderDevice.h"
 
 namespace {
@@ -107,15 +105,10 @@ Vec3 MouseToWorld(float pointerX, float pointerY, float windowWidth, float windo
 
 Vec3 MouseToWorld() {
     float pointerX = 0.0f, pointerY = 0.0f;
-    if (qzEngine* engine = qzEngine::Instance()) {
-        if (qzInputManager* input = engine->InputManager()) {
-            const float* position = input->Pointer().NormalisedPosition();
-            pointerX = position[0];
-            pointerY = position[1];
-        }
-    }
+    if (const auto pointerPosition = qzEngineServices::Get().pointerPosition)
+        pointerPosition(&pointerX, &pointerY);
     int windowWidth = 0, windowHeight = 0;
-    if (SDL_Window* window = qzMainWindow::Get().window)
+    if (SDL_Window* window = qzEngineServices::MainWindow())
         SDL_GetWindowSize(window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) {
         if (const qzRenderDevice* device = qzRenderDevice::Instance()) {

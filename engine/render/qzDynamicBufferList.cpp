@@ -1,6 +1,6 @@
 #include "engine/render/qzDynamicBufferList.h"
 
-#include "engine/core/qzEngine.h"
+#include "engine/core/qzEngineServices.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
 #include "engine/render/qzGpuBuffer.h"
@@ -17,8 +17,8 @@ qzDynamicBufferList::~qzDynamicBufferList() {
 }
 
 qzDynamicBufferList* qzDynamicBufferList::EngineList() {
-    qzEngine* engine = qzEngine::Instance();
-    return engine ? &engine->DynamicBuffers() : nullptr;
+    const auto dynamicBuffers = qzEngineServices::Get().dynamicBuffers;
+    return dynamicBuffers ? dynamicBuffers() : nullptr;
 }
 
 bool qzDynamicBufferList::Add(qzGpuBuffer* buffer) {

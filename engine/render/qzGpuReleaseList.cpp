@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderGlobals.h"
 #include "engine/render/qzTexture.h"
 
 qzGpuReleaseList& qzGpuReleaseList::Get(uint32_t frameIndex) {
-    return qzEngineGlobals::Get().releaseLists[frameIndex & 1];
+    return qzRenderGlobals::Get().releaseLists[frameIndex & 1];
 }
 
 qzGpuReleaseList& qzGpuReleaseList::Current() {

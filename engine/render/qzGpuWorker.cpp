@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzThread.h"
 #include "engine/render/qzFrameMessage.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzRenderGlobals.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void DropQueued() {
 } // namespace
 
 qzMessageQueue& qzGpuWorker::Queue() {
-    return qzEngineGlobals::Get().gpuWorkerQueue;
+    return qzRenderGlobals::Get().gpuWorkerQueue;
 }
 
 bool qzGpuWorker::Start() {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzGpuBuffer.h"
@@ -10,6 +9,7 @@
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderGlobals.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzShaderPair.h"
 #include "engine/render/qzTexture.h"
@@ -97,7 +97,7 @@ qzRenderContext::qzRenderContext(uint8_t* block, uint32_t capacity) : qzCommandB
 }
 
 qzRenderContext& qzRenderContext::Get(uint32_t frameIndex) {
-    return qzEngineGlobals::Get().renderContexts[frameIndex & 1];
+    return qzRenderGlobals::Get().renderContexts[frameIndex & 1];
 }
 
 qzRenderContext& qzRenderContext::Current() {

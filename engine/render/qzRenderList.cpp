@@ -4,15 +4,15 @@
 
 #include "engine/core/ChunkedPtrList.h"
 #include "engine/core/qzBlockPool.h"
-#include "engine/core/qzEngineGlobals.h"
-#include "engine/core/qzGpuHandleTable.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzFrameMessage.h"
+#include "engine/render/qzGpuHandleTable.h"
 #include "engine/render/qzPostEffects.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderGlobals.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzRenderThread.h"
@@ -241,7 +241,7 @@ void qzRenderList::ClearEndOfFrameCallback(void* argument) {
 // ---- layers and visible tables -------------------------------------------------------------------
 
 qzRenderLayer* qzRenderList::Layer(uint32_t bit) {
-    return bit < kLayerCount ? &qzEngineGlobals::Get().renderLayers[bit] : nullptr;
+    return bit < kLayerCount ? &qzRenderGlobals::Get().renderLayers[bit] : nullptr;
 }
 
 const qzRenderLayer::Setup& qzRenderList::LayerSetup(uint32_t bit) {

@@ -1,11 +1,11 @@
 #include "engine/render/qzRenderThread.h"
 
-#include "engine/core/qzEngineGlobals.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
 #include "engine/core/qzThread.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderGlobals.h"
 #include "engine/render/qzShaderTable.h"
 
 namespace {
@@ -16,11 +16,11 @@ std::atomic<bool> g_deviceFailed{false};
 qzRenderConfig g_config;
 
 sys::Semaphore& GoSemaphore() {
-    return qzEngineGlobals::Get().renderGo;
+    return qzRenderGlobals::Get().renderGo;
 }
 
 sys::Semaphore& DoneSemaphore() {
-    return qzEngineGlobals::Get().renderDone;
+    return qzRenderGlobals::Get().renderDone;
 }
 
 void DropQueued(qzMessageQueue& queue) {

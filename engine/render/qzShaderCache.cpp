@@ -5,9 +5,9 @@
 
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzVertexShader.h"
+#include "engine/resource/qzResourceManager.h"
 
 namespace {
 

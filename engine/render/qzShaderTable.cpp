@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzShaderCache.h"
+#include "engine/resource/qzResourceManager.h"
 #include "sys/os/os.h"
 
 namespace {

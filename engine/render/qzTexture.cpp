@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzLz.h"
-#include "engine/core/qzLzDecompressor.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/resource/qzLz.h"
+#include "engine/resource/qzLzDecompressor.h"
 
 namespace gpu = sys::gpu;
 

@@ -6,9 +6,9 @@
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/resource/qzResourceManager.h"
 
 qzTextureCache& qzTextureCache::Instance() {
     static qzTextureCache s_cache;

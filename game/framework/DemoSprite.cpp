@@ -1,10 +1,10 @@
 #include "game/framework/DemoSprite.h"
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/Fixed.h"
 #include "game/framework/GfxReleaseList.h"
 #include "game/framework/PaletteNode.h"

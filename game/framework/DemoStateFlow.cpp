@@ -1,7 +1,7 @@
 #include "game/framework/DemoStateFlow.h"
 
 #include "engine/core/qzLog.h"
-#include "engine/object/qzStateManager.h"
+#include "engine/state/qzStateManager.h"
 
 void DemoStateFlow::Update(float step) {
     // Only a state that has been created counts: during a switch the old one may still be live.

@@ -1,8 +1,8 @@
 #include "game/framework/HashNodeCache.h"
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
 #include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceHandle.h"
 
 bool HoldResource(qzResourceHandleSlot& slot, qzResourceHandle* handle) {
     qzResourceManager* manager = qzServices::ResourceManager();

@@ -7,7 +7,7 @@
 
 #include "engine/core/qzHash.h"
 #include "engine/core/qzHashNodeCache.h"
-#include "engine/core/qzResourceHandleSlot.h"
+#include "engine/resource/qzResourceHandleSlot.h"
 
 struct qzResourceHandle;
 

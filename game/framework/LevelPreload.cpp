@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/GfxReleaseList.h"
 #include "game/framework/PaletteNode.h"

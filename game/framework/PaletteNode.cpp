@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/HashNodeCache.h"
 #include "game/framework/PanicLog.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/qzResourceHandleSlot.h"
+#include "engine/resource/qzResourceHandleSlot.h"
 
 struct qzResourceHandle;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/HashNodeCache.h"
 #include "game/framework/PanicLog.h"
 #include "game/framework/SpriteGraphic.h"

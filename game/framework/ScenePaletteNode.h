@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/qzResourceHandleSlot.h"
+#include "engine/resource/qzResourceHandleSlot.h"
 
 class SpriteGraphic;
 struct qzResourceHandle;

@@ -1,8 +1,8 @@
 #include "game/framework/ScreenFade.h"
 
-#include "engine/core/GameSuspend.h"
+#include "engine/app/qzPlatform.h"
 #include "engine/core/qzMath.h"
-#include "engine/core/qzPlatform.h"
+#include "engine/platform/GameSuspend.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTransformStack.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/DisplaySettings.h"
-#include "engine/core/GameSuspend.h"
+#include "engine/app/DisplaySettings.h"
+#include "engine/app/qzPlatform.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzPlatform.h"
 #include "engine/core/qzServices.h"
+#include "engine/platform/GameSuspend.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuResources.h"

@@ -1,8 +1,8 @@
 #include "game/framework/SpriteGraphic.h"
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/Fixed.h"
 #include "game/framework/GfxReleaseList.h"
 #include "game/framework/LevelPreload.h"

@@ -4,9 +4,9 @@
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/HashNodeCache.h"
 #include "game/framework/PanicLog.h"
 #include "game/framework/TileDecoderTable.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/core/qzResourceHandleSlot.h"
+#include "engine/resource/qzResourceHandleSlot.h"
 
 class qzIndexBuffer;
 struct qzResourceHandle;

@@ -8,8 +8,8 @@
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
-#include "engine/ui/TextStream.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "engine/text/TextStream.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/TextureMemoryCounters.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzTexture.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/HashNodeCache.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/qzResourceHandleSlot.h"
+#include "engine/resource/qzResourceHandleSlot.h"
 #include "game/ui/DsFont.h"
 
 class qzIndexBuffer;

@@ -7,7 +7,7 @@
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
+#include "engine/resource/qzResourceHandle.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderContext.h"
@@ -21,6 +20,7 @@
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzShaderTable.h"
+#include "engine/resource/qzResourceManager.h"
 #include "sys/os/os.h"
 #include "tools/qzShaderPakWriter.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tools/qzShaderPakWriter.h"
 
 class ShaderPakService {

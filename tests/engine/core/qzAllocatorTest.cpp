@@ -5,7 +5,7 @@
 
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzBlockPool.h"
-#include "engine/ui/TextTagRegistry.h"
+#include "engine/text/TextTagRegistry.h"
 
 TEST(qzAllocator, ConstructionRegistersAndDestructionUnregisters) {
     uint32_t before = qzRegisteredLock::RegisteredCount();

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzEntityTypeDatabase.h"
 #include "engine/core/qzHash.h"
-#include "engine/core/qzRelocation.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/resource/qzEntityTypeDatabase.h"
+#include "engine/resource/qzRelocation.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"

@@ -12,7 +12,7 @@
 #include "engine/object/qzSceneRoot.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/render/qzTransformStack.h"
-#include "tests/engine/object/StateTestSupport.h"
+#include "tests/engine/state/StateTestSupport.h"
 
 namespace {
 

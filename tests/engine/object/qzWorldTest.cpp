@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/qzEngine.h"
 #include "engine/core/qzAllocator.h"
-#include "engine/core/qzEngine.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
-#include "engine/object/qzStateManager.h"
 #include "engine/object/qzWorld.h"
 #include "engine/render/qzTransformStack.h"
-#include "tests/engine/object/StateTestSupport.h"
+#include "engine/state/qzStateManager.h"
+#include "tests/engine/state/StateTestSupport.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 #include "tools/qzTextureWriter.h"

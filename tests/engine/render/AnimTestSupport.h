@@ -9,7 +9,6 @@
 #include <deque>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
@@ -17,6 +16,7 @@
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzTransformStack.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/qzHash.h"
-#include "engine/core/qzRelocation.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzAnimNamedSet.h"
+#include "engine/resource/qzRelocation.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/qzEngine.h"
 #include "engine/core/qzAllocator.h"
-#include "engine/core/qzEngine.h"
-#include "engine/core/qzLzDecompressor.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzTexture.h"
+#include "engine/resource/qzLzDecompressor.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
 #include "tests/support/LogCapture.h"
 

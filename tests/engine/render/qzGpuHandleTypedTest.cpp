@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzGpuHandleTable.h"
-#include "engine/core/qzLzDecompressor.h"
-#include "engine/core/qzRelocation.h"
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzDynamicBufferList.h"
+#include "engine/render/qzGpuHandleTable.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzVertexBuffer.h"
+#include "engine/resource/qzLzDecompressor.h"
+#include "engine/resource/qzRelocation.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzGpuResourceRecordWriter.h"

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzFinalBlit.h"
 #include "engine/render/qzPostEffectPass.h"
 #include "engine/render/qzRenderContext.h"
@@ -24,6 +23,7 @@
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzScreenshot.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/support/GlFrame.h"
 
 namespace {

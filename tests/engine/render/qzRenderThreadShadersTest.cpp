@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "engine/core/qzMessageQueue.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
 #include "engine/render/qzShaderTable.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 

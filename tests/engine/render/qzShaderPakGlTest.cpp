@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzVertexFormats.h"
 #include "engine/render/qzVertexShader.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzShaderPakWriter.h"
 

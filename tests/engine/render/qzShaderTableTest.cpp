@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/core/qzMessageQueue.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzShaderCache.h"
 #include "engine/render/qzVertexShader.h"
+#include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzPakWriter.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/qzAnimInstance.h"
+#include "engine/object/qzAnimInstance.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderContext.h"

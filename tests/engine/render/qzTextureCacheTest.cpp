@@ -10,8 +10,8 @@
 
 #include "engine/core/qzHash.h"
 #include "engine/core/qzMessageQueue.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzLzWriter.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/qzLzDecompressor.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTextureCache.h"
+#include "engine/resource/qzLzDecompressor.h"
+#include "engine/resource/qzResourceManager.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzTextureWriter.h"
 

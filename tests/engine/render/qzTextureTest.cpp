@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzLzDecompressor.h"
 #include "engine/render/TextureMemoryCounters.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/resource/qzLzDecompressor.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzLzWriter.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/qzApplication.h"
+#include "engine/app/qzApplication.h"
 #include "sys/os/os.h"
 #include "tests/support/LogCapture.h"
 

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
-#include "engine/core/qzResourceHandle.h"
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuReleaseList.h"
@@ -23,6 +21,8 @@
 #include "engine/render/qzTextureCache.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/render/qzVertexBuffer.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/DemoBackdrop.h"
 #include "game/framework/DemoSprite.h"
 #include "game/framework/GfxReleaseList.h"

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTransformStack.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/GfxReleaseList.h"
 #include "game/framework/PaletteNode.h"
 #include "game/framework/ScreenFade.h"

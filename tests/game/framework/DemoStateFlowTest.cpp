@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/core/qzGameCallbacks.h"
-#include "engine/core/qzResourceManager.h"
+#include "engine/app/qzGameCallbacks.h"
 #include "engine/core/qzServices.h"
-#include "engine/object/qzStateManager.h"
 #include "engine/object/qzWorld.h"
+#include "engine/resource/qzResourceManager.h"
+#include "engine/state/qzStateManager.h"
 #include "game/framework/DemoStateFlow.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzStateTableWriter.h"

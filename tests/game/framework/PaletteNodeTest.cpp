@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/qzResourceHandle.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/ScenePaletteNode.h"
 #include "game/framework/SpriteGraphic.h"
 #include "tests/game/framework/SpriteTestSupport.h"

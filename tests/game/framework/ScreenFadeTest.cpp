@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/core/GameSuspend.h"
-#include "engine/core/qzPlatform.h"
+#include "engine/app/qzPlatform.h"
+#include "engine/platform/GameSuspend.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderCommands.h"
 #include "engine/render/qzRenderContext.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
@@ -15,6 +14,7 @@
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/render/qzVertexBuffer.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/Fixed.h"
 #include "game/framework/PaletteNode.h"
 #include "game/framework/ScreenFade.h"

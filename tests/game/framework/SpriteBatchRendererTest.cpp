@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DisplaySettings.h"
-#include "engine/core/qzPlatform.h"
+#include "engine/app/DisplaySettings.h"
+#include "engine/app/qzPlatform.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"

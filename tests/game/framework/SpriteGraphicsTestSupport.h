@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/LevelPreload.h"
 #include "game/framework/PaletteNode.h"
 #include "game/framework/PreloadTable.h"

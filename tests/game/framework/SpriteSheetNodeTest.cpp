@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/core/qzResourceHandle.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/TextureSet.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qzResourceManager.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzTexture.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/ScenePaletteNode.h"
 #include "game/framework/SpriteSheetNode.h"
 #include "sys/gpu/gpu.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzVertexBuffer.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "game/framework/Fixed.h"
 #include "game/framework/SpriteBatchRenderer.h"
 #include "game/framework/SpriteSheetNode.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/core/qzHash.h"
-#include "engine/core/qzResourceHandle.h"
 #include "engine/render/TextureMemoryCounters.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzTexture.h"
+#include "engine/resource/qzResourceHandle.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"

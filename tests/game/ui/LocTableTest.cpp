@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/qzHash.h"
-#include "engine/core/qzResourceManager.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/ui/LocTable.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzLocTextWriter.h"

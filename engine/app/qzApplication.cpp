@@ -1,0 +1,547 @@
+#include "engine/app/qzApplication.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "engine/app/DisplaySettings.h"
+#include "engine/app/qzEngine.h"
+#include "engine/app/qzEngineGlobals.h"
+#include "engine/app/qzIni.h"
+#include "engine/app/qzMainWindow.h"
+#include "engine/app/qzPlatform.h"
+#include "engine/core/qzCommandLine.h"
+#include "engine/core/qzLog.h"
+#include "engine/core/qzTaskPool.h"
+#include "engine/core/qzThread.h"
+#include "engine/input/qzInputManager.h"
+#include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzRenderThread.h"
+#include "engine/render/qzTexture.h"
+#include "engine/resource/EngineTextTable.h"
+#include "engine/resource/qzFileReader.h"
+#include "engine/resource/qzLzDecompressor.h"
+#include "sys/steam/steam.h"
+
+namespace {
+
+constexpr const char* kControllerMappingsFile = "sdlcontrollermappings.txt";
+constexpr size_t kMaxControllerMappingsSize = 1 << 20;
+constexpr const char* kDefaultControllerMapping =
+    "addef0be000000000000504944564944,PPJoy Virtual Joystick 1,platform:Windows,a:b4,b:b5,x:b6,y:b7,back:b8,"
+    "start:b10,guide:b9,leftshoulder:b11,rightshoulder:b13,leftstick:b14,rightstick:b15,leftx:a0,lefty:a1,"
+    "rightx:a6,righty:a7,lefttrigger:a2,righttrigger:a3,dpdown:b2,dpleft:b0,dpright:b3,dpup:b2,";
+
+// The long-lived objects. Built by the application's constructor, freed by the launcher's shutdown.
+qzTaskPool* g_taskPool = nullptr;
+qzFileReader* g_fileReader = nullptr;
+qzRenderThread* g_renderThread = nullptr;
+qzEngine* g_engine = nullptr;
+qzLzDecompressor* g_decompressor = nullptr;
+
+sys::Thread* g_launcher = nullptr;
+bool g_steamStarted = false;
+
+// The first thread handles input events under this lock and only while no shutdown runs; the
+// launcher sets the shutdown flag under it, so the input manager is never used once the engine
+// starts to go away.
+sys::CriticalSection g_inputLock;
+
+// Events are pushed only while SDL's event queue exists; Run shuts SDL down under the same lock.
+std::mutex g_eventsMutex;
+bool g_quitSignalled = false;
+uint32_t g_titleEvent = 0;
+std::string g_pendingTitle;
+
+bool TitleEventRegistered() {
+    return g_titleEvent != 0 && g_titleEvent != static_cast<uint32_t>(-1);
+}
+
+// Under g_eventsMutex.
+void PushEventLocked(uint32_t type) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+void PushQuitEvent() {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    PushEventLocked(SDL_QUIT);
+}
+
+// Once SDL runs: a quit signal that came earlier is delivered now.
+void OpenEvents() {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    if (g_titleEvent == 0) g_titleEvent = SDL_RegisterEvents(1);
+    if (g_quitSignalled) PushEventLocked(SDL_QUIT);
+}
+
+void CloseSdl() {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    SDL_Quit();
+}
+
+// On the signal watcher's thread: the same as closing the window.
+void OnQuitSignal(int) {
+    {
+        std::lock_guard<std::mutex> lock(g_eventsMutex);
+        g_quitSignalled = true;
+    }
+    PushQuitEvent();
+}
+
+void AnalyticsStart() {
+    // The analytics worker comes with the platform services; there is none to start yet.
+}
+
+void AnalyticsStop() {
+    // The analytics worker comes with the platform services; there is none to stop yet.
+}
+
+} // namespace
+
+void AddControllerMappings(const char* text, size_t size) {
+    size_t pos = 0;
+    while (pos < size) {
+        size_t end = pos;
+        while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end > pos) {
+            std::string line(text + pos, end - pos);
+            if (SDL_GameControllerAddMapping(line.c_str()) < 0)
+                qzPrintf("qzApplication: controller mapping refused: %s\n", SDL_GetError());
+        }
+        pos = end + 1;
+    }
+}
+
+void LoadControllerMappings() {
+    sys::File* file =
+        sys::FileExists(kControllerMappingsFile) ? sys::OpenFileForRead(kControllerMappingsFile) : nullptr;
+    if (file) {
+        uint64_t size = 0;
+        std::vector<char> text;
+        if (sys::GetFileSize(file, &size) && size > 0 && size <= kMaxControllerMappingsSize) {
+            text.resize(static_cast<size_t>(size));
+            if (!sys::ReadFileAt(file, text.data(), static_cast<uint32_t>(size), 0)) text.clear();
+        } else if (size > kMaxControllerMappingsSize) {
+            qzPrintf("qzApplication: %s is too large, skipped\n", kControllerMappingsFile);
+        }
+        sys::CloseFile(file);
+        AddControllerMappings(text.data(), text.size());
+    }
+    if (!qzIni::Find("sdl_gamecontroller")) qzIni::Add("sdl_gamecontroller", kDefaultControllerMapping);
+    const char* mapping = qzIni::Get("sdl_gamecontroller");
+    if (mapping && *mapping) AddControllerMappings(mapping, std::strlen(mapping));
+}
+
+namespace {
+
+void ReadSettings() {
+    qzIni::Load();
+    qzMainWindow& w = qzMainWindow::Get();
+    DisplaySettings& display = DisplaySettings::Get();
+    constexpr int32_t kMaxSize = 16384;
+    w.monitorIndex = qzIni::ReadInt("monitorIdx", 0, 0, 255);
+    int32_t resolutionX = qzIni::ReadInt("resolutionX", 1920, 1, kMaxSize);
+    int32_t resolutionY = qzIni::ReadInt("resolutionY", 1080, 1, kMaxSize);
+    w.windowed = qzIni::ReadFlag("windowed", true);
+    w.positionX = qzIni::ReadInt("windowPosX", 0, INT32_MIN, INT32_MAX);
+    w.positionY = qzIni::ReadInt("windowPosY", 0, INT32_MIN, INT32_MAX);
+    w.width = qzIni::ReadInt("windowWidth", 1920, 1, kMaxSize);
+    w.height = qzIni::ReadInt("windowHeight", 1080, 1, kMaxSize);
+
+    // Command-line overrides. A size word without a usable number leaves the setting as it was.
+    if (qzCommandLine::HasFlag("w")) w.windowed = true;
+    int32_t number = 0;
+    if (qzCommandLine::TryGetInt("width", &number) && number > 0) {
+        resolutionX = number;
+        w.width = std::clamp(number, 640, 1920);
+    }
+    if (qzCommandLine::TryGetInt("height", &number) && number > 0) {
+        resolutionY = number;
+        w.height = std::clamp(number, 480, 1080);
+    }
+    DisplaySettings::SetResolution(resolutionX, resolutionY);
+
+    if (!IsPositionOnDisplay(w.positionX, w.positionY)) {
+        w.positionX = 0;
+        w.positionY = 0;
+    }
+
+    LoadControllerMappings();
+
+    display.displayMode = qzIni::ReadInt("resMode", 0, 0, 2);
+    display.musicVolume = qzIni::ReadFloat("volMusic", 1.0f, 0.0f, 1.0f);
+    display.effectsVolume = qzIni::ReadFloat("volSfx", 1.0f, 0.0f, 1.0f);
+}
+
+void WriteSettings() {
+    const qzMainWindow& w = qzMainWindow::Get();
+    const DisplaySettings& display = DisplaySettings::Get();
+    qzIni::SetInt("monitorIdx", w.monitorIndex);
+    qzIni::SetString("windowed", w.windowed ? "true" : "false");
+    qzIni::SetInt("resMode", display.displayMode);
+    qzIni::SetFloat("volMusic", display.musicVolume);
+    qzIni::SetFloat("volSfx", display.effectsVolume);
+    qzIni::Save();
+}
+
+// The launcher's thread starts, in order; false at the first that cannot start.
+bool StartEngineThreads() {
+    if (g_taskPool && !g_taskPool->Start()) return false;
+    if (!StartFileReaderThread(g_fileReader)) return false;
+    if (!qzGpuWorker::Start()) return false;
+    if (!g_renderThread->Start()) return false;
+    if (!qzEngine::StartEngineThread()) return false;
+    sys::AtomicStore(QuitState().engineThreadId, qzEngine::EngineThreadId());
+    return g_decompressor->StartDecompressionThread(GetWorkerCount());
+}
+
+// Under g_inputLock: the engine while the first thread may use it.
+qzEngine* LiveEngine() {
+    return sys::AtomicLoad(QuitState().shutdownRunning) ? nullptr : g_engine;
+}
+
+void DeleteObjects() {
+    qzEngine* engine;
+    {
+        sys::Lock lock(g_inputLock);
+        engine = g_engine;
+        g_engine = nullptr;
+    }
+    delete engine;
+    delete g_renderThread;
+    g_renderThread = nullptr;
+    delete g_fileReader;
+    g_fileReader = nullptr;
+    qzTexture::SetDecompressor(nullptr);
+    delete g_decompressor;
+    g_decompressor = nullptr;
+    if (g_taskPool) g_taskPool->Stop();
+    delete g_taskPool;
+    g_taskPool = nullptr;
+}
+
+} // namespace
+
+void ReadStartupSettings() {
+    ReadSettings();
+}
+
+void WriteStartupSettings() {
+    WriteSettings();
+}
+
+// ---- the application object --------------------------------------------------------------------
+
+qzApplication::qzApplication() {
+    g_taskPool = new qzTaskPool(GetWorkerCount());
+    // The physics library's allocation hooks are installed with the physics world.
+    g_fileReader = new qzFileReader();
+    g_renderThread = new qzRenderThread();
+    g_engine = new qzEngine();
+    g_engine->setTitle = &SetMainWindowTitle;
+    g_decompressor = new qzLzDecompressor();
+    // Texture decodes queue on it until its thread starts.
+    qzTexture::SetDecompressor(g_decompressor);
+}
+
+qzApplication::~qzApplication() {
+    // Only what a launcher that never ran left behind.
+    DeleteObjects();
+}
+
+bool qzApplication::Run() {
+    g_steamStarted = sys::steam::Init();
+    qzPrintf("SteamAPI Init - %s!\n", g_steamStarted ? "SUCCESS" : "FAILURE");
+
+    // Quit signals are watched by the program itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) != 0) {
+        // Pads without haptic rumble are still pads.
+        qzPrintf("qzApplication: SDL start-up without haptics (%s)\n", SDL_GetError());
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+            qzPrintf("qzApplication: SDL start-up without controllers (%s)\n", SDL_GetError());
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO) != 0) {
+            qzPrintf("qzApplication: SDL cannot start: %s\n", SDL_GetError());
+            sys::steam::Shutdown();
+            return false;
+        }
+    }
+    SDL_GameControllerEventState(SDL_IGNORE);
+    SDL_JoystickEventState(SDL_IGNORE);
+    OpenEvents();
+    // The GL driver stays loaded until the process ends: unloading it with the window gains nothing
+    // at exit and would hide its allocations from the leak check.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) qzPrintf("qzApplication: no GL library: %s\n", SDL_GetError());
+
+    ReadStartupSettings();
+
+    SDL_Window* window = qzMainWindow::Create();
+    bool launched = false;
+    bool booted = false;
+    if (window) {
+        qzRenderConfig config{};
+        config.window = window;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        config.windowWidth = static_cast<uint32_t>(width);
+        config.windowHeight = static_cast<uint32_t>(height);
+        config.word480p = qzCommandLine::HasWord("480p");
+        config.word720p = qzCommandLine::HasWord("720p");
+        config.wordV = qzCommandLine::HasWord("v");
+        qzRenderThread::Configure(config);
+
+        g_launcher = qzStartThread(&EngineLauncherThread, nullptr, kLauncherStackSize);
+        launched = g_launcher != nullptr;
+        if (!launched) qzPrintf("qzApplication: the launcher thread cannot start\n");
+    }
+
+    if (launched) {
+        // Window events wait until the engine has booted (or has given up, or the launcher could
+        // not start it and has already torn everything down). Sleeping rather than yielding keeps a
+        // core free for the boot.
+        for (;;) {
+            {
+                sys::Lock lock(g_inputLock);
+                qzEngine* engine = LiveEngine();
+                if (!engine) break;
+                if (engine->IsReady()) {
+                    booted = !engine->BootFailed();
+                    if (booted) qzPrintf("qzApplication::Run : the engine is ready, frames are running\n");
+                    break;
+                }
+            }
+            sys::Sleep(1);
+        }
+
+        SDL_Event event;
+        for (;;) {
+            if (!SDL_WaitEvent(&event)) {
+                // Without events there is no way to be told to quit: quit now.
+                qzPrintf("qzApplication: the event queue failed (%s); quitting\n", SDL_GetError());
+                RequestQuit();
+                break;
+            }
+            sys::Lock lock(g_inputLock);
+            qzEngine* engine = LiveEngine();
+            if (!HandleApplicationEvent(event, engine ? engine->InputManager() : nullptr)) break;
+        }
+
+        WriteStartupSettings();
+        JoinThread(g_launcher);
+        g_launcher = nullptr;
+    }
+    sys::steam::Shutdown();
+
+    qzMainWindow::Destroy();
+    CloseSdl();
+    return launched && booted;
+}
+
+// ---- the launcher ------------------------------------------------------------------------------
+
+void EngineLauncherThread(void*) {
+    qzQuitState& quit = QuitState();
+    sys::AtomicStore(quit.launcherRunning, uint8_t(1));
+    bool started = StartEngineThreads();
+    AnalyticsStart();
+    if (started) {
+        quit.quitSemaphore.Wait();
+    } else {
+        qzPrintf("qzApplication: an engine thread could not start; shutting down\n");
+    }
+    {
+        sys::Lock lock(g_inputLock);
+        sys::AtomicStore(quit.shutdownRunning, uint8_t(1));
+    }
+    EngineShutdown();
+    sys::AtomicStore(quit.shutdownRunning, uint8_t(0));
+    sys::AtomicStore(quit.launcherRunning, uint8_t(0));
+    // However the quit was asked for, the first thread's event loop ends now.
+    PushQuitEvent();
+}
+
+void EngineShutdown() {
+    ReleaseEngineText();
+    if (g_decompressor) g_decompressor->StopDecompressionThread();
+    qzTexture::AbandonDecodes();
+    if (g_engine) {
+        g_engine->SetQuit();
+        qzEngine::JoinEngineThread();
+    }
+    sys::AtomicStore(QuitState().engineThreadId, 0xFFFFFFFFu);
+    // Also joins a render thread that ended early (no device).
+    if (g_renderThread) g_renderThread->Stop();
+    qzGpuWorker::Stop();
+    if (g_fileReader) StopFileReaderThread(g_fileReader);
+    DeleteObjects();
+    AnalyticsStop();
+}
+
+// ---- quit and restart ----------------------------------------------------------------------------
+
+void RequestQuit() {
+    qzQuitState& quit = QuitState();
+    if (sys::CurrentThreadId() == sys::AtomicLoad(quit.engineThreadId)) {
+        PushQuitEvent();
+        return;
+    }
+    if (!sys::AtomicLoad(quit.shutdownRunning)) quit.quitSemaphore.Release();
+}
+
+void OnQuitRequest(int32_t reason) {
+    if (reason == static_cast<int32_t>(qzApplication::kQuitReasonRestart))
+        sys::AtomicStore(QuitState().restart, uint8_t(1));
+    RequestQuit();
+}
+
+bool RelaunchIfRequested(const std::string& executablePath) {
+    if (!sys::AtomicLoad(QuitState().restart)) return false;
+    if (executablePath.empty() || !sys::StartProcess(executablePath.c_str())) {
+        qzPrintf("qzApplication: cannot start %s again\n", executablePath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WatchQuitSignals() {
+    return sys::StartQuitSignalWatch(&OnQuitSignal);
+}
+
+void StopWatchingQuitSignals() {
+    sys::StopQuitSignalWatch();
+}
+
+// ---- the event loop --------------------------------------------------------------------------------
+
+void SetMainWindowTitle(const char* title) {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    g_pendingTitle = title ? title : "";
+    if (TitleEventRegistered()) PushEventLocked(g_titleEvent);
+}
+
+namespace {
+
+bool AskQuitFromWindow() {
+    const qzQuitState& quit = QuitState();
+    if (sys::AtomicLoad(quit.launcherRunning) && !sys::AtomicLoad(quit.shutdownRunning)) RequestQuit();
+    return false;
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& key, qzInputManager* input) {
+    if (!input || input->KeyboardDisabled()) return;
+    input->PressKey(ScancodeToVirtualKey(key.keysym.scancode));
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event, qzInputManager* input) {
+    qzMainWindow& w = qzMainWindow::Get();
+    SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+    bool minimised = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        if (w.ownMove) {
+            w.ownMove = false;
+        } else {
+            w.positionX = event.data1;
+            w.positionY = event.data2;
+        }
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!minimised) SetWindowHasFocus(true);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (minimised) break;
+        SetWindowHasFocus(false);
+        if (input) input->ClearAllKeys();
+        if (!w.windowed && w.window) SDL_MinimizeWindow(w.window);
+        break;
+    default:
+        break;
+    }
+}
+
+void HandleMouse(const SDL_Event& event, qzInputManager* input) {
+    if (!input) return;
+    qzPointerInput& pointer = input->Pointer();
+    sys::Lock lock(pointer.Lock());
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        if (SDL_GetRelativeMouseMode()) {
+            pointer.accumulatedMotion[0] += static_cast<float>(event.motion.xrel);
+            pointer.accumulatedMotion[1] += static_cast<float>(event.motion.yrel);
+            if (pointer.relativeRequest <= 0) SDL_SetRelativeMouseMode(SDL_FALSE);
+        } else {
+            pointer.absolutePosition[0] = static_cast<float>(event.motion.x);
+            pointer.absolutePosition[1] = static_cast<float>(event.motion.y);
+            if (pointer.relativeRequest > 0) SDL_SetRelativeMouseMode(SDL_TRUE);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        uint8_t bit = event.button.button == SDL_BUTTON_LEFT     ? qzPointerInput::kButtonLeft
+                      : event.button.button == SDL_BUTTON_MIDDLE ? qzPointerInput::kButtonMiddle
+                      : event.button.button == SDL_BUTTON_RIGHT  ? qzPointerInput::kButtonRight
+                                                                 : 0;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            pointer.buttons |= bit;
+        else
+            pointer.buttons &= static_cast<uint8_t>(~bit);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        pointer.accumulatedWheel += static_cast<int16_t>(event.wheel.y);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input) {
+    switch (event.type) {
+    case SDL_QUIT:
+        return AskQuitFromWindow();
+    case SDL_KEYDOWN: {
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (alt && event.key.keysym.scancode == SDL_SCANCODE_F4) return AskQuitFromWindow();
+        // Holding the keys must not flip the window mode on every repeat.
+        if (alt && event.key.keysym.scancode == SDL_SCANCODE_RETURN && !event.key.repeat)
+            CycleFullscreenMonitor();
+        HandleKeyDown(event.key, input);
+        return true;
+    }
+    case SDL_KEYUP:
+        if (input) input->ReleaseKey(ScancodeToVirtualKey(event.key.keysym.scancode));
+        return true;
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(event.window, input);
+        return true;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        HandleMouse(event, input);
+        return true;
+    default:
+        break;
+    }
+    if (TitleEventRegistered() && event.type == g_titleEvent) {
+        std::string title;
+        {
+            std::lock_guard<std::mutex> lock(g_eventsMutex);
+            title = g_pendingTitle;
+        }
+        if (qzMainWindow::Get().window) SDL_SetWindowTitle(qzMainWindow::Get().window, title.c_str());
+    }
+    return true;
+}
+
+bool SteamStarted() {
+    return g_steamStarted;
+}

@@ -1,0 +1,204 @@
+// The window modes on SDL's offscreen driver, which offers one 1024 x 768 display at the origin.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/app/DisplaySettings.h"
+#include "engine/app/EngineSettings.h"
+#include "engine/app/qzApplication.h"
+#include "engine/app/qzIni.h"
+#include "engine/app/qzMainWindow.h"
+#include "engine/core/qzCommandLine.h"
+#include "sys/os/os.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+class qzMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_GetNumVideoDisplays(), 1);
+        SDL_Rect bounds;
+        ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+        ASSERT_EQ(bounds.w, 1024);
+        ASSERT_EQ(bounds.h, 768);
+        qzMainWindow& w = qzMainWindow::Get();
+        w = qzMainWindow{};
+        w.window = SDL_CreateWindow("test", 40, 30, 640, 480, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(w.window, nullptr) << SDL_GetError();
+        w.positionX = 40;
+        w.positionY = 30;
+        w.width = 640;
+        w.height = 480;
+    }
+    void TearDown() override {
+        qzMainWindow::Destroy();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    static void ExpectPlacement(int x, int y, int width, int height) {
+        int px = -1, py = -1, pw = -1, ph = -1;
+        SDL_GetWindowPosition(qzMainWindow::Get().window, &px, &py);
+        SDL_GetWindowSize(qzMainWindow::Get().window, &pw, &ph);
+        EXPECT_EQ(px, x);
+        EXPECT_EQ(py, y);
+        EXPECT_EQ(pw, width);
+        EXPECT_EQ(ph, height);
+    }
+};
+
+std::string UserHome(const std::string& name) {
+    const char* base = std::getenv("QZ_TEST_TMP");
+    return std::string(base ? base : "/tmp") + "/window_test_" + std::to_string(::getpid()) + "/" + name;
+}
+
+} // namespace
+
+TEST_F(qzMainWindowTest, APositionCountsOnADisplayWithItsEdges) {
+    const struct {
+        int x, y;
+        bool inside;
+    } cases[] = {
+        {0, 0, true},    {500, 300, true}, {1024, 768, true},     {1025, 0, false},
+        {-1, 10, false}, {10, 769, false}, {-3000, -3000, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPositionOnDisplay(c.x, c.y), c.inside) << c.x << "," << c.y;
+}
+
+TEST_F(qzMainWindowTest, AltReturnWithOneDisplayGoesFullScreenAndBack) {
+    qzMainWindow& w = qzMainWindow::Get();
+    ASSERT_TRUE(w.windowed);
+
+    CycleFullscreenMonitor();
+    EXPECT_FALSE(w.windowed);
+    EXPECT_EQ(w.monitorIndex, 0);
+    EXPECT_TRUE(w.ownMove);
+    ExpectPlacement(0, 0, 1024, 768);
+    EXPECT_EQ(DisplaySettings::Get().resolutionWidth, 1024);
+    EXPECT_EQ(DisplaySettings::Get().resolutionHeight, 768);
+    EXPECT_EQ(EngineSettings::GetInt(EngineSettings::kResolutionX), 1024);
+
+    w.ownMove = false;
+    CycleFullscreenMonitor();
+    EXPECT_TRUE(w.windowed);
+    EXPECT_TRUE(w.ownMove);
+    ExpectPlacement(40, 30, 640, 480);
+
+    // And once more: the bordered window's current position is what it comes back to.
+    SDL_SetWindowPosition(w.window, 70, 80);
+    CycleFullscreenMonitor();
+    EXPECT_FALSE(w.windowed);
+    CycleFullscreenMonitor();
+    EXPECT_TRUE(w.windowed);
+    ExpectPlacement(70, 80, 640, 480);
+}
+
+TEST_F(qzMainWindowTest, AMissingDisplayLeavesTheWindowAsItIs) {
+    qzMainWindow& w = qzMainWindow::Get();
+    for (int display : {1, -1, 5}) {
+        EXPECT_FALSE(EnterBorderlessFullscreen(display));
+        EXPECT_EQ(w.monitorIndex, 0);
+        EXPECT_FALSE(w.ownMove);
+        ExpectPlacement(40, 30, 640, 480);
+    }
+}
+
+// The settings steps of the start-up, with the settings file in a user folder of the test's own.
+TEST_F(qzMainWindowTest, StartupSettingsFollowTheFileAndTheCommandLine) {
+    struct Case {
+        const char* name;
+        const char* file; // null: no settings file
+        std::vector<const char*> arguments;
+        bool windowed;
+        int32_t positionX, positionY, width, height, resolutionX, resolutionY;
+    } cases[] = {
+        // Defaults from the display; without "windowed" the window is bordered.
+        {"defaults", nullptr, {}, true, 25, 25, 1024, 768, 1024, 768},
+        // A stored position on a display that is no longer there becomes 0,0.
+        {"gone", "windowPosX=3000\nwindowPosY=200\n", {}, true, 0, 0, 1024, 768, 1024, 768},
+        {"edge",
+         "windowPosX=1024\nwindowPosY=768\nwindowed=false\n",
+         {},
+         false,
+         1024,
+         768,
+         1024,
+         768,
+         1024,
+         768},
+        {"w", "windowed=false\n", {"-W"}, true, 25, 25, 1024, 768, 1024, 768},
+        {"sizes", nullptr, {"-width", "3000", "-height", "200"}, true, 25, 25, 1920, 480, 3000, 200},
+        {"sizes-inside", nullptr, {"-width", "800", "-height", "600"}, true, 25, 25, 800, 600, 800, 600},
+        // A size word without a number leaves the setting as it was.
+        {"no-number", "windowWidth=900\n", {"-width", "-height", "x"}, true, 25, 25, 900, 768, 1024, 768},
+    };
+    const char* oldHome = std::getenv("XDG_DATA_HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    for (const Case& c : cases) {
+        std::string home = UserHome(c.name);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        std::string folder = home + "/Corvane/gorvosgambit";
+        ASSERT_TRUE(sys::CreateDirectories(folder.c_str()));
+        if (c.file) {
+            ASSERT_TRUE(sys::WriteWholeFile((folder + "/qzEngine.ini").c_str(), c.file, std::strlen(c.file)));
+        }
+        qzCommandLine::Parse(static_cast<int>(c.arguments.size()), c.arguments.data());
+
+        LogCapture log;
+        ReadStartupSettings();
+        const qzMainWindow& w = qzMainWindow::Get();
+        EXPECT_EQ(w.windowed, c.windowed) << c.name;
+        EXPECT_EQ(w.positionX, c.positionX) << c.name;
+        EXPECT_EQ(w.positionY, c.positionY) << c.name;
+        EXPECT_EQ(w.width, c.width) << c.name;
+        EXPECT_EQ(w.height, c.height) << c.name;
+        EXPECT_EQ(DisplaySettings::Get().resolutionWidth, c.resolutionX) << c.name;
+        EXPECT_EQ(DisplaySettings::Get().resolutionHeight, c.resolutionY) << c.name;
+        EXPECT_EQ(EngineSettings::GetInt(EngineSettings::kResolutionX), c.resolutionX) << c.name;
+    }
+    qzCommandLine::Clear();
+    if (oldHome)
+        setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(qzMainWindowTest, TheSettingsWrittenAtExitHoldTheRunningValues) {
+    const char* oldHome = std::getenv("XDG_DATA_HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    std::string home = UserHome("write");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    std::string folder = home + "/Corvane/gorvosgambit";
+    ASSERT_TRUE(sys::CreateDirectories(folder.c_str()));
+    const char file[] = "volSfx=0.25\nunknownKey=kept\n";
+    ASSERT_TRUE(sys::WriteWholeFile((folder + "/qzEngine.ini").c_str(), file, sizeof file - 1));
+    qzCommandLine::Clear();
+
+    ReadStartupSettings();
+    EXPECT_FLOAT_EQ(DisplaySettings::Get().effectsVolume, 0.25f);
+    EXPECT_FLOAT_EQ(DisplaySettings::Get().musicVolume, 1.0f);
+    CycleFullscreenMonitor();
+    DisplaySettings::Get().displayMode = 2;
+    WriteStartupSettings();
+
+    ASSERT_TRUE(qzIni::Load());
+    EXPECT_STREQ(qzIni::Get("windowed"), "false");
+    EXPECT_STREQ(qzIni::Get("monitorIdx"), "0");
+    EXPECT_STREQ(qzIni::Get("resMode"), "2");
+    EXPECT_STREQ(qzIni::Get("volSfx"), "0.250000");
+    EXPECT_STREQ(qzIni::Get("volMusic"), "1.000000");
+    EXPECT_STREQ(qzIni::Get("unknownKey"), "kept");
+    ASSERT_NE(qzIni::Get("sdl_gamecontroller"), nullptr);
+    if (oldHome)
+        setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
