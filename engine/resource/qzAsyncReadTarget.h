@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/qzMessageQueue.h"
 #include "sys/os/os.h"
@@ -22,6 +23,7 @@ constexpr int32_t kCloseFilePriority = 50;
 // One open file, owned by whoever holds the holder; the reader closes it on a close message.
 struct qzFileHolder {
     sys::File* file = nullptr;
+    std::string path; // as opened, for the read-error line
 };
 
 // One positioned read into buffer (size bytes, owned by the piece) for a GPU-handle slot.

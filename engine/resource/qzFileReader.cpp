@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
 #include "engine/core/qzThread.h"
 #include "engine/resource/qzAsyncReadTarget.h"
+#include "engine/resource/qzPakArchive.h"
 
 namespace {
 
@@ -19,8 +21,14 @@ uint8_t* AllocateFileBuffer(uint64_t size) {
     return static_cast<uint8_t*>(std::aligned_alloc(kFileAlignment, static_cast<size_t>(rounded)));
 }
 
-void LogReadError(uint32_t error) {
-    qzPrintf("qzFileReader::Read(ERROR) : File not succesful - Error code: %u\n", error);
+void LogReadError(uint32_t error, const char* path) {
+    qzPrintf("qzFileReader::Read(ERROR) : File not succesful - Error code: %u (%s)\n", error,
+             path ? path : "no file name");
+}
+
+bool IsPak(const qzResourceHandle* handle) {
+    static const uint64_t kPakExtension = qzResourceManager::ExtensionOf(".pak");
+    return handle->extension == kPakExtension;
 }
 
 } // namespace
@@ -46,26 +54,51 @@ void qzFileReader::AcquireStartupPaks() {
         if (!m_startupPaks[i]) m_startupPaks[i] = m_resources.Acquire(kStartupPaks[i]);
 }
 
-bool qzFileReader::Read(sys::File* file, void* buffer, uint32_t bytes, uint64_t offset) {
+bool qzFileReader::Read(sys::File* file, void* buffer, uint32_t bytes, uint64_t offset, const char* path) {
     uint32_t error = 0;
     if (sys::ReadFileAt(file, buffer, bytes, offset, &error)) return true;
-    LogReadError(error);
+    LogReadError(error, path);
     return false;
 }
 
-sys::File* qzFileReader::OpenDataFile(const char* name) const {
+bool qzFileReader::ReadCounted(sys::File* file, void* buffer, uint32_t bytes, uint64_t offset,
+                               const char* path) {
+    sys::AtomicAdd(m_bytesRequested, uint64_t{bytes});
+    return Read(file, buffer, bytes, offset, path);
+}
+
+sys::File* qzFileReader::OpenDataFile(const char* name, std::string* path) const {
     uint32_t error = 0;
     sys::File* file = nullptr;
+    *path = m_dataFolder.empty() ? std::string(name) : m_dataFolder + "/" + name;
     if (!qzResourceManager::IsSafeName(name)) {
         qzPrintf("qzFileReader::OpenDataFile(ERROR) : name leaves the data folder: %s\n", name);
         error = EINVAL;
-    } else if (m_dataFolder.empty()) {
-        file = sys::OpenFileForRead(name, &error);
     } else {
-        file = sys::OpenFileForRead((m_dataFolder + "/" + name).c_str(), &error);
+        file = sys::OpenFileForRead(path->c_str(), &error);
     }
-    if (!file) LogReadError(error);
+    if (!file) LogReadError(error, path->c_str());
     return file;
+}
+
+uint8_t* qzFileReader::ReadPak(sys::File* file, uint64_t fileSize, const char* name, const char* path) {
+    uint8_t header[sizeof(qzPakHeader)] = {};
+    const uint32_t headerBytes = fileSize < sizeof header ? static_cast<uint32_t>(fileSize) : sizeof header;
+    if (headerBytes > 0 && !ReadCounted(file, header, headerBytes, 0, path)) return nullptr;
+    if (!qzPakArchive::CheckHeader(header, fileSize, path)) return nullptr;
+    // A pak that passed holds at least its header.
+    const uint32_t size = static_cast<uint32_t>(fileSize);
+    uint8_t* buffer = AllocateFileBuffer(size);
+    if (!buffer) {
+        qzPrintf("qzFileReader::ReadWholeFile(ERROR) : no memory for %s\n", name);
+        return nullptr;
+    }
+    std::memcpy(buffer, header, headerBytes);
+    if (!ReadCounted(file, buffer + headerBytes, size - headerBytes, headerBytes, path)) {
+        std::free(buffer);
+        return nullptr;
+    }
+    return buffer;
 }
 
 void qzFileReader::ReadWholeFile(qzMessage* message) {
@@ -73,23 +106,25 @@ void qzFileReader::ReadWholeFile(qzMessage* message) {
     char* name = reinterpret_cast<char*>(message->arg1);
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
-    if (sys::File* file = OpenDataFile(name)) {
+    std::string path;
+    if (sys::File* file = OpenDataFile(name, &path)) {
         uint64_t fileSize = 0;
         if (!sys::GetFileSize(file, &fileSize)) {
-            LogReadError(EIO);
+            LogReadError(EIO, path.c_str());
         } else if (fileSize > 0xFFFFFFFFu) {
-            qzPrintf("qzFileReader::ReadWholeFile(ERROR) : %s is larger than 4 GiB\n", name);
+            qzPrintf("qzFileReader::ReadWholeFile(ERROR) : %s is larger than 4 GiB\n", path.c_str());
+        } else if (IsPak(handle)) {
+            buffer = ReadPak(file, fileSize, name, path.c_str());
         } else if (fileSize > 0) {
             buffer = AllocateFileBuffer(fileSize);
             if (!buffer) {
                 qzPrintf("qzFileReader::ReadWholeFile(ERROR) : no memory for %s\n", name);
-            } else if (!Read(file, buffer, static_cast<uint32_t>(fileSize), 0)) {
+            } else if (!ReadCounted(file, buffer, static_cast<uint32_t>(fileSize), 0, path.c_str())) {
                 std::free(buffer);
                 buffer = nullptr;
-            } else {
-                size = static_cast<uint32_t>(fileSize);
             }
         }
+        if (buffer) size = static_cast<uint32_t>(fileSize);
         sys::CloseFile(file);
     }
     handle->data = buffer;
@@ -103,7 +138,9 @@ void qzFileReader::ReadWholeFile(qzMessage* message) {
 void qzFileReader::ServeOpen(qzMessage* message) {
     auto* loader = reinterpret_cast<qzAsyncReadTarget*>(message->arg0);
     const char* name = reinterpret_cast<const char*>(message->arg1);
-    if (sys::File* file = name ? OpenDataFile(name) : nullptr) loader->SetOpenFile(new qzFileHolder{file});
+    std::string path;
+    if (sys::File* file = name ? OpenDataFile(name, &path) : nullptr)
+        loader->SetOpenFile(new qzFileHolder{file, std::move(path)});
     loader->Replies().Post(message);
 }
 
@@ -113,7 +150,8 @@ void qzFileReader::ServeScatterRead(qzMessage* message) {
     sys::File* file = holder ? holder->file : nullptr;
     if (!file) qzPrintf("qzFileReader::ScatterRead(ERROR) : no open file\n");
     for (auto* piece = reinterpret_cast<qzAsyncPiece*>(message->arg1); piece; piece = piece->next)
-        piece->read = file && piece->buffer && Read(file, piece->buffer, piece->size, piece->fileOffset);
+        piece->read = file && piece->buffer &&
+                      ReadCounted(file, piece->buffer, piece->size, piece->fileOffset, holder->path.c_str());
     loader->Replies().Post(message);
 }
 
@@ -131,7 +169,7 @@ void qzFileReader::ServeHeader(qzMessage* message) {
     } else {
         bytes = static_cast<uint32_t>(wanted < fileSize ? wanted : fileSize);
         buffer = bytes ? AllocateFileBuffer(bytes) : nullptr;
-        if (buffer && !Read(file, buffer, bytes, 0)) {
+        if (buffer && !ReadCounted(file, buffer, bytes, 0, holder->path.c_str())) {
             std::free(buffer);
             buffer = nullptr;
         }
@@ -147,7 +185,7 @@ void qzFileReader::ServeHeader(qzMessage* message) {
                 } else {
                     bytes = body;
                     buffer = AllocateFileBuffer(bytes);
-                    if (buffer && !Read(file, buffer, bytes, 0)) {
+                    if (buffer && !ReadCounted(file, buffer, bytes, 0, holder->path.c_str())) {
                         std::free(buffer);
                         buffer = nullptr;
                     }

@@ -34,10 +34,13 @@ public:
     void AcquireStartupPaks();
     qzResourceHandle* StartupPak(uint32_t index) const { return index < 2 ? m_startupPaks[index] : nullptr; }
 
-    // One positioned read; false with the read-error log line when not every byte arrived.
-    static bool Read(sys::File* file, void* buffer, uint32_t bytes, uint64_t offset);
+    // One positioned read; false with the read-error log line, naming path, when not every byte arrived.
+    static bool Read(sys::File* file, void* buffer, uint32_t bytes, uint64_t offset, const char* path);
     // Opens a file of the data folder for reading; none, with the read-error log line, on failure.
-    sys::File* OpenDataFile(const char* name) const;
+    // *path receives the path as opened.
+    sys::File* OpenDataFile(const char* name, std::string* path) const;
+    // Bytes this reader has asked of files (whole files, headers, pieces) since it was made.
+    uint64_t BytesRequested() const { return sys::AtomicLoad(m_bytesRequested); }
 
     // Kind 5: reads the named file into the handle, runs its loaded callback, sets it loaded and drops
     // the reader's reference. Frees the message and the name copy.
@@ -52,6 +55,9 @@ public:
     bool IsThreadRunning() const { return m_thread != nullptr; }
 
 private:
+    bool ReadCounted(sys::File* file, void* buffer, uint32_t bytes, uint64_t offset, const char* path);
+    // Reads a whole pak, its header first: a file that is not a pak is refused before its body is read.
+    uint8_t* ReadPak(sys::File* file, uint64_t fileSize, const char* name, const char* path);
     void ServeOpen(qzMessage* message);
     void ServeScatterRead(qzMessage* message);
     void ServeHeader(qzMessage* message);
@@ -63,6 +69,7 @@ private:
     qzResourceManager m_resources;
     qzResourceHandle* m_startupPaks[2] = {};
     sys::Thread* m_thread = nullptr;
+    uint64_t m_bytesRequested = 0;
 };
 
 bool StartFileReaderThread(qzFileReader* reader);

@@ -12,17 +12,36 @@ bool Broken(const char* label, const char* what, uint32_t index, std::vector<qzP
     return false;
 }
 
+bool NotAPak(const char* label, const char* what, uint64_t fileSize) {
+    qzPrintf("qzPakArchive::CheckHeader(ERROR) : %s is not a pak: %s (%llu bytes)\n", label ? label : "pak",
+             what, static_cast<unsigned long long>(fileSize));
+    return false;
+}
+
 } // namespace
+
+bool qzPakArchive::CheckHeader(const uint8_t* bytes, uint64_t fileSize, const char* label) {
+    if (!bytes || fileSize < sizeof(qzPakHeader)) return NotAPak(label, "shorter than its header", fileSize);
+    qzPakHeader header;
+    std::memcpy(&header, bytes, sizeof header);
+    // Every entry takes at least 32 bytes.
+    if (header.entryCount > (fileSize - sizeof(qzPakHeader)) / PakEntrySize(0))
+        return NotAPak(label, "entry count larger than the file", fileSize);
+    const uint64_t dataArea = uint64_t{kPakDataAreaBase} + header.dataOffset;
+    if (dataArea > fileSize) return NotAPak(label, "data area past the end", fileSize);
+    // With no entries nothing lies in the data area: an empty pak ends where its data area begins.
+    if (header.entryCount == 0 && fileSize > dataArea)
+        return NotAPak(label, "no entries, yet bytes past its header", fileSize);
+    return true;
+}
 
 bool qzPakArchive::Parse(uint8_t* bytes, uint32_t size, uint32_t maxNameLength, const char* label,
                          std::vector<qzPakEntryView>* entries) {
     entries->clear();
-    if (!bytes || size < sizeof(qzPakHeader)) return Broken(label, "shorter than its header", 0, entries);
+    // Also refuses a count the bytes cannot hold before room is reserved for it.
+    if (!CheckHeader(bytes, size, label)) return false;
     qzPakHeader header;
     std::memcpy(&header, bytes, sizeof header);
-    // Every entry takes at least 32 bytes: refuse a count the bytes cannot hold before reserving room.
-    const uint64_t room = (size - sizeof(qzPakHeader)) / PakEntrySize(0);
-    if (header.entryCount > room) return Broken(label, "entry count larger than the file", 0, entries);
     entries->reserve(header.entryCount);
 
     const uint64_t dataArea = uint64_t{kPakDataAreaBase} + header.dataOffset;

@@ -48,6 +48,11 @@ struct qzPakEntryView {
 
 class qzPakArchive {
 public:
+    // Checks the header (bytes: the pak's first min(8, fileSize) bytes) against the size of the whole
+    // pak, so a file that cannot be a pak is refused before its body is read: too short for a header,
+    // more entries than the bytes hold, a data area past the end, or no entries yet bytes past the
+    // header (a zeroed file). False with a log line naming the pak (label).
+    static bool CheckHeader(const uint8_t* bytes, uint64_t fileSize, const char* label);
     // Checks every count, offset and size against the pak's bytes and lists the entries in order.
     // A name longer than maxNameLength characters counts as broken. False with a log line (label
     // names the pak) when anything lies outside the bytes; entries is then empty.

@@ -337,5 +337,6 @@ TEST_F(qzEngineThreadTest, BootsRunsFramesAndShutsDownOnTheEngineThread) {
     EXPECT_EQ(g_record.quitRequests, 0);
     EXPECT_EQ(g_record.titles, std::vector<std::string>{""}); // no state has set a title
     EXPECT_EQ(engine.InputManager(), nullptr);
-    EXPECT_FALSE(log.Contains("qzEngine"));
+    // Other lines may name files of this test's folder, whose name begins the same way.
+    for (const std::string& line : log.Lines()) EXPECT_NE(line.rfind("qzEngine", 0), 0u) << line;
 }

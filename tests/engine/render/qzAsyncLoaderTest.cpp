@@ -177,7 +177,8 @@ TEST_F(qzAsyncLoaderTest, MissingFileLeavesPiecesEmpty) {
     EXPECT_FALSE(loader.IsOpen());
     EXPECT_EQ(slot->data, nullptr);
     EXPECT_EQ(slot->refCount, 1);
-    EXPECT_TRUE(log.Contains("qzFileReader::Read(ERROR) : File not succesful - Error code: 2"));
+    EXPECT_TRUE(log.Contains("qzFileReader::Read(ERROR) : File not succesful - Error code: 2 (" + m_folder +
+                             "/absent.bin)"));
     EXPECT_TRUE(log.Contains("no open file"));
     m_table->Drop(slot);
 }
@@ -198,10 +199,11 @@ TEST_F(qzAsyncLoaderTest, OpenRefusesEscapingNamesAndASecondFile) {
 
 TEST_F(qzAsyncLoaderTest, CloseMessageClosesAHolder) {
     WriteStream("held.bin", 16, 0);
-    sys::File* file = sys::OpenFileForRead((m_folder + "/held.bin").c_str());
+    const std::string path = m_folder + "/held.bin";
+    sys::File* file = sys::OpenFileForRead(path.c_str());
     ASSERT_NE(file, nullptr);
     // The reader closes the file and frees the holder; the leak checker sees if it does not.
-    ASSERT_TRUE(PostCloseFileMessage(&m_reader->Queue(), new qzFileHolder{file}));
+    ASSERT_TRUE(PostCloseFileMessage(&m_reader->Queue(), new qzFileHolder{file, path}));
     EXPECT_FALSE(PostCloseFileMessage(&m_reader->Queue(), nullptr));
     m_reader->StopThread();
     EXPECT_EQ(m_reader->Queue().Count(), 0u);

@@ -1,18 +1,49 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzFileReader.h"
+#include "engine/resource/qzPakArchive.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzPakWriter.h"
 
 namespace {
+
+// Polls the loaded flag as consumers do; bounded so a fault fails instead of hanging.
+bool WaitLoaded(const qzResourceHandle* handle) {
+    for (int i = 0; i < 20000 && !handle->IsLoaded(); ++i) sys::Sleep(1);
+    return handle->IsLoaded();
+}
+
+std::string Text(const qzResourceHandle* handle) {
+    return std::string(reinterpret_cast<const char*>(handle->data), handle->size);
+}
+
+// A file of size bytes that begins with head; the rest is a hole the file system does not store.
+bool WriteSparse(const std::string& path, const std::vector<uint8_t>& head, uint64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool ok = head.empty() || ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
+    ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+std::vector<uint8_t> PakHeader(uint32_t dataOffset, uint32_t entryCount) {
+    std::vector<uint8_t> header(sizeof(qzPakHeader));
+    std::memcpy(&header[0], &dataOffset, 4);
+    std::memcpy(&header[4], &entryCount, 4);
+    return header;
+}
 
 class qzFileReaderTest : public ::testing::Test {
 protected:
@@ -34,18 +65,29 @@ protected:
     }
     qzFileReaderOptions Options(bool startupPaks = false) const { return {startupPaks, m_folder}; }
 
+    // Reads "global.pak" as it stands in the folder: it completes as a missing file, registers nothing,
+    // a line names it with the reason, and no more than its header is asked of the file.
+    void ExpectPakRefused(const std::string& reason) {
+        LogCapture log;
+        qzFileReader reader(Options());
+        ASSERT_TRUE(reader.StartThread());
+        qzResourceHandle* pak = reader.Resources().Acquire("global.pak");
+        ASSERT_TRUE(WaitLoaded(pak));
+        reader.StopThread();
+        EXPECT_EQ(pak->data, nullptr);
+        EXPECT_EQ(pak->size, 0u);
+        EXPECT_EQ(reader.Resources().HandleCount(), 1u);
+        EXPECT_LE(reader.BytesRequested(), sizeof(qzPakHeader));
+        bool named = false;
+        for (const std::string& line : log.Lines())
+            named = named || (line.find(m_folder + "/global.pak") != std::string::npos &&
+                              line.find(reason) != std::string::npos);
+        EXPECT_TRUE(named) << "no line names the pak with \"" << reason << "\"";
+        reader.Resources().Release(pak);
+    }
+
     std::string m_folder;
 };
-
-// Polls the loaded flag as consumers do; bounded so a fault fails instead of hanging.
-bool WaitLoaded(const qzResourceHandle* handle) {
-    for (int i = 0; i < 20000 && !handle->IsLoaded(); ++i) sys::Sleep(1);
-    return handle->IsLoaded();
-}
-
-std::string Text(const qzResourceHandle* handle) {
-    return std::string(reinterpret_cast<const char*>(handle->data), handle->size);
-}
 
 } // namespace
 
@@ -78,7 +120,8 @@ TEST_F(qzFileReaderTest, MissingFileCompletesLoadedWithoutData) {
     EXPECT_EQ(handle->data, nullptr);
     EXPECT_EQ(handle->size, 0u);
     reader.StopThread();
-    EXPECT_TRUE(log.Contains("qzFileReader::Read(ERROR) : File not succesful - Error code: 2"));
+    EXPECT_TRUE(log.Contains("qzFileReader::Read(ERROR) : File not succesful - Error code: 2 (" + m_folder +
+                             "/missing.bin)"));
     reader.Resources().Release(handle);
 }
 
@@ -167,10 +210,11 @@ TEST_F(qzFileReaderTest, ReadPastTheEndFailsWithTheLogLine) {
     ASSERT_NE(file, nullptr);
     char buffer[8];
     LogCapture log;
-    EXPECT_TRUE(qzFileReader::Read(file, buffer, 4, 0));
+    EXPECT_TRUE(qzFileReader::Read(file, buffer, 4, 0, "short.bin"));
     EXPECT_FALSE(log.Contains("qzFileReader::Read(ERROR)"));
-    EXPECT_FALSE(qzFileReader::Read(file, buffer, 8, 0));
+    EXPECT_FALSE(qzFileReader::Read(file, buffer, 8, 0, "short.bin"));
     EXPECT_TRUE(log.Contains("qzFileReader::Read(ERROR) : File not succesful - Error code: "));
+    EXPECT_TRUE(log.Contains("(short.bin)"));
     sys::CloseFile(file);
 }
 
@@ -180,4 +224,70 @@ TEST_F(qzFileReaderTest, DestroyingWithQueuedReadsFreesThem) {
     qzResourceHandle* pending = reader.Resources().Acquire("never.bin");
     EXPECT_EQ(pending->RefCount(), 2);
     reader.Resources().Release(pending);
+}
+
+TEST_F(qzFileReaderTest, PaksThatAreNotPaksAreRefusedByTheirHeaderAndNamed) {
+    qzPakWriter writer;
+    writer.Add("global:tavinka.anm", std::string(300, 'a'));
+    writer.Add("global:names.bin", std::string("names"));
+    const std::vector<uint8_t> valid = writer.Write();
+    const std::string path = m_folder + "/global.pak";
+    constexpr uint64_t kHuge = uint64_t{2} << 30;
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        const char* reason;
+    } cases[] = {
+        {"missing", [] { return true; }, "Error code: 2 ("},
+        {"emptied", [&] { return WriteSparse(path, {}, 0); }, "shorter than its header"},
+        {"cut inside the header", [&] { return WriteSparse(path, PakHeader(0, 1), 5); },
+         "shorter than its header"},
+        {"zeroed", [&] { return WriteSparse(path, {}, valid.size()); },
+         "no entries, yet bytes past its header"},
+        {"text", [&] { return sys::WriteWholeFile(path.c_str(), "not a pak at all", 16); },
+         "entry count larger than the file"},
+        {"more entries than the bytes hold",
+         [&] {
+             std::vector<uint8_t> pak = valid;
+             std::memcpy(&pak[4], "\x00\x00\x01\x00", 4);
+             return sys::WriteWholeFile(path.c_str(), pak.data(), pak.size());
+         },
+         "entry count larger than the file"},
+        // 2 GiB that a read of the whole file would have to allocate and fill.
+        {"2 GiB of zeros", [&] { return WriteSparse(path, {}, kHuge); },
+         "no entries, yet bytes past its header"},
+        {"2 GiB behind a header that puts its data past them",
+         [&] { return WriteSparse(path, PakHeader(0xFFFFFF00u, 1), kHuge); }, "data area past the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(c.make());
+        ExpectPakRefused(c.reason);
+    }
+
+    // The same pak whole: read header first, then the rest, every byte once.
+    ASSERT_TRUE(sys::WriteWholeFile(path.c_str(), valid.data(), valid.size()));
+    LogCapture log;
+    qzFileReader reader(Options());
+    ASSERT_TRUE(reader.StartThread());
+    qzResourceHandle* pak = reader.Resources().Acquire("global.pak");
+    ASSERT_TRUE(WaitLoaded(pak));
+    reader.StopThread();
+    ASSERT_EQ(pak->size, valid.size());
+    EXPECT_EQ(std::vector<uint8_t>(pak->data, pak->data + pak->size), valid);
+    EXPECT_EQ(reader.BytesRequested(), valid.size());
+    EXPECT_EQ(reader.Resources().HandleCount(), 5u); // the pak, two entries, two short names
+    EXPECT_FALSE(log.Contains("(ERROR)"));
+    reader.Resources().Release(pak);
+}
+
+TEST_F(qzFileReaderTest, UnreadablePakIsNamed) {
+    // Permissions do not hold for root: there is no unreadable file to make then.
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    qzPakWriter writer;
+    writer.Add("global:a.bin", std::string("a"));
+    WritePak("global.pak", writer);
+    ASSERT_EQ(::chmod((m_folder + "/global.pak").c_str(), 0), 0);
+    ExpectPakRefused("Error code: 13 (");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -157,6 +158,8 @@ TEST(qzPak, BrokenPaksRegisterNothing) {
     };
     const Case cases[] = {
         {"empty file", truncate(0)},
+        {"zeroed", [](std::vector<uint8_t>* pak) { std::fill(pak->begin(), pak->end(), 0); }},
+        {"no entries, yet data", put(4, 0)},
         {"shorter than the header", truncate(7)},
         {"cut inside the first entry", truncate(30)},
         {"cut inside the first name", truncate(8 + 24 + 5)},
@@ -186,6 +189,7 @@ TEST(qzPak, BrokenPaksRegisterNothing) {
         EXPECT_TRUE(handle->IsLoaded()) << c.what;
         EXPECT_EQ(manager.HandleCount(), 1u) << c.what;
         EXPECT_TRUE(log.Contains("(ERROR)")) << c.what;
+        EXPECT_TRUE(log.Contains("broken.pak")) << c.what;
         EXPECT_EQ(manager.Release(handle), 0) << c.what;
     }
 
@@ -195,6 +199,21 @@ TEST(qzPak, BrokenPaksRegisterNothing) {
     qzResourceHandle* handle = manager.Acquire("broken.pak", pak.data(), static_cast<uint32_t>(pak.size()));
     EXPECT_EQ(manager.HandleCount(), 3u);
     manager.Release(handle);
+}
+
+TEST(qzPak, AnEmptyPakEndsWhereItsDataAreaBegins) {
+    std::vector<uint8_t> empty = qzPakWriter().Write();
+    ASSERT_EQ(empty.size(), 64u);
+    std::vector<qzPakEntryView> entries;
+    LogCapture log;
+    EXPECT_TRUE(qzPakArchive::Parse(empty.data(), 64, 127, "empty.pak", &entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(log.Contains("(ERROR)"));
+    // One byte more and the header no longer describes the file.
+    std::vector<uint8_t> longer = empty;
+    longer.push_back(0);
+    EXPECT_FALSE(qzPakArchive::Parse(longer.data(), 65, 127, "longer.pak", &entries));
+    EXPECT_TRUE(log.Contains("longer.pak is not a pak: no entries"));
 }
 
 TEST(qzPak, ParseAcceptsAnEmptyFileAtTheVeryEnd) {

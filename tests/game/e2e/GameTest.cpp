@@ -244,6 +244,46 @@ TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {
     EXPECT_EQ(log.find("SteamAPI"), std::string::npos) << log;
 }
 
+// A start-up pak that is not a pak is refused with a line naming it, before its bytes are read, and
+// the program runs on as it does without that pak.
+TEST(Game, APakThatIsNotAPakIsRefusedAndTheProgramRunsOn) {
+    const struct {
+        const char* name;
+        const char* pak;
+        uint64_t size; // of zeros, most of them a hole the file system does not store
+    } cases[] = {
+        {"zeroed-global", "global.pak", fs::file_size(std::string(QZ_DEMO_DATA) + "/global.pak")},
+        {"huge-autoload", "autoload.pak", uint64_t{2} << 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program finds the data folder beside the folder it runs from.
+        const std::string root = TempDir(c.name);
+        fs::create_directories(root + "/bin");
+        fs::copy_file(QZ_GAME_PROGRAM, root + "/bin/gorvosgambit", fs::copy_options::overwrite_existing);
+        fs::copy(QZ_DEMO_DATA, root + "/data", fs::copy_options::recursive);
+        const std::string pak = root + "/data/" + c.pak;
+        fs::resize_file(pak, 0);
+        fs::resize_file(pak, c.size);
+
+        Program program(root + "/bin/gorvosgambit", root + "/home");
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.WaitFor(kReadyLine)) << program.Text();
+        ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+        const int status = program.WaitExit();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
+
+        const std::string log = program.Text();
+        EXPECT_NE(log.find(std::string("qzPakArchive::CheckHeader(ERROR) : ") + c.pak + " is not a pak"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        fs::remove_all(root);
+    }
+}
+
 // The restart after quit reason 4 starts the executable again, with no arguments and without waiting
 // for it. The game's only way to ask for it is the options menu, so the relaunch step runs here on a
 // small script that records that it ran and with how many arguments.
