@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a settings file, writes the store back out and reads that again: the
-// second reading must give exactly the same keys and values, and the readers must cope with any value.
+// second reading must drop nothing and give exactly the same keys and values, no key or value may
+// hold garbage, and the readers must cope with any value.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,19 @@ std::vector<qzIni::Entry> Snapshot() {
     return entries;
 }
 
+bool IsGarbage(const qzIni::Entry& entry) {
+    if (entry.key.empty()) return true;
+    for (char c : entry.key) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == '"' || c == '=') return true;
+    }
+    for (char c : entry.value) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzIni::Parse(text.data(), text.size());
     if (qzIni::Count() > qzIni::kMaxEntries) std::abort();
     const std::vector<qzIni::Entry> first = Snapshot();
+    for (const qzIni::Entry& entry : first)
+        if (IsGarbage(entry)) std::abort();
 
     const std::string written = qzIni::Serialise();
     qzIni::Clear();
-    qzIni::Parse(written.data(), written.size());
+    if (qzIni::Parse(written.data(), written.size()) != 0) std::abort();
     const std::vector<qzIni::Entry> second = Snapshot();
     if (first.size() != second.size()) std::abort();
     for (size_t i = 0; i < first.size(); ++i)

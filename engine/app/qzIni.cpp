@@ -20,6 +20,13 @@ qzIni::Entry g_entries[qzIni::kMaxEntries];
 std::vector<qzIni::Entry> g_defaults;
 uint32_t g_start = 0;
 uint32_t g_count = 0;
+// The file the last load refused or read in part: the next save to it renames it first, so that
+// what the store could not keep is never overwritten.
+std::string g_setAsidePath;
+
+// Each CR and LF inside one quoted value counts. The bound keeps a file full of stray quotes from
+// being scanned once per line to its end.
+constexpr uint32_t kMaxQuotedLineBreaks = 64;
 
 qzIni::Entry& Slot(uint32_t index) {
     return g_entries[(g_start + index) % qzIni::kMaxEntries];
@@ -37,6 +44,154 @@ bool IsBlank(char c) {
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
+}
+
+// Tab, CR and LF are control bytes too; callers let through the ones they allow.
+bool IsControl(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+// Names are printable ASCII without blanks and double quotes; anything else is garbage, not a name.
+bool IsNameByte(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7F && c != '"';
+}
+
+// CR LF is one line break, a lone CR or LF one each.
+bool IsLineBreakAt(const char* text, size_t size, size_t pos) {
+    return text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 >= size || text[pos + 1] != '\n'));
+}
+
+// A settings file holds few control bytes besides tab, CR and LF; a file with many is binary.
+bool IsText(const char* text, size_t size) {
+    size_t controls = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (IsControl(text[i]) && text[i] != '\t' && !IsLineEnd(text[i])) ++controls;
+    }
+    return controls <= qzIni::kMaxStrayControlBytes || controls * qzIni::kControlByteShare <= size;
+}
+
+struct Pair {
+    std::string key;
+    std::string value;
+};
+
+// Reads the pairs of the line at pos, leaving pos at its end (a quoted value may carry it over
+// further lines). Null when the line reads cleanly, else what is wrong with it.
+const char* ReadLine(const char* text, size_t size, size_t& pos, std::vector<Pair>& pairs) {
+    auto atEnd = [&] { return pos >= size; };
+    auto atLineEnd = [&] { return pos >= size || IsLineEnd(text[pos]); };
+    const char* notText = "a byte that is not text";
+    while (true) {
+        while (!atLineEnd() && IsBlank(text[pos])) ++pos;
+        if (atLineEnd()) return nullptr;
+
+        Pair pair;
+        while (!atLineEnd() && !IsBlank(text[pos]) && text[pos] != '=') {
+            char c = text[pos++];
+            if (IsControl(c)) return notText;
+            if (!IsNameByte(c)) return "a name with a double quote or a byte outside ASCII";
+            pair.key.push_back(c);
+        }
+        bool sawEquals = false;
+        while (!atLineEnd() && (IsBlank(text[pos]) || text[pos] == '=')) {
+            sawEquals |= text[pos] == '=';
+            ++pos;
+        }
+        if (pair.key.empty()) return "a value without a name";
+        // A value never starts on the next line: a line with a key alone would swallow the next key.
+        if (atLineEnd()) {
+            if (!sawEquals) return "a name without a value";
+            pairs.push_back(std::move(pair));
+            continue;
+        }
+
+        if (text[pos] == '"') {
+            ++pos;
+            bool closed = false;
+            uint32_t lineBreaks = 0;
+            while (!atEnd()) {
+                char c = text[pos++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (atEnd()) break;
+                    c = text[pos++];
+                }
+                if (IsLineEnd(c)) {
+                    if (++lineBreaks > kMaxQuotedLineBreaks) break;
+                } else if (IsControl(c) && c != '\t') {
+                    return notText;
+                }
+                pair.value.push_back(c);
+            }
+            if (!closed) return "a quote that is not closed";
+            // A quote left open would otherwise take the lines below into its value, up to the next
+            // quote, and read what follows that as names.
+            if (lineBreaks > 0) {
+                size_t after = pos;
+                while (after < size && IsBlank(text[after])) ++after;
+                if (after < size && !IsLineEnd(text[after])) return "a quote that is not closed";
+            }
+        } else {
+            while (!atLineEnd() && !IsBlank(text[pos])) {
+                char c = text[pos++];
+                if (IsControl(c)) return notText;
+                pair.value.push_back(c);
+            }
+        }
+        pairs.push_back(std::move(pair));
+    }
+}
+
+// The whole file, when it can be read and is a settings file at all; else false with a log line.
+bool ReadSettingsFile(const char* path, std::vector<char>* text) {
+    sys::File* file = sys::OpenFileForRead(path);
+    uint64_t size = 0;
+    if (!file || !sys::GetFileSize(file, &size)) {
+        sys::CloseFile(file);
+        qzPrintf("qzIni: cannot read %s; defaults kept\n", path);
+        return false;
+    }
+    if (size > qzIni::kMaxFileSize) {
+        sys::CloseFile(file);
+        qzPrintf("qzIni: %s is %llu bytes, not a settings file; defaults kept\n", path,
+                 static_cast<unsigned long long>(size));
+        return false;
+    }
+    text->resize(static_cast<size_t>(size));
+    bool read = size == 0 || sys::ReadFileAt(file, text->data(), static_cast<uint32_t>(size), 0);
+    sys::CloseFile(file);
+    if (!read) {
+        qzPrintf("qzIni: cannot read %s; defaults kept\n", path);
+        return false;
+    }
+    if (!IsText(text->data(), text->size())) {
+        qzPrintf("qzIni: %s is not text, not a settings file; defaults kept\n", path);
+        return false;
+    }
+    return true;
+}
+
+// Renames the file to the first free name of "<path>.bad", "<path>.bad.1", ...; false when it cannot.
+bool SetAside(const char* path) {
+    const std::string base = std::string(path) + ".bad";
+    for (uint32_t n = 0; n <= qzIni::kMaxSetAsideNumber; ++n) {
+        const std::string aside = n == 0 ? base : base + "." + std::to_string(n);
+        if (sys::FileExists(aside.c_str()) || sys::DirectoryExists(aside.c_str())) continue;
+        if (!sys::RenameFile(path, aside.c_str())) {
+            qzPrintf("qzIni: cannot rename %s to %s; settings not written\n", path, aside.c_str());
+            return false;
+        }
+        qzPrintf("qzIni: %s was not read whole; kept as %s\n", path, aside.c_str());
+        return true;
+    }
+    qzPrintf("qzIni: %s was not read whole and %s to .bad.%u are taken; settings not written\n", path,
+             base.c_str(), qzIni::kMaxSetAsideNumber);
+    return false;
 }
 
 // A value that starts with "=" is quoted too: read back bare, its leading "=" would be taken for the
@@ -173,62 +328,35 @@ const char* qzIni::DefaultValue(const char* key) {
     return nullptr;
 }
 
-void qzIni::Parse(const char* text, size_t size) {
+uint32_t qzIni::Parse(const char* text, size_t size) {
     size_t pos = 0;
-    auto atEnd = [&] { return pos >= size || text[pos] == '\0'; };
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) pos = 3;
+    uint32_t line = 1;
+    size_t counted = 0;
+    uint32_t dropped = 0;
+    std::vector<Pair> pairs;
     while (true) {
-        while (!atEnd() && (IsBlank(text[pos]) || IsLineEnd(text[pos]))) ++pos;
-        if (atEnd()) return;
+        while (pos < size && (IsBlank(text[pos]) || IsLineEnd(text[pos]))) ++pos;
+        if (pos >= size) return dropped;
+        for (; counted < pos; ++counted)
+            if (IsLineBreakAt(text, size, counted)) ++line;
 
-        size_t keyStart = pos;
-        while (!atEnd() && !IsBlank(text[pos]) && !IsLineEnd(text[pos]) && text[pos] != '=') ++pos;
-        std::string key(text + keyStart, pos - keyStart);
-
-        bool sawEquals = false;
-        while (!atEnd() && (IsBlank(text[pos]) || text[pos] == '=')) {
-            sawEquals |= text[pos] == '=';
-            ++pos;
-        }
-        // A value never starts on the next line: a line with a key alone would swallow the next key.
-        if (atEnd() || IsLineEnd(text[pos])) {
-            if (sawEquals && !key.empty()) {
-                SetString(key.c_str(), "");
-            } else {
-                qzPrintf("qzIni: line \"%s\" has no value, dropped\n", key.c_str());
-            }
+        // A line is taken whole or not at all: a pair beside garbage may be garbage too.
+        const size_t start = pos;
+        pairs.clear();
+        if (const char* fault = ReadLine(text, size, pos, pairs)) {
+            qzPrintf("qzIni: line %u skipped: %s\n", line, fault);
+            ++dropped;
+            pos = start;
+            while (pos < size && !IsLineEnd(text[pos])) ++pos;
             continue;
         }
-
-        std::string value;
-        if (text[pos] == '"') {
-            ++pos;
-            bool closed = false;
-            while (!atEnd()) {
-                char c = text[pos++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\') {
-                    if (atEnd()) break;
-                    c = text[pos++];
-                }
-                value.push_back(c);
-            }
-            if (!closed) {
-                qzPrintf("qzIni: value of \"%s\" has no closing quote, dropped\n", key.c_str());
-                return;
-            }
-        } else {
-            size_t valueStart = pos;
-            while (!atEnd() && !IsBlank(text[pos]) && !IsLineEnd(text[pos])) ++pos;
-            value.assign(text + valueStart, pos - valueStart);
+        for (const Pair& pair : pairs) {
+            SetString(pair.key.c_str(), pair.value.c_str());
+            // A full store or a long value for a key that exists already: this one is not kept.
+            const char* stored = Get(pair.key.c_str());
+            if (!stored || pair.value != stored) ++dropped;
         }
-        if (key.empty()) {
-            qzPrintf("qzIni: value \"%s\" without a key, dropped\n", value.c_str());
-            continue;
-        }
-        SetString(key.c_str(), value.c_str());
     }
 }
 
@@ -239,26 +367,19 @@ bool qzIni::Load() {
 bool qzIni::LoadFrom(const char* path) {
     Clear();
     SetDefaults();
+    g_setAsidePath.clear();
     if (!sys::FileExists(path)) return true;
-    sys::File* file = sys::OpenFileForRead(path);
-    uint64_t size = 0;
-    bool ok = file && sys::GetFileSize(file, &size);
-    if (ok && size > kMaxFileSize) {
-        qzPrintf("qzIni: %s is %llu bytes, not a settings file; defaults kept\n", path,
-                 static_cast<unsigned long long>(size));
-        ok = false;
-    }
     std::vector<char> text;
-    if (ok && size > 0) {
-        text.resize(static_cast<size_t>(size));
-        ok = sys::ReadFileAt(file, text.data(), static_cast<uint32_t>(size), 0);
-    }
-    if (file) sys::CloseFile(file);
-    if (!ok) {
-        qzPrintf("qzIni: cannot read %s; defaults kept\n", path);
+    if (!ReadSettingsFile(path, &text)) {
+        g_setAsidePath = path;
         return false;
     }
-    Parse(text.data(), text.size());
+    uint32_t dropped = Parse(text.data(), text.size());
+    if (dropped > 0) {
+        qzPrintf("qzIni: %s was read in part (%u dropped); it is kept aside when settings are written\n",
+                 path, dropped);
+        g_setAsidePath = path;
+    }
     return true;
 }
 
@@ -288,6 +409,10 @@ bool qzIni::Save() {
 }
 
 bool qzIni::SaveTo(const char* path) {
+    if (!g_setAsidePath.empty() && g_setAsidePath == path && sys::FileExists(path)) {
+        if (!SetAside(path)) return false;
+    }
+    if (g_setAsidePath == path) g_setAsidePath.clear();
     std::string text = Serialise();
     if (!sys::WriteWholeFile(path, text.data(), text.size())) {
         qzPrintf("qzIni: cannot write %s\n", path);

@@ -17,6 +17,11 @@ public:
     static constexpr size_t kMaxValueLength = 127;
     // Larger files are not settings files; they are refused whole.
     static constexpr size_t kMaxFileSize = 1 << 20;
+    // So is a file with more than this many control bytes besides tab, CR and LF (zero bytes among
+    // them) that are also more than one in kControlByteShare bytes. Fewer drop their lines.
+    static constexpr size_t kMaxStrayControlBytes = 8;
+    static constexpr size_t kControlByteShare = 64;
+    static constexpr uint32_t kMaxSetAsideNumber = 99;
     static constexpr const char* kFileName = "qzEngine.ini";
 
     struct Entry {
@@ -28,12 +33,21 @@ public:
     static std::string Path();
 
     // Clears the store, sets the defaults, then reads the file when it exists. False when there is a
-    // file that cannot be read (the defaults stay).
+    // file that is refused whole (it cannot be read, is too large or is not text; the defaults stay).
+    // A file that was refused, or of which any line was dropped, is set aside by the next save to it.
     static bool Load();
     static bool LoadFrom(const char* path);
-    // Reads settings text into the store. Lines that cannot be read are dropped with a log line.
-    static void Parse(const char* text, size_t size);
-    // Writes every entry, creating or replacing the file. False, with a log line, when it cannot.
+    // Reads settings text into the store and gives how many lines it dropped, each with a log line
+    // naming its number, plus the pairs the store did not keep (past its 32 entries, or too long
+    // for a key it holds). A line is dropped whole, none of its pairs kept, when it holds a byte
+    // that is not text, a name with a double quote or a byte outside printable ASCII, a name without
+    // a value, a value without a name, or a quote that is not closed (a quoted value may run over
+    // several lines only when its closing quote ends a line). A UTF-8 byte-order mark is skipped.
+    static uint32_t Parse(const char* text, size_t size);
+    // Writes every entry, creating or replacing the file. A file that the last load refused or read
+    // only in part is first renamed to the first free name of "<path>.bad", "<path>.bad.1", ... up
+    // to "<path>.bad.99"; when none is free or the rename fails, nothing is written. False, with a
+    // log line, when the file is not written.
     static bool Save();
     static bool SaveTo(const char* path);
     // The file's text for the current store.

@@ -265,6 +265,21 @@ bool WriteWholeFile(const char* path, const void* data, size_t size) {
     return true;
 }
 
+bool RenameFile(const char* from, const char* to) {
+    if (!from || !to) return false;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the no-replace flag: a hard link refuses an existing target too.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (::lstat(to, &st) == 0) return false;
+    return ::rename(from, to) == 0;
+}
+
 bool FileExists(const char* path) {
     struct stat st;
     return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);

@@ -146,6 +146,8 @@ bool ReadFileAt(File* file, void* buffer, uint32_t bytes, uint64_t offset, uint3
 void CloseFile(File* file);
 // Writes a whole file through a temporary beside it, so a failed write never leaves half a file.
 bool WriteWholeFile(const char* path, const void* data, size_t size);
+// Renames a file, never over an existing one: false when the target exists or the rename fails.
+bool RenameFile(const char* from, const char* to);
 bool FileExists(const char* path);
 bool DirectoryExists(const char* path);
 // Creates the folder and every missing parent.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "sys/os/os.h"
 
 namespace {
@@ -120,6 +122,27 @@ TEST(Files, MissingFilesAndFoldersFail) {
     EXPECT_FALSE(sys::FileExists(dir.c_str()));
     EXPECT_TRUE(sys::CreateDirectories((dir + "/a/b/c").c_str()));
     EXPECT_TRUE(sys::DirectoryExists((dir + "/a/b/c").c_str()));
+}
+
+TEST(Files, ARenameNeverReplacesAFile) {
+    std::string dir = TempDir();
+    std::string from = dir + "/rename-from", to = dir + "/rename-to";
+    ::unlink(to.c_str());
+    ASSERT_TRUE(sys::WriteWholeFile(from.c_str(), "one", 3));
+    ASSERT_TRUE(sys::RenameFile(from.c_str(), to.c_str()));
+    EXPECT_FALSE(sys::FileExists(from.c_str()));
+    EXPECT_TRUE(sys::FileExists(to.c_str()));
+
+    ASSERT_TRUE(sys::WriteWholeFile(from.c_str(), "two", 3));
+    EXPECT_FALSE(sys::RenameFile(from.c_str(), to.c_str()));
+    EXPECT_TRUE(sys::FileExists(from.c_str()));
+    sys::File* f = sys::OpenFileForRead(to.c_str());
+    ASSERT_NE(f, nullptr);
+    char text[3] = {};
+    EXPECT_TRUE(sys::ReadFileAt(f, text, 3, 0));
+    sys::CloseFile(f);
+    EXPECT_EQ(std::string(text, 3), "one");
+    EXPECT_FALSE(sys::RenameFile((dir + "/not-there").c_str(), (dir + "/anywhere").c_str()));
 }
 
 TEST(UserFolder, FollowsXdgDataHome) {
