@@ -1,11 +1,13 @@
 // Arbitrary bytes as a descriptor set or an entity-type database, relocated with the object factory's
 // fix-up, then every record it holds made into an object under one root. Relocation either refuses
 // the bytes and leaves them as they were, or every name the fix-up accepted lies inside the file and
-// ends there, every path record it resolved is an entry of the first record table, and making,
-// updating and deleting the objects reads nothing outside the file.
+// ends there, every path record it resolved is an entry of the first record table, the database
+// serves no record its fix-up refused, and making, updating and deleting the objects reads nothing
+// outside the file.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -61,9 +63,10 @@ void CheckRecord(Buffer& b, const uint8_t* record, const qzFixUpTable& firstReco
     }
 }
 
-// Makes the record's object under root, as a spawner would; what the root does not hold is deleted.
-void Make(qzGameObject* root, const uint8_t* record, size_t bytes) {
-    qzObject* object = qzCreateObject(qzRecordClassId(record), root, record, bytes);
+// Makes the record's object under root from the file it lies in, as a spawner would; what the root
+// does not hold is deleted.
+void Make(qzGameObject* root, const uint8_t* record, std::span<const uint8_t> file) {
+    qzObject* object = qzCreateObject(qzRecordClassId(record), root, record, file);
     if (!object) return;
     const bool held = object->IsA(qzClassId::qzComponent) || object->IsA(qzClassId::qzGameObject);
     if (object->IsA(qzClassId::qzGameObject)) {
@@ -102,7 +105,7 @@ void FuzzSet(const uint8_t* data, size_t size) {
             const uint8_t* record = DescriptorSetEntry(set.data(), table, i);
             Require(Inside(set, record, kDescriptorMinSize));
             CheckRecord(set, record, firstRecords);
-            Make(&root, record, set.size - size_t(record - set.data()));
+            Make(&root, record, {set.data(), set.size});
         }
     }
     Exercise(root);
@@ -116,9 +119,15 @@ void FuzzDatabase(const uint8_t* data, size_t size) {
     qzGameObject root;
     for (uint32_t i = 0; i < database.DescriptorCount(); ++i) {
         const uint8_t* record = database.Descriptor(i);
+        if (!record) {
+            // Withdrawn: its fix-up failed or its name is none of the database's strings.
+            Require(database.DescriptorBytes(i) == 0 && database.DescriptorName(i).empty());
+            continue;
+        }
         Require(Inside(blob, record, database.DescriptorBytes(i)));
+        Require(g_accepted.count(record) == 0 || g_accepted[record]);
         CheckRecord(blob, record, qzFixUpTable{});
-        Make(&root, record, database.DescriptorBytes(i));
+        Make(&root, record, database.Bytes());
     }
     Exercise(root);
 }

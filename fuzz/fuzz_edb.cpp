@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint32_t i = 0; i < database.DescriptorCount(); ++i) {
         const uint8_t* record = database.Descriptor(i);
+        // A withdrawn descriptor has nothing to read.
+        if (!record) {
+            Require(database.DescriptorBytes(i) == 0 && database.DescriptorName(i).empty());
+            continue;
+        }
         Require(Inside(blob, record, database.DescriptorBytes(i)));
         Require(database.DescriptorBytes(i) >=
                 qzEntityTypeDatabase::kDescriptorMinSize - qzEntityTypeDatabase::kRecordOffset);
@@ -83,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < again.DescriptorCount(); ++i) {
         const std::string_view name = again.DescriptorName(i);
         Require(name.empty() || Inside(blob, name.data(), name.size() + 1));
+        Require((again.Descriptor(i) == nullptr) == (database.Descriptor(i) == nullptr));
+        Require(name == database.DescriptorName(i));
     }
     return 0;
 }

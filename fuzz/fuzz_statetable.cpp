@@ -2,7 +2,7 @@
 // Loading either refuses the table and leaves it byte for byte as it was, or every record's name and
 // state data lie inside it and every name is found again (the first record of a name wins); a second
 // load changes nothing. Requests for indices outside the table are refused; switches to the first
-// states run to their end.
+// states run to their end, through any wait states, and stay there.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,10 +77,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(!qzStateManager::RequestState(-1));
             Require(!qzStateManager::RequestState(int32_t(count)));
             for (uint32_t i = 0; i < count && i < 4; ++i) {
-                Require(qzStateManager::RequestState(int32_t(i)));
-                for (int frame = 0; frame < 4; ++frame) qzStateManager::Update();
-                Require(!qzStateManager::IsSwitching());
-                Require(qzStateManager::CurrentState() == int32_t(i));
+                const int32_t before = qzStateManager::CurrentState();
+                if (!qzStateManager::RequestState(int32_t(i))) {
+                    // Refused: only a wait state the wait states alone have just passed through.
+                    Require(qzStateManager::GetStateRecord(int32_t(i)).kind == kStateKind_Wait);
+                    Require(!qzStateManager::IsSwitching() && qzStateManager::CurrentState() == before);
+                    continue;
+                }
+                // Each wait state passes on within four frames, and none is passed twice before another
+                // state runs: the switch settles (two frames in a row without a switch) within the
+                // table's length, and stays settled.
+                uint64_t quiet = 0;
+                for (uint64_t frame = 0; frame < 4 * (uint64_t(count) + 2) && quiet < 2; ++frame) {
+                    qzStateManager::Update();
+                    quiet = qzStateManager::IsSwitching() ? 0 : quiet + 1;
+                }
+                Require(quiet == 2);
+                for (int frame = 0; frame < 4; ++frame) {
+                    qzStateManager::Update();
+                    Require(!qzStateManager::IsSwitching());
+                }
+                Require(qzStateManager::CurrentState() >= 0 &&
+                        uint32_t(qzStateManager::CurrentState()) < count);
             }
         }
         qzStateManager::Init();

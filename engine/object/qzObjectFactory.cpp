@@ -37,6 +37,18 @@ void qzSetEngineStateClasses(std::span<const qzObjectClass> classes) {
 
 namespace {
 
+qzObject* InitMade(qzObject* object, const qzObjectClass* objectClass, qzGameObject* parent,
+                   const void* descriptor) {
+    qzInitObject(object, parent, descriptor);
+    // A component its parent could not take would belong to nobody.
+    if (parent && object->IsA(qzClassId::qzComponent) && !static_cast<qzComponent*>(object)->IsAttached()) {
+        qzPrintf("qzCreateObject(ERROR) : %s could not be attached to its parent\n", objectClass->name);
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
 // ---- fix-up: what a reference field may not share bytes with -------------------------------------
 
 bool Overlaps(const uint8_t* field, size_t length, const uint8_t* start, size_t size) {
@@ -158,25 +170,50 @@ qzObject* qzCreateObject(uint32_t classId, qzGameObject* parent, const void* des
         qzPrintf("qzCreateObject(ERROR) : no memory for an object of class %s\n", objectClass->name);
         return nullptr;
     }
-    qzInitObject(object, parent, descriptor);
-    // A component its parent could not take would belong to nobody.
-    if (parent && object->IsA(qzClassId::qzComponent) && !static_cast<qzComponent*>(object)->IsAttached()) {
-        qzPrintf("qzCreateObject(ERROR) : %s could not be attached to its parent\n", objectClass->name);
-        delete object;
-        return nullptr;
-    }
-    return object;
+    return InitMade(object, objectClass, parent, descriptor);
 }
 
-qzObject* qzCreateObject(uint32_t classId, qzGameObject* parent, const void* descriptor, size_t recordBytes) {
+qzObject* qzCreateObject(uint32_t classId, qzGameObject* parent, const void* descriptor,
+                         std::span<const uint8_t> file) {
     const qzObjectClass* objectClass = qzFindObjectClass(classId);
     if (!objectClass) return nullptr;
-    if (descriptor && recordBytes < objectClass->recordSize) {
+    if (!descriptor) return qzCreateObject(classId, parent, nullptr);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(file.data()), end = start + file.size();
+    const uintptr_t at = reinterpret_cast<uintptr_t>(descriptor);
+    const size_t recordBytes = file.data() && at >= start && at <= end ? size_t(end - at) : 0;
+    if (recordBytes < objectClass->recordSize) {
         qzPrintf("qzCreateObject(ERROR) : a %zu-byte record is too short for %s (%u bytes)\n", recordBytes,
                  objectClass->name, objectClass->recordSize);
         return nullptr;
     }
-    return qzCreateObject(classId, parent, descriptor);
+    qzObject* object = objectClass->make();
+    if (!object) {
+        qzPrintf("qzCreateObject(ERROR) : no memory for an object of class %s\n", objectClass->name);
+        return nullptr;
+    }
+    // The name is read by every game object's ApplyDescriptor and by the fix-up's named classes; a
+    // record that failed or missed its fix-up holds a string index there, not a reference.
+    const qzDescriptorLayout* layout = qzFindDescriptorLayout(classId);
+    const bool named =
+        (layout && layout->references != qzRecordReferences::None) || object->IsA(qzClassId::qzGameObject);
+    if (named) {
+        if (recordBytes < kRecordNameOffset + sizeof(uint32_t)) {
+            qzPrintf("qzCreateObject(ERROR) : a %zu-byte record has no room for the name of %s\n",
+                     recordBytes, objectClass->name);
+            delete object;
+            return nullptr;
+        }
+        const uintptr_t name = reinterpret_cast<uintptr_t>(qzRecordName(descriptor));
+        if (name && (name < start || name >= end ||
+                     !memchr(reinterpret_cast<const void*>(name), 0, size_t(end - name)))) {
+            qzPrintf(
+                "qzCreateObject(ERROR) : the name of a %s record does not lie within its %zu-byte file\n",
+                objectClass->name, file.size());
+            delete object;
+            return nullptr;
+        }
+    }
+    return InitMade(object, objectClass, parent, descriptor);
 }
 
 void qzInitObject(qzObject* object, qzGameObject* parent, const void* descriptor) {

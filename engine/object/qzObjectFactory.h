@@ -61,9 +61,12 @@ const qzObjectClass* qzFindObjectClass(uint32_t classId);
 // nothing allocated and the parent untouched, for a class id no class answers or a failed
 // allocation. The record, when given, must have been fixed up and be long enough for the class.
 qzObject* qzCreateObject(uint32_t classId, qzGameObject* parent, const void* descriptor);
-// The same for a record of recordBytes bytes read from a file: a record shorter than the class's
-// record is refused with a log line and creates nothing.
-qzObject* qzCreateObject(uint32_t classId, qzGameObject* parent, const void* descriptor, size_t recordBytes);
+// The same for a record read from a file (or any buffer it lies in): the record must lie inside the
+// file with the class's record bytes, and the name of a class that reads one (game objects and the
+// named classes of the fix-up) must be none or lie inside the file and end there. Otherwise it is
+// refused with a log line and creates nothing: no object reads a name that runs out of its file.
+qzObject* qzCreateObject(uint32_t classId, qzGameObject* parent, const void* descriptor,
+                         std::span<const uint8_t> file);
 
 // The common creation step, in order: ApplyDescriptor (when there is a record); OnCreate with the
 // start-on-create flag cleared; attached to the parent (as a component when it is one, else as a

@@ -89,12 +89,11 @@ bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
             (!plan.Protect(entry, kStringTextOffset) || !plan.ProtectString(entry + kStringTextOffset)))
             return false;
 
-    // Each distinct descriptor once: a record listed twice is resolved once. Names are taken from
-    // the stored string indices now, before any fix-up rewrites them.
-    std::unordered_map<size_t, size_t> nameOf; // descriptor -> its name's text, kNull for none
+    // Each distinct descriptor once: a record listed twice is resolved once.
+    std::unordered_set<size_t> listed;
     std::vector<size_t> fixUps;
     for (size_t entry : descriptors) {
-        if (nameOf.count(entry)) continue;
+        if (!listed.insert(entry).second) continue;
         if (!plan.Fits(entry, kDescriptorMinSize))
             return plan.Fail("descriptor at byte %zu runs past the %zu-byte database", entry, size);
         const size_t record = entry + kRecordOffset;
@@ -102,17 +101,16 @@ bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
         uint32_t classId = 0, index = 0;
         if (!plan.ReadU32(record, &classId) || !plan.ReadU32(nameField, &index) || !plan.Protect(record, 8))
             return false;
-        size_t name = qzRelocationPlan::kNull;
-        if (index != UINT32_MAX && index < stringCount) name = strings[index] + kStringTextOffset;
         if (IsResolvedHere(classId)) {
             if (index != UINT32_MAX && index >= stringCount)
                 return plan.Fail("descriptor at byte %zu names string %u of %u", entry, index, stringCount);
+            const size_t name =
+                index == UINT32_MAX ? qzRelocationPlan::kNull : strings[index] + kStringTextOffset;
             if (!plan.AddNarrowRef(nameField, name) || !plan.Protect(nameField + 4, 4)) return false;
         } else {
             if (!plan.Protect(nameField, 8)) return false;
             fixUps.push_back(record);
         }
-        nameOf.emplace(entry, DescriptorHasName(classId) ? name : qzRelocationPlan::kNull);
     }
 
     // The fix-up writes into records: none may share bytes with a string, whose end it could erase.
@@ -125,7 +123,7 @@ bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
         const char* text = reinterpret_cast<const char*>(blob + entry + kStringTextOffset);
         spans.push_back({entry, entry + kStringTextOffset + strlen(text) + 1, true});
     }
-    for (const auto& [entry, name] : nameOf) spans.push_back({entry, entry + kDescriptorMinSize, false});
+    for (size_t entry : listed) spans.push_back({entry, entry + kDescriptorMinSize, false});
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     size_t ends[2] = {0, 0}; // furthest end so far of descriptors, of strings
     for (const Span& span : spans) {
@@ -136,24 +134,62 @@ bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
 
     if (!plan.AddByte(0, 1) || !plan.Apply()) return false;
 
-    m_blob = blob;
-    m_size = size;
-    for (size_t entry : descriptors) {
-        m_records.push_back(blob + entry + kRecordOffset);
-        const size_t name = nameOf[entry];
-        m_names.push_back(name == qzRelocationPlan::kNull
-                              ? std::string_view()
-                              : std::string_view(reinterpret_cast<const char*>(blob + name)));
-    }
-
     qzFixUpContext context;
     context.blob = blob;
     context.blobSize = size;
     context.strings = {stringTable == qzRelocationPlan::kNull ? nullptr : blob + stringTable, stringCount};
     const qzFixUpDescriptorFn fixUp = qzGetFixUpDescriptorHook();
-    // A class the fix-up does not know keeps its record as stored.
-    for (size_t record : fixUps) fixUp(context, blob + record);
+    // A record the fix-up refuses may still hold a raw string index where a reference belongs: it
+    // leaves the table, so that neither this reader nor a later one can reach it.
+    std::unordered_set<size_t> refused;
+    for (size_t record : fixUps) {
+        if (fixUp(context, blob + record)) continue;
+        refused.insert(record - kRecordOffset);
+        qzPrintf(
+            "%s(ERROR) : the descriptor at byte %zu (class 0x%08x) failed its fix-up and is not served\n",
+            kWhat, record - kRecordOffset, DescriptorClassId(blob + record));
+    }
+    for (size_t i = 0; i < descriptors.size() && !refused.empty(); ++i)
+        if (refused.count(descriptors[i])) memset(blob + descriptorTable + i * 8, 0, 8);
+
+    std::unordered_map<size_t, size_t> texts;
+    for (size_t entry : seenStrings) {
+        const size_t text = entry + kStringTextOffset;
+        texts.emplace(text, strlen(reinterpret_cast<const char*>(blob + text)));
+    }
+    Serve(blob, size, descriptorCount ? blob + descriptorTable : nullptr, descriptorCount, texts);
     return true;
+}
+
+void qzEntityTypeDatabase::Serve(uint8_t* blob, size_t size, const uint8_t* table, uint32_t count,
+                                 const std::unordered_map<size_t, size_t>& texts) {
+    m_blob = blob;
+    m_size = size;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* entry = qzTableEntry(table, i);
+        uint8_t* record = entry ? entry + kRecordOffset : nullptr;
+        std::string_view name;
+        if (record && DescriptorHasName(DescriptorClassId(record))) {
+            // Only a reference to the text of one of the database's strings is a name; anything else
+            // would send its reader to whatever bytes the field happens to lead to.
+            int32_t relative = 0;
+            memcpy(&relative, record + kRecordNameOffset, sizeof relative);
+            if (relative) {
+                const int64_t target = int64_t(record + kRecordNameOffset - blob) + relative;
+                auto text = target >= 0 ? texts.find(size_t(target)) : texts.end();
+                if (text != texts.end()) {
+                    name = std::string_view(reinterpret_cast<const char*>(blob + text->first), text->second);
+                } else {
+                    qzPrintf("%s(ERROR) : descriptor %u (class 0x%08x) names none of the database's strings "
+                             "and is not served\n",
+                             kWhat, i, DescriptorClassId(record));
+                    record = nullptr;
+                }
+            }
+        }
+        m_records.push_back(record);
+        m_names.push_back(record ? name : std::string_view());
+    }
 }
 
 bool qzEntityTypeDatabase::Check(uint8_t* blob, size_t size) {
@@ -190,29 +226,13 @@ bool qzEntityTypeDatabase::Check(uint8_t* blob, size_t size) {
         if (!end) return fail("string table");
         texts.emplace(size_t(text - blob), size_t(static_cast<const uint8_t*>(end) - text));
     }
+    // An empty entry is a descriptor that failed its fix-up when the database was relocated.
     for (uint32_t i = 0; i < descriptorCount; ++i) {
         const uint8_t* entry = qzTableEntry(descriptors, i);
-        if (!inside(entry, kDescriptorMinSize)) return fail("descriptor table");
+        if (entry && !inside(entry, kDescriptorMinSize)) return fail("descriptor table");
     }
 
-    m_blob = blob;
-    m_size = size;
-    for (uint32_t i = 0; i < descriptorCount; ++i) {
-        uint8_t* record = qzTableEntry(descriptors, i) + kRecordOffset;
-        m_records.push_back(record);
-        // Relocation left each name as a narrow reference; only one that leads to a text of the string
-        // table is taken.
-        std::string_view name;
-        if (DescriptorHasName(DescriptorClassId(record))) {
-            int32_t relative = 0;
-            memcpy(&relative, record + kRecordNameOffset, sizeof relative);
-            const int64_t target = int64_t(record + kRecordNameOffset - blob) + relative;
-            auto text = relative ? texts.find(size_t(target)) : texts.end();
-            if (target >= 0 && text != texts.end())
-                name = std::string_view(reinterpret_cast<const char*>(blob + text->first), text->second);
-        }
-        m_names.push_back(name);
-    }
+    Serve(blob, size, descriptors, descriptorCount, texts);
     return true;
 }
 
@@ -226,7 +246,7 @@ uint8_t* qzEntityTypeDatabase::Descriptor(uint32_t index) const {
 }
 
 size_t qzEntityTypeDatabase::DescriptorBytes(uint32_t index) const {
-    return index < m_records.size() ? m_size - size_t(m_records[index] - m_blob) : 0;
+    return index < m_records.size() && m_records[index] ? m_size - size_t(m_records[index] - m_blob) : 0;
 }
 
 std::string_view qzEntityTypeDatabase::DescriptorName(uint32_t index) const {
@@ -240,7 +260,7 @@ uint8_t* qzEntityTypeDatabase::FindDescriptor(std::string_view name) const {
 
 uint8_t* qzEntityTypeDatabase::FindDescriptorOfClass(uint32_t classId) const {
     for (uint8_t* record : m_records)
-        if (DescriptorClassId(record) == classId) return record;
+        if (record && DescriptorClassId(record) == classId) return record;
     return nullptr;
 }
 

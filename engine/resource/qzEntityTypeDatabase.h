@@ -20,10 +20,16 @@
 // installed fix-up hook (qzSetFixUpDescriptorHook) with the string table. A database with a count,
 // offset, string or record that does not fit the blob is refused with a log line and treated as
 // absent: then no descriptor is found.
+//
+// A record the fix-up refuses is withdrawn with a log line: its entry in the relocated descriptor
+// table is emptied, so every later reader skips it too, and the rest of the database is served. A
+// record of a named class is served only when its name is none or the text of one of the database's
+// strings. A withdrawn descriptor keeps its index; it has no record, no bytes and no name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -103,11 +109,13 @@ public:
     bool IsOpen() const { return m_blob != nullptr; }
 
     uint32_t DescriptorCount() const { return uint32_t(m_records.size()); }
-    // The record of descriptor index (class id at byte 0), null when out of range.
+    // The record of descriptor index (class id at byte 0), null when out of range or withdrawn.
     uint8_t* Descriptor(uint32_t index) const;
     // Bytes from the record of descriptor index to the end of the database (0 when out of range):
     // what a reader of the record may look at.
     size_t DescriptorBytes(uint32_t index) const;
+    // The database's bytes: every served record and name lies inside them.
+    std::span<const uint8_t> Bytes() const { return {m_blob, m_size}; }
     // The name the record of descriptor index carried when the database was relocated; empty for
     // none.
     std::string_view DescriptorName(uint32_t index) const;
@@ -126,6 +134,10 @@ public:
 private:
     bool Relocate(uint8_t* blob, size_t size);
     bool Check(uint8_t* blob, size_t size);
+    // Takes the descriptors of the relocated table (count entries) as the served records; texts maps
+    // the offset of each string's text to its length.
+    void Serve(uint8_t* blob, size_t size, const uint8_t* table, uint32_t count,
+               const std::unordered_map<size_t, size_t>& texts);
     void Index();
 
     uint8_t* m_blob = nullptr;

@@ -65,6 +65,12 @@ struct StateManager {
     // The last switch made no state: nothing is left to wait for.
     bool switchFailed = false;
     bool shuttingDown = false;
+    // The states that have run as wait states alone since any other state last ran. A wait state asks
+    // for its next state whatever happens, so a request that leads back into this chain would switch
+    // round it for ever behind a black screen.
+    std::vector<int32_t> waitChain;
+    // The chain's loop has been logged since the last request that was taken.
+    bool loopReported = false;
 };
 
 StateManager g_manager;
@@ -86,6 +92,24 @@ std::vector<qzStateRecord>& Records() {
 
 bool InTable(int32_t index) {
     return index >= 0 && size_t(index) < Records().size();
+}
+
+bool InWaitChain(int32_t index) {
+    for (int32_t passed : g_manager.waitChain)
+        if (passed == index) return true;
+    return false;
+}
+
+// Called before the live states run a frame of their own: wait states alone extend the chain, any
+// other state ends it.
+void NoteStatesRun() {
+    for (qzListLink<qzWorld>* link = g_manager.live.head; link; link = link->next) {
+        if (!link->item->IsA(qzClassId::qzWaitState)) {
+            g_manager.waitChain.clear();
+            return;
+        }
+    }
+    if (!InWaitChain(g_manager.current)) g_manager.waitChain.push_back(g_manager.current);
 }
 
 void DeleteFades(qzComponent* fadeOut, qzComponent* hold, qzComponent* fadeIn) {
@@ -231,6 +255,7 @@ bool qzStateManager::LoadStateTable() {
     g_manager.create = g_stateFactory;
     g_manager.records.clear();
     g_manager.tableHandle = nullptr;
+    g_manager.waitChain.clear();
     if (!handle || !handle->IsLoaded() || !handle->data) {
         qzPrintf("%s(ERROR) : %s is missing\n", kLoadWhat, kStateTableName);
         return false;
@@ -247,6 +272,7 @@ void qzStateManager::ReleaseStateTable() {
     TableSlot().Release();
     g_manager.records.clear();
     g_manager.tableHandle = nullptr;
+    g_manager.waitChain.clear();
 }
 
 qzResourceHandle* qzStateManager::StateTable() {
@@ -308,6 +334,19 @@ bool qzStateManager::RequestStateWithFades(int32_t index, qzComponent* fadeOut, 
         DeleteFades(fadeOut, hold, fadeIn);
         return false;
     }
+    // Only wait states have run since this state last did: taking the request would go round the same
+    // wait states again and again. The switch ends in the current state instead (logged once, as the
+    // wait state keeps asking every frame).
+    if (InWaitChain(index)) {
+        if (!g_manager.loopReported) {
+            g_manager.loopReported = true;
+            qzPrintf("qzStateManager::RequestState(ERROR) : state %d leads back to wait state %d before any "
+                     "other state has run; the switch ends in state %d\n",
+                     g_manager.current, index, g_manager.current);
+        }
+        DeleteFades(fadeOut, hold, fadeIn);
+        return false;
+    }
     qzStateTransition* transition = g_manager.transition;
     if (transition) {
         MakeMissingFades(transition, &fadeOut, &hold, &fadeIn);
@@ -318,6 +357,7 @@ bool qzStateManager::RequestStateWithFades(int32_t index, qzComponent* fadeOut, 
 
     g_manager.requested = index;
     g_manager.switchFailed = false;
+    g_manager.loopReported = false;
     if (g_manager.onRequest) g_manager.onRequest(g_manager.current, index);
 
     if (transition)
@@ -375,6 +415,7 @@ void qzStateManager::Update() {
     if (transition && transition->CurrentSlot() == qzStateTransition::kSlotHold)
         ready = ready && transition->IsCurrentFadeDone();
 
+    if (ready && g_manager.live.count) NoteStatesRun();
     // The next link is read after each call: a state may add to the list, never remove from it.
     for (qzListLink<qzWorld>* link = g_manager.live.head; link; link = link->next) {
         qzWorld* world = link->item;

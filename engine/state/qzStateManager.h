@@ -10,7 +10,11 @@
 // the old states are destroyed in the next update, the new one is created two updates later.
 //
 // A request for an index that is not in the table (a failed FindState gives -1) is refused with a log
-// line at once; a request while a switch runs is ignored.
+// line at once; a request while a switch runs is ignored. A request for a state that has run as a
+// wait state since any other state last ran (a wait state asking for itself, or wait states whose
+// next states come back round) is refused with one log line: the switch ends in the current state
+// rather than going round the wait states for ever. Asking again for a state that is not a wait
+// state, the current one included, makes it afresh as usual.
 //
 // The state table (".gsb") is a relocatable blob, little-endian, offsets from the blob start:
 //
@@ -124,7 +128,8 @@ public:
 
     // ---- switching ----
     // Switches to state index with the default fades. False when it is ignored (a switch runs) or
-    // refused (index outside the table, with a log line).
+    // refused (index outside the table, or back into the wait states that alone have run since another
+    // state did; with a log line).
     static bool RequestState(int32_t index);
     // The same with given fades (components made by the transition); a missing one is made by default.
     // The manager takes them over: they are deleted when the request is ignored or refused.

@@ -22,7 +22,8 @@ public:
     explicit qzWaitState(const uint8_t* stateData) : qzWorld(stateData) {}
 
     // Phase 0: once the game is not paused, phase 1. Phase 1: each frame the game is not paused, asks
-    // for the next state (the manager ignores the requests while the switch runs).
+    // for the next state (the manager ignores the requests while the switch runs, and refuses a next
+    // state that leads back round wait states alone, so a table whose wait states loop stops here).
     void UpdateState() override;
 
     uint32_t Phase() const { return m_phase; }

@@ -187,22 +187,93 @@ TEST(qzFixUpDescriptor, DatabaseRecordsBecomeNamedObjects) {
     qzEntityTypeDatabase database;
     ASSERT_TRUE(database.Open(blob.data(), blob.size));
     EXPECT_TRUE(log.Contains("names a string beyond the string table"));
-    EXPECT_EQ(qzRecordName(database.Descriptor(2)), nullptr);
+    EXPECT_EQ(database.Descriptor(2), nullptr) << "refused by the fix-up, so not served";
 
     qzGameObject root;
-    qzObject* crate =
-        qzCreateObject(id::qzGameObject, &root, database.Descriptor(0), database.DescriptorBytes(0));
+    qzObject* crate = qzCreateObject(id::qzGameObject, &root, database.Descriptor(0), database.Bytes());
     ASSERT_NE(crate, nullptr);
     EXPECT_STREQ(static_cast<qzGameObject*>(crate)->GetName(), "Crate");
     EXPECT_EQ(static_cast<qzGameObject*>(crate)->GetNameHash(), HashStringConst("Crate"));
 
     qzObject* component = qzCreateObject(id::qzTransformComponent, static_cast<qzGameObject*>(crate),
-                                         database.Descriptor(1), database.DescriptorBytes(1));
+                                         database.Descriptor(1), database.Bytes());
     ASSERT_NE(component, nullptr);
     Vec3 position;
     static_cast<qzTransformComponent*>(component)->GetPosition(&position);
     EXPECT_EQ(position, (Vec3{3.0f, 0.0f, 0.0f}));
     EXPECT_EQ(static_cast<qzGameObject*>(crate)->GetTransformComponent(), component);
+}
+
+TEST(qzFixUpDescriptor, DatabaseRecordsThatFailTheirFixUpAreNotServed) {
+    HookScope hook;
+    // "Crate", then the record each case breaks, then a third record.
+    auto write = [](std::vector<uint8_t> broken, std::vector<uint8_t> third) {
+        qzEntityTypeDatabaseSource source;
+        source.strings = {"Crate", "Lamp"};
+        source.descriptors = {MakeNamedDescriptorRecord(id::qzGameObject, 0, sizeof(qzGameObjectRecord)),
+                              std::move(broken), std::move(third)};
+        return WriteEntityTypeDatabase(source);
+    };
+    const std::vector<uint8_t> entity = MakeNamedDescriptorRecord(id::qzEntity, 1, sizeof(qzEntityRecord));
+
+    // Two records sharing bytes: the third descriptor starts 3 bytes into the second, so its class id
+    // is the second's top class byte and unread word (a quit screen) and its name field covers the
+    // second's top name byte. Its fix-up comes second and breaks the name the first fix-up wrote.
+    std::vector<uint8_t> blank = MakeNamedDescriptorRecord(id::qzBlankWorld, 0, sizeof(qzWorldRecord));
+    SetRecordU32(blank, 4, 0x00fa43d3u);
+    std::vector<uint8_t> shared = write(blank, entity);
+    {
+        const uint32_t table = U32(shared.data() + 8);
+        const uint64_t second = U32(shared.data() + table + 8) + 3;
+        memcpy(shared.data() + table + 16, &second, 8);
+    }
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"a class the fix-up does not know",
+         write(MakeNamedDescriptorRecord(0x7e57c1a5u, 1, sizeof(qzGameObjectRecord)), entity),
+         "(class 0x7e57c1a5) failed its fix-up and is not served"},
+        {"a name beyond the string table",
+         write(MakeNamedDescriptorRecord(id::qzGameObject, 2, sizeof(qzGameObjectRecord)), entity),
+         "failed its fix-up and is not served"},
+        {"a name another record's fix-up broke", shared,
+         "descriptor 1 (class 0xd3f40768) names none of the database's strings and is not served"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blob blob(c.bytes);
+        LogCapture log;
+        qzEntityTypeDatabase database;
+        ASSERT_TRUE(database.Open(blob.data(), blob.size)) << "the rest of the database is served";
+        EXPECT_TRUE(log.Contains("qzEntityTypeDatabase(ERROR)"));
+        EXPECT_TRUE(log.Contains(c.line));
+        ASSERT_EQ(database.DescriptorCount(), 3u);
+        EXPECT_EQ(database.Descriptor(1), nullptr);
+        EXPECT_EQ(database.DescriptorBytes(1), 0u);
+        EXPECT_EQ(database.DescriptorName(1), "");
+        EXPECT_EQ(database.FindDescriptor("Crate"), database.Descriptor(0));
+        EXPECT_NE(database.Descriptor(2), nullptr);
+        EXPECT_EQ(database.FindDescriptorOfClass(0x7e57c1a5u), nullptr);
+
+        // Every served record makes its object; none reads a name outside the database.
+        qzGameObject root;
+        for (uint32_t i = 0; i < database.DescriptorCount(); ++i) {
+            if (const uint8_t* record = database.Descriptor(i)) {
+                EXPECT_NE(qzCreateObject(qzRecordClassId(record), &root, record, database.Bytes()), nullptr);
+            }
+        }
+        ASSERT_NE(root.FirstChild(), nullptr);
+        EXPECT_STREQ(root.FirstChild()->GetName(), "Crate");
+
+        // Opened again, the relocated database still leaves it out.
+        qzEntityTypeDatabase again;
+        ASSERT_TRUE(again.Open(blob.data(), blob.size));
+        EXPECT_EQ(again.Descriptor(1), nullptr);
+        EXPECT_EQ(again.Descriptor(0), database.Descriptor(0));
+        EXPECT_EQ(again.Descriptor(2), database.Descriptor(2));
+    }
 }
 
 TEST(qzFixUpDescriptor, PlacementRecordsGetTheirNamesAndPathRecords) {

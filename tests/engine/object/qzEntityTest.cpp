@@ -278,7 +278,8 @@ TEST_F(qzEntityTest, RecordsApplyAndFillPositionScaleAndRotation) {
     EXPECT_EQ(fromRecord.LocalScale(), (Vec3{4.0f, 5.0f, 6.0f}));
     EXPECT_EQ(fromRecord.LocalRotation().y, 1.0f);
 
-    qzObject* made = qzCreateObject(qzClassId::qzEntityVariant, nullptr, &block.record, sizeof block.record);
+    qzObject* made = qzCreateObject(qzClassId::qzEntityVariant, nullptr, &block.record,
+                                    {reinterpret_cast<const uint8_t*>(&block), sizeof block});
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsA(qzClassId::qzEntity));
     auto* variant = static_cast<qzEntity*>(made);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -154,12 +157,62 @@ TEST_F(qzObjectFactoryTest, RecordShorterThanItsClassIsRefused) {
     LogCapture log;
     qzTransformComponentRecord record{};
     record.header.classId = qzClassId::qzTransformComponent;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     qzGameObject parent;
-    EXPECT_EQ(qzCreateObject(qzClassId::qzTransformComponent, &parent, &record, sizeof record - 1), nullptr);
+    EXPECT_EQ(qzCreateObject(qzClassId::qzTransformComponent, &parent, &record, {bytes, sizeof record - 1}),
+              nullptr);
     EXPECT_TRUE(log.Contains("too short for qzTransformComponent"));
     EXPECT_EQ(parent.GetComponentCount(), 0u);
-    EXPECT_NE(qzCreateObject(qzClassId::qzTransformComponent, &parent, &record, sizeof record), nullptr);
+    EXPECT_NE(qzCreateObject(qzClassId::qzTransformComponent, &parent, &record, {bytes, sizeof record}),
+              nullptr);
     EXPECT_EQ(parent.GetComponentCount(), 1u);
+    // A record that does not lie in the file it is said to come from has no bytes there at all.
+    EXPECT_EQ(qzCreateObject(qzClassId::qzTransformComponent, &parent, &record, {bytes + 1, sizeof record}),
+              nullptr);
+    EXPECT_EQ(parent.GetComponentCount(), 1u);
+}
+
+TEST_F(qzObjectFactoryTest, AFileRecordWhoseNameDoesNotLieInTheFileMakesNothing) {
+    struct File {
+        char before[8] = "Before";
+        qzGameObjectRecord record{{qzClassId::qzGameObject, 0}, 0};
+        char name[8] = "Door";
+    } file;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&file);
+    const size_t recordEnd = offsetof(File, record) + sizeof file.record;
+    struct Case {
+        const char* what;
+        const void* name; // null: the raw string index 1000 of a record that missed its fix-up
+        std::span<const uint8_t> span;
+        bool made;
+    } cases[] = {
+        {"a string index read as a reference", nullptr, {bytes, sizeof file}, false},
+        {"a name before the file", file.before, {bytes + offsetof(File, record), sizeof file - 8}, false},
+        {"a name whose end is past the file", file.name, {bytes, recordEnd + 2}, false},
+        {"a name after the file", file.name, {bytes, recordEnd}, false},
+        {"a name inside the file", file.name, {bytes, sizeof file}, true},
+        {"a name before the record", file.before, {bytes, sizeof file}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.name)
+            ASSERT_TRUE(qzSetRecordName(&file.record, static_cast<const char*>(c.name)));
+        else
+            file.record.name = 1000;
+        LogCapture log;
+        qzGameObject parent;
+        qzObject* made = qzCreateObject(qzClassId::qzGameObject, &parent, &file.record, c.span);
+        EXPECT_EQ(made != nullptr, c.made);
+        EXPECT_EQ(parent.GetChildCount(), c.made ? 1u : 0u);
+        EXPECT_EQ(
+            log.Contains("qzCreateObject(ERROR) : the name of a qzGameObject record does not lie within"),
+            !c.made);
+        if (made && c.name) {
+            EXPECT_EQ(static_cast<qzGameObject*>(made)->GetName(), c.name);
+            EXPECT_EQ(static_cast<qzGameObject*>(made)->GetNameHash(),
+                      HashString(static_cast<const char*>(c.name), strlen(static_cast<const char*>(c.name))));
+        }
+    }
 }
 
 } // namespace

@@ -152,8 +152,7 @@ TEST_F(qzWorldObjectTest, RecordsGiveTheSphereTestAndTheLayerLink) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.layer));
         std::vector<uint8_t> record = WorldObjectRecord(c.radius, c.layer);
-        std::unique_ptr<qzObject> made(
-            qzCreateObject(id::qzWorldObject, nullptr, record.data(), record.size()));
+        std::unique_ptr<qzObject> made(qzCreateObject(id::qzWorldObject, nullptr, record.data(), record));
         ASSERT_NE(made, nullptr);
         auto* object = static_cast<qzWorldObject*>(made.get());
         EXPECT_EQ(object->IsSphereTestOn(), c.sphereTest);
@@ -170,8 +169,9 @@ TEST_F(qzWorldObjectTest, RecordsGiveTheSphereTestAndTheLayerLink) {
         EXPECT_EQ(direct.IsSphereTestOn(), c.sphereTest);
         EXPECT_EQ(direct.GetLayerLink() != nullptr, c.layerLink);
     }
-    EXPECT_EQ(qzCreateObject(id::qzWorldObject, nullptr, WorldObjectRecord(1, -1).data(),
-                             sizeof(qzWorldObjectRecord) - 1),
+    const std::vector<uint8_t> shortRecord = WorldObjectRecord(1, -1);
+    EXPECT_EQ(qzCreateObject(id::qzWorldObject, nullptr, shortRecord.data(),
+                             {shortRecord.data(), sizeof(qzWorldObjectRecord) - 1}),
               nullptr);
 }
 
@@ -194,7 +194,8 @@ TEST_F(qzWorldObjectTest, FillWritesTheRecordBack) {
 TEST_F(qzWorldObjectTest, LayerLinksAreMadeByTheFactoryFromTheirRecord) {
     qzLayerLinkRecord record{{id::qzLayerLink, 0}, 6};
     qzGameObject parent;
-    qzObject* link = qzCreateObject(id::qzLayerLink, &parent, &record, sizeof record);
+    qzObject* link = qzCreateObject(id::qzLayerLink, &parent, &record,
+                                    {reinterpret_cast<const uint8_t*>(&record), sizeof record});
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(parent.FindComponent(id::qzLayerLink), link);
     EXPECT_EQ(static_cast<qzLayerLink*>(link)->GetLayerIndex(), 6);

@@ -118,7 +118,8 @@ TEST_F(qzWorldTest, DescriptorsCarryTheNameAndTheStateData) {
     memcpy(block.name, "Level", 6);
     ASSERT_TRUE(qzSetRecordName(&block.record, block.name));
 
-    qzObject* made = qzCreateObject(qzClassId::qzWorld, nullptr, &block.record, sizeof block.record);
+    qzObject* made = qzCreateObject(qzClassId::qzWorld, nullptr, &block.record,
+                                    {reinterpret_cast<const uint8_t*>(&block), sizeof block});
     ASSERT_NE(made, nullptr);
     auto* world = static_cast<qzWorld*>(made);
     EXPECT_STREQ(world->GetName(), "Level");
