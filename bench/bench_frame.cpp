@@ -3,27 +3,35 @@
 // GPU worker, over the recording fake device, so no graphics driver's work is counted. A thread's cost
 // is its CPU time (the kernel's per-thread run time) between two frames: the time it sleeps or waits is
 // not counted; what the system spends waking it, and the render thread's pacing (which yields in a loop
-// through the last millisecond before its target), are.
+// through the last millisecond before its target), are. The render thread needs a shader pak to become
+// ready: the benchmark writes the least one in memory, so it runs without any data folder.
 #include <dirent.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bench/qzBench.h"
 #include "engine/app/qzEngine.h"
 #include "engine/core/qzAllocator.h"
+#include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
 #include "engine/resource/EngineTextTable.h"
 #include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
+#include "tools/qzShaderPakWriter.h"
 
 namespace {
 
 constexpr int kFrames = 120; // two seconds at the paced 60 frames per second
+// A frame that takes this long means the engine has stopped: the run ends with an error, not a hang.
+constexpr uint32_t kFrameTimeoutMs = 10000;
 
 std::set<long> ThreadIds() {
     std::set<long> ids;
@@ -59,6 +67,23 @@ long long RunTimeNs(long threadId) {
     return ns;
 }
 
+// Why the boot ended, to say why a run was skipped. The boot logs other errors on its way (there is no
+// data folder, so the start-up files are missing): only its own last word counts.
+std::mutex g_logLock;
+std::string g_bootError;
+
+void KeepBootError(const char* text) {
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    if (std::string(text).rfind("qzEngine::Boot", 0) == 0) g_bootError = text;
+}
+
+std::string BootError() {
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    std::string text = g_bootError;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 sys::Semaphore* g_frameDone = nullptr;
 
 void SignalFrame() {
@@ -77,9 +102,19 @@ void MeasureEmptyFrames(benchmark::State& state, bool renderThreadSide) {
     config.windowHeight = 64;
     qzRenderThread::Configure(config);
     qzResourceManager resources; // no data folder: the start-up files are missing at once
+    qzShaderPakWriter shaders;
+    std::vector<uint8_t> shaderPak;
+    if (shaders.AddPlainShaders()) shaderPak = shaders.Write();
+    qzResourceHandle* shaderHandle =
+        shaderPak.empty() ? nullptr
+                          : resources.Acquire(qzShaderPakWriter::kPakFileName, shaderPak.data(),
+                                              static_cast<uint32_t>(shaderPak.size()));
     qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
     sys::Semaphore frameDone(0, 100000);
     g_frameDone = &frameDone;
+    const qzPrintHook previousHook = qzGetPrintHook();
+    g_bootError.clear();
+    qzSetPrintHook(&KeepBootError);
 
     {
         qzRenderThread renderThread;
@@ -88,17 +123,27 @@ void MeasureEmptyFrames(benchmark::State& state, bool renderThreadSide) {
         engine.setTitle = nullptr;
         engine.requestQuit = nullptr;
         qzGpuWorker::Start();
+        // The render thread waits for the boot before it does anything; the engine thread may already
+        // be booting when the threads are listed, so its id comes from the engine.
         const long renderId = StartedThread([&] { return renderThread.Start(); });
-        const long engineId = StartedThread([] { return qzEngine::StartEngineThread(); });
+        const bool engineStarted = renderId >= 0 && qzEngine::StartEngineThread();
+        const long engineId = engineStarted ? static_cast<long>(qzEngine::EngineThreadId()) : -1;
         const long measured = renderThreadSide ? renderId : engineId;
-        while (engineId >= 0 && !engine.IsReady()) sys::Sleep(1);
-        if (measured < 0 || engine.BootFailed()) {
-            state.SkipWithError("the engine did not start or its threads could not be told apart");
+        while (engineStarted && !engine.IsReady()) sys::Sleep(1);
+        if (shaderPak.empty()) {
+            state.SkipWithError("the shader pak could not be assembled");
+        } else if (measured < 0 || engine.BootFailed()) {
+            const std::string why = BootError();
+            state.SkipWithError(("the engine did not start: " + (why.empty() ? "no message" : why)).c_str());
+        } else if (!frameDone.Wait(kFrameTimeoutMs)) {
+            state.SkipWithError("the engine started but ran no frame");
         } else {
-            frameDone.Wait();
             long long last = RunTimeNs(measured);
             for (auto _ : state) {
-                frameDone.Wait();
+                if (!frameDone.Wait(kFrameTimeoutMs)) {
+                    state.SkipWithError("the frames stopped");
+                    break;
+                }
                 const long long now = RunTimeNs(measured);
                 state.SetIterationTime(static_cast<double>(now - last) * 1e-9);
                 last = now;
@@ -112,8 +157,10 @@ void MeasureEmptyFrames(benchmark::State& state, bool renderThreadSide) {
         while (frameDone.Wait(0)) {
         }
     }
+    qzSetPrintHook(previousHook);
     g_frameDone = nullptr;
     qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
+    if (shaderHandle) resources.Release(shaderHandle);
     sys::gpu::InstallFakeDrivers(nullptr);
 }
 

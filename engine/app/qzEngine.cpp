@@ -44,6 +44,14 @@ bool RenderThreadRuns() {
     return renderThread && renderThread->IsRunning();
 }
 
+// The boot's hold on the render device, from before the go until the boot returns.
+struct RenderDeviceHold {
+    RenderDeviceHold() { HoldRenderDevice(true); }
+    ~RenderDeviceHold() { HoldRenderDevice(false); }
+    RenderDeviceHold(const RenderDeviceHold&) = delete;
+    RenderDeviceHold& operator=(const RenderDeviceHold&) = delete;
+};
+
 float ClampStep(float seconds) {
     return std::clamp(seconds, qzEngine::kMinStep, qzEngine::kMaxStep);
 }
@@ -213,6 +221,7 @@ bool qzEngine::Boot() {
     if (preBoot) preBoot();
 
     // Render handshake: the render thread creates the device in between.
+    const RenderDeviceHold hold;
     ReleaseRenderGo();
     WaitRenderDone();
     qzRenderDevice* device = qzRenderDevice::Instance();
@@ -256,6 +265,7 @@ bool qzEngine::Boot() {
     while (!qzRenderThread::IsReady()) {
         if (QuitRequested()) return EndBootOnQuit();
         if (!RenderThreadRuns()) return FailBoot("the render thread ended before it was ready");
+        if (RenderShadersFailed()) return FailBoot("the render thread could not load its shaders");
         LoadingFrameWait();
     }
 

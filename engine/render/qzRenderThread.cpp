@@ -13,6 +13,8 @@ namespace {
 std::atomic<qzRenderThread*> g_instance{nullptr};
 std::atomic<bool> g_ready{false};
 std::atomic<bool> g_deviceFailed{false};
+std::atomic<bool> g_shadersFailed{false};
+std::atomic<bool> g_deviceHeld{false};
 qzRenderConfig g_config;
 
 sys::Semaphore& GoSemaphore() {
@@ -41,6 +43,14 @@ bool RenderDeviceFailed() {
     return g_deviceFailed.load();
 }
 
+void HoldRenderDevice(bool held) {
+    g_deviceHeld.store(held);
+}
+
+bool RenderShadersFailed() {
+    return g_shadersFailed.load();
+}
+
 qzRenderThread::qzRenderThread() : m_frameStart(sys::QueryPerformanceCounter()) {
     // A handshake left over from an earlier render thread must not start or release this one.
     while (GoSemaphore().Wait(0)) {
@@ -48,6 +58,7 @@ qzRenderThread::qzRenderThread() : m_frameStart(sys::QueryPerformanceCounter()) 
     while (DoneSemaphore().Wait(0)) {
     }
     g_deviceFailed.store(false);
+    g_shadersFailed.store(false);
     g_ready.store(false);
     g_instance.store(this);
 }
@@ -132,12 +143,8 @@ void qzRenderThread::Run() {
     if (!LoadShaders(*device)) {
         qzPrintf("qzRenderThread(ERROR) : the shader pak %s could not be loaded; the engine cannot start\n",
                  qzShaderTable::kPakName);
-        // Frames posted during the load still run, so the engine gets its frame credits back.
-        while (qzMessage* message = m_queue.TryPop()) {
-            const int32_t kind = message->kind;
-            delete message;
-            if (kind == kKind_Frame) RenderFrame(*device);
-        }
+        g_shadersFailed.store(true);
+        ServeHeldDevice(*device);
         ReleaseStaticResources();
         qzShaderTable::ReleaseAll(device->Device());
         m_renderTargets.Release(device->Device());
@@ -201,6 +208,22 @@ void qzRenderThread::LoadStaticResources() {
 
 void qzRenderThread::ReleaseStaticResources() {
     qzGpuResources::ReleaseAll();
+}
+
+void qzRenderThread::ServeHeldDevice(qzRenderDevice& device) {
+    // Frames posted meanwhile still run, so the engine gets its frame credits back. The boot lets go
+    // without waking this thread: polling is enough on a path that ends the program.
+    for (;;) {
+        const bool held = g_deviceHeld.load();
+        while (qzMessage* message = m_queue.TryPop()) {
+            const int32_t kind = message->kind;
+            delete message;
+            if (kind == kKind_Frame) RenderFrame(device);
+            if (kind == kKind_Quit) return;
+        }
+        if (!held) return;
+        sys::Sleep(1);
+    }
 }
 
 bool qzRenderThread::LoadShaders(qzRenderDevice& device) {

@@ -38,7 +38,7 @@ public:
     void Stop();
     // Ready for drawing: the device exists, the static GPU resources are made and the shader pak is
     // loaded. When the shader pak cannot be loaded the thread ends instead (after running the frames
-    // already posted), so a boot waiting for ready sees it stop.
+    // posted until the boot lets go of the device), so a boot waiting for ready sees it fail.
     static bool IsReady();
     // From Start until the thread has ended (it ends early when the device cannot be created).
     bool IsRunning() const { return m_running.load(); }
@@ -57,6 +57,9 @@ private:
     void ReleaseStaticResources();
     // Fills the shader table from the shader pak; false (logged) when the pak cannot be loaded.
     bool LoadShaders(qzRenderDevice& device);
+    // After a failed shader load: runs the posted frames while the boot holds the device, or until a
+    // quit message.
+    void ServeHeldDevice(qzRenderDevice& device);
 
     qzMessageQueue m_queue;
     qzRenderTargetTable m_renderTargets;
@@ -75,3 +78,9 @@ void ReleaseRenderGo();
 void WaitRenderDone();
 // True when the last attempt to create the device failed (or the thread was stopped before it).
 bool RenderDeviceFailed();
+// Engine boot: held from before the go until the boot has ended, the device is the boot's to use. A
+// render thread whose shader pak fails keeps its device and runs the frames posted to it while the
+// hold lasts (or until it is stopped), instead of destroying the device under the boot.
+void HoldRenderDevice(bool held);
+// True once the shader pak could not be loaded: the render thread will never be ready.
+bool RenderShadersFailed();

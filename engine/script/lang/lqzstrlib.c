@@ -1,6 +1,7 @@
 /*
 ** String library additions: "dump" with a strip flag and a byte order, and
-** "pack" / "unpack" of binary data by a format string.
+** "pack" / "unpack" of binary data by a format string; "format" writes its
+** plain integer and string items itself.
 */
 
 #include <limits.h>
@@ -435,11 +436,93 @@ done:
     return results + 1;
 }
 
+/* ------------------------------------------------------------------------ */
+/* string.format: plain %d, %i and %s without the C library                  */
+/* ------------------------------------------------------------------------ */
+
+/*
+** The standard format converts a number for %d with a cast to a 64-bit
+** integer; on this processor a value outside the range (or NaN) gives
+** 0x8000000000000000.
+*/
+static long long formatinteger(lua_Number n) {
+    if (n >= -9223372036854775808.0 && n < 9223372036854775808.0) return (long long)n;
+    return LLONG_MIN;
+}
+
+/* True when every item of the format is a plain %d, %i or %s (or a %%). */
+static int plainformat(const char* fmt, const char* end) {
+    while (fmt < end) {
+        if (*fmt++ != '%') continue;
+        if (fmt == end) return 0; /* a lone % at the end is the standard format's error */
+        if (*fmt != 'd' && *fmt != 'i' && *fmt != 's' && *fmt != '%') return 0;
+        fmt++;
+    }
+    return 1;
+}
+
+/*
+** Formats built from plain items only are written here; the characters are
+** those the standard format would print with sprintf ("%s" stops at a zero
+** byte, strings of 100 bytes or more are kept whole), and arguments are
+** checked in the same order with the same messages. Any other format goes to
+** the standard function, held as upvalue 1.
+*/
+static int str_format(lua_State* L) {
+    size_t length;
+    const char* fmt = luaL_checklstring(L, 1, &length);
+    const char* end = fmt + length;
+    int top = lua_gettop(L);
+    int arg = 1;
+    luaL_Buffer b;
+    if (!plainformat(fmt, end)) return lua_tocfunction(L, lua_upvalueindex(1))(L);
+    luaL_buffinit(L, &b);
+    while (fmt < end) {
+        const char* run = fmt;
+        while (fmt < end && *fmt != '%') fmt++;
+        luaL_addlstring(&b, run, (size_t)(fmt - run));
+        if (fmt == end) break;
+        fmt++;
+        if (*fmt == '%') {
+            luaL_addchar(&b, '%');
+        } else {
+            if (++arg > top) luaL_argerror(L, arg, "no value");
+            if (*fmt == 's') {
+                size_t l;
+                const char* text = luaL_checklstring(L, arg, &l);
+                if (l >= 100) {
+                    lua_pushvalue(L, arg);
+                    luaL_addvalue(&b);
+                } else {
+                    luaL_addlstring(&b, text, strlen(text));
+                }
+            } else {
+                char digits[24];
+                char* at = digits + sizeof(digits);
+                long long v = formatinteger(luaL_checknumber(L, arg));
+                unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
+                do {
+                    *--at = (char)('0' + u % 10);
+                    u /= 10;
+                } while (u != 0);
+                if (v < 0) *--at = '-';
+                luaL_addlstring(&b, at, (size_t)(digits + sizeof(digits) - at));
+            }
+        }
+        fmt++;
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
 static const luaL_Reg additions[] = {
     {"dump", str_dump}, {"pack", str_pack}, {"unpack", str_unpack}, {NULL, NULL}};
 
 LUALIB_API int luaopen_qzstring(lua_State* L) {
     luaopen_string(L);
     luaL_register(L, NULL, additions);
+    lua_getfield(L, -1, "format");
+    lua_pushcclosure(L, str_format, 1);
+    lua_setfield(L, -2, "format");
     return 1;
 }

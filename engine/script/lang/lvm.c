@@ -58,10 +58,31 @@ const TValue* luaV_tonumber(const TValue* obj, TValue* n) {
     return NULL;
 }
 
+/*
+** Whole numbers below 10^14 in magnitude are written digit by digit: "%.14g"
+** prints exactly their digits, and most numbers that scripts turn into text
+** are such counts and indices. Negative zero keeps its sign through the
+** general path.
+*/
 int luaV_tostring(lua_State* L, StkId obj) {
     char text[LUAI_MAXNUMBER2STR];
+    lua_Number n;
     if (!ttisnumber(obj)) return 0;
-    lua_number2str(text, nvalue(obj));
+    n = nvalue(obj);
+    if (n > -1e14 && n < 1e14 && n == (lua_Number)(long long)n && (n != 0 || !signbit(n))) {
+        long long v = (long long)n;
+        unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
+        char* end = text + sizeof(text);
+        char* at = end;
+        do {
+            *--at = (char)('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (v < 0) *--at = '-';
+        setsvalue2s(L, obj, luaS_newlstr(L, at, (size_t)(end - at)));
+        return 1;
+    }
+    lua_number2str(text, n);
     setsvalue2s(L, obj, luaS_new(L, text));
     return 1;
 }
@@ -167,6 +188,37 @@ static int ordermeta(lua_State* L, const TValue* p1, const TValue* p2, TMS event
 /* ------------------------------------------------------------------------ */
 /* indexing                                                                  */
 /* ------------------------------------------------------------------------ */
+
+/* luaH_get with the string case inline: most keys the instructions look up are constant names. */
+static inline const TValue* rawget(Table* h, const TValue* key) {
+    if (ttisstring(key)) {
+        const TString* name = rawtsvalue(key);
+        const Node* n = gnode(h, lmod(name->tsv.hash, sizenode(h)));
+        do {
+            if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == name) return gval(n);
+            n = gnext(n);
+        } while (n != NULL);
+        return luaO_nilobject;
+    }
+    return luaH_get(h, key);
+}
+
+/*
+** h[key] where that needs no call: a value found in h, or found through at
+** most one __index table, or the nil of a miss nothing overrides. NULL when
+** luaV_gettable has to follow the metamethods; it then takes the same steps
+** from the start.
+*/
+static inline const TValue* getnocall(lua_State* L, Table* h, const TValue* key) {
+    const TValue* res = rawget(h, key);
+    const TValue* tm;
+    if (VM_LIKELY(!ttisnil(res)) || (tm = fasttm(L, h->metatable, TM_INDEX)) == NULL) return res;
+    if (!ttistable(tm)) return NULL;
+    h = hvalue(tm);
+    res = rawget(h, key);
+    if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == NULL) return res;
+    return NULL;
+}
 
 void luaV_gettable(lua_State* L, const TValue* t, TValue* key, StkId val) {
     int hop;
@@ -388,6 +440,12 @@ static void arithslow(lua_State* L, StkId ra, const TValue* rb, const TValue* rc
         luai_threadyield(L);                                                                                 \
     }
 
+/* luaF_close's own test first: most frames that end have no open upvalue of their own. */
+#define closeupvalues(L, level)                                                                              \
+    {                                                                                                        \
+        if ((L)->openupval != NULL && ngcotouv((L)->openupval)->v >= (level)) luaF_close(L, level);          \
+    }
+
 /* Anything that may raise an error, call or reallocate the stack saves pc first and reloads base after. */
 #define Protect(x)                                                                                           \
     {                                                                                                        \
@@ -522,7 +580,7 @@ reentry: /* a Lua function starts or resumes in the current frame */
             }
             VM_CASE(OP_GETGLOBAL) {
                 TValue* key = KBx(i);
-                const TValue* res = luaH_getstr(cl->env, rawtsvalue(key));
+                const TValue* res = rawget(cl->env, key);
                 lua_assert(ttisstring(key));
                 if (VM_LIKELY(!ttisnil(res)) || fasttm(L, cl->env->metatable, TM_INDEX) == NULL) {
                     setobj2s(L, ra, res);
@@ -537,9 +595,8 @@ reentry: /* a Lua function starts or resumes in the current frame */
                 StkId rb = RB(i);
                 TValue* rc = RKC(i);
                 if (VM_LIKELY(ttistable(rb))) {
-                    Table* h = hvalue(rb);
-                    const TValue* res = luaH_get(h, rc);
-                    if (VM_LIKELY(!ttisnil(res)) || fasttm(L, h->metatable, TM_INDEX) == NULL) {
+                    const TValue* res = getnocall(L, hvalue(rb), rc);
+                    if (VM_LIKELY(res != NULL)) {
                         setobj2s(L, ra, res);
                         VM_NEXT;
                     }
@@ -578,8 +635,13 @@ reentry: /* a Lua function starts or resumes in the current frame */
                     Table* h = hvalue(ra);
                     TValue* slot;
                     if (fasttm(L, h->metatable, TM_NEWINDEX) == NULL) {
-                        /* no __newindex: a raw set (which refuses nil and NaN keys) */
-                        Protect(slot = luaH_set(L, h, rb));
+                        /* no __newindex: a raw set (which refuses nil and NaN keys); a name already
+                           in the table is set in place */
+                        const TValue* found = ttisstring(rb) ? rawget(h, rb) : luaO_nilobject;
+                        if (found != luaO_nilobject)
+                            slot = cast(TValue*, found);
+                        else
+                            Protect(slot = luaH_set(L, h, rb));
                     } else {
                         /* an existing entry is overwritten in place; a new key may meet __newindex */
                         slot = cast(TValue*, luaH_get(h, rb));
@@ -608,9 +670,8 @@ reentry: /* a Lua function starts or resumes in the current frame */
                 TValue* rc = RKC(i);
                 setobjs2s(L, ra + 1, rb);
                 if (ttistable(rb)) {
-                    Table* h = hvalue(rb);
-                    const TValue* res = luaH_get(h, rc);
-                    if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == NULL) {
+                    const TValue* res = getnocall(L, hvalue(rb), rc);
+                    if (VM_LIKELY(res != NULL)) {
                         setobj2s(L, ra, res);
                         VM_NEXT;
                     }
@@ -738,6 +799,38 @@ reentry: /* a Lua function starts or resumes in the current frame */
                 int nresults = GETARG_C(i) - 1;
                 if (b != 0) L->top = ra + b; /* else the previous open instruction set top */
                 L->savedpc = pc;
+                if (VM_LIKELY(ttisfunction(ra)) && !clvalue(ra)->c.isC) {
+                    /*
+                    ** A Lua function without varargs, with room for its frame and no call
+                    ** hook: the frame is entered here as luaD_precall would enter it, and
+                    ** the callee runs without leaving the loop. Anything else goes through
+                    ** luaD_precall below.
+                    */
+                    LClosure* callee = &clvalue(ra)->l;
+                    Proto* p = callee->p;
+                    if (VM_LIKELY(!p->is_vararg && L->ci != L->end_ci && !(L->hookmask & LUA_MASKCALL) &&
+                                  (char*)L->stack_last - (char*)L->top >
+                                      (p->maxstacksize + p->numparams) * (int)sizeof(TValue))) {
+                        CallInfo* ci;
+                        StkId top = L->top;
+                        L->ci->savedpc = pc;
+                        base = ra + 1;
+                        if (top > base + p->numparams) top = base + p->numparams; /* extra arguments */
+                        ci = ++L->ci;
+                        ci->func = ra;
+                        L->base = ci->base = base;
+                        ci->top = base + p->maxstacksize;
+                        ci->tailcalls = 0;
+                        ci->nresults = nresults;
+                        for (; top < ci->top; top++) setnilvalue(top); /* missing arguments and locals */
+                        L->top = top;
+                        L->savedpc = pc = p->code;
+                        cl = callee;
+                        k = p->k;
+                        nexeccalls++;
+                        VM_NEXT;
+                    }
+                }
                 switch (luaD_precall(L, ra, nresults)) {
                 case PCRLUA:
                     nexeccalls++;
@@ -763,7 +856,7 @@ reentry: /* a Lua function starts or resumes in the current frame */
                     StkId func = ci->func;
                     StkId pfunc = (ci + 1)->func;
                     int n;
-                    if (L->openupval) luaF_close(L, ci->base);
+                    closeupvalues(L, ci->base);
                     L->base = ci->base = ci->func + ((ci + 1)->base - pfunc);
                     for (n = 0; pfunc + n < L->top; n++) setobjs2s(L, func + n, pfunc + n);
                     ci->top = L->top = func + n;
@@ -783,8 +876,29 @@ reentry: /* a Lua function starts or resumes in the current frame */
             VM_CASE(OP_RETURN) {
                 int b = GETARG_B(i);
                 if (b != 0) L->top = ra + b - 1;
-                if (L->openupval) luaF_close(L, base);
+                closeupvalues(L, base);
                 L->savedpc = pc;
+                if (VM_LIKELY(nexeccalls > 1 && !(L->hookmask & LUA_MASKRET))) {
+                    /* back to a caller in this loop without a return hook: luaD_poscall's moves */
+                    CallInfo* ci = L->ci--;
+                    StkId res = ci->func;
+                    StkId first = ra;
+                    int wanted = ci->nresults;
+                    int n;
+                    for (n = wanted; n != 0 && first < L->top; n--) setobjs2s(L, res++, first++);
+                    while (n-- > 0) setnilvalue(res++);
+                    L->top = res;
+                    nexeccalls--;
+                    ci = L->ci;
+                    lua_assert(isLua(ci));
+                    lua_assert(GET_OPCODE(*(ci->savedpc - 1)) == OP_CALL);
+                    L->base = base = ci->base;
+                    L->savedpc = pc = ci->savedpc;
+                    if (wanted != LUA_MULTRET) L->top = ci->top;
+                    cl = &clvalue(ci->func)->l;
+                    k = cl->p->k;
+                    VM_NEXT;
+                }
                 b = luaD_poscall(L, ra);
                 if (--nexeccalls == 0) return; /* the caller is not running in this loop */
                 /* the caller was called from this loop: carry on with it */

@@ -291,6 +291,31 @@ TEST_F(qzEngineThreadTest, BootEndsWithAClearMessageWhenTheDeviceFails) {
     renderThread.Stop();
 }
 
+TEST_F(qzEngineThreadTest, BootEndsWithAClearMessageWhenTheShaderPakIsMissing) {
+    LogCapture log;
+    qzResourceManager noFiles; // no reader: every file is missing at once
+    qzServices::Set(qzServices::kSlot_ResourceManager, &noFiles);
+    qzRenderThread renderThread;
+    qzEngine engine;
+    InstallCallbacks(engine);
+    ASSERT_TRUE(qzGpuWorker::Start());
+    ASSERT_TRUE(renderThread.Start());
+    ASSERT_TRUE(qzEngine::StartEngineThread());
+    while (!engine.IsReady()) sys::Sleep(1);
+    // The boot went on with the device while the render thread failed to load its shaders: it must
+    // neither find the device destroyed under it nor wait for ever.
+    EXPECT_TRUE(engine.BootFailed());
+    ReleaseEngineText();
+    qzEngine::JoinEngineThread();
+    EXPECT_TRUE(log.Contains("qzEngine::Boot(ERROR) : the render thread could not load its shaders"));
+    EXPECT_EQ(g_record.quitRequests, 1);
+    EXPECT_TRUE(g_record.events.empty()); // neither init nor shutdown of a game that never started
+    renderThread.Stop();
+    EXPECT_EQ(qzRenderDevice::Instance(), nullptr);
+    qzGpuWorker::Stop();
+    qzServices::ClearIf(qzServices::kSlot_ResourceManager, &noFiles);
+}
+
 TEST_F(qzEngineThreadTest, BootsRunsFramesAndShutsDownOnTheEngineThread) {
     LogCapture log;
     qzPakWriter autoload, global;

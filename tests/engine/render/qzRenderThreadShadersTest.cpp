@@ -1,5 +1,6 @@
 // The render thread's shader loading at start-up: without a shader pak it never reports ready and ends
-// with a clear message; a stop while it waits for the pak ends the wait.
+// with a clear message, but not before a booting engine has let go of the device; a stop while it waits
+// for the pak ends the wait.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include "engine/core/qzMessageQueue.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderThread.h"
 #include "engine/render/qzShaderTable.h"
 #include "engine/resource/qzResourceManager.h"
@@ -56,6 +58,56 @@ TEST_F(RenderThreadShaders, WithoutTheShaderPakTheThreadEndsWithAClearMessageAnd
         log.Contains("the shader pak _qzshadersdx9.pak could not be loaded; the engine cannot start"));
     EXPECT_EQ(qzRenderDevice::Instance(), nullptr);
     thread.Stop();
+}
+
+TEST_F(RenderThreadShaders, AFailedLoadKeepsTheDeviceAndRunsFramesUntilTheBootLetsGo) {
+    LogCapture log;
+    qzResourceManager noFiles;
+    resources = &noFiles;
+    qzServices::Set(qzServices::kSlot_ResourceManager, resources);
+    qzRenderThread thread;
+    HoldRenderDevice(true);
+    ASSERT_TRUE(thread.Start());
+    ReleaseRenderGo();
+    WaitRenderDone();
+    ASSERT_TRUE(WaitFor([] { return RenderShadersFailed(); }));
+    FakeDevice* fake = control.lastDevice;
+    ASSERT_NE(fake, nullptr);
+    // The boot goes on with the device it was handed: it must stay, and the boot's frames must run.
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_NE(qzRenderDevice::Instance(), nullptr);
+    EXPECT_FALSE(qzRenderThread::IsReady());
+    const size_t presents = fake->CountCalls("PresentEx");
+    ASSERT_TRUE(qzRenderList::SubmitFrame());
+    EXPECT_TRUE(WaitFor([&] { return fake->CountCalls("PresentEx") == presents + 1; }));
+    EXPECT_TRUE(thread.IsRunning());
+
+    HoldRenderDevice(false);
+    EXPECT_TRUE(WaitFor([&] { return !thread.IsRunning(); }));
+    EXPECT_EQ(qzRenderDevice::Instance(), nullptr);
+    EXPECT_EQ(control.lastDevice, nullptr);
+    thread.Stop();
+    qzGpuWorker::Start(); // drops the frame-done messages nobody served
+    qzGpuWorker::Stop();
+}
+
+TEST_F(RenderThreadShaders, StoppingAThreadThatServesAHeldDeviceEndsIt) {
+    qzResourceManager noFiles;
+    resources = &noFiles;
+    qzServices::Set(qzServices::kSlot_ResourceManager, resources);
+    {
+        LogCapture log;
+        qzRenderThread thread;
+        HoldRenderDevice(true);
+        ASSERT_TRUE(thread.Start());
+        ReleaseRenderGo();
+        WaitRenderDone();
+        ASSERT_TRUE(WaitFor([] { return RenderShadersFailed(); }));
+        thread.Stop();
+        EXPECT_FALSE(thread.IsRunning());
+        EXPECT_EQ(qzRenderDevice::Instance(), nullptr);
+        HoldRenderDevice(false);
+    }
 }
 
 TEST_F(RenderThreadShaders, StoppingWhileThePakIsStillBeingReadDoesNotHang) {

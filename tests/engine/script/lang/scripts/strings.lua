@@ -43,3 +43,21 @@ print(pcall(string.rep))
 print(pcall(string.char, 256))
 print(string.format("%-8sx%8.3fx", "ab", 2.5))
 print(#string.format("%099d", 7))
+-- Numbers as text: whole numbers up to 14 digits, then "%.14g" with its exponents.
+local zero = 0
+local edges = {0, -zero, 1, -1, 7.0, 99999999999999, -99999999999999, 1e14, -1e14, 1e14 - 1, 1e14 + 1,
+               123456789012345, 2^53, -2^53, 2^63, -2^63, 0.5, -0.5, 1e-300, 2^31, -2^31 - 1, 1/0, -1/0, 10.25}
+local texts = {}
+for i, v in ipairs(edges) do texts[i] = tostring(v) .. "/" .. v .. "/" .. string.format("%s", v) end
+print(table.concat(texts, " "), table.concat(edges, ","))
+-- Plain %d, %i and %s items, and the conversions they share with the other items.
+local function try(...) return select(2, pcall(...)) end
+print(string.format("%d|%i|%d|%d|%d|%d", 0, -7, 2^53, -2^63, 2^63, 1e300), string.format("%d %d %d", 1/0, -1/0, 0/0))
+print(string.format("%d %i %d %d", 3.99, -3.99, "42", -zero), string.format("%s|%s|%s|%s", 12, 1.5, -zero, "x"))
+print(string.format("a%%b%s%%", "x"), string.format("") == "", #string.format("a\0%d", 5), string.format("%s=%d;", "k", 5))
+print(#string.format("%s", ("z"):rep(99)), #string.format("%s", ("z"):rep(150)), #string.format("%s", "a\0b"),
+      #string.format("%s", ("a\0"):rep(60)), #string.format("[%s]", ("a\0"):rep(40)))
+print(try(string.format, "%d"), try(string.format, "%s %s", "a"), try(string.format, "%d", "x"))
+print(try(string.format, "%d", {}), try(string.format, "%s", true), try(string.format, "50%"))
+print(try(string.format, "%y", 1), try(string.format, "%d%", 1), try(string.format), try(string.format, {}))
+print(string.format(12.5), string.format("%5s|%d", "ab", 3), ("%d-%s"):format(4, "m"))
