@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/app/qzMainWindow.h"
 #include "engine/core/qzCommandLine.h"
 #include "engine/core/qzLog.h"
 #include "sys/os/os.h"
@@ -309,15 +310,16 @@ void qzIni::SetDefaults() {
     SetInt("resolutionX", width);
     SetInt("resolutionY", height);
     SetInt("monitorIdx", primary);
-    SetInt("windowPosX", 25);
-    SetInt("windowPosY", 25);
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(primary, &bounds) == 0) {
-        width = bounds.w;
-        height = bounds.h;
-    }
-    SetInt("windowWidth", width);
-    SetInt("windowHeight", height);
+    // The first window lies inside what the desktop's panels leave of the primary display; without
+    // the display's bounds it keeps the size above.
+    qzWindowRect window{kFirstWindowInset, kFirstWindowInset, width, height};
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(primary, &area) == 0 || SDL_GetDisplayBounds(primary, &area) == 0)
+        window = FirstWindowRect({area.x, area.y, area.w, area.h});
+    SetInt("windowPosX", window.x);
+    SetInt("windowPosY", window.y);
+    SetInt("windowWidth", window.width);
+    SetInt("windowHeight", window.height);
     SetInt("resMode", 0);
     for (uint32_t i = 0; i < g_count; ++i) g_defaults.push_back(Slot(i));
 }

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "engine/app/DisplaySettings.h"
 #include "engine/app/qzIni.h"
 #include "engine/core/qzEngineServices.h"
@@ -50,6 +52,12 @@ bool IsPositionOnDisplay(int32_t x, int32_t y) {
         if (x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h) return true;
     }
     return false;
+}
+
+qzWindowRect FirstWindowRect(const qzWindowRect& usableArea) {
+    const int32_t inset = kFirstWindowInset;
+    return {usableArea.x + inset, usableArea.y + inset, std::max(usableArea.width - inset, 1),
+            std::max(usableArea.height - inset, 1)};
 }
 
 bool EnterBorderlessFullscreen(int32_t display) {

@@ -32,6 +32,16 @@ struct qzMainWindow {
 // True when the point lies inside (or on the edge of) some display's bounds.
 bool IsPositionOnDisplay(int32_t x, int32_t y);
 
+struct qzWindowRect {
+    int32_t x, y, width, height;
+};
+// Pixels between the first window and the top-left corner of its display's usable area.
+constexpr int32_t kFirstWindowInset = 25;
+// The bordered window of a first run on a display whose usable area (what the desktop's panels and
+// docks leave of it) is the given rectangle: kFirstWindowInset pixels in from its top-left corner and
+// reaching its right and bottom edges, so that none of it hangs off the display; never below 1 x 1.
+qzWindowRect FirstWindowRect(const qzWindowRect& usableArea);
+
 // False when the display does not exist or its bounds cannot be read; else the window covers it
 // without a border and the resolution becomes the display's size.
 bool EnterBorderlessFullscreen(int32_t display);

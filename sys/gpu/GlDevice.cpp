@@ -18,9 +18,9 @@ namespace {
 // MojoShader has one current context per process, so one device drives it at a time.
 GlDevice* g_hookDevice = nullptr;
 
-// Every vertex shader ends by moving the position half a pixel right and (one sub-pixel step short of
-// half a pixel) down in Direct3D's screen terms, which puts pixel centres on integer coordinates as
-// Direct3D 9 does and keeps its top-left rule for edges through pixel centres.
+// Every vertex shader ends by moving the position right and down in Direct3D's screen terms, one
+// sub-pixel step short of half a pixel each way, which puts pixel centres on integer coordinates as
+// Direct3D 9 does and settles ties (edges and texel boundaries through pixel centres) its way.
 void PatchVertexSource(std::string& source) {
     const size_t main = source.find("void main()");
     if (main == std::string::npos) return;
@@ -350,11 +350,14 @@ Result GlDevice::Init(const PresentParams& params) {
 
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glFrontFace(GL_CW);
-    // GL leaves out the pixels whose centres lie on a top edge, Direct3D 9 draws them: rows are moved
-    // one sub-pixel step short of half a pixel, so such an edge lies just above their centres.
+    // Where Direct3D 9 puts an edge or a texel boundary exactly on a pixel centre, GL settles the tie its
+    // own way: it leaves out pixels whose centres lie on a top edge, and a coordinate interpolated to a
+    // point between two texels rounds to either. Positions move one sub-pixel step short of half a
+    // pixel, so such an edge lies just above or left of the centre and the sample just inside the right
+    // or lower texel, as Direct3D 9's top-left rule and point sampling have it.
     GLint subpixelBits = 0;
     glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
-    m_rowNudge = std::ldexp(1.0f, -std::clamp(int(subpixelBits), 4, 8));
+    m_nudge = std::ldexp(1.0f, -std::clamp(int(subpixelBits), 4, 8));
     glGenFramebuffers(1, &m_fbo);
     glGenFramebuffers(1, &m_readFbo);
     glGenFramebuffers(1, &m_drawFbo);
@@ -1278,8 +1281,8 @@ Result GlDevice::PrepareDraw(uint32_t* instances) {
         found = m_programs.emplace(GLuint(program), info).first;
     }
     ProgramInfo& info = found->second;
-    const float fixupX = 1.0f / float(m_viewport.width);
-    const float fixupY = -(1.0f - 2.0f * m_rowNudge) / float(m_viewport.height);
+    const float fixupX = (1.0f - 2.0f * m_nudge) / float(m_viewport.width);
+    const float fixupY = -(1.0f - 2.0f * m_nudge) / float(m_viewport.height);
     if (info.fixup >= 0 && (info.fixupX != fixupX || info.fixupY != fixupY)) {
         glUniform4f(info.fixup, fixupX, fixupY, 0.0f, 0.0f);
         info.fixupX = fixupX, info.fixupY = fixupY;

@@ -3,10 +3,11 @@
 // Direct3D 9's conventions are kept this way: the clip control puts the origin at the upper left
 // and clip depth at 0..1, so every render target and the back buffer hold their rows top to bottom
 // (texture v = 0 is the first row everywhere, and Present flips the picture into the window); each
-// vertex shader gets a last step that moves positions by half a pixel of the viewport, so pixel
-// centres fall where Direct3D 9 puts them (vertically one sub-pixel step less, so that a pixel whose
-// centre lies on a top edge is drawn, as Direct3D 9's top-left rule has it and GL's rule does not);
-// clockwise triangles are the front faces.
+// vertex shader gets a last step that moves positions right and down by half a pixel of the viewport
+// less one sub-pixel step, so pixel centres fall where Direct3D 9 puts them and the ties fall its way:
+// a pixel whose centre lies on a top or left edge is drawn (GL's own rule leaves out top edges), and
+// a sample exactly between two texels takes the right or lower one; clockwise triangles are the
+// front faces.
 #pragma once
 
 #include "sys/gpu/GlResources.h"
@@ -164,7 +165,7 @@ private:
     GlRef<GlVertexShader> m_vertexShader;
     GlRef<GlPixelShader> m_pixelShader;
     Viewport m_viewport{};
-    float m_rowNudge = 0.0f; // pixels the vertical half-pixel move falls short by
+    float m_nudge = 0.0f; // pixels the half-pixel move falls short by
     Rect m_scissor{};
     bool m_inScene = false;
     std::unordered_map<GLuint, ProgramInfo> m_programs;

@@ -6,7 +6,8 @@
 //
 // Frames look as they would on a Direct3D 9 device: pixel centres sit on integer coordinates (the
 // half-pixel offset) and a pixel whose centre lies on an edge is drawn for a top or left edge only
-// (the top-left rule), clip-space depth runs 0..1, texture and render-target rows run top to bottom,
+// (the top-left rule), point sampling exactly between texels takes the right or lower texel,
+// clip-space depth runs 0..1, texture and render-target rows run top to bottom,
 // front faces are clockwise and the default cull mode drops counter-clockwise triangles, and an
 // A8R8G8B8 texel is the bytes b, g, r, a in memory.
 //

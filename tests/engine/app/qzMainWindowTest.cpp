@@ -120,25 +120,26 @@ TEST_F(qzMainWindowTest, StartupSettingsFollowTheFileAndTheCommandLine) {
         bool windowed;
         int32_t positionX, positionY, width, height, resolutionX, resolutionY;
     } cases[] = {
-        // Defaults from the display; without "windowed" the window is bordered.
-        {"defaults", nullptr, {}, true, 25, 25, 1024, 768, 1024, 768},
+        // Defaults from the display: the window 25 pixels in and reaching its far edges; without
+        // "windowed" the window is bordered.
+        {"defaults", nullptr, {}, true, 25, 25, 999, 743, 1024, 768},
         // A stored position on a display that is no longer there becomes 0,0.
-        {"gone", "windowPosX=3000\nwindowPosY=200\n", {}, true, 0, 0, 1024, 768, 1024, 768},
+        {"gone", "windowPosX=3000\nwindowPosY=200\n", {}, true, 0, 0, 999, 743, 1024, 768},
         {"edge",
          "windowPosX=1024\nwindowPosY=768\nwindowed=false\n",
          {},
          false,
          1024,
          768,
-         1024,
-         768,
+         999,
+         743,
          1024,
          768},
-        {"w", "windowed=false\n", {"-W"}, true, 25, 25, 1024, 768, 1024, 768},
+        {"w", "windowed=false\n", {"-W"}, true, 25, 25, 999, 743, 1024, 768},
         {"sizes", nullptr, {"-width", "3000", "-height", "200"}, true, 25, 25, 1920, 480, 3000, 200},
         {"sizes-inside", nullptr, {"-width", "800", "-height", "600"}, true, 25, 25, 800, 600, 800, 600},
         // A size word without a number leaves the setting as it was.
-        {"no-number", "windowWidth=900\n", {"-width", "-height", "x"}, true, 25, 25, 900, 768, 1024, 768},
+        {"no-number", "windowWidth=900\n", {"-width", "-height", "x"}, true, 25, 25, 900, 743, 1024, 768},
     };
     const char* oldHome = std::getenv("XDG_DATA_HOME");
     std::string savedHome = oldHome ? oldHome : "";
@@ -165,6 +166,56 @@ TEST_F(qzMainWindowTest, StartupSettingsFollowTheFileAndTheCommandLine) {
         EXPECT_EQ(EngineSettings::GetInt(EngineSettings::kResolutionX), c.resolutionX) << c.name;
     }
     qzCommandLine::Clear();
+    if (oldHome)
+        setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+// The first window of a first run: inside the display's usable area (what panels and docks leave of
+// it), 25 pixels in from its top-left corner and reaching its right and bottom edges.
+TEST(qzFirstWindow, FitsTheUsableAreaOfItsDisplay) {
+    const struct {
+        qzWindowRect area, window;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {25, 25, 1895, 1055}},
+        {{0, 32, 1920, 1048}, {25, 57, 1895, 1023}},    // a panel along the top
+        {{70, 0, 1850, 1080}, {95, 25, 1825, 1055}},    // a dock on the left
+        {{1920, 0, 1280, 1024}, {1945, 25, 1255, 999}}, // a display right of another
+        {{0, 0, 20, 10}, {25, 25, 1, 1}},               // smaller than the inset
+    };
+    for (const auto& c : cases) {
+        const qzWindowRect got = FirstWindowRect(c.area);
+        EXPECT_EQ(got.x, c.window.x) << c.area.x << "," << c.area.y;
+        EXPECT_EQ(got.y, c.window.y) << c.area.x << "," << c.area.y;
+        EXPECT_EQ(got.width, c.window.width) << c.area.x << "," << c.area.y;
+        EXPECT_EQ(got.height, c.window.height) << c.area.x << "," << c.area.y;
+    }
+}
+
+// Without a settings file the window the start-up makes lies wholly on the display.
+TEST_F(qzMainWindowTest, TheFirstRunsWindowLiesOnTheDisplay) {
+    const char* oldHome = std::getenv("XDG_DATA_HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    std::string home = UserHome("first-run");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    qzCommandLine::Clear();
+    ReadStartupSettings();
+    qzMainWindow::Destroy();
+    // The window is made for OpenGL: the GL driver stays loaded, as in the program, so the leak check can
+    // still name its code.
+    ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+    ASSERT_NE(qzMainWindow::Create(), nullptr);
+
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int x = -1, y = -1, width = -1, height = -1;
+    SDL_GetWindowPosition(qzMainWindow::Get().window, &x, &y);
+    SDL_GetWindowSize(qzMainWindow::Get().window, &width, &height);
+    EXPECT_EQ(x, usable.x + 25);
+    EXPECT_EQ(y, usable.y + 25);
+    EXPECT_EQ(x + width, usable.x + usable.w);
+    EXPECT_EQ(y + height, usable.y + usable.h);
     if (oldHome)
         setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
     else

@@ -3,6 +3,8 @@
 // and the demo texture's colours inside it, read back from the back buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,8 +13,10 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
+#include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzPostEffectPass.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
@@ -59,7 +63,7 @@ void CollectLog(const char* text) {
 class DemoBackdropGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(m_gl.Open(&m_resources, ShaderSources(), kWidth, kHeight));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(&m_resources, ShaderSources(), m_width, m_height));
         m_texture = qzTextureWriter::TestTexture(QZ_DXT1, kPictureSide, kPictureSide);
         ASSERT_FALSE(m_texture.empty());
         m_heldTexture = m_resources.Acquire(kTexture, m_texture.data(), uint32_t(m_texture.size()));
@@ -93,11 +97,11 @@ protected:
     }
 
     std::vector<uint32_t> BackBuffer() { return m_gl.BackBuffer(); }
-    static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
-        return pixels[size_t(y) * kWidth + x];
+    uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) const {
+        return pixels[size_t(y) * m_width + x];
     }
     // Points of the back buffer well outside the quad.
-    static void ExpectClearAround(const std::vector<uint32_t>& pixels, uint32_t color) {
+    void ExpectClearAround(const std::vector<uint32_t>& pixels, uint32_t color) {
         const uint32_t points[][2] = {
             {0, 0},    {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {80, 90},
             {240, 90}, {160, 18},       {160, 162},       {kWidth / 2, 0},           {0, kHeight / 2}};
@@ -105,6 +109,7 @@ protected:
             EXPECT_TRUE(RgbNear(At(pixels, p[0], p[1]), color, 2)) << p[0] << ", " << p[1];
     }
 
+    uint32_t m_width = kWidth, m_height = kHeight;
     qzResourceManager m_resources;
     gl_frame::LayerWindow m_gl;
     std::vector<uint8_t> m_texture;
@@ -136,6 +141,109 @@ TEST_F(DemoBackdropGl, TheFrameShowsTheClearColourAroundTheQuadAndTheTextureInsi
         }
     // The picture differs from the clear colour, so the checks above could not pass on the clear alone.
     EXPECT_GT(distinct, 32u);
+}
+
+// The demo's own scale: the back buffer of a first run on the 1024 x 768 offscreen display (the window
+// 25 pixels in from its corner, reaching its far edges) and the backdrop at its half size, so each texel
+// of the picture covers 8 x 8 pixels and each cell 64 x 64.
+class DemoBackdropFrame : public DemoBackdropGl {
+protected:
+    DemoBackdropFrame() { m_width = 999, m_height = 743; }
+    void TearDown() override {
+        qzPostEffectPass::Get().parameters.flags = m_savedEffects;
+        DemoBackdropGl::TearDown();
+    }
+    uint32_t m_savedEffects = qzPostEffectPass::Get().parameters.flags;
+};
+
+// The whole frame, pixel by pixel, as the platform draws it. The camera pulls its projection by
+// kPixelOffset / size in clip units, which moves the picture kPixelOffset / 2 of a pixel left and down:
+// the quad's edges lie at x 243.255 and y 115.745 (the back buffer's middle is 499.5, 371.5), so it
+// covers columns 244-755 and rows 116-627, and each pixel centre samples the texture there, point
+// sampling the texel it falls in and linear sampling the four around it, with the edges clamped. With
+// the edge anti-aliasing off (as its throttle leaves it after a slow frame) that is every pixel; with
+// it on, it smooths the corners where cells meet and leaves every other pixel as it is.
+TEST_F(DemoBackdropFrame, EveryPixelSamplesThePictureWhereThePlatformDoes) {
+    namespace gpu = sys::gpu;
+    DemoBackdrop& backdrop = MakeBackdrop(kTexture);
+    backdrop.SetQuad(0.0f, 0.0f, DemoBackdrop::kHalfSize, DemoBackdrop::kHalfSize);
+    ASSERT_TRUE(backdrop.AddToScene());
+    const std::vector<uint32_t> picture = qzTextureWriter::TestPicture(kPictureSide, kPictureSide);
+    const float side = 2.0f * DemoBackdrop::kHalfSize * qzCamera::kPixelsPerUnit;
+    const float pull = qzCamera::kPixelOffset / 2.0f;
+    const float left = float(m_width) / 2.0f - side / 2.0f - pull,
+                top = float(m_height) / 2.0f - side / 2.0f + pull;
+    const float texelsPerPixel = float(kPictureSide) / side;
+    // The device samples a sub-pixel step (1/256 of a pixel here) past each pixel centre, so that ties
+    // fall as on the platform; the two linear copies after the scene (post pass, final blit) each mix
+    // that much of the next pixels in.
+    constexpr int kLinearSlack = 4;
+    ASSERT_EQ(texelsPerPixel, 0.125f);
+    auto texel = [&](int x, int y, int shift) {
+        x = std::clamp(x, 0, int(kPictureSide) - 1), y = std::clamp(y, 0, int(kPictureSide) - 1);
+        return int(picture[size_t(y) * kPictureSide + size_t(x)] >> shift & 0xFF);
+    };
+    // Pixels within 5 of a point where cell edges meet, the corners of the quad's outline included.
+    auto nearCorner = [&](uint32_t x, uint32_t y) {
+        const float cell = side / 8.0f;
+        auto away = [&](float p, float edge) {
+            return std::fabs(p - edge - cell * std::clamp(std::round((p - edge) / cell), 0.0f, 8.0f));
+        };
+        return away(float(x), left) <= 5.0f && away(float(y), top) <= 5.0f;
+    };
+
+    const struct {
+        gpu::TextureFilter filter;
+        bool antiAliasing;
+    } cases[] = {
+        {gpu::TextureFilter::kPoint, false},
+        {gpu::TextureFilter::kLinear, false},
+        {gpu::TextureFilter::kPoint, true},
+    };
+    for (const auto& c : cases) {
+        const bool point = c.filter == gpu::TextureFilter::kPoint;
+        SCOPED_TRACE(testing::Message()
+                     << (point ? "point" : "linear") << (c.antiAliasing ? ", anti-aliased" : ""));
+        // The engine leaves the filter to whoever draws; the demo's sprites leave point sampling.
+        ASSERT_EQ(m_gl.Device()->SetSamplerState(0, gpu::SamplerState::kMinFilter, uint32_t(c.filter)),
+                  gpu::Result::kOk);
+        ASSERT_EQ(m_gl.Device()->SetSamplerState(0, gpu::SamplerState::kMagFilter, uint32_t(c.filter)),
+                  gpu::Result::kOk);
+        uint32_t& effects = qzPostEffectPass::Get().parameters.flags;
+        effects = c.antiAliasing ? effects | qzPostEffectPass::kEffect_AntiAliasing
+                                 : effects & ~qzPostEffectPass::kEffect_AntiAliasing;
+        Frame();
+        const std::vector<uint32_t> pixels = BackBuffer();
+
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < m_height; ++y)
+            for (uint32_t x = 0; x < m_width; ++x) {
+                if (c.antiAliasing && nearCorner(x, y)) continue;
+                const float u = (float(x) - left) * texelsPerPixel, v = (float(y) - top) * texelsPerPixel;
+                const bool covered =
+                    u >= 0.0f && u < float(kPictureSide) && v >= 0.0f && v < float(kPictureSide);
+                const uint32_t got = At(pixels, x, y);
+                bool near = true;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    int want = int(DemoBackdrop::kClearColor >> shift & 0xFF);
+                    if (covered && point) {
+                        want = texel(int(u), int(v), shift);
+                    } else if (covered) {
+                        const int tx = int(std::floor(u - 0.5f)), ty = int(std::floor(v - 0.5f));
+                        const float fx = u - 0.5f - float(tx), fy = v - 0.5f - float(ty);
+                        const float upper =
+                            float(texel(tx, ty, shift)) * (1 - fx) + float(texel(tx + 1, ty, shift)) * fx;
+                        const float lower = float(texel(tx, ty + 1, shift)) * (1 - fx) +
+                                            float(texel(tx + 1, ty + 1, shift)) * fx;
+                        want = int(std::lround(upper * (1 - fy) + lower * fy));
+                    }
+                    near = near && std::abs(int(got >> shift & 0xFF) - want) <= (point ? 0 : kLinearSlack);
+                }
+                if (!near && ++wrong <= 4)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << got;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST_F(DemoBackdropGl, AMissingTextureLeavesTheClearedSceneWithALogLine) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <mojoshader.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -335,6 +337,93 @@ TEST_F(GlDeviceTest, UploadedTexturesAreSampledTexelForPixel) {
         EXPECT_EQ(pixels[(kHeight / 2) * kWidth + kWidth / 2], c.expected[3]) << unsigned(c.format);
         ASSERT_EQ(m_device->SetTexture(0, nullptr), Result::kOk);
     }
+}
+
+// Texel-to-pixel mapping over a whole target, every pixel checked against the platform's rule: the
+// pixel centre (x, y) samples texture coordinate u = (x - left edge) / width + u at the left edge;
+// point sampling takes texel floor(u x width), so a point exactly between texels takes the one right
+// of (or below) it, and linear sampling mixes the texels around u x width - 0.5.
+TEST_F(GlDeviceTest, TexelsMapOntoPixelsAsOnThePlatform) {
+    auto texel = [](int x, int y) {
+        x = std::clamp(x, 0, int(kWidth) - 1), y = std::clamp(y, 0, int(kHeight) - 1);
+        return 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 32) << 8 | 0x40u;
+    };
+    Ptr<Texture> staging, texture;
+    ASSERT_EQ(m_device->CreateTexture(kWidth, kHeight, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &staging),
+              Result::kOk);
+    ASSERT_EQ(m_device->CreateTexture(kWidth, kHeight, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &texture),
+              Result::kOk);
+    LockedRect locked{};
+    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t value = texel(int(x), int(y));
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch) + x * 4, &value, 4);
+        }
+    ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+    ASSERT_EQ(m_device->UpdateTexture(staging, texture), Result::kOk);
+    ASSERT_EQ(m_device->SetTexture(0, texture), Result::kOk);
+    ASSERT_EQ(m_device->SetSamplerState(0, SamplerState::kAddressU, address::kClamp), Result::kOk);
+    ASSERT_EQ(m_device->SetSamplerState(0, SamplerState::kAddressV, address::kClamp), Result::kOk);
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kCullMode, cull::kNone), Result::kOk);
+
+    struct Case {
+        TextureFilter filter;
+        float edge;  // the quad's left and top edges, in pixels
+        float shift; // its texture coordinates moved by this many texels
+    };
+    const Case cases[] = {
+        // The platform's content: the quad moved by half a pixel, texel centres on pixel centres.
+        {TextureFilter::kPoint, -0.5f, 0.0f},
+        {TextureFilter::kLinear, -0.5f, 0.0f},
+        // Every sample exactly between four texels.
+        {TextureFilter::kPoint, 0.0f, 0.0f},
+        {TextureFilter::kLinear, 0.0f, 0.0f},
+        {TextureFilter::kPoint, -0.5f, 0.5f},
+        {TextureFilter::kLinear, -0.5f, 0.5f},
+        {TextureFilter::kPoint, -0.5f, -0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.filter == TextureFilter::kPoint ? "point" : "linear")
+                                        << " edge " << c.edge << " shift " << c.shift);
+        ASSERT_EQ(m_device->SetSamplerState(0, SamplerState::kMinFilter, uint32_t(c.filter)), Result::kOk);
+        ASSERT_EQ(m_device->SetSamplerState(0, SamplerState::kMagFilter, uint32_t(c.filter)), Result::kOk);
+        ASSERT_EQ(m_device->Clear(0, nullptr, clear::kTarget, 0xFF000000u, 1.0f, 0), Result::kOk);
+        const float x0 = c.edge, y0 = c.edge, x1 = x0 + kWidth, y1 = y0 + kHeight;
+        const float u0 = c.shift / kWidth, v0 = c.shift / kHeight, u1 = u0 + 1.0f, v1 = v0 + 1.0f;
+        const uint32_t white = 0xFFFFFFFFu;
+        const Vertex v[6] = {At(x0, y0, white, u0, v0), At(x1, y0, white, u1, v0), At(x0, y1, white, u0, v1),
+                             At(x0, y1, white, u0, v1), At(x1, y0, white, u1, v0), At(x1, y1, white, u1, v1)};
+        DrawVertices(v, 6, m_texturePs);
+        const std::vector<uint32_t> pixels = ReadBack();
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                // Texel coordinates of the sample; every case puts them on whole or half texels.
+                const float su = float(x) - c.edge + c.shift, sv = float(y) - c.edge + c.shift;
+                const uint32_t got = pixels[y * kWidth + x];
+                bool near = true;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    auto channel = [&](int tx, int ty) { return int((texel(tx, ty) >> shift) & 0xFF); };
+                    int want;
+                    if (c.filter == TextureFilter::kPoint) {
+                        want = channel(int(std::floor(su)), int(std::floor(sv)));
+                    } else {
+                        const int tx = int(std::floor(su - 0.5f)), ty = int(std::floor(sv - 0.5f));
+                        const float fx = su - 0.5f - float(tx), fy = sv - 0.5f - float(ty);
+                        const float top = channel(tx, ty) * (1 - fx) + channel(tx + 1, ty) * fx;
+                        const float bottom = channel(tx, ty + 1) * (1 - fx) + channel(tx + 1, ty + 1) * fx;
+                        want = int(std::lround(top * (1 - fy) + bottom * fy));
+                    }
+                    const int tolerance = c.filter == TextureFilter::kPoint ? 0 : 1;
+                    near = near && std::abs(int((got >> shift) & 0xFF) - want) <= tolerance;
+                }
+                if (!near && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << got;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+    ASSERT_EQ(m_device->SetTexture(0, nullptr), Result::kOk);
 }
 
 // Every texture format the renderer uses, sampled as one colour: channels land where the platform
