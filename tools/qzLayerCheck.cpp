@@ -115,7 +115,9 @@ std::vector<qzLayerViolation> CheckLayers(const std::string& rootName, const qzL
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string relative = fs::relative(it->path(), root, ec).generic_string();
         if (it->is_directory(ec)) {
-            if (Skipped(relative)) it.disable_recursion_pending();
+            // A build folder may lie inside the tree (cmake -B b): what it generates is not ours to rank.
+            if (Skipped(relative) || fs::exists(it->path() / "CMakeCache.txt", ec))
+                it.disable_recursion_pending();
             continue;
         }
         if (it->is_regular_file(ec) && IsSource(it->path()) && !Skipped(relative)) files.push_back(relative);

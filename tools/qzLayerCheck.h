@@ -33,7 +33,8 @@ struct qzLayerViolation {
 std::string DescribeLayerViolation(const qzLayerViolation& violation);
 
 // Checks every .h, .hpp, .c and .cpp below root, except those under the skipped top-level folders
-// (tests, build and hidden ones). A file in no listed folder is a violation of its own (line 0). An
-// include is resolved against the top of the tree, then against the including file's folder; one that
-// names no file of the tree (a system or generated header) is not checked.
+// (tests, build and hidden ones) and any build folder (one holding a CMakeCache.txt). A file in no listed
+// folder is a violation of its own (line 0). An include is resolved against the top of the tree, then against
+// the including file's folder; one that names no file of the tree (a system or generated header) is not
+// checked.
 std::vector<qzLayerViolation> CheckLayers(const std::string& root, const qzLayerOrder& order);

@@ -49,8 +49,11 @@ TEST_F(qzLayerCheckTest, IncludesOfTheOwnFolderAndOfLowerRanksPass) {
     Write("mid/c.h", "#pragma once\n");
     Write("mid/inner/d.cpp", "  #  include \"mid/c.h\"\n#include \"other/e.h\"\n");
     Write("other/e.h", "#include \"low/a.h\"\n");
-    // Outside the checked tree: the tests may include anything.
+    // Outside the checked tree: the tests may include anything, and a build folder inside the tree
+    // holds generated files of no folder.
     Write("tests/t.cpp", "#include \"mid/inner/d.h\"\n");
+    Write("b/CMakeCache.txt", "");
+    Write("b/gen/copied.c", "#include \"mid/inner/d.h\"\n");
     EXPECT_EQ(Check(), std::vector<std::string>{});
 }
 
