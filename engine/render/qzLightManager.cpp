@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int32_t kSemaphoreLimit = 100000;
+constexpr uint32_t kReceiversPerTake = 32;
 
 struct Manager {
     bool started = false;
@@ -54,9 +55,13 @@ void TakeReceivers() {
     Manager& m = M();
     const uint32_t count = m.frameCount;
     for (;;) {
-        const uint32_t index = sys::AtomicIncrement(m.workIndex) - 1;
-        if (index >= count) break;
-        qzLightManager::AssignLights(m.frameReceivers[index]);
+        // A run of receivers per take: one shared counter per receiver would bounce its cache line
+        // between the threads more often than a receiver takes to light.
+        const uint32_t first = sys::AtomicAdd(m.workIndex, kReceiversPerTake);
+        if (first >= count) break;
+        const uint32_t end = count - first < kReceiversPerTake ? count : first + kReceiversPerTake;
+        for (uint32_t index = first; index < end; ++index)
+            qzLightManager::AssignLights(m.frameReceivers[index]);
     }
 }
 
