@@ -164,6 +164,10 @@ void qzLightVolume::Link() {
     if (!node.owner) M().volumes.PushBack(&node, this);
 }
 
+qzLightVolume::~qzLightVolume() {
+    qzLightManager::RemoveVolume(this);
+}
+
 void qzLightManager::Init() {
     Manager& m = M();
     while (m.volumes.head) m.volumes.Unlink(m.volumes.head);

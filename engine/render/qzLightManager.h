@@ -21,6 +21,8 @@ struct qzLightVolume {
 
     // Appends to the volume list unless already in it.
     void Link();
+    // Leaves the volume list, so that the list never keeps a dead entry.
+    ~qzLightVolume();
 };
 
 class qzLightManager {
@@ -57,7 +59,8 @@ public:
 
     // The lights of the visible list that reach the receiver, the first four kept.
     static void AssignLights(qzLightReceiver* receiver);
-    // Hands out the gathered receivers of this frame on the calling thread only.
+    // Hands out the receivers gathered by the last update again, on the calling thread only; valid while
+    // none of them has been destroyed since.
     static void AssignOnThisThread();
     // This frame's receivers, as gathered by the last update.
     static uint32_t FrameReceiverCount();
