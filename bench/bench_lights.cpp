@@ -1,7 +1,7 @@
 // The light manager's frame update for 4,000 receivers and 128 lights as a two-core machine runs it
 // (two engine workers, so one light worker beside the engine thread: two threads), against the engine
-// thread handing out every receiver alone. The scene is the same in both: lights of radius 1 to 5 and receivers of
-// half extent 0.25 spread over a 40 x 20 area, every receiver reached by a few lights.
+// thread handing out every receiver alone. The scene is the same in both: lights of radius 1 to 5 and
+// receivers of half extent 0.25 spread over a 40 x 20 area, every receiver reached by a few lights.
 #include <memory>
 #include <vector>
 

@@ -231,7 +231,11 @@ void qzLightManager::Update(const qzCamera* camera) {
     sys::AtomicStore(m.workIndex, 0u);
     if (workers) m.work.Release(workers);
     TakeReceivers();
-    for (int32_t i = 0; i < workers; ++i) m.done.Wait();
+    // A wake-up no worker has taken yet is taken back: on a busy machine the engine thread would
+    // otherwise wait for a worker to be scheduled only to find nothing left to do.
+    int32_t running = workers;
+    while (running > 0 && m.work.Wait(0)) --running;
+    for (int32_t i = 0; i < running; ++i) m.done.Wait();
 }
 
 void qzLightManager::AssignOnThisThread() {
