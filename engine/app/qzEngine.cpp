@@ -17,6 +17,7 @@
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzGpuWorker.h"
+#include "engine/app/qzPlatform.h"
 #include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderList.h"
@@ -275,7 +276,7 @@ bool qzEngine::Boot() {
     if (!CreateInputManager(resources)) return EndBootOnQuit();
 
     qzStateManager::LoadStateTable();
-    qzLightManager::Start();
+    qzLightManager::Start(GetWorkerCount());
 
     if (init) init();
 

@@ -1,9 +1,7 @@
 // What a drawable that wants light owns: the up to four point lights that reach it this frame and an
 // ambient override. Receivers sit in one list that the light update walks each frame; the draw code
 // copies the lights into shader constants. Engine thread only.
-//
-// Now: the receiver itself, its list and the frame's light constants. Filling them each frame comes
-// with the 2D lights; until then a receiver has no lights and the ambient colour is white.
+// The light manager fills the lights and the frame's constants once a frame (qzLightManager::Update).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +23,7 @@ static_assert(sizeof(LightShaderRecord) == 32, "two shader registers");
 struct LightFrameConstants {
     float vectors[5][4];
 
-    // The constants of the current frame.
+    // The constants of the current frame, written by the light manager's update.
     static LightFrameConstants& Current();
 };
 

@@ -1,6 +1,6 @@
 // An animation instance on the real OpenGL device (SDL's offscreen driver over Mesa): its page decoded
 // and made into a texture, its quad drawn in the scene layer with our sprite shaders through the post
-// pass and the final blit, and the back buffer read back.
+// pass and the final blit, and the back buffer read back; lit, with the light manager's lights.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
@@ -61,6 +62,8 @@ protected:
 
     void TearDown() override {
         m_instance.reset();
+        qzLightManager::Init();
+        for (int i = 0; i < 4; ++i) qzLightManager::AmbientColor()[i] = 1.0f;
         qzAnimBank::PumpPageLoads();
         qzAnimPage::ReleaseQuadIndexBuffer();
         for (uint32_t i = 0; i < 2; ++i) {
@@ -112,6 +115,49 @@ TEST_F(qzAnimInstanceGl, TheFrameIsDrawnAtTheInstancesPositionWithItsAlpha) {
     gl_frame::RunLayerFrame(m_gl.device);
     pixels = m_gl.BackBuffer();
     EXPECT_TRUE(RgbNear(At(pixels, 40, 14), kSprite, 3));
+}
+
+TEST_F(qzAnimInstanceGl, ALitSpriteTakesTheColourOfItsLight) {
+    m_instance = std::make_unique<qzAnimInstance>(qzRenderList::Layer(qzRenderLayer::kBit_Scene));
+    m_instance->PlayByName(kBank, "glow", 1.0f);
+    m_instance->Quad().color = 0xFFFFFFFFu;
+    m_instance->Update(0.0f);
+    qzAnimBank::PumpPageLoads();
+    m_instance->Update(0.0f);
+    m_instance->Quad().UpdateWorldBounds();
+
+    // No ambient light and one orange light over the sprite, so wide that it hardly fades across it.
+    qzLightManager::Init();
+    float* ambient = qzLightManager::AmbientColor();
+    ambient[0] = ambient[1] = ambient[2] = 0.0f;
+    ambient[3] = 1.0f;
+    qzLightTable::SlotRef light;
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 0.0f};
+    ASSERT_TRUE(qzLightTable::Set(&light, 100.0f, {0.0f, 0.0f, 0.0f}, orange));
+    qzLightTable::Get().flags[light.index] |= qzLightTable::kFlag_On;
+    const qzCamera* camera = qzRenderList::Layer(qzRenderLayer::kBit_Scene)->GetCamera();
+
+    // Unlit: the picture as it is.
+    qzLightManager::Update(camera);
+    gl_frame::RunLayerFrame(m_gl.device);
+    std::vector<uint32_t> pixels = m_gl.BackBuffer();
+    EXPECT_TRUE(RgbNear(At(pixels, 32, 18), kSprite, 3));
+
+    m_instance->Quad().quadFlags = qzSpriteQuadRenderable::kQuad_Lit;
+    qzLightManager::Update(camera);
+    ASSERT_EQ(m_instance->Quad().receiver.lightCount, 1u);
+    gl_frame::RunLayerFrame(m_gl.device);
+    pixels = m_gl.BackBuffer();
+    for (uint32_t y = 12; y < 24; y += 3)
+        for (uint32_t x = 26; x < 38; x += 3)
+            EXPECT_TRUE(RgbNear(At(pixels, x, y), 0xFFF06000u, 3)) << x << ", " << y;
+    EXPECT_TRUE(RgbNear(At(pixels, 4, 4), kScene, 2)); // the light falls on the sprite alone
+
+    // Switched off, no light reaches it: black under a black ambient.
+    qzLightTable::Get().flags[light.index] &= ~qzLightTable::kFlag_On;
+    qzLightManager::Update(camera);
+    gl_frame::RunLayerFrame(m_gl.device);
+    EXPECT_TRUE(RgbNear(At(m_gl.BackBuffer(), 32, 18), 0xFF000000u, 3));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/object/qzAnimInstance.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzIndexBuffer.h"
+#include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzShaderTable.h"
@@ -240,6 +241,9 @@ TEST_F(qzSpriteQuadTest, ColoursLightsAndPageBoundsReachTheirRegisters) {
     Quad().color = 0x80FF4000u;
     Quad().secondColor = 0x00000033u;
     Quad().quadFlags = qzSpriteQuadRenderable::kQuad_Lit | qzSpriteQuadRenderable::kQuad_PageBounds;
+    const float ambient[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    std::copy(ambient, ambient + 4, qzLightManager::AmbientColor());
+    qzLightManager::Update(m_layer->GetCamera());
     Quad().receiver.lightCount = 2;
     Quad().receiver.lights[0] = {{1, 2, 3, 4}, {0.5f, 0.5f, 0.5f, 0}};
     Quad().receiver.lights[1] = {{5, 6, 7, 8}, {1, 0, 0, 0}};
@@ -249,7 +253,7 @@ TEST_F(qzSpriteQuadTest, ColoursLightsAndPageBoundsReachTheirRegisters) {
         Near(Constants(context, kCmd_PixelConstants, 0), {1.0f, 64.0f / 255.0f, 0.0f, 128.0f / 255.0f}));
     EXPECT_TRUE(Near(Constants(context, kCmd_PixelConstants, 1), {0.0f, 0.0f, 0.2f, 0.0f}));
     EXPECT_EQ(Constants(context, kCmd_VertexConstants, 8),
-              (std::vector<float>{1, 1, 1, 1})); // the frame's ambient
+              (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f})); // the frame's ambient
     EXPECT_EQ(Constants(context, kCmd_VertexConstants, 13), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(Constants(context, kCmd_VertexConstants, 16), (std::vector<float>{1, 0, 0, 0}));
     EXPECT_TRUE(Constants(context, kCmd_VertexConstants, 17).empty()); // two lights, four registers
@@ -269,6 +273,48 @@ TEST_F(qzSpriteQuadTest, ColoursLightsAndPageBoundsReachTheirRegisters) {
     Quad().receiver.ambientOverride[0] = 0.25f;
     Quad().receiver.ambientOverride[3] = 1.0f;
     EXPECT_EQ(Constants(Drawn(), kCmd_VertexConstants, 8), (std::vector<float>{0.25f, 0, 0, 1}));
+}
+
+TEST_F(qzSpriteQuadTest, TheLightsOfTheTableReachALitQuad) {
+    ASSERT_NO_FATAL_FAILURE(ShowPlain());
+    Quad().quadFlags = qzSpriteQuadRenderable::kQuad_Lit;
+    Matrix4 world;
+    world.SetIdentity();
+    world.m[0][3] = 3.0f;
+    Quad().SetWorldMatrix(world);
+    Quad().UpdateWorldBounds();
+    qzCamera camera;
+    camera.view.SetIdentity();
+    camera.view.m[0][3] = -2.0f;
+    camera.projection.SetIdentity();
+    m_layer->SetCamera(&camera);
+
+    qzLightTable::Clear();
+    qzLightTable::SlotRef red, black;
+    const float redColor[4] = {1.0f, 0.0f, 0.0f, 0.0f}, blackColor[4] = {};
+    ASSERT_TRUE(qzLightTable::Set(&red, 1.0f, {3.5f, 0.0f, 0.0f}, redColor));
+    ASSERT_TRUE(qzLightTable::Set(&black, 1.0f, {3.0f, 0.0f, 0.0f}, blackColor));
+    qzLightTable::Get().flags[red.index] |= qzLightTable::kFlag_On;
+    qzLightTable::Get().flags[black.index] |= qzLightTable::kFlag_On;
+    qzLightManager::Update(&camera);
+    const qzRenderContext& context = Drawn();
+    EXPECT_EQ(Constants(context, kCmd_VertexConstants, 13),
+              (std::vector<float>{1.5f, 0, 0, 1})); // view space
+    EXPECT_EQ(Constants(context, kCmd_VertexConstants, 14), (std::vector<float>{1, 0, 0, 0}));
+    EXPECT_TRUE(Constants(context, kCmd_VertexConstants, 15).empty()); // the black light never shows
+
+    // Switched off, the light no longer reaches the quad; unlit, none is sent.
+    qzLightTable::Get().flags[red.index] &= ~qzLightTable::kFlag_On;
+    qzLightManager::Update(&camera);
+    EXPECT_EQ(Quad().receiver.lightCount, 0u);
+    EXPECT_TRUE(Constants(Drawn(), kCmd_VertexConstants, 13).empty());
+    qzLightTable::Get().flags[red.index] |= qzLightTable::kFlag_On;
+    qzLightManager::Update(&camera);
+    Quad().quadFlags = 0;
+    EXPECT_TRUE(Constants(Drawn(), kCmd_VertexConstants, 13).empty());
+    EXPECT_TRUE(Constants(m_context, kCmd_VertexConstants, 8).empty());
+    m_layer->SetCamera(nullptr);
+    qzLightTable::Clear();
 }
 
 TEST_F(qzSpriteQuadTest, DepthBiasMovesTheProjectionsDepthTerm) {
