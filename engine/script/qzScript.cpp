@@ -10,7 +10,10 @@
 #include "engine/core/qzServices.h"
 #include "engine/render/qzPostEffectPass.h"
 #include "engine/render/qzPostEffects.h"
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzObjectFactory.h"
 #include "engine/resource/qzResourceManager.h"
+#include "engine/script/qzScriptedComponent.h"
 #include "engine/sound/qzSoundSystem.h"
 #include "sys/os/os.h"
 
@@ -27,6 +30,12 @@ static_assert(sizeof(ScriptThreadState) <= LUAI_EXTRASPACE);
 qzScriptTriggerSlot* CurrentScriptSlot = nullptr;
 
 namespace {
+
+// The factory makes the scripted component from its records once the host is part of the program.
+constexpr qzObjectClass kScriptedComponentClass = {qzClassId::qzScriptedComponent, "qzScriptedComponent",
+                                                   &qzMakeObject<qzScriptedComponent>,
+                                                   sizeof(qzScriptedComponentRecord)};
+[[maybe_unused]] const bool g_scriptClassesRegistered = qzRegisterObjectClass(kScriptedComponentClass);
 
 lua_State* g_main = nullptr;
 int32_t g_references[qzScript::kReferenceCount] = {-2, -2, -2, -2, -2};
