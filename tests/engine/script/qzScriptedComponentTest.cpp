@@ -2,13 +2,16 @@
 // frame update and destruction seen through the context references.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/render/qzPostEffectPass.h"
 #include "engine/script/qzScriptedComponent.h"
 #include "tests/engine/script/ScriptTestSupport.h"
+#include "tools/qzDemoScripts.h"
 
 namespace {
 
@@ -68,6 +71,36 @@ TEST_F(ScriptedComponentTest, AMissingScriptStillGetsItsThreadAndUpdates) {
     EXPECT_EQ(TakeCalls(), frame + ";" + frame + ";" + frame);
     EXPECT_EQ(Count("LUA ERROR"), 0);
     delete component;
+}
+
+} // namespace
+
+namespace {
+
+// The demo's start-up library and bloom pulse: the pulse's coroutine lives in the component's context.
+using DemoScriptTest = script_test::ScriptFixture;
+
+TEST_F(DemoScriptTest, DemoBloomPulseRunsInItsComponentsContext) {
+    AddScript("_engine:qzcommon.lua", DemoCommonScript());
+    AddScript("autoload:bloompulse.lua", DemoBloomPulseScript());
+    Start();
+    qzScriptedComponentRecord record = {};
+    std::strncpy(reinterpret_cast<char*>(record.scriptData), "autoload:bloompulse.lua",
+                 sizeof(record.scriptData));
+    auto* component =
+        static_cast<qzScriptedComponent*>(qzCreateObject(qzClassId::qzScriptedComponent, nullptr, &record));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(Run("return CoroutineContextCount()"), "1");
+    for (int frame = 1; frame <= 3; ++frame) {
+        component->Update(1.0f / 60.0f);
+        const float expected = static_cast<float>(1.0 + 0.5 * std::sin(0.05 * frame));
+        EXPECT_NEAR(qzPostEffectPass::Get().parameters.bloomIntensity, expected, 1e-6f) << frame;
+    }
+    EXPECT_EQ(Run("return CurrentCoroutineContextId()"), "nil");
+    delete component;
+    EXPECT_EQ(Run("return CoroutineContextCount()"), "0");
+    EXPECT_EQ(Count("LUA ERROR"), 0);
+    qzPostEffectPass::Get().parameters = PostParameters{};
 }
 
 } // namespace
