@@ -1,5 +1,6 @@
 #include "engine/script/qzScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -462,9 +463,11 @@ int qzScript::ResumeThread(lua_State* thread) {
     }
     CallReference(thread, g_references[kSetCurrentCoroutineContext], queue);
     int status = LUA_ERRMEM;
-    if (lua_checkstack(thread, 1)) {
-        if (arguments) lua_pushboolean(thread, 1);
-        status = lua_resume(thread, arguments);
+    if (!arguments) {
+        status = lua_resume(thread, 0);
+    } else if (lua_checkstack(thread, 1)) {
+        lua_pushboolean(thread, 1);
+        status = lua_resume(thread, 1);
     }
     CallReference(thread, g_references[kClearCurrentCoroutineContext], nullptr);
     if (status != 0 && status != LUA_YIELD) {
@@ -476,37 +479,52 @@ int qzScript::ResumeThread(lua_State* thread) {
     return status;
 }
 
-void qzScript::CallFunction(lua_State* thread, int32_t reference, const ScriptArgumentQueue* queue) {
-    if (reference == kNoReference || !thread) return;
-    ScriptThreadState* state = ThreadState(thread);
-    const ScriptArgumentQueue* idQueue = state->context ? &state->context->queue : nullptr;
-    CallReference(thread, g_references[kSetCurrentCoroutineContext], idQueue);
-    CallReference(thread, reference, queue);
-    CallReference(thread, g_references[kClearCurrentCoroutineContext], nullptr);
-}
+namespace {
 
-void qzScript::CallReference(lua_State* state, int32_t reference, const ScriptArgumentQueue* queue) {
-    if (reference == kNoReference || !state) return;
-    const uint32_t count = queue ? queue->count : 0;
-    if (!lua_checkstack(state, static_cast<int>(count) + 2)) {
-        qzPrintf("qzScript::CallFunction( LUA ERROR ) (function reference %d): stack overflow\n", reference);
-        return;
-    }
+// The call of CallReference once its stack space is reserved.
+void CallReserved(lua_State* state, int32_t reference, const ScriptArgumentQueue* queue) {
+    if (reference == qzScript::kNoReference) return;
+    // A value that is no function fails inside the protected call, with the interpreter's message.
     lua_rawgeti(state, LUA_REGISTRYINDEX, reference);
-    if (!lua_isfunction(state, -1)) {
-        qzPrintf("qzScript::CallFunction( LUA ERROR ) (function reference %d): attempt to call a %s value\n",
-                 reference, luaL_typename(state, -1));
-        lua_pop(state, 1);
-        return;
+    int pushed = 0;
+    const uint32_t count = queue ? queue->count : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ScriptArgument& argument = queue->At(i);
+        if (argument.type < ScriptArgument::kInteger || argument.type > ScriptArgument::kString) continue;
+        argument.Push(state);
+        ++pushed;
     }
-    const int top = lua_gettop(state);
-    for (uint32_t i = 0; i < count; ++i) queue->At(i).Push(state);
-    const int pushed = lua_gettop(state) - top;
     if (lua_pcall(state, pushed, 0, 0) != 0) {
         qzPrintf("qzScript::CallFunction( LUA ERROR ) (function reference %d): %s\n", reference,
                  TopMessage(state));
         lua_pop(state, 1);
     }
+}
+
+// Room for the function, its arguments and a message; false, reported, when the stack is full.
+bool Reserve(lua_State* state, uint32_t arguments, int32_t reference) {
+    if (lua_checkstack(state, static_cast<int>(arguments) + 2)) return true;
+    qzPrintf("qzScript::CallFunction( LUA ERROR ) (function reference %d): stack overflow\n", reference);
+    return false;
+}
+
+} // namespace
+
+void qzScript::CallFunction(lua_State* thread, int32_t reference, const ScriptArgumentQueue* queue) {
+    if (reference == kNoReference || !thread) return;
+    ScriptThreadState* state = ThreadState(thread);
+    const ScriptArgumentQueue* idQueue = state->context ? &state->context->queue : nullptr;
+    // Each call leaves the stack as it found it, so one reservation serves all three.
+    const uint32_t arguments = std::max(queue ? queue->count : 0u, idQueue ? idQueue->count : 0u);
+    if (!Reserve(thread, arguments, reference)) return;
+    CallReserved(thread, g_references[kSetCurrentCoroutineContext], idQueue);
+    CallReserved(thread, reference, queue);
+    CallReserved(thread, g_references[kClearCurrentCoroutineContext], nullptr);
+}
+
+void qzScript::CallReference(lua_State* state, int32_t reference, const ScriptArgumentQueue* queue) {
+    if (reference == kNoReference || !state) return;
+    if (Reserve(state, queue ? queue->count : 0, reference)) CallReserved(state, reference, queue);
 }
 
 void qzScript::Traceback(lua_State* state) {
