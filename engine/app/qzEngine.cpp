@@ -272,6 +272,7 @@ bool qzEngine::Boot() {
 
     qzScript::Init();
     RegisterEngineScriptFunctions();
+    qzStateManager::SetScriptCollectHook(qzScript::CollectGarbage);
 
     if (!CreateInputManager(resources)) return EndBootOnQuit();
 

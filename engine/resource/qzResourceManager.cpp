@@ -143,6 +143,15 @@ qzResourceManager::Node* qzResourceManager::FindLocked(uint32_t hash, const char
     return nullptr;
 }
 
+bool qzResourceManager::HasHandle(const char* name) const {
+    if (!name) return false;
+    const size_t length = strnlen(name, kResourceNameMax);
+    if (length == 0 || length >= kResourceNameMax) return false;
+    const uint32_t hash = HashString(name, length);
+    sys::Lock lock(m_lock);
+    return FindLocked(hash, name) != nullptr;
+}
+
 qzResourceHandle* qzResourceManager::Acquire(const char* name, uint8_t* callerData, uint32_t size) {
     if (!name) return nullptr;
     const size_t length = strnlen(name, kResourceNameMax);

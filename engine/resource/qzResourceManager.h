@@ -60,6 +60,9 @@ public:
     void OnPakLoaded(qzResourceHandle* pak);
     void OnPakReleased(qzResourceHandle* pak);
 
+    // Whether a handle of name is in the table; takes no reference and requests nothing.
+    bool HasHandle(const char* name) const;
+
     // Handles currently in the table.
     uint32_t HandleCount() const;
 

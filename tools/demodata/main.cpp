@@ -11,6 +11,7 @@
 #include "tools/demodata/DemoLogo.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
+#include "tools/qzDemoScripts.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     autoload.Add("_engine:enginetext.ltb", engineText);
     autoload.Add("autoload:entitytypesdescdef.edb", entityTypes);
     autoload.Add("autoload:default_controls.acts", qzControlsWriter::Defaults().Write());
+    autoload.Add("_engine:qzcommon.lua", std::string(DemoCommonScript()));
+    autoload.Add("autoload:bloompulse.lua", std::string(DemoBloomPulseScript()));
     autoload.Add("autoload:gamestates.gsb", BuildDemoStateTable());
     // The backdrop the game draws in the scene layer until its states draw their own.
     std::vector<uint8_t> demoTexture = qzTextureWriter::TestTexture(QZ_DXT1, 64, 64);
@@ -153,8 +156,9 @@ int main(int argc, char** argv) {
     global.Add("global:arial12b3.dsfont", bitmapFont);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
-        demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() || bitmapFont.empty() ||
-        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() ||
+        bitmapFont.empty() || !WritePak(folder, "autoload.pak", autoload) ||
+        !WritePak(folder, "global.pak", global))
         return 1;
     return 0;
 }

@@ -1,0 +1,6 @@
+#include "engine/sound/qzSoundSystem.h"
+
+qzSoundSystem* GetSoundSystem() {
+    static qzSoundSystem system;
+    return &system;
+}
