@@ -1,7 +1,29 @@
 #include "game/framework/DemoStateFlow.h"
 
+#include <cstring>
+
 #include "engine/core/qzLog.h"
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
+
+namespace {
+
+void AttachBloomPulse(qzWorld* world) {
+    qzScriptedComponentRecord record = {};
+    record.header.classId = qzClassId::qzScriptedComponent;
+    std::strncpy(reinterpret_cast<char*>(record.scriptData), DemoStateFlow::kBloomPulseScript,
+                 sizeof(record.scriptData) - 1);
+    if (world && qzCreateObject(qzClassId::qzScriptedComponent, world, &record))
+        qzPrintf("DemoStateFlow: \"%s\" pulses its bloom from \"%s\"\n", DemoStateFlow::kStateAfterLogo,
+                 DemoStateFlow::kBloomPulseScript);
+    else
+        qzPrintf("DemoStateFlow(ERROR) : no scripted component for \"%s\"\n",
+                 DemoStateFlow::kBloomPulseScript);
+}
+
+} // namespace
 
 void DemoStateFlow::Update(float step) {
     // Only a state that has been created counts: during a switch the old one may still be live.
@@ -12,6 +34,8 @@ void DemoStateFlow::Update(float step) {
         m_loggedState = current;
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
+        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0)
+            AttachBloomPulse(qzStateManager::LiveState(0));
     }
     if (record.kind != kStateKind_Blank || m_leftLogo) return;
     m_logoTime += step;

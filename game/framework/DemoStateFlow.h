@@ -1,6 +1,7 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
-// asks for the standard world. Each state it sees running is logged. Engine thread only.
+// asks for the standard world, whose bloom then pulses from a scripted component. Each state it sees
+// running is logged. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,11 @@ class DemoStateFlow {
 public:
     static constexpr float kLogoSeconds = 4.0f;
     static constexpr const char* kStateAfterLogo = "BlankState";
+    static constexpr const char* kBloomPulseScript = "autoload:bloompulse.lua";
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
-    // since the last call, counts the time the logo screen has run and asks for the next state once.
+    // since the last call, counts the time the logo screen has run and asks for the next state once;
+    // the standard world, once it runs, gets a scripted component that pulses the bloom.
     void Update(float step);
 
     float LogoTime() const { return m_logoTime; }

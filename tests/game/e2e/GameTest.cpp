@@ -205,8 +205,11 @@ TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoIntoTheStandardWorld) {
         "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
         "DemoStateFlow: the logo has shown for 4.0 s, on to \"BlankState\"",
         "DemoStateFlow: state 2 \"BlankState\" (kind 5) runs",
+        "DemoStateFlow: \"BlankState\" pulses its bloom from \"autoload:bloompulse.lua\"",
     };
-    ASSERT_TRUE(program.WaitFor(steps[3])) << program.Text();
+    ASSERT_TRUE(program.WaitFor(steps[4])) << program.Text();
+    // Let the pulse's coroutine run a while: a script error would be logged.
+    ::usleep(500 * 1000);
     ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
     const int status = program.WaitExit();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
@@ -221,6 +224,7 @@ TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoIntoTheStandardWorld) {
     }
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
 }
 
 TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {

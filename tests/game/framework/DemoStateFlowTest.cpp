@@ -4,6 +4,7 @@
 
 #include "engine/app/qzGameCallbacks.h"
 #include "engine/core/qzServices.h"
+#include "engine/object/qzComponent.h"
 #include "engine/object/qzWorld.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
@@ -64,6 +65,12 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheStandardWorldOn
     EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("BlankState"));
     for (int i = 0; i < 10; ++i) Frame();
     EXPECT_EQ(LiveClass(), qzClassId::qzStdWorld);
+    // The standard world carries the bloom pulse, made once.
+    qzWorld* world = qzStateManager::LiveState(0);
+    qzComponent* found[2] = {};
+    EXPECT_EQ(world->FindComponents(found, 2, qzClassId::qzScriptedComponent), 1u);
+    EXPECT_TRUE(
+        log.Contains("DemoStateFlow: \"BlankState\" pulses its bloom from \"autoload:bloompulse.lua\""));
 
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs"));
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs"));
