@@ -34,7 +34,17 @@ struct qzEngineServices {
 
     // Shorthands for the entries, with their values when the entry is not filled.
     static qzInputManager* InputManager() { return Get().inputManager ? Get().inputManager() : nullptr; }
+    static bool PointerPosition(float* x, float* y) {
+        return Get().pointerPosition && Get().pointerPosition(x, y);
+    }
+    static qzAllocatorStack* Allocators() { return Get().allocators ? Get().allocators() : nullptr; }
+    static qzDynamicBufferList* DynamicBuffers() {
+        return Get().dynamicBuffers ? Get().dynamicBuffers() : nullptr;
+    }
     static float FrameStep() { return Get().frameStep ? Get().frameStep() : 0.0f; }
+    static void RequestQuit() {
+        if (Get().requestQuit) Get().requestQuit();
+    }
     static SDL_Window* MainWindow() { return Get().mainWindow ? *Get().mainWindow : nullptr; }
 };
 

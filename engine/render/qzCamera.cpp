@@ -105,8 +105,7 @@ Vec3 MouseToWorld(float pointerX, float pointerY, float windowWidth, float windo
 
 Vec3 MouseToWorld() {
     float pointerX = 0.0f, pointerY = 0.0f;
-    if (const auto pointerPosition = qzEngineServices::Get().pointerPosition)
-        pointerPosition(&pointerX, &pointerY);
+    qzEngineServices::PointerPosition(&pointerX, &pointerY);
     int windowWidth = 0, windowHeight = 0;
     if (SDL_Window* window = qzEngineServices::MainWindow())
         SDL_GetWindowSize(window, &windowWidth, &windowHeight);

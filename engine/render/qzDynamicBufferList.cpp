@@ -17,8 +17,7 @@ qzDynamicBufferList::~qzDynamicBufferList() {
 }
 
 qzDynamicBufferList* qzDynamicBufferList::EngineList() {
-    const auto dynamicBuffers = qzEngineServices::Get().dynamicBuffers;
-    return dynamicBuffers ? dynamicBuffers() : nullptr;
+    return qzEngineServices::DynamicBuffers();
 }
 
 bool qzDynamicBufferList::Add(qzGpuBuffer* buffer) {

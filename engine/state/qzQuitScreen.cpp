@@ -22,5 +22,5 @@ void qzQuitScreen::UpdateState() {
     qzPrintf("qzQuitScreen::Quit\n");
     // Asked once: the request takes a few frames to reach the shutdown.
     m_quitRequested = 1;
-    if (const auto requestQuit = qzEngineServices::Get().requestQuit) requestQuit();
+    qzEngineServices::RequestQuit();
 }

@@ -32,10 +32,6 @@ namespace {
 // program.
 [[maybe_unused]] const bool g_stateClassesInstalled = (qzInstallEngineStateClasses(), true);
 
-} // namespace
-
-namespace {
-
 constexpr const char* kLoadWhat = "qzStateManager::LoadStateTable";
 constexpr size_t kEntrySize = sizeof(qzStateTableEntry);
 constexpr size_t kNameAt = offsetof(qzStateTableEntry, name);
@@ -44,8 +40,8 @@ constexpr size_t kDataAt = offsetof(qzStateTableEntry, stateData);
 struct StateManager {
     qzStateManager::CreateFn create = nullptr;
     qzIntrusiveList<qzWorld> live;
-    // The handle the records were built from; the table's reference itself lives in the engine's
-    // globals (the stateTable slot).
+    // The handle the records were built from; the table's reference itself lives in the start-up
+    // tables' globals (the stateTable slot).
     const qzResourceHandle* tableHandle = nullptr;
     std::vector<qzStateRecord> records;
     int32_t previous = -1;
@@ -187,8 +183,7 @@ bool CollectRecords(const uint8_t* blob, size_t size, std::vector<qzStateRecord>
 // Default fades for the slots the caller left empty, made while the game's allocator is in effect.
 void MakeMissingFades(qzStateTransition* transition, qzComponent** fadeOut, qzComponent** hold,
                       qzComponent** fadeIn) {
-    const auto engineAllocators = qzEngineServices::Get().allocators;
-    qzAllocatorStack* allocators = engineAllocators ? engineAllocators() : nullptr;
+    qzAllocatorStack* allocators = qzEngineServices::Allocators();
     qzAllocator* game = GameAllocator();
     const bool pushed = allocators && game && allocators->Push(game);
     qzRenderLayer* layer = g_manager.fadeLayer;
