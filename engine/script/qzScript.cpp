@@ -291,9 +291,7 @@ void CoroutineContext::Update(float) {
 
 // ---- the host ----------------------------------------------------------------------------------------
 
-ScriptThreadState* qzScript::ThreadState(lua_State* state) {
-    return reinterpret_cast<ScriptThreadState*>(reinterpret_cast<char*>(state) - LUAI_EXTRASPACE);
-}
+static_assert(qzScript::kThreadStateSpace == LUAI_EXTRASPACE, "the record must fit the space before a state");
 
 void qzScript::InitThreadState(lua_State* state) {
     ScriptThreadState* thread = ThreadState(state);
@@ -482,7 +480,7 @@ int qzScript::ResumeThread(lua_State* thread) {
 namespace {
 
 // The call of CallReference once its stack space is reserved.
-void CallReserved(lua_State* state, int32_t reference, const ScriptArgumentQueue* queue) {
+inline void CallReserved(lua_State* state, int32_t reference, const ScriptArgumentQueue* queue) {
     if (reference == qzScript::kNoReference) return;
     // A value that is no function fails inside the protected call, with the interpreter's message.
     lua_rawgeti(state, LUA_REGISTRYINDEX, reference);

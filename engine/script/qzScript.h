@@ -114,8 +114,12 @@ public:
     // Logs the call stack of state.
     static void Traceback(lua_State* state);
 
+    // Every state carries this many bytes before it; the record sits at their start.
+    static constexpr int kThreadStateSpace = 1024;
     static void InitThreadState(lua_State* state);
-    static ScriptThreadState* ThreadState(lua_State* state);
+    static ScriptThreadState* ThreadState(lua_State* state) {
+        return reinterpret_cast<ScriptThreadState*>(reinterpret_cast<char*>(state) - kThreadStateSpace);
+    }
     static int32_t ReferenceSlot(Reference slot);
     static void SetReferenceSlot(Reference slot, int32_t reference);
     // The elapsed seconds of a wait begun at start.
