@@ -5,10 +5,14 @@
 #include "engine/object/qzDataComponent.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzEntity.h"
+#include "engine/object/qzEntitySpawner.h"
 #include "engine/object/qzEntityVariant.h"
+#include "engine/object/qzFuture.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
+#include "engine/object/qzNamedLocator.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzObjectSpawnComponent.h"
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
@@ -35,6 +39,13 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzContactDirection, "qzContactDirection", &qzMakeObject<qzContactDirection>, kHeader},
     {qzClassId::qzLayerLink, "qzLayerLink", &qzMakeObject<qzLayerLink>, sizeof(qzLayerLinkRecord)},
     {qzClassId::qzAnimInstance, "qzAnimInstance", &qzMakeObject<qzAnimInstance>, kHeader},
+    {qzClassId::qzFuture, "qzFuture", &qzMakeObject<qzFuture>, kHeader},
+    {qzClassId::qzObjectSpawnComponent, "qzObjectSpawnComponent", &qzMakeObject<qzObjectSpawnComponent>,
+     sizeof(qzObjectSpawnComponentRecord)},
+    {qzClassId::qzEntitySpawner, "qzEntitySpawner", &qzMakeObject<qzEntitySpawner>,
+     sizeof(qzEntitySpawnerRecord)},
+    {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
+     sizeof(qzNamedLocatorRecord)},
 };
 
 } // namespace
