@@ -10,9 +10,11 @@
 #include "engine/object/qzFuture.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
+#include "engine/object/qzLightComponent.h"
 #include "engine/object/qzNamedLocator.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzObjectSpawnComponent.h"
+#include "engine/object/qzPulsingLight.h"
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
@@ -44,6 +46,9 @@ constexpr qzObjectClass kClasses[] = {
      sizeof(qzObjectSpawnComponentRecord)},
     {qzClassId::qzEntitySpawner, "qzEntitySpawner", &qzMakeObject<qzEntitySpawner>,
      sizeof(qzEntitySpawnerRecord)},
+    {qzClassId::qzLightComponent, "qzLightComponent", &qzMakeObject<qzLightComponent>, kHeader},
+    {qzClassId::qzPulsingLight, "qzPulsingLight", &qzMakeObject<qzPulsingLight>,
+     sizeof(qzPulsingLightRecord)},
     {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
      sizeof(qzNamedLocatorRecord)},
 };
