@@ -37,34 +37,36 @@ struct Host {
     lua_State* L = nullptr;
 };
 
+// 1,000 triggers whose enter scripts have started and wait.
+struct Triggers {
+    Triggers() {
+        for (int i = 0; i < kTriggers; ++i) {
+            auto trigger = std::make_unique<qzScriptTrigger>();
+            trigger->SetMode(0);
+            trigger->SetScripts(kWaiter, "");
+            // The first update finds the trigger's one presence and starts the enter script.
+            trigger->Update(1.0f / 60.0f);
+            list.push_back(std::move(trigger));
+        }
+    }
+    std::vector<std::unique_ptr<qzScriptTrigger>> list;
+};
+
 void TriggerRunScripts(benchmark::State& state) {
     Host host;
-    std::vector<std::unique_ptr<qzScriptTrigger>> triggers;
-    for (int i = 0; i < kTriggers; ++i) {
-        auto trigger = std::make_unique<qzScriptTrigger>();
-        trigger->SetMode(0);
-        trigger->SetScripts(kWaiter, "");
-        // The first update finds the trigger's one presence and starts the enter script.
-        trigger->Update(1.0f / 60.0f);
-        triggers.push_back(std::move(trigger));
-    }
+    Triggers triggers;
     for (auto _ : state) {
-        for (auto& trigger : triggers) trigger->RunScripts(1.0f / 60.0f);
+        for (auto& trigger : triggers.list) trigger->RunScripts(1.0f / 60.0f);
     }
-    triggers.clear();
 }
 BENCHMARK(TriggerRunScripts);
 
+// The same coroutines, the triggers' own threads, resumed with the bare interpreter call.
 void TriggerResumeBare(benchmark::State& state) {
     Host host;
+    Triggers triggers;
     std::vector<lua_State*> threads;
-    for (int i = 0; i < kTriggers; ++i) {
-        lua_State* thread = lua_newthread(host.L);
-        luaL_ref(host.L, LUA_REGISTRYINDEX);
-        luaL_loadstring(thread, kWaiter);
-        lua_resume(thread, 0);
-        threads.push_back(thread);
-    }
+    for (auto& trigger : triggers.list) threads.push_back(trigger->GetSlot(0).thread);
     for (auto _ : state) {
         for (lua_State* thread : threads) benchmark::DoNotOptimize(lua_resume(thread, 0));
     }

@@ -1,7 +1,9 @@
 // Arbitrary bytes as a placement file loaded by a spawner: Start relocates it through the resource
 // manager or refuses it and leaves the bytes as they were; a second spawner on the same file never
 // rewrites it again; every record the relocated file lists lies inside it, and spawning from those
-// records (with the file as their bounds) reads nothing outside it.
+// records (with the file as their bounds) reads nothing outside it. Every record of the first record
+// table is then taken as a path: the check refuses it or every point of it and every mover's motion
+// along it reads inside the file.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include "engine/object/qzEntitySpawner.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzPathMover.h"
+#include "engine/object/qzTransformComponent.h"
 #include "engine/resource/qzRelocation.h"
 #include "engine/resource/qzResourceManager.h"
 
@@ -65,6 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Require(record >= bytes && size_t(record - bytes) + kDescriptorMinSize <= size);
                     spawner->AddSpawnRecord(record, nullptr, nullptr);
                 }
+            }
+            const std::span<const uint8_t> file(bytes, size);
+            for (uint32_t i = 0; i < DescriptorSetCount(bytes, qzDescriptorTable::B); ++i) {
+                const uint8_t* record = DescriptorSetEntry(bytes, qzDescriptorTable::B, i);
+                const qzPath path = PathSpline::Check(record, file);
+                if (!path.IsValid()) continue;
+                for (float u : {0.0f, 0.25f, 0.5f, 0.999f, 1.0f}) PathSpline::Evaluate(path, u);
+                qzGameObject mover_owner;
+                mover_owner.AddComponent(new qzTransformComponent);
+                auto* mover = new qzPathMover;
+                mover_owner.AddComponent(mover);
+                Require(mover->SetPath(record, file));
+                mover->SetTiming(0.5f, 0.25f, i % 2 ? 0.1f : 0.0f, 0.1f);
+                mover->SetEndMode(i % 4);
+                mover->Begin();
+                for (int frame = 0; frame < 20; ++frame) mover_owner.Update(0.1f);
             }
             std::vector<uint8_t> after(bytes, bytes + size);
             qzEntitySpawner again;

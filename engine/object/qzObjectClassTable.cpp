@@ -7,6 +7,7 @@
 #include "engine/object/qzEntity.h"
 #include "engine/object/qzEntitySpawner.h"
 #include "engine/object/qzEntityVariant.h"
+#include "engine/object/qzFollowComponent.h"
 #include "engine/object/qzFuture.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
@@ -18,6 +19,7 @@
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/object/qzTween.h"
 #include "engine/object/qzWorld.h"
 #include "engine/object/qzWorldObject.h"
 
@@ -49,6 +51,8 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzLightComponent, "qzLightComponent", &qzMakeObject<qzLightComponent>, kHeader},
     {qzClassId::qzPulsingLight, "qzPulsingLight", &qzMakeObject<qzPulsingLight>,
      sizeof(qzPulsingLightRecord)},
+    {qzClassId::qzTween, "qzTween", &qzMakeObject<qzTween>, kHeader},
+    {qzClassId::qzFollowComponent, "qzFollowComponent", &qzMakeObject<qzFollowComponent>, kHeader},
     {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
      sizeof(qzNamedLocatorRecord)},
 };

@@ -12,6 +12,8 @@
 namespace {
 
 void AdvanceThread(lua_State* thread, float step) {
+    // Without an update function the context's update calls nothing: its record is not worth a visit.
+    if (qzScript::ReferenceSlot(qzScript::kUpdateCoroutines) == qzScript::kNoReference) return;
     if (CoroutineContext* context = qzScript::ThreadState(thread)->context) context->Update(step);
 }
 
