@@ -12,6 +12,7 @@
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
 #include "engine/object/qzLightComponent.h"
+#include "engine/object/qzMultiAnim.h"
 #include "engine/object/qzNamedLocator.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzObjectSpawnComponent.h"
@@ -53,6 +54,7 @@ constexpr qzObjectClass kClasses[] = {
      sizeof(qzPulsingLightRecord)},
     {qzClassId::qzTween, "qzTween", &qzMakeObject<qzTween>, kHeader},
     {qzClassId::qzFollowComponent, "qzFollowComponent", &qzMakeObject<qzFollowComponent>, kHeader},
+    {qzClassId::qzMultiAnim, "qzMultiAnim", &qzMakeObject<qzMultiAnim>, kHeader},
     {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
      sizeof(qzNamedLocatorRecord)},
 };
