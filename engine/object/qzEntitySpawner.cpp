@@ -207,11 +207,14 @@ void qzEntitySpawner::Spawn(SpawnRecord& record) {
         return;
     }
     auto* object = static_cast<qzGameObject*>(made);
-    if (auto* link =
-            static_cast<qzObjectSpawnComponent*>(object->FindComponent(qzObjectSpawnComponent::kClassId)))
-        link->SetSpawner(this);
-    record.object = object;
+    auto* link =
+        static_cast<qzObjectSpawnComponent*>(object->FindComponent(qzObjectSpawnComponent::kClassId));
     record.occupied = true;
+    // Without a spawn link the object is never despawned and could not report its end: the record
+    // stays taken without holding on to it.
+    if (!link) return;
+    link->SetSpawner(this);
+    record.object = object;
 }
 
 void qzEntitySpawner::OnSpawnGone(qzGameObject* object, bool respawnAllowed) {

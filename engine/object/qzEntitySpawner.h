@@ -41,6 +41,8 @@ public:
         uint8_t* descriptor = nullptr;
         const uint8_t* linkDescriptor = nullptr;
         const uint8_t* transformDescriptor = nullptr;
+        // The spawned object while it lives; only objects with a spawn link are held (they report
+        // their end through it).
         qzGameObject* object = nullptr;
         // Set while the object lives, and for good once it left without respawn.
         bool occupied = false;

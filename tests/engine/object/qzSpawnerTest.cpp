@@ -299,6 +299,22 @@ TEST_F(SpawnerTest, SpawnedObjectsOutliveTheSpawner) {
     EXPECT_EQ(link->GetSpawner(), nullptr);
 }
 
+TEST_F(SpawnerTest, ObjectWithoutSpawnLinkIsNeverHeld) {
+    Placement& p = Place({0, 0, 0}, -1.0f);
+    p.object.header.classId = qzClassId::qzEntity; // the engine's entity: no spawn link
+    qzEngineServices::Get().createObjectByTypeHash = nullptr;
+    Step();
+    ASSERT_EQ(owner.GetChildCount(), 1u) << "made by the engine's factory";
+    EXPECT_EQ(Spawned(0), nullptr);
+    EXPECT_TRUE(spawner->GetRecord(0)->occupied);
+    // Its end is not reported; the spawner neither follows it nor makes it again.
+    qzGameObject* child = owner.FirstChild();
+    owner.RemoveChild(child);
+    delete child;
+    Step();
+    EXPECT_EQ(owner.GetChildCount(), 0u);
+}
+
 TEST_F(SpawnerTest, FullPoolRefusesWithALogLine) {
     std::vector<qzEntityRecord> records(qzEntitySpawner::kPoolSize + 1);
     for (uint32_t i = 0; i < qzEntitySpawner::kPoolSize; ++i)
