@@ -1,6 +1,7 @@
 #include "tools/qzDescriptorSetWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tools/qzBlobWriter.h"
 
@@ -91,4 +92,38 @@ std::vector<uint8_t> WriteDescriptorSet(const qzDescriptorSetSource& source) {
     }
     w.Align(8);
     return w.Finish();
+}
+
+qzDescriptorSetSource::Record MakePathRecord(const std::vector<qzPathSegmentSource>& segments, float step) {
+    auto putFloat = [](std::vector<uint8_t>& out, size_t at, float value) {
+        uint32_t bits;
+        memcpy(&bits, &value, sizeof bits);
+        SetRecordU32(out, at, bits);
+    };
+    qzDescriptorSetSource::Record record;
+    record.body.assign(72, 0);
+    float total = 0.0f;
+    for (const qzPathSegmentSource& segment : segments) {
+        const size_t at = record.second.size();
+        record.second.resize(at + 56);
+        for (int p = 0; p < 4; ++p)
+            for (int c = 0; c < 3; ++c)
+                putFloat(record.second, at + size_t(p * 12 + c * 4), segment.points[p][c]);
+        putFloat(record.second, at + 48, segment.length);
+        putFloat(record.second, at + 52, total);
+        total += segment.length;
+    }
+    putFloat(record.body, 36, total);
+    putFloat(record.body, 40, step);
+    if (step > 0.0f && !segments.empty()) {
+        const uint32_t count = uint32_t(total / step) + 1;
+        uint32_t segment = 0;
+        float end = segments[0].length;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float distance = float(i) * step;
+            while (segment + 1 < segments.size() && distance >= end) end += segments[++segment].length;
+            SetRecordU32(record.first, size_t(i) * 4, segment);
+        }
+    }
+    return record;
 }

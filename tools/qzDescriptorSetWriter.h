@@ -30,3 +30,14 @@ std::vector<uint8_t> WriteDescriptorSet(const qzDescriptorSetSource& source);
 std::vector<uint8_t> MakeDescriptorRecord(uint32_t classId, size_t size = 16);
 // Stores a little-endian word at byte at of a record, growing it when needed.
 void SetRecordU32(std::vector<uint8_t>& record, size_t at, uint32_t value);
+
+// A path of cubic Bezier segments as a record of table B: total length at byte 36, lookup step at 40,
+// the lookup table (one u32 segment index per step of the length) in its first block and the
+// segments (four control points, length, start distance: 56 bytes each) in its second.
+struct qzPathSegmentSource {
+    float points[4][3];
+    float length;
+};
+// Lengths are taken as given; the starts run on from 0. The lookup table names, for each step, the
+// segment its distance falls in. A step of 0 or less writes an empty lookup table.
+qzDescriptorSetSource::Record MakePathRecord(const std::vector<qzPathSegmentSource>& segments, float step);

@@ -10,6 +10,8 @@ struct SDL_Window;
 class qzAllocatorStack;
 class qzDynamicBufferList;
 class qzInputManager;
+class qzObject;
+class qzGameObject;
 
 struct qzEngineServices {
     // The engine object's input manager; none while there is no engine or no input manager.
@@ -28,6 +30,10 @@ struct qzEngineServices {
     void (*requestQuit)() = nullptr;
     // The main window's slot (the window itself is none until it is made).
     SDL_Window* const* mainWindow = nullptr;
+    // The game's typed factory: an object of the class with that type hash, made from the descriptor
+    // under parent, or none. Spawners use the engine's own factory while it is not filled.
+    qzObject* (*createObjectByTypeHash)(uint32_t typeHash, const void* descriptor,
+                                        qzGameObject* parent) = nullptr;
 
     // The process's one record; every entry none until the application frame fills it.
     static qzEngineServices& Get();

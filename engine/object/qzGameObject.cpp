@@ -205,8 +205,9 @@ bool qzGameObject::AddComponent(qzComponent* component) {
 
     if (isTransform) m_transform = static_cast<qzTransformComponent*>(component);
     SetComponentOwner(component, this, owned ? nullptr : slot);
-    component->OnAttach();
+    // Counted before OnAttach: a component may remove itself from there (a future of a loaded handle).
     ++m_componentCount;
+    component->OnAttach();
     return true;
 }
 

@@ -5,13 +5,22 @@
 #include "engine/object/qzDataComponent.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzEntity.h"
+#include "engine/object/qzEntitySpawner.h"
 #include "engine/object/qzEntityVariant.h"
+#include "engine/object/qzFollowComponent.h"
+#include "engine/object/qzFuture.h"
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
+#include "engine/object/qzLightComponent.h"
+#include "engine/object/qzMultiAnim.h"
+#include "engine/object/qzNamedLocator.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzObjectSpawnComponent.h"
+#include "engine/object/qzPulsingLight.h"
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/object/qzTween.h"
 #include "engine/object/qzWorld.h"
 #include "engine/object/qzWorldObject.h"
 
@@ -35,6 +44,19 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzContactDirection, "qzContactDirection", &qzMakeObject<qzContactDirection>, kHeader},
     {qzClassId::qzLayerLink, "qzLayerLink", &qzMakeObject<qzLayerLink>, sizeof(qzLayerLinkRecord)},
     {qzClassId::qzAnimInstance, "qzAnimInstance", &qzMakeObject<qzAnimInstance>, kHeader},
+    {qzClassId::qzFuture, "qzFuture", &qzMakeObject<qzFuture>, kHeader},
+    {qzClassId::qzObjectSpawnComponent, "qzObjectSpawnComponent", &qzMakeObject<qzObjectSpawnComponent>,
+     sizeof(qzObjectSpawnComponentRecord)},
+    {qzClassId::qzEntitySpawner, "qzEntitySpawner", &qzMakeObject<qzEntitySpawner>,
+     sizeof(qzEntitySpawnerRecord)},
+    {qzClassId::qzLightComponent, "qzLightComponent", &qzMakeObject<qzLightComponent>, kHeader},
+    {qzClassId::qzPulsingLight, "qzPulsingLight", &qzMakeObject<qzPulsingLight>,
+     sizeof(qzPulsingLightRecord)},
+    {qzClassId::qzTween, "qzTween", &qzMakeObject<qzTween>, kHeader},
+    {qzClassId::qzFollowComponent, "qzFollowComponent", &qzMakeObject<qzFollowComponent>, kHeader},
+    {qzClassId::qzMultiAnim, "qzMultiAnim", &qzMakeObject<qzMultiAnim>, kHeader},
+    {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
+     sizeof(qzNamedLocatorRecord)},
 };
 
 } // namespace

@@ -36,9 +36,22 @@ public:
     // True while the scene root sits in a world's list.
     bool IsInWorld() const { return m_worldLink.owner != nullptr; }
 
+    // The player table that script triggers look for players in: four entities and whether each is
+    // active. Empty until its owner fills it; the entities must outlive their place in it.
+    static constexpr uint32_t kPlayerCount = 4;
+    qzEntity* GetPlayer(uint32_t index) const { return index < kPlayerCount ? m_players[index] : nullptr; }
+    bool IsPlayerActive(uint32_t index) const { return index < kPlayerCount && m_playerActive[index]; }
+    void SetPlayer(uint32_t index, qzEntity* player, bool active) {
+        if (index >= kPlayerCount) return;
+        m_players[index] = player;
+        m_playerActive[index] = active ? 1 : 0;
+    }
+
 private:
     friend class qzWorld;
 
     qzListLink<qzSceneRoot> m_worldLink;
     qzEntity* m_rootEntity = nullptr;
+    qzEntity* m_players[kPlayerCount] = {};
+    uint8_t m_playerActive[kPlayerCount] = {};
 };

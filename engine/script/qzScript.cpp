@@ -14,6 +14,7 @@
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/resource/qzResourceManager.h"
+#include "engine/script/qzScriptTrigger.h"
 #include "engine/script/qzScriptedComponent.h"
 #include "engine/sound/qzSoundSystem.h"
 #include "sys/os/os.h"
@@ -29,6 +30,7 @@ static_assert(LUAI_EXTRASPACE == 1024, "the host's record lives in the 1024 byte
 static_assert(sizeof(ScriptThreadState) <= LUAI_EXTRASPACE);
 
 qzScriptTriggerSlot* CurrentScriptSlot = nullptr;
+qzScriptTrigger* CurrentScriptTrigger = nullptr;
 
 namespace {
 
@@ -36,7 +38,10 @@ namespace {
 constexpr qzObjectClass kScriptedComponentClass = {qzClassId::qzScriptedComponent, "qzScriptedComponent",
                                                    &qzMakeObject<qzScriptedComponent>,
                                                    sizeof(qzScriptedComponentRecord)};
-[[maybe_unused]] const bool g_scriptClassesRegistered = qzRegisterObjectClass(kScriptedComponentClass);
+constexpr qzObjectClass kScriptTriggerClass = {qzClassId::qzScriptTrigger, "qzScriptTrigger",
+                                               &qzMakeObject<qzScriptTrigger>, sizeof(qzScriptTriggerRecord)};
+[[maybe_unused]] const bool g_scriptClassesRegistered =
+    qzRegisterObjectClass(kScriptedComponentClass) && qzRegisterObjectClass(kScriptTriggerClass);
 
 lua_State* g_main = nullptr;
 int32_t g_references[qzScript::kReferenceCount] = {-2, -2, -2, -2, -2};

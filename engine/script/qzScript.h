@@ -71,6 +71,9 @@ struct qzScriptTriggerSlot {
 };
 // The slot whose thread the script trigger is resuming right now; none otherwise.
 extern qzScriptTriggerSlot* CurrentScriptSlot;
+// The trigger that slot belongs to, set and cleared with it.
+class qzScriptTrigger;
+extern qzScriptTrigger* CurrentScriptTrigger;
 
 class qzScript {
 public:
