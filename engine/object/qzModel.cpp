@@ -72,6 +72,13 @@ void FindKeys(const uint8_t* keys, uint32_t count, size_t size, float t, uint32_
     }
 }
 
+// Whole lengths in t: none for a negative time or one that is not a number, at most the counter's range.
+uint32_t WholeLoops(float t, float length) {
+    const float loops = std::trunc(t / length);
+    if (!(loops >= 1.0f)) return 0;
+    return loops >= 4294967295.0f ? 0xFFFFFFFFu : uint32_t(loops);
+}
+
 } // namespace
 
 qzModel::qzModel() = default;
@@ -396,13 +403,13 @@ void qzModel::Update(float step) {
         return;
     }
     time += step * speed;
-    loopCount += uint32_t(std::trunc(time / length));
+    loopCount += WholeLoops(time, length);
     if (loopCount < uint32_t(loopLimit)) time = std::fmod(time, length);
 }
 
 void qzModel::SetTime(float t) {
     if (length == 0.0f) return;
-    loopCount += uint32_t(std::trunc(t / length));
+    loopCount += WholeLoops(t, length);
     time = std::fmod(t, length);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/qzAnimEntryRef.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/qzHash.h"
@@ -150,7 +151,13 @@ const uint8_t* qzAnimEntryRef::GetValueAtTime(qzAnimLookupCache& cache, uint32_t
     if (!values) return nullptr;
     size_t index = 0;
     if (const uint8_t* times = ModelFile::Pointer(cache.property, ModelFile::kProp_Times)) {
-        const uint32_t count = ModelFile::U32(times, 4) / 4;
+        uint32_t count = ModelFile::U32(times, 4) / 4;
+        // The check saw the count before relocation, which may have rewritten bytes of a block that
+        // shares its place with a record's entries: the file's end bounds it again.
+        if (owner->fileEnd) {
+            if (times > owner->fileEnd || size_t(owner->fileEnd - times) < 8) return nullptr;
+            count = uint32_t(std::min<size_t>(count, size_t(owner->fileEnd - times - 8) / 4));
+        }
         const float t = owner->currentTime;
         // The last key whose time is not after t; before the second key, the first.
         for (uint32_t k = 1; k < count; ++k) {

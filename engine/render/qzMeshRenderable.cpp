@@ -18,6 +18,12 @@ namespace {
 constexpr uint32_t kAddressWrap = 1;
 constexpr uint32_t kAddressClamp = 3;
 
+// The object of a slot made by typed creation of that kind; a key that names a slot of another kind
+// (a broken file) gives none.
+template <typename T> T* ObjectOf(const qzGpuHandleSlot* slot, qzGpuReleaseFn release) {
+    return slot && slot->release == release ? static_cast<T*>(slot->data) : nullptr;
+}
+
 } // namespace
 
 qzMeshRenderable::qzMeshRenderable(qzGpuHandleTable* table)
@@ -47,13 +53,13 @@ void qzMeshRenderable::SetIndexBuffer(qzGpuHandleSlot* slot) {
 }
 
 uint32_t qzMeshRenderable::TextureFlags() const {
-    const auto* t = texture ? static_cast<const qzTexture*>(texture->data) : nullptr;
+    const qzTexture* t = ObjectOf<qzTexture>(texture, qzGpuHandleTable::ReleaseTexture);
     return t ? t->flags : 0;
 }
 
 void qzMeshRenderable::Draw(qzRenderLayer& layer, qzRenderContext& context) {
-    auto* vertices = vertexBuffer ? static_cast<qzVertexBuffer*>(vertexBuffer->data) : nullptr;
-    auto* indices = indexBuffer ? static_cast<qzIndexBuffer*>(indexBuffer->data) : nullptr;
+    auto* vertices = ObjectOf<qzVertexBuffer>(vertexBuffer, qzGpuHandleTable::ReleaseVertexBuffer);
+    auto* indices = ObjectOf<qzIndexBuffer>(indexBuffer, qzGpuHandleTable::ReleaseIndexBuffer);
     const qzCamera* camera = layer.GetCamera();
     if (!vertices || !indices || !camera || indices->indexCount < 3) return;
 
@@ -97,7 +103,7 @@ void qzMeshRenderable::Draw(qzRenderLayer& layer, qzRenderContext& context) {
     context.WriteSkip4();
     context.SetIndexBuffer(indices);
     context.SetVertexBuffer(vertices);
-    context.SetTexture(0, texture ? static_cast<qzTexture*>(texture->data) : nullptr);
+    context.SetTexture(0, ObjectOf<qzTexture>(texture, qzGpuHandleTable::ReleaseTexture));
     context.SetDepthState(&kDepthTestWrite);
     context.SetRasterState(&kRasterCullCW);
     if (meshFlags & kMesh_Clamp) RecordStageStatePair(context, 0, kAddressClamp, kAddressClamp);

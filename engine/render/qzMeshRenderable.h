@@ -46,7 +46,8 @@ public:
     // Releases the three handles and unlinks the receiver; the base leaves every layer.
     ~qzMeshRenderable() override;
 
-    // Records the draw; nothing without a vertex and an index buffer.
+    // Records the draw; nothing without a vertex and an index buffer. Each handle must hold an object of
+    // its kind made by typed creation (its release callback tells): any other counts as none.
     void Draw(qzRenderLayer& layer, qzRenderContext& context) override;
 
     // Each holds slot (one more reference) instead of the one held before.

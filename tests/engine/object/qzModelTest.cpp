@@ -10,6 +10,7 @@
 
 #include "engine/object/qzModel.h"
 #include "engine/render/ModelFile.h"
+#include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzTexture.h"
 #include "tests/engine/object/ModelTestFixture.h"
@@ -63,6 +64,24 @@ TEST_F(qzModelTest, LoadBuildsTheGroupsMeshesAndTheirLayers) {
     // Meshes of both models share nothing but the keys they name; the models hold the handles.
     EXPECT_NE(lit.FirstGroup().meshes->texture, mesh->texture);
     EXPECT_EQ(lit.FirstGroup().meshes->vertexBuffer, mesh->vertexBuffer);
+}
+
+TEST_F(qzModelTest, AKeyOfAnotherKindOrOfNoResourceGivesTheMeshNone) {
+    qzModelSpec spec = Triangle();
+    memcpy(spec.groups[0].meshes[0].textureKey, kIndexKey, 8); // an index buffer named as the texture
+    spec.groups[0].meshes[0].vertexKey[0] = 0x5EEu;            // nothing has this key
+    AddModel("m:keys.qz3d", spec);
+    qzModel model("m:keys.qz3d", nullptr, nullptr);
+    ASSERT_EQ(model.MeshCount(), 1u);
+    qzMeshRenderable* mesh = model.FirstGroup().meshes;
+    EXPECT_EQ(mesh->vertexBuffer, nullptr);
+    EXPECT_EQ(mesh->TextureFlags(), 0u);
+    EXPECT_TRUE(mesh->IsInLayer(qzRenderLayer::kBit_Scene));
+    qzRenderContext& context = qzRenderContext::Get(0);
+    context.Rewind();
+    context.Reset();
+    mesh->Draw(*qzRenderList::Layer(qzRenderLayer::kBit_Scene), context);
+    EXPECT_EQ(context.Used(), 0u) << "no vertex buffer: nothing drawn";
 }
 
 TEST_F(qzModelTest, AMissingOrBrokenFileLeavesNoGroupsAndOneLine) {
