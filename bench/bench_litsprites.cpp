@@ -3,13 +3,15 @@
 // the light manager's update handing each quad the lights that reach it (one light worker beside the
 // engine thread, as on two cores), and the frame recorded through the layers (camera, culling, sort,
 // every quad's constants and draw) into a command buffer. The device is the recording fake, so no
-// graphics driver's work is counted. Eight coloured lights of radius 2 to 6 light a 28 x 16 area.
+// graphics driver's work is counted. Sprites and eight coloured lights of radius 2 to 6 are spread over
+// what the camera shows, so every sprite is drawn.
 #include <memory>
 #include <vector>
 
 #include "bench/qzBench.h"
 #include "engine/core/qzServices.h"
 #include "engine/object/qzAnimInstance.h"
+#include "engine/render/qzCamera.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzGpuReleaseList.h"
@@ -54,6 +56,10 @@ public:
         bank = qzAnimBankWriter::Write(source);
         held = resources.Acquire(kBank, bank.data(), uint32_t(bank.size()));
 
+        // The area the lit-scene camera shows, so that every sprite is drawn.
+        const Vec3 screen = ScreenSize();
+        width = screen.x / qzCamera::kPixelsPerUnit - 0.5f;
+        height = screen.y / qzCamera::kPixelsPerUnit - 0.5f;
         for (int i = 0; i < kLights; ++i) {
             qzLightTable::SlotRef ref;
             const float colour[4] = {Next(1.0f), Next(1.0f), Next(1.0f), 0.0f};
@@ -65,7 +71,7 @@ public:
         for (int i = 0; i < kSprites; ++i) {
             auto instance = std::make_unique<qzAnimInstance>(scene);
             instance->PlayByName(kBank, "walk", 0.5f + Next(1.0f));
-            instance->local.position = {Next(28.0f) - 14.0f, Next(16.0f) - 8.0f, Next(1.0f)};
+            instance->local.position = {Place(width), Place(height), Next(1.0f)};
             instance->Quad().quadFlags =
                 qzSpriteQuadRenderable::kQuad_Lit | qzSpriteQuadRenderable::kQuad_BlendAlpha;
             instances.push_back(std::move(instance));
@@ -102,6 +108,7 @@ public:
         qzRenderList::PrepareFrame();
         qzRenderList::RecordFrame(context);
     }
+    float Place(float extent) { return Next(extent) - extent * 0.5f; }
     float Next(float range) {
         seed = seed * 214013u + 2531011u;
         return float((seed >> 16) & 0x7FFF) / 32767.0f * range;
@@ -116,6 +123,7 @@ public:
     std::vector<std::unique_ptr<qzAnimInstance>> instances;
     qzRenderContext context;
     uint32_t seed = 777;
+    float width = 0.0f, height = 0.0f;
 };
 
 void LitSprites2000(benchmark::State& state) {
@@ -132,10 +140,10 @@ void LitSprites2000(benchmark::State& state) {
     uint64_t lights = 0, drawn = 0;
     for (const auto& instance : frame.instances) {
         lights += instance->Quad().receiver.lightCount;
-        drawn += instance->Quad().PageToDraw() != nullptr;
+        drawn += !(instance->Quad().flags & qzRenderable::kFlag_Culled) && instance->Quad().PageToDraw();
     }
     state.counters["lights_per_sprite"] = double(lights) / kSprites;
-    state.counters["sprites_with_page"] = double(drawn);
+    state.counters["sprites_drawn"] = double(drawn);
     state.counters["bytes_per_frame"] = double(frame.context.Used());
 }
 
