@@ -144,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Require(qzGpuHandleTable::Global().UsedCount() == slots);
     manager.Release(file);
+    // The fake device keeps every call it was given until they are taken.
+    if (renderer.control.lastDevice) renderer.control.lastDevice->TakeCalls();
     qzServices::ClearIf(qzServices::kSlot_ResourceManager, &manager);
     return 0;
 }
