@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/object/qzAnimInstance.h"
 #include "engine/object/qzModel.h"
 #include "engine/render/ModelFile.h"
 #include "engine/render/qzRenderContext.h"
@@ -244,6 +245,7 @@ TEST_F(qzModelTest, NamedEntriesReadTheirValuesAtTheModelTime) {
     qzAnimLookupCache cache, radius;
     ASSERT_NE(attack.FindProperty(cache, "active"), nullptr);
     ASSERT_NE(light.FindProperty(radius, "radius"), nullptr);
+    EXPECT_EQ(qzAnimInstance::FindEntry(model.FirstGroup().frameData, Hash("light")), light.group);
     auto read = [](qzAnimEntryRef& ref, qzAnimLookupCache& c) {
         float v = -1;
         if (const uint8_t* e = ref.GetValueAtTime(c, 4)) memcpy(&v, e, 4);
