@@ -10,6 +10,7 @@
 #include "engine/core/qzMath.h"
 #include "engine/object/qzComponent.h"
 #include "engine/render/qzAnimBank.h"
+#include "engine/render/qzAnimEntryRef.h"
 #include "engine/render/qzSpriteQuadRenderable.h"
 #include "engine/render/qzTransformStack.h"
 
@@ -66,6 +67,15 @@ public:
     // Read it with qzAnimNamedSet's readers.
     const uint8_t* FindNamedEntry(uint32_t key) const;
     const uint8_t* FindNamedEntryByName(const char* name) const;
+    // Property groups of a model's frame data (qzAnimFrameData): the first with key, slots 3 down to 0;
+    // every one with key (at most 10) as live references.
+    static const uint8_t* FindEntry(const qzAnimFrameData& block, uint32_t key) {
+        return qzAnimFrameData::FindEntry(block, key);
+    }
+    static uint32_t FindEntries(qzAnimFrameData& block, uint32_t key, qzAnimEntryRef* references,
+                                const char* name) {
+        return qzAnimFrameData::FindEntries(block, key, references, name);
+    }
     // Whether the current bank has an animation with the HashString of name.
     bool HasAnimation(const char* name) const;
 

@@ -1,6 +1,10 @@
 #include "engine/render/qzRenderLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "engine/core/qzLog.h"
 #include "engine/render/qzCamera.h"
@@ -187,11 +191,10 @@ void qzRenderLayer::CullAndSort() {
                  qzRenderList::kMaxVisible, refused, m_bit);
 }
 
-void qzRenderLayer::SortSlice() {
-    if (sortKey == &SortKeyNone || m_sliceCount < 2) return;
-    qzRenderable** items = qzRenderList::VisibleItems() + m_sliceStart;
-    float* keys = qzRenderList::VisibleKeys() + m_sliceStart;
-    for (uint32_t i = 1; i < m_sliceCount; ++i) {
+namespace {
+
+void InsertionSort(qzRenderable** items, float* keys, uint32_t count) {
+    for (uint32_t i = 1; i < count; ++i) {
         qzRenderable* item = items[i];
         const float key = keys[i];
         uint32_t j = i;
@@ -201,6 +204,32 @@ void qzRenderLayer::SortSlice() {
         }
         items[j] = item;
         keys[j] = key;
+    }
+}
+
+} // namespace
+
+void qzRenderLayer::SortSlice() {
+    if (sortKey == &SortKeyNone || m_sliceCount < 2) return;
+    qzRenderable** items = qzRenderList::VisibleItems() + m_sliceStart;
+    float* keys = qzRenderList::VisibleKeys() + m_sliceStart;
+    // The order of an insertion sort that puts each item before the equal keys met so far: ascending
+    // keys, equal keys in the reverse of their gathered order. Reversing first and sorting stably gives
+    // the same order in n log n, which thousands of sprites in one layer need.
+    uint32_t inOrder = 1;
+    while (inOrder < m_sliceCount && keys[inOrder - 1] < keys[inOrder]) ++inOrder;
+    if (inOrder == m_sliceCount) return;
+    // A key that is not a number orders nothing: the insertion sort's own order then, as it stands.
+    for (uint32_t i = 0; i < m_sliceCount; ++i)
+        if (std::isnan(keys[i])) return InsertionSort(items, keys, m_sliceCount);
+    static thread_local std::vector<std::pair<float, qzRenderable*>> scratch;
+    scratch.resize(m_sliceCount);
+    for (uint32_t i = 0; i < m_sliceCount; ++i) scratch[m_sliceCount - 1 - i] = {keys[i], items[i]};
+    std::stable_sort(scratch.begin(), scratch.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (uint32_t i = 0; i < m_sliceCount; ++i) {
+        keys[i] = scratch[i].first;
+        items[i] = scratch[i].second;
     }
 }
 

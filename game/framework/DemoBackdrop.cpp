@@ -9,6 +9,7 @@
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTextureCache.h"
+#include "game/framework/DemoModel.h"
 #include "game/framework/DemoSprite.h"
 
 namespace {
@@ -104,9 +105,11 @@ void DemoBackdrop::Install() {
     }
     // The creatures in front of it, each without the other when one is missing.
     DemoSprite::Install();
+    DemoModel::Install();
 }
 
 void DemoBackdrop::Uninstall() {
+    DemoModel::Uninstall();
     DemoSprite::Uninstall();
     delete g_installed;
     g_installed = nullptr;

@@ -1,7 +1,7 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
 // stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
-// palettised sprite sheet with its palette, the outline font, the logo banks, the string table and the
-// bitmap font.
+// palettised sprite sheet with its palette, a small model, the outline font, the logo banks, the string table
+// and the bitmap font.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -17,6 +17,7 @@
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
+#include "tools/qzDemoModel.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     const qzDemoSprite demoSprite = MakeDemoSprite();
     autoload.Add("autoload:demosprite.an4", demoSprite.sheet);
     autoload.Add("autoload:demosprite.pal", demoSprite.palette);
+    // The small lit model above the creatures.
+    const std::vector<uint8_t> demoModel = MakeDemoModel();
+    autoload.Add("autoload:demomodel.qz3d", demoModel);
     // Start-up paks register every entry by its full name: the font is found as "_fonts:inconsolata.otf".
     std::vector<uint8_t> outlineFont = ReadWholeFile(kOutlineFontPath);
     if (outlineFont.empty()) {
@@ -156,8 +160,8 @@ int main(int argc, char** argv) {
     global.Add("global:arial12b3.dsfont", bitmapFont);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
-        demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() ||
-        bitmapFont.empty() || !WritePak(folder, "autoload.pak", autoload) ||
+        demoSprite.sheet.empty() || demoModel.empty() || logo.empty() || logoGlow.empty() ||
+        strings.empty() || bitmapFont.empty() || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;
     return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -149,6 +150,37 @@ TEST_F(RenderListTest, EqualKeysDrawTheLaterCollectedFirstEveryFrame) {
         qzRenderContext context;
         layer.Record(context);
         EXPECT_EQ(DrawnIds(context), (std::vector<int>{3, 2, 1})) << "frame " << frame;
+    }
+}
+
+// Many renderables with few distinct depths: the order of an insertion sort that puts each one before
+// the equal keys met so far, whatever the number (a depth that is not a number included).
+TEST_F(RenderListTest, ManyKeysSortAsTheInsertionSortDoes) {
+    qzRenderLayer& layer = Layer(qzRenderLayer::kBit_UserInterface); // minus z
+    for (bool withNan : {false, true}) {
+        SCOPED_TRACE(withNan);
+        std::vector<std::unique_ptr<NoteRenderable>> items;
+        std::vector<std::pair<float, int>> expected;
+        uint32_t seed = 99;
+        for (int id = 0; id < 300; ++id) {
+            seed = seed * 214013u + 2531011u;
+            float z = -float((seed >> 16) % 7);
+            if (withNan && id == 150) z = std::nanf("");
+            items.push_back(std::make_unique<NoteRenderable>(id));
+            items.back()->Place({0, 0, z});
+            layer.Add(items.back().get());
+            // The reference: each new key goes before the equal or larger keys at the end of the list.
+            auto at = expected.end();
+            while (at != expected.begin() && std::prev(at)->first >= -z) --at;
+            expected.insert(at, {-z, id});
+        }
+        qzRenderList::PrepareFrame();
+        qzRenderContext context;
+        layer.Record(context);
+        std::vector<int> ids;
+        for (const auto& [key, id] : expected) ids.push_back(id);
+        EXPECT_EQ(DrawnIds(context), ids);
+        for (auto& item : items) layer.Remove(item.get());
     }
 }
 
