@@ -227,7 +227,7 @@ std::vector<uint8_t> WriteEffectBank(const qzEffectBankSource& source) {
 
 qzEffectBankSource MakeDemoEffectBank() {
     qzEffectBankSource bank;
-    bank.groups.push_back({1, "_fx:spark.tex", ""});
+    bank.groups.push_back({1, "autoload:demo.tex", ""});
     const char* names[4] = {"DemoPointStream", "DemoConeStream", "DemoConeBurst", "DemoAnimated"};
     for (int kind = 0; kind < 4; ++kind) {
         qzEffectBankTemplate t;

@@ -1,6 +1,7 @@
 #include "engine/particles/qzEffectBank.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
@@ -35,25 +36,47 @@ bool Refuse(const char* what, int index) {
     return false;
 }
 
-// Every table and record inside the blob, before anything is written.
-bool CheckBank(const uint8_t* blob, size_t size) {
-    for (const TableSpec& spec : kTables) {
+// The tables lie after the header and apart from each other, so that no fix-up write changes an
+// entry or a header field that is read later; every record lies inside the blob.
+bool CheckTables(const uint8_t* blob, size_t size) {
+    uint64_t begins[4] = {}, ends[4] = {};
+    for (int t = 0; t < 4; ++t) {
+        const TableSpec& spec = kTables[t];
         const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset);
         if (count <= 0) continue;
         const uint64_t table = LoadUnaligned<uint64_t>(blob + spec.headerOffset);
-        if (table > size || (table & 7) != 0 || uint64_t(count) > (size - table) / 8)
+        if (table < sizeof(qzEffectBankHeader) || table > size || (table & 7) != 0 ||
+            uint64_t(count) > (size - table) / 8)
             return Refuse(spec.what, -1);
+        begins[t] = table;
+        ends[t] = table + 8 * uint64_t(count);
+        for (int u = 0; u < t; ++u)
+            if (begins[u] < ends[t] && begins[t] < ends[u]) return Refuse(spec.what, -1);
         for (int32_t i = 0; i < count; ++i) {
             const uint64_t offset = LoadUnaligned<uint64_t>(blob + table + 8 * uint64_t(i));
             if (offset > size || (offset & 3) != 0 || size - offset < spec.recordSize)
                 return Refuse(spec.what, i);
-            if (spec.recordSize == kEffectHeaderSize + 4 &&
-                EmitterDescriptionFits(blob + offset + kEffectHeaderSize,
-                                       size - offset - kEffectHeaderSize) == 0)
-                return Refuse(spec.what, i);
         }
     }
     return true;
+}
+
+// The fix-up's writes with the blob's own address, applied to any copy of the blob.
+void ApplyFixUp(uint8_t* target, const uint8_t* blob) {
+    const uint64_t base = reinterpret_cast<uintptr_t>(blob);
+    for (const TableSpec& spec : kTables) {
+        const int32_t count = LoadUnaligned<int32_t>(target + spec.countOffset);
+        const uint64_t table = LoadUnaligned<uint64_t>(target + spec.headerOffset);
+        // An empty table keeps no pointer: nothing may be read through it.
+        const uint64_t pointer = count > 0 ? base + table : 0;
+        std::memcpy(target + spec.headerOffset, &pointer, 8);
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* entry = target + table + 8 * uint64_t(i);
+            const uint64_t fixed = base + LoadUnaligned<uint64_t>(entry);
+            std::memcpy(entry, &fixed, 8);
+        }
+    }
+    target[0] = 1;
 }
 
 template <typename T> const T* Entry(uint64_t table, int32_t count, int index) {
@@ -106,21 +129,19 @@ bool FixUpEffectBank(uint8_t* blob, size_t size) {
         qzPrintf("FixUpEffectBank : bank is not 8-byte aligned, bank refused\n");
         return false;
     }
-    if (!CheckBank(blob, size)) return false;
-    const uint64_t base = reinterpret_cast<uintptr_t>(blob);
-    for (const TableSpec& spec : kTables) {
-        const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset);
-        const uint64_t table = LoadUnaligned<uint64_t>(blob + spec.headerOffset);
-        // An empty table keeps no pointer: nothing may be read through it.
-        const uint64_t pointer = count > 0 ? base + table : 0;
-        std::memcpy(blob + spec.headerOffset, &pointer, 8);
-        for (int32_t i = 0; i < count; ++i) {
-            uint8_t* entry = blob + table + 8 * uint64_t(i);
-            const uint64_t fixed = base + LoadUnaligned<uint64_t>(entry);
-            std::memcpy(entry, &fixed, 8);
-        }
+    if (!CheckTables(blob, size)) return false;
+    // The descriptions are checked as they will read after the fix-up (a description may share bytes
+    // with a table), so the fix-up runs on a copy first and the blob is written only when it passes.
+    std::vector<uint8_t> copy(blob, blob + size);
+    ApplyFixUp(copy.data(), blob);
+    const int32_t effects = LoadUnaligned<int32_t>(blob + offsetof(qzEffectBankHeader, effectCount));
+    const uint64_t effectTable = LoadUnaligned<uint64_t>(blob + offsetof(qzEffectBankHeader, effectTable));
+    for (int32_t i = 0; i < effects; ++i) {
+        const uint64_t offset = LoadUnaligned<uint64_t>(blob + effectTable + 8 * uint64_t(i));
+        const size_t at = size_t(offset) + kEffectHeaderSize;
+        if (EmitterDescriptionFits(copy.data() + at, size - at) == 0) return Refuse("effect", i);
     }
-    blob[0] = 1;
+    std::memcpy(blob, copy.data(), size);
     return true;
 }
 

@@ -82,7 +82,8 @@ int32_t SpreadDraw() {
 
 void SplitBatches(float c, int32_t batches, float* carry, int32_t* count, float* share) {
     if (batches > 0) {
-        *count = batches;
+        // More batches than the scratch holds particles could never all emit.
+        *count = std::min(batches, int32_t(qzSpawnScratch::kCapacity));
         *share = c / float(batches);
     } else if (c >= 1.0f) {
         *count = static_cast<int32_t>(std::min(c, float(qzSpawnScratch::kCapacity)));
@@ -241,6 +242,8 @@ void qzConeBurstEmitter::Emit(float* elapsedTime, float dt) {
     }
     perBatch = std::min(perBatch, qzSpawnScratch::kCapacity);
     if (perBatch == 0) return;
+    // Batches past the instance's capacity would only be dropped.
+    batches = std::min(batches, std::max(instance->Capacity(), 1));
     float lifetime = fields.lifetime, lifetimeSpread = fields.lifetimeSpread;
     if (lifetime <= 0.0f) {
         lifetime = -1.0f;

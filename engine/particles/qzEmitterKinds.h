@@ -16,6 +16,7 @@ Vec3 EmitterDirection(int32_t mode, float dx, float dy, float angleA, float angl
 int32_t SpreadDraw();
 // The batches of a frame count c: with batches b non-zero, b batches of c / b; with b = 0, the
 // integer part of c batches of 1 with the fraction added to the carry, or one batch of c below 1.
+// At most as many batches as the spawn scratch holds particles.
 void SplitBatches(float c, int32_t batches, float* carry, int32_t* count, float* share);
 // One batch's particle count from its share and the carry (at most limit, the rest carried); 0
 // when nothing is emitted, with a negative carry then reset to 0.

@@ -56,7 +56,7 @@ TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
         EXPECT_EQ(e->kind, i);
         EXPECT_EQ(e->templateIndex, i);
     }
-    EXPECT_EQ(std::string(BankGroup(bank, 0)->textureAName), "_fx:spark.tex");
+    EXPECT_EQ(std::string(BankGroup(bank, 0)->textureAName), "autoload:demo.tex");
     EXPECT_EQ(BankEffect(bank, 4), nullptr);
     EXPECT_EQ(BankTemplate(bank, -1), nullptr);
 
@@ -110,6 +110,15 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
              std::memcpy(&at, b.data() + h.groupTable, 8);
              ++at;
              std::memcpy(b.data() + h.groupTable, &at, 8);
+         }},
+        {"group table inside the header",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
+             const uint64_t zero = 0;
+             std::memcpy(b.data() + 32, &zero, 8);
+         }},
+        {"track table on the template table",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader& h, uint64_t) {
+             std::memcpy(b.data() + 16, &h.templateTable, 8);
          }},
         {"unknown emitter kind",
          [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t last) {

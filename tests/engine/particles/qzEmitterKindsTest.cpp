@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -182,6 +183,35 @@ TEST_F(qzEmitterKindsTest, AnimatedSpawnsFromItsShapeAndAppliesVelocityOverLife)
     const float before = effect->Set().velocities[0].x;
     effect->Update(0.1f);
     EXPECT_NEAR(effect->Set().velocities[0].x - before, 0.01f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(qzEmitterKindsTest, EveryDemoBankEffectSpawnsParticles) {
+    const std::vector<uint8_t> bytes = WriteEffectBank(MakeDemoEffectBank());
+    std::vector<uint64_t> words((bytes.size() + 7) / 8);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    auto* blob = reinterpret_cast<uint8_t*>(words.data());
+    ASSERT_TRUE(FixUpEffectBank(blob, bytes.size()));
+    const auto* bank = reinterpret_cast<const qzEffectBankHeader*>(blob);
+    for (int i = 0; i < bank->effectCount; ++i) {
+        const qzEffectRecord* effect = BankEffect(bank, i);
+        const qzEmitterTemplate* t = BankTemplate(bank, effect->templateIndex);
+        ASSERT_NE(t, nullptr);
+        qzParticleEffect instance;
+        ASSERT_TRUE(instance.Init(t->settings));
+        instance.tracks = *BankTracks(bank, effect->templateIndex);
+        std::unique_ptr<qzParticleEmitterBase> emitter(qzCreateEmitter(effect->kind, &instance));
+        ASSERT_NE(emitter, nullptr);
+        emitter->SetDescription(effect->Description(), false);
+        for (int frame = 0; frame < 40; ++frame) {
+            instance.Update(1.0f / 60.0f);
+            emitter->Update(1.0f / 60.0f);
+        }
+        EXPECT_GT(instance.LiveCount(), 0u) << effect->name;
+    }
 }
 
 } // namespace
