@@ -97,6 +97,8 @@ const uint8_t* CurveKeys(const qzPropertyRecord* record, uint32_t curve, uint32_
 float CurveTime(const qzPropertyRecord* record, float t) {
     const float period = PropertyFloat(record, 4);
     if (!(period > 0.0f)) return 0.0f;
+    // Life fractions lie within the first period: no remainder to take.
+    if (t >= 0.0f && t < period) return t / period;
     return std::fmod(t, period) / period;
 }
 

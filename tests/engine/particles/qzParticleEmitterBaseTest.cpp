@@ -161,3 +161,78 @@ TEST_F(qzParticleEmitterBaseTest, BillboardKeepsTheUpRowAndEulerAnglesRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(qzParticleEmitterBaseTest, PerParticleSubEmittersFollowTheirParticlesAndOwnersVisibility) {
+    qzEffectSettings parentSettings = Settings(20);
+    parentSettings.subEmitters = 1;
+    auto parentEffect = Instance(parentSettings);
+    auto childEffect = Instance(Settings(200));
+    ASSERT_TRUE(parentEffect->StreamFlags() & kStream_SubEmitter);
+
+    qzPointStreamDescription childDescription;
+    childDescription.rate = 60.0f;
+    childDescription.rateSpread = 0.0f;
+    childDescription.lifetime = 10.0f;
+    qzParticleEmitterBase* prototype = qzCreateEmitter(0, childEffect.get());
+    prototype->description = reinterpret_cast<const uint8_t*>(&childDescription);
+    prototype->SetDescription(prototype->description, false);
+    prototype->active = 0;
+
+    qzPointStreamDescription parentDescription;
+    parentDescription.rate = 60.0f;
+    parentDescription.rateSpread = 0.0f;
+    parentDescription.lifetime = 0.5f;
+    parentDescription.lifetimeSpread = 0.0f;
+    auto parent = PointStream(parentEffect.get(), 60.0f, 0.0f);
+    parent->SetDescription(reinterpret_cast<const uint8_t*>(&parentDescription), false);
+    parent->childPrototype = prototype;
+
+    parent->Update(0.1f);
+    ASSERT_EQ(parentEffect->LiveCount(), 6u);
+    EXPECT_EQ(childEffect->EmitterCount(), 7); // the prototype and one clone per particle
+    parentEffect->Update(0.1f);
+    EXPECT_EQ(childEffect->LiveCount(), 36u);
+
+    parent->visible = 0;
+    parent->ApplyVisibility();
+    parentEffect->Update(0.1f);
+    const qzParticleSet& set = parentEffect->Set();
+    for (uint32_t i = 0; i < parentEffect->LiveCount(); ++i)
+        EXPECT_EQ(set.subEmitters[set.liveSlots[i]]->visible, 0);
+
+    // The particles die and take their sub-emitters with them; the prototype goes with its emitter.
+    parentEffect->Update(0.5f);
+    EXPECT_EQ(parentEffect->LiveCount(), 0u);
+    EXPECT_EQ(childEffect->EmitterCount(), 1);
+    parent.reset();
+    EXPECT_EQ(childEffect->EmitterCount(), 0);
+}
+
+TEST_F(qzParticleEmitterBaseTest, AttractorPullsItsParticlesWithinRange) {
+    struct Case {
+        float range;
+        float expectedY;
+    };
+    for (const Case& c : {Case{0.0f, 0.5f}, Case{1.0f, 0.0f}, Case{200.0f, 0.5f}}) {
+        auto effect = Instance(Settings(50));
+        qzAnimatedEmitterSource source;
+        source.records[qzAnimatedEmitter::kRate] = PropScalar(60.0f);
+        source.records[qzAnimatedEmitter::kSpeed] = PropScalar(0.0f);
+        source.records[qzAnimatedEmitter::kLifetime] = PropScalar(10.0f);
+        source.list.push_back(PropComposite(kProp_Attractor, {0, 0, 0, 0},
+                                            {PropVector(0, 10, 0), PropScalar(5.0f), PropScalar(c.range)}));
+        const std::vector<uint8_t> description = WriteAnimatedDescription(source);
+        std::unique_ptr<qzParticleEmitterBase> emitter(qzCreateEmitter(3, effect.get()));
+        emitter->SetDescription(description.data(), false);
+        emitter->Update(1.0f / 60.0f);
+        ASSERT_EQ(effect->LiveCount(), 1u);
+        effect->Update(0.1f);
+        const Vec3 v = effect->Set().velocities[0];
+        EXPECT_NEAR(v.y, c.expectedY, 1e-5f) << c.range;
+        EXPECT_EQ(v.x, 0.0f);
+    }
+}
+
+} // namespace
