@@ -215,3 +215,26 @@ TEST_F(qzEmitterKindsTest, EveryDemoBankEffectSpawnsParticles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(qzEmitterKindsTest, RotateModeOneTurnsStartRotationsByTheEmitter) {
+    const float quarter = 1.5707964f;
+    for (int turned = 0; turned < 2; ++turned) {
+        auto effect = Instance(Settings(100));
+        effect->tracks.rotationZBase = 0.25f;
+        qzConeStreamDescription d;
+        d.prefix.rotateMode = 1;
+        d.rate = 60.0f;
+        d.rateSpread = 0.0f;
+        auto emitter = Make(1, effect.get(), d);
+        if (turned) emitter->localRotation = ParticleQuatFromEuler(0.0f, 0.0f, quarter);
+        emitter->Update(0.1f);
+        ASSERT_GT(effect->LiveCount(), 0u);
+        const qzParticleRecord& record = effect->Set().records[effect->Set().liveSlots[0]];
+        EXPECT_NEAR(record.rotation[0], 0.0f, 1e-5f);
+        EXPECT_NEAR(record.rotation[2], turned ? 0.25f + quarter : 0.25f, 1e-4f);
+    }
+}
+
+} // namespace

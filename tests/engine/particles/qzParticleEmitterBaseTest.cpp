@@ -6,7 +6,10 @@
 #include "engine/object/qzObjectFactory.h"
 #include "engine/particles/qzEmitterKinds.h"
 #include "engine/particles/qzParticleEffect.h"
+#include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/particles/qzPropertyRecord.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "tests/engine/particles/ParticleTestSupport.h"
 #include "tools/qzEffectBankWriter.h"
@@ -233,6 +236,60 @@ TEST_F(qzParticleEmitterBaseTest, AttractorPullsItsParticlesWithinRange) {
         EXPECT_NEAR(v.y, c.expectedY, 1e-5f) << c.range;
         EXPECT_EQ(v.x, 0.0f);
     }
+}
+
+} // namespace
+
+namespace {
+
+class qzEmitterRenderListTest : public particle_test::SeededTest {
+protected:
+    void SetUp() override {
+        SeededTest::SetUp();
+        qzRenderList::FreeLayerPools();
+        qzRenderList::Init();
+    }
+    void TearDown() override {
+        qzRenderList::FreeLayerPools();
+        SeededTest::TearDown();
+    }
+};
+
+TEST_F(qzEmitterRenderListTest, GroupsMoveBetweenLayersAndNodesFollowTheirGroup) {
+    qzRenderLayer& particles = *qzRenderList::Layer(qzRenderLayer::kBit_Particles);
+    qzRenderLayer& ui = *qzRenderList::Layer(qzRenderLayer::kBit_UserInterface);
+    qzParticleRenderGroup group;
+    group.lit = 1;
+    group.MoveToLayer(&particles);
+    auto effect = Instance(Settings(30));
+    effect->SetRenderGroup(&group);
+    EXPECT_EQ(group.reservedCapacity, 30);
+    EXPECT_EQ(group.userCount, 1);
+
+    auto emitter = PointStream(effect.get(), 60.0f, 0.0f);
+    emitter->SetRenderList(&ui);
+    EXPECT_TRUE(ui.Contains(&group));
+    EXPECT_FALSE(particles.Contains(&group));
+    EXPECT_EQ(group.renderLayer, &ui);
+
+    emitter->Update(0.1f);
+    effect->Update(0.1f);
+    qzEmitterRenderNode* node = emitter->renderNode;
+    EXPECT_TRUE(ui.Contains(node));
+    EXPECT_TRUE(node->lightReceiver.IsLinked());
+    EXPECT_EQ(node->renderGroup, &group);
+    EXPECT_EQ(node->frameParticleCount, 6u);
+    EXPECT_TRUE(node->nodeFlags & qzEmitterRenderNode::kNode_Visible);
+
+    // Without a group the node leaves every layer; the group's budget is given back.
+    effect->SetRenderGroup(nullptr);
+    EXPECT_EQ(group.reservedCapacity, 0);
+    EXPECT_EQ(group.userCount, 0);
+    effect->Update(0.1f);
+    EXPECT_EQ(node->layerMask, 0u);
+    node->lightReceiver.Unlink();
+    emitter.reset();
+    effect.reset();
 }
 
 } // namespace
