@@ -1,7 +1,7 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
 // stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
-// palettised sprite sheet with its palette, a small model, the outline font, the logo banks, the string table
-// and the bitmap font.
+// palettised sprite sheet with its palette, a small model, the outline font, the logo banks, the string
+// table, the bitmap font and the effect bank.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
+#include "tools/qzEffectBankWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
@@ -158,11 +159,14 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bitmapFont = WriteDsFont(MakeTestDsFont());
     global.Add("global:tavinkatext.loctext", strings);
     global.Add("global:arial12b3.dsfont", bitmapFont);
+    // A small effect bank: one effect of each particle emitter kind 0 to 3.
+    std::vector<uint8_t> effects = WriteEffectBank(MakeDemoEffectBank());
+    global.Add("global:fx_demo.pfb", effects);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoModel.empty() || logo.empty() || logoGlow.empty() ||
-        strings.empty() || bitmapFont.empty() || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        strings.empty() || bitmapFont.empty() || effects.empty() ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     return 0;
 }

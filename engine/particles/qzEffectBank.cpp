@@ -1,0 +1,159 @@
+#include "engine/particles/qzEffectBank.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/qzByteRead.h"
+#include "engine/core/qzLog.h"
+#include "engine/particles/qzPropertyRecord.h"
+
+namespace {
+
+constexpr size_t kEffectHeaderSize = 36;
+// Kind 4's description is read by its own emitter; here only its header must be there.
+constexpr size_t kKind4HeaderSize = 44;
+
+struct TableSpec {
+    size_t headerOffset;
+    size_t countOffset;
+    size_t recordSize; // the fixed size of each record; effects check their description on top
+    const char* what;
+};
+
+constexpr TableSpec kTables[4] = {
+    {offsetof(qzEffectBankHeader, templateTable), offsetof(qzEffectBankHeader, templateCount),
+     sizeof(qzEmitterTemplate), "template"},
+    {offsetof(qzEffectBankHeader, trackTable), offsetof(qzEffectBankHeader, templateCount),
+     sizeof(qzTemplateTracks), "track"},
+    {offsetof(qzEffectBankHeader, groupTable), offsetof(qzEffectBankHeader, groupCount),
+     sizeof(qzEffectGroupRecord), "group"},
+    {offsetof(qzEffectBankHeader, effectTable), offsetof(qzEffectBankHeader, effectCount),
+     kEffectHeaderSize + 4, "effect"},
+};
+
+bool Refuse(const char* what, int index) {
+    qzPrintf("FixUpEffectBank : %s %d lies outside the bank, bank refused\n", what, index);
+    return false;
+}
+
+// The tables lie after the header and apart from each other, so that no fix-up write changes an
+// entry or a header field that is read later; every record lies inside the blob.
+bool CheckTables(const uint8_t* blob, size_t size) {
+    uint64_t begins[4] = {}, ends[4] = {};
+    for (int t = 0; t < 4; ++t) {
+        const TableSpec& spec = kTables[t];
+        const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset);
+        if (count <= 0) continue;
+        const uint64_t table = LoadUnaligned<uint64_t>(blob + spec.headerOffset);
+        if (table < sizeof(qzEffectBankHeader) || table > size || (table & 7) != 0 ||
+            uint64_t(count) > (size - table) / 8)
+            return Refuse(spec.what, -1);
+        begins[t] = table;
+        ends[t] = table + 8 * uint64_t(count);
+        for (int u = 0; u < t; ++u)
+            if (begins[u] < ends[t] && begins[t] < ends[u]) return Refuse(spec.what, -1);
+        for (int32_t i = 0; i < count; ++i) {
+            const uint64_t offset = LoadUnaligned<uint64_t>(blob + table + 8 * uint64_t(i));
+            if (offset > size || (offset & 3) != 0 || size - offset < spec.recordSize)
+                return Refuse(spec.what, i);
+        }
+    }
+    return true;
+}
+
+// The fix-up's writes with the blob's own address, applied to any copy of the blob.
+void ApplyFixUp(uint8_t* target, const uint8_t* blob) {
+    const uint64_t base = reinterpret_cast<uintptr_t>(blob);
+    for (const TableSpec& spec : kTables) {
+        const int32_t count = LoadUnaligned<int32_t>(target + spec.countOffset);
+        const uint64_t table = LoadUnaligned<uint64_t>(target + spec.headerOffset);
+        // An empty table keeps no pointer: nothing may be read through it.
+        const uint64_t pointer = count > 0 ? base + table : 0;
+        std::memcpy(target + spec.headerOffset, &pointer, 8);
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* entry = target + table + 8 * uint64_t(i);
+            const uint64_t fixed = base + LoadUnaligned<uint64_t>(entry);
+            std::memcpy(entry, &fixed, 8);
+        }
+    }
+    target[0] = 1;
+}
+
+template <typename T> const T* Entry(uint64_t table, int32_t count, int index) {
+    if (index < 0 || index >= count || table == 0) return nullptr;
+    const auto* entries = reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(table));
+    return reinterpret_cast<const T*>(static_cast<uintptr_t>(entries[index]));
+}
+
+} // namespace
+
+size_t EmitterDescriptionFits(const uint8_t* description, size_t room) {
+    if (room < 4) return 0;
+    const int32_t kind = LoadUnaligned<int32_t>(description);
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+        return room >= kEmitterDescriptionSize[kind] ? kEmitterDescriptionSize[kind] : 0;
+    case 4:
+        return room >= kKind4HeaderSize ? kKind4HeaderSize : 0;
+    case 3: {
+        const uint8_t* end = description + room;
+        const uint8_t* cursor = description + 32;
+        if (room < 32) return 0;
+        for (uint32_t i = 0;; ++i) {
+            if (!PropertyTreeFits(cursor, description, end)) return 0;
+            const auto* record = reinterpret_cast<const qzPropertyRecord*>(cursor);
+            const uint32_t type = LoadU32(cursor);
+            cursor += PropertyRecordSize(record, type);
+            if (i >= kKind3RecordCount) {
+                if (type == kProp_End) break;
+                if (i - kKind3RecordCount >= kMaxListProperties) return 0;
+            }
+        }
+        return size_t(cursor - description);
+    }
+    default:
+        return 0;
+    }
+}
+
+bool FixUpEffectBank(uint8_t* blob, size_t size) {
+    if (!blob || size < sizeof(qzEffectBankHeader)) {
+        qzPrintf("FixUpEffectBank : bank of %zu bytes is shorter than its header, bank refused\n", size);
+        return false;
+    }
+    if (blob[0] != 0) return true;
+    if ((reinterpret_cast<uintptr_t>(blob) & 7) != 0) {
+        qzPrintf("FixUpEffectBank : bank is not 8-byte aligned, bank refused\n");
+        return false;
+    }
+    if (!CheckTables(blob, size)) return false;
+    // The descriptions are checked as they will read after the fix-up (a description may share bytes
+    // with a table), so the fix-up runs on a copy first and the blob is written only when it passes.
+    std::vector<uint8_t> copy(blob, blob + size);
+    ApplyFixUp(copy.data(), blob);
+    const int32_t effects = LoadUnaligned<int32_t>(blob + offsetof(qzEffectBankHeader, effectCount));
+    const uint64_t effectTable = LoadUnaligned<uint64_t>(blob + offsetof(qzEffectBankHeader, effectTable));
+    for (int32_t i = 0; i < effects; ++i) {
+        const uint64_t offset = LoadUnaligned<uint64_t>(blob + effectTable + 8 * uint64_t(i));
+        const size_t at = size_t(offset) + kEffectHeaderSize;
+        if (EmitterDescriptionFits(copy.data() + at, size - at) == 0) return Refuse("effect", i);
+    }
+    std::memcpy(blob, copy.data(), size);
+    return true;
+}
+
+const qzEmitterTemplate* BankTemplate(const qzEffectBankHeader* bank, int index) {
+    return Entry<qzEmitterTemplate>(bank->templateTable, bank->templateCount, index);
+}
+const qzTemplateTracks* BankTracks(const qzEffectBankHeader* bank, int index) {
+    return Entry<qzTemplateTracks>(bank->trackTable, bank->templateCount, index);
+}
+const qzEffectGroupRecord* BankGroup(const qzEffectBankHeader* bank, int index) {
+    return Entry<qzEffectGroupRecord>(bank->groupTable, bank->groupCount, index);
+}
+const qzEffectRecord* BankEffect(const qzEffectBankHeader* bank, int index) {
+    return Entry<qzEffectRecord>(bank->effectTable, bank->effectCount, index);
+}

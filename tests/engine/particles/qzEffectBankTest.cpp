@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzLog.h"
+#include "engine/particles/qzEffectBank.h"
+#include "engine/particles/qzPropertyRecord.h"
+#include "tools/qzEffectBankWriter.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+void Capture(const char* text) {
+    g_log.emplace_back(text);
+}
+
+// The bank's bytes in an 8-aligned buffer that outlives the fix-up's pointers.
+struct Blob {
+    explicit Blob(const std::vector<uint8_t>& bytes) : words((bytes.size() + 7) / 8), size(bytes.size()) {
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+    }
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
+    const qzEffectBankHeader* header() { return reinterpret_cast<const qzEffectBankHeader*>(data()); }
+    std::vector<uint64_t> words;
+    size_t size;
+};
+
+class qzEffectBankTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        qzSetPrintHook(&Capture);
+    }
+    void TearDown() override { qzSetPrintHook(nullptr); }
+};
+
+TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
+    const qzEffectBankSource source = MakeDemoEffectBank();
+    Blob blob(WriteEffectBank(source));
+    ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size));
+    const qzEffectBankHeader* bank = blob.header();
+    EXPECT_EQ(bank->fixedUp, 1);
+    ASSERT_EQ(bank->templateCount, 4);
+    ASSERT_EQ(bank->effectCount, 4);
+    ASSERT_EQ(bank->groupCount, 1);
+    for (int i = 0; i < 4; ++i) {
+        const qzEmitterTemplate* t = BankTemplate(bank, i);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::string(t->name), source.templates[size_t(i)].name);
+        EXPECT_EQ(t->settings.capacity, 400);
+        EXPECT_EQ(BankTracks(bank, i)->colour[3].keyCount, 1u);
+        const qzEffectRecord* e = BankEffect(bank, i);
+        EXPECT_EQ(std::string(e->name), source.effects[size_t(i)].name);
+        EXPECT_EQ(e->kind, i);
+        EXPECT_EQ(e->templateIndex, i);
+    }
+    EXPECT_EQ(std::string(BankGroup(bank, 0)->textureAName), "autoload:demo.tex");
+    EXPECT_EQ(BankEffect(bank, 4), nullptr);
+    EXPECT_EQ(BankTemplate(bank, -1), nullptr);
+
+    // A second fix-up changes nothing.
+    const std::vector<uint64_t> after = blob.words;
+    EXPECT_TRUE(FixUpEffectBank(blob.data(), blob.size));
+    EXPECT_EQ(blob.words, after);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(qzEffectBankTest, EmptyBankFixesUpWithNothingToRead) {
+    Blob blob(WriteEffectBank({}));
+    ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size));
+    EXPECT_EQ(BankTemplate(blob.header(), 0), nullptr);
+    EXPECT_EQ(BankEffect(blob.header(), 0), nullptr);
+}
+
+TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
+    const std::vector<uint8_t> good = WriteEffectBank(MakeDemoEffectBank());
+    qzEffectBankHeader header;
+    std::memcpy(&header, good.data(), sizeof header);
+    const uint64_t lastEffect = [&] {
+        uint64_t at;
+        std::memcpy(&at, good.data() + header.effectTable + 8 * 3, 8);
+        return at;
+    }();
+
+    struct Case {
+        const char* what;
+        void (*breakIt)(std::vector<uint8_t>& bytes, const qzEffectBankHeader& h, uint64_t lastEffect);
+    };
+    const Case cases[] = {
+        {"template table past the end",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
+             const uint64_t far = b.size() + 64;
+             std::memcpy(b.data() + 8, &far, 8);
+         }},
+        {"effect count past the table",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
+             const int32_t many = 0x10000000;
+             std::memcpy(b.data() + 40, &many, 4);
+         }},
+        {"track record runs past the end",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader& h, uint64_t) {
+             const uint64_t nearEnd = b.size() - 8;
+             std::memcpy(b.data() + h.trackTable + 8, &nearEnd, 8);
+         }},
+        {"group record misaligned",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader& h, uint64_t) {
+             uint64_t at;
+             std::memcpy(&at, b.data() + h.groupTable, 8);
+             ++at;
+             std::memcpy(b.data() + h.groupTable, &at, 8);
+         }},
+        {"group table inside the header",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
+             const uint64_t zero = 0;
+             std::memcpy(b.data() + 32, &zero, 8);
+         }},
+        {"track table on the template table",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader& h, uint64_t) {
+             std::memcpy(b.data() + 16, &h.templateTable, 8);
+         }},
+        {"unknown emitter kind",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t last) {
+             const int32_t kind = 9;
+             std::memcpy(b.data() + last + 36, &kind, 4);
+         }},
+        {"kind 3 description cut short",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t last) { b.resize(last + 36 + 40); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.breakIt(bytes, header, lastEffect);
+        Blob blob(bytes);
+        const std::vector<uint64_t> before = blob.words;
+        g_log.clear();
+        EXPECT_FALSE(FixUpEffectBank(blob.data(), blob.size)) << c.what;
+        EXPECT_EQ(blob.words, before) << c.what;
+        EXPECT_EQ(g_log.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(qzEffectBankTest, Kind3ListLongerThan31RecordsIsRefused) {
+    for (size_t count : {31u, 32u}) {
+        qzAnimatedEmitterSource animated;
+        for (size_t i = 0; i < count; ++i) animated.list.push_back(PropDefault(kProp_Burst));
+        const std::vector<uint8_t> description = WriteAnimatedDescription(animated);
+        EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size()) != 0, count == 31) << count;
+    }
+}
+
+TEST_F(qzEffectBankTest, EveryKindAndPropertyTypeSurvivesTheFixUp) {
+    qzEffectBankSource source;
+    source.templates.push_back({});
+    source.templates[0].name = "t";
+    source.effects.push_back({"point", 0, DescriptionBytes(qzPointStreamDescription{})});
+    source.effects.push_back({"cone", 0, DescriptionBytes(qzConeStreamDescription{})});
+    source.effects.push_back({"burst", 0, DescriptionBytes(qzConeBurstDescription{})});
+    // Two kind 3 lists carry every type from 1 to 40.
+    qzAnimatedEmitterSource low, high;
+    for (uint32_t type = 1; type <= 40; ++type) (type <= 31 ? low : high).list.push_back(PropDefault(type));
+    source.effects.push_back({"low", -1, WriteAnimatedDescription(low)});
+    source.effects.push_back({"high", 0, WriteAnimatedDescription(high)});
+    Blob blob(WriteEffectBank(source));
+    ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(BankEffect(blob.header(), i)->kind, i < 3 ? i : 3);
+    const qzEffectRecord* e = BankEffect(blob.header(), 3);
+    EXPECT_EQ(e->templateIndex, -1);
+    EXPECT_GT(EmitterDescriptionFits(e->Description(), blob.size), 32u + 31u * 8u);
+}
+
+} // namespace
