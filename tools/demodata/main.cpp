@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoScripts.h"
+#include "tools/qzDemoLevel.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bitmapFont = WriteDsFont(MakeTestDsFont());
     global.Add("global:tavinkatext.loctext", strings);
     global.Add("global:arial12b3.dsfont", bitmapFont);
+    // The test level's layers, tile set, palettes and tile types, under the names the levels ask for.
+    for (const auto& [name, bytes] : demo_level::Files()) global.Add(name, bytes);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() ||
