@@ -81,10 +81,11 @@ bool TileLayer::Load(qzResourceHandle* layer) {
 
     m_window[0].assign(kCapacity, 0);
     m_window[1].assign(kCapacity, 0);
-    m_opaqueVertices.reserve(kMaxVertices);
-    m_transparentVertices.reserve(kMaxVertices);
     m_opaqueBuffer = qzVertexBuffer::InitDynamic(kMaxVertices);
     m_transparentBuffer = qzVertexBuffer::InitDynamic(kMaxVertices);
+    // Without a device the meshes are still built, into arrays of the layer's own.
+    if (!m_opaqueBuffer || !m_opaqueBuffer->WriteCopy()) m_opaqueVertices.resize(kMaxVertices);
+    if (!m_transparentBuffer || !m_transparentBuffer->WriteCopy()) m_transparentVertices.resize(kMaxVertices);
     std::vector<uint16_t> indices(kIndexCount);
     for (uint32_t q = 0; q < kCapacity; ++q) {
         const uint16_t base = uint16_t(4 * q);
@@ -115,6 +116,7 @@ void TileLayer::Release() {
     m_opaqueQuads = m_transparentQuads = 0;
     m_opaqueVertices.clear();
     m_transparentVertices.clear();
+    m_opaqueOut = m_transparentOut = nullptr;
     if (m_opaqueBuffer) m_opaqueBuffer->ReleaseLater();
     if (m_transparentBuffer) m_transparentBuffer->ReleaseLater();
     if (m_indexBuffer) m_indexBuffer->ReleaseLater();
@@ -264,21 +266,29 @@ uint16_t TileLayer::WindowTile(int32_t x, int32_t y) const {
 }
 
 void TileLayer::BuildMesh() {
-    m_opaqueVertices.clear();
-    m_transparentVertices.clear();
     m_opaqueQuads = m_transparentQuads = 0;
-    if (!m_tileSet || m_tileSet->CellCount() == 0) return;
+    auto target = [](qzVertexBuffer* buffer, std::vector<TileVertex>& own) -> TileVertex* {
+        if (buffer && buffer->WriteCopy()) return reinterpret_cast<TileVertex*>(buffer->WriteCopy());
+        return own.empty() ? nullptr : own.data();
+    };
+    m_opaqueOut = target(m_opaqueBuffer, m_opaqueVertices);
+    m_transparentOut = target(m_transparentBuffer, m_transparentVertices);
+    if (!m_tileSet || m_tileSet->CellCount() == 0 || !m_opaqueOut || !m_transparentOut) return;
     bool inset = scale != kFixedOne;
     if (alwaysRebuild)
         for (uint16_t asset : kInsetTileSets) inset = inset || asset == m_tileSetAsset;
-    const std::vector<TileUv>& uvs = inset ? m_tileSet->uvB : m_tileSet->uvA;
+    const float* uvs = inset ? m_tileSet->meshUvB.data() : m_tileSet->meshUvA.data();
+    const uint32_t cells = m_tileSet->CellCount();
+    const uint32_t* transparency = m_tileSet->transparency.data();
 
     const TileWindow& w = m_built;
-    const int32_t cx = w.left + w.Width() / 2, cy = w.top + w.Height() / 2;
+    const int32_t width = w.Width(), height = w.Height();
+    const int32_t cx = w.left + width / 2, cy = w.top + height / 2;
     const bool waving = wave && wave->enabled;
+    // A corner of the tile grid in pixels relative to the window's centre, displaced by the wave.
     auto corner = [&](int32_t tx, int32_t ty, float* outX, float* outY) {
         Fixed x = FixedFromInt(tx * 16), y = FixedFromInt(ty * 16);
-        if (waving && y >= wave->start && y < wave->end) {
+        if (y >= wave->start && y < wave->end) {
             const Fixed dx = SinCosTable[((uint32_t(x >> 4) + wave->phaseX) & 0xFFFF) >> 4].sin;
             const Fixed dy = SinCosTable[((uint32_t(y >> 3) + wave->phaseY) & 0xFFFF) >> 4].sin;
             x = FixedFloor(FixedWrapAdd(x, Fixed(uint32_t(dx) << wave->shift)));
@@ -287,37 +297,49 @@ void TileLayer::BuildMesh() {
         *outX = float(FixedToInt(x) - cx * 16);
         *outY = float(FixedToInt(y) - cy * 16);
     };
-    for (int32_t row = 0; row < w.Height(); ++row) {
-        for (int32_t column = 0; column < w.Width(); ++column) {
-            const size_t at = size_t(row) * w.Width() + column;
-            if (at >= kCapacity) break;
-            const uint32_t index = m_window[m_front][at] & m_mask;
-            if (index == 0 || index >= uvs.size()) continue;
-            const TileUv& uv = uvs[index];
-            const int32_t tx = w.left + column, ty = w.top + row;
-            float lbx, lby, rbx, rby, ltx, lty, rtx, rty;
-            corner(tx, ty + 1, &lbx, &lby);
-            corner(tx + 1, ty + 1, &rbx, &rby);
-            corner(tx, ty, &ltx, &lty);
-            corner(tx + 1, ty, &rtx, &rty);
-            const float ul = float(uv.left) + 0.1f, ur = float(uv.right) - 0.1f;
-            const float vb = float(uv.bottom) - 0.1f, vt = float(uv.top) + 0.1f;
-            const bool transparent = m_tileSet->IsTransparent(index);
-            std::vector<TileVertex>& out = transparent ? m_transparentVertices : m_opaqueVertices;
-            out.push_back({lbx, lby, 0.0f, ul, vb, 0xFFFFFFFFu});
-            out.push_back({rbx, rby, 0.0f, ur, vb, 0xFFFFFFFFu});
-            out.push_back({ltx, lty, 0.0f, ul, vt, 0xFFFFFFFFu});
-            out.push_back({rtx, rty, 0.0f, ur, vt, 0xFFFFFFFFu});
-            ++(transparent ? m_transparentQuads : m_opaqueQuads);
+    const uint16_t* window = m_window[m_front].data();
+    TileVertex* opaque = m_opaqueOut;
+    TileVertex* blended = m_transparentOut;
+    for (int32_t row = 0; row < height; ++row) {
+        if (size_t(row) * size_t(width) >= kCapacity) break;
+        const uint16_t* words = window + size_t(row) * size_t(width);
+        const int32_t ty = w.top + row;
+        const float top = float((ty - cy) * 16), bottom = top + 16.0f;
+        for (int32_t column = 0; column < width; ++column) {
+            const uint32_t index = words[column] & m_mask;
+            if (index == 0 || index >= cells) continue;
+            const float* uv = uvs + 4 * index;
+            const bool transparent = (transparency[index >> 5] >> (index & 31) & 1) != 0;
+            TileVertex* v = transparent ? blended : opaque;
+            const float ul = uv[0], ur = uv[1], vt = uv[2], vb = uv[3];
+            const int32_t tx = w.left + column;
+            if (waving) {
+                corner(tx, ty + 1, &v[0].x, &v[0].y);
+                corner(tx + 1, ty + 1, &v[1].x, &v[1].y);
+                corner(tx, ty, &v[2].x, &v[2].y);
+                corner(tx + 1, ty, &v[3].x, &v[3].y);
+            } else {
+                const float left = float((tx - cx) * 16), right = left + 16.0f;
+                v[0].x = left, v[0].y = bottom;
+                v[1].x = right, v[1].y = bottom;
+                v[2].x = left, v[2].y = top;
+                v[3].x = right, v[3].y = top;
+            }
+            v[0].z = v[1].z = v[2].z = v[3].z = 0.0f;
+            v[0].u = ul, v[0].v = vb;
+            v[1].u = ur, v[1].v = vb;
+            v[2].u = ul, v[2].v = vt;
+            v[3].u = ur, v[3].v = vt;
+            v[0].color = v[1].color = v[2].color = v[3].color = 0xFFFFFFFFu;
+            blended += transparent ? 4 : 0;
+            opaque += transparent ? 0 : 4;
         }
     }
-    auto upload = [](qzVertexBuffer* buffer, const std::vector<TileVertex>& vertices) {
-        if (!buffer || !buffer->WriteCopy()) return;
-        std::memcpy(buffer->WriteCopy(), vertices.data(), vertices.size() * sizeof(TileVertex));
-        buffer->MarkWritten(uint32_t(vertices.size()));
-    };
-    upload(m_opaqueBuffer, m_opaqueVertices);
-    upload(m_transparentBuffer, m_transparentVertices);
+    m_opaqueQuads = uint32_t(opaque - m_opaqueOut) / 4;
+    m_transparentQuads = uint32_t(blended - m_transparentOut) / 4;
+    if (m_opaqueBuffer && m_opaqueBuffer->WriteCopy()) m_opaqueBuffer->MarkWritten(4 * m_opaqueQuads);
+    if (m_transparentBuffer && m_transparentBuffer->WriteCopy())
+        m_transparentBuffer->MarkWritten(4 * m_transparentQuads);
 }
 
 void TileLayer::Draw(int32_t key, uint32_t alpha) {

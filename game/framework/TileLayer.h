@@ -87,8 +87,10 @@ public:
     uint16_t WindowTile(int32_t x, int32_t y) const;
     uint32_t OpaqueQuads() const { return m_opaqueQuads; }
     uint32_t TransparentQuads() const { return m_transparentQuads; }
-    const std::vector<TileVertex>& OpaqueVertices() const { return m_opaqueVertices; }
-    const std::vector<TileVertex>& TransparentVertices() const { return m_transparentVertices; }
+    // The vertices the last BuildMesh wrote (4 per quad): the vertex buffers' write copies, or the
+    // layer's own arrays while there are no buffers.
+    const TileVertex* OpaqueVertices() const { return m_opaqueOut; }
+    const TileVertex* TransparentVertices() const { return m_transparentOut; }
     bool MeshStale() const { return m_meshStale != 0; }
     uint32_t WindowRebuilds() const { return m_windowRebuilds; }
 
@@ -119,8 +121,10 @@ private:
     uint32_t m_opaqueQuads = 0;
     uint32_t m_transparentQuads = 0;
     uint32_t m_windowRebuilds = 0;
-    std::vector<TileVertex> m_opaqueVertices;
+    std::vector<TileVertex> m_opaqueVertices; // only while there is no vertex buffer
     std::vector<TileVertex> m_transparentVertices;
+    TileVertex* m_opaqueOut = nullptr;
+    TileVertex* m_transparentOut = nullptr;
     qzVertexBuffer* m_opaqueBuffer = nullptr;
     qzVertexBuffer* m_transparentBuffer = nullptr;
     qzIndexBuffer* m_indexBuffer = nullptr;

@@ -89,6 +89,8 @@ void TileSetNode::BuildAtlas(const uint16_t* newPalette) {
     palette = newPalette;
     uvA.clear();
     uvB.clear();
+    meshUvA.clear();
+    meshUvB.clear();
     transparency.clear();
     QueueAtlasRelease(this);
 
@@ -103,6 +105,18 @@ void TileSetNode::BuildAtlas(const uint16_t* newPalette) {
         const uint16_t x = uint16_t(64 * (c % columns)), y = uint16_t(64 * (c / columns));
         uvA[c] = {x, y, uint16_t(x + 64), uint16_t(y + 64)};
         uvB[c] = {uint16_t(x + 2), uint16_t(y + 2), uint16_t(x + 62), uint16_t(y + 62)};
+    }
+    meshUvA.resize(4 * size_t(cells));
+    meshUvB.resize(4 * size_t(cells));
+    for (uint32_t c = 0; c < cells; ++c) {
+        for (int t = 0; t < 2; ++t) {
+            const TileUv& uv = t ? uvB[c] : uvA[c];
+            float* out = (t ? meshUvB : meshUvA).data() + 4 * c;
+            out[0] = float(uv.left) + 0.1f;
+            out[1] = float(uv.right) - 0.1f;
+            out[2] = float(uv.top) + 0.1f;
+            out[3] = float(uv.bottom) - 0.1f;
+        }
     }
     texelScaleX = 0.25f / float(atlasWidth);
     texelScaleY = 0.25f / float(atlasHeight);

@@ -50,6 +50,10 @@ struct TileSetNode {
     const uint16_t* palette = nullptr; // the palette of the current atlas
     std::vector<TileUv> uvA;
     std::vector<TileUv> uvB;
+    // The corners the meshes use, per cell: left + 0.1, right - 0.1, top + 0.1, bottom - 0.1 of table A
+    // and of table B.
+    std::vector<float> meshUvA;
+    std::vector<float> meshUvB;
     std::vector<uint32_t> transparency;
     uint16_t converted[256] = {};
     qzTexture* atlas = nullptr;

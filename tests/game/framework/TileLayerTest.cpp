@@ -189,7 +189,7 @@ TEST_F(TileLayerTest, TransparentMetatileGoesToTheBlendedItem) {
     EXPECT_EQ(layer.OpaqueQuads(), 2u);
     EXPECT_EQ(layer.TransparentQuads(), 1u);
     // Window (-1, -1)-(17, 13): centre (8, 6); tile (0, 0)'s top-left corner is (-128, -96).
-    ASSERT_EQ(layer.TransparentVertices().size(), 4u);
+    ASSERT_NE(layer.TransparentVertices(), nullptr);
     EXPECT_FLOAT_EQ(layer.TransparentVertices()[2].x, -128.0f);
     EXPECT_FLOAT_EQ(layer.TransparentVertices()[2].y, -96.0f);
     EXPECT_FLOAT_EQ(layer.TransparentVertices()[0].y, -80.0f);
