@@ -8,8 +8,9 @@ namespace {
 struct Extent {
     int32_t left, right, top, bottom;
 };
+// The sums are 16-bit, as the game's boxes are.
 Extent ExtentOf(const TileBody& b) {
-    return {b.x + b.left, b.x + b.right, b.y + b.top, b.y + b.bottom};
+    return {int16_t(b.x + b.left), int16_t(b.x + b.right), int16_t(b.y + b.top), int16_t(b.y + b.bottom)};
 }
 bool ExtentsOverlap(const Extent& a, const Extent& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
