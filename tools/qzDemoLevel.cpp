@@ -58,7 +58,7 @@ struct Painter {
 };
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(2, 1);
+    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -81,7 +81,7 @@ std::vector<uint8_t> MainLayer() {
 }
 
 std::vector<uint8_t> SecondLayer() {
-    qzLayerWriter writer(1, 1);
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block block{};

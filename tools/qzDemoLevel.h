@@ -1,8 +1,9 @@
 // The demo data's test level, named as the asset-name table names its files: two playfield layers
 // ("cave_pf_1.lyr", "cave_pf_1_s1.lyr") over a 4-bit tile set ("cave_pf.ts4") with its palettes
 // ("cave_pf_pal.scn"), and the tile types ("types.typ"). Layer 1 is two blocks wide: a floor on tile
-// rows 12-15, a wall on column 31, a slope rising to the right at columns 6-9 and a one-way ledge on
-// row 8 at columns 12-15; layer 2 is one block with a floor and a ledge.
+// rows 12-15 (attributes in the top five bits of each tile word), a wall on column 31, a slope rising to the
+// right at columns 6-9 and a one-way ledge on row 8 at columns 12-15; layer 2 is one block with a floor and a
+// ledge.
 #pragma once
 
 #include <cstdint>
