@@ -11,6 +11,8 @@
 #include "tools/demodata/DemoLogo.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
@@ -18,7 +20,6 @@
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
-#include "tools/qzDemoModel.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
     // A small effect bank: one effect of each particle emitter kind 0 to 3.
     std::vector<uint8_t> effects = WriteEffectBank(MakeDemoEffectBank());
     global.Add("global:fx_demo.pfb", effects);
+    // The test level's layers, tile set, palettes and tile types, under the names the levels ask for.
+    for (const auto& [name, bytes] : demo_level::Files()) global.Add(name, bytes);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoModel.empty() || logo.empty() || logoGlow.empty() ||

@@ -1,0 +1,76 @@
+#include "tools/qzDemoLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/framework/CollisionLayer.h"
+#include "game/framework/LayerFile.h"
+#include "game/framework/TileCollision.h"
+#include "game/framework/TileSetFile.h"
+
+namespace {
+
+// A body falling under gravity for 120 ticks, resolved each tick as the entities do.
+TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
+    TileBody body;
+    body.x = x, body.y = y, body.prevX = x, body.prevY = y;
+    body.left = -6, body.right = 6, body.top = -20, body.bottom = 0;
+    int16_t vy = 0;
+    for (int tick = 0; tick < 120; ++tick) {
+        body.prevX = body.x;
+        body.prevY = body.y;
+        vy = int16_t(vy < 6 ? vy + 1 : 6);
+        body.y = int16_t(body.y + vy);
+        if (SnapTileBodyToFloor(body, probe, 3) & 8) vy = 0;
+        if (ResolveTileCollision(body, probe, true) & 8) vy = 0;
+    }
+    return body;
+}
+
+TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    ASSERT_EQ(files.size(), 5u);
+    for (const char* name : {"cave_pf_1.lyr", "cave_pf_1_s1.lyr"}) {
+        LayerFile layer;
+        ASSERT_TRUE(layer.Open(files[name].data(), uint32_t(files[name].size()), name)) << name;
+        EXPECT_GT(layer.BlockCount(), 0u);
+    }
+    TileSetFile tiles;
+    ASSERT_TRUE(
+        tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
+    EXPECT_FALSE(tiles.IsEightBit());
+    EXPECT_EQ(tiles.MetatileCount(), 6u);
+    EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
+
+    const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
+    const std::vector<uint8_t>& typ = files["types.typ"];
+    Zd::CollisionLayer layer;
+    ASSERT_TRUE(
+        layer.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr"));
+    TileProbe probe;
+    probe.layer = &layer;
+    probe.filter.mode = TileFilter::kClassMask;
+    probe.filter.value = 0xC0;
+    struct Drop {
+        int16_t x, y, restY;
+    };
+    const int16_t floorTop = demo_level::kFloorRow * 16 - 1;
+    const Drop drops[] = {
+        {40, 20, floorTop},                                 // the open floor
+        {200, 20, int16_t(demo_level::kLedgeRow * 16 - 1)}, // the one-way ledge
+        {300, 20, floorTop},                                // the second block's floor
+    };
+    for (const Drop& d : drops) {
+        const TileBody body = Fall(probe, d.x, d.y);
+        EXPECT_EQ(body.y, d.restY) << d.x;
+        EXPECT_EQ(body.x, d.x) << d.x;
+    }
+    // On the slope the body stands somewhere on its rise, above the floor.
+    const TileBody onSlope = Fall(probe, 120, 20);
+    EXPECT_LT(onSlope.y, floorTop);
+    EXPECT_GE(onSlope.y, floorTop - 16);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "tools/qzDemoLevel.h"
+
+#include "game/framework/AssetNameTable.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzPaletteWriter.h"
+#include "tools/qzTileSetWriter.h"
+#include "tools/qzTypesetWriter.h"
+
+namespace demo_level {
+
+namespace {
+
+uint16_t AssetIndex(const char* name) {
+    const int32_t index = AssetNameTable::Find(name);
+    return index < 0 ? 0 : uint16_t(index);
+}
+
+std::vector<uint8_t> TileSet() {
+    qzTileSetWriter writer;
+    auto tile = [&writer](auto pixel) {
+        std::vector<uint8_t> pixels(64);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) pixels[y * 8 + x] = uint8_t(pixel(x, y));
+        return writer.AddTile(pixels);
+    };
+    const uint32_t blank = tile([](uint32_t, uint32_t) { return 0; });
+    const uint32_t ground = tile([](uint32_t x, uint32_t y) { return (x + y) % 5 ? 2 : 3; });
+    const uint32_t brick = tile([](uint32_t x, uint32_t y) { return y == 7 || x == 0 ? 5 : 4; });
+    const uint32_t diagonal = tile([](uint32_t x, uint32_t y) { return x + y >= 7 ? 2 : 0; });
+    const uint32_t plank = tile([](uint32_t, uint32_t y) { return y < 3 ? 6 : 0; });
+    const uint32_t water = tile([](uint32_t x, uint32_t y) { return (x + 2 * y) % 6 ? 7 : 8; });
+    writer.AddMetatile(blank, blank, blank, blank);
+    writer.AddMetatile(ground, ground, ground, ground);
+    writer.AddMetatile(brick, brick, brick, brick);
+    writer.AddMetatile(blank, diagonal, diagonal, ground); // the slope rises to the right
+    writer.AddMetatile(plank, plank, blank, blank);
+    writer.AddMetatile(water, water, water, water);
+    return writer.Write();
+}
+
+std::vector<uint8_t> Types() {
+    qzTypesetWriter writer;
+    writer.Add(qzTypesetWriter::Solid(7, 7));
+    writer.Add(qzTypesetWriter::SlopeUpRight(8, 7));
+    writer.Add(
+        {23, 7 | qzTypesetWriter::kFullTile | qzTypesetWriter::Face(2) | qzTypesetWriter::Category(2), {}});
+    writer.Add({30, 8 | qzTypesetWriter::kFullTile, {}});
+    return writer.Write();
+}
+
+// Tile (column, row) of a block set to a metatile and a type.
+struct Painter {
+    qzLayerWriter& writer;
+    qzLayerWriter::Block& block;
+    void operator()(int column, int row, uint16_t metatile, uint8_t type) {
+        block[size_t(row * 16 + column)] = writer.Word(metatile, type);
+    }
+};
+
+std::vector<uint8_t> MainLayer() {
+    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    qzLayerWriter::Block left{}, right{};
+    Painter paintL{writer, left}, paintR{writer, right};
+    for (int row = kFloorRow; row < 16; ++row)
+        for (int c = 0; c < 16; ++c) {
+            paintL(c, row, kGround, kSolid);
+            paintR(c, row, kGround, kSolid);
+        }
+    for (int c = 6; c < 10; ++c) paintL(c, kFloorRow - 1, kSlopeTile, kSlope);
+    for (int c = 12; c < 16; ++c) paintL(c, kLedgeRow, kLedge, kOneWay);
+    for (int row = 0; row < kFloorRow; ++row) paintR(kWallColumn - 16, row, kWall, kSolid);
+    paintR(4, kFloorRow - 1, kWaterTile, kWater);
+    writer.SetCell(0, 0, writer.AddBlock(left));
+    writer.SetCell(1, 0, writer.AddBlock(right));
+    // A door rectangle and a room rectangle, as levels carry them.
+    writer.AddRect8({0, 0, 511, 255});
+    writer.AddRect16({480, 128, 495, 191, 3, 1, 0, 0});
+    return writer.Write();
+}
+
+std::vector<uint8_t> SecondLayer() {
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    qzLayerWriter::Block block{};
+    Painter paint{writer, block};
+    for (int c = 0; c < 16; ++c) paint(c, 15, kGround, kSolid);
+    for (int c = 3; c < 7; ++c) paint(c, 10, kLedge, kOneWay);
+    writer.AddBlock(block);
+    return writer.Write();
+}
+
+std::vector<uint16_t> LayerPalette() {
+    std::vector<uint16_t> colors(256, 0);
+    for (uint32_t i = 0; i < 256; ++i) colors[i] = LayerColor(i);
+    return colors;
+}
+
+} // namespace
+
+uint16_t LayerColor(uint32_t index) {
+    static const uint16_t kColors[9] = {
+        0,
+        qzPaletteWriter::Color15(200, 200, 200),
+        qzPaletteWriter::Color15(120, 80, 40),
+        qzPaletteWriter::Color15(90, 60, 30),
+        qzPaletteWriter::Color15(160, 60, 50),
+        qzPaletteWriter::Color15(90, 30, 30),
+        qzPaletteWriter::Color15(200, 160, 80),
+        qzPaletteWriter::Color15(40, 80, 200),
+        qzPaletteWriter::Color15(120, 160, 240),
+    };
+    return index < 9 ? kColors[index] : qzPaletteWriter::Color15(255, 0, 255);
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    return {
+        {"cave_pf_1.lyr", MainLayer()},
+        {"cave_pf_1_s1.lyr", SecondLayer()},
+        {"cave_pf.ts4", TileSet()},
+        {"cave_pf_pal.scn",
+         qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},
+        {"types.typ", Types()},
+    };
+}
+
+} // namespace demo_level
