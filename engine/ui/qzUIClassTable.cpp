@@ -1,0 +1,34 @@
+// The UI kit's classes that the object factory makes from their class ids.
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzObjectFactory.h"
+#include "engine/ui/qzUIButton.h"
+#include "engine/ui/qzUIFadeComponent.h"
+#include "engine/ui/qzUIGroup.h"
+#include "engine/ui/qzUINode.h"
+#include "engine/ui/qzUIRoot.h"
+#include "engine/ui/qzUIScaleComponent.h"
+#include "engine/ui/qzUITranslateComponent.h"
+
+namespace {
+
+constexpr uint32_t kNodeRecord = sizeof(qzGameObjectRecord);
+constexpr uint32_t kComponentRecord = sizeof(qzDescriptorRecord);
+
+const qzObjectClass kUIClasses[] = {
+    {qzClassId::qzUINode, "qzUINode", &qzMakeObject<qzUINode>, kNodeRecord},
+    {qzClassId::qzUIGroup, "qzUIGroup", &qzMakeObject<qzUIGroup>, kNodeRecord},
+    {qzClassId::qzUIButton, "qzUIButton", &qzMakeObject<qzUIButton>, kNodeRecord},
+    {qzClassId::qzUITranslateComponent, "qzUITranslateComponent", &qzMakeObject<qzUITranslateComponent>,
+     kComponentRecord},
+    {qzClassId::qzUIScaleComponent, "qzUIScaleComponent", &qzMakeObject<qzUIScaleComponent>,
+     kComponentRecord},
+    {qzClassId::qzUIFadeComponent, "qzUIFadeComponent", &qzMakeObject<qzUIFadeComponent>, kComponentRecord},
+};
+
+} // namespace
+
+bool qzUI::RegisterClasses() {
+    bool all = true;
+    for (const qzObjectClass& objectClass : kUIClasses) all = qzRegisterObjectClass(objectClass) && all;
+    return all;
+}
