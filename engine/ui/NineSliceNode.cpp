@@ -127,7 +127,7 @@ void NineSliceNode::ComputeBorders() {
     borders[3] = ClampFraction((box.y - box.height / 2) / ph + 0.5f);
 }
 
-std::vector<NineSliceRegion> NineSliceNode::BuildRegions() const {
+void NineSliceNode::NaturalSize(float* width, float* height) const {
     BoxEntry natural;
     float w = 0.0f, h = 0.0f;
     if (ReadBox(sprite, "world_collision", &natural)) {
@@ -138,6 +138,13 @@ std::vector<NineSliceRegion> NineSliceNode::BuildRegions() const {
         w = float(m_pixelWidth) / kPixelsPerUnit;
         h = float(m_pixelHeight) / kPixelsPerUnit;
     }
+    *width = w;
+    *height = h;
+}
+
+std::vector<NineSliceRegion> NineSliceNode::BuildRegions() const {
+    float w = 0.0f, h = 0.0f;
+    NaturalSize(&w, &h);
     const float left = borders[0] * w, top = borders[1] * h, right = borders[2] * w, bottom = borders[3] * h;
     const float c = sizeFactors[0] * w / 2, hh = sizeFactors[1] * h / 2;
     const float xs[4] = {-c, -c + left, c - right, c};
@@ -178,6 +185,7 @@ void NineSliceNode::ReleaseBuffers() {
 
 void NineSliceNode::BuildGeometry() {
     ReleaseBuffers();
+    NaturalSize(&naturalWidth, &naturalHeight);
     const std::vector<NineSliceRegion> regions = BuildRegions();
     m_vertices.clear();
     m_indices.clear();
@@ -239,7 +247,8 @@ void NineSliceNode::Draw(qzRenderLayer& layer, qzRenderContext& context) {
     if (!vertexBuffer || !indexBuffer || indexCount == 0) return;
     const qzCamera* camera = layer.GetCamera();
     if (!camera) return;
-    if (const qzShaderPair* pair = qzShaderTable::Pair(qzShaderTable::kSlot_UINode)) context.SetShaderPair(pair);
+    if (const qzShaderPair* pair = qzShaderTable::Pair(qzShaderTable::kSlot_UINode))
+        context.SetShaderPair(pair);
     context.SetVertexBuffer(vertexBuffer);
     context.SetIndexBuffer(indexBuffer);
     context.SetTexture(0, texture);

@@ -57,6 +57,8 @@ public:
     void ComputeBorders();
     // The cells of the drawn rectangle (the centre always, others when neither side is zero).
     std::vector<NineSliceRegion> BuildRegions() const;
+    // The size of the frame in units: the "world_collision" box, else the texture's pixel size.
+    void NaturalSize(float* width, float* height) const;
     // The CPU copies of the geometry and the GPU buffers made from them.
     void BuildGeometry();
     // Records the draw into the context.

@@ -2,6 +2,7 @@
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/ui/qzUIButton.h"
+#include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIFadeComponent.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUINode.h"
@@ -18,6 +19,7 @@ const qzObjectClass kUIClasses[] = {
     {qzClassId::qzUINode, "qzUINode", &qzMakeObject<qzUINode>, kNodeRecord},
     {qzClassId::qzUIGroup, "qzUIGroup", &qzMakeObject<qzUIGroup>, kNodeRecord},
     {qzClassId::qzUIButton, "qzUIButton", &qzMakeObject<qzUIButton>, kNodeRecord},
+    {qzClassId::qzUIDynamicButton, "qzUIDynamicButton", &qzMakeObject<qzUIDynamicButton>, kNodeRecord},
     {qzClassId::qzUITranslateComponent, "qzUITranslateComponent", &qzMakeObject<qzUITranslateComponent>,
      kComponentRecord},
     {qzClassId::qzUIScaleComponent, "qzUIScaleComponent", &qzMakeObject<qzUIScaleComponent>,

@@ -9,6 +9,7 @@
 #include "engine/render/qzTransformStack.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIInput.h"
+#include "engine/ui/qzUIMessageBox.h"
 
 // The group registry: 256 buckets of doubly linked nodes taken from blocks of 128.
 struct qzUIRegistry {
@@ -190,6 +191,11 @@ void SetResolution(float windowWidth, float windowHeight) {
 qzUIGroup* CreateGroup(const char* name) {
     if (!name || !g_registry.Exists()) return nullptr;
     return Register(name, new (std::nothrow) qzUIGroup());
+}
+
+qzUIMessageBox* CreateMessageBox(const char* name) {
+    if (!name || !g_registry.Exists()) return nullptr;
+    return Register(name, new (std::nothrow) qzUIMessageBox());
 }
 
 qzUIGroup* FindGroup(const char* name) {

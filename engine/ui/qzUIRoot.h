@@ -8,6 +8,7 @@
 #include "engine/ui/qzUINode.h"
 
 class qzUIGroup;
+class qzUIMessageBox;
 
 // One registered group; the name is a copy the registry owns.
 struct qzUIRegistryNode {
@@ -73,6 +74,8 @@ void SetResolution(float windowWidth, float windowHeight);
 // A new group registered under a copy of name, linked at the tail of the root; null before Init, for
 // a null name or when it cannot be made.
 qzUIGroup* CreateGroup(const char* name);
+// The same for a message box.
+qzUIMessageBox* CreateMessageBox(const char* name);
 // Unregisters and deletes the newest group of the name; nothing for an unknown name. During the
 // root's update the group leaves the registry and the tree at once and is deleted after the update.
 void DestroyGroup(const char* name);
