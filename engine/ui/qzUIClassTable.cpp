@@ -8,6 +8,7 @@
 #include "engine/ui/qzUINode.h"
 #include "engine/ui/qzUIRoot.h"
 #include "engine/ui/qzUIScaleComponent.h"
+#include "engine/ui/qzUISlider.h"
 #include "engine/ui/qzUITranslateComponent.h"
 
 namespace {
@@ -19,6 +20,7 @@ const qzObjectClass kUIClasses[] = {
     {qzClassId::qzUINode, "qzUINode", &qzMakeObject<qzUINode>, kNodeRecord},
     {qzClassId::qzUIGroup, "qzUIGroup", &qzMakeObject<qzUIGroup>, kNodeRecord},
     {qzClassId::qzUIButton, "qzUIButton", &qzMakeObject<qzUIButton>, kNodeRecord},
+    {qzClassId::qzUISlider, "qzUISlider", &qzMakeObject<qzUISlider>, kNodeRecord},
     {qzClassId::qzUIDynamicButton, "qzUIDynamicButton", &qzMakeObject<qzUIDynamicButton>, kNodeRecord},
     {qzClassId::qzUITranslateComponent, "qzUITranslateComponent", &qzMakeObject<qzUITranslateComponent>,
      kComponentRecord},

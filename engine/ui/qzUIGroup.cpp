@@ -11,6 +11,7 @@
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIInput.h"
 #include "engine/ui/qzUIRoot.h"
+#include "engine/ui/qzUISlider.h"
 #include "engine/ui/qzUISound.h"
 
 namespace {
@@ -132,6 +133,8 @@ void qzUIGroup::SetTint(const uint32_t* colour) {
         if (child->sprite) {
             uint32_t& c = child->sprite->Quad().color;
             c = (c & 0xFF000000u) | rgb;
+        } else if (child->IsA(qzUISlider::kClassId)) {
+            static_cast<qzUISlider*>(child)->SetColor(*colour);
         }
         auto* text = static_cast<qzTextComponent*>(child->FindComponent(qzClassId::qzTextComponent));
         if (text && text->Node()) text->Node()->color = *colour;
