@@ -1,7 +1,7 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
 // stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
-// palettised sprite sheet with its palette, the outline font, the logo banks, the string table and the
-// bitmap font.
+// palettised sprite sheet with its palette, the outline font, the logo banks, the UI panels, the string
+// table and the bitmap font.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "sys/os/os.h"
 #include "tools/demodata/DemoLogo.h"
+#include "tools/qzDemoUiBanks.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoScripts.h"
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     autoload.Add("_fonts:inconsolata.otf", outlineFont);
+    // The UI kit's panel and slider pictures, found by their full names like everything here.
+    const std::vector<uint8_t> panel = MakeDemoPanelBank(), sliderTrack = MakeDemoSliderTrackBank(),
+                               sliderThumb = MakeDemoSliderThumbBank();
+    autoload.Add("global:messagebox.anb", panel);
+    autoload.Add("global:slider_background.anb", sliderTrack);
+    autoload.Add("global:slider_arrow.anb", sliderThumb);
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;
@@ -156,9 +163,9 @@ int main(int argc, char** argv) {
     global.Add("global:arial12b3.dsfont", bitmapFont);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
-        demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() ||
-        bitmapFont.empty() || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() || panel.empty() ||
+        sliderTrack.empty() || sliderThumb.empty() || bitmapFont.empty() ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     return 0;
 }
