@@ -6,6 +6,9 @@
 #include "engine/ui/qzUIFadeComponent.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUINode.h"
+#include "engine/ui/qzUIRadialGroup.h"
+#include "engine/ui/qzUIRadioButton.h"
+#include "engine/ui/qzUIRadioGroup.h"
 #include "engine/ui/qzUIRoot.h"
 #include "engine/ui/qzUIScaleComponent.h"
 #include "engine/ui/qzUISlider.h"
@@ -19,7 +22,10 @@ constexpr uint32_t kComponentRecord = sizeof(qzDescriptorRecord);
 const qzObjectClass kUIClasses[] = {
     {qzClassId::qzUINode, "qzUINode", &qzMakeObject<qzUINode>, kNodeRecord},
     {qzClassId::qzUIGroup, "qzUIGroup", &qzMakeObject<qzUIGroup>, kNodeRecord},
+    {qzClassId::qzUIRadioGroup, "qzUIRadioGroup", &qzMakeObject<qzUIRadioGroup>, kNodeRecord},
+    {qzClassId::qzUIRadialGroup, "qzUIRadialGroup", &qzMakeObject<qzUIRadialGroup>, kNodeRecord},
     {qzClassId::qzUIButton, "qzUIButton", &qzMakeObject<qzUIButton>, kNodeRecord},
+    {qzClassId::qzUIRadioButton, "qzUIRadioButton", &qzMakeObject<qzUIRadioButton>, kNodeRecord},
     {qzClassId::qzUISlider, "qzUISlider", &qzMakeObject<qzUISlider>, kNodeRecord},
     {qzClassId::qzUIDynamicButton, "qzUIDynamicButton", &qzMakeObject<qzUIDynamicButton>, kNodeRecord},
     {qzClassId::qzUITranslateComponent, "qzUITranslateComponent", &qzMakeObject<qzUITranslateComponent>,

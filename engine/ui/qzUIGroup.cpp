@@ -10,6 +10,7 @@
 #include "engine/text/qzTextNode.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIInput.h"
+#include "engine/ui/qzUIRadioButton.h"
 #include "engine/ui/qzUIRoot.h"
 #include "engine/ui/qzUISlider.h"
 #include "engine/ui/qzUISound.h"
@@ -180,4 +181,24 @@ qzUIButton* qzUIGroup::AddButton(qzUIGroup* group, float x, const char* bank, co
         return nullptr;
     }
     return button;
+}
+
+qzUIRadioButton* qzUIGroup::AddRadialItem(qzUIGroup* group, float x, float y) {
+    if (!group) return nullptr;
+    auto* item = new (std::nothrow) qzUIRadioButton();
+    if (!item) return nullptr;
+    if (!item->MakeTransform({x, y, group->childDepth})) {
+        delete item;
+        return nullptr;
+    }
+    // Build attaches it after the highlight.
+    item->sprite = new (std::nothrow) qzAnimInstance(group->layer);
+    item->Build(nullptr);
+    if (!item->sprite) {
+        delete item;
+        return nullptr;
+    }
+    group->AddChild(item);
+    group->childDepth -= 1.0f;
+    return item;
 }

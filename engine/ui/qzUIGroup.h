@@ -9,6 +9,7 @@
 
 class qzRenderLayer;
 class qzUIButton;
+class qzUIRadioButton;
 
 class qzUIGroup : public qzUINode {
     QZ_OBJECT_CLASS(qzUIGroup, qzUINode, qzClassId::qzUIGroup)
@@ -51,6 +52,10 @@ public:
     static qzUINode* AddImage(qzUIGroup* group, float x, const char* bank, const char* animation, float y);
     static qzUIButton* AddButton(qzUIGroup* group, float x, const char* bank, const char* animation, float y,
                                  qzUICallback onPress, uint8_t action);
+
+    // A radial item: a radio button on the radial background at (x, y, the child depth), built with no
+    // toggled flag and linked at the tail; the child depth drops by 1. Null when it cannot be made.
+    static qzUIRadioButton* AddRadialItem(qzUIGroup* group, float x, float y);
 
     float childDepth = 50.0f;
     qzUIButton* focus = nullptr;

@@ -213,7 +213,10 @@ TEST_F(qzUIRootTest, ShutdownLeavesNothingAndInitStartsAfresh) {
 }
 
 TEST_F(qzUIRootTest, TheFactoryMakesTheKitsClassesByTheirIds) {
-    const uint32_t nodes[] = {qzClassId::qzUINode, qzClassId::qzUIGroup, qzClassId::qzUIButton};
+    const uint32_t nodes[] = {qzClassId::qzUINode,          qzClassId::qzUIGroup,
+                              qzClassId::qzUIButton,        qzClassId::qzUISlider,
+                              qzClassId::qzUIDynamicButton, qzClassId::qzUIRadioButton,
+                              qzClassId::qzUIRadioGroup,    qzClassId::qzUIRadialGroup};
     for (uint32_t id : nodes) {
         qzObject* object = qzCreateObject(id, nullptr, nullptr);
         ASSERT_NE(object, nullptr) << std::hex << id;
