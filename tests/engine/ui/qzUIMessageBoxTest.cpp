@@ -3,11 +3,17 @@
 // buttons, and a dynamic button's background joins it once its bank has loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/object/qzAnimInstance.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/ui/NineSliceNode.h"
 #include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIMessageBox.h"
+#include "engine/object/qzTextComponent.h"
+#include "engine/text/OutlineLayout.h"
+#include "engine/text/qzFont.h"
+#include "tests/engine/text/FontTestSupport.h"
 #include "tests/engine/ui/UITestSupport.h"
 
 namespace {
@@ -149,6 +155,48 @@ TEST_F(qzUIMessageBoxTest, ADynamicButtonTakesItsBackgroundOnceLoaded) {
     ASSERT_TRUE(bare->GetCollisionSize(&w, &h));
     EXPECT_EQ(w, 1.0f);
     EXPECT_EQ(bare->sprite, nullptr);
+}
+
+TEST_F(qzUIMessageBoxTest, ALabelledButtonStretchesItsBackgroundToTheLabel) {
+    m_files.push_back(font_test::ReadFile(font_test::kInconsolataPath));
+    ASSERT_FALSE(m_files.back().empty());
+    m_handles.push_back(
+        m_resources.Acquire(font_test::kInconsolata, m_files.back().data(), uint32_t(m_files.back().size())));
+    qzUIGroup* group = qzUI::CreateGroup("g");
+    const struct {
+        const char* label;
+        int32_t size;
+    } cases[] = {{"Yes", 50}, {"A much longer label", 60}, {"", 50}};
+    std::vector<float> widths;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* button = new qzUIDynamicButton();
+        button->SetupLabelled(kSliceBank, font_test::kInconsolata, c.size, c.label, 0, 0, 0, 0xFFFFFFFFu, 5);
+        group->AddChild(button);
+        ASSERT_NE(button->label, nullptr);
+        Settle();
+        ASSERT_TRUE(button->attached);
+        const float bw = button->background->naturalWidth, bh = button->background->naturalHeight;
+        ASSERT_EQ(bw, 1.5f);
+        const OutlineLayout& layout = button->label->Layout();
+        const float sx = std::max(1.0f / bw, (button->label->MaxLineWidth() + 2.0f) / bw);
+        const float sy = std::max(1.0f / bh, (float(layout.lineCount) * layout.lineHeight + 1.0f) / bh);
+        EXPECT_FLOAT_EQ(button->background->sizeFactors[0], sx);
+        EXPECT_FLOAT_EQ(button->background->sizeFactors[1], sy);
+        if (c.label[0]) {
+            EXPECT_GT(button->label->MaxLineWidth(), 0.0f);
+        }
+        float w = 0, h = 0;
+        ASSERT_TRUE(button->GetCollisionSize(&w, &h));
+        EXPECT_FLOAT_EQ(w, 1.5f * sx);
+        widths.push_back(w);
+    }
+    // Two units of margin around the widest line; an empty label still gets them.
+    EXPECT_GT(widths[1], widths[0] + 4.0f);
+    EXPECT_FLOAT_EQ(widths[2], 2.0f);
+    qzUI::Shutdown();
+    qzFont::ReleaseAll();
+    font_test::RunReleaseLists();
 }
 
 } // namespace
