@@ -26,6 +26,7 @@ void AttachBloomPulse(qzWorld* world) {
 } // namespace
 
 void DemoStateFlow::Update(float step) {
+    m_quitBox.Update(step);
     // Only a state that has been created counts: during a switch the old one may still be live.
     if (qzStateManager::Countdown() != 0 || qzStateManager::LiveStateCount() == 0) return;
     const int32_t current = qzStateManager::CurrentState();
@@ -34,8 +35,10 @@ void DemoStateFlow::Update(float step) {
         m_loggedState = current;
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
-        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0)
+        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0) {
             AttachBloomPulse(qzStateManager::LiveState(0));
+            m_quitBox.Open();
+        }
     }
     if (record.kind != kStateKind_Blank || m_leftLogo) return;
     m_logoTime += step;

@@ -1,10 +1,12 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
-// asks for the standard world, whose bloom then pulses from a scripted component. Each state it sees
-// running is logged. Engine thread only.
+// asks for the standard world, whose bloom then pulses from a scripted component and which asks
+// whether to quit the demo. Each state it sees running is logged. Engine thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "game/framework/DemoQuitBox.h"
 
 class DemoStateFlow {
 public:
@@ -14,8 +16,12 @@ public:
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
     // since the last call, counts the time the logo screen has run and asks for the next state once;
-    // the standard world, once it runs, gets a scripted component that pulses the bloom.
+    // the standard world, once it runs, gets a scripted component that pulses the bloom and opens the
+    // quit box, which is updated every frame from then on.
     void Update(float step);
+    // At the game's shutdown: the quit box and the UI kit go.
+    void Shutdown() { m_quitBox.Close(); }
+    DemoQuitBox& QuitBox() { return m_quitBox; }
 
     float LogoTime() const { return m_logoTime; }
     bool LeftLogo() const { return m_leftLogo; }
@@ -27,4 +33,5 @@ private:
     int32_t m_loggedState = -1;
     float m_logoTime = 0.0f;
     bool m_leftLogo = false;
+    DemoQuitBox m_quitBox;
 };
