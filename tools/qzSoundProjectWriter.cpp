@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/sound/SoundCueTable.h"
+
 namespace {
 
 struct Out {
@@ -68,4 +70,26 @@ std::vector<int16_t> MakeToneSamples(double frequency, double seconds, uint32_t 
     for (size_t i = 0; i < frames; ++i)
         out[i] = int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * frequency * double(i) / rate)));
     return out;
+}
+
+sys::sound::ProjectDef MakeCueProject(uint32_t framesPerCue, uint32_t maxInstances) {
+    sys::sound::ProjectDef p;
+    p.categories = {{"master", -1, 1.0f}, {"music", 0, 1.0f}, {"sfx", 0, 1.0f}};
+    p.groups = {{"effects", -1}, {"music", -1}};
+    for (int id = 0; id < SoundCueTable::kCount; ++id) {
+        sys::sound::EventDef e;
+        e.name = SoundCueTable::Name(id);
+        const bool music = id >= SoundCueTable::kFirstMusic;
+        const bool loop =
+            music || e.name.find("AMBIENCE") != std::string::npos || e.name.find("LOOP") != std::string::npos;
+        e.group = music ? 1 : 0;
+        e.category = music ? 1 : 2;
+        e.flags = loop ? sys::sound::kEventFlag_Loop : 0;
+        e.maxInstances = maxInstances;
+        e.rate = 48000;
+        const double seconds = double(framesPerCue) / 48000.0;
+        e.samples = MakeToneSamples(200.0 + 4.0 * id, seconds, 48000, 8000);
+        p.events.push_back(std::move(e));
+    }
+    return p;
 }

@@ -17,3 +17,8 @@ std::vector<uint8_t> WriteSoundProject(const sys::sound::ProjectDef& project);
 
 // A sine tone of `frequency` Hz at `amplitude` (0..32767), mono at `rate`.
 std::vector<int16_t> MakeToneSamples(double frequency, double seconds, uint32_t rate, int amplitude);
+
+// The game's project: all 255 cues of the cue table, each a short tone (frames at 48 kHz) whose pitch
+// rises with its id. Music and cues named AMBIENCE or LOOP loop until stopped; the rest end. Categories
+// "master", "music", "sfx"; groups "effects" and "music".
+sys::sound::ProjectDef MakeCueProject(uint32_t framesPerCue, uint32_t maxInstances = 8);

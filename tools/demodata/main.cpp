@@ -18,6 +18,7 @@
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzSoundProjectWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
@@ -159,6 +160,10 @@ int main(int argc, char** argv) {
         demoSprite.sheet.empty() || logo.empty() || logoGlow.empty() || strings.empty() ||
         bitmapFont.empty() || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
+        return 1;
+    // The sound project: a short tone for every cue (music loops it).
+    std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));
+    if (!sys::WriteWholeFile((folder + "/sound.fev").c_str(), soundProject.data(), soundProject.size()))
         return 1;
     return 0;
 }
