@@ -10,6 +10,7 @@
 #include "engine/object/qzLayerLink.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzShadowedTextComponent.h"
+#include "engine/object/qzSoundEmitter.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/object/qzWorld.h"
@@ -35,6 +36,7 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzContactDirection, "qzContactDirection", &qzMakeObject<qzContactDirection>, kHeader},
     {qzClassId::qzLayerLink, "qzLayerLink", &qzMakeObject<qzLayerLink>, sizeof(qzLayerLinkRecord)},
     {qzClassId::qzAnimInstance, "qzAnimInstance", &qzMakeObject<qzAnimInstance>, kHeader},
+    {qzClassId::qzSoundEmitter, "qzSoundEmitter", &qzMakeObject<qzSoundEmitter>, kHeader},
 };
 
 } // namespace

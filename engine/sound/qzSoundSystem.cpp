@@ -200,6 +200,15 @@ void qzSoundSystem::SetEventVolume(int32_t id, float volume) {
     if (id >= 0 && size_t(id) < m_eventVolumes.size()) m_eventVolumes[size_t(id)] = volume;
 }
 
+bool qzSoundSystem::OwnsRecord(const TrackedEvent* record) const {
+    for (int32_t g = 0; g < m_groupCount; ++g) {
+        const std::vector<TrackedEvent>& tracked = m_groups[g]->tracked;
+        if (!tracked.empty() && record >= tracked.data() && record < tracked.data() + tracked.size())
+            return true;
+    }
+    return false;
+}
+
 int32_t qzSoundSystem::EventGroup(int32_t id) const {
     return id >= 0 && size_t(id) < m_eventGroups.size() ? m_eventGroups[size_t(id)] : -1;
 }

@@ -118,6 +118,8 @@ public:
         return index >= 0 && index < m_groupCount ? m_groups[index].get() : nullptr;
     }
     sys::sound::EventSystem* Events() { return m_events.get(); }
+    // Whether record belongs to one of the live groups (records die with the groups at shutdown).
+    bool OwnsRecord(const TrackedEvent* record) const;
     int32_t EventCount() const { return int32_t(m_eventVolumes.size()); }
     float EventVolume(int32_t id) const;
     void SetEventVolume(int32_t id, float volume);
