@@ -569,7 +569,35 @@ void EventSystem::AdvanceLocked(int frames, int32_t* accum) {
         if (!ended && accum && e->m_voiced && gain > 0) {
             const int16_t* s = def.samples.data();
             const bool stereo = def.channels == 2;
-            for (int f = 0; f < frames; ++f) {
+            int f = 0;
+            if (step == (uint64_t(1) << 32) && (cursor & 0xFFFFFFFFu) == 0) {
+                // At the device rate: whole stretches up to the end or the loop point, no interpolation.
+                uint64_t i = cursor >> 32;
+                while (f < frames) {
+                    if (i >= length) {
+                        if (!loop) break;
+                        i = 0;
+                    }
+                    const int n = int(std::min<uint64_t>(uint64_t(frames - f), length - i));
+                    int32_t* a = accum + 2 * f;
+                    if (stereo) {
+                        const int16_t* p = s + 2 * i;
+                        for (int k = 0; k < 2 * n; ++k) a[k] += p[k] * gain;
+                    } else {
+                        const int16_t* p = s + i;
+                        for (int k = 0; k < n; ++k) {
+                            a[2 * k] += p[k] * gain;
+                            a[2 * k + 1] += p[k] * gain;
+                        }
+                    }
+                    f += n;
+                    i += uint64_t(n);
+                }
+                cursor = i << 32;
+                if (f < frames) cursor += step * uint64_t(frames - f); // past the end: it ends below
+                f = frames;
+            }
+            for (; f < frames; ++f) {
                 uint64_t i = cursor >> 32;
                 if (i >= length) {
                     if (!loop) break;
