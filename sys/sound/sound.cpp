@@ -1,6 +1,7 @@
 #include "sys/sound/sound.h"
 
 #include <SDL.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +82,63 @@ bool GoodVolume(float v) {
 }
 
 } // namespace
+
+// An MP3 stream: mpg123 reads the caller's memory through our reader; decoded frames wait in a small
+// buffer until the mixer has resampled them to the device rate.
+class Stream {
+public:
+    ~Stream() {
+        if (handle) mpg123_delete(handle);
+    }
+    static ssize_t Read(void* self, void* buffer, size_t bytes) {
+        Stream* s = static_cast<Stream*>(self);
+        size_t n = std::min(bytes, s->size - s->at);
+        if (n) memcpy(buffer, s->data + s->at, n);
+        s->at += n;
+        return ssize_t(n);
+    }
+    static off_t Seek(void* self, off_t offset, int whence) {
+        Stream* s = static_cast<Stream*>(self);
+        off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(s->at) : off_t(s->size);
+        off_t to = base + offset;
+        if (to < 0 || size_t(to) > s->size) return -1;
+        s->at = size_t(to);
+        return to;
+    }
+    // Decodes one more piece into pcm; false at the end of the data or on an error.
+    bool DecodeMore() {
+        if (!handle || done) return false;
+        unsigned char piece[8192];
+        size_t got = 0;
+        int r = mpg123_read(handle, piece, sizeof piece, &got);
+        if (r == MPG123_NEW_FORMAT) {
+            long rateNow = 0;
+            int channelsNow = 0, encoding = 0;
+            mpg123_getformat(handle, &rateNow, &channelsNow, &encoding);
+            if (rateNow > 0) rate = uint32_t(rateNow);
+            if (channelsNow == 1 || channelsNow == 2) channels = channelsNow;
+        } else if (r != MPG123_OK) {
+            done = true;
+        }
+        const size_t samples = got / 2;
+        const size_t old = pcm.size();
+        pcm.resize(old + samples - samples % size_t(channels));
+        memcpy(pcm.data() + old, piece, (pcm.size() - old) * 2);
+        return got > 0 || !done;
+    }
+
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    mpg123_handle* handle = nullptr;
+    uint32_t lengthMs = 0;
+    uint32_t rate = 44100;
+    int channels = 2;
+    bool playing = false;
+    bool done = false;
+    std::vector<int16_t> pcm; // decoded frames not yet passed, interleaved
+    uint64_t cursor = 0;      // within pcm, source frames in 32.32
+};
 
 void SetLogCallback(LogCallback callback) {
     g_log.store(callback);
@@ -334,6 +392,7 @@ void EventSystem::Release() {
     m_playing.clear();
     m_pending.clear();
     m_defs.clear();
+    m_streams.clear();
     m_categories.clear();
     m_effectiveCategory.clear();
     m_groups.clear();
@@ -434,6 +493,7 @@ void EventSystem::Update() {
             if (frames > 0) {
                 if (frames > m_rate) frames = m_rate;
                 AdvanceLocked(int(frames), nullptr);
+                AdvanceStreamsLocked(int(frames), nullptr);
                 m_lastCounter += frames * freq / m_rate;
             } else if (ticks < 0) {
                 m_lastCounter = now;
@@ -546,6 +606,7 @@ void EventSystem::Mix(int16_t* out, int frames) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_accum.assign(size_t(frames) * 2, 0);
     AdvanceLocked(frames, m_accum.data());
+    AdvanceStreamsLocked(frames, m_accum.data());
     for (size_t i = 0; i < size_t(frames) * 2; ++i)
         out[i] = static_cast<int16_t>(std::clamp(m_accum[i] >> 8, -32768, 32767));
 }
@@ -653,6 +714,121 @@ void EventSystem::AdvanceLocked(int frames, int32_t* accum) {
             continue; // StopLocked removed it from the list
         }
         ++n;
+    }
+}
+
+// ---- streams ---------------------------------------------------------------------------------
+
+Stream* EventSystem::CreateStream(const uint8_t* data, size_t size) {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    auto stream = std::make_unique<Stream>();
+    stream->data = data;
+    stream->size = data ? size : 0;
+    int err = 0;
+    mpg123_handle* h = stream->size ? mpg123_new(nullptr, &err) : nullptr;
+    if (h) {
+        mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        // Every rate, 16-bit only: the mixer takes what the file has and resamples it.
+        mpg123_format_none(h);
+        const long* rates = nullptr;
+        size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (size_t i = 0; i < count; ++i)
+            mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (mpg123_replace_reader_handle(h, &Stream::Read, &Stream::Seek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(h, stream.get()) != MPG123_OK) {
+            mpg123_delete(h);
+            h = nullptr;
+        }
+    }
+    stream->handle = h;
+    if (h) {
+        mpg123_scan(h);
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        if (mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK && rate > 0) {
+            stream->rate = uint32_t(rate);
+            if (channels == 1 || channels == 2) stream->channels = channels;
+            off_t samples = mpg123_length(h);
+            if (samples > 0) stream->lengthMs = uint32_t(uint64_t(samples) * 1000 / uint64_t(rate));
+        } else {
+            stream->done = true;
+        }
+    } else if (stream->size) {
+        LogLine("sound: stream of %zu bytes is not MP3\n", stream->size);
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_streams.push_back(std::move(stream));
+    return m_streams.back().get();
+}
+
+uint32_t EventSystem::StreamLengthMs(const Stream* stream) const {
+    return stream ? stream->lengthMs : 0;
+}
+
+Result EventSystem::PlayStream(Stream* stream) {
+    if (!stream) return kErr_InvalidParam;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    stream->playing = stream->handle && !stream->done;
+    return kOk;
+}
+
+Result EventSystem::StopStream(Stream* stream) {
+    if (!stream) return kErr_InvalidParam;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    stream->playing = false;
+    return kOk;
+}
+
+bool EventSystem::IsStreamPlaying(const Stream* stream) const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return stream && stream->playing;
+}
+
+void EventSystem::ReleaseStream(Stream* stream) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
+        if (it->get() == stream) {
+            m_streams.erase(it);
+            return;
+        }
+    }
+}
+
+void EventSystem::AdvanceStreamsLocked(int frames, int32_t* accum) {
+    for (auto& owned : m_streams) {
+        Stream& s = *owned;
+        if (!s.playing) continue;
+        const uint64_t step = (uint64_t(s.rate) << 32) / uint64_t(m_rate);
+        const size_t ch = size_t(s.channels);
+        for (int f = 0; f < frames; ++f) {
+            size_t i = size_t(s.cursor >> 32);
+            // Two frames are needed to interpolate: decode until they are there or the data ends.
+            while (i + 1 >= s.pcm.size() / ch && s.DecodeMore()) {
+            }
+            const size_t have = s.pcm.size() / ch;
+            if (i >= have) {
+                s.playing = false;
+                break;
+            }
+            if (accum) {
+                const size_t j = i + 1 < have ? i + 1 : i;
+                const int32_t frac = int32_t((s.cursor >> 16) & 0xFFFF);
+                for (size_t c = 0; c < 2; ++c) {
+                    const size_t sc = ch == 2 ? c : 0;
+                    int32_t a = s.pcm[i * ch + sc], b = s.pcm[j * ch + sc];
+                    accum[2 * f + int(c)] += (a + int32_t((int64_t(b - a) * frac) >> 16)) * 256;
+                }
+            }
+            s.cursor += step;
+        }
+        // Drop what has been passed so that the buffer stays a few pieces long.
+        const size_t passed = size_t(s.cursor >> 32);
+        if (passed > 4096 && passed <= s.pcm.size() / ch) {
+            s.pcm.erase(s.pcm.begin(), s.pcm.begin() + std::ptrdiff_t(passed * ch));
+            s.cursor -= uint64_t(passed) << 32;
+        }
     }
 }
 

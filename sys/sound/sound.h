@@ -88,6 +88,7 @@ enum Output : int {
 };
 
 class Event;
+class Stream;
 // param1: the sync point's index (sync point), the first sync point in ms (sound-definition info).
 using EventCallback = void (*)(Event* event, int type, uint32_t param1, void* userData);
 
@@ -177,6 +178,17 @@ public:
     // Mixes `frames` stereo 16-bit frames at the device rate (the audio callback; tests call it).
     void Mix(int16_t* out, int frames);
 
+    // ---- streams: MP3 data in the caller's memory, decoded a piece at a time as it plays ----
+    // Never none: data that is missing or not MP3 gives a stream of length 0 that sounds nothing.
+    // The memory must stay until the stream is released.
+    Stream* CreateStream(const uint8_t* data, size_t size);
+    uint32_t StreamLengthMs(const Stream* stream) const;
+    Result PlayStream(Stream* stream);
+    Result StopStream(Stream* stream);
+    bool IsStreamPlaying(const Stream* stream) const;
+    // Stops and frees it.
+    void ReleaseStream(Stream* stream);
+
 private:
     friend class Event;
     struct Pending {
@@ -195,6 +207,7 @@ private:
     void StopLocked(Event* event);
     void RecomputeCategoriesLocked();
     void AdvanceLocked(int frames, int32_t* accum);
+    void AdvanceStreamsLocked(int frames, int32_t* accum);
     void OpenDevice();
     void CloseDevice();
 
@@ -214,6 +227,7 @@ private:
     std::vector<Event*> m_playing;
     std::vector<Pending> m_pending;
     std::vector<int32_t> m_accum;
+    std::vector<std::unique_ptr<Stream>> m_streams;
 };
 
 } // namespace sys::sound
