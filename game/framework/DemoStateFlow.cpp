@@ -7,6 +7,7 @@
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
+#include "game/framework/GameSoundPlayer.h"
 
 namespace {
 
@@ -23,9 +24,17 @@ void AttachBloomPulse(qzWorld* world) {
                  DemoStateFlow::kBloomPulseScript);
 }
 
+// The standard world carries the game's sound player and plays the title music.
+void StartMusic(qzWorld* world) {
+    if (!world || GameSoundPlayer::Current()) return;
+    world->AddChild(new GameSoundPlayer());
+    PlayMusic(DemoStateFlow::kMusic);
+}
+
 } // namespace
 
 void DemoStateFlow::Update(float step) {
+    UpdateSoundFocus();
     // Only a state that has been created counts: during a switch the old one may still be live.
     if (qzStateManager::Countdown() != 0 || qzStateManager::LiveStateCount() == 0) return;
     const int32_t current = qzStateManager::CurrentState();
@@ -34,8 +43,10 @@ void DemoStateFlow::Update(float step) {
         m_loggedState = current;
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
-        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0)
+        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0) {
             AttachBloomPulse(qzStateManager::LiveState(0));
+            StartMusic(qzStateManager::LiveState(0));
+        }
     }
     if (record.kind != kStateKind_Blank || m_leftLogo) return;
     m_logoTime += step;
