@@ -228,6 +228,19 @@ TEST_F(qzSoundSystemTest, CategoryVolumesReachTrackedEventsAndTheReportNamesCues
     EXPECT_NE(g_log.find("END SFX mem usage"), std::string::npos);
 }
 
+TEST_F(qzSoundSystemTest, ANewProjectLeavesNoRecordHoldingAnOldEvent) {
+    TrackedEvent* record = sound.Group(1)->Play(3);
+    ASSERT_NE(record, nullptr);
+    const uint8_t junk[] = {1, 2, 3};
+    EXPECT_FALSE(sound.LoadProject(junk, sizeof junk)); // refused: the old project plays on
+    EXPECT_NE(record->event, nullptr);
+    Load(MakeCueProject(100));
+    EXPECT_EQ(record->event, nullptr);
+    EXPECT_EQ(sound.Group(0)->PendingCount(), 0);
+    sound.Update(0.0f); // nothing of the old project is delivered
+    EXPECT_EQ(record->event, nullptr);
+}
+
 TEST(SoundCueTable, FindsNamesWithoutCase) {
     EXPECT_EQ(SoundCueTable::FindByName("EFFECTS_LAND"), 125);
     EXPECT_EQ(SoundCueTable::FindByName("effects_land"), 125);
