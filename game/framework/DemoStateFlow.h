@@ -1,7 +1,8 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
-// asks for the standard world, whose bloom then pulses from a scripted component and which asks
-// whether to quit the demo. Each state it sees running is logged. Engine thread only.
+// asks for the standard world, whose bloom then pulses from a scripted component, which plays the
+// title music and asks whether to quit the demo. Each state it sees running is logged. Engine thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ public:
     static constexpr float kLogoSeconds = 4.0f;
     static constexpr const char* kStateAfterLogo = "BlankState";
     static constexpr const char* kBloomPulseScript = "autoload:bloompulse.lua";
+    static constexpr int32_t kMusic = 253; // MUSIC_SEQ_TITLE_SCREEN
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
     // since the last call, counts the time the logo screen has run and asks for the next state once;

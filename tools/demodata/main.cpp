@@ -22,6 +22,7 @@
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzSoundProjectWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
@@ -178,6 +179,10 @@ int main(int argc, char** argv) {
         strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() || sliderTrack.empty() ||
         sliderThumb.empty() || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
+        return 1;
+    // The sound project: a short tone for every cue (music loops it).
+    std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));
+    if (!sys::WriteWholeFile((folder + "/sound.fev").c_str(), soundProject.data(), soundProject.size()))
         return 1;
     return 0;
 }

@@ -195,7 +195,8 @@ TEST(Game, AQuitSignalEndsTheProgramLikeClosingTheWindow) {
 }
 
 // The demo's engine states: the start-up's wait state, the logo screen for four seconds, then the
-// standard world, each switch behind the default fades; the standard world asks whether to quit.
+// standard world with the title music, each switch behind the default fades; the standard world asks
+// whether to quit.
 TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoIntoTheStandardWorld) {
     const std::string home = TempDir("states");
     Program program(QZ_GAME_PROGRAM, home);
@@ -207,8 +208,9 @@ TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoIntoTheStandardWorld) {
         "DemoStateFlow: state 2 \"BlankState\" (kind 5) runs",
         "DemoStateFlow: \"BlankState\" pulses its bloom from \"autoload:bloompulse.lua\"",
         "DemoQuitBox: asks \"Quit the demo?\"",
+        "Playing Music 253",
     };
-    ASSERT_TRUE(program.WaitFor(steps[5])) << program.Text();
+    ASSERT_TRUE(program.WaitFor(steps[6])) << program.Text();
     // Let the pulse's coroutine run a while: a script error would be logged.
     ::usleep(500 * 1000);
     ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
