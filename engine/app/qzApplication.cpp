@@ -24,6 +24,7 @@
 #include "engine/resource/EngineTextTable.h"
 #include "engine/resource/qzFileReader.h"
 #include "engine/resource/qzLzDecompressor.h"
+#include "engine/platform/GameSuspend.h"
 #include "sys/steam/steam.h"
 
 namespace {
@@ -336,6 +337,7 @@ bool qzApplication::Run() {
         JoinThread(g_launcher);
         g_launcher = nullptr;
     }
+    UnregisterOverlayCallback();
     sys::steam::Shutdown();
 
     qzMainWindow::Destroy();

@@ -1,5 +1,6 @@
 #include "sys/os/os.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -238,6 +239,29 @@ void CloseFile(File* file) {
     delete file;
 }
 
+namespace {
+
+std::atomic<uint32_t> g_failWriteIn{0};
+
+ssize_t WriteSome(int fd, const void* data, size_t size) {
+    uint32_t left = g_failWriteIn.load();
+    while (left && !g_failWriteIn.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) {
+        // Half the bytes reach the file before the failure, as when a disk fills mid-write.
+        if (::write(fd, data, size / 2) < 0) return -1;
+        errno = EIO;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+} // namespace
+
+void FailNthWriteForTest(uint32_t n) {
+    g_failWriteIn.store(n);
+}
+
 bool WriteWholeFile(const char* path, const void* data, size_t size) {
     std::string tmp = std::string(path) + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -245,7 +269,7 @@ bool WriteWholeFile(const char* path, const void* data, size_t size) {
     const auto* in = static_cast<const unsigned char*>(data);
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::write(fd, in + done, size - done);
+        ssize_t n = WriteSome(fd, in + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ::close(fd);
