@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/app/DisplaySettings.h"
+#include "engine/app/EngineSettings.h"
 #include "engine/app/qzEngine.h"
 #include "engine/app/qzEngineGlobals.h"
 #include "engine/app/qzIni.h"
@@ -24,6 +25,7 @@
 #include "engine/resource/EngineTextTable.h"
 #include "engine/resource/qzFileReader.h"
 #include "engine/resource/qzLzDecompressor.h"
+#include "engine/platform/AnalyticsQueue.h"
 #include "engine/platform/GameSuspend.h"
 #include "sys/steam/steam.h"
 
@@ -95,12 +97,17 @@ void OnQuitSignal(int) {
     PushQuitEvent();
 }
 
-void AnalyticsStart() {
-    // The analytics worker comes with the platform services; there is none to start yet.
-}
-
-void AnalyticsStop() {
-    // The analytics worker comes with the platform services; there is none to stop yet.
+// The hits carry the game's tracking id and name and this machine's client id; where they go is the
+// deployment's choice (none by default, so hits are dropped unsent).
+void StartAnalytics() {
+    AnalyticsSettings settings;
+    if (const char* id = EngineSettings::GetText(EngineSettings::kTrackingId)) settings.trackingId = id;
+    if (const char* name = EngineSettings::GetText(EngineSettings::kApplicationName)) settings.applicationName = name;
+    uint32_t secondary = 0;
+    GetAnalyticsClientId(&settings.clientId, &secondary);
+    settings.buildLabel = "qzEngine";
+    SetAnalyticsSettings(settings);
+    AnalyticsStart();
 }
 
 } // namespace
@@ -351,7 +358,7 @@ void EngineLauncherThread(void*) {
     qzQuitState& quit = QuitState();
     sys::AtomicStore(quit.launcherRunning, uint8_t(1));
     bool started = StartEngineThreads();
-    AnalyticsStart();
+    StartAnalytics();
     if (started) {
         quit.quitSemaphore.Wait();
     } else {
