@@ -15,6 +15,7 @@
 #include "engine/app/qzMainWindow.h"
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzCommandLine.h"
+#include "engine/core/qzEngineServices.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzTaskPool.h"
 #include "engine/core/qzThread.h"
@@ -40,6 +41,7 @@ constexpr const char* kDefaultControllerMapping =
 
 // The long-lived objects. Built by the application's constructor, freed by the launcher's shutdown.
 qzTaskPool* g_taskPool = nullptr;
+[[maybe_unused]] const bool g_taskPoolPublished = (qzEngineServices::Get().taskPool = &g_taskPool, true);
 qzFileReader* g_fileReader = nullptr;
 qzRenderThread* g_renderThread = nullptr;
 qzEngine* g_engine = nullptr;

@@ -10,6 +10,7 @@ struct SDL_Window;
 class qzAllocatorStack;
 class qzDynamicBufferList;
 class qzInputManager;
+class qzTaskPool;
 
 struct qzEngineServices {
     // The engine object's input manager; none while there is no engine or no input manager.
@@ -28,6 +29,8 @@ struct qzEngineServices {
     void (*requestQuit)() = nullptr;
     // The main window's slot (the window itself is none until it is made).
     SDL_Window* const* mainWindow = nullptr;
+    // The application's task pool's slot (the pool is none before start-up and after shutdown).
+    qzTaskPool* const* taskPool = nullptr;
 
     // The process's one record; every entry none until the application frame fills it.
     static qzEngineServices& Get();
@@ -46,6 +49,7 @@ struct qzEngineServices {
         if (Get().requestQuit) Get().requestQuit();
     }
     static SDL_Window* MainWindow() { return Get().mainWindow ? *Get().mainWindow : nullptr; }
+    static qzTaskPool* TaskPool() { return Get().taskPool ? *Get().taskPool : nullptr; }
 };
 
 // True while the main window has the input focus (set by the application's event loop).
