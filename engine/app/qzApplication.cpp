@@ -28,6 +28,7 @@
 #include "engine/resource/qzLzDecompressor.h"
 #include "engine/platform/AnalyticsQueue.h"
 #include "engine/platform/GameSuspend.h"
+#include "engine/platform/qzGameServer.h"
 #include "sys/steam/steam.h"
 
 namespace {
@@ -99,12 +100,23 @@ void OnQuitSignal(int) {
     PushQuitEvent();
 }
 
+// "-serverport N" moves the development game server off its usual port, so that runs side by side
+// (and tests) do not meet on it.
+void UseServerPortOption() {
+    int32_t port = 0;
+    if (!qzCommandLine::TryGetInt("serverport", &port) || port <= 0 || port > 65535) return;
+    GameServerSettings settings = GetGameServerSettings();
+    settings.port = uint16_t(port);
+    SetGameServerSettings(settings);
+}
+
 // The hits carry the game's tracking id and name and this machine's client id; where they go is the
 // deployment's choice (none by default, so hits are dropped unsent).
 void StartAnalytics() {
     AnalyticsSettings settings;
     if (const char* id = EngineSettings::GetText(EngineSettings::kTrackingId)) settings.trackingId = id;
-    if (const char* name = EngineSettings::GetText(EngineSettings::kApplicationName)) settings.applicationName = name;
+    if (const char* name = EngineSettings::GetText(EngineSettings::kApplicationName))
+        settings.applicationName = name;
     uint32_t secondary = 0;
     GetAnalyticsClientId(&settings.clientId, &secondary);
     settings.buildLabel = "qzEngine";
@@ -290,6 +302,7 @@ bool qzApplication::Run() {
     if (SDL_GL_LoadLibrary(nullptr) != 0) qzPrintf("qzApplication: no GL library: %s\n", SDL_GetError());
 
     ReadStartupSettings();
+    UseServerPortOption();
 
     SDL_Window* window = qzMainWindow::Create();
     bool launched = false;
