@@ -20,6 +20,12 @@ bool ReadLocalBlock(uint32_t slot, uint8_t* block) {
 
 } // namespace
 
+SaveLoadJob::~SaveLoadJob() {
+    // A job may outlive its profile: only the live one is touched.
+    qzProfile* live = qzProfileManager::Profile();
+    if (live && live == profile && scanJob && live->scanJob == scanJob.get()) live->scanJob = nullptr;
+}
+
 void SaveLoadJob::Step() {
     if (done) return;
     if (!profile || slot >= qzProfile::kSlotCount) {

@@ -13,6 +13,8 @@ class SaveLoadJob : public ProfileJob {
 public:
     SaveLoadJob(qzProfile* profile, void* destination)
         : ProfileJob(kKind_SaveLoad, profile), destination(static_cast<uint8_t*>(destination)) {}
+    // Deletes its scan, which leaves the queue and stops being the profile's scan in progress.
+    ~SaveLoadJob() override;
     // 1 when a save was looked for (the destination holds it when one was whole), 2 without Steam and
     // with an empty slot header.
     void Step() override;

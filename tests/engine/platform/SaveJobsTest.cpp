@@ -151,4 +151,18 @@ TEST_F(SaveJobsTest, ALoadWithoutARescanDueReadsAtOnce) {
     EXPECT_EQ(destination, qzSaveFileWriter::PatternBlock(9));
 }
 
+TEST_F(SaveJobsTest, ALoadDeletedDuringItsScanTakesTheScanWithIt) {
+    qzProfile* profile = Profile();
+    std::vector<uint8_t> destination(3072);
+    auto* job = new SaveLoadJob(profile, destination.data());
+    ProfileJobQueue::Push(job);
+    qzProfileManager::RunFrame();
+    ASSERT_NE(profile->scanJob, nullptr);
+    EXPECT_EQ(ProfileJobQueue::Current(), profile->scanJob);
+    delete job;
+    EXPECT_EQ(profile->scanJob, nullptr);
+    EXPECT_FALSE(ProfileJobQueue::HasPending());
+    qzProfileManager::RunFrame();
+}
+
 } // namespace
