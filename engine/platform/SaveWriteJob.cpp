@@ -6,6 +6,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/platform/qzProfile.h"
+#include "sys/os/WholeFiles.h"
 #include "sys/os/os.h"
 #include "sys/steam/steam.h"
 
@@ -67,10 +68,13 @@ void SaveWriteJob::Step() {
             sys::steam::IsInitialized() ? sys::steam::SteamRemoteStorage() : nullptr;
         if (cloud) stored = cloud->FileWrite(CloudSaveName(slot).c_str(), file, int32_t(kSaveFileSize));
         if (!stored) {
-            stored = sys::WriteWholeFile(LocalSavePath(slot).c_str(), file, kSaveFileSize);
+            const std::string savePath = LocalSavePath(slot), thumbPath = LocalThumbPath(slot);
             std::vector<uint8_t> thumb;
-            if (stored && thumbnailName && ReadWhole(thumbnailName, &thumb))
-                sys::WriteWholeFile(LocalThumbPath(slot).c_str(), thumb.data(), thumb.size());
+            const bool withThumb = thumbnailName && ReadWhole(thumbnailName, &thumb);
+            sys::WholeFile files[2] = {{savePath.c_str(), file, kSaveFileSize, false},
+                                       {thumbPath.c_str(), thumb.data(), thumb.size(), false}};
+            sys::WriteWholeFiles(files, withThumb ? 2 : 1);
+            stored = files[0].written;
         }
         profile->rescan = 1;
     }

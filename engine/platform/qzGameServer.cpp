@@ -60,9 +60,10 @@ void KillHandler(const ServerRequest&, ByteWriter*) {
     SetServerKillFlag(true);
 }
 
-// Sends what the writer holds on the client socket; a failed send is not the server's concern.
+// Sends what the writer holds on the client socket; a failed send is not the server's concern. The
+// pieces of one reply go out together when the connection's sending side is shut after it.
 void SendFlush(ByteWriter* writer, void* socket) {
-    sys::net::Send(int(reinterpret_cast<intptr_t>(socket)), writer->start, writer->Buffered());
+    sys::net::Send(int(reinterpret_cast<intptr_t>(socket)), writer->start, writer->Buffered(), true);
 }
 
 bool IsBlank(uint8_t c) {
@@ -313,8 +314,13 @@ void qzGameServer::Respond(uint8_t* text, size_t size, bool malformed, ByteWrite
 
 void qzGameServer::Serve(int client, uint32_t peer) {
     sys::net::SetTimeouts(client, m_settings.timeoutMs, m_settings.timeoutMs);
-    size_t capacity = kBufferStep;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
+    // The first 1 MiB is kept from one connection to the next; more is given back after the request.
+    if (!m_buffer) {
+        m_buffer = static_cast<uint8_t*>(std::malloc(kBufferStep));
+        m_capacity = m_buffer ? kBufferStep : 0;
+    }
+    uint8_t* buffer = m_buffer;
+    size_t capacity = m_capacity;
     size_t size = 0;
     bool malformed = buffer == nullptr;
     while (!malformed) {
@@ -347,7 +353,13 @@ void qzGameServer::Serve(int client, uint32_t peer) {
         uint8_t empty[1] = {0};
         Respond(empty, 0, true, &writer, from.c_str());
     }
-    std::free(buffer);
+    if (buffer && capacity > kBufferStep) {
+        std::free(buffer);
+        buffer = static_cast<uint8_t*>(std::malloc(kBufferStep));
+        capacity = buffer ? kBufferStep : 0;
+    }
+    m_buffer = buffer;
+    m_capacity = capacity;
 }
 
 void qzGameServer::Run() {
@@ -367,9 +379,13 @@ void qzGameServer::Run() {
         const sys::net::Socket client = sys::net::Accept(listening, 100, &peer);
         if (client == sys::net::kInvalidSocket) continue;
         Serve(client, peer);
+        sys::net::ShutdownSend(client);
         sys::net::Close(client);
     }
     sys::net::Close(listening);
+    std::free(m_buffer);
+    m_buffer = nullptr;
+    m_capacity = 0;
     sys::AtomicStore(m_listeningPort, uint16_t(0));
     sys::AtomicStore(running, uint8_t(0));
 }

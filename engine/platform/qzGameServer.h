@@ -111,4 +111,6 @@ private:
 
     GameServerSettings m_settings;
     uint16_t m_listeningPort = 0;
+    uint8_t* m_buffer = nullptr;
+    size_t m_capacity = 0;
 };

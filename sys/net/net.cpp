@@ -89,12 +89,12 @@ bool SetTimeouts(Socket socket, uint32_t sendMs, uint32_t receiveMs) {
            ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) == 0;
 }
 
-int64_t Send(Socket socket, const void* data, size_t size) {
+int64_t Send(Socket socket, const void* data, size_t size, bool more) {
     if (socket < 0) return -1;
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::send(socket, bytes + done, size - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket, bytes + done, size - done, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         done += size_t(n);
@@ -109,6 +109,10 @@ int64_t Receive(Socket socket, void* buffer, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
+}
+
+void ShutdownSend(Socket socket) {
+    if (socket >= 0) ::shutdown(socket, SHUT_WR);
 }
 
 void ShutdownBoth(Socket socket) {

@@ -30,10 +30,13 @@ uint16_t LocalPort(Socket socket);
 Socket Accept(Socket listening, uint32_t timeoutMs, uint32_t* peer = nullptr);
 // Send and receive time-outs of a connection in milliseconds (0 = none).
 bool SetTimeouts(Socket socket, uint32_t sendMs, uint32_t receiveMs);
-// Bytes sent, or -1 on error.
-int64_t Send(Socket socket, const void* data, size_t size);
+// Bytes sent, or -1 on error. With more set the system may hold the bytes back to join them with the
+// next send; closing the socket sends whatever is held.
+int64_t Send(Socket socket, const void* data, size_t size, bool more = false);
 // Bytes received, 0 when the peer has closed, -1 on error or time-out.
 int64_t Receive(Socket socket, void* buffer, size_t size);
+// Ends the sending direction: what is held goes out, then the end of the stream.
+void ShutdownSend(Socket socket);
 // Shuts both directions down.
 void ShutdownBoth(Socket socket);
 void Close(Socket socket);
