@@ -19,7 +19,6 @@
 #include "engine/object/qzPulsingLight.h"
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzTextComponent.h"
-#include "engine/object/qzContactResponder.h"
 #include "engine/object/qzPhysicsActor.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/object/qzTween.h"
@@ -41,7 +40,6 @@ constexpr qzObjectClass kClasses[] = {
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzPhysicsActor, "qzPhysicsActor", &qzMakeObject<qzPhysicsActor>,
      sizeof(qzTransformComponentRecord)},
-    {qzClassId::qzContactResponder, "qzContactResponder", &qzMakeObject<qzContactResponder>, kHeader},
     {qzClassId::qzDataComponent, "qzDataComponent", &qzMakeObject<qzDataComponent>, kHeader},
     {qzClassId::qzTextComponent, "qzTextComponent", &qzMakeObject<qzTextComponent>, kHeader},
     {qzClassId::qzShadowedTextComponent, "qzShadowedTextComponent", &qzMakeObject<qzShadowedTextComponent>,
