@@ -48,7 +48,7 @@ void qzMovieRenderable::Draw(qzRenderLayer&, qzRenderContext& context) {
         return;
     }
     if (!m_planes[0] || !m_planes[1] || !m_planes[2]) return;
-    qzGpuBuffer* quad = qzGpuResources::FullScreenQuad();
+    qzGpuBuffer* quad = qzGpuResources::TexturedQuad();
     if (!quad) return;
 
     context.SetVertexBuffer(quad);

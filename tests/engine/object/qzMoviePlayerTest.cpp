@@ -21,6 +21,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Md5.h"
+#include "tools/qzPakWriter.h"
 
 namespace {
 
@@ -237,6 +238,21 @@ TEST_F(MoviePlayerTest, TheSoundTrackStreamsTheMp3AndStopsWithThePlayer) {
     EXPECT_EQ(qzMoviePlayer::Current(), nullptr);
     // The player held the two files only while it lived.
     for (qzResourceHandle* handle : m_handles) EXPECT_EQ(handle->RefCount(), 1);
+}
+
+TEST_F(MoviePlayerTest, AMovieInAPakOpensByItsFullName) {
+    // As the demo's "movies.pak" holds its intro.
+    qzPakWriter writer;
+    writer.Add("movies:intro.ivf", m_video);
+    writer.Add("movies:intro.mp3", m_audio);
+    std::vector<uint8_t> pak = writer.Write();
+    Provide("movies.pak", pak);
+    qzMoviePlayer player;
+    Open(player, "movies:intro");
+    ASSERT_FALSE(player.Ended());
+    player.Update(0.0f);
+    EXPECT_EQ(ShownFrame(player), 1);
+    EXPECT_GT(GetSoundSystem()->Events()->StreamLengthMs(player.SoundTrack()), 0u);
 }
 
 TEST_F(MoviePlayerTest, BrokenOrMissingVideosEndAtOnce) {
