@@ -124,10 +124,10 @@ void qzMoviePlayer::CloseVideo() {
 
 void qzMoviePlayer::CloseSound() {
     if (m_sound) {
-        if (qzSoundSystem* sound = GetSoundSystem(); sound && sound->Events()) {
-            sound->Events()->StopStream(m_sound);
+        // Releasing stops it; a stream the sound system already let go of at its shutdown is not
+        // found, so it is never touched.
+        if (qzSoundSystem* sound = GetSoundSystem(); sound && sound->Events())
             sound->Events()->ReleaseStream(m_sound);
-        }
         m_sound = nullptr;
     }
     ReleaseHandle(m_audio);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -238,6 +239,18 @@ TEST_F(MoviePlayerTest, TheSoundTrackStreamsTheMp3AndStopsWithThePlayer) {
     EXPECT_EQ(qzMoviePlayer::Current(), nullptr);
     // The player held the two files only while it lived.
     for (qzResourceHandle* handle : m_handles) EXPECT_EQ(handle->RefCount(), 1);
+}
+
+TEST_F(MoviePlayerTest, APlayerOutlivingTheSoundSystemLeavesItsFreedStreamAlone) {
+    Provide("intro.ivf", m_video);
+    Provide("intro.mp3", m_audio);
+    auto player = std::make_unique<qzMoviePlayer>();
+    Open(*player, "intro");
+    ASSERT_NE(player->SoundTrack(), nullptr);
+    // A new sound system by the time the player goes: the old stream is no longer its to stop.
+    GetSoundSystem()->Shutdown();
+    ASSERT_TRUE(GetSoundSystem()->Init(sys::sound::kOutput_Manual));
+    player.reset();
 }
 
 TEST_F(MoviePlayerTest, AMovieInAPakOpensByItsFullName) {
