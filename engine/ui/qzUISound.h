@@ -1,6 +1,6 @@
 // Where the UI kit's sounds go: a node's state change and a group's focus move play a sound id through
-// one hook. The program points it at its sound emitters; tests install a recorder. Without a hook a
-// sound is dropped.
+// one hook. By default it plays through a sound emitter on the node, made on first use; tests install
+// a recorder. With the hook set to none a sound is dropped.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,7 @@ using PlayFn = void (*)(qzGameObject* owner, int32_t soundId, float volume);
 PlayFn SetPlayHook(PlayFn hook);
 // Plays soundId for owner at volume through the hook.
 void Play(qzGameObject* owner, int32_t soundId, float volume);
+// The default hook: the node's sound emitter.
+PlayFn EmitterHook();
 
 } // namespace qzUISound
