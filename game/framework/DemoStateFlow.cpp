@@ -16,7 +16,7 @@ void AttachBloomPulse(qzWorld* world) {
     std::strncpy(reinterpret_cast<char*>(record.scriptData), DemoStateFlow::kBloomPulseScript,
                  sizeof(record.scriptData) - 1);
     if (world && qzCreateObject(qzClassId::qzScriptedComponent, world, &record))
-        qzPrintf("DemoStateFlow: \"%s\" pulses its bloom from \"%s\"\n", DemoStateFlow::kStateAfterLogo,
+        qzPrintf("DemoStateFlow: \"%s\" pulses its bloom from \"%s\"\n", DemoStateFlow::kGameState,
                  DemoStateFlow::kBloomPulseScript);
     else
         qzPrintf("DemoStateFlow(ERROR) : no scripted component for \"%s\"\n",
@@ -34,7 +34,7 @@ void DemoStateFlow::Update(float step) {
         m_loggedState = current;
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
-        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0)
+        if (record.kind == kStateKind_Test && record.name && std::strcmp(record.name, kGameState) == 0)
             AttachBloomPulse(qzStateManager::LiveState(0));
     }
     if (record.kind != kStateKind_Blank || m_leftLogo) return;

@@ -1,7 +1,7 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
-// asks for the standard world, whose bloom then pulses from a scripted component. Each state it sees
-// running is logged. Engine thread only.
+// asks for the intro movie, which hands over to the main game state by itself; the main state's bloom
+// then pulses from a scripted component. Each state it sees running is logged. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,14 @@
 class DemoStateFlow {
 public:
     static constexpr float kLogoSeconds = 4.0f;
-    static constexpr const char* kStateAfterLogo = "BlankState";
+    static constexpr const char* kStateAfterLogo = "Intro";
+    // The state the intro hands over to, which the demo dresses.
+    static constexpr const char* kGameState = "Client";
     static constexpr const char* kBloomPulseScript = "autoload:bloompulse.lua";
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
     // since the last call, counts the time the logo screen has run and asks for the next state once;
-    // the standard world, once it runs, gets a scripted component that pulses the bloom.
+    // the main game state, once it runs, gets a scripted component that pulses the bloom.
     void Update(float step);
 
     float LogoTime() const { return m_logoTime; }

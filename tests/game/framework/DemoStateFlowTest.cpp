@@ -9,6 +9,9 @@
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
 #include "game/framework/DemoStateFlow.h"
+#include "game/framework/GameStateFactory.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/TestWorld.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzStateTableWriter.h"
 
@@ -20,6 +23,8 @@ class DemoStateFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qzStateManager::Init();
+        qzStateManager::SetStateFactory(&CreateGameStateByKind);
+        GameTick::Get().Reset();
         qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
         bytes = BuildDemoStateTable();
         held = resources.Acquire(qzStateManager::kStateTableName, bytes.data(), uint32_t(bytes.size()));
@@ -30,6 +35,7 @@ protected:
         qzStateManager::Init();
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
         resources.Release(held);
+        GameTick::Get().Reset();
     }
     // One engine frame: the game's frame callback, then the states.
     void Frame() {
@@ -47,7 +53,8 @@ protected:
     DemoStateFlow flow;
 };
 
-TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheStandardWorldOnce) {
+// Logo, intro, game: the intro has no movie player here, so it hands over to the main state at once.
+TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichLeadsIntoTheGame) {
     LogCapture log;
     PushFirstStates();
     int frames = 0;
@@ -62,23 +69,30 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheStandardWorldOn
     EXPECT_FALSE(flow.LeftLogo());
     Frame();
     EXPECT_TRUE(flow.LeftLogo());
-    EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("BlankState"));
-    for (int i = 0; i < 10; ++i) Frame();
-    EXPECT_EQ(LiveClass(), qzClassId::qzStdWorld);
-    // The standard world carries the bloom pulse, made once.
+    EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("Intro"));
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 20 && LiveClass() != qzClassId::TestWorld; ++i) {
+        Frame();
+        if (LiveClass() && (seen.empty() || seen.back() != LiveClass())) seen.push_back(LiveClass());
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::MovieWorld, qzClassId::TestWorld}));
+    ASSERT_EQ(LiveClass(), qzClassId::TestWorld);
+    Frame();
+    // The main state carries the bloom pulse, made once, and runs the handheld game.
     qzWorld* world = qzStateManager::LiveState(0);
     qzComponent* found[2] = {};
     EXPECT_EQ(world->FindComponents(found, 2, qzClassId::qzScriptedComponent), 1u);
-    EXPECT_TRUE(
-        log.Contains("DemoStateFlow: \"BlankState\" pulses its bloom from \"autoload:bloompulse.lua\""));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\""));
+    const uint32_t ticks = GameTick::Get().frameCounter;
+    Frame();
+    EXPECT_EQ(GameTick::Get().frameCounter, ticks + 1);
 
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs"));
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs"));
-    EXPECT_TRUE(log.Contains("DemoStateFlow: the logo has shown for 4.0 s, on to \"BlankState\""));
-    EXPECT_TRUE(log.Contains("DemoStateFlow: state 2 \"BlankState\" (kind 5) runs"));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\""));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: state 4 \"Client\" (kind 8) runs"));
     int asked = 0;
-    for (const std::string& line : log.Lines())
-        asked += line.find("on to \"BlankState\"") != std::string::npos;
+    for (const std::string& line : log.Lines()) asked += line.find("on to \"Intro\"") != std::string::npos;
     EXPECT_EQ(asked, 1);
 }
 
