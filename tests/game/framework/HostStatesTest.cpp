@@ -7,6 +7,10 @@
 #include "engine/core/qzEngineServices.h"
 #include "engine/object/qzClassIds.h"
 #include "engine/object/qzDescriptorRecords.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
+#include "game/framework/SpriteBatchRenderable.h"
+#include "game/framework/SpriteBatchRenderer.h"
 #include "game/framework/GameStateFactory.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
@@ -221,6 +225,50 @@ TEST_F(HostStatesTest, DisplayModeChangeReZoomsNextFrameWithoutEasing) {
     DisplaySettings::Get().displayMode = 1;
     world.UpdateState();
     EXPECT_FLOAT_EQ(view.zoom, 12224.0f / height);
+}
+
+TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
+    qzRenderList::FreeLayerPools();
+    qzRenderList::Init();
+    qzRenderLayer* scene = qzRenderLayer::FromBit(qzRenderLayer::kBit_Scene);
+    qzRenderLayer* lit = qzRenderLayer::FromBit(qzRenderLayer::kBit_LitScene);
+    qzRenderLayer* ui = qzRenderLayer::FromBit(qzRenderLayer::kBit_UserInterface);
+    ASSERT_TRUE(scene && lit && ui);
+    const uint32_t uiCount = ui->RenderableCount();
+    qzCamera* const defaultCamera = scene->GetCamera();
+    {
+        TestWorld world(nullptr);
+        world.OnEnter();
+        EXPECT_EQ(scene->GetCamera(), &world.ViewCamera());
+        EXPECT_EQ(lit->GetCamera(), &world.ViewCamera());
+        ASSERT_NE(world.BatchRenderable(), nullptr);
+        EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
+        EXPECT_EQ(SpriteBatchRenderer::Instance(), world.BatchRenderable()->Batch());
+        EXPECT_EQ(world.TargetNode(), world.TrailCamera().FollowNode());
+        EXPECT_EQ(world.SceneNode()->GetChildCount(), TestWorld::kNodeCount);
+        EXPECT_EQ(world.SceneRootCount(), 1u);
+    }
+    EXPECT_EQ(scene->GetCamera(), defaultCamera);
+    EXPECT_EQ(lit->GetCamera(), defaultCamera);
+    EXPECT_EQ(ui->RenderableCount(), uiCount);
+    EXPECT_EQ(SpriteBatchRenderer::Instance(), nullptr);
+    qzRenderList::FreeLayerPools();
+}
+
+// The trailing camera stands back from its node by its distance plus three times the node's motion,
+// raised by a tenth of that.
+TEST(Camera3DTest, StandsBackFurtherWhileTheNodeMoves) {
+    qzEntity node;
+    Camera3D camera;
+    camera.SetFollowNode(&node);
+    const float lift = std::sqrt(1.0f + 0.01f);
+    camera.Update(1.0f / 60.0f);
+    EXPECT_NEAR((camera.eye - Vec3{}).Length(), Camera3D::kDistance * lift, 1e-4f);
+    node.SetPosition({1.0f, 0.0f, 0.0f});
+    camera.Update(1.0f / 60.0f);
+    EXPECT_NEAR((camera.eye - Vec3{1.0f, 0.0f, 0.0f}).Length(), (3.0f + Camera3D::kDistance) * lift, 1e-4f);
+    // The view looks from the eye towards the node's side: the node lies in front of it.
+    EXPECT_GT(camera.view.TransformPoint({1.0f, 0.0f, 0.0f}).z, 0.0f);
 }
 
 TEST(GameViewCameraTest, MovesEaseOverAClampedDurationAndSnapEndsThem) {
