@@ -43,8 +43,9 @@ void RunGameFrame() {
     const qzEngine* engine = qzEngine::Instance();
     DemoStateFlow::Instance().Update(engine ? engine->GetFrameStep() : 0.0f);
 }
-// The backdrop leaves before the engine frees the layers.
+// The backdrop and the UI leave before the engine frees the layers.
 void ShutdownGame() {
+    DemoStateFlow::Instance().Shutdown();
     DemoBackdrop::Uninstall();
     GameShutdown();
 }

@@ -28,6 +28,7 @@
 #include "engine/resource/qzFileReader.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/script/qzScript.h"
+#include "engine/sound/qzSoundSystem.h"
 #include "engine/state/qzStateManager.h"
 #include "engine/text/qzFont.h"
 #include "sys/steam/steam.h"
@@ -373,7 +374,8 @@ bool qzEngine::RunFrame() {
     m_dynamicBuffers.Flip();
     qzTextureCache::Instance().FinishUploads();
     qzRenderList::SubmitFrame();
-    // The sound update and ducking run here, unless suspended, once the sound system exists.
+    // The sound update and ducking, unless suspended, once the sound system has started.
+    if (!suspended && GetSoundSystem()->IsInitialised()) GetSoundSystem()->Update(step);
     if (qzRenderDevice* device = qzRenderDevice::Instance()) device->FlipUpdateFrameIndex();
 
     const bool quit = QuitRequested();

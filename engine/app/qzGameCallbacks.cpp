@@ -12,6 +12,7 @@
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/sound/qzSoundSystem.h"
 #include "engine/state/qzProfileActivationState.h"
 #include "engine/state/qzScreenTransition.h"
 #include "engine/state/qzStateManager.h"
@@ -37,6 +38,10 @@ void EmptyRequestHook(int32_t, int32_t) {}
 // After the old states of a switch are gone: fonts no text holds any more are freed (the sound groups
 // join here with the sound system).
 void StopAllSoundsHook() {
+    qzSoundSystem* sound = GetSoundSystem();
+    for (int32_t g = 0; g < qzSoundSystem::kGroupCount; ++g)
+        if (SoundGroup* group = sound->Group(g)) group->StopAll();
+    if (SoundGroup* effects = sound->Group(0)) effects->FlushPending();
     qzFont::ReleaseUnused();
 }
 
@@ -47,10 +52,15 @@ PendingRequestList* PendingRequests(uint32_t index) {
 }
 
 // Not yet here, each with its own part of the game: the Steam side of the profile, the achievement
-// count and queue, the save game, the sound system and its console command, the sound hooks of the state manager
+// count and queue, the save game, the sound console command, the sound hooks of the state manager
 // and the window icon.
 void GameInit() {
     qzProfileManager::Init();
+    qzSoundSystem* sound = GetSoundSystem();
+    sound->Init();
+    sound->LoadProject();
+    sound->masterVolume = 1.0f;
+    sound->ApplyCategoryVolumes();
     qzRenderList::Init();
     if (!g_rumble) g_rumble = new qzRumbleManager();
     // Player 0 is the one player whose effects run.
@@ -84,9 +94,10 @@ void GameFrame() {
     g_pending->lists[1].CompletionPass(true);
 }
 
-// Not yet here: the sound system's and the achievement queue's shutdown.
+// Not yet here: the achievement queue's shutdown.
 void GameShutdown() {
     RemoveSystemEventListener(kQuitRequestEvent, &OnQuitRequest);
+    GetSoundSystem()->Shutdown();
     if (g_pending) {
         g_pending->lists[0].Clear();
         g_pending->lists[1].Clear();

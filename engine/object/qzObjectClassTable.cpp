@@ -18,6 +18,7 @@
 #include "engine/object/qzObjectSpawnComponent.h"
 #include "engine/object/qzPulsingLight.h"
 #include "engine/object/qzShadowedTextComponent.h"
+#include "engine/object/qzSoundEmitter.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/object/qzTween.h"
@@ -57,6 +58,7 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzMultiAnim, "qzMultiAnim", &qzMakeObject<qzMultiAnim>, kHeader},
     {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
      sizeof(qzNamedLocatorRecord)},
+    {qzClassId::qzSoundEmitter, "qzSoundEmitter", &qzMakeObject<qzSoundEmitter>, kHeader},
 };
 
 } // namespace

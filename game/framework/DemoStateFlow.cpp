@@ -7,6 +7,7 @@
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
+#include "game/framework/GameSoundPlayer.h"
 
 namespace {
 
@@ -23,9 +24,18 @@ void AttachBloomPulse(qzWorld* world) {
                  DemoStateFlow::kBloomPulseScript);
 }
 
+// The standard world carries the game's sound player and plays the title music.
+void StartMusic(qzWorld* world) {
+    if (!world || GameSoundPlayer::Current()) return;
+    world->AddChild(new GameSoundPlayer());
+    PlayMusic(DemoStateFlow::kMusic);
+}
+
 } // namespace
 
 void DemoStateFlow::Update(float step) {
+    m_quitBox.Update(step);
+    UpdateSoundFocus();
     // Only a state that has been created counts: during a switch the old one may still be live.
     if (qzStateManager::Countdown() != 0 || qzStateManager::LiveStateCount() == 0) return;
     const int32_t current = qzStateManager::CurrentState();
@@ -34,8 +44,11 @@ void DemoStateFlow::Update(float step) {
         m_loggedState = current;
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
-        if (record.kind == kStateKind_Test && record.name && std::strcmp(record.name, kGameState) == 0)
+        if (record.kind == kStateKind_Test && record.name && std::strcmp(record.name, kGameState) == 0) {
             AttachBloomPulse(qzStateManager::LiveState(0));
+            m_quitBox.Open();
+            StartMusic(qzStateManager::LiveState(0));
+        }
     }
     if (record.kind != kStateKind_Blank || m_leftLogo) return;
     m_logoTime += step;

@@ -1,10 +1,13 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
 // asks for the intro movie, which hands over to the main game state by itself; the main state's bloom
-// then pulses from a scripted component. Each state it sees running is logged. Engine thread only.
+// then pulses from a scripted component, it plays the title music and asks whether to quit the demo.
+// Each state it sees running is logged. Engine thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "game/framework/DemoQuitBox.h"
 
 class DemoStateFlow {
 public:
@@ -13,11 +16,16 @@ public:
     // The state the intro hands over to, which the demo dresses.
     static constexpr const char* kGameState = "Client";
     static constexpr const char* kBloomPulseScript = "autoload:bloompulse.lua";
+    static constexpr int32_t kMusic = 253; // MUSIC_SEQ_TITLE_SCREEN
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
     // since the last call, counts the time the logo screen has run and asks for the next state once;
-    // the main game state, once it runs, gets a scripted component that pulses the bloom.
+    // the main game state, once it runs, gets a scripted component that pulses the bloom and opens the
+    // quit box, which is updated every frame from then on.
     void Update(float step);
+    // At the game's shutdown: the quit box and the UI kit go.
+    void Shutdown() { m_quitBox.Close(); }
+    DemoQuitBox& QuitBox() { return m_quitBox; }
 
     float LogoTime() const { return m_logoTime; }
     bool LeftLogo() const { return m_leftLogo; }
@@ -29,4 +37,5 @@ private:
     int32_t m_loggedState = -1;
     float m_logoTime = 0.0f;
     bool m_leftLogo = false;
+    DemoQuitBox m_quitBox;
 };

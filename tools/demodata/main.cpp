@@ -1,7 +1,7 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
 // stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
-// palettised sprite sheet with its palette, a small model, the outline font, the logo banks, the string
-// table, the bitmap font and the effect bank.
+// palettised sprite sheet with its palette, a small model, the outline font, the logo banks, the UI
+// panels, the string table, the bitmap font and the effect bank.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
+#include "tools/qzDemoUiBanks.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzEffectBankWriter.h"
@@ -21,6 +22,7 @@
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
+#include "tools/qzSoundProjectWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
@@ -137,6 +139,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     autoload.Add("_fonts:inconsolata.otf", outlineFont);
+    // The UI kit's panel and slider pictures, found by their full names like everything here.
+    const std::vector<uint8_t> panel = MakeDemoPanelBank(), sliderTrack = MakeDemoSliderTrackBank(),
+                               sliderThumb = MakeDemoSliderThumbBank();
+    autoload.Add("global:messagebox.anb", panel);
+    autoload.Add("global:slider_background.anb", sliderTrack);
+    autoload.Add("global:slider_arrow.anb", sliderThumb);
 
     // A table of three names, stored as offsets that the loader turns into pointers.
     qzBlobWriter blob;
@@ -168,8 +176,13 @@ int main(int argc, char** argv) {
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoModel.empty() || logo.empty() || logoGlow.empty() ||
-        strings.empty() || bitmapFont.empty() || effects.empty() ||
-        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() || sliderTrack.empty() ||
+        sliderThumb.empty() || !WritePak(folder, "autoload.pak", autoload) ||
+        !WritePak(folder, "global.pak", global))
+        return 1;
+    // The sound project: a short tone for every cue (music loops it).
+    std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));
+    if (!sys::WriteWholeFile((folder + "/sound.fev").c_str(), soundProject.data(), soundProject.size()))
         return 1;
     return 0;
 }

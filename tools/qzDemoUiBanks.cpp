@@ -1,0 +1,87 @@
+#include "tools/qzDemoUiBanks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/qzAnimBankWriter.h"
+
+namespace {
+
+uint32_t Pack(float r, float g, float b, float a) {
+    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// Signed distance to a rounded rectangle of half sizes hx, hy centred on the origin.
+float RoundedBox(float x, float y, float hx, float hy, float radius) {
+    const float qx = std::fabs(x) - (hx - radius), qy = std::fabs(y) - (hy - radius);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+struct Look {
+    float fill[3];
+    float rim[3];
+};
+
+// A rounded panel filling a width x height picture: a rim of rimWidth pixels around the fill.
+std::vector<uint32_t> Panel(uint32_t width, uint32_t height, float radius, float rimWidth, const Look& look) {
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    const float hx = width / 2.0f - 1.0f, hy = height / 2.0f - 1.0f;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const float px = x + 0.5f - width / 2.0f, py = y + 0.5f - height / 2.0f;
+            const float d = RoundedBox(px, py, hx, hy, radius);
+            const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+            const float inner = std::clamp(0.5f - (d + rimWidth), 0.0f, 1.0f);
+            // A soft vertical shade makes the fill read as a surface.
+            const float shade = 1.0f - 0.25f * (float(y) / float(height));
+            float c[3];
+            for (int k = 0; k < 3; ++k) c[k] = look.rim[k] + (look.fill[k] * shade - look.rim[k]) * inner;
+            pixels[size_t(y) * width + x] = Pack(c[0], c[1], c[2], cover);
+        }
+    }
+    return pixels;
+}
+
+qzAnimAnimationSource Shows(const char* name, uint32_t page, const qzAnimNamedSetSource& named) {
+    qzAnimAnimationSource animation = qzAnimBankWriter::Animation(name, {page}, 1.0f);
+    animation.frames[0].named = named;
+    return animation;
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeDemoPanelBank() {
+    const uint32_t s = kDemoPanelSize;
+    const Look normal = {{0.10f, 0.14f, 0.24f}, {0.62f, 0.70f, 0.86f}};
+    const Look lit = {{0.20f, 0.32f, 0.55f}, {1.00f, 0.86f, 0.40f}};
+    const qzAnimNamedSetSource named = {AnimNamedBox("9slice", 0, 0, s / 3.0f, s / 3.0f),
+                                        AnimNamedBox("world_collision", 0, 0, float(s), float(s))};
+    qzAnimBankSource source;
+    source.pages.push_back(
+        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 4.0f, normal)));
+    source.pages.push_back(
+        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 6.0f, lit)));
+    source.animations = {Shows("default", 0, named), Shows("selected", 1, named)};
+    return qzAnimBankWriter::Write(source);
+}
+
+std::vector<uint8_t> MakeDemoSliderTrackBank() {
+    const Look look = {{0.18f, 0.20f, 0.26f}, {0.55f, 0.60f, 0.70f}};
+    qzAnimBankSource source;
+    source.pages.push_back(
+        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, 128, 32, Panel(128, 32, 12.0f, 3.0f, look)));
+    source.animations = {Shows(
+        "default", 0, {AnimNamedBox("9slice", 0, 0, 96, 8), AnimNamedBox("world_collision", 0, 0, 128, 32)})};
+    return qzAnimBankWriter::Write(source);
+}
+
+std::vector<uint8_t> MakeDemoSliderThumbBank() {
+    const Look look = {{0.85f, 0.78f, 0.45f}, {1.0f, 1.0f, 1.0f}};
+    qzAnimBankSource source;
+    source.pages.push_back(
+        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, 32, 32, Panel(32, 32, 15.0f, 3.0f, look)));
+    source.animations = {Shows("default", 0, {AnimNamedCircle("world_collision", 0, 0, 16)})};
+    return qzAnimBankWriter::Write(source);
+}
