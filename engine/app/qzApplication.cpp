@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "engine/app/DisplaySettings.h"
+#include "engine/app/EngineSettings.h"
 #include "engine/app/qzEngine.h"
 #include "engine/app/qzEngineGlobals.h"
 #include "engine/app/qzIni.h"
 #include "engine/app/qzMainWindow.h"
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzCommandLine.h"
+#include "engine/core/qzEngineServices.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzTaskPool.h"
 #include "engine/core/qzThread.h"
@@ -24,6 +26,9 @@
 #include "engine/resource/EngineTextTable.h"
 #include "engine/resource/qzFileReader.h"
 #include "engine/resource/qzLzDecompressor.h"
+#include "engine/platform/AnalyticsQueue.h"
+#include "engine/platform/GameSuspend.h"
+#include "engine/platform/qzGameServer.h"
 #include "sys/steam/steam.h"
 
 namespace {
@@ -37,6 +42,7 @@ constexpr const char* kDefaultControllerMapping =
 
 // The long-lived objects. Built by the application's constructor, freed by the launcher's shutdown.
 qzTaskPool* g_taskPool = nullptr;
+[[maybe_unused]] const bool g_taskPoolPublished = (qzEngineServices::Get().taskPool = &g_taskPool, true);
 qzFileReader* g_fileReader = nullptr;
 qzRenderThread* g_renderThread = nullptr;
 qzEngine* g_engine = nullptr;
@@ -94,12 +100,28 @@ void OnQuitSignal(int) {
     PushQuitEvent();
 }
 
-void AnalyticsStart() {
-    // The analytics worker comes with the platform services; there is none to start yet.
+// "-serverport N" moves the development game server off its usual port, so that runs side by side
+// (and tests) do not meet on it.
+void UseServerPortOption() {
+    int32_t port = 0;
+    if (!qzCommandLine::TryGetInt("serverport", &port) || port <= 0 || port > 65535) return;
+    GameServerSettings settings = GetGameServerSettings();
+    settings.port = uint16_t(port);
+    SetGameServerSettings(settings);
 }
 
-void AnalyticsStop() {
-    // The analytics worker comes with the platform services; there is none to stop yet.
+// The hits carry the game's tracking id and name and this machine's client id; where they go is the
+// deployment's choice (none by default, so hits are dropped unsent).
+void StartAnalytics() {
+    AnalyticsSettings settings;
+    if (const char* id = EngineSettings::GetText(EngineSettings::kTrackingId)) settings.trackingId = id;
+    if (const char* name = EngineSettings::GetText(EngineSettings::kApplicationName))
+        settings.applicationName = name;
+    uint32_t secondary = 0;
+    GetAnalyticsClientId(&settings.clientId, &secondary);
+    settings.buildLabel = "qzEngine";
+    SetAnalyticsSettings(settings);
+    AnalyticsStart();
 }
 
 } // namespace
@@ -280,6 +302,7 @@ bool qzApplication::Run() {
     if (SDL_GL_LoadLibrary(nullptr) != 0) qzPrintf("qzApplication: no GL library: %s\n", SDL_GetError());
 
     ReadStartupSettings();
+    UseServerPortOption();
 
     SDL_Window* window = qzMainWindow::Create();
     bool launched = false;
@@ -336,6 +359,7 @@ bool qzApplication::Run() {
         JoinThread(g_launcher);
         g_launcher = nullptr;
     }
+    UnregisterOverlayCallback();
     sys::steam::Shutdown();
 
     qzMainWindow::Destroy();
@@ -349,7 +373,7 @@ void EngineLauncherThread(void*) {
     qzQuitState& quit = QuitState();
     sys::AtomicStore(quit.launcherRunning, uint8_t(1));
     bool started = StartEngineThreads();
-    AnalyticsStart();
+    StartAnalytics();
     if (started) {
         quit.quitSemaphore.Wait();
     } else {

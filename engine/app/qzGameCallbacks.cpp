@@ -9,6 +9,7 @@
 #include "engine/core/qzSystemEvents.h"
 #include "engine/input/qzInputManager.h"
 #include "engine/input/qzRumbleManager.h"
+#include "engine/platform/AchievementUnlockJob.h"
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
@@ -51,10 +52,10 @@ PendingRequestList* PendingRequests(uint32_t index) {
     return g_pending && index < 2 ? &g_pending->lists[index] : nullptr;
 }
 
-// Not yet here, each with its own part of the game: the Steam side of the profile, the achievement
-// count and queue, the save game, the sound console command, the sound hooks of the state manager
-// and the window icon.
+// Not yet here, each with its own part of the game: the achievement queue, the save game, the sound
+// console command, the sound hooks of the state manager and the window icon.
 void GameInit() {
+    SetAchievementSettings(kGameAchievementCount, &GetAchievementName);
     qzProfileManager::Init();
     qzSoundSystem* sound = GetSoundSystem();
     sound->Init();

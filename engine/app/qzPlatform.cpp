@@ -84,8 +84,8 @@ void GetAnalyticsClientId(uint32_t* primary, uint32_t* secondary) {
 }
 
 bool InitUserFolder() {
-    // No Steam client runs, so there is no overlay callback to register. The input maps and the
-    // window title start empty with the engine object that owns them.
+    // The input maps and the window title start empty with the engine object that owns them.
+    RegisterOverlayCallback();
     ClearEngineSuspendFlags();
     SetWindowHasFocus(true);
     std::string folder = sys::UserFolder();
@@ -95,4 +95,3 @@ bool InitUserFolder() {
     }
     return true;
 }
-

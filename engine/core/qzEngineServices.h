@@ -12,6 +12,7 @@ class qzDynamicBufferList;
 class qzInputManager;
 class qzObject;
 class qzGameObject;
+class qzTaskPool;
 
 struct qzEngineServices {
     // The engine object's input manager; none while there is no engine or no input manager.
@@ -34,6 +35,8 @@ struct qzEngineServices {
     // under parent, or none. Spawners use the engine's own factory while it is not filled.
     qzObject* (*createObjectByTypeHash)(uint32_t typeHash, const void* descriptor,
                                         qzGameObject* parent) = nullptr;
+    // The application's task pool's slot (the pool is none before start-up and after shutdown).
+    qzTaskPool* const* taskPool = nullptr;
 
     // The process's one record; every entry none until the application frame fills it.
     static qzEngineServices& Get();
@@ -52,6 +55,7 @@ struct qzEngineServices {
         if (Get().requestQuit) Get().requestQuit();
     }
     static SDL_Window* MainWindow() { return Get().mainWindow ? *Get().mainWindow : nullptr; }
+    static qzTaskPool* TaskPool() { return Get().taskPool ? *Get().taskPool : nullptr; }
 };
 
 // True while the main window has the input focus (set by the application's event loop).

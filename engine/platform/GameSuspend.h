@@ -8,4 +8,11 @@ bool IsGameSuspended();
 
 constexpr uint32_t kEngineSuspendFlagCount = 2;
 void SetEngineSuspendFlag(uint32_t which, bool set);
+// Clears both suspend flags and the overlay flag.
 void ClearEngineSuspendFlags();
+
+// The overlay flag follows the overlay-activated callback once it is registered (the first call
+// registers it, later calls do nothing; it stays registered until UnregisterOverlayCallback).
+void RegisterOverlayCallback();
+void UnregisterOverlayCallback();
+bool SteamOverlayActive();

@@ -16,6 +16,26 @@ void ProfileJobQueue::Push(ProfileJob* job) {
     g_pending.PushBack(&job->link, job);
 }
 
+void ProfileJobQueue::RunFirst(ProfileJob* job) {
+    if (!job || job == g_current) return;
+    g_pending.Unlink(&job->link);
+    if (g_current) {
+        // At the head: appended, then moved in front of the old head.
+        qzListLink<ProfileJob>* link = &g_current->link;
+        qzListLink<ProfileJob>* oldHead = g_pending.head;
+        g_pending.PushBack(link, g_current);
+        if (oldHead) {
+            g_pending.tail = link->prev;
+            g_pending.tail->next = nullptr;
+            link->prev = nullptr;
+            link->next = oldHead;
+            oldHead->prev = link;
+            g_pending.head = link;
+        }
+    }
+    g_current = job;
+}
+
 void ProfileJobQueue::Step() {
     if (!g_current && g_pending.head) {
         g_current = g_pending.head->item;

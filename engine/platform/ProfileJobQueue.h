@@ -43,6 +43,9 @@ class ProfileJobQueue {
 public:
     // Appends the job at the tail of the pending list; null or a job already queued is ignored.
     static void Push(ProfileJob* job);
+    // Puts the current job, if any, back at the head of the pending list and makes this job current,
+    // so that it runs from the next step on; the interrupted job resumes after it.
+    static void RunFirst(ProfileJob* job);
     // One frame: with no current job the head of the pending list becomes current; the current job's
     // Step runs once, and a job whose result is then non-zero stops being current.
     static void Step();

@@ -2,6 +2,7 @@
 // They join the engine's own classes before main.
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/state/ServerWorld.h"
 #include "engine/state/qzBlankWorld.h"
 #include "engine/state/qzProfileActivationState.h"
 #include "engine/state/qzQuitScreen.h"
@@ -18,6 +19,7 @@ constexpr qzObjectClass kStateClasses[] = {
      sizeof(qzWorldRecord)},
     {qzClassId::qzStdWorld, "qzStdWorld", &qzMakeObject<qzStdWorld>, sizeof(qzWorldRecord)},
     {qzClassId::qzQuitScreen, "qzQuitScreen", &qzMakeObject<qzQuitScreen>, sizeof(qzWorldRecord)},
+    {qzClassId::ServerWorld, "ServerWorld", &qzMakeObject<ServerWorld>, sizeof(qzWorldRecord)},
 };
 
 } // namespace

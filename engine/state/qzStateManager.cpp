@@ -20,6 +20,7 @@
 #include "engine/resource/qzResourceGlobals.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzBlankWorld.h"
+#include "engine/state/ServerWorld.h"
 #include "engine/state/qzProfileActivationState.h"
 #include "engine/state/qzQuitScreen.h"
 #include "engine/state/qzStateTransition.h"
@@ -216,6 +217,8 @@ qzWorld* CreateEngineStateByKind(uint32_t kind, const uint8_t* stateData) {
         return new (std::nothrow) qzStdWorld(stateData);
     case kStateKind_Quit:
         return new (std::nothrow) qzQuitScreen(stateData);
+    case kStateKind_Server:
+        return new (std::nothrow) ServerWorld(stateData);
     default:
         return nullptr;
     }

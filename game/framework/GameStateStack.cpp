@@ -2,7 +2,7 @@
 
 #include "engine/core/qzLog.h"
 #include "game/framework/DebugMenu.h"
-#include "game/framework/GameMusic.h"
+#include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/ScreenFade.h"
 
@@ -126,7 +126,7 @@ bool GameStateStack::UpdateFade() {
     UpdateSoundFocus();
     // The menus that share the title music keep it playing.
     const bool keepsMusic = top == 4 || top == 6 || top == 7 || top == 8 || top == 10;
-    if (!keepsMusic) MusicFadeOutOrStop(kMusicFadeFrames);
+    if (!keepsMusic) MusicFadeOutOrStop(int32_t(kMusicFadeFrames));
     StartFadeIn(fade.brightness[0] > 0);
     return true;
 }

@@ -5,7 +5,7 @@
 #include "engine/input/qzInputMap.h"
 #include "game/framework/DebugMenu.h"
 #include "game/framework/GameData.h"
-#include "game/framework/GameMusic.h"
+#include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/MenuEngine.h"
 #include "game/framework/ScreenFade.h"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
@@ -265,6 +268,31 @@ uint16_t TileLayer::WindowTile(int32_t x, int32_t y) const {
     return at < window.size() ? window[at] : 0;
 }
 
+namespace {
+
+// Copies a cell's four vertices and sets their corners; the template's x and y are +0, so or-ing the
+// positions in gives them exactly.
+inline void PlaceQuad(TileVertex* v, const float* quad, float left, float top) {
+    const float right = left + 16.0f, bottom = top + 16.0f;
+#if defined(__SSE2__)
+    float* out = &v[0].x;
+    _mm_storeu_ps(out + 0, _mm_or_ps(_mm_loadu_ps(quad + 0), _mm_setr_ps(left, bottom, 0.0f, 0.0f)));
+    _mm_storeu_ps(out + 4, _mm_or_ps(_mm_loadu_ps(quad + 4), _mm_setr_ps(0.0f, 0.0f, right, bottom)));
+    _mm_storeu_ps(out + 8, _mm_loadu_ps(quad + 8));
+    _mm_storeu_ps(out + 12, _mm_or_ps(_mm_loadu_ps(quad + 12), _mm_setr_ps(left, top, 0.0f, 0.0f)));
+    _mm_storeu_ps(out + 16, _mm_or_ps(_mm_loadu_ps(quad + 16), _mm_setr_ps(0.0f, 0.0f, right, top)));
+    _mm_storeu_ps(out + 20, _mm_loadu_ps(quad + 20));
+#else
+    std::memcpy(v, quad, 4 * sizeof(TileVertex));
+    v[0].x = left, v[0].y = bottom;
+    v[1].x = right, v[1].y = bottom;
+    v[2].x = left, v[2].y = top;
+    v[3].x = right, v[3].y = top;
+#endif
+}
+
+} // namespace
+
 void TileLayer::BuildMesh() {
     m_opaqueQuads = m_transparentQuads = 0;
     auto target = [](qzVertexBuffer* buffer, std::vector<TileVertex>& own) -> TileVertex* {
@@ -278,6 +306,7 @@ void TileLayer::BuildMesh() {
     if (alwaysRebuild)
         for (uint16_t asset : kInsetTileSets) inset = inset || asset == m_tileSetAsset;
     const float* uvs = inset ? m_tileSet->meshUvB.data() : m_tileSet->meshUvA.data();
+    const float* quads = inset ? m_tileSet->meshQuadB.data() : m_tileSet->meshQuadA.data();
     const uint32_t cells = m_tileSet->CellCount();
     const uint32_t* transparency = m_tileSet->transparency.data();
 
@@ -304,33 +333,29 @@ void TileLayer::BuildMesh() {
         if (size_t(row) * size_t(width) >= kCapacity) break;
         const uint16_t* words = window + size_t(row) * size_t(width);
         const int32_t ty = w.top + row;
-        const float top = float((ty - cy) * 16), bottom = top + 16.0f;
+        const float top = float((ty - cy) * 16);
         for (int32_t column = 0; column < width; ++column) {
             const uint32_t index = words[column] & m_mask;
             if (index == 0 || index >= cells) continue;
-            const float* uv = uvs + 4 * index;
             const bool transparent = (transparency[index >> 5] >> (index & 31) & 1) != 0;
             TileVertex* v = transparent ? blended : opaque;
-            const float ul = uv[0], ur = uv[1], vt = uv[2], vb = uv[3];
             const int32_t tx = w.left + column;
             if (waving) {
+                const float* uv = uvs + 4 * index;
+                const float ul = uv[0], ur = uv[1], vt = uv[2], vb = uv[3];
                 corner(tx, ty + 1, &v[0].x, &v[0].y);
                 corner(tx + 1, ty + 1, &v[1].x, &v[1].y);
                 corner(tx, ty, &v[2].x, &v[2].y);
                 corner(tx + 1, ty, &v[3].x, &v[3].y);
+                v[0].z = v[1].z = v[2].z = v[3].z = 0.0f;
+                v[0].u = ul, v[0].v = vb;
+                v[1].u = ur, v[1].v = vb;
+                v[2].u = ul, v[2].v = vt;
+                v[3].u = ur, v[3].v = vt;
+                v[0].color = v[1].color = v[2].color = v[3].color = 0xFFFFFFFFu;
             } else {
-                const float left = float((tx - cx) * 16), right = left + 16.0f;
-                v[0].x = left, v[0].y = bottom;
-                v[1].x = right, v[1].y = bottom;
-                v[2].x = left, v[2].y = top;
-                v[3].x = right, v[3].y = top;
+                PlaceQuad(v, quads + 24 * size_t(index), float((tx - cx) * 16), top);
             }
-            v[0].z = v[1].z = v[2].z = v[3].z = 0.0f;
-            v[0].u = ul, v[0].v = vb;
-            v[1].u = ur, v[1].v = vb;
-            v[2].u = ul, v[2].v = vt;
-            v[3].u = ur, v[3].v = vt;
-            v[0].color = v[1].color = v[2].color = v[3].color = 0xFFFFFFFFu;
             blended += transparent ? 4 : 0;
             opaque += transparent ? 0 : 4;
         }

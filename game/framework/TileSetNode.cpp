@@ -1,6 +1,7 @@
 #include "game/framework/TileSetNode.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/core/qzLog.h"
 #include "engine/render/qzGpuReleaseList.h"
@@ -91,6 +92,8 @@ void TileSetNode::BuildAtlas(const uint16_t* newPalette) {
     uvB.clear();
     meshUvA.clear();
     meshUvB.clear();
+    meshQuadA.clear();
+    meshQuadB.clear();
     transparency.clear();
     QueueAtlasRelease(this);
 
@@ -116,6 +119,22 @@ void TileSetNode::BuildAtlas(const uint16_t* newPalette) {
             out[1] = float(uv.right) - 0.1f;
             out[2] = float(uv.top) + 0.1f;
             out[3] = float(uv.bottom) - 0.1f;
+        }
+    }
+    const float white = std::bit_cast<float>(0xFFFFFFFFu);
+    meshQuadA.assign(24 * size_t(cells), 0.0f);
+    meshQuadB.assign(24 * size_t(cells), 0.0f);
+    for (uint32_t c = 0; c < cells; ++c) {
+        for (int t = 0; t < 2; ++t) {
+            const float* uv = (t ? meshUvB : meshUvA).data() + 4 * c;
+            float* quad = (t ? meshQuadB : meshQuadA).data() + 24 * c;
+            // Bottom left, bottom right, top left, top right; each x, y, z, u, v, colour.
+            const float corners[4][2] = {{uv[0], uv[3]}, {uv[1], uv[3]}, {uv[0], uv[2]}, {uv[1], uv[2]}};
+            for (int k = 0; k < 4; ++k) {
+                quad[6 * k + 3] = corners[k][0];
+                quad[6 * k + 4] = corners[k][1];
+                quad[6 * k + 5] = white;
+            }
         }
     }
     texelScaleX = 0.25f / float(atlasWidth);

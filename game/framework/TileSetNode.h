@@ -54,6 +54,10 @@ struct TileSetNode {
     // and of table B.
     std::vector<float> meshUvA;
     std::vector<float> meshUvB;
+    // Per cell, the four mesh vertices of tables A and B with their texture corners and white colour
+    // filled and x, y and z zero, for the mesh build to copy and place.
+    std::vector<float> meshQuadA;
+    std::vector<float> meshQuadB;
     std::vector<uint32_t> transparency;
     uint16_t converted[256] = {};
     qzTexture* atlas = nullptr;

@@ -1,11 +1,14 @@
 #include "sys/os/os.h"
+#include "sys/os/WholeFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -238,31 +241,70 @@ void CloseFile(File* file) {
     delete file;
 }
 
+namespace {
+
+std::atomic<uint32_t> g_failWriteIn{0};
+
+ssize_t WriteSome(int fd, const void* data, size_t size) {
+    uint32_t left = g_failWriteIn.load();
+    while (left && !g_failWriteIn.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) {
+        // Half the bytes reach the file before the failure, as when a disk fills mid-write.
+        if (::write(fd, data, size / 2) < 0) return -1;
+        errno = EIO;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+} // namespace
+
+void FailNthWriteForTest(uint32_t n) {
+    g_failWriteIn.store(n);
+}
+
 bool WriteWholeFile(const char* path, const void* data, size_t size) {
-    std::string tmp = std::string(path) + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const auto* in = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, in + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+    WholeFile file{path, data, size, false};
+    WriteWholeFiles(&file, 1);
+    return file.written;
+}
+
+void WriteWholeFiles(WholeFile* files, size_t count) {
+    // All temporaries are written before any is flushed: the flushes then share the file system's
+    // journal commits instead of waiting for one each.
+    std::vector<int> fds(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        WholeFile& f = files[i];
+        f.written = false;
+        const std::string tmp = std::string(f.path) + ".tmp";
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        const auto* in = static_cast<const unsigned char*>(f.data);
+        size_t done = 0;
+        while (done < f.size) {
+            ssize_t n = WriteSome(fd, in + done, f.size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (done < f.size) {
             ::close(fd);
             ::unlink(tmp.c_str());
-            return false;
+            continue;
         }
-        done += static_cast<size_t>(n);
+        fds[i] = fd;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (fds[i] < 0) continue;
+        const std::string tmp = std::string(files[i].path) + ".tmp";
+        const bool flushed = ::fsync(fds[i]) == 0;
+        if (::close(fds[i]) != 0 || !flushed || ::rename(tmp.c_str(), files[i].path) != 0) {
+            ::unlink(tmp.c_str());
+            continue;
+        }
+        files[i].written = true;
     }
-    if (::rename(tmp.c_str(), path) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool RenameFile(const char* from, const char* to) {

@@ -146,6 +146,9 @@ bool ReadFileAt(File* file, void* buffer, uint32_t bytes, uint64_t offset, uint3
 void CloseFile(File* file);
 // Writes a whole file through a temporary beside it, so a failed write never leaves half a file.
 bool WriteWholeFile(const char* path, const void* data, size_t size);
+// Tests make the n-th write call of WriteWholeFile from now on (1 = the next one) write half its bytes
+// and fail; 0 turns it off.
+void FailNthWriteForTest(uint32_t n);
 // Renames a file, never over an existing one: false when the target exists or the rename fails.
 bool RenameFile(const char* from, const char* to);
 bool FileExists(const char* path);

@@ -50,6 +50,7 @@ TEST_F(qzEngineStatesTest, TheEnginesCallbackMakesEachEngineStateAsAFullWorld) {
         {kStateKind_ProfileActivation, qzClassId::qzProfileActivationState},
         {kStateKind_Std, qzClassId::qzStdWorld},
         {kStateKind_Quit, qzClassId::qzQuitScreen},
+        {kStateKind_Server, qzClassId::ServerWorld},
     };
     uint8_t data[qzWorld::kStateDataSize] = {4, 5, 6};
     for (const auto& c : cases) {
@@ -68,7 +69,7 @@ TEST_F(qzEngineStatesTest, TheEnginesCallbackMakesEachEngineStateAsAFullWorld) {
 
 TEST_F(qzEngineStatesTest, TheFactoryMakesTheEngineStatesAsPlainWorlds) {
     for (uint32_t id : {qzClassId::qzWaitState, qzClassId::qzBlankWorld, qzClassId::qzProfileActivationState,
-                        qzClassId::qzStdWorld, qzClassId::qzQuitScreen}) {
+                        qzClassId::qzStdWorld, qzClassId::qzQuitScreen, qzClassId::ServerWorld}) {
         SCOPED_TRACE(id);
         qzObject* object = qzCreateObject(id, nullptr, nullptr);
         ASSERT_NE(object, nullptr);

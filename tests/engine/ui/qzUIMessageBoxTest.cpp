@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "engine/object/qzAnimInstance.h"
+#include "engine/object/qzTextComponent.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/text/OutlineLayout.h"
+#include "engine/text/qzFont.h"
 #include "engine/ui/NineSliceNode.h"
 #include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIMessageBox.h"
-#include "engine/object/qzTextComponent.h"
-#include "engine/text/OutlineLayout.h"
-#include "engine/text/qzFont.h"
 #include "tests/engine/text/FontTestSupport.h"
 #include "tests/engine/ui/UITestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "engine/input/qzInputMap.h"
 #include "game/framework/DebugMenu.h"
 #include "game/framework/GameData.h"
-#include "game/framework/GameMusic.h"
+#include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/MenuEngine.h"
@@ -33,7 +33,7 @@ protected:
         GameTick::Get().SetInputSource(&FakeInput);
         GameStateStack::Get().Reset();
         ScreenFade::Get().Reset();
-        GameMusicLog() = {};
+        GetMusicState() = {};
         GameData::Get().Init();
         g_input = {};
     }
@@ -175,7 +175,7 @@ TEST_F(GameTickTest, GameStartShowsTheTitleScreenBehindAFadeIn) {
     EXPECT_EQ(GameData::Get().Location().valid, 1);
     // A 30-frame fade takes 31 steps; the switch is idle after it.
     EXPECT_EQ(TickUntilIdle() + 1, 31);
-    EXPECT_EQ(GameMusicLog().fadeRequests, 0u);
+    EXPECT_EQ(GetMusicState().fadeStep, 0);
 }
 
 TEST_F(GameTickTest, FadeDrivenSwitchCreatesTheObjectOneTickAfterTheFadeOut) {
@@ -208,15 +208,13 @@ TEST_F(GameTickTest, FadeDrivenSwitchCreatesTheObjectOneTickAfterTheFadeOut) {
 TEST_F(GameTickTest, MusicPlaysOnOnlyIntoTheTitleMenus) {
     for (int state : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 40}) {
         StartAndSettle();
-        GameMusicLog() = {};
+        GetMusicState() = {};
         GameStateStack::Get().RequestWithArea(GameStateStack::kRequest_Push, true, uint8_t(state), true,
                                               false);
         TickUntilIdle();
         const bool keeps = state == 4 || state == 6 || state == 7 || state == 8 || state == 10;
-        EXPECT_EQ(GameMusicLog().fadeRequests, keeps ? 0u : 1u) << "state " << state;
-        if (!keeps) {
-            EXPECT_EQ(GameMusicLog().lastFadeFrames, 90u) << "state " << state;
-        }
+        // A fade over 90 frames steps the full level down by 4096 / 90 a frame.
+        EXPECT_EQ(GetMusicState().fadeStep, keeps ? 0 : -(4096 / 90)) << "state " << state;
         EXPECT_EQ(GameTick::Get().currentState, state);
         TearDown();
         SetUp();

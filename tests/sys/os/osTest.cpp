@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "sys/os/WholeFiles.h"
 #include "sys/os/os.h"
 
 namespace {
@@ -181,3 +182,28 @@ TEST(Machine, ReportsItsFacts) {
 }
 
 } // namespace
+
+TEST(Files, FilesWrittenTogetherAreEachReplacedWholeOrNotAtAll) {
+    const std::string dir = TempDir();
+    const std::string a = dir + "/together-a", b = dir + "/together-b";
+    ASSERT_TRUE(sys::WriteWholeFile(a.c_str(), "old a", 5));
+    ASSERT_TRUE(sys::WriteWholeFile(b.c_str(), "old b", 5));
+    sys::FailNthWriteForTest(2); // the second file's write breaks half-way
+    sys::WholeFile files[2] = {{a.c_str(), "new a!", 6, false}, {b.c_str(), "new b!", 6, false}};
+    sys::WriteWholeFiles(files, 2);
+    sys::FailNthWriteForTest(0);
+    EXPECT_TRUE(files[0].written);
+    EXPECT_FALSE(files[1].written);
+    for (const auto& [path, text] :
+         {std::pair{a, std::string("new a!")}, std::pair{b, std::string("old b")}}) {
+        sys::File* f = sys::OpenFileForRead(path.c_str());
+        ASSERT_NE(f, nullptr);
+        uint64_t size = 0;
+        ASSERT_TRUE(sys::GetFileSize(f, &size));
+        std::string got(size, '\0');
+        EXPECT_TRUE(sys::ReadFileAt(f, got.data(), uint32_t(size), 0));
+        sys::CloseFile(f);
+        EXPECT_EQ(got, text);
+    }
+    EXPECT_FALSE(sys::FileExists((b + ".tmp").c_str()));
+}

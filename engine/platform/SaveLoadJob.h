@@ -1,0 +1,27 @@
+// Reads the save block of slot 0 back into the caller's block: from Steam cloud storage while Steam runs,
+// else (or when the cloud has nothing) from the user folder. When the profile's slot headers are stale
+// a slot scan runs first. Only a whole block is ever copied. The caller polls the result, checks the
+// block and deletes the job.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/platform/ScanSaveSlotsJob.h"
+
+class SaveLoadJob : public ProfileJob {
+public:
+    SaveLoadJob(qzProfile* profile, void* destination)
+        : ProfileJob(kKind_SaveLoad, profile), destination(static_cast<uint8_t*>(destination)) {}
+    // Deletes its scan, which leaves the queue and stops being the profile's scan in progress.
+    ~SaveLoadJob() override;
+    // 1 when a save was looked for (the destination holds it when one was whole), 2 without Steam and
+    // with an empty slot header.
+    void Step() override;
+
+    uint8_t* destination;
+    uint32_t length = kSaveBlockSize;
+    uint32_t slot = 0;
+    uint8_t done = 0;
+    std::unique_ptr<ScanSaveSlotsJob> scanJob;
+};

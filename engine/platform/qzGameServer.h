@@ -1,0 +1,116 @@
+// The development game server: a tiny HTTP server run as a task of the engine's task pool, through
+// which networked test clients register, unregister and exchange their state as big-endian 32-bit
+// words, for up to 64 players. Requests are read whole, routed by a case-insensitive hash of their
+// path and answered through a byte writer that sends on the client socket; one connection at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/qzTaskPool.h"
+#include "engine/platform/ByteWriter.h"
+
+struct ServerRequest {
+    const uint8_t* bodyStart;
+    const uint8_t* bodyEnd;
+    uint32_t bodyLength;
+};
+using ServerHandler = void (*)(const ServerRequest& request, ByteWriter* writer);
+
+// A player's record as it travels: its id (its own index while registered, 0xFFFFFFFF when free) and
+// seven state words the server keeps and forwards without reading them.
+struct ServerPlayerRecord {
+    uint32_t id;
+    uint32_t state[7];
+};
+static_assert(sizeof(ServerPlayerRecord) == 32);
+constexpr uint32_t kServerMaxPlayers = 64;
+constexpr uint32_t kServerFreePlayer = 0xFFFFFFFFu;
+
+// The table the player routes work on: the current server world's (none while there is none; the
+// routes then only log).
+void SetServerPlayerTable(ServerPlayerRecord* table);
+ServerPlayerRecord* ServerPlayerTable();
+
+// Where the server listens and how long a connection may stay silent.
+struct GameServerSettings {
+    std::string bindAddress = "127.0.0.1";
+    uint16_t port = 1337;      // 0 picks a free port (tests)
+    uint32_t timeoutMs = 5000; // send and receive, per connection
+};
+void SetGameServerSettings(const GameServerSettings& settings);
+GameServerSettings GetGameServerSettings();
+
+// Stops the server after the current request (and between accepts).
+void SetServerKillFlag(bool kill);
+bool ServerKillFlag();
+
+// Prints the message (at most 1023 characters) through the engine log and keeps it in the server log
+// list until FreeServerLog.
+void ServerLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void FreeServerLog();
+uint32_t ServerLogCount();
+
+// The player routes.
+void RegisterPlayerHandler(const ServerRequest& request, ByteWriter* writer);
+void UnregisterPlayerHandler(const ServerRequest& request, ByteWriter* writer);
+void UpdatePlayersHandler(const ServerRequest& request, ByteWriter* writer);
+
+class qzGameServer : public qzTask {
+public:
+    static constexpr uint32_t kMaxRoutes = 32;
+    static constexpr size_t kBufferStep = 1048576;
+    static constexpr size_t kMaxRequest = 52428800;
+    static constexpr size_t kPieceSize = 512;
+
+    enum Scan : int32_t {
+        kScan_NeedMore = 0,
+        kScan_Complete = 1,
+        kScan_Malformed = 2,
+    };
+
+    // The settings' port, the 404 and 505 handlers, the routes "/test" and "/kill"; clears the kill flag.
+    qzGameServer();
+
+    // Binds, listens and serves connections until the kill flag is set; a failed bind or listen is
+    // logged and ends it.
+    void Run() override;
+    // Appends a route; false (with a log line) when 32 are taken.
+    bool AddRoute(const char* path, ServerHandler handler);
+
+    // Whether the bytes received so far make a whole request: the head must match the two headers
+    // in order as far as it has arrived; then the head and Content-Length body bytes complete it.
+    static Scan ScanRequest(const uint8_t* data, size_t size);
+    // Answers a received request (text terminated at text[size]): parses, routes and runs the
+    // handler, or the 505 reply for a malformed one.
+    void Respond(uint8_t* text, size_t size, bool malformed, ByteWriter* writer, const char* peer);
+
+    // The port Run is listening on (0 before it listens or after it ends).
+    uint16_t ListeningPort() const;
+
+    uint8_t running = 0;
+    struct {
+        uint32_t head = 0;
+        uint32_t count = 0;
+        uint32_t items[kMaxRoutes] = {};
+    } routeHashes;
+    struct {
+        uint32_t head = 0;
+        uint32_t count = 0;
+        ServerHandler items[kMaxRoutes] = {};
+    } routeHandlers;
+    sys::CriticalSection lock{0x80000400};
+    ServerHandler notFound;
+    ServerHandler error;
+    uint16_t port;
+
+private:
+    void Serve(int client, uint32_t peer);
+    ServerHandler FindRoute(uint32_t hash);
+
+    GameServerSettings m_settings;
+    uint16_t m_listeningPort = 0;
+    uint8_t* m_buffer = nullptr;
+    size_t m_capacity = 0;
+};

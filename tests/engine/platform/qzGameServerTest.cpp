@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/qzGameServer.h"
+#include "sys/net/net.h"
+#include "sys/os/os.h"
+#include "tests/engine/platform/PlatformTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+std::string Words(std::initializer_list<uint32_t> words) {
+    std::string out;
+    for (uint32_t w : words) {
+        const char bytes[4] = {char(w >> 24), char(w >> 16), char(w >> 8), char(w)};
+        out.append(bytes, 4);
+    }
+    return out;
+}
+
+const std::string kPage =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nHello from qzEngine!<form method=\"POST\">"
+    "<textarea name=\"data\"></textarea><input type=\"submit\"></form>\r\n";
+const std::string kError = "HTTP/1.0 505 OK\r\nContent-Type: text/plain\r\n\r\n505 Internal Server Error\r\n";
+const std::string kNotFound = "HTTP/1.0 404 OK\r\nContent-Type: text/plain\r\n\r\n404 Page Not Found\r\n";
+
+class qzGameServerTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        players.fill(ServerPlayerRecord{
+            kServerFreePlayer,
+            {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}});
+        SetServerPlayerTable(players.data());
+    }
+    void TearDown() override {
+        Stop();
+        SetServerPlayerTable(nullptr);
+        SetGameServerSettings(GameServerSettings());
+        FreeServerLog();
+        PlatformTest::TearDown();
+    }
+
+    // Starts a server on a free port of 127.0.0.1 and waits until it listens (unless it is to fail).
+    void Start(uint32_t timeoutMs = 5000, uint16_t portToUse = 0, bool wait = true) {
+        GameServerSettings settings;
+        settings.port = portToUse;
+        settings.timeoutMs = timeoutMs;
+        SetGameServerSettings(settings);
+        server = new qzGameServer();
+        server->AddRoute("/RegisterPlayer", &RegisterPlayerHandler);
+        server->AddRoute("/UnregisterPlayer", &UnregisterPlayerHandler);
+        server->AddRoute("/UpdatePlayers", &UpdatePlayersHandler);
+        thread = std::thread([this] { server->Run(); });
+        for (int i = 0; wait && i < 2000 && !server->ListeningPort(); ++i) sys::Sleep(5);
+        port = server->ListeningPort();
+    }
+    void Stop() {
+        if (!server) return;
+        SetServerKillFlag(true);
+        if (thread.joinable()) thread.join();
+        server->Release();
+        server = nullptr;
+    }
+
+    // curl as a test client sends it: HTTP/1.0, the two headers in order and nothing else.
+    std::string Curl(const std::string& path, const std::string& body) {
+        const std::string bodyFile = root + "/body";
+        qzSaveFileWriter::WriteFile(bodyFile, std::vector<uint8_t>(body.begin(), body.end()));
+        const std::string command = "curl -s -i --http0.9 --http1.0 -H 'Content-Type: "
+                                    "application/x-www-form-urlencoded' -H 'Content-Length: " +
+                                    std::to_string(body.size()) +
+                                    "' -H 'Host:' -H 'User-Agent:' -H 'Accept:' --data-binary @" + bodyFile +
+                                    " 'http://127.0.0.1:" + std::to_string(port) + path + "'";
+        return Run(command);
+    }
+    static std::string Run(const std::string& command) {
+        std::string out;
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p) return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        ::pclose(p);
+        return out;
+    }
+    // A raw client: sends the pieces with a pause between them (then, when told, ends its side), and
+    // reads until the server closes.
+    std::string Raw(const std::vector<std::string>& pieces, uint32_t pauseMs, bool endSending = false) {
+        sys::net::Socket s = sys::net::OpenStream();
+        EXPECT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
+        for (const std::string& piece : pieces) {
+            sys::net::Send(s, piece.data(), piece.size());
+            sys::Sleep(pauseMs);
+        }
+        if (endSending) ::shutdown(s, SHUT_WR);
+        std::string out;
+        char buffer[4096];
+        int64_t n;
+        while ((n = sys::net::Receive(s, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+        sys::net::Close(s);
+        return out;
+    }
+    void Register(uint32_t index, std::initializer_list<uint32_t> state) {
+        players[index].id = index;
+        uint32_t w = 0;
+        for (uint32_t v : state) players[index].state[w++] = v;
+    }
+
+    std::array<ServerPlayerRecord, kServerMaxPlayers> players;
+    qzGameServer* server = nullptr;
+    std::thread thread;
+    uint16_t port = 0;
+};
+
+TEST_F(qzGameServerTest, PlayersRegisterUpdateAndUnregister) {
+    Start();
+    ASSERT_NE(port, 0);
+    LogCapture log;
+    EXPECT_EQ(Curl("/RegisterPlayer", Words({0})), Words({0}));
+    EXPECT_EQ(Curl("/REGISTERPLAYER/", Words({0})), Words({1})) << "no case, one trailing slash";
+    EXPECT_EQ(players[1].id, 1u);
+    EXPECT_TRUE(log.Contains("RegisterPlayer: 1\n"));
+
+    players[0].id = kServerFreePlayer;
+    Register(3, {});
+    Register(5, {50, 51, 52, 53, 54, 55, 56});
+    const std::string answer = Curl("/UpdatePlayers", Words({3, 30, 31, 32, 33, 34, 35, 36}));
+    EXPECT_EQ(answer.size(), 68u);
+    EXPECT_EQ(answer, Words({2, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                             0xFFFFFFFFu, 0xFFFFFFFFu, 5, 50, 51, 52, 53, 54, 55, 56}));
+    EXPECT_EQ(players[3].state[0], 30u);
+    EXPECT_EQ(players[3].state[6], 36u);
+
+    struct Case {
+        const char* path;
+        std::string body;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/UpdatePlayers", Words({3, 1}), "Unable to update player: 3, the request holds 8 of 32 bytes!\n"},
+        {"/UpdatePlayers", "ab", "Unable to update player, the request holds no player ID!\n"},
+        {"/UpdatePlayers", Words({64}), "Unable to update player: 64, invalid player ID!\n"},
+        {"/UpdatePlayers", Words({7}), "Player 7 tried to retrieve world state, but was not registered!\n"},
+        {"/UnregisterPlayer", Words({70}), "Unable to unregister player: 70, invalid player ID!\n"},
+        {"/UnregisterPlayer", Words({7}), "Unable to unregister player: 7, was not marked active!\n"},
+        {"/UnregisterPlayer", "", "Unable to unregister player, the request holds no player ID!\n"},
+        {"/UnregisterPlayer", Words({5}), "Player 5 unregistered.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.Clear();
+        EXPECT_EQ(Curl(c.path, c.body), "") << "no answer";
+        EXPECT_EQ(log.Lines().back(), c.line);
+    }
+    EXPECT_EQ(players[5].id, kServerFreePlayer);
+    EXPECT_EQ(players[3].state[1], 31u) << "a short update changes nothing";
+}
+
+TEST_F(qzGameServerTest, TheSixtyFifthPlayerGetsNoAnswer) {
+    for (uint32_t i = 0; i < kServerMaxPlayers; ++i) Register(i, {});
+    Start();
+    LogCapture log;
+    EXPECT_EQ(Curl("/RegisterPlayer", Words({0})), "");
+    EXPECT_EQ(log.Lines().back(), "Unable to register player, max players reached!\n");
+    EXPECT_GE(ServerLogCount(), 1u);
+    FreeServerLog();
+    EXPECT_EQ(ServerLogCount(), 0u);
+}
+
+TEST_F(qzGameServerTest, FixedRepliesAndMalformedRequests) {
+    Start();
+    LogCapture log;
+    EXPECT_EQ(Curl("/test", "data=1"), kPage + "data=1");
+    EXPECT_EQ(Curl("/nothing/here", ""), kNotFound);
+    EXPECT_EQ(Run("curl -s -i --http0.9 http://127.0.0.1:" + std::to_string(port) + "/test"), kError)
+        << "a GET";
+    EXPECT_TRUE(log.Contains("qzGameServer : Malformed request received from 127.0.0.1\n"));
+    const std::string swapped = "POST /test HTTP/1.0\r\nContent-Length: 0\r\nContent-Type: "
+                                "application/x-www-form-urlencoded\r\n\r\n";
+    EXPECT_EQ(Raw({swapped}, 0), kError) << "headers out of order";
+    const std::string huge = "POST /test HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: 52428801\r\n\r\n";
+    EXPECT_EQ(Raw({huge}, 0), kError) << "over the cap at once";
+    EXPECT_EQ(Raw({"POST /te"}, 0, true), kError) << "the peer's end completes a request";
+    EXPECT_EQ(Raw({"POST /test HTTP/1.0\r\nContent-Type: "
+                   "application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\nabc"},
+                  0, true),
+              kPage + "abc")
+        << "the body is what arrived";
+}
+
+TEST_F(qzGameServerTest, ABodyInPiecesIsCollectedWhole) {
+    Start();
+    std::string body(1500, 0);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = char('a' + i % 26);
+    const std::string head = "POST /test HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: 1500\r\n\r\n";
+    // Pieces that split the head, then the body in three.
+    EXPECT_EQ(Raw({head.substr(0, 30), head.substr(30), body.substr(0, 100), body.substr(100, 700),
+                   body.substr(800)},
+                  30),
+              kPage + body);
+}
+
+TEST_F(qzGameServerTest, ASilentClientIsDroppedAndTheNextAnswered) {
+    Start(300);
+    sys::net::Socket silent = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::Connect(silent, "127.0.0.1", port));
+    EXPECT_EQ(Curl("/test", "next"), kPage + "next");
+    char buffer[256];
+    std::string dropped;
+    int64_t n;
+    while ((n = sys::net::Receive(silent, buffer, sizeof buffer)) > 0) dropped.append(buffer, size_t(n));
+    EXPECT_EQ(dropped, kError);
+    sys::net::Close(silent);
+}
+
+TEST_F(qzGameServerTest, KillEndsRunAndATakenPortEndsItAtOnce) {
+    Start();
+    EXPECT_EQ(Curl("/kill", "dummyData"), "");
+    thread.join();
+    EXPECT_EQ(server->running, 0);
+    EXPECT_EQ(server->ListeningPort(), 0);
+
+    sys::net::Socket taken = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(taken, "127.0.0.1", 0, 1));
+    const uint16_t takenPort = sys::net::LocalPort(taken);
+    server->Release();
+    server = nullptr;
+    LogCapture log;
+    Start(5000, takenPort, false);
+    thread.join();
+    EXPECT_EQ(server->running, 0);
+    EXPECT_EQ(log.Lines().back(),
+              "qzGameServer : Cannot listen on 127.0.0.1:" + std::to_string(takenPort) + "\n");
+    sys::net::Close(taken);
+}
+
+TEST(qzGameServerRoutes, ThirtyTwoRoutesAtMost) {
+    qzGameServer* server = new qzGameServer(); // "/test" and "/kill"
+    LogCapture log;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(server->AddRoute(("/r" + std::to_string(i)).c_str(), &RegisterPlayerHandler));
+    EXPECT_FALSE(server->AddRoute("/one-more", &RegisterPlayerHandler));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    server->Release();
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/core/qzTaskPool.h"
+#include "engine/platform/qzGameServer.h"
+#include "engine/state/ServerWorld.h"
+#include "sys/net/net.h"
+#include "sys/os/os.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+class ServerWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pool = new qzTaskPool(2);
+        ASSERT_TRUE(pool->Start());
+        qzEngineServices::Get().taskPool = &pool;
+    }
+    void TearDown() override {
+        qzEngineServices::Get().taskPool = nullptr;
+        pool->Stop();
+        delete pool;
+        SetGameServerSettings(GameServerSettings());
+    }
+    static void UsePort(uint16_t port) {
+        GameServerSettings settings;
+        settings.port = port;
+        SetGameServerSettings(settings);
+    }
+    static uint16_t WaitForPort(const ServerWorld& world) {
+        for (int i = 0; i < 2000 && !world.server->ListeningPort(); ++i) sys::Sleep(5);
+        return world.server->ListeningPort();
+    }
+    static std::string Curl(uint16_t port, const char* path) {
+        const std::string command =
+            "curl -s -i --http0.9 --http1.0 -H 'Content-Type: application/x-www-form-urlencoded'"
+            " -H 'Content-Length: 0' -H 'Host:' -H 'User-Agent:' -H 'Accept:' --data-binary ''"
+            " 'http://127.0.0.1:" +
+            std::to_string(port) + path + "'";
+        std::string out;
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p) return out;
+        char buffer[1024];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        ::pclose(p);
+        return out;
+    }
+
+    qzTaskPool* pool = nullptr;
+};
+
+TEST_F(ServerWorldTest, TheWorldRunsTheServerUntilItIsLeft) {
+    UsePort(0);
+    auto* world = new ServerWorld();
+    EXPECT_EQ(ServerPlayerTable(), world->players);
+    for (const ServerPlayerRecord& record : world->players) EXPECT_EQ(record.id, kServerFreePlayer);
+    world->OnEnter();
+    ASSERT_NE(world->server, nullptr);
+    const uint16_t port = WaitForPort(*world);
+    ASSERT_NE(port, 0);
+    EXPECT_NE(Curl(port, "/test").find("Hello from qzEngine!"), std::string::npos);
+    EXPECT_EQ(Curl(port, "/registerplayer"), std::string("\0\0\0\0", 4));
+    EXPECT_EQ(world->players[0].id, 0u);
+    world->UpdateState();
+    EXPECT_EQ(ServerLogCount(), 0u) << "the update frees the server log";
+
+    qzGameServer* server = world->server;
+    server->AddRef();
+    delete world; // returns once the server has ended
+    EXPECT_EQ(server->running, 0);
+    EXPECT_EQ(ServerPlayerTable(), nullptr);
+    server->Release();
+    sys::net::Socket s = sys::net::OpenStream();
+    EXPECT_FALSE(sys::net::Connect(s, "127.0.0.1", port)) << "nobody listens any more";
+    sys::net::Close(s);
+}
+
+TEST_F(ServerWorldTest, LeavingReturnsWhenThePortWasTaken) {
+    sys::net::Socket taken = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(taken, "127.0.0.1", 0, 1));
+    UsePort(sys::net::LocalPort(taken));
+    LogCapture log;
+    auto* world = new ServerWorld();
+    world->OnEnter();
+    delete world;
+    pool->Stop(); // the server's task has run by now
+    sys::net::Close(taken);
+    EXPECT_TRUE(log.Contains("qzGameServer : Cannot listen on 127.0.0.1:"));
+}
+
+} // namespace

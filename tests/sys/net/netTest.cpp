@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sys/net/net.h"
+
+namespace {
+
+TEST(Net, AddressesParseOnlyAsDottedIpv4) {
+    uint32_t a = 0;
+    EXPECT_TRUE(sys::net::ParseAddress("127.0.0.1", &a));
+    EXPECT_EQ(sys::net::AddressText(a), "127.0.0.1");
+    for (const char* bad : {"", "localhost", "1.2.3", "256.0.0.1", "1.2.3.4 "}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(sys::net::ParseAddress(bad, &a));
+    }
+    EXPECT_FALSE(sys::net::ParseAddress(nullptr, &a));
+}
+
+TEST(Net, AConnectionCarriesBytesBothWaysAndEndsWithZero) {
+    sys::net::Socket listening = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
+    const uint16_t port = sys::net::LocalPort(listening);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(sys::net::Accept(listening, 0), sys::net::kInvalidSocket) << "nobody is waiting";
+
+    sys::net::Socket client = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", port));
+    uint32_t peer = 0;
+    sys::net::Socket served = sys::net::Accept(listening, 5000, &peer);
+    ASSERT_NE(served, sys::net::kInvalidSocket);
+    EXPECT_EQ(sys::net::AddressText(peer), "127.0.0.1");
+
+    EXPECT_EQ(sys::net::Send(client, "hello", 5), 5);
+    char buffer[16] = {};
+    EXPECT_EQ(sys::net::Receive(served, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+
+    ASSERT_TRUE(sys::net::SetTimeouts(served, 100, 100));
+    EXPECT_EQ(sys::net::Receive(served, buffer, sizeof buffer), -1)
+        << "silent peer: the time-out ends the wait";
+
+    sys::net::ShutdownBoth(client);
+    sys::net::Close(client);
+    EXPECT_EQ(sys::net::Receive(served, buffer, sizeof buffer), 0);
+    // Writing to a peer that has gone fails as a value, never as a signal that ends the process.
+    int64_t sent = 0;
+    for (int i = 0; i < 1000 && sent >= 0; ++i) sent = sys::net::Send(served, "x", 1);
+    EXPECT_EQ(sent, -1);
+    sys::net::Close(served);
+
+    sys::net::Socket second = sys::net::OpenStream();
+    EXPECT_FALSE(sys::net::BindAndListen(second, "127.0.0.1", port, 1)) << "port taken";
+    sys::net::Close(second);
+    sys::net::Close(listening);
+    sys::net::Socket again = sys::net::OpenStream();
+    EXPECT_FALSE(sys::net::Connect(again, "127.0.0.1", port)) << "nobody listens any more";
+    sys::net::Close(again);
+}
+
+} // namespace
