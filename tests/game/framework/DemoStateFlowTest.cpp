@@ -6,6 +6,7 @@
 #include "engine/core/qzServices.h"
 #include "engine/object/qzComponent.h"
 #include "engine/object/qzWorld.h"
+#include "engine/render/qzAnimBank.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
 #include "game/framework/DemoStateFlow.h"
@@ -32,7 +33,10 @@ protected:
         qzStateManager::SetActive(true);
     }
     void TearDown() override {
+        flow.Shutdown();
         qzStateManager::Init();
+        // The banks the quit box drew with go while their resource manager is still here.
+        qzAnimBank::WaitForPageLoads();
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
         resources.Release(held);
         GameTick::Get().Reset();

@@ -113,11 +113,14 @@ TEST_F(HostStatesTest, TypeHashFactoryMakesTheGameWorldsAndLeavesEngineClassesTo
     delete main;
     EXPECT_EQ(TestWorld::Current(), nullptr);
 
-    // An engine class comes from the engine's factory: a plain world, not a game one.
-    qzObject* plain = CreateObjectByTypeHash(qzClassId::qzWorld, nullptr, nullptr);
-    ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->GetTypeId(), qzClassId::qzWorld);
-    delete plain;
+    // Engine classes come from the engine's factory: a plain world, the server state.
+    for (uint32_t id : {qzClassId::qzWorld, qzClassId::ServerWorld}) {
+        qzObject* engineObject = CreateObjectByTypeHash(id, nullptr, nullptr);
+        ASSERT_NE(engineObject, nullptr);
+        EXPECT_EQ(engineObject->GetTypeId(), id);
+        EXPECT_TRUE(engineObject->IsA(qzClassId::qzWorld));
+        delete engineObject;
+    }
     EXPECT_EQ(CreateObjectByTypeHash(0x12345678u, nullptr, nullptr), nullptr);
 }
 
