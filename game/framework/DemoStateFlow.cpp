@@ -8,6 +8,7 @@
 #include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
 #include "game/framework/GameSoundPlayer.h"
+#include "game/framework/TestWorld.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ void AttachBloomPulse(qzWorld* world) {
                  DemoStateFlow::kBloomPulseScript);
 }
 
-// The standard world carries the game's sound player and plays the title music.
+// The main state makes the game's sound player; a world without one gets one here.
 void StartMusic(qzWorld* world) {
-    if (!world || GameSoundPlayer::Current()) return;
-    world->AddChild(new GameSoundPlayer());
+    if (!world) return;
+    if (!GameSoundPlayer::Current()) world->AddChild(new GameSoundPlayer());
     PlayMusic(DemoStateFlow::kMusic);
 }
 
@@ -35,7 +36,8 @@ void StartMusic(qzWorld* world) {
 
 void DemoStateFlow::Update(float step) {
     m_quitBox.Update(step);
-    UpdateSoundFocus();
+    // While the main state runs, its game tick follows the focus.
+    if (!TestWorld::Current()) UpdateSoundFocus();
     // Only a state that has been created counts: during a switch the old one may still be live.
     if (qzStateManager::Countdown() != 0 || qzStateManager::LiveStateCount() == 0) return;
     const int32_t current = qzStateManager::CurrentState();

@@ -12,6 +12,8 @@
 #include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/resource/qzResourceManager.h"
+#include "engine/ui/qzUIRoot.h"
+#include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/PreloadTable.h"
 #include "game/framework/ScreenFade.h"
@@ -75,7 +77,10 @@ void TestWorld::Construct() {
 }
 
 TestWorld::~TestWorld() {
+    delete m_soundPlayer;
+    m_soundPlayer = nullptr;
     ScreenFade::Get().ReleaseQuad();
+    if (qzUI::IsInitialised()) qzUI::Shutdown();
     // The world's own destruction deletes the world root with its other scene roots.
     m_worldRoot = nullptr;
     for (uint32_t bit : kViewLayers)
@@ -156,6 +161,9 @@ void TestWorld::OnEnter() {
 
 void TestWorld::Init() {
     suspend[0] = 0;
+    const Vec3 window = ScreenSize();
+    qzUI::Init(kUiWidth, kUiHeight, window.x, window.y);
+    if (!m_soundPlayer) m_soundPlayer = new (std::nothrow) GameSoundPlayer();
     ScreenFade::Get().Reset();
     GameStart();
 }
@@ -187,15 +195,16 @@ void TestWorld::UpdateState() {
     m_viewCamera->Update(step);
     m_sceneNode.Update(step);
     qzWorld::UpdateState();
+    if (m_soundPlayer) m_soundPlayer->Update(step);
     RunHandheldFrame(step);
 }
 
 void RunHandheldFrame(float step) {
-    (void)step;
     GameTick& tick = GameTick::Get();
     if (tick.current) tick.current->Slot2();
     ++g_hostFrames;
     GameFrameTick();
+    if (qzUI::IsInitialised()) qzUIRoot::Get().Update(step);
 }
 
 uint32_t HostFrameCounter() {

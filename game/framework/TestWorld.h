@@ -13,6 +13,7 @@
 #include "game/framework/FreeLookCamera.h"
 #include "game/framework/GameViewCamera.h"
 
+class GameSoundPlayer;
 class qzCamera;
 class qzSceneRoot;
 class SpriteBatchRenderable;
@@ -46,6 +47,8 @@ public:
     static constexpr float kAmbient = 0.25f;
     static constexpr uint32_t kClearColor = 0xff000000u;
     static constexpr float kDistanceStep = 0.05f;
+    static constexpr float kUiWidth = 1920.0f;
+    static constexpr float kUiHeight = 1080.0f;
 
     TestWorld();
     explicit TestWorld(const uint8_t* stateData);
@@ -59,7 +62,8 @@ public:
     // one handheld frame.
     void UpdateState() override;
 
-    // The handheld game's start: suspend byte 0 cleared, fades reset, GameStart.
+    // The handheld game's start: suspend byte 0 cleared, the UI kit at 1920 x 1080 over the window, the
+    // game's sound player, fades reset, GameStart.
     void Init();
     // The zoom that fits the handheld screen to the window's height in the display mode.
     static float ZoomFor(int32_t displayMode);
@@ -80,6 +84,7 @@ public:
     TestWorldNode* TargetNode() const { return m_nodes[0]; }
     SpriteBatchRenderable* BatchRenderable() const { return m_renderable; }
     qzSceneRoot* WorldRoot() const { return m_worldRoot; }
+    GameSoundPlayer* SoundPlayer() const { return m_soundPlayer; }
 
 private:
     void Construct();
@@ -94,11 +99,12 @@ private:
     SpriteBatchRenderer* m_batch = nullptr;
     bool m_ownsBatch = false;
     SpriteBatchRenderable* m_renderable = nullptr;
+    GameSoundPlayer* m_soundPlayer = nullptr;
     int32_t m_seenDisplayMode = -1;
 };
 
 // The per-frame tail of the main state: the current handheld state's pre-frame hook, the host frame
-// counter, one game tick.
+// counter, one game tick, then the UI root's frame (tree, pointer, navigation) while the kit is up.
 void RunHandheldFrame(float step);
 // Frames RunHandheldFrame has run.
 uint32_t HostFrameCounter();

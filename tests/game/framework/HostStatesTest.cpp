@@ -9,9 +9,11 @@
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/ui/qzUIRoot.h"
 #include "game/framework/SpriteBatchRenderable.h"
 #include "game/framework/SpriteBatchRenderer.h"
 #include "game/framework/GameStateFactory.h"
+#include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/MovieWorld.h"
@@ -250,7 +252,13 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
         EXPECT_EQ(world.TargetNode(), world.TrailCamera().FollowNode());
         EXPECT_EQ(world.SceneNode()->GetChildCount(), TestWorld::kNodeCount);
         EXPECT_EQ(world.SceneRootCount(), 1u);
+        // Init brought up the UI kit and the game's sound player.
+        EXPECT_TRUE(qzUI::IsInitialised());
+        ASSERT_NE(world.SoundPlayer(), nullptr);
+        EXPECT_EQ(GameSoundPlayer::Current(), world.SoundPlayer());
     }
+    EXPECT_FALSE(qzUI::IsInitialised());
+    EXPECT_EQ(GameSoundPlayer::Current(), nullptr);
     EXPECT_EQ(scene->GetCamera(), defaultCamera);
     EXPECT_EQ(lit->GetCamera(), defaultCamera);
     EXPECT_EQ(ui->RenderableCount(), uiCount);
