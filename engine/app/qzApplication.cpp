@@ -24,6 +24,7 @@
 #include "engine/render/qzRenderThread.h"
 #include "engine/render/qzTexture.h"
 #include "engine/resource/EngineTextTable.h"
+#include "engine/physics/qzPhysicsWorldSet.h"
 #include "engine/resource/qzFileReader.h"
 #include "engine/resource/qzLzDecompressor.h"
 #include "engine/platform/AnalyticsQueue.h"
@@ -262,7 +263,7 @@ void WriteStartupSettings() {
 
 qzApplication::qzApplication() {
     g_taskPool = new qzTaskPool(GetWorkerCount());
-    // The physics library's allocation hooks are installed with the physics world.
+    qzInstallPhysicsAllocator();
     g_fileReader = new qzFileReader();
     g_renderThread = new qzRenderThread();
     g_engine = new qzEngine();

@@ -20,6 +20,7 @@
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzSoundEmitter.h"
 #include "engine/object/qzTextComponent.h"
+#include "engine/object/qzPhysicsActor.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/object/qzTween.h"
 #include "engine/object/qzWorld.h"
@@ -37,6 +38,8 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzWorld, "qzWorld", &qzMakeObject<qzWorld>, sizeof(qzWorldRecord)},
     {qzClassId::qzWorldObject, "qzWorldObject", &qzMakeObject<qzWorldObject>, sizeof(qzWorldObjectRecord)},
     {qzClassId::qzTransformComponent, "qzTransformComponent", &qzMakeObject<qzTransformComponent>,
+     sizeof(qzTransformComponentRecord)},
+    {qzClassId::qzPhysicsActor, "qzPhysicsActor", &qzMakeObject<qzPhysicsActor>,
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzDataComponent, "qzDataComponent", &qzMakeObject<qzDataComponent>, kHeader},
     {qzClassId::qzTextComponent, "qzTextComponent", &qzMakeObject<qzTextComponent>, kHeader},

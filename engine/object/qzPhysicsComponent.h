@@ -1,16 +1,16 @@
 // The base of the physics bodies an entity carries (the rigid-body actor and the kinematic character):
 // a transform component whose position and rotation are the body's, with a 64-bit collision filter.
-// It has no instances of its own. The operations below continue the transform component's slots.
+// It owns its body as the body's user pointer. It has no instances of its own. The operations below continue
+// the transform component's slots.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/qzMath.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/physics/qzPhysicsWorld.h"
 
-struct qzContactInfo;
-
-class qzPhysicsComponent : public qzTransformComponent {
+class qzPhysicsComponent : public qzTransformComponent, public qzBodyOwner {
     QZ_OBJECT_CLASS(qzPhysicsComponent, qzTransformComponent, qzClassId::qzPhysicsComponent)
 
 public:
@@ -25,12 +25,12 @@ public:
     // Slots 27-30: the collision filter, a 64-bit group and a 64-bit mask.
     virtual void SetFilter(uint64_t group, uint64_t mask) = 0;
     virtual void GetFilter(uint64_t* group, uint64_t* mask) const = 0;
-    virtual uint64_t GetGroup() const = 0;
-    virtual uint64_t GetMask() const = 0;
+    uint64_t GetGroup() const override = 0;
+    uint64_t GetMask() const override = 0;
     // Slot 31: the body's bounds as centre and half extents; zeros without a shape.
     virtual void GetBounds(Vec3* centre, Vec3* halfExtents) const = 0;
     // Slot 32: one contact of the body.
-    virtual void OnContact(const qzContactInfo* contact) = 0;
+    void OnContact(const qzContactInfo* contact) override = 0;
     // Slot 33: moves the body's origin against its reported position; the reported position stays.
     virtual void SetCentreOffset(const Vec3& offset) = 0;
 };

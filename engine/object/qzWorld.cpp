@@ -34,7 +34,7 @@ qzWorld::~qzWorld() {
         m_particles = nullptr;
         if (g_effects.destroy) g_effects.destroy(particles);
     }
-    // The physics-world set is released here once worlds carry one.
+    m_physics.Release();
     if (auto* list = static_cast<qzIntrusiveList<qzWorld>*>(const_cast<void*>(m_liveLink.owner)))
         list->Unlink(&m_liveLink);
 }
@@ -58,7 +58,7 @@ void qzWorld::UpdateState() {
     const float step = FrameStep();
     UpdateEffects(step);
     for (qzListLink<qzSceneRoot>* link = m_sceneRoots.head; link; link = link->next) link->item->Update(step);
-    // The physics-world set is stepped here, after the scene roots, once worlds carry one.
+    m_physics.Step(step);
 }
 
 void qzWorld::UpdateEffects(float step) {

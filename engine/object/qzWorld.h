@@ -9,6 +9,7 @@
 
 #include "engine/core/qzIntrusiveList.h"
 #include "engine/object/qzGameObject.h"
+#include "engine/physics/qzPhysicsWorldSet.h"
 
 class qzParticleManager;
 class qzSceneRoot;
@@ -62,6 +63,7 @@ public:
     const uint8_t* StateData() const { return m_stateData; }
     uint8_t* StateData() { return m_stateData; }
     qzParticleManager* ParticleManager() const { return m_particles; }
+    qzPhysicsWorldSet& PhysicsWorlds() { return m_physics; }
 
     // True while the world sits in the state manager's live list.
     bool IsLive() const { return m_liveLink.owner != nullptr; }
@@ -77,4 +79,5 @@ private:
     qzListLink<qzWorld> m_liveLink;
     qzParticleManager* m_particles = nullptr;
     uint8_t m_stateData[kStateDataSize] = {};
+    qzPhysicsWorldSet m_physics;
 };

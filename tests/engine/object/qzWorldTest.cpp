@@ -9,6 +9,7 @@
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzWorld.h"
+#include "engine/physics/qzPhysicsWorld.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/state/qzStateManager.h"
 #include "tests/engine/state/StateTestSupport.h"
@@ -79,6 +80,38 @@ TEST_F(qzWorldTest, UpdateStateRunsEffectsThenEverySceneRootInOrderWithTheFrameS
     Events().clear();
     world.UpdateState();
     EXPECT_EQ(Events(), (Strings{"particles 0.250000", "r1.Update 0.250000", "r2.Update 0.250000"}));
+}
+
+class StepRecorder : public qzKinematicBody {
+public:
+    void PreStepPhase(int phase) override {
+        if (phase == 1) Events().push_back("physics");
+    }
+    void PostStep() override {}
+};
+
+TEST_F(qzWorldTest, PhysicsWorldsStepAfterTheSceneRootsAndGoWithTheWorld) {
+    InitMemoryPools();
+    qzEngine engine;
+    engine.SetFixedStep(true, 0.25f);
+    StepRecorder body;
+    {
+        qzWorld world(nullptr);
+        world.AddSceneRoot(new RecordingSceneRoot("r1"));
+        qzPhysicsWorldSet& set = world.PhysicsWorlds();
+        EXPECT_EQ(set.count, 0);
+        auto* physics = new qzPhysicsWorld(0.04f);
+        physics->KinematicBodies().Add(&body, 2);
+        set.world[0] = physics;
+        set.queries[0] = new qzCollisionQueryContext(physics);
+        set.present[0] = set.enabled[0] = 1;
+        set.count = 1;
+        qzPhysicsCurrent.bodyWorld = physics;
+        Events().clear();
+        world.UpdateState();
+        EXPECT_EQ(Events(), (Strings{"particles 0.250000", "r1.Update 0.250000", "physics"}));
+    }
+    EXPECT_EQ(qzPhysicsCurrent.bodyWorld, nullptr);
 }
 
 TEST_F(qzWorldTest, DestructionTakesTheSceneRootsFirstToLastThenTheEffectsThenLeavesTheLiveList) {
