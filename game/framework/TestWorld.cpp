@@ -144,7 +144,9 @@ void TestWorld::OnEnter() {
 
     PreloadTable::Get().Load(PreloadTable::kFileName);
 
-    if (m_batch) {
+    // A batch that already draws through a renderable of its own (the demo's) keeps it: two would
+    // draw it twice.
+    if (m_batch && !m_batch->Renderable()) {
         m_renderable = SpriteBatchRenderable::CreateInUiLayer(*m_batch);
         m_batch->EnableEndOfFrameClear(true);
     }

@@ -263,6 +263,22 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
     EXPECT_EQ(lit->GetCamera(), defaultCamera);
     EXPECT_EQ(ui->RenderableCount(), uiCount);
     EXPECT_EQ(SpriteBatchRenderer::Instance(), nullptr);
+
+    // A batch that draws through its own renderable already is left with it.
+    {
+        SpriteBatchRenderer batch;
+        SpriteBatchRenderable* own = SpriteBatchRenderable::CreateInUiLayer(batch);
+        ASSERT_NE(own, nullptr);
+        {
+            TestWorld world(nullptr);
+            world.OnEnter();
+            EXPECT_EQ(world.BatchRenderable(), nullptr);
+            EXPECT_EQ(batch.Renderable(), own);
+            EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
+        }
+        EXPECT_EQ(batch.Renderable(), own);
+        delete own;
+    }
     qzRenderList::FreeLayerPools();
 }
 
