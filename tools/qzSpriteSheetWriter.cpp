@@ -128,36 +128,55 @@ std::vector<uint8_t> qzSpriteSheetWriter::Write() const {
     return out;
 }
 
-qzDemoSprite MakeDemoSprite() {
+std::vector<uint8_t> DemoCreaturePixels(uint32_t frame) {
     // Indices: 1 outline, 2 body, 3 belly, 4 eye white, 5 pupil, 6 feet.
-    constexpr uint32_t kSide = 32;
-    constexpr uint32_t kFrames = 4;
-    qzSpriteSheetWriter writer(false);
-    for (uint32_t frame = 0; frame < kFrames; ++frame) {
-        std::vector<uint8_t> pixels(kSide * kSide, 0);
-        const int bob = (frame & 1) ? 1 : 0;
-        auto inEllipse = [](int x, int y, int cx, int cy, int rx, int ry) {
-            const int dx = x - cx, dy = y - cy;
-            return dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry;
-        };
-        for (int y = 0; y < int(kSide); ++y) {
-            for (int x = 0; x < int(kSide); ++x) {
-                uint8_t index = 0;
-                const int cy = 14 + bob;
-                if (inEllipse(x, y, 16, cy, 13, 12)) index = 1;
-                if (inEllipse(x, y, 16, cy, 12, 11)) index = 2;
-                if (inEllipse(x, y, 16, cy + 5, 7, 5)) index = 3;
-                for (int eye : {11, 21}) {
-                    if (inEllipse(x, y, eye, cy - 3, 3, 3)) index = 4;
-                    if (inEllipse(x, y, eye + int(frame % 2 ? 1 : 0), cy - 3, 1, 1)) index = 5;
-                }
-                // Feet alternate with the step.
-                const int lift = (frame == 1) ? 2 : 0, lift2 = (frame == 3) ? 2 : 0;
-                if (y >= 27 - lift && y <= 30 - lift && x >= 7 && x <= 13) index = 6;
-                if (y >= 27 - lift2 && y <= 30 - lift2 && x >= 18 && x <= 24) index = 6;
-                pixels[y * kSide + x] = index;
+    constexpr uint32_t kSide = kDemoCreatureSide;
+    std::vector<uint8_t> pixels(kSide * kSide, 0);
+    const int bob = (frame & 1) ? 1 : 0;
+    auto inEllipse = [](int x, int y, int cx, int cy, int rx, int ry) {
+        const int dx = x - cx, dy = y - cy;
+        return dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry;
+    };
+    for (int y = 0; y < int(kSide); ++y) {
+        for (int x = 0; x < int(kSide); ++x) {
+            uint8_t index = 0;
+            const int cy = 14 + bob;
+            if (inEllipse(x, y, 16, cy, 13, 12)) index = 1;
+            if (inEllipse(x, y, 16, cy, 12, 11)) index = 2;
+            if (inEllipse(x, y, 16, cy + 5, 7, 5)) index = 3;
+            for (int eye : {11, 21}) {
+                if (inEllipse(x, y, eye, cy - 3, 3, 3)) index = 4;
+                if (inEllipse(x, y, eye + int(frame % 2 ? 1 : 0), cy - 3, 1, 1)) index = 5;
             }
+            // Feet alternate with the step.
+            const int lift = (frame == 1) ? 2 : 0, lift2 = (frame == 3) ? 2 : 0;
+            if (y >= 27 - lift && y <= 30 - lift && x >= 7 && x <= 13) index = 6;
+            if (y >= 27 - lift2 && y <= 30 - lift2 && x >= 18 && x <= 24) index = 6;
+            pixels[y * kSide + x] = index;
         }
+    }
+    return pixels;
+}
+
+std::vector<uint16_t> DemoCreatureColors() {
+    std::vector<uint16_t> colors(256, 0);
+    colors[1] = qzPaletteWriter::Color15(24, 16, 40);
+    colors[2] = qzPaletteWriter::Color15(64, 176, 96);
+    colors[3] = qzPaletteWriter::Color15(232, 224, 144);
+    colors[4] = qzPaletteWriter::Color15(248, 248, 248);
+    colors[5] = qzPaletteWriter::Color15(16, 16, 16);
+    colors[6] = qzPaletteWriter::Color15(200, 96, 48);
+    // Row 1: the same creature in blue, for palette-row demos.
+    for (int i = 1; i < 16; ++i) colors[16 + i] = colors[i];
+    colors[16 + 2] = qzPaletteWriter::Color15(72, 112, 224);
+    return colors;
+}
+
+qzDemoSprite MakeDemoSprite() {
+    constexpr uint32_t kSide = kDemoCreatureSide;
+    qzSpriteSheetWriter writer(false);
+    for (uint32_t frame = 0; frame < kDemoCreatureFrames; ++frame) {
+        const std::vector<uint8_t> pixels = DemoCreaturePixels(frame);
         // Two wide 32 x 16 textures: the top and the bottom half, origin at the feet's centre.
         qzSpriteFrameSet frameSet;
         for (uint32_t half = 0; half < 2; ++half) {
@@ -181,22 +200,13 @@ qzDemoSprite MakeDemoSprite() {
         frameSet.boxes[3][0] = 0;
         writer.Add(frameSet);
     }
-    std::vector<uint16_t> colors(256, 0);
-    colors[1] = qzPaletteWriter::Color15(24, 16, 40);
-    colors[2] = qzPaletteWriter::Color15(64, 176, 96);
-    colors[3] = qzPaletteWriter::Color15(232, 224, 144);
-    colors[4] = qzPaletteWriter::Color15(248, 248, 248);
-    colors[5] = qzPaletteWriter::Color15(16, 16, 16);
-    colors[6] = qzPaletteWriter::Color15(200, 96, 48);
-    // Row 1: the same creature in blue, for palette-row demos.
-    for (int i = 1; i < 16; ++i) colors[16 + i] = colors[i];
-    colors[16 + 2] = qzPaletteWriter::Color15(72, 112, 224);
+    const std::vector<uint16_t> colors = DemoCreatureColors();
 
     qzDemoSprite demo;
     demo.sheet = writer.Write();
     demo.palette = qzPaletteWriter::WritePal(colors);
     demo.scenePalettes = qzPaletteWriter::WriteScenePalettes(colors, colors);
-    demo.frameCount = kFrames;
+    demo.frameCount = kDemoCreatureFrames;
     demo.width = kSide;
     demo.height = kSide;
     return demo;

@@ -53,6 +53,14 @@ private:
     std::vector<qzSpriteFrameSet> m_frameSets;
 };
 
+// The demo's creature: kDemoCreatureFrames pictures (a step cycle) of kDemoCreatureSide x
+// kDemoCreatureSide palette indices, rows top first, and its 256 colours (15-bit): palette row 0 a green
+// creature, row 1 the same in blue.
+inline constexpr uint32_t kDemoCreatureSide = 32;
+inline constexpr uint32_t kDemoCreatureFrames = 4;
+std::vector<uint8_t> DemoCreaturePixels(uint32_t frame);
+std::vector<uint16_t> DemoCreatureColors();
+
 // The demo data's sprite: a 4-bit sheet of a 32 x 32 creature in four frames (a step cycle), and the
 // palettes it is drawn with (its colours in sprite-palette row 0).
 struct qzDemoSprite {

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/qzHash.h"
 #include "engine/object/qzAnimInstance.h"
+#include "engine/render/ModelFile.h"
+#include "engine/render/qzAnimEntryRef.h"
 #include "engine/render/qzAnimNamedSet.h"
 #include "engine/render/qzTransformStack.h"
 
@@ -26,6 +29,38 @@ float NamedNumber(const qzAnimInstance* instance, const char* name, float fallba
 }
 
 } // namespace
+
+const char* qzModelLightFrameData::FrameName() const {
+    if (!m_block) return "";
+    const void* const* s = reinterpret_cast<const void* const*>(m_block->slots);
+    snprintf(m_name, sizeof m_name, "%p:%p:%p:%p", s[0], s[1], s[2], s[3]);
+    return m_name;
+}
+
+const void* qzModelLightFrameData::FindSet(const char* name) const {
+    if (!m_block || !name) return nullptr;
+    return qzAnimFrameData::FindEntry(*m_block, HashString(name, strlen(name)));
+}
+
+bool qzModelLightFrameData::ReadValue(const void* set, const char* key, uint32_t* kind, float* values,
+                                      uint32_t count) const {
+    if (!m_block || !set || !key || count == 0) return false;
+    // A reference of our own onto the set, never linked into the block's live list.
+    qzAnimEntryRef reference;
+    reference.owner = const_cast<qzAnimFrameData*>(m_block);
+    reference.group = static_cast<const uint8_t*>(set);
+    qzAnimLookupCache cache;
+    cache.key = HashString(key, strlen(key));
+    const uint8_t type = reference.GetValueType(cache);
+    if (type != ModelFile::kValue_Integer && type != ModelFile::kValue_Float) return false;
+    const uint8_t* element = reference.GetValueAtTime(cache, 4 * count);
+    if (!element) return false;
+    *kind = type;
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = type == ModelFile::kValue_Float ? ModelFile::F32(element, 4 * i)
+                                                    : float(ModelFile::U32(element, 4 * i));
+    return true;
+}
 
 float qzLightPropertyReader::Value(const char* key, float fallback) const {
     uint32_t kind = 0;

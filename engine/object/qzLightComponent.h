@@ -1,7 +1,7 @@
 // Feeds point lights of its owner's animation into the light table: up to four lights described by
 // the property sets "light", "light1", "light2" and "light3" of the current frame's data (property
 // mode), and one light from the circle entry "light" of an animation instance (named-entry mode).
-// The owner hands it the frame data and the instance; either may be none.
+// The owner hands it the frame data (its own, or a model's) and the instance; either may be none.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include "engine/render/qzLightTable.h"
 
 class qzAnimInstance;
+
+struct qzAnimFrameData;
 
 // The named property sets of an animation's current frame, as the property mode reads them.
 class qzLightFrameData {
@@ -23,6 +25,28 @@ public:
     // property.
     virtual bool ReadValue(const void* set, const char* key, uint32_t* kind, float* values,
                            uint32_t count) const = 0;
+};
+
+// The light component's view of a model's frame data: property sets are the frame data's property
+// groups found by the HashString of their names, values its properties read at the block's current
+// time (integers as numbers). Frame data have no frame names: the name given is made of the block's
+// records, so that the component counts its sets again whenever the model's records change.
+class qzModelLightFrameData : public qzLightFrameData {
+public:
+    explicit qzModelLightFrameData(const qzAnimFrameData* block = nullptr) : m_block(block) {}
+
+    void SetBlock(const qzAnimFrameData* block) { m_block = block; }
+    const qzAnimFrameData* Block() const { return m_block; }
+
+    const char* FrameName() const override;
+    const void* FindSet(const char* name) const override;
+    // Kind 3 (integer) or 8 (float); count elements of one key, read together.
+    bool ReadValue(const void* set, const char* key, uint32_t* kind, float* values,
+                   uint32_t count) const override;
+
+private:
+    const qzAnimFrameData* m_block;
+    mutable char m_name[64] = {};
 };
 
 // One light's view of its property set.
@@ -62,6 +86,11 @@ public:
     void Update(float step) override;
 
     void SetFrameData(const qzLightFrameData* data) { m_frameData = data; }
+    // The property mode over a model's frame data (qzModel's groups), or none.
+    void SetModelFrameData(const qzAnimFrameData* block) {
+        m_modelFrameData.SetBlock(block);
+        m_frameData = block ? &m_modelFrameData : nullptr;
+    }
     void SetNamedInstance(const qzAnimInstance* instance) { m_namedInstance = instance; }
     // Uses a slot someone else owns for light i; it is never freed here.
     void BorrowSlot(uint32_t light, int32_t slot);
@@ -87,6 +116,7 @@ private:
     Light m_lights[kMaxLights];
     const qzAnimInstance* m_namedInstance = nullptr;
     const qzLightFrameData* m_frameData = nullptr;
+    qzModelLightFrameData m_modelFrameData;
     qzLightPropertyReader m_readers[kMaxLights];
     float m_defaultColours[kMaxLights][4] = {};
     float m_elapsed = 0.0f;

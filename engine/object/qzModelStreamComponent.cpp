@@ -4,12 +4,16 @@
 
 qzModelStreamComponent::qzModelStreamComponent() : m_streamer(this) {}
 
+qzModelStreamComponent::qzModelStreamComponent(bool threadedLoader)
+    : m_streamer(this), m_loader(threadedLoader) {}
+
 qzModelStreamComponent::~qzModelStreamComponent() {
     for (qzComponent* child : m_children) delete child;
     m_children.clear();
 }
 
 void qzModelStreamComponent::Update(float step) {
+    if (m_loader.IsActive()) m_loader.Poll();
     for (qzComponent* child : m_children) child->Update(step);
 }
 

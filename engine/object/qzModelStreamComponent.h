@@ -1,5 +1,6 @@
 // The component that hosts the model streamer: it updates the models it owns as children, builds
-// model file names from its pak name, and counts the model loads still pending. Engine thread only.
+// model file names from its pak name, and polls the background loader that fetches the streamer's
+// model files. Engine thread, except the loader's own thread.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/object/qzComponent.h"
+#include "engine/object/qzModelStreamLoader.h"
 #include "engine/object/qzModelStreamer.h"
 
 class qzModelStreamComponent : public qzComponent {
@@ -17,10 +19,12 @@ public:
     static constexpr size_t kPathMax = 128;
 
     qzModelStreamComponent();
-    // Deletes the children, then the streamer.
+    // threadedLoader false: the loader works only when RunOne is called (tests).
+    explicit qzModelStreamComponent(bool threadedLoader);
+    // Deletes the children, then the loader (its thread stopped), then the streamer.
     ~qzModelStreamComponent() override;
 
-    // Slot 10: every child's update.
+    // Slot 10: polls the loader once it is active, then every child's update.
     void Update(float step) override;
 
     // A name without ':' becomes "pak:name.qz3d"; then a pak part ending in "_env" loses it and the
@@ -36,11 +40,14 @@ public:
     void SetPakName(const char* pak) { m_pakName = pak ? pak : ""; }
     const std::string& PakName() const { return m_pakName; }
     qzModelStreamer& Streamer() { return m_streamer; }
-    // Model loads not finished yet; the streamer stops loading above kMaxPendingLoads.
-    uint32_t pendingLoads = 0;
+    qzModelStreamLoader& Loader() { return m_loader; }
+    // Model files asked of the loader and not yet taken; the streamer stops loading above
+    // kMaxPendingLoads.
+    uint32_t PendingLoads() const { return m_loader.Pending(); }
 
 private:
     std::string m_pakName;
     std::vector<qzComponent*> m_children;
     qzModelStreamer m_streamer;
+    qzModelStreamLoader m_loader; // goes before the streamer
 };

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/qzServices.h"
 #include "engine/object/qzModel.h"
 #include "engine/object/qzModelStreamComponent.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzMeshRenderable.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "engine/resource/qzResourceManager.h"
 
 namespace {
 
@@ -20,6 +23,17 @@ Vec3 ReadVec3(const uint8_t* at) {
     memcpy(&v.y, at + 4, 4);
     memcpy(&v.z, at + 8, 4);
     return v;
+}
+
+// Whether path's bytes are in memory now: asking takes and gives back a reference, and never starts
+// a read.
+bool IsResident(const char* path) {
+    qzResourceManager* resources = qzServices::ResourceManager();
+    if (!resources || !resources->HasHandle(path)) return false;
+    qzResourceHandle* handle = resources->Acquire(path);
+    const bool loaded = handle && handle->IsLoaded();
+    if (handle) resources->Release(handle);
+    return loaded;
 }
 
 } // namespace
@@ -81,7 +95,7 @@ void qzModelStreamer::Walk(const ViewCone& load, const ViewCone& keep) {
             i = after;
             continue;
         }
-        if (m_owner && m_owner->pendingLoads > kMaxPendingLoads) return;
+        if (m_owner && m_owner->PendingLoads() > kMaxPendingLoads) return;
         LoadGroup(uint32_t(i));
         ++i;
     }
@@ -98,8 +112,19 @@ void qzModelStreamer::LoadGroup(uint32_t index) {
     char path[qzModelStreamComponent::kPathMax];
     const char* name = reinterpret_cast<const char*>(d + qzStreamedGroupDescriptor::kName);
     if (!m_owner || !m_owner->BuildModelPath(name, path, sizeof path)) return;
+    // A file that is not here yet is the loader's to fetch; the group tries again in a later walk.
+    // One the loader works on stays its own until it is done: no relocation from two threads.
+    qzResourceHandle* fetched = m_owner->Loader().TakeReady(path);
+    if (!fetched && (m_owner->Loader().IsWorkingOn(path) || !IsResident(path))) {
+        g.loaded = 0;
+        m_owner->Loader().Request(path);
+        return;
+    }
 
     qzModel model(path, nullptr, nullptr);
+    if (fetched) {
+        if (qzResourceManager* resources = qzServices::ResourceManager()) resources->Release(fetched);
+    }
     float q[4];
     memcpy(q, d + qzStreamedGroupDescriptor::kRotation, sizeof q);
     model.rotation = {q[0], q[1], q[2], q[3]};

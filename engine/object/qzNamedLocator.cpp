@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/object/qzDescriptorRecords.h"
+#include "engine/core/qzLog.h"
 #include "engine/object/qzEntity.h"
+#include "engine/object/qzModel.h"
 #include "engine/object/qzSceneRoot.h"
 
 namespace {
@@ -17,6 +19,20 @@ qzIntrusiveList<qzNamedLocator>& Registry() {
 
 qzNamedLocator::~qzNamedLocator() {
     Registry().Unlink(&m_registryLink);
+    if (m_model) {
+        if (m_modelAdded && m_model->GetOwner() == this) RemoveComponent(m_model);
+        delete m_model;
+        m_model = nullptr;
+    }
+}
+
+bool qzNamedLocator::SetModel(qzModel* model) {
+    if (!model || m_model || m_modelAttached) {
+        qzPrintf("qzNamedLocator::SetModel(ERROR) : %s takes one model before it starts\n", m_locatorName);
+        return false;
+    }
+    m_model = model;
+    return true;
 }
 
 void qzNamedLocator::ApplyDescriptor(const void* record) {
@@ -43,6 +59,10 @@ void qzNamedLocator::Start() {
     qzWorldObject::Start();
     SetId(kLocatorId);
     if (!IsRegistered()) Registry().PushBack(&m_registryLink, this);
+    if (!m_model) return;
+    m_model->SetScroll(m_blend[0], m_blend[1]);
+    if (!m_keepNodeBit) m_model->SetNodeBit2(true);
+    m_modelAttached = true;
 }
 
 void qzNamedLocator::Update(float step) {
@@ -50,13 +70,15 @@ void qzNamedLocator::Update(float step) {
 }
 
 void qzNamedLocator::AttachToRoot() {
-    if (m_attachedToRoot) return;
-    qzSceneRoot* sceneRoot = GetSceneRoot();
-    qzEntity* root = sceneRoot ? sceneRoot->RootEntity() : nullptr;
-    if (!root || root == this) return;
-    if (qzGameObject* parent = GetParent()) parent->RemoveChild(this);
-    root->AddChild(this);
-    m_attachedToRoot = true;
+    if (!m_attachedToRoot) {
+        qzSceneRoot* sceneRoot = GetSceneRoot();
+        qzEntity* root = sceneRoot ? sceneRoot->RootEntity() : nullptr;
+        if (!root || root == this) return;
+        if (qzGameObject* parent = GetParent()) parent->RemoveChild(this);
+        root->AddChild(this);
+        m_attachedToRoot = true;
+    }
+    if (m_model && m_modelAttached && !m_modelAdded) m_modelAdded = AddComponent(m_model);
 }
 
 qzNamedLocator* FindNamedLocator(const char* name) {

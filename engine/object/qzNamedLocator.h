@@ -1,12 +1,15 @@
 // A placed world object registered under a name, so that other objects can find it (FindNamedLocator)
-// and hang it under their scene's root (AttachToRoot). A locator may carry a model component; one
-// without a model leaves the model steps out.
+// and hang it under their scene's root (AttachToRoot). A locator may carry a model component, given
+// before it starts: Start sets the model's scrolling and fog bit from the record, AttachToRoot adds it
+// as a component. One without a model leaves the model steps out.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/qzIntrusiveList.h"
 #include "engine/object/qzWorldObject.h"
+
+class qzModel;
 
 class qzNamedLocator : public qzWorldObject {
     QZ_OBJECT_CLASS(qzNamedLocator, qzWorldObject, qzClassId::qzNamedLocator)
@@ -17,19 +20,28 @@ public:
     static constexpr int32_t kLocatorId = 30;
 
     qzNamedLocator() = default;
-    // Leaves the registry, then the world object's destruction.
+    // Leaves the registry, removes and deletes its model, then the world object's destruction.
     ~qzNamedLocator() override;
 
     // Slot 2: the world object's record, then the locator's flag byte, values and name
     // (qzNamedLocatorRecord).
     void ApplyDescriptor(const void* record) override;
-    // Slot 7: id 30 and the registry's tail.
+    // Slot 7: id 30 and the registry's tail; then the model, when there is one, scrolls by the record's
+    // two values (none when both are 0), loses its depth fog unless the record keeps the bit, and
+    // counts as the locator's.
     void Start() override;
     // Slot 11: the entity's update, without the world object's time scale and state machine.
     void Update(float step) override;
 
-    // The first time: the locator moves under its scene root's root entity.
+    // The first time: the locator moves under its scene root's root entity; then, once, its model
+    // becomes one of its components.
     void AttachToRoot();
+
+    // Takes over model (deleted with the locator); only before Start, and only when it has none.
+    bool SetModel(qzModel* model);
+    qzModel* GetModel() const { return m_model; }
+    bool IsModelAttached() const { return m_modelAttached; }
+    bool IsModelAdded() const { return m_modelAdded; }
 
     // Never null; at most 31 characters.
     const char* GetLocatorName() const { return m_locatorName; }
@@ -47,6 +59,9 @@ private:
     char m_locatorName[kNameSize] = {};
     qzListLink<qzNamedLocator> m_registryLink;
     bool m_attachedToRoot = false;
+    qzModel* m_model = nullptr;
+    bool m_modelAttached = false;
+    bool m_modelAdded = false;
     bool m_keepNodeBit = false;
     float m_blend[2] = {};
     uint32_t m_parameters[6] = {};

@@ -12,6 +12,7 @@
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
 #include "engine/object/qzLightComponent.h"
+#include "engine/object/qzModelFuture.h"
 #include "engine/object/qzMultiAnim.h"
 #include "engine/object/qzNamedLocator.h"
 #include "engine/object/qzObjectFactory.h"
@@ -49,6 +50,7 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzLayerLink, "qzLayerLink", &qzMakeObject<qzLayerLink>, sizeof(qzLayerLinkRecord)},
     {qzClassId::qzAnimInstance, "qzAnimInstance", &qzMakeObject<qzAnimInstance>, kHeader},
     {qzClassId::qzFuture, "qzFuture", &qzMakeObject<qzFuture>, kHeader},
+    {qzClassId::qzModelFuture, "qzModelFuture", &qzMakeObject<qzModelFuture>, kHeader},
     {qzClassId::qzObjectSpawnComponent, "qzObjectSpawnComponent", &qzMakeObject<qzObjectSpawnComponent>,
      sizeof(qzObjectSpawnComponentRecord)},
     {qzClassId::qzEntitySpawner, "qzEntitySpawner", &qzMakeObject<qzEntitySpawner>,

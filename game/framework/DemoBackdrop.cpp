@@ -9,6 +9,7 @@
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTextureCache.h"
+#include "game/framework/DemoCreatures.h"
 #include "game/framework/DemoModel.h"
 #include "game/framework/DemoSprite.h"
 
@@ -103,13 +104,16 @@ void DemoBackdrop::Install() {
         delete g_installed;
         g_installed = nullptr;
     }
-    // The creatures in front of it, each without the other when one is missing.
-    DemoSprite::Install();
+    // The creatures in front of it, lit by the model's two lights, each without the other when one is
+    // missing.
+    DemoCreatures::Install();
     DemoModel::Install();
 }
 
 void DemoBackdrop::Uninstall() {
     DemoModel::Uninstall();
+    DemoCreatures::Uninstall();
+    // Also what the sprite batch pinned goes while the device still takes releases.
     DemoSprite::Uninstall();
     delete g_installed;
     g_installed = nullptr;

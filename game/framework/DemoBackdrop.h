@@ -38,8 +38,8 @@ public:
     // ready or when it has no device texture (a missing file): the layer's clear still shows.
     void Draw(qzRenderLayer& layer, qzRenderContext& context) override;
 
-    // The game's one backdrop, added at init and removed at shutdown, with the demo's creatures
-    // (DemoSprite) in front of it.
+    // The game's one backdrop, added at init and removed at shutdown, with the demo's lit creatures
+    // (DemoCreatures) and model (DemoModel) in front of it.
     static void Install();
     static void Uninstall();
 

@@ -1,8 +1,8 @@
-// The demo's creatures until the game's states draw their own: the demo sprite sheet drawn through the
-// sprite batch in two rows of its palette, one stepping in place and one walking to and fro, on the
-// handheld screen (256 x 192 pixels) fitted to the back buffer's height. There is no game tick yet:
-// the creatures are queued when the scene layer records, which comes before the user-interface layer
-// records the batch. Engine thread only.
+// The demo's creatures on the handheld path (the program shows the lit ones, DemoCreatures): the demo
+// sprite sheet drawn through the sprite batch in two rows of its palette, one stepping in place and one
+// walking to and fro, on the handheld screen (256 x 192 pixels) fitted to the back buffer's height. There is
+// no game tick yet: the creatures are queued when the scene layer records, which comes before the
+// user-interface layer records the batch. Engine thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
 // stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
-// palettised sprite sheet with its palette, a small model, the outline font, the logo banks, the UI
-// panels, the string table, the bitmap font and the effect bank.
+// palettised sprite sheet with its palette, the creatures' animation bank, a small model, the outline
+// font, the logo banks, the UI panels, the string table, the bitmap font and the effect bank.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -11,6 +11,7 @@
 #include "tools/demodata/DemoLogo.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
+#include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     const qzDemoSprite demoSprite = MakeDemoSprite();
     autoload.Add("autoload:demosprite.an4", demoSprite.sheet);
     autoload.Add("autoload:demosprite.pal", demoSprite.palette);
+    // The same creatures as lit sprite quads, which the demo draws under its two coloured lights.
+    const std::vector<uint8_t> demoCreatures = MakeDemoCreatureBank();
+    autoload.Add("autoload:democreature.anb", demoCreatures);
     // The small lit model above the creatures.
     const std::vector<uint8_t> demoModel = MakeDemoModel();
     autoload.Add("autoload:demomodel.qz3d", demoModel);
@@ -175,9 +179,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : demo_level::Files()) global.Add(name, bytes);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
-        demoSprite.sheet.empty() || demoModel.empty() || logo.empty() || logoGlow.empty() ||
-        strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() || sliderTrack.empty() ||
-        sliderThumb.empty() || !WritePak(folder, "autoload.pak", autoload) ||
+        demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
+        logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
+        sliderTrack.empty() || sliderThumb.empty() || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

@@ -1,5 +1,6 @@
-// Light components and pulsing lights: which property sets become lights, the pulse, the named
-// "light" circle, and which slots each gives back.
+// Light components and pulsing lights: which property sets become lights (also from a model's frame
+// data, read at the model's time), the pulse, the named "light" circle, and which slots each gives
+// back.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,10 +11,12 @@
 #include "engine/object/qzAnimInstance.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzLightComponent.h"
+#include "engine/object/qzModel.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzPulsingLight.h"
 #include "engine/render/qzLightTable.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/ModelTestFixture.h"
 #include "tests/engine/render/AnimTestSupport.h"
 
 namespace {
@@ -104,6 +107,81 @@ TEST_F(LightTest, PropertySetsUpToTheFirstMissingNumberBecomeLights) {
     EXPECT_EQ(lights.GetLightCount(), 1u);
     EXPECT_FALSE(Table().flags[first] & kOn);
     EXPECT_FALSE(Table().flags[lights.GetSlot(1)] & kOn);
+}
+
+// A property of integers, one per key time (none: constant).
+qzModelPropertySpec IntProperty(const char* name, std::vector<uint32_t> values, std::vector<float> times) {
+    qzModelPropertySpec p;
+    p.key = model_test::Hash(name);
+    p.type = 3;
+    p.elements = qzModelWriter::Ints(values);
+    p.times = std::move(times);
+    return p;
+}
+
+qzModelPropertyGroupSpec ModelLight(const char* name, float x, float radius, std::vector<uint32_t> active,
+                                    std::vector<float> times) {
+    using model_test::FloatProperty;
+    qzModelPropertyGroupSpec group;
+    group.key = model_test::Hash(name);
+    group.properties = {IntProperty("active", active, times), FloatProperty("shape", {x, 2, 3, radius}, {}),
+                        FloatProperty("red", {1}, {}),        FloatProperty("green", {0.5f}, {}),
+                        FloatProperty("pulsemax", {1}, {}),   IntProperty("group1", {1}, {})};
+    return group;
+}
+
+class LightModelTest : public ModelFixture {
+protected:
+    void SetUp() override {
+        ModelFixture::SetUp();
+        qzLightTable::Clear();
+        qzTransformStack::Reset();
+    }
+    void TearDown() override {
+        qzLightTable::Clear();
+        ModelFixture::TearDown();
+    }
+};
+
+TEST_F(LightModelTest, AModelsPropertyGroupsAreReadAtTheModelsTime) {
+    // "light" always on; "light1" on for the first second of two.
+    qzModelSpec spec = model_test::Triangle(
+        {ModelLight("light", 1, 4, {1}, {}), ModelLight("light1", 5, 6, {1, 0}, {0, 1})});
+    spec.hasSkeleton = true;
+    spec.skeleton.length = 2.0f;
+    AddModel("m:lamp.qz3d", spec);
+    qzModel model("m:lamp.qz3d", nullptr, nullptr);
+    ASSERT_EQ(model.State(), qzModel::LoadState::kLoaded);
+    qzLightComponent lights;
+    lights.SetModelFrameData(&model.FirstGroup().frameData);
+
+    // An update hands the frame data the model's time before it moves on.
+    model.SetTime(0.5f);
+    model.Update(0.0f);
+    lights.Update(0.0f);
+    ASSERT_EQ(lights.GetLightCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const int32_t slot = lights.GetSlot(i);
+        ASSERT_GE(slot, 0);
+        EXPECT_TRUE(qzLightTable::Get().flags[slot] & kOn) << i;
+        EXPECT_EQ(qzLightTable::Get().position[slot].x, i == 0 ? 1.0f : 5.0f);
+        EXPECT_EQ(qzLightTable::Get().shader[slot].position[3], i == 0 ? 4.0f : 6.0f);
+        EXPECT_FLOAT_EQ(qzLightTable::Get().shader[slot].color[1], 0.5f);
+        EXPECT_EQ(qzLightTable::Get().kindMask[slot], 1u) << "an integer group flag of 1";
+    }
+
+    // Past the second key "light1" reads 0: hidden; "light" stays.
+    model.SetTime(1.5f);
+    model.Update(0.0f);
+    lights.Update(0.0f);
+    EXPECT_EQ(lights.GetLightCount(), 2u);
+    EXPECT_TRUE(qzLightTable::Get().flags[lights.GetSlot(0)] & kOn);
+    EXPECT_FALSE(qzLightTable::Get().flags[lights.GetSlot(1)] & kOn);
+
+    // Without frame data the property mode stops: the lights keep their last state.
+    lights.SetModelFrameData(nullptr);
+    lights.Update(0.0f);
+    EXPECT_TRUE(qzLightTable::Get().flags[lights.GetSlot(0)] & kOn);
 }
 
 TEST_F(LightTest, CountStopsAtTheFirstMissingSet) {

@@ -1,11 +1,13 @@
 // The model-stream component and its streamer: model paths built from the pak name (bounded), groups
 // loaded inside the load cone and dropped outside the keep cone with their subtrees, the state of a
 // group between the cones kept, no loads while more than ten are pending, every group inside under
-// zeroed cones, and loaded meshes that outlive their model in the scene layer.
+// zeroed cones, and loaded meshes that outlive their model in the scene layer; files not yet in memory
+// fetched, checked and relocated by the background loader (driven step by step, and on its thread).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzRenderLayer.h"
 #include "tests/engine/object/ModelTestFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ protected:
     void SetUp() override {
         ModelFixture::SetUp();
         AddModel("m:tri.qz3d", Triangle());
-        m_component = std::make_unique<qzModelStreamComponent>();
+        m_component = std::make_unique<qzModelStreamComponent>(false);
         m_component->SetPakName("m");
         m_descriptor.assign(qzStreamedGroupDescriptor::kMinSize + 8, 0);
         memcpy(m_descriptor.data() + qzStreamedGroupDescriptor::kName, "tri", 4);
@@ -83,12 +86,17 @@ protected:
         m_component.reset();
         ModelFixture::TearDown();
     }
-    qzStreamedGroup Group(float degrees, uint32_t subtree) {
+    qzStreamedGroup Group(float degrees, uint32_t subtree, const char* name = nullptr) {
         qzStreamedGroup g;
+        if (name) {
+            m_named.push_back(m_descriptor);
+            memcpy(m_named.back().data() + qzStreamedGroupDescriptor::kName, name, strlen(name) + 1);
+            g.descriptor = m_named.back().data();
+        }
         g.centre = At(degrees);
         g.radius = 0.0f;
         g.subtreeSize = subtree;
-        g.descriptor = m_descriptor.data();
+        if (!name) g.descriptor = m_descriptor.data();
         g.descriptorSize = m_descriptor.size();
         return g;
     }
@@ -99,6 +107,7 @@ protected:
     }
 
     std::vector<uint8_t> m_descriptor;
+    std::deque<std::vector<uint8_t>> m_named;
     std::unique_ptr<qzModelStreamComponent> m_component;
 };
 
@@ -130,12 +139,68 @@ TEST_F(qzModelStreamerTest, GroupsLoadInsideTheLoadConeAndGoOutsideTheKeepCone) 
 TEST_F(qzModelStreamerTest, MoreThanTenPendingLoadsPostponeEveryLoad) {
     qzModelStreamer& streamer = m_component->Streamer();
     streamer.SetGroups({Group(0, 0), Group(10, 0)});
-    m_component->pendingLoads = 11;
+    qzModelStreamLoader& loader = m_component->Loader();
+    for (int i = 0; i < 11; ++i) ASSERT_TRUE(loader.Request(("m:far" + std::to_string(i) + ".qz3d").c_str()));
+    EXPECT_TRUE(loader.Request("m:far0.qz3d")) << "asked again, counted once";
+    ASSERT_EQ(m_component->PendingLoads(), 11u);
     streamer.Walk(Cone(30), Cone(40));
     EXPECT_EQ(Loaded(), (std::vector<int>{0, 0}));
-    m_component->pendingLoads = 10;
+
+    // One of them is refused (no such file): taken out once no walk has taken it.
+    LogCapture log;
+    ASSERT_TRUE(loader.RunOne());
+    m_component->Update(0.0f);
+    EXPECT_EQ(m_component->PendingLoads(), 11u) << "ready, until the next poll";
+    m_component->Update(0.0f);
+    EXPECT_EQ(m_component->PendingLoads(), 10u);
     streamer.Walk(Cone(30), Cone(40));
     EXPECT_EQ(Loaded(), (std::vector<int>{1, 1}));
+}
+
+TEST_F(qzModelStreamerTest, AFileNotHereYetIsFetchedByTheLoaderAndLoadsInALaterWalk) {
+    qzModelStreamer& streamer = m_component->Streamer();
+    streamer.SetGroups({Group(0, 0, "late"), Group(10, 0)});
+    streamer.Walk(Cone(30), Cone(40));
+    EXPECT_EQ(Loaded(), (std::vector<int>{0, 1})) << "the resident one loads at once";
+    EXPECT_EQ(m_component->PendingLoads(), 1u);
+    EXPECT_FALSE(m_resources.HasHandle("m:late.qz3d")) << "the engine thread starts no read";
+
+    // The file arrives; the loader checks and relocates it, the component's poll makes it ready.
+    AddModel("m:late.qz3d", Triangle());
+    qzResourceHandle* file = m_handles.back();
+    EXPECT_FALSE(file->flags & kResourceRelocated);
+    streamer.Walk(Cone(30), Cone(40));
+    EXPECT_EQ(Loaded(), (std::vector<int>{0, 1})) << "here now, but the loader's until it is done";
+    EXPECT_TRUE(m_component->Loader().RunOne());
+    EXPECT_FALSE(m_component->Loader().RunOne()) << "nothing more to do";
+    EXPECT_TRUE(file->flags & kResourceRelocated) << "on the loader's side";
+    m_component->Update(0.0f);
+    const int32_t references = file->RefCount();
+    streamer.Walk(Cone(30), Cone(40));
+    EXPECT_EQ(Loaded(), (std::vector<int>{1, 1}));
+    ASSERT_NE(streamer.Groups()[0].meshes, nullptr);
+    EXPECT_EQ(m_component->PendingLoads(), 0u);
+    EXPECT_EQ(file->RefCount(), references - 1) << "the loader's reference went with the load";
+}
+
+TEST_F(qzModelStreamerTest, TheLoadersThreadPreparesARequestedFile) {
+    AddModel("m:threaded.qz3d", Triangle());
+    qzResourceHandle* file = m_handles.back();
+    {
+        qzModelStreamComponent component(true);
+        qzModelStreamLoader& loader = component.Loader();
+        EXPECT_FALSE(loader.IsActive()) << "no thread before the first request";
+        ASSERT_TRUE(loader.Request("m:threaded.qz3d"));
+        EXPECT_TRUE(loader.IsActive());
+        // The thread's work is waited for by polling, as the component's update does each frame.
+        while (loader.Poll() == 0) sys::YieldThread();
+        EXPECT_TRUE(file->flags & kResourceRelocated);
+        qzResourceHandle* taken = loader.TakeReady("m:threaded.qz3d");
+        EXPECT_EQ(taken, file);
+        m_resources.Release(taken);
+        ASSERT_TRUE(loader.Request("m:threaded2.qz3d")); // refused later, released with the loader
+    }
+    EXPECT_EQ(file->RefCount(), 1) << "only the fixture's reference is left";
 }
 
 TEST_F(qzModelStreamerTest, ZeroedConesHoldEveryGroup) {
