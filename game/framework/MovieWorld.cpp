@@ -1,11 +1,13 @@
 #include "game/framework/MovieWorld.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/app/qzEngine.h"
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 #include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzMoviePlayer.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/state/qzStateManager.h"
@@ -30,9 +32,13 @@ MovieWorld::MovieWorld() {
 MovieWorld::MovieWorld(const uint8_t* stateData) : qzWorld(stateData) {
     if (qzEngine* engine = qzEngine::Instance()) engine->SetTitleText(kWindowTitle);
     TakeIndex();
+    m_player = new (std::nothrow) qzMoviePlayer();
+    if (!m_player) qzPrintf("MovieWorld(ERROR) : no movie player\n");
 }
 
 MovieWorld::~MovieWorld() {
+    delete m_player;
+    m_player = nullptr;
     SetMovieClear(false, 0);
     qzAnimBank::WaitForPageLoads();
 }
@@ -58,11 +64,12 @@ void MovieWorld::FillDescriptor(void* record) {
 
 void MovieWorld::OnEnter() {
     SetMovieClear(true, kClearColor);
+    if (m_hasMovie && m_player) m_player->Open(MovieName(m_movieIndex));
     if (!m_hasMovie) qzPrintf("MovieWorld: no movie for index %u, on to \"%s\"\n", m_movieIndex, kNextState);
 }
 
 bool MovieWorld::MoviePlaying() const {
-    return false;
+    return m_player && !m_player->Ended();
 }
 
 void MovieWorld::UpdateState() {
@@ -75,5 +82,6 @@ void MovieWorld::UpdateState() {
             ++m_clientRequests;
         }
     }
+    if (m_player) m_player->Update(FrameStep());
     qzWorld::UpdateState();
 }

@@ -7,6 +7,8 @@
 
 #include "engine/object/qzWorld.h"
 
+class qzMoviePlayer;
+
 class MovieWorld : public qzWorld {
     QZ_OBJECT_CLASS(MovieWorld, qzWorld, qzClassId::MovieWorld)
 
@@ -30,9 +32,11 @@ public:
     // Slot 3: the state data (with the index in it) back into the record.
     void FillDescriptor(void* record) override;
 
-    // The movie layer clears to black; the movie of the index is opened.
+    // The movie layer clears to black; the movie of the index is opened (one that cannot be opened
+    // leaves the player ended).
     void OnEnter() override;
-    // Asks for "Client" once the movie is over and no switch runs; then the world's update.
+    // Asks for "Client" once the movie is over and no switch runs; then the player's and the world's
+    // update.
     void UpdateState() override;
 
     // The movie of an index, or none for an index past the table.
@@ -44,6 +48,8 @@ public:
     // The pak the movies are read from, or none for an index past it.
     const char* PakName() const { return m_pakName; }
     bool IsReady() override { return m_ready != 0; }
+    // The player of the state made from a state record; none for one made by type hash.
+    qzMoviePlayer* Player() const { return m_player; }
     // Requests of "Client" this state has made (the manager took each).
     uint32_t ClientRequests() const { return m_clientRequests; }
 
@@ -52,6 +58,7 @@ private:
     // True while a movie plays.
     bool MoviePlaying() const;
 
+    qzMoviePlayer* m_player = nullptr;
     uint32_t m_movieIndex = 0;
     const char* m_pakName = nullptr;
     uint8_t m_ready = 1;

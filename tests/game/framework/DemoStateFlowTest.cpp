@@ -6,6 +6,11 @@
 #include "engine/core/qzServices.h"
 #include "engine/object/qzComponent.h"
 #include "engine/object/qzWorld.h"
+#include "engine/object/qzMoviePlayer.h"
+#include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzMovieRenderable.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
@@ -17,6 +22,13 @@
 #include "tools/qzStateTableWriter.h"
 
 namespace {
+
+// A movie picture left in the movie layer goes at its next draw; the tests have no frames, so they
+// draw it once themselves after its player has gone.
+void DropMoviePicture(qzMovieRenderable* picture) {
+    if (picture && picture->IsDead() && picture->layerMask)
+        picture->Draw(*qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie), qzRenderContext::Current());
+}
 
 constexpr float kStep = 1.0f / 60.0f;
 
@@ -37,6 +49,11 @@ protected:
         qzStateManager::Init();
         // The banks the quit box drew with go while their resource manager is still here.
         qzAnimBank::WaitForPageLoads();
+        // The movie player's picture queues its own deletion when it leaves.
+        for (uint32_t i = 0; i < 2; ++i) {
+            qzGpuReleaseList::Get(i).Run();
+            qzGpuReleaseList::Get(i).Rewind();
+        }
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
         resources.Release(held);
         GameTick::Get().Reset();
@@ -75,12 +92,16 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichL
     EXPECT_TRUE(flow.LeftLogo());
     EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("Intro"));
     std::vector<uint32_t> seen;
+    qzMovieRenderable* picture = nullptr;
     for (int i = 0; i < 20 && LiveClass() != qzClassId::TestWorld; ++i) {
         Frame();
         if (LiveClass() && (seen.empty() || seen.back() != LiveClass())) seen.push_back(LiveClass());
+        if (LiveClass() == qzClassId::MovieWorld && qzMoviePlayer::Current())
+            picture = qzMoviePlayer::Current()->Renderable();
     }
     EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::MovieWorld, qzClassId::TestWorld}));
     ASSERT_EQ(LiveClass(), qzClassId::TestWorld);
+    DropMoviePicture(picture);
     Frame();
     // The main state carries the bloom pulse, made once, and runs the handheld game.
     qzWorld* world = qzStateManager::LiveState(0);

@@ -7,6 +7,10 @@
 #include "engine/core/qzEngineServices.h"
 #include "engine/object/qzClassIds.h"
 #include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzMoviePlayer.h"
+#include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzMovieRenderable.h"
+#include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/ui/qzUIRoot.h"
@@ -24,6 +28,13 @@
 
 namespace {
 
+// A movie picture left in the movie layer goes at its next draw; the tests have no frames, so they
+// draw it once themselves after its player has gone.
+void DropMoviePicture(qzMovieRenderable* picture) {
+    if (picture && picture->IsDead() && picture->layerMask)
+        picture->Draw(*qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie), qzRenderContext::Current());
+}
+
 class HostStatesTest : public EngineStateTest {
 protected:
     void SetUp() override {
@@ -38,6 +49,11 @@ protected:
     }
     void TearDown() override {
         EngineStateTest::TearDown();
+        // The movie player's picture queues its own deletion when it leaves.
+        for (uint32_t i = 0; i < 2; ++i) {
+            qzGpuReleaseList::Get(i).Run();
+            qzGpuReleaseList::Get(i).Rewind();
+        }
         InstallGameStateFactories();
         GameTick::Get().Reset();
         GameStateStack::Get().Reset();
@@ -155,37 +171,49 @@ TEST_F(HostStatesTest, MovieIndicesPastTheTableHaveNoMovie) {
     }
 }
 
+// Index 5 has no movie; index 0 names one the resources do not hold, which leaves the player ended.
 TEST_F(HostStatesTest, MovieStateWithoutAMovieRequestsTheClientOnceAndTheMainStateRuns) {
-    Load({MovieEntry(5), Entry("Client", kStateKind_Test)});
-    ASSERT_TRUE(qzStateManager::RequestState(0));
-    Settle();
-    auto* movie = dynamic_cast<MovieWorld*>(Live());
-    ASSERT_NE(movie, nullptr);
-    EXPECT_FALSE(movie->HasMovie());
+    for (uint32_t index : {5u, 0u}) {
+        SCOPED_TRACE(index);
+        qzStateManager::Init();
+        qzStateManager::SetTransition(&transition);
+        Load({MovieEntry(index), Entry("Client", kStateKind_Test)});
+        ASSERT_TRUE(qzStateManager::RequestState(0));
+        Settle();
+        auto* movie = dynamic_cast<MovieWorld*>(Live());
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(movie->HasMovie(), index == 0);
+        ASSERT_NE(movie->Player(), nullptr);
+        EXPECT_TRUE(movie->Player()->Ended());
+        qzMovieRenderable* picture = movie->Player()->Renderable();
 
-    // The first update asks; the fade-out keeps the state running for several more frames.
-    qzStateManager::Update();
-    EXPECT_EQ(movie->ClientRequests(), 1u);
-    EXPECT_EQ(qzStateManager::RequestedState(), 1);
-    int frames = 0;
-    while (qzStateManager::LiveState(0) == movie && frames < 50) {
+        // The first update asks; the fade-out keeps the state running for several more frames.
         qzStateManager::Update();
-        ++frames;
-        if (qzStateManager::LiveState(0) == movie) {
-            EXPECT_EQ(movie->ClientRequests(), 1u);
+        EXPECT_EQ(movie->ClientRequests(), 1u);
+        EXPECT_EQ(qzStateManager::RequestedState(), 1);
+        int frames = 0;
+        while (qzStateManager::LiveState(0) == movie && frames < 50) {
+            qzStateManager::Update();
+            ++frames;
+            if (qzStateManager::LiveState(0) == movie) {
+                EXPECT_EQ(movie->ClientRequests(), 1u);
+            }
         }
+        ASSERT_GT(frames, 1);
+        Settle();
+        DropMoviePicture(picture);
+        auto* main = dynamic_cast<TestWorld*>(Live());
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(TestWorld::Current(), main);
+        EXPECT_EQ(qzStateManager::CurrentState(), 1);
+        // The handheld game started inside the main state's entry, and each frame runs one tick of it.
+        EXPECT_EQ(GameStateStack::Get().Top(), 3);
+        const uint32_t host = HostFrameCounter();
+        qzStateManager::Update();
+        EXPECT_EQ(HostFrameCounter(), host + 1);
+        if (held) resources.Release(held);
+        held = nullptr;
     }
-    ASSERT_GT(frames, 1);
-    Settle();
-    auto* main = dynamic_cast<TestWorld*>(Live());
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(TestWorld::Current(), main);
-    EXPECT_EQ(qzStateManager::CurrentState(), 1);
-    // The handheld game started inside the main state's entry, and each frame runs one tick of it.
-    EXPECT_EQ(GameStateStack::Get().Top(), 3);
-    const uint32_t host = HostFrameCounter();
-    qzStateManager::Update();
-    EXPECT_EQ(HostFrameCounter(), host + 1);
 }
 
 TEST_F(HostStatesTest, EitherSuspendByteStopsTheWholeFrame) {
