@@ -12,6 +12,7 @@
 #include "engine/core/qzLog.h"
 #include "game/framework/DemoBackdrop.h"
 #include "game/framework/DemoStateFlow.h"
+#include "game/framework/GameStateFactory.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -53,6 +54,8 @@ void ShutdownGame() {
 
 int main(int argc, char** argv) {
     qzSetPrintHook(&PrintToStderr);
+    // Installed before main already; the call keeps the game's factories in the program.
+    InstallGameStateFactories();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.
     if (!WatchQuitSignals()) qzPrintf("main: SIGINT and SIGTERM end the program without its shutdown\n");
     if (!PlatformInit(argc, argv)) {

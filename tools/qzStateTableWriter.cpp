@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/state/qzStateManager.h"
+#include "game/framework/MovieWorld.h"
 #include "tools/qzBlobWriter.h"
 
 std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries) {
@@ -39,7 +40,7 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 }
 
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
-    std::vector<qzStateTableSourceEntry> entries(3);
+    std::vector<qzStateTableSourceEntry> entries(5);
     entries[0].kind = kStateKind_Wait;
     entries[0].argument = 1;
     entries[0].name = "Dev Init";
@@ -47,6 +48,13 @@ std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
     entries[1].name = "QZSplash";
     entries[2].kind = kStateKind_Std;
     entries[2].name = "BlankState";
+    // The intro movie, which moves on to the game by itself.
+    entries[3].kind = kStateKind_Movie;
+    entries[3].name = "Intro";
+    const uint32_t movieIndex = 0;
+    std::memcpy(entries[3].stateData.data() + MovieWorld::kMovieIndexAt, &movieIndex, sizeof movieIndex);
+    entries[4].kind = kStateKind_Test;
+    entries[4].name = MovieWorld::kNextState;
     return entries;
 }
 

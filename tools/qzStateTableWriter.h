@@ -19,7 +19,8 @@ struct qzStateTableSourceEntry {
 std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries);
 
 // The states of the demo data: "Dev Init", the wait state the engine starts with, which passes on to
-// "QZSplash", the logo screen; the game then asks for "BlankState", a standard world.
+// "QZSplash", the logo screen; the game then asks for "Intro", the movie state, which hands over to
+// "Client", the main game state. "BlankState", a standard world, is there for the engine's own states.
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries();
 // The demo data's "autoload:gamestates.gsb".
 std::vector<uint8_t> BuildDemoStateTable();

@@ -6,6 +6,7 @@
 #include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
+#include "game/framework/TestWorld.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ bool DemoQuitBox::Open() {
 
 void DemoQuitBox::Update(float step) {
     if (!qzUI::IsInitialised()) return;
-    qzUIRoot::Get().Update(step);
+    // The main game state runs the UI root's frame itself.
+    if (!TestWorld::Current()) qzUIRoot::Get().Update(step);
     if (!IsAsking() || qzUIMessageBox::result == qzUIMessageBox::kResult_Pending) return;
     if (qzUIMessageBox::result == qzUIMessageBox::kResult_Yes) {
         m_answer = kYes;
@@ -67,7 +69,8 @@ void DemoQuitBox::Update(float step) {
 
 void DemoQuitBox::Close() {
     if (!m_box) return;
-    qzUI::DestroyGroup(kGroupName);
-    qzUI::Shutdown();
+    if (qzUI::IsInitialised()) qzUI::DestroyGroup(kGroupName);
+    // The kit stays while the main game state uses it.
+    if (!TestWorld::Current()) qzUI::Shutdown();
     m_box = nullptr;
 }

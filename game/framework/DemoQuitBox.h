@@ -1,7 +1,8 @@
-// The demo's question on the standard world: a yes/no message box "Quit the demo?" of the UI node
+// The demo's question on the main game state: a yes/no message box "Quit the demo?" of the UI node
 // kit, answered by the keyboard (arrows, Return) or the mouse. "Yes" asks the program to quit, "no"
-// closes the box. It owns the UI kit while it runs: Open initialises it at the back buffer's size and
-// Close shuts it down. Engine thread only.
+// closes the box. Without a main game state it owns the UI kit while it runs (Open initialises it at
+// the back buffer's size, Update runs the UI root's frame, Close shuts it down); with one, the main
+// state owns the kit and runs its frame. Engine thread only.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
 #include "game/framework/GameSoundPlayer.h"
+#include "game/framework/TestWorld.h"
 
 namespace {
 
@@ -17,17 +18,17 @@ void AttachBloomPulse(qzWorld* world) {
     std::strncpy(reinterpret_cast<char*>(record.scriptData), DemoStateFlow::kBloomPulseScript,
                  sizeof(record.scriptData) - 1);
     if (world && qzCreateObject(qzClassId::qzScriptedComponent, world, &record))
-        qzPrintf("DemoStateFlow: \"%s\" pulses its bloom from \"%s\"\n", DemoStateFlow::kStateAfterLogo,
+        qzPrintf("DemoStateFlow: \"%s\" pulses its bloom from \"%s\"\n", DemoStateFlow::kGameState,
                  DemoStateFlow::kBloomPulseScript);
     else
         qzPrintf("DemoStateFlow(ERROR) : no scripted component for \"%s\"\n",
                  DemoStateFlow::kBloomPulseScript);
 }
 
-// The standard world carries the game's sound player and plays the title music.
+// The main state makes the game's sound player; a world without one gets one here.
 void StartMusic(qzWorld* world) {
-    if (!world || GameSoundPlayer::Current()) return;
-    world->AddChild(new GameSoundPlayer());
+    if (!world) return;
+    if (!GameSoundPlayer::Current()) world->AddChild(new GameSoundPlayer());
     PlayMusic(DemoStateFlow::kMusic);
 }
 
@@ -35,7 +36,8 @@ void StartMusic(qzWorld* world) {
 
 void DemoStateFlow::Update(float step) {
     m_quitBox.Update(step);
-    UpdateSoundFocus();
+    // While the main state runs, its game tick follows the focus.
+    if (!TestWorld::Current()) UpdateSoundFocus();
     // Only a state that has been created counts: during a switch the old one may still be live.
     if (qzStateManager::Countdown() != 0 || qzStateManager::LiveStateCount() == 0) return;
     const int32_t current = qzStateManager::CurrentState();
@@ -44,7 +46,7 @@ void DemoStateFlow::Update(float step) {
         m_loggedState = current;
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
-        if (record.kind == kStateKind_Std && record.name && std::strcmp(record.name, kStateAfterLogo) == 0) {
+        if (record.kind == kStateKind_Test && record.name && std::strcmp(record.name, kGameState) == 0) {
             AttachBloomPulse(qzStateManager::LiveState(0));
             m_quitBox.Open();
             StartMusic(qzStateManager::LiveState(0));

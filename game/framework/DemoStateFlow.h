@@ -1,8 +1,8 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
-// asks for the standard world, whose bloom then pulses from a scripted component, which plays the
-// title music and asks whether to quit the demo. Each state it sees running is logged. Engine thread
-// only.
+// asks for the intro movie, which hands over to the main game state by itself; the main state's bloom
+// then pulses from a scripted component, it plays the title music and asks whether to quit the demo.
+// Each state it sees running is logged. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,15 @@
 class DemoStateFlow {
 public:
     static constexpr float kLogoSeconds = 4.0f;
-    static constexpr const char* kStateAfterLogo = "BlankState";
+    static constexpr const char* kStateAfterLogo = "Intro";
+    // The state the intro hands over to, which the demo dresses.
+    static constexpr const char* kGameState = "Client";
     static constexpr const char* kBloomPulseScript = "autoload:bloompulse.lua";
     static constexpr int32_t kMusic = 253; // MUSIC_SEQ_TITLE_SCREEN
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
     // since the last call, counts the time the logo screen has run and asks for the next state once;
-    // the standard world, once it runs, gets a scripted component that pulses the bloom and opens the
+    // the main game state, once it runs, gets a scripted component that pulses the bloom and opens the
     // quit box, which is updated every frame from then on.
     void Update(float step);
     // At the game's shutdown: the quit box and the UI kit go.

@@ -56,6 +56,8 @@ public:
 
     // Player 0's input map (none: no buttons).
     void SetInputMap(const qzInputMap* map) { m_inputMap = map; }
+    // The current input map the whole game reads.
+    const qzInputMap* InputMap() const { return m_inputMap; }
     // Replaces the input reader (none: back to the input map).
     void SetInputSource(InputSource source) { m_inputSource = source; }
 

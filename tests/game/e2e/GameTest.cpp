@@ -194,23 +194,24 @@ TEST(Game, AQuitSignalEndsTheProgramLikeClosingTheWindow) {
     }
 }
 
-// The demo's engine states: the start-up's wait state, the logo screen for four seconds, then the
-// standard world with the title music, each switch behind the default fades; the standard world asks
-// whether to quit.
-TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoIntoTheStandardWorld) {
+// The demo's engine states: the start-up's wait state, the logo screen for four seconds, the intro
+// movie state, then the main game state with the title music, each switch behind the default fades;
+// the main state asks whether to quit.
+TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoAndTheIntroIntoTheGame) {
     const std::string home = TempDir("states");
     Program program(QZ_GAME_PROGRAM, home);
     ASSERT_TRUE(program.Started());
     const char* steps[] = {
         "DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs",
         "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
-        "DemoStateFlow: the logo has shown for 4.0 s, on to \"BlankState\"",
-        "DemoStateFlow: state 2 \"BlankState\" (kind 5) runs",
-        "DemoStateFlow: \"BlankState\" pulses its bloom from \"autoload:bloompulse.lua\"",
+        "DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\"",
+        "DemoStateFlow: state 3 \"Intro\" (kind 9) runs",
+        "DemoStateFlow: state 4 \"Client\" (kind 8) runs",
+        "DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\"",
         "DemoQuitBox: asks \"Quit the demo?\"",
         "Playing Music 253",
     };
-    ASSERT_TRUE(program.WaitFor(steps[6])) << program.Text();
+    ASSERT_TRUE(program.WaitFor(steps[7])) << program.Text();
     // Let the pulse's coroutine run a while: a script error would be logged.
     ::usleep(500 * 1000);
     ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);

@@ -6,13 +6,29 @@
 #include "engine/core/qzServices.h"
 #include "engine/object/qzComponent.h"
 #include "engine/object/qzWorld.h"
+#include "engine/object/qzMoviePlayer.h"
+#include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzMovieRenderable.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzAnimBank.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
 #include "game/framework/DemoStateFlow.h"
+#include "game/framework/GameStateFactory.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/TestWorld.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzStateTableWriter.h"
 
 namespace {
+
+// A movie picture left in the movie layer goes at its next draw; the tests have no frames, so they
+// draw it once themselves after its player has gone.
+void DropMoviePicture(qzMovieRenderable* picture) {
+    if (picture && picture->IsDead() && picture->layerMask)
+        picture->Draw(*qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie), qzRenderContext::Current());
+}
 
 constexpr float kStep = 1.0f / 60.0f;
 
@@ -20,6 +36,8 @@ class DemoStateFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qzStateManager::Init();
+        qzStateManager::SetStateFactory(&CreateGameStateByKind);
+        GameTick::Get().Reset();
         qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
         bytes = BuildDemoStateTable();
         held = resources.Acquire(qzStateManager::kStateTableName, bytes.data(), uint32_t(bytes.size()));
@@ -27,9 +45,18 @@ protected:
         qzStateManager::SetActive(true);
     }
     void TearDown() override {
+        flow.Shutdown();
         qzStateManager::Init();
+        // The banks the quit box drew with go while their resource manager is still here.
+        qzAnimBank::WaitForPageLoads();
+        // The movie player's picture queues its own deletion when it leaves.
+        for (uint32_t i = 0; i < 2; ++i) {
+            qzGpuReleaseList::Get(i).Run();
+            qzGpuReleaseList::Get(i).Rewind();
+        }
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
         resources.Release(held);
+        GameTick::Get().Reset();
     }
     // One engine frame: the game's frame callback, then the states.
     void Frame() {
@@ -47,7 +74,8 @@ protected:
     DemoStateFlow flow;
 };
 
-TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheStandardWorldOnce) {
+// Logo, intro, game: the intro has no movie player here, so it hands over to the main state at once.
+TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichLeadsIntoTheGame) {
     LogCapture log;
     PushFirstStates();
     int frames = 0;
@@ -62,23 +90,34 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheStandardWorldOn
     EXPECT_FALSE(flow.LeftLogo());
     Frame();
     EXPECT_TRUE(flow.LeftLogo());
-    EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("BlankState"));
-    for (int i = 0; i < 10; ++i) Frame();
-    EXPECT_EQ(LiveClass(), qzClassId::qzStdWorld);
-    // The standard world carries the bloom pulse, made once.
+    EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("Intro"));
+    std::vector<uint32_t> seen;
+    qzMovieRenderable* picture = nullptr;
+    for (int i = 0; i < 20 && LiveClass() != qzClassId::TestWorld; ++i) {
+        Frame();
+        if (LiveClass() && (seen.empty() || seen.back() != LiveClass())) seen.push_back(LiveClass());
+        if (LiveClass() == qzClassId::MovieWorld && qzMoviePlayer::Current())
+            picture = qzMoviePlayer::Current()->Renderable();
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::MovieWorld, qzClassId::TestWorld}));
+    ASSERT_EQ(LiveClass(), qzClassId::TestWorld);
+    DropMoviePicture(picture);
+    Frame();
+    // The main state carries the bloom pulse, made once, and runs the handheld game.
     qzWorld* world = qzStateManager::LiveState(0);
     qzComponent* found[2] = {};
     EXPECT_EQ(world->FindComponents(found, 2, qzClassId::qzScriptedComponent), 1u);
-    EXPECT_TRUE(
-        log.Contains("DemoStateFlow: \"BlankState\" pulses its bloom from \"autoload:bloompulse.lua\""));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\""));
+    const uint32_t ticks = GameTick::Get().frameCounter;
+    Frame();
+    EXPECT_EQ(GameTick::Get().frameCounter, ticks + 1);
 
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs"));
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs"));
-    EXPECT_TRUE(log.Contains("DemoStateFlow: the logo has shown for 4.0 s, on to \"BlankState\""));
-    EXPECT_TRUE(log.Contains("DemoStateFlow: state 2 \"BlankState\" (kind 5) runs"));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\""));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: state 4 \"Client\" (kind 8) runs"));
     int asked = 0;
-    for (const std::string& line : log.Lines())
-        asked += line.find("on to \"BlankState\"") != std::string::npos;
+    for (const std::string& line : log.Lines()) asked += line.find("on to \"Intro\"") != std::string::npos;
     EXPECT_EQ(asked, 1);
 }
 

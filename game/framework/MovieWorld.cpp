@@ -1,0 +1,87 @@
+#include "game/framework/MovieWorld.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/app/qzEngine.h"
+#include "engine/core/qzByteRead.h"
+#include "engine/core/qzLog.h"
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzMoviePlayer.h"
+#include "engine/render/qzAnimBank.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/state/qzStateManager.h"
+
+namespace {
+
+constexpr const char* kMovieNames[MovieWorld::kMovieCount] = {"global:movie_qz", "global:qz"};
+
+void SetMovieClear(bool on, uint32_t colour) {
+    if (qzRenderLayer* layer = qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie)) {
+        layer->flags |= qzRenderLayer::kFlag_ClearColor;
+        layer->clearColor = on ? colour : 0;
+    }
+}
+
+} // namespace
+
+MovieWorld::MovieWorld() {
+    TakeIndex();
+}
+
+MovieWorld::MovieWorld(const uint8_t* stateData) : qzWorld(stateData) {
+    if (qzEngine* engine = qzEngine::Instance()) engine->SetTitleText(kWindowTitle);
+    TakeIndex();
+    m_player = new (std::nothrow) qzMoviePlayer();
+    if (!m_player) qzPrintf("MovieWorld(ERROR) : no movie player\n");
+}
+
+MovieWorld::~MovieWorld() {
+    delete m_player;
+    m_player = nullptr;
+    SetMovieClear(false, 0);
+    qzAnimBank::WaitForPageLoads();
+}
+
+const char* MovieWorld::MovieName(uint32_t index) {
+    return index < kMovieCount ? kMovieNames[index] : nullptr;
+}
+
+void MovieWorld::TakeIndex() {
+    m_movieIndex = LoadU32(StateData() + kMovieIndexAt);
+    m_pakName = m_movieIndex <= kLastPakIndex ? kPakName : nullptr;
+    m_hasMovie = MovieName(m_movieIndex) ? 1 : 0;
+}
+
+void MovieWorld::ApplyDescriptor(const void* record) {
+    qzWorld::ApplyDescriptor(record);
+    TakeIndex();
+}
+
+void MovieWorld::FillDescriptor(void* record) {
+    qzWorld::FillDescriptor(record);
+}
+
+void MovieWorld::OnEnter() {
+    SetMovieClear(true, kClearColor);
+    if (m_hasMovie && m_player) m_player->Open(MovieName(m_movieIndex));
+    if (!m_hasMovie) qzPrintf("MovieWorld: no movie for index %u, on to \"%s\"\n", m_movieIndex, kNextState);
+}
+
+bool MovieWorld::MoviePlaying() const {
+    return m_player && !m_player->Ended();
+}
+
+void MovieWorld::UpdateState() {
+    if (!MoviePlaying() && !qzStateManager::IsSwitching()) {
+        const int32_t next = qzStateManager::FindState(kNextState);
+        if (next < 0) {
+            if (!m_missingLogged) qzPrintf("MovieWorld(ERROR) : the state table has no \"%s\"\n", kNextState);
+            m_missingLogged = true;
+        } else if (!qzStateManager::IsSwitching() && qzStateManager::RequestState(next)) {
+            ++m_clientRequests;
+        }
+    }
+    if (m_player) m_player->Update(FrameStep());
+    qzWorld::UpdateState();
+}
