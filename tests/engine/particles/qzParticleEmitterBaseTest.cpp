@@ -278,7 +278,7 @@ TEST_F(qzEmitterRenderListTest, GroupsMoveBetweenLayersAndNodesFollowTheirGroup)
     EXPECT_TRUE(ui.Contains(node));
     EXPECT_TRUE(node->lightReceiver.IsLinked());
     EXPECT_EQ(node->renderGroup, &group);
-    EXPECT_EQ(node->frameParticleCount, 6u);
+    EXPECT_EQ(effect->LiveCount(), 6u);
     EXPECT_TRUE(node->nodeFlags & qzEmitterRenderNode::kNode_Visible);
 
     // Without a group the node leaves every layer; the group's budget is given back.
