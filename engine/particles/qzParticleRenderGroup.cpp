@@ -165,14 +165,22 @@ void qzParticleRenderGroup::ResetTemplateSlots() {
 }
 
 void qzParticleRenderGroup::AttachGroupRecord(qzTexture* a, qzTexture* b, qzTexture* curve,
-                                              const int32_t* slots) {
+                                              const int32_t* slots, const qzTemplateTracks* const* tracks) {
     ReleaseOwnCurveTexture();
     textureA = a;
     textureB = b;
     curveTexture = curve;
     templateSlotCount = 0;
-    for (uint32_t i = 0; i < kMaxTemplateSlots; ++i)
-        if (slots[i] != -1) templateSlots[templateSlotCount++] = slots[i];
+    for (uint32_t i = 0; i < kMaxTemplateSlots; ++i) {
+        if (slots[i] == -1) continue;
+        if (tracks && tracks[i]) {
+            if (!m_curveBlocks)
+                m_curveBlocks = new (std::nothrow) float[kMaxTemplateSlots * kCurveBlockFloats]();
+            if (m_curveBlocks)
+                BuildCurveBlock(*tracks[i], m_curveBlocks + templateSlotCount * kCurveBlockFloats);
+        }
+        templateSlots[templateSlotCount++] = slots[i];
+    }
 }
 
 void qzParticleRenderGroup::SetCapacity(uint32_t count) {

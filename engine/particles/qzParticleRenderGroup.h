@@ -21,6 +21,7 @@ class qzParticleManager;
 class qzRenderLayer;
 class qzTexture;
 struct qzParticleSet;
+struct qzTemplateTracks;
 
 // The stored description of a group (236 bytes, little-endian), at offset 32 of a bank's group entry.
 #pragma pack(push, 1)
@@ -154,9 +155,10 @@ public:
     void SetCapacity(uint32_t count) override;
 
     // The group record's textures (owned by the record and the curve texture cache) and its template
-    // slots (-1 entries skipped).
+    // slots (-1 entries skipped). With the slots' tracks, their curve blocks are kept too, so that a
+    // template added later rebuilds the texture with every block.
     void AttachGroupRecord(qzTexture* textureA, qzTexture* textureB, qzTexture* curveTexture,
-                           const int32_t* templateSlots);
+                           const int32_t* templateSlots, const qzTemplateTracks* const* tracks = nullptr);
     // Called when an instance binds, before the budget grows.
     void PrepareFrame() {}
     // The moves between layers the emitters ask for.

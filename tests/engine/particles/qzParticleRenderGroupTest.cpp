@@ -10,53 +10,17 @@
 #include <vector>
 
 #include "engine/particles/qzParticleRenderGroup.h"
-#include "engine/core/qzEngineServices.h"
-#include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuBuffer.h"
-#include "engine/render/qzGpuReleaseList.h"
-#include "engine/render/qzRenderContext.h"
 #include "engine/render/qzTexture.h"
-#include "tests/engine/particles/ParticleTestSupport.h"
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/engine/particles/ParticleGpuSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 using particle_test::Settings;
 
-qzDynamicBufferList* g_buffers = nullptr;
-qzDynamicBufferList* TestBuffers() {
-    return g_buffers;
-}
-
-void ClearFrames() {
-    for (uint32_t i = 0; i < 2; ++i) {
-        qzRenderContext::Get(i).Rewind();
-        qzRenderContext::Get(i).Reset();
-        qzGpuReleaseList::Get(i).Rewind();
-    }
-}
-
-class qzParticleRenderGroupTest : public particle_test::SeededTest {
+class qzParticleRenderGroupTest : public particle_test::GpuTest {
 protected:
-    void SetUp() override {
-        SeededTest::SetUp();
-        ASSERT_TRUE(m_rd.created);
-        m_rd.device.Publish();
-        g_buffers = &m_buffers;
-        qzEngineServices::Get().dynamicBuffers = &TestBuffers;
-        ClearFrames();
-    }
-    void TearDown() override {
-        // The groups' buffers and curve textures wait in the release lists, as for the GPU worker.
-        for (uint32_t i = 0; i < 2; ++i) qzGpuReleaseList::Get(i).Run();
-        ClearFrames();
-        qzEngineServices::Get().dynamicBuffers = nullptr;
-        g_buffers = nullptr;
-        m_rd.device.Unpublish();
-        SeededTest::TearDown();
-    }
-
     static std::unique_ptr<qzParticleRenderGroup> Group(uint32_t capacity, const ParticleGroupDesc& d = {}) {
         return std::unique_ptr<qzParticleRenderGroup>(
             static_cast<qzParticleRenderGroup*>(qzCreateParticleRenderer(nullptr, d, capacity)));
@@ -86,9 +50,6 @@ protected:
         for (uint32_t i = 0; i < g.used; ++i) xs.push_back(v[i].position[0]);
         return xs;
     }
-
-    render_test::FakeRenderDevice m_rd;
-    qzDynamicBufferList m_buffers;
 };
 
 TEST_F(qzParticleRenderGroupTest, CapacityCapsTheRecordsAndFirstLivePositionsWin) {
