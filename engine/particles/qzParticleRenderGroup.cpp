@@ -53,6 +53,31 @@ uint32_t TruncToUnsigned(double v) {
     return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
 }
 
+// The previous position by the motion mode: 0 the spawn position, 1 one step back along the velocity,
+// 2 the last frame's position; offset is the node's position for node-relative particles.
+void WritePreviousFor(uint8_t mode, ParticleInstanceVertex& v, const qzParticleSet& set, uint32_t i,
+                      uint32_t p, const Vec3& offset, float dt) {
+    Vec3 previous;
+    switch (mode) {
+    case 0:
+        if (!set.records) return;
+        previous = set.records[p].spawnPosition - offset;
+        break;
+    case 1:
+        if (!set.positions || !set.velocities) return;
+        previous = set.positions[i] - set.velocities[i] * dt;
+        break;
+    case 2:
+        if (!set.positionsBySlot) return;
+        previous = set.positionsBySlot[p] - offset;
+        break;
+    default:
+        return;
+    }
+    v.previous[0] = previous.x;
+    v.previous[1] = previous.y;
+}
+
 } // namespace
 
 int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,
@@ -298,7 +323,14 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
                                                               : float(kCurveRows * templateSlotCount);
     const float rowCoordinate = (float(kCurveRows * uint32_t(slot)) + 0.5f) / height;
     const bool perParticleScale = desc.perParticleScale && set.scales;
+    static const qzParticleRecord kNoRecord = {};
     uint32_t written = 0;
+    // The sprite-sheet frames and the previous positions are written in the same walk: each particle
+    // keeps the slot its node's range gives it.
+    const bool frames = desc.frameMode <= 3 && set.records;
+    const bool motion = desc.orientMode == 2 || desc.stretchMode == 2 || desc.stretchMode == 3;
+    const uint32_t cellsA = Cells(desc.cellsA1, desc.cellsA2);
+    const uint32_t cellsB = Cells(desc.cellsB1, desc.cellsB2);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t p = set.liveSlots[i];
         qzEmitterRenderNode* node = set.owners[p];
@@ -307,7 +339,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
         ++written;
         Vec3 position = set.positions ? set.positions[i] : kZeroVector;
         if (Relative(node)) position = position - node->position;
-        const qzParticleRecord rec = set.records ? set.records[p] : qzParticleRecord{};
+        const qzParticleRecord& rec = set.records ? set.records[p] : kNoRecord;
         const Vec3 scaleBy = perParticleScale ? set.scales[p] : Vec3{1.0f, 1.0f, 1.0f};
         v.position[0] = position.x;
         v.position[1] = position.y;
@@ -332,24 +364,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
             if (rec.axesMask & 2u) v.rotationY = -v.rotationY, v.spinY = -v.spinY;
             if (rec.axesMask & 4u) v.rotationZ = -v.rotationZ, v.spinZ = -v.spinZ;
         }
-    }
-
-    // Frames of both sheets, then the previous positions, each pass walking the same slots.
-    const auto forEach = [&](auto&& body) {
-        for (qzEmitterRenderNode* node : m_nodes) node->frameParticleCount = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t p = set.liveSlots[i];
-            qzEmitterRenderNode* node = set.owners[p];
-            if (!node || !Visible(node)) continue;
-            body(out[node->frameCounter2 + node->frameParticleCount++], i, p, node);
-        }
-    };
-    const uint32_t cellsA = Cells(desc.cellsA1, desc.cellsA2);
-    const uint32_t cellsB = Cells(desc.cellsB1, desc.cellsB2);
-    if (desc.frameMode <= 3 && set.records) {
-        forEach([&](ParticleInstanceVertex& v, uint32_t i, uint32_t p, qzEmitterRenderNode* node) {
-            const qzParticleRecord& rec = set.records[p];
-            const float remaining = set.remaining ? set.remaining[i] : 0.0f;
+        if (frames) {
             // Per emitter: one random frame per node from its phase.
             const uint32_t keyA = desc.frameRandomA == 2 ? node->phase : rec.spawnSerial + p;
             const uint32_t keyB = desc.frameRandomB == 2 ? node->phase : rec.spawnSerial + p;
@@ -359,32 +374,12 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
             v.frameB =
                 float(SpriteSheetFrame(desc.frameMode, frameTableB[keyB & 0xFF], desc.firstFrameB, cellsB,
                                        desc.frameCountB, desc.frameRateB, rec.lifetime, remaining));
-        });
+        }
+        if (motion)
+            WritePreviousFor(desc.motionMode, v, set, i, p, Relative(node) ? node->position : kZeroVector,
+                             dt);
     }
-    if (desc.orientMode == 2 || desc.stretchMode == 2 || desc.stretchMode == 3) {
-        forEach([&](ParticleInstanceVertex& v, uint32_t i, uint32_t p, qzEmitterRenderNode* node) {
-            const Vec3 offset = Relative(node) ? node->position : kZeroVector;
-            Vec3 previous;
-            switch (desc.motionMode) {
-            case 0:
-                if (!set.records) return;
-                previous = set.records[p].spawnPosition - offset;
-                break;
-            case 1:
-                if (!set.positions || !set.velocities) return;
-                previous = set.positions[i] - set.velocities[i] * dt;
-                break;
-            case 2:
-                if (!set.positionsBySlot) return;
-                previous = set.positionsBySlot[p] - offset;
-                break;
-            default:
-                return;
-            }
-            v.previous[0] = previous.x;
-            v.previous[1] = previous.y;
-        });
-    }
+
     used += written;
     instanceBuffer->MarkWritten(used);
 }
