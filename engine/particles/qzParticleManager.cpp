@@ -12,7 +12,10 @@
 #include "engine/particles/qzGroupEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
+#include "engine/object/qzWorld.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTextureCache.h"
 #include "engine/resource/qzResourceHandle.h"
@@ -443,4 +446,19 @@ void qzParticleManager::Clear() {
     m_templateSlots.clear();
     m_groupRecords.clear();
     m_busy.clear();
+}
+
+void qzInstallParticleSystem() {
+    qzWorld::EffectHooks hooks;
+    hooks.create = [] {
+        return new (std::nothrow) qzParticleManager(qzRenderList::Layer(qzRenderLayer::kBit_LitScene),
+                                                    qzRenderList::Layer(qzRenderLayer::kBit_Scene),
+                                                    qzRenderList::Layer(qzRenderLayer::kBit_Particles));
+    };
+    hooks.destroy = [](qzParticleManager* manager) {
+        manager->Clear();
+        delete manager;
+    };
+    hooks.update = [](qzParticleManager* manager, float step) { manager->Update(step); };
+    qzWorld::SetEffectHooks(hooks);
 }

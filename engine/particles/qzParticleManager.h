@@ -155,3 +155,7 @@ private:
     qzCurveTextureCache m_curveTextures;
     qzIntrusiveList<qzParticleRenderer> m_groups;
 };
+
+// Makes every world with effects create, update and delete a particle manager over the render list's
+// lit-scene, scene and particle layers. The engine calls it at start-up.
+void qzInstallParticleSystem();

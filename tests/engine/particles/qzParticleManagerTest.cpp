@@ -13,6 +13,9 @@
 #include "engine/core/qzServices.h"
 #include "engine/particles/qzGroupEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
+#include "engine/object/qzWorld.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
 #include "engine/resource/qzResourceManager.h"
 #include "tests/engine/particles/ParticleGpuSupport.h"
 #include "tests/support/LogCapture.h"
@@ -244,6 +247,27 @@ TEST_F(qzParticleManagerTest, FullPoolIsLoggedAndMissingBanksBuildNothing) {
     manager.BuildEffects();
     EXPECT_EQ(manager.EffectCount(), 0u);
     EXPECT_EQ(manager.SpawnEffectByName("Fountain"), nullptr);
+}
+
+TEST_F(qzParticleManagerTest, InstalledSystemGivesWorldsAManagerOverTheThreeLayers) {
+    qzInstallParticleSystem();
+    {
+        qzWorld world(nullptr);
+        qzParticleManager* manager = world.ParticleManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->Layer(0), qzRenderList::Layer(qzRenderLayer::kBit_LitScene));
+        EXPECT_EQ(manager->Layer(2), qzRenderList::Layer(qzRenderLayer::kBit_Particles));
+        ASSERT_TRUE(manager->AddBank("a.pfb"));
+        ASSERT_TRUE(manager->LoadBanks());
+        manager->BuildEffects();
+        std::unique_ptr<qzParticleEmitterBase> e(manager->SpawnEffectByName("Spark"));
+        e->Update(1.0f / 60.0f);
+        world.UpdateEffects(1.0f / 60.0f);
+        EXPECT_GT(e->instance->LiveCount(), 0u);
+        EXPECT_EQ(e->instance->RenderGroup()->renderLayer, qzRenderList::Layer(qzRenderLayer::kBit_LitScene));
+        e->instance->RenderGroup()->SetRenderLayer(nullptr);
+    }
+    qzWorld::SetEffectHooks({});
 }
 
 } // namespace
