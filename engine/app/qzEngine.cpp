@@ -13,6 +13,7 @@
 #include "engine/core/qzThread.h"
 #include "engine/input/qzInputManager.h"
 #include "engine/object/qzObjectFactory.h"
+#include "engine/particles/qzParticleManager.h"
 #include "engine/platform/GameSuspend.h"
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzDefaultCamera.h"
@@ -128,6 +129,12 @@ void EngineRequestQuit() {
     services.dynamicBuffers = &EngineDynamicBuffers;
     services.frameStep = &EngineFrameStep;
     services.requestQuit = &EngineRequestQuit;
+    return true;
+}();
+
+// Worlds get their particle managers; this also links the particle system into every program.
+[[maybe_unused]] const bool g_particlesInstalled = [] {
+    qzInstallParticleSystem();
     return true;
 }();
 

@@ -425,6 +425,15 @@ void qzParticleEffect::CountNodeParticles() {
         if (qzEmitterRenderNode* owner = m_set.owners[m_set.liveSlots[i]]) ++owner->frameParticleCount;
 }
 
+bool qzParticleEffect::OwnsLiveParticle(const qzEmitterRenderNode* node) const {
+    // A group may leave a node's count at 0 (hidden, or past its capacity) while it still has particles.
+    if (!m_renderGroup || !m_set.owners) return false;
+    const uint32_t live = *m_set.liveCount;
+    for (uint32_t i = 0; i < live; ++i)
+        if (m_set.owners[m_set.liveSlots[i]] == node) return true;
+    return false;
+}
+
 void qzParticleEffect::Update(float dt) {
     if (!m_buffer) return;
     const uint32_t freedBefore = m_freeSlots;
@@ -437,13 +446,13 @@ void qzParticleEffect::Update(float dt) {
     if (m_set.ages)
         for (uint32_t i = 0; i < live; ++i) m_set.ages[m_set.liveSlots[i]] += dt;
     if (m_renderGroup)
-        m_renderGroup->Consume(dt, m_set);
+        m_renderGroup->AppendParticles(dt, m_set);
     else
         CountNodeParticles();
     for (qzListLink<qzEmitterRenderNode>* link = m_nodes.head; link;) {
         qzEmitterRenderNode* node = link->item;
         link = link->next;
-        if (!node->emitter && node->frameParticleCount == 0) {
+        if (!node->emitter && node->frameParticleCount == 0 && !OwnsLiveParticle(node)) {
             m_nodes.Unlink(&node->instanceLink);
             delete node;
         }

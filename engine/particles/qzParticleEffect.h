@@ -128,6 +128,7 @@ private:
     void ApplyNodeProperties(qzEmitterRenderNode& node, float dt);
     void UpdateSubEmitters(float dt, uint32_t freedBefore);
     void CountNodeParticles();
+    bool OwnsLiveParticle(const qzEmitterRenderNode* node) const;
 
     int32_t m_emitterCount = 0;
     qzEffectSettings m_settings;

@@ -8,6 +8,7 @@
 #include "engine/object/qzObjectFactory.h"
 #include "engine/particles/qzEmitterDescriptions.h"
 #include "engine/particles/qzEmitterKinds.h"
+#include "engine/particles/qzGroupEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/particles/qzPropertyRecord.h"
@@ -203,6 +204,8 @@ qzParticleEmitterBase* qzCreateEmitter(int32_t kind, qzParticleEffect* instance)
         return new qzConeBurstEmitter(instance);
     case 3:
         return new qzAnimatedEmitter(instance);
+    case 5:
+        return new qzGroupEmitter(instance);
     default:
         return nullptr;
     }

@@ -1,26 +1,397 @@
 #include "engine/particles/qzParticleRenderGroup.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/core/qzLog.h"
+#include "engine/core/qzRandom.h"
+#include "engine/particles/qzEffectBank.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
+#include "engine/render/qzGpuBuffer.h"
+#include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzTexture.h"
 
-void qzParticleRenderGroup::Draw(qzRenderLayer&, qzRenderContext&) {}
+namespace {
 
-void qzParticleRenderGroup::DrawNode(qzEmitterRenderNode&, qzRenderLayer&, qzRenderContext&) {}
+constexpr uint32_t kCurveTextureFormat = 9;
+constexpr uint32_t kNodeLocalSpace = 1u << 0;
+constexpr uint32_t kNodeFacing = 1u << 1;
+constexpr uint32_t kNodeRotated = 1u << 8;
 
-void qzParticleRenderGroup::PrepareFrame() {}
-
-void qzParticleRenderGroup::Consume(float, const qzParticleSet& set) {
-    if (!set.owners || !set.liveCount) return;
-    const uint32_t live = *set.liveCount;
-    frameParticleCount += live;
-    for (uint32_t i = 0; i < live; ++i)
-        if (qzEmitterRenderNode* owner = set.owners[set.liveSlots[i]]) ++owner->frameParticleCount;
+bool Visible(const qzEmitterRenderNode* node) {
+    return (node->nodeFlags & qzEmitterRenderNode::kNode_Visible) != 0;
 }
 
-void qzParticleRenderGroup::MoveToLayer(qzRenderLayer* layer) {
+// Node-relative positions: particles of nodes drawn with a node matrix but kept in world space.
+bool Relative(const qzEmitterRenderNode* node) {
+    return !(node->nodeFlags & kNodeLocalSpace) && (node->nodeFlags & (kNodeFacing | kNodeRotated));
+}
+
+void CopyName(char* out, const char* in) {
+    std::memcpy(out, in, 63);
+    out[63] = '\0';
+}
+
+uint32_t Cells(uint8_t a, uint8_t b) {
+    return uint32_t(std::max<uint8_t>(a, 1)) * uint32_t(std::max<uint8_t>(b, 1));
+}
+
+void BuildFrameTable(uint8_t* table, uint8_t cells1, uint8_t cells2, uint32_t modulus) {
+    if (cells1 <= 1 && cells2 <= 1) {
+        std::memset(table, 0, 256);
+        return;
+    }
+    for (uint32_t i = 0; i < 256; ++i) table[i] = uint8_t((NextThreadRandom() >> 1) % modulus);
+}
+
+uint32_t TruncToUnsigned(double v) {
+    if (!(v > 0.0)) return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+}
+
+// The previous position by the motion mode: 0 the spawn position, 1 one step back along the velocity,
+// 2 the last frame's position; offset is the node's position for node-relative particles.
+void WritePreviousFor(uint8_t mode, ParticleInstanceVertex& v, const qzParticleSet& set, uint32_t i,
+                      uint32_t p, const Vec3& offset, float dt) {
+    Vec3 previous;
+    switch (mode) {
+    case 0:
+        if (!set.records) return;
+        previous = set.records[p].spawnPosition - offset;
+        break;
+    case 1:
+        if (!set.positions || !set.velocities) return;
+        previous = set.positions[i] - set.velocities[i] * dt;
+        break;
+    case 2:
+        if (!set.positionsBySlot) return;
+        previous = set.positionsBySlot[p] - offset;
+        break;
+    default:
+        return;
+    }
+    v.previous[0] = previous.x;
+    v.previous[1] = previous.y;
+}
+
+} // namespace
+
+int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,
+                         uint32_t frameCount, uint32_t frameRate, float lifetime, float remaining) {
+    const uint32_t c = std::max(cells, 1u);
+    const uint32_t f = frameCount ? frameCount : c;
+    const float elapsed = lifetime - remaining;
+    const double a = lifetime > 0.0f ? double(elapsed) / double(lifetime) : 0.0;
+    switch (frameMode) {
+    case 0:
+        return int32_t(r + firstFrame);
+    case 1:
+        return int32_t((TruncToUnsigned(a * double(f - r)) + firstFrame + r) % c);
+    case 2:
+        return int32_t(((TruncToUnsigned(double(elapsed) * frameRate) % f) + r + firstFrame) % c);
+    case 3:
+        return int32_t((std::min(TruncToUnsigned(double(elapsed) * frameRate), f - 1) + r + firstFrame) % c);
+    default:
+        return -1;
+    }
+}
+
+// ---- qzParticleRenderer ----
+
+qzParticleRenderer::qzParticleRenderer() : qzRenderable(0) {}
+
+qzParticleRenderer::~qzParticleRenderer() {
+    while (frameNodes.head) frameNodes.Unlink(frameNodes.head);
+    RemoveFromAllLayers();
+    if (managerLink.owner)
+        const_cast<qzIntrusiveList<qzParticleRenderer>*>(
+            static_cast<const qzIntrusiveList<qzParticleRenderer>*>(managerLink.owner))
+            ->Unlink(&managerLink);
+}
+
+void qzParticleRenderer::Draw(qzRenderLayer&, qzRenderContext&) {}
+
+void qzParticleRenderer::DrawNode(qzEmitterRenderNode&, qzRenderLayer&, qzRenderContext&) {}
+
+void qzParticleRenderer::ResetTemplateSlots() {}
+
+void qzParticleRenderer::SetCapacity(uint32_t count) {
+    capacity = count;
+}
+
+void qzParticleRenderer::SetRenderLayer(qzRenderLayer* layer) {
     if (layer == renderLayer) return;
     if (renderLayer) renderLayer->Remove(this);
     if (layer) layer->Add(this);
     renderLayer = layer;
+}
+
+void qzParticleRenderer::BeginFrame() {
+    used = 0;
+    while (frameNodes.head) frameNodes.Unlink(frameNodes.head);
+}
+
+// ---- qzParticleRenderGroup ----
+
+qzParticleRenderGroup::qzParticleRenderGroup() {
+    std::fill(std::begin(templateSlots), std::end(templateSlots), -1);
+    desc.frameRandomA = desc.frameRandomB = 0;
+}
+
+qzParticleRenderGroup::~qzParticleRenderGroup() {
+    ReleaseInstanceBuffer();
+    ReleaseOwnCurveTexture();
+    delete[] m_curveBlocks;
+}
+
+uint32_t qzParticleRenderGroup::GetAttributeMask() const {
+    return desc.perParticleScale ? 0x17F : 0x15F;
+}
+
+uint32_t qzParticleRenderGroup::GetDescriptionSize() const {
+    return sizeof(ParticleGroupDesc);
+}
+
+void qzParticleRenderGroup::GetDescription(uint8_t* out) const {
+    ParticleGroupDesc d = desc;
+    d.type = type;
+    d.renderList = renderList;
+    d.textureAName[63] = d.textureBName[63] = '\0';
+    std::memcpy(out, &d, sizeof d);
+}
+
+void qzParticleRenderGroup::SetDescription(const uint8_t* in) {
+    ParticleGroupDesc d;
+    std::memcpy(&d, in, sizeof d);
+    type = d.type;
+    renderList = d.renderList;
+    if (layerTable && renderList <= 2) SetRenderLayer(layerTable[renderList]);
+    CopyName(d.textureAName, d.textureAName);
+    CopyName(d.textureBName, d.textureBName);
+    desc = d;
+    lit = d.lit ? 1 : 0;
+    if (desc.frameRandomA)
+        BuildFrameTable(frameTableA, desc.cellsA1, desc.cellsA2,
+                        desc.frameCountA ? desc.frameCountA : Cells(desc.cellsA1, desc.cellsA2));
+    else
+        std::memset(frameTableA, 0, sizeof frameTableA);
+    if (desc.frameRandomB)
+        BuildFrameTable(frameTableB, desc.cellsB1, desc.cellsB2, Cells(desc.cellsB1, desc.cellsB2));
+    else
+        std::memset(frameTableB, 0, sizeof frameTableB);
+}
+
+void qzParticleRenderGroup::ResetTemplateSlots() {
+    templateSlotCount = 0;
+}
+
+void qzParticleRenderGroup::AttachGroupRecord(qzTexture* a, qzTexture* b, qzTexture* curve,
+                                              const int32_t* slots, const qzTemplateTracks* const* tracks) {
+    ReleaseOwnCurveTexture();
+    textureA = a;
+    textureB = b;
+    curveTexture = curve;
+    templateSlotCount = 0;
+    for (uint32_t i = 0; i < kMaxTemplateSlots; ++i) {
+        if (slots[i] == -1) continue;
+        if (tracks && tracks[i]) {
+            if (!m_curveBlocks)
+                m_curveBlocks = new (std::nothrow) float[kMaxTemplateSlots * kCurveBlockFloats]();
+            if (m_curveBlocks)
+                BuildCurveBlock(*tracks[i], m_curveBlocks + templateSlotCount * kCurveBlockFloats);
+        }
+        templateSlots[templateSlotCount++] = slots[i];
+    }
+}
+
+void qzParticleRenderGroup::SetCapacity(uint32_t count) {
+    capacity = count;
+    if (!instanceBuffer) return;
+    ReleaseInstanceBuffer();
+    EnsureInstanceBuffer();
+}
+
+bool qzParticleRenderGroup::EnsureInstanceBuffer() {
+    if (instanceBuffer) return true;
+    auto* buffer = new (std::nothrow) qzGpuBuffer;
+    if (!buffer) return false;
+    buffer->vertexFormat = kParticleInstanceFormat;
+    buffer->stride = sizeof(ParticleInstanceVertex);
+    buffer->capacity = capacity;
+    buffer->vertexCount = 0;
+    if (!buffer->Create(capacity * uint32_t(sizeof(ParticleInstanceVertex)), qzGpuBuffer::kFlag_Dynamic,
+                        nullptr)) {
+        delete buffer;
+        return false;
+    }
+    instanceBuffer = buffer;
+    return true;
+}
+
+void qzParticleRenderGroup::ReleaseInstanceBuffer() {
+    if (!instanceBuffer) return;
+    if (!instanceBuffer->ReleaseLater()) {
+        // The release list is full: the device buffer goes now rather than never.
+        instanceBuffer->Release();
+        delete instanceBuffer;
+    }
+    instanceBuffer = nullptr;
+}
+
+void qzParticleRenderGroup::ReleaseOwnCurveTexture() {
+    if (!m_ownsCurveTexture || !curveTexture) return;
+    if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, curveTexture))
+        delete curveTexture;
+    curveTexture = nullptr;
+    m_ownsCurveTexture = false;
+}
+
+int32_t qzParticleRenderGroup::TemplateSlot(const qzParticleSet& set) {
+    const qzParticleEffect* effect = set.instance;
+    const int32_t key = effect ? (effect->templateSlot >= 0 ? effect->templateSlot : effect->serial) : -1;
+    for (uint32_t i = 0; i < templateSlotCount; ++i)
+        if (templateSlots[i] == key) return int32_t(i);
+    if (templateSlotCount >= kMaxTemplateSlots) {
+        if (!m_loggedFullSlots) qzPrintf("qzParticleRenderGroup : a ninth template is not drawn\n");
+        m_loggedFullSlots = true;
+        return -1;
+    }
+    if (!m_curveBlocks) {
+        m_curveBlocks = new (std::nothrow) float[kMaxTemplateSlots * kCurveBlockFloats]();
+        if (!m_curveBlocks) return -1;
+    }
+    const uint32_t slot = templateSlotCount++;
+    templateSlots[slot] = key;
+    if (effect) BuildCurveBlock(effect->tracks, m_curveBlocks + slot * kCurveBlockFloats);
+    ReleaseOwnCurveTexture();
+    curveTexture = nullptr;
+    if (auto* texture = new (std::nothrow) qzTexture) {
+        texture->Create(m_curveBlocks, kCurveSamples, kCurveRows * templateSlotCount, kCurveTextureFormat, 1);
+        curveTexture = texture;
+        m_ownsCurveTexture = true;
+    }
+    return int32_t(slot);
+}
+
+void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) {
+    if (capacity == 0 || !set.liveCount || !set.liveSlots || !set.owners) return;
+    const int32_t slot = TemplateSlot(set);
+    if (slot < 0) return;
+    const uint32_t live = *set.liveCount;
+    const uint32_t n = std::min(capacity - std::min(used, capacity), live);
+    if (n == 0) {
+        if (instanceBuffer) instanceBuffer->vertexCount = used;
+        return;
+    }
+    if (!EnsureInstanceBuffer()) return;
+
+    // Gathering: the nodes in the order they first occur, each with its visible particle count.
+    m_nodes.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+        qzEmitterRenderNode* node = set.owners[set.liveSlots[i]];
+        if (!node) continue;
+        if (!Visible(node)) {
+            node->frameParticleCount = 0;
+            continue;
+        }
+        if (node->frameParticleCount == 0) {
+            if (node->groupLink.owner) {
+                const_cast<qzIntrusiveList<qzEmitterRenderNode>*>(
+                    static_cast<const qzIntrusiveList<qzEmitterRenderNode>*>(node->groupLink.owner))
+                    ->Unlink(&node->groupLink);
+            }
+            frameNodes.PushBack(&node->groupLink, node);
+            m_nodes.push_back(node);
+        }
+        ++node->frameParticleCount;
+    }
+    // Ranges, in first-occurrence order after what earlier instances wrote this frame.
+    uint32_t running = 0;
+    for (qzEmitterRenderNode* node : m_nodes) {
+        node->frameCounter2 = used + running;
+        running += node->frameParticleCount;
+        node->frameParticleCount = 0;
+    }
+
+    auto* out = reinterpret_cast<ParticleInstanceVertex*>(instanceBuffer->WriteCopy());
+    if (!out) return;
+    const float height = curveTexture && curveTexture->height ? float(curveTexture->height)
+                                                              : float(kCurveRows * templateSlotCount);
+    const float rowCoordinate = (float(kCurveRows * uint32_t(slot)) + 0.5f) / height;
+    const bool perParticleScale = desc.perParticleScale && set.scales;
+    static const qzParticleRecord kNoRecord = {};
+    uint32_t written = 0;
+    // The sprite-sheet frames and the previous positions are written in the same walk: each particle
+    // keeps the slot its node's range gives it.
+    const bool frames = desc.frameMode <= 3 && set.records;
+    const bool motion = desc.orientMode == 2 || desc.stretchMode == 2 || desc.stretchMode == 3;
+    const uint32_t cellsA = Cells(desc.cellsA1, desc.cellsA2);
+    const uint32_t cellsB = Cells(desc.cellsB1, desc.cellsB2);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t p = set.liveSlots[i];
+        qzEmitterRenderNode* node = set.owners[p];
+        if (!node || !Visible(node)) continue;
+        ParticleInstanceVertex& v = out[node->frameCounter2 + node->frameParticleCount++];
+        ++written;
+        Vec3 position = set.positions ? set.positions[i] : kZeroVector;
+        if (Relative(node)) position = position - node->position;
+        const qzParticleRecord& rec = set.records ? set.records[p] : kNoRecord;
+        const Vec3 scaleBy = perParticleScale ? set.scales[p] : Vec3{1.0f, 1.0f, 1.0f};
+        v.position[0] = position.x;
+        v.position[1] = position.y;
+        v.scaleX = rec.scaleX * desc.scaleFactorX * scaleBy.x;
+        v.scaleY = rec.scaleY * scaleBy.y;
+        v.positionZ = position.z;
+        v.age = set.ages ? set.ages[p] : 0.0f;
+        std::memcpy(&v.colour, rec.colour, sizeof v.colour);
+        v.lifetime = rec.lifetime;
+        v.curveRow = rowCoordinate;
+        v.curveRowStep = 1.0f / height;
+        const float remaining = set.remaining ? set.remaining[i] : 0.0f;
+        v.elapsed = std::clamp(rec.lifetime - remaining, 0.0f, std::max(rec.lifetime - 0.01f, 0.0f));
+        v.rotationZ = rec.rotation[2];
+        v.spinZ = rec.spin[2];
+        v.rotationX = rec.rotation[0];
+        v.rotationY = rec.rotation[1];
+        v.spinX = rec.spin[0];
+        v.spinY = rec.spin[1];
+        if (perParticleScale && scaleBy.x < 0.0f) {
+            if (rec.axesMask & 1u) v.rotationX = -v.rotationX, v.spinX = -v.spinX;
+            if (rec.axesMask & 2u) v.rotationY = -v.rotationY, v.spinY = -v.spinY;
+            if (rec.axesMask & 4u) v.rotationZ = -v.rotationZ, v.spinZ = -v.spinZ;
+        }
+        if (frames) {
+            // Per emitter: one random frame per node from its phase.
+            const uint32_t keyA = desc.frameRandomA == 2 ? node->phase : rec.spawnSerial + p;
+            const uint32_t keyB = desc.frameRandomB == 2 ? node->phase : rec.spawnSerial + p;
+            v.frameA =
+                float(SpriteSheetFrame(desc.frameMode, frameTableA[keyA & 0xFF], desc.firstFrameA, cellsA,
+                                       desc.frameCountA, desc.frameRateA, rec.lifetime, remaining));
+            v.frameB =
+                float(SpriteSheetFrame(desc.frameMode, frameTableB[keyB & 0xFF], desc.firstFrameB, cellsB,
+                                       desc.frameCountB, desc.frameRateB, rec.lifetime, remaining));
+        }
+        if (motion)
+            WritePreviousFor(desc.motionMode, v, set, i, p, Relative(node) ? node->position : kZeroVector,
+                             dt);
+    }
+
+    used += written;
+    instanceBuffer->MarkWritten(used);
+}
+
+qzParticleRenderer* qzCreateParticleRenderer(qzParticleManager* manager, const ParticleGroupDesc& desc,
+                                             uint32_t capacity, qzRenderLayer* const* layerTable) {
+    if (desc.type != 1) return nullptr;
+    auto* group = new (std::nothrow) qzParticleRenderGroup;
+    if (!group) return nullptr;
+    group->capacity = capacity;
+    group->manager = manager;
+    group->layerTable = layerTable;
+    group->SetDescription(reinterpret_cast<const uint8_t*>(&desc));
+    return group;
 }

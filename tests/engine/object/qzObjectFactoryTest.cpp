@@ -130,7 +130,6 @@ TEST_F(qzObjectFactoryTest, ClassIdsNoClassAnswersCreateNothing) {
                             qzClassId::qzPhysicsComponent,
                             qzClassId::qzContactResponder,
                             qzClassId::qzCamera,
-                            qzClassId::qzParticleEmitterBase,
                             qzClassId::qzCollisionQuerySet};
     RecordingObject parent("p");
     for (uint32_t classId : ids) {

@@ -115,7 +115,7 @@ TEST_F(qzParticleEmitterBaseTest, FactoryMakesInertEmittersAndKindsOutOfRangeGiv
     EXPECT_EQ(emitter->PropertyCount(), 0u);
     delete object;
     auto effect = Instance(Settings(10));
-    for (int32_t kind : {-1, 4, 5, 6}) EXPECT_EQ(qzCreateEmitter(kind, effect.get()), nullptr) << kind;
+    for (int32_t kind : {-1, 4, 6}) EXPECT_EQ(qzCreateEmitter(kind, effect.get()), nullptr) << kind;
 }
 
 TEST_F(qzParticleEmitterBaseTest, ScalingNeverCompounds) {
@@ -278,7 +278,7 @@ TEST_F(qzEmitterRenderListTest, GroupsMoveBetweenLayersAndNodesFollowTheirGroup)
     EXPECT_TRUE(ui.Contains(node));
     EXPECT_TRUE(node->lightReceiver.IsLinked());
     EXPECT_EQ(node->renderGroup, &group);
-    EXPECT_EQ(node->frameParticleCount, 6u);
+    EXPECT_EQ(effect->LiveCount(), 6u);
     EXPECT_TRUE(node->nodeFlags & qzEmitterRenderNode::kNode_Visible);
 
     // Without a group the node leaves every layer; the group's budget is given back.

@@ -1,0 +1,273 @@
+// The particle manager over a written pair of banks: global numbering, the effect table, shared
+// instances, the stop-then-purge lifecycle, render groups living while used, and rebuilding.
+#include "engine/particles/qzParticleManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzHash.h"
+#include "engine/core/qzServices.h"
+#include "engine/particles/qzGroupEmitter.h"
+#include "engine/particles/qzParticleEffect.h"
+#include "engine/object/qzWorld.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
+#include "engine/resource/qzResourceManager.h"
+#include "tests/engine/particles/ParticleGpuSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tools/qzEffectBankWriter.h"
+
+namespace {
+
+qzEffectBankTemplate Template(const char* name, int32_t group, int32_t capacity) {
+    qzEffectBankTemplate t;
+    t.name = name;
+    t.groupIndex = group;
+    t.settings.capacity = capacity;
+    return t;
+}
+
+qzEffectBankEffect Stream(const char* name, int32_t templateIndex) {
+    qzPointStreamDescription d;
+    d.rate = 600.0f;
+    d.rateSpread = 0.0f;
+    d.lifetime = 0.05f;
+    d.lifetimeSpread = 0.0f;
+    return {name, templateIndex, DescriptionBytes(d)};
+}
+
+// Bank A: two templates of one group, a template of no group; Bank B: one template and a group
+// emitter of two of its effects.
+qzEffectBankSource BankA() {
+    qzEffectBankSource s;
+    s.templates = {Template("a0", 0, 10), Template("a1", 0, 20), Template("a2", -1, 5)};
+    s.groups = {qzEffectBankGroup{}};
+    s.effects = {Stream("Fountain", 0), Stream("Spark", 1), Stream("Nothing", -1), Stream("Dup", 0),
+                 Stream("Loose", 2)};
+    return s;
+}
+
+qzEffectBankSource BankB() {
+    qzEffectBankSource s;
+    s.templates = {Template("b0", 0, 7)};
+    s.groups = {qzEffectBankGroup{}, qzEffectBankGroup{}};
+    GroupEmitterDesc g = {};
+    g.kind = 5;
+    g.childrenByIndex = 1;
+    for (GroupEmitterChildEntry& e : g.children) e = {0xFFFFFFFFu, 0, 0.0f, 0.0f};
+    g.children[0] = {0, 0, 0.0f, 0.0f};
+    g.children[1] = {0, 0, 0.5f, 0.0f};
+    s.effects = {Stream("Dup", 0), {"Pair", -1, DescriptionBytes(g)}};
+    return s;
+}
+
+class qzParticleManagerTest : public particle_test::GpuTest {
+protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        m_bankA = WriteEffectBank(BankA());
+        m_bankB = WriteEffectBank(BankB());
+        qzServices::Set(qzServices::kSlot_ResourceManager, &m_resources);
+        Preload();
+    }
+    void TearDown() override {
+        m_manager.reset();
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &m_resources);
+        GpuTest::TearDown();
+    }
+
+    // The banks' bytes are handed over as loaded data (one reference kept here).
+    void Preload() {
+        m_handles.push_back(m_resources.Acquire("a.pfb", m_bankA.data(), uint32_t(m_bankA.size())));
+        m_handles.push_back(m_resources.Acquire("b.pfb", m_bankB.data(), uint32_t(m_bankB.size())));
+    }
+
+    void Build() {
+        m_manager = std::make_unique<qzParticleManager>(nullptr, nullptr, nullptr);
+        ASSERT_TRUE(m_manager->AddBank("a.pfb"));
+        ASSERT_TRUE(m_manager->AddBank("b.pfb"));
+        EXPECT_FALSE(m_manager->AddBank("a.pfb"));
+        EXPECT_EQ(m_manager->SpawnEffectByName("Fountain"), nullptr) << "nothing before BuildEffects";
+        ASSERT_TRUE(m_manager->LoadBanks());
+        m_manager->BuildEffects();
+    }
+
+    std::vector<uint8_t> m_bankA, m_bankB;
+    qzResourceManager m_resources;
+    std::vector<qzResourceHandle*> m_handles;
+    std::unique_ptr<qzParticleManager> m_manager;
+};
+
+TEST_F(qzParticleManagerTest, BanksAreNumberedInOrderAndNamesFindTheFirst) {
+    Build();
+    EXPECT_EQ(m_manager->BankCount(), 2u);
+    ASSERT_EQ(m_manager->EffectCount(), 7u);
+    const qzEffectEntry* dupB = m_manager->Effect(5);
+    EXPECT_STREQ(dupB->name, "Dup");
+    EXPECT_EQ(dupB->templateBase, 3);
+    EXPECT_EQ(dupB->groupBase, 1);
+    EXPECT_EQ(m_manager->Effect(4)->groupIndex, -1);
+    EXPECT_EQ(m_manager->Effect(2)->templateIndex, -1);
+    EXPECT_EQ(m_manager->Effect(0)->nameHash, HashString("Fountain", 8));
+
+    // Both templates of bank A's group add to its budget; bank B's group comes after it.
+    EXPECT_EQ(m_manager->GroupRecord(0)->budget, 30);
+    EXPECT_EQ(m_manager->GroupRecord(0)->templateSlots[1], 1);
+    EXPECT_EQ(m_manager->GroupRecord(1)->budget, 7);
+    EXPECT_EQ(m_manager->GroupRecord(1)->templateSlots[0], 3);
+    EXPECT_NE(m_manager->GroupRecord(0)->curveTexture, nullptr);
+
+    std::unique_ptr<qzParticleEmitterBase> dup(m_manager->SpawnEffectByName("Dup"));
+    ASSERT_NE(dup, nullptr);
+    EXPECT_EQ(dup->instance->templateSlot, 0) << "the first bank's Dup";
+    EXPECT_EQ(m_manager->SpawnEffectByName("Missing"), nullptr);
+}
+
+TEST_F(qzParticleManagerTest, SpawnsShareAnInstanceAndAreStoppedThenPurged) {
+    Build();
+    std::unique_ptr<qzParticleEmitterBase> one(m_manager->SpawnEffectByName("Fountain"));
+    std::unique_ptr<qzParticleEmitterBase> two(m_manager->SpawnEffectByName("Fountain"));
+    ASSERT_NE(one->instance, nullptr);
+    EXPECT_EQ(one->instance, two->instance);
+    EXPECT_EQ(m_manager->RenderGroupCount(), 1u);
+    qzParticleRenderGroup* group = one->instance->RenderGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->reservedCapacity, 10);
+    EXPECT_EQ(group->userCount, 1);
+    EXPECT_EQ(group->capacity, 30u);
+    EXPECT_EQ(one->instance->StreamFlags() & 0x1FF, group->GetAttributeMask());
+
+    // Emit, then let the particles die with both emitters gone.
+    one->Update(1.0f / 60.0f);
+    m_manager->Update(1.0f / 60.0f);
+    EXPECT_GT(group->used, 0u);
+    one.reset();
+    two.reset();
+    int frames = 0;
+    while (m_manager->Busy(0) == qzParticleManager::kInstance_Live && frames < 30) {
+        m_manager->Update(1.0f / 60.0f);
+        ++frames;
+    }
+    // Stopped in update N with its group destroyed; purged in update N + 1.
+    EXPECT_EQ(m_manager->Busy(0), qzParticleManager::kInstance_Finished);
+    EXPECT_EQ(m_manager->RenderGroupCount(), 0u);
+    EXPECT_EQ(m_manager->GroupRecord(0)->renderGroup, nullptr);
+    m_manager->Update(1.0f / 60.0f);
+    EXPECT_EQ(m_manager->Busy(0), qzParticleManager::kInstance_Free);
+    EXPECT_EQ(m_manager->UsedInstanceSlots(), 0u);
+
+    // A new spawn makes a new instance and group.
+    std::unique_ptr<qzParticleEmitterBase> three(m_manager->SpawnEffectByName("Fountain"));
+    EXPECT_NE(three->instance, nullptr);
+    EXPECT_EQ(m_manager->RenderGroupCount(), 1u);
+}
+
+TEST_F(qzParticleManagerTest, RespawnBeforeThePurgeGrowsTheTable) {
+    Build();
+    std::unique_ptr<qzParticleEmitterBase> first(m_manager->SpawnEffectByName("Loose"));
+    const int32_t serial = first->instance->serial;
+    first.reset();
+    m_manager->Update(0.0f); // stopped: the template slot is free again, the instance not yet purged
+    ASSERT_EQ(m_manager->Busy(0), qzParticleManager::kInstance_Finished);
+    EXPECT_FALSE(m_manager->StopEffect(serial)) << "already stopped";
+    std::unique_ptr<qzParticleEmitterBase> again(m_manager->SpawnEffectByName("Loose"));
+    std::unique_ptr<qzParticleEmitterBase> others[3] = {
+        std::unique_ptr<qzParticleEmitterBase>(m_manager->SpawnEffectByName("Fountain")),
+        std::unique_ptr<qzParticleEmitterBase>(m_manager->SpawnEffectByName("Spark")),
+        std::unique_ptr<qzParticleEmitterBase>(m_manager->SpawnEffectByName("Dup"))};
+    EXPECT_NE(again->instance, nullptr);
+    std::unique_ptr<qzParticleEmitterBase> b(m_manager->SpawnEffect(HashString("Pair", 4)));
+    EXPECT_EQ(m_manager->UsedInstanceSlots(), 5u)
+        << "four templates of bank A and B's one, plus the finished";
+    m_manager->Update(0.0f);
+    EXPECT_EQ(m_manager->Busy(0), qzParticleManager::kInstance_Free);
+    EXPECT_TRUE(m_manager->StopEffect(again->instance->serial));
+}
+
+TEST_F(qzParticleManagerTest, TemplateOfNoneNeverEmitsAndGroupsBuildTheirChildren) {
+    Build();
+    std::unique_ptr<qzParticleEmitterBase> nothing(m_manager->SpawnEffectByName("Nothing"));
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->instance, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        nothing->Update(0.1f);
+        m_manager->Update(0.1f);
+    }
+    EXPECT_EQ(nothing->LiveCount(), 0u);
+    EXPECT_EQ(m_manager->UsedInstanceSlots(), 0u);
+
+    std::unique_ptr<qzParticleEmitterBase> pair(m_manager->SpawnEffectByName("Pair"));
+    ASSERT_NE(pair, nullptr);
+    auto* group = static_cast<qzGroupEmitter*>(pair.get());
+    ASSERT_EQ(group->childCount, 2);
+    EXPECT_EQ(group->pendingCount, 2);
+    EXPECT_EQ(group->children[0]->instance, group->children[1]->instance) << "one template, one instance";
+    EXPECT_EQ(group->children[0]->instance->templateSlot, 3);
+    group->Update(1.0f / 60.0f);
+    EXPECT_EQ(group->activeCount, 1);
+}
+
+TEST_F(qzParticleManagerTest, ClearThenRebuildGivesTheSameEffects) {
+    Build();
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < m_manager->EffectCount(); ++i) names.push_back(m_manager->Effect(i)->name);
+    { std::unique_ptr<qzParticleEmitterBase> e(m_manager->SpawnEffectByName("Spark")); }
+    m_manager->Clear();
+    EXPECT_EQ(m_manager->BankCount(), 0u);
+    EXPECT_EQ(m_manager->EffectCount(), 0u);
+    EXPECT_EQ(m_manager->RenderGroupCount(), 0u);
+    EXPECT_EQ(m_manager->SpawnEffectByName("Spark"), nullptr);
+
+    ASSERT_TRUE(m_manager->AddBank("a.pfb"));
+    ASSERT_TRUE(m_manager->AddBank("b.pfb"));
+    ASSERT_TRUE(m_manager->LoadBanks());
+    m_manager->BuildEffects();
+    std::vector<std::string> again;
+    for (uint32_t i = 0; i < m_manager->EffectCount(); ++i) again.push_back(m_manager->Effect(i)->name);
+    EXPECT_EQ(again, names);
+    std::unique_ptr<qzParticleEmitterBase> spark(m_manager->SpawnEffectByName("Spark"));
+    EXPECT_NE(spark->instance, nullptr);
+}
+
+TEST_F(qzParticleManagerTest, FullPoolIsLoggedAndMissingBanksBuildNothing) {
+    LogCapture log;
+    qzParticleManager manager(nullptr, nullptr, nullptr);
+    for (uint32_t i = 0; i < qzParticleManager::kBankPool; ++i)
+        ASSERT_TRUE(manager.AddBank(("bank" + std::to_string(i) + ".pfb").c_str()));
+    EXPECT_FALSE(manager.AddBank("one_more.pfb"));
+    EXPECT_TRUE(log.Contains("no room"));
+    EXPECT_EQ(manager.BankCount(), qzParticleManager::kBankPool);
+    manager.Update(0.1f); // before BuildEffects: nothing to do
+    // Without a reader, names no file was given for complete at once as missing: refused banks.
+    EXPECT_TRUE(manager.LoadBanks());
+    manager.BuildEffects();
+    EXPECT_EQ(manager.EffectCount(), 0u);
+    EXPECT_EQ(manager.SpawnEffectByName("Fountain"), nullptr);
+}
+
+TEST_F(qzParticleManagerTest, InstalledSystemGivesWorldsAManagerOverTheThreeLayers) {
+    qzInstallParticleSystem();
+    {
+        qzWorld world(nullptr);
+        qzParticleManager* manager = world.ParticleManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->Layer(0), qzRenderList::Layer(qzRenderLayer::kBit_LitScene));
+        EXPECT_EQ(manager->Layer(2), qzRenderList::Layer(qzRenderLayer::kBit_Particles));
+        ASSERT_TRUE(manager->AddBank("a.pfb"));
+        ASSERT_TRUE(manager->LoadBanks());
+        manager->BuildEffects();
+        std::unique_ptr<qzParticleEmitterBase> e(manager->SpawnEffectByName("Spark"));
+        e->Update(1.0f / 60.0f);
+        world.UpdateEffects(1.0f / 60.0f);
+        EXPECT_GT(e->instance->LiveCount(), 0u);
+        EXPECT_EQ(e->instance->RenderGroup()->renderLayer, qzRenderList::Layer(qzRenderLayer::kBit_LitScene));
+        e->instance->RenderGroup()->SetRenderLayer(nullptr);
+    }
+    qzWorld::SetEffectHooks({});
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+// Render groups over the recording device: the instance records appended per frame (capacity,
+// visibility, node ranges, the sprite-sheet frames and previous positions) and the description.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/particles/qzParticleRenderGroup.h"
+#include "engine/render/qzGpuBuffer.h"
+#include "engine/render/qzTexture.h"
+#include "tests/engine/particles/ParticleGpuSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using particle_test::Settings;
+
+class qzParticleRenderGroupTest : public particle_test::GpuTest {
+protected:
+    static std::unique_ptr<qzParticleRenderGroup> Group(uint32_t capacity, const ParticleGroupDesc& d = {}) {
+        return std::unique_ptr<qzParticleRenderGroup>(
+            static_cast<qzParticleRenderGroup*>(qzCreateParticleRenderer(nullptr, d, capacity)));
+    }
+
+    static std::unique_ptr<qzParticleEmitterBase> Emitter(qzParticleEffect* effect, bool visible = true) {
+        std::unique_ptr<qzParticleEmitterBase> e(qzCreateEmitter(0, effect));
+        e->active = 0; // particles come from SpawnLine only
+        e->visible = visible ? 1 : 0;
+        return e;
+    }
+
+    // n particles of the emitter starting at x = first.
+    static void Spawn(qzParticleEffect& effect, qzParticleEmitterBase* emitter, uint32_t n, float first) {
+        qzSpawnScratch& s = qzSpawnScratch::Get();
+        for (uint32_t i = 0; i < n; ++i) {
+            s.positions[i] = {first + float(i), 0.0f, 0.0f};
+            s.velocities[i] = kZeroVector;
+            s.lifetimes[i] = 5.0f;
+        }
+        ASSERT_EQ(effect.Spawn(5.0f, emitter, n, s.velocities, s.lifetimes), n);
+    }
+
+    static std::vector<float> Xs(const qzParticleRenderGroup& g) {
+        std::vector<float> xs;
+        const auto* v = reinterpret_cast<const ParticleInstanceVertex*>(g.instanceBuffer->WriteCopy());
+        for (uint32_t i = 0; i < g.used; ++i) xs.push_back(v[i].position[0]);
+        return xs;
+    }
+};
+
+TEST_F(qzParticleRenderGroupTest, CapacityCapsTheRecordsAndFirstLivePositionsWin) {
+    auto g = Group(5);
+    auto effect = Instance(Settings(10, g->GetAttributeMask()));
+    effect->SetRenderGroup(g.get());
+    auto e = Emitter(effect.get());
+    Spawn(*effect, e.get(), 8, 0.0f);
+    effect->Update(0.0f);
+    ASSERT_NE(g->instanceBuffer, nullptr);
+    EXPECT_EQ(g->used, 5u);
+    EXPECT_EQ(g->instanceBuffer->vertexCount, 5u);
+    EXPECT_EQ(g->instanceBuffer->stride, 84u);
+    EXPECT_EQ(e->renderNode->frameParticleCount, 5u);
+    EXPECT_EQ(Xs(*g), (std::vector<float>{0, 1, 2, 3, 4}));
+    // Full: a second instance writes nothing but keeps the count.
+    auto other = Instance(Settings(10, g->GetAttributeMask()));
+    other->SetRenderGroup(g.get());
+    auto e2 = Emitter(other.get());
+    Spawn(*other, e2.get(), 2, 50.0f);
+    other->Update(0.0f);
+    EXPECT_EQ(g->used, 5u);
+    EXPECT_EQ(e2->renderNode->frameParticleCount, 0u);
+    other->SetRenderGroup(nullptr);
+    effect->SetRenderGroup(nullptr);
+}
+
+TEST_F(qzParticleRenderGroupTest, RangesFollowFirstOccurrenceAndHiddenNodesWriteNothing) {
+    auto g = Group(100);
+    auto a = Instance(Settings(20, g->GetAttributeMask()));
+    auto b = Instance(Settings(20, g->GetAttributeMask()));
+    a->serial = 1; // no manager: the serials key the template slots
+    b->serial = 2;
+    a->SetRenderGroup(g.get());
+    b->SetRenderGroup(g.get());
+    auto first = Emitter(a.get());
+    auto hidden = Emitter(a.get(), false);
+    auto second = Emitter(a.get());
+    auto late = Emitter(b.get());
+    Spawn(*a, second.get(), 2, 10.0f);
+    Spawn(*a, hidden.get(), 3, 20.0f);
+    Spawn(*a, first.get(), 2, 30.0f);
+    Spawn(*b, late.get(), 1, 40.0f);
+
+    g->BeginFrame();
+    a->Update(0.0f);
+    b->Update(0.0f);
+    EXPECT_EQ(g->used, 5u);
+    EXPECT_EQ(Xs(*g), (std::vector<float>{10, 11, 30, 31, 40}));
+    EXPECT_EQ(second->renderNode->frameCounter2, 0u);
+    EXPECT_EQ(first->renderNode->frameCounter2, 2u);
+    EXPECT_EQ(late->renderNode->frameCounter2, 4u);
+    EXPECT_EQ(hidden->renderNode->frameParticleCount, 0u);
+    EXPECT_EQ(g->frameNodes.count, 3u);
+    // Both instances baked their own curve rows: two slots, rows 0 and 12 of a 24-row texture.
+    EXPECT_EQ(g->templateSlotCount, 2);
+    const auto* v = reinterpret_cast<const ParticleInstanceVertex*>(g->instanceBuffer->WriteCopy());
+    EXPECT_FLOAT_EQ(v[0].curveRow, 0.5f / 12.0f) << "written while the texture had one slot";
+    EXPECT_FLOAT_EQ(v[4].curveRow, 12.5f / 24.0f);
+    EXPECT_FLOAT_EQ(v[4].curveRowStep, 1.0f / 24.0f);
+    ASSERT_NE(g->curveTexture, nullptr);
+    EXPECT_EQ(g->curveTexture->height, 24u);
+
+    // The next frame starts over.
+    g->BeginFrame();
+    EXPECT_EQ(g->frameNodes.count, 0u);
+    a->Update(0.0f);
+    EXPECT_EQ(g->used, 4u);
+    EXPECT_FLOAT_EQ(
+        reinterpret_cast<const ParticleInstanceVertex*>(g->instanceBuffer->WriteCopy())[0].curveRow,
+        0.5f / 24.0f);
+    a->SetRenderGroup(nullptr);
+    b->SetRenderGroup(nullptr);
+}
+
+TEST_F(qzParticleRenderGroupTest, NinthTemplateDrawsNothingAndIsLoggedOnce) {
+    LogCapture log;
+    auto g = Group(100);
+    std::vector<std::unique_ptr<qzParticleEffect>> effects;
+    std::vector<std::unique_ptr<qzParticleEmitterBase>> emitters;
+    for (int i = 0; i < 9; ++i) {
+        effects.push_back(Instance(Settings(4, g->GetAttributeMask())));
+        effects.back()->templateSlot = 100 + i;
+        effects.back()->SetRenderGroup(g.get());
+        emitters.push_back(Emitter(effects.back().get()));
+        Spawn(*effects.back(), emitters.back().get(), 1, float(i));
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        g->BeginFrame();
+        for (auto& e : effects) e->Update(0.0f);
+        EXPECT_EQ(g->used, 8u);
+    }
+    EXPECT_EQ(g->templateSlotCount, 8);
+    int logged = 0;
+    for (const std::string& line : log.Lines()) logged += line.find("ninth template") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    for (auto& e : effects) e->SetRenderGroup(nullptr);
+}
+
+TEST(qzSpriteSheetFrame, FrameModes) {
+    struct Case {
+        uint32_t mode, r, first, cells, count, rate;
+        float lifetime, remaining;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {0, 3, 2, 8, 0, 24, 1.0f, 0.5f, 5},  // start frame plus offset
+        {1, 0, 0, 8, 0, 24, 1.0f, 0.5f, 4},  // half way through 8 frames
+        {1, 2, 1, 8, 4, 24, 2.0f, 0.0f, 5},  // (F + first) mod C only at the end
+        {1, 2, 1, 8, 4, 24, 2.0f, 0.01f, 4}, // just before it
+        {2, 1, 0, 4, 0, 10, 1.0f, 0.45f, 2}, // 5 frames at 10/s: (5 mod 4) + 1
+        {3, 1, 2, 8, 3, 10, 2.0f, 0.0f, 5},  // held at F - 1 + r + first
+        {3, 0, 0, 8, 3, 10, 2.0f, 1.95f, 0}, // before the first step
+        {4, 0, 0, 8, 3, 10, 2.0f, 1.0f, -1}, // other modes write nothing
+        {1, 0, 0, 0, 0, 24, 0.0f, 0.0f, 0},  // no cells, no lifetime
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpriteSheetFrame(c.mode, c.r, c.first, c.cells, c.count, c.rate, c.lifetime, c.remaining),
+                  c.frame)
+            << "mode " << c.mode << " r " << c.r << " remaining " << c.remaining;
+}
+
+TEST_F(qzParticleRenderGroupTest, FramesAndPreviousPositionsAreWrittenPerParticle) {
+    ParticleGroupDesc d;
+    d.frameMode = 3;
+    d.frameRateA = 10;
+    d.cellsA1 = 4;
+    d.cellsA2 = 2;
+    d.frameCountA = 0;
+    d.frameRandomA = 0;
+    d.cellsB1 = 0; // counts as 1
+    d.orientMode = 2;
+    d.motionMode = 1;
+    auto g = Group(10, d);
+    auto effect = Instance(Settings(10, g->GetAttributeMask()));
+    effect->SetRenderGroup(g.get());
+    auto e = Emitter(effect.get());
+    qzSpawnScratch& s = qzSpawnScratch::Get();
+    s.positions[0] = {1.0f, 2.0f, 0.0f};
+    s.velocities[0] = {10.0f, 0.0f, 0.0f};
+    s.lifetimes[0] = 2.0f;
+    ASSERT_EQ(effect->Spawn(2.0f, e.get(), 1, s.velocities, s.lifetimes), 1u);
+    effect->Update(0.25f);
+    ASSERT_EQ(g->used, 1u);
+    const auto* v = reinterpret_cast<const ParticleInstanceVertex*>(g->instanceBuffer->WriteCopy());
+    const float x = effect->Set().positions[0].x;
+    ASSERT_GT(effect->Set().velocities[0].x, 1.0f);
+    EXPECT_NEAR(v[0].previous[0], x - effect->Set().velocities[0].x * 0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(v[0].previous[1], effect->Set().positions[0].y);
+    // elapsed 0.25 s at 10 frames a second: frame 2 of sheet A; sheet B has one cell.
+    const float elapsed = v[0].lifetime - effect->Set().remaining[0];
+    EXPECT_EQ(v[0].frameA, float(std::min(uint32_t(elapsed * 10.0f), 7u)));
+    EXPECT_EQ(v[0].frameB, 0.0f);
+    effect->SetRenderGroup(nullptr);
+}
+
+TEST_F(qzParticleRenderGroupTest, DescriptionRoundTripsAndBuildsFrameTables) {
+    ParticleGroupDesc d;
+    std::memset(d.textureAName, 'a', sizeof d.textureAName); // no terminator: 63 kept
+    std::strcpy(d.textureBName, "spark");
+    d.perParticleScale = 1;
+    d.cellsA1 = 4;
+    d.cellsA2 = 2;
+    d.frameCountA = 3;
+    d.cellsB1 = 2;
+    d.cellsB2 = 3;
+    d.frameRandomB = 2;
+    d.blendMode = 7;
+    d.reserved88 = 1.5f;
+    d.tileHeightB = 32.0f;
+    auto g = Group(4, d);
+    EXPECT_EQ(g->GetAttributeMask(), 0x17Fu);
+    EXPECT_EQ(g->GetDescriptionSize(), 236u);
+    ParticleGroupDesc out;
+    g->GetDescription(reinterpret_cast<uint8_t*>(&out));
+    EXPECT_EQ(std::string(out.textureAName), std::string(63, 'a'));
+    d.textureAName[63] = '\0';
+    EXPECT_EQ(std::memcmp(&out, &d, sizeof d), 0);
+
+    std::set<uint8_t> a(std::begin(g->frameTableA), std::end(g->frameTableA));
+    std::set<uint8_t> b(std::begin(g->frameTableB), std::end(g->frameTableB));
+    EXPECT_EQ(a, (std::set<uint8_t>{0, 1, 2})) << "frame count bounds table A";
+    EXPECT_EQ(*b.rbegin(), 5) << "table B spans all its cells";
+
+    // One cell or random frames off: all zero. Type 2 makes no renderer.
+    d.cellsA1 = d.cellsA2 = 1;
+    d.frameRandomB = 0;
+    g->SetDescription(reinterpret_cast<const uint8_t*>(&d));
+    EXPECT_EQ(*std::max_element(std::begin(g->frameTableA), std::end(g->frameTableA)), 0);
+    EXPECT_EQ(*std::max_element(std::begin(g->frameTableB), std::end(g->frameTableB)), 0);
+    d.perParticleScale = 0;
+    g->SetDescription(reinterpret_cast<const uint8_t*>(&d));
+    EXPECT_EQ(g->GetAttributeMask(), 0x15Fu);
+    d.type = 2;
+    EXPECT_EQ(qzCreateParticleRenderer(nullptr, d, 4), nullptr);
+}
+
+} // namespace
