@@ -1,9 +1,8 @@
 #include "engine/ui/qzUIScaleComponent.h"
 
-#include <algorithm>
-
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/ui/qzUIEasing.h"
 
 qzUIScaleComponent::qzUIScaleComponent() {
     easing.progress = 1.0f;
@@ -14,13 +13,7 @@ void qzUIScaleComponent::Start(float from, float to, float seconds, int32_t ease
     target = to;
     remaining = seconds;
     onDone = done;
-    easing.type = ease;
-    easing.value = 0.0f;
-    easing.previousValue = 0.0f;
-    easing.progress = 0.0f;
-    easing.start = 0.0f;
-    easing.change = 1.0f;
-    easing.duration = 1.0f;
+    BeginUnitEasing(easing, ease);
     stepDuration = seconds;
     pendingEnd = seconds <= 0.0f;
 }
@@ -30,11 +23,7 @@ void qzUIScaleComponent::Update(float step) {
     qzTransformComponent* transform = m_owner->GetTransformComponent();
     if (!transform) return;
     if (!pendingEnd) {
-        if (easing.progress != 1.0f) {
-            easing.progress = std::min(easing.progress + step / stepDuration, 1.0f);
-            easing.previousValue = easing.value;
-            easing.value = easing.Evaluate(easing.progress);
-        }
+        AdvanceUnitEasing(easing, step, stepDuration);
         const float s = start + (target - start) * easing.value;
         transform->SetScale({s, s, s});
         remaining -= step;

@@ -1,9 +1,8 @@
 #include "engine/ui/qzUITranslateComponent.h"
 
-#include <algorithm>
-
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzTransformComponent.h"
+#include "engine/ui/qzUIEasing.h"
 
 qzUITranslateComponent::qzUITranslateComponent() {
     easing.progress = 1.0f;
@@ -17,13 +16,7 @@ void qzUITranslateComponent::Start(const Vec3& from, const Vec3& to, float secon
     remaining = seconds;
     delay = wait;
     onDone = done;
-    easing.type = ease;
-    easing.value = 0.0f;
-    easing.previousValue = 0.0f;
-    easing.progress = 0.0f;
-    easing.start = 0.0f;
-    easing.change = 1.0f;
-    easing.duration = 1.0f;
+    BeginUnitEasing(easing, ease);
     stepDuration = seconds;
     pendingEnd = seconds <= 0.0f;
 }
@@ -35,11 +28,7 @@ void qzUITranslateComponent::Update(float step) {
     delay -= step;
     if (delay > 0.0f) return;
     if (!pendingEnd) {
-        if (easing.progress != 1.0f) {
-            easing.progress = std::min(easing.progress + step / stepDuration, 1.0f);
-            easing.previousValue = easing.value;
-            easing.value = easing.Evaluate(easing.progress);
-        }
+        AdvanceUnitEasing(easing, step, stepDuration);
         transform->SetPosition(start + (target - start) * easing.value);
         remaining -= step;
         if (remaining > 0.0f) return;
