@@ -6,15 +6,20 @@
 #include "engine/app/qzEngine.h"
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
+#include "engine/core/qzServices.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzMoviePlayer.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzRenderLayer.h"
+#include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
+#include "sys/os/os.h"
 
 namespace {
 
 constexpr const char* kMovieNames[MovieWorld::kMovieCount] = {"global:movie_qz", "global:qz"};
+// How long the state waits for its pak to be read before the movie opens without it.
+constexpr int kPakWaitMs = 5000;
 
 void SetMovieClear(bool on, uint32_t colour) {
     if (qzRenderLayer* layer = qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie)) {
@@ -39,6 +44,10 @@ MovieWorld::MovieWorld(const uint8_t* stateData) : qzWorld(stateData) {
 MovieWorld::~MovieWorld() {
     delete m_player;
     m_player = nullptr;
+    // The movie's entries are the pak's: the player let go of them above.
+    if (m_pak)
+        if (qzResourceManager* resources = qzServices::ResourceManager()) resources->Release(m_pak);
+    m_pak = nullptr;
     SetMovieClear(false, 0);
     qzAnimBank::WaitForPageLoads();
 }
@@ -64,6 +73,11 @@ void MovieWorld::FillDescriptor(void* record) {
 
 void MovieWorld::OnEnter() {
     SetMovieClear(true, kClearColor);
+    qzResourceManager* resources = qzServices::ResourceManager();
+    if (m_pakName && !m_pak && resources) {
+        m_pak = resources->Acquire(m_pakName);
+        for (int waited = 0; m_pak && !m_pak->IsLoaded() && waited < kPakWaitMs; ++waited) sys::Sleep(1);
+    }
     if (m_hasMovie && m_player) m_player->Open(MovieName(m_movieIndex));
     if (!m_hasMovie) qzPrintf("MovieWorld: no movie for index %u, on to \"%s\"\n", m_movieIndex, kNextState);
 }

@@ -8,6 +8,7 @@
 #include "engine/object/qzWorld.h"
 
 class qzMoviePlayer;
+struct qzResourceHandle;
 
 class MovieWorld : public qzWorld {
     QZ_OBJECT_CLASS(MovieWorld, qzWorld, qzClassId::MovieWorld)
@@ -32,8 +33,8 @@ public:
     // Slot 3: the state data (with the index in it) back into the record.
     void FillDescriptor(void* record) override;
 
-    // The movie layer clears to black; the movie of the index is opened (one that cannot be opened
-    // leaves the player ended).
+    // The movie layer clears to black; the state's pak is mounted and held while the state lives,
+    // then the movie of the index is opened (one that cannot be opened leaves the player ended).
     void OnEnter() override;
     // Asks for "Client" once the movie is over and no switch runs; then the player's and the world's
     // update.
@@ -59,6 +60,7 @@ private:
     bool MoviePlaying() const;
 
     qzMoviePlayer* m_player = nullptr;
+    qzResourceHandle* m_pak = nullptr;
     uint32_t m_movieIndex = 0;
     const char* m_pakName = nullptr;
     uint8_t m_ready = 1;

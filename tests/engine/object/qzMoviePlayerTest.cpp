@@ -254,14 +254,14 @@ TEST_F(MoviePlayerTest, APlayerOutlivingTheSoundSystemLeavesItsFreedStreamAlone)
 }
 
 TEST_F(MoviePlayerTest, AMovieInAPakOpensByItsFullName) {
-    // As the demo's "movies.pak" holds its intro.
+    // As the demo's "movies.pak" holds its intro, under the name the intro state plays.
     qzPakWriter writer;
-    writer.Add("movies:intro.ivf", m_video);
-    writer.Add("movies:intro.mp3", m_audio);
+    writer.Add("global:movie_qz.ivf", m_video);
+    writer.Add("global:movie_qz.mp3", m_audio);
     std::vector<uint8_t> pak = writer.Write();
     Provide("movies.pak", pak);
     qzMoviePlayer player;
-    Open(player, "movies:intro");
+    Open(player, "global:movie_qz");
     ASSERT_FALSE(player.Ended());
     player.Update(0.0f);
     EXPECT_EQ(ShownFrame(player), 1);

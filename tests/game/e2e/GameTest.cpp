@@ -229,6 +229,9 @@ TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoAndTheIntroIntoTheGame) {
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    // The intro state found its movie in "movies.pak" and played it.
+    EXPECT_EQ(log.find("qzMoviePlayer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("movie_qz"), std::string::npos) << log;
 }
 
 TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {
