@@ -112,4 +112,47 @@ TEST_F(DiskAudio, A440HzToneComesOutAt440HzAndItsVolumeThenSilenceAfterTheStop) 
     for (size_t f = stoppedBy / 4 + 4096; f < frames; ++f) ASSERT_EQ(s[2 * f], 0) << f;
 }
 
+// A movie's MP3 track through the device: the samples the device writes are lame's own decoding of
+// the file, from the first audible sample on.
+TEST_F(DiskAudio, AnMp3TrackComesOutAsLameDecodesIt) {
+    std::vector<uint8_t> mp3 = ReadAll(QZ_SOUND_FIXTURES "/sweep.mp3");
+    std::vector<uint8_t> lameBytes = ReadAll(QZ_SOUND_FIXTURES "/sweep.lame.raw");
+    std::vector<int16_t> lame(lameBytes.size() / 2);
+    memcpy(lame.data(), lameBytes.data(), lame.size() * 2);
+    ASSERT_GT(lame.size(), 44100u * 2);
+
+    EventSystem system;
+    ASSERT_TRUE(system.Init(16, kOutput_Device, 44100));
+    ASSERT_EQ(system.OutputType(), kOutput_Device);
+    if (system.DeviceRate() != 44100) GTEST_SKIP() << "the disk device runs at " << system.DeviceRate();
+    Stream* stream = system.CreateStream(mp3.data(), mp3.size());
+    ASSERT_NE(stream, nullptr);
+    const size_t startedAt = FileSize(path);
+    ASSERT_EQ(system.PlayStream(stream), kOk);
+    for (int i = 0; i < 2000 && system.IsStreamPlaying(stream); ++i) SDL_Delay(5);
+    EXPECT_FALSE(system.IsStreamPlaying(stream));
+    ASSERT_TRUE(WaitFor(FileSize(path) + 8192));
+    system.ReleaseStream(stream);
+    system.Release();
+
+    std::vector<uint8_t> out = ReadAll(path);
+    std::vector<int16_t> s(out.size() / 2);
+    memcpy(s.data(), out.data(), s.size() * 2);
+    auto firstAudible = [](const std::vector<int16_t>& v, size_t from) {
+        for (size_t i = from; i < v.size(); ++i)
+            if (std::abs(int(v[i])) > 64) return i & ~size_t(1);
+        return v.size();
+    };
+    const size_t ours = firstAudible(s, startedAt / 2);
+    const size_t theirs = firstAudible(lame, 0);
+    ASSERT_LT(ours, s.size());
+    ASSERT_LT(theirs, lame.size());
+    const size_t count = lame.size() - theirs;
+    ASSERT_LE(ours + count, s.size());
+    int worst = 0;
+    for (size_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::abs(int(s[ours + i]) - int(lame[theirs + i])));
+    EXPECT_LE(worst, 4);
+}
+
 } // namespace
