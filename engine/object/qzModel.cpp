@@ -449,11 +449,15 @@ void qzModel::SetNodeBit2(bool on) {
         }
 }
 
-bool qzModel::HasModelName(const char* name) const {
-    if (!name) return false;
+const char* qzModel::CurrentDataName() const {
     const qzResourceHandle* handle =
         secondResource ? secondResource : (length != 0.0f ? m_resource : nullptr);
-    return handle && handle->name && strcmp(handle->name, name) == 0;
+    return handle ? handle->name : nullptr;
+}
+
+bool qzModel::HasModelName(const char* name) const {
+    const char* current = CurrentDataName();
+    return name && current && strcmp(current, name) == 0;
 }
 
 void qzModel::FindNamedEntry(qzAnimEntryRef& reference, const char* name) {

@@ -74,6 +74,10 @@ public:
     void SetScroll(float uSpeed, float vSpeed);
     void SetNodeBit2(bool on);
     bool HasModelName(const char* name) const;
+    // The name HasModelName compares with: the animation's resource, or none without an animation.
+    const char* CurrentDataName() const;
+    // The first group's frame data, which the named entries are read from.
+    qzAnimFrameData& FirstFrameData() { return m_firstGroup.frameData; }
     // Links reference to the property group named name of the first group's frame data.
     void FindNamedEntry(qzAnimEntryRef& reference, const char* name);
     // Samples every track at the current time, in table order.
