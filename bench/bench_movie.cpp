@@ -1,5 +1,6 @@
 // qzMoviePlayer::Update over a 1280 x 720 VP8 movie, every frame shown and its planes uploaded to the
 // recording fake device, against libvpx decoding the same frames alone with the same configuration.
+// The release lists run frame by frame as in the engine, so old planes are freed while the movie plays.
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
@@ -43,7 +44,16 @@ uint32_t PlayThrough(const std::vector<uint8_t>& movie) {
         qzMoviePlayer player;
         player.OpenData(movie.data(), movie.size(), nullptr, 0);
         picture = player.Renderable();
-        while (!player.Ended()) player.Update(1.0f / 30.0f);
+        while (!player.Ended()) {
+            player.Update(1.0f / 30.0f);
+            // As the frame loop does: the next frame queues into the list of two frames back, whose
+            // objects the GPU worker has freed by then.
+            if (qzRenderDevice* device = qzRenderDevice::Instance()) {
+                device->FlipUpdateFrameIndex();
+                qzGpuReleaseList::Current().Run();
+                qzGpuReleaseList::Current().Rewind();
+            }
+        }
         frames = player.FramesShown();
     }
     if (picture && picture->layerMask)

@@ -52,9 +52,18 @@ struct Triggers {
     std::vector<std::unique_ptr<qzScriptTrigger>> list;
 };
 
-void TriggerRunScripts(benchmark::State& state) {
+// Both benchmarks resume the very same coroutines, so neither gains from where its allocations fell.
+struct Shared {
     Host host;
     Triggers triggers;
+};
+Shared& Setup() {
+    static Shared* shared = new Shared;
+    return *shared;
+}
+
+void TriggerRunScripts(benchmark::State& state) {
+    Triggers& triggers = Setup().triggers;
     for (auto _ : state) {
         for (auto& trigger : triggers.list) trigger->RunScripts(1.0f / 60.0f);
     }
@@ -63,8 +72,7 @@ BENCHMARK(TriggerRunScripts);
 
 // The same coroutines, the triggers' own threads, resumed with the bare interpreter call.
 void TriggerResumeBare(benchmark::State& state) {
-    Host host;
-    Triggers triggers;
+    Triggers& triggers = Setup().triggers;
     std::vector<lua_State*> threads;
     for (auto& trigger : triggers.list) threads.push_back(trigger->GetSlot(0).thread);
     for (auto _ : state) {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,6 +49,11 @@ qzFigureRegistrar::qzFigureRegistrar(const char* name, const char* benchmark, do
 }
 
 int main(int argc, char** argv) {
+    // Large blocks stay in the heap once freed, as in a game that has run a while: otherwise every
+    // megabyte-sized allocation is a fresh mapping, and on a virtual machine its page faults outweigh
+    // the work measured, on both sides of a figure alike.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     CapturingReporter reporter;
@@ -63,9 +70,10 @@ int main(int argc, char** argv) {
         }
         auto top = reporter.seconds.find(f.numerator);
         auto bottom = reporter.seconds.find(f.denominator);
-        if (top == reporter.seconds.end() || bottom == reporter.seconds.end() || bottom->second <= 0) continue;
-        std::printf("figure %s ratio=%.2f goal=%s reference=%s\n", f.name.c_str(), top->second / bottom->second,
-                    f.goal.c_str(), f.reference.c_str());
+        if (top == reporter.seconds.end() || bottom == reporter.seconds.end() || bottom->second <= 0)
+            continue;
+        std::printf("figure %s ratio=%.2f goal=%s reference=%s\n", f.name.c_str(),
+                    top->second / bottom->second, f.goal.c_str(), f.reference.c_str());
     }
     return 0;
 }
