@@ -1,0 +1,247 @@
+// The demo's test layer and a falling entity on the real OpenGL device (SDL's offscreen driver over
+// Mesa): after 120 ticks the entity rests on the floor row, and the frame read back shows the floor's
+// tiles below it, the open cave above, and the entity's sprite drawn where its position says.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/render/qzCamera.h"
+#include "engine/render/qzDynamicBufferList.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderStateBlock.h"
+#include "engine/render/qzShaderTable.h"
+#include "engine/render/qzTransformStack.h"
+#include "engine/render/qzVertexBuffer.h"
+#include "game/framework/AnimatedEntity2D.h"
+#include "game/framework/CollisionLayer.h"
+#include "game/framework/Fixed.h"
+#include "game/framework/MenuScene2D.h"
+#include "game/framework/PaletteNode.h"
+#include "game/framework/ScenePaletteNode.h"
+#include "game/framework/ScreenFade.h"
+#include "game/framework/SpriteBatchRenderer.h"
+#include "game/framework/SpriteSheetNode.h"
+#include "game/framework/TextureSet.h"
+#include "game/framework/TextureSetKeepAlive.h"
+#include "game/framework/TileCollision.h"
+#include "game/framework/TileLayerEntity.h"
+#include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/GlFrame.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzPaletteWriter.h"
+#include "tools/qzShaderPakWriter.h"
+#include "tools/qzSpriteSheetWriter.h"
+
+namespace {
+
+// The handheld screen shown twice its size.
+constexpr uint32_t kScreenWidth = 256, kScreenHeight = 192;
+constexpr uint32_t kWidth = 2 * kScreenWidth, kHeight = 2 * kScreenHeight;
+constexpr uint32_t kBackground = 0xFF203040u;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+// Where the view starts in the level, in pixels.
+constexpr int kCameraX = 8, kCameraY = 64;
+
+qzDynamicBufferList* g_buffers = nullptr;
+qzDynamicBufferList* TestBuffers() {
+    return g_buffers;
+}
+
+std::string ShaderSources() {
+    std::string path = __FILE__;
+    const size_t at = path.rfind("tests/game/framework/");
+    return at == std::string::npos ? std::string("tools/shaders") : path.substr(0, at) + "tools/shaders";
+}
+
+// 16 x 16: red left half, green right half.
+std::vector<uint8_t> SpritePixels() {
+    std::vector<uint8_t> pixels(256);
+    for (uint32_t i = 0; i < 256; ++i) pixels[i] = (i % 16) < 8 ? 1 : 2;
+    return pixels;
+}
+
+// The A8R8G8B8 colour a 15-bit palette entry shows as.
+uint32_t Shown(uint16_t color15) {
+    auto channel = [](uint32_t five) { return (five << 3) | (five >> 2); };
+    return 0xFF000000u | channel(color15 & 31) << 16 | channel((color15 >> 5) & 31) << 8 |
+           channel((color15 >> 10) & 31);
+}
+
+class Faller : public AnimatedEntity2D {
+public:
+    Faller(Scene2D* scene, const TileProbe& probe) : AnimatedEntity2D(scene), probe(probe) {
+        acceleration.y = 4096 / 4;
+        maxVelocity.y = 6 * 4096;
+    }
+    void UpdateState() override {
+        TileBody body;
+        body.x = int16_t(position.x >> 12), body.y = int16_t(position.y >> 12);
+        body.prevX = int16_t(previousPosition.x >> 12), body.prevY = int16_t(previousPosition.y >> 12);
+        body.left = -6, body.right = 6, body.top = -20, body.bottom = 0;
+        uint32_t bits = SnapTileBodyToFloor(body, probe, 3);
+        bits |= ResolveTileCollision(body, probe, true);
+        if (bits & 8) {
+            position.y = FixedFromInt(body.y);
+            velocity.y = 0;
+        }
+        position.x = FixedFromInt(body.x);
+    }
+    TileProbe probe;
+};
+
+class MenuScene2DGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(kWidth, kHeight));
+        qzShaderPakWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.AddStandardShaders(ShaderSources(), &error)) << error;
+        m_pak = writer.Write();
+        m_shaderPak =
+            m_shaderResources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
+        ASSERT_TRUE(qzShaderTable::Load(&m_shaderResources, m_gl.Device()));
+
+        qzTransformStack::Reset();
+        ScreenFade::Get().Reset();
+        g_buffers = &m_buffers;
+        qzEngineServices::Get().dynamicBuffers = &TestBuffers;
+        m_resources = std::make_unique<sprite_test::ResourceService>();
+        for (auto& [name, bytes] : demo_level::Files()) m_handles.push_back(m_resources->Add(name, bytes));
+        m_batch = std::make_unique<SpriteBatchRenderer>();
+        Matrix4::Orthographic(m_camera.projection, float(kScreenWidth), float(kScreenHeight), 1.0f, 1000.0f);
+        Matrix4::LookAt(m_camera.view, {0, 0, -100}, {0, 0, 0}, {0, 1, 0});
+        m_camera.UpdateMatrices(kWidth, kHeight);
+    }
+    void TearDown() override {
+        TextureSetKeepAlive::ReleaseAll();
+        m_batch.reset();
+        delete ScreenFade::Get().quad;
+        ScreenFade::Get().quad = nullptr;
+        for (qzResourceHandle* handle : m_handles) m_resources->manager.Release(handle);
+        m_resources.reset(); // runs the release lists while the device lives
+        qzEngineServices::Get().dynamicBuffers = nullptr;
+        g_buffers = nullptr;
+        qzShaderTable::ReleaseAll(m_gl.Device());
+        if (m_shaderPak) m_shaderResources.Release(m_shaderPak);
+        m_gl.Close();
+    }
+
+    // The frame as the engine records it: the dynamic buffers' uploads (the tile meshes), then the
+    // batch as the user-interface layer draws it; the back buffer's pixels.
+    std::vector<uint32_t> RecordAndExecute() {
+        const uint32_t frame = m_gl.device.updateFrameIndex;
+        qzRenderContext& context = qzRenderContext::Get(frame);
+        context.Rewind();
+        context.Reset();
+        m_buffers.Flip(frame);
+        const int32_t backBuffer[4] = {-1, -1, -1, -1};
+        context.WriteSelectRenderTargets(backBuffer);
+        context.WriteApplyRenderTargets();
+        context.SetViewport(0, 0, kWidth, kHeight, 0.0f, 1.0f);
+        context.WriteClear(true, true, kBackground, 1.0f, 0);
+        qzRenderStateBlock{&kBlendAlpha, &kDepthOff, &kRasterNoCull}.Record(context);
+        m_batch->Draw(context, &m_camera);
+        m_batch->EndFrame();
+        gl_frame::ExecuteContext(m_gl.device, context, frame);
+        return gl_frame::ReadBackBuffer(m_gl.device, m_gl.Device(), kWidth, kHeight);
+    }
+
+    gl_frame::Window m_gl;
+    qzResourceManager m_shaderResources;
+    std::vector<uint8_t> m_pak;
+    qzResourceHandle* m_shaderPak = nullptr;
+    qzDynamicBufferList m_buffers;
+    std::unique_ptr<sprite_test::ResourceService> m_resources;
+    std::vector<qzResourceHandle*> m_handles;
+    std::unique_ptr<SpriteBatchRenderer> m_batch;
+    qzCamera m_camera;
+};
+
+TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprite) {
+    qzResourceHandle* scn = m_resources->manager.Acquire("cave_pf_pal.scn");
+    ScenePaletteNode* scenePalette = ScenePaletteNode::Lookup(scn);
+    m_resources->manager.Release(scn);
+    ASSERT_NE(scenePalette, nullptr);
+
+    qzSpriteSheetWriter sheetWriter;
+    sheetWriter.AddSingle(0, 1, SpritePixels());
+    qzResourceHandle* sheetHandle = m_resources->Add("test:faller.an4", sheetWriter.Write());
+    qzResourceHandle* paletteHandle = m_resources->Add(
+        "test:faller.pal", qzPaletteWriter::WritePal({0x7FFF, qzPaletteWriter::Color15(255, 0, 0),
+                                                      qzPaletteWriter::Color15(0, 255, 0)}));
+    SpriteSheetNode* sheet = SpriteSheetNode::Lookup(sheetHandle);
+    PaletteNode* spritePalette = PaletteNode::Lookup(paletteHandle);
+    m_resources->manager.Release(sheetHandle);
+    m_resources->manager.Release(paletteHandle);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(spritePalette, nullptr);
+    TextureSet* set = TextureSet::Lookup(sheet, 0);
+    ASSERT_NE(set, nullptr);
+
+    std::vector<uint32_t> pixels;
+    int footX = 0, footY = 0;
+    {
+        MenuScene2D scene;
+        TileLayerEntity* layer = TileLayerList::Add(scene.layers, "cave_pf_1.lyr", scenePalette);
+        ASSERT_NE(layer, nullptr);
+        Zd::CollisionLayer collision("cave_pf_1.lyr");
+        TileProbe probe;
+        probe.layer = &collision;
+        probe.filter.mode = TileFilter::kClassMask;
+        probe.filter.value = 0xC0;
+        EntityList2D sprites;
+        auto* faller = new Faller(&scene, probe);
+        faller->position = {FixedFromInt(40), FixedFromInt(20)};
+        sprites.Append(faller);
+        scene.camera->position = {FixedFromInt(kCameraX), FixedFromInt(kCameraY)};
+        for (int tick = 0; tick < 120; ++tick) {
+            sprites.UpdateAll();
+            scene.Update();
+            if (tick < 119) {
+                scene.Draw();
+                m_batch->EndFrame();
+            }
+        }
+        footX = FixedToInt(faller->position.x);
+        footY = FixedToInt(faller->position.y);
+        EXPECT_EQ(footY, demo_level::kFloorRow * 16 - 1);
+        // The last frame: the layer, then the entity's sprite standing on its feet, in view space.
+        scene.Draw();
+        const FixedVec2 spriteCorner = {FixedFromInt(footX - kCameraX - 8),
+                                        FixedFromInt(footY - kCameraY - 15)};
+        EXPECT_TRUE(set->Draw(FixedMat22::kIdentity, spriteCorner, spritePalette->Row(0), 0, -4096, 0xFFFFFF,
+                              31, false));
+        pixels = RecordAndExecute();
+        sprites.DeleteAll();
+    }
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+    // A handheld pixel read at the window pixel inside it.
+    auto at = [&](int x, int y) {
+        return pixels[size_t(2 * y + 1) * kWidth + size_t(2 * x + 1)] | 0xFF000000u;
+    };
+    const int footScreenX = footX - kCameraX, footScreenY = footY - kCameraY;
+    EXPECT_EQ(at(footScreenX - 4, footScreenY - 8), kRed) << "the sprite's left half";
+    EXPECT_EQ(at(footScreenX + 4, footScreenY - 8), kGreen) << "the sprite's right half";
+    EXPECT_EQ(at(footScreenX, footScreenY - 20), kBackground) << "above the sprite: the open cave";
+    // The floor row's ground tiles: two shades of the layer palette, under her feet and away from her.
+    const uint32_t ground[2] = {Shown(demo_level::LayerColor(2)), Shown(demo_level::LayerColor(3))};
+    for (int x : {footScreenX, 100, 200}) {
+        for (int y : {footScreenY + 2, footScreenY + 20}) {
+            const uint32_t got = at(x, y);
+            EXPECT_TRUE(gl_frame::RgbNear(got, ground[0], 8) || gl_frame::RgbNear(got, ground[1], 8))
+                << std::hex << got << " at " << std::dec << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(at(100, 40), kBackground) << "the cave above the floor is open";
+
+    ReleaseTextureSet(set);
+    ReleasePaletteNode(spritePalette);
+    ReleaseSpriteSheetNode(sheet);
+    EXPECT_EQ(scenePalette->refCount, 1u);
+    scenePalette->Drop();
+}
+
+} // namespace
