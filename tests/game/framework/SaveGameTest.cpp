@@ -294,6 +294,38 @@ TEST_F(SaveGameTest, ANewerSaveReplacesTheWaitingOneButNotTheRunningOne) {
     ExpectValidBlock(block);
 }
 
+// Whoever saves, the stored progress carries its checksum: a save that keeps the block's own copy
+// and the deletion of every file alike.
+TEST_F(SaveGameTest, EverySaveStoresTheProgressChecksum) {
+    Load();
+    auto saveAndRead = [](auto save) {
+        save();
+        for (int i = 0; i < 4 && SaveGame::PendingSaves(); ++i) Frame();
+        return StoredBlock();
+    };
+    std::vector<uint8_t> block = saveAndRead([] {
+        SaveGame::Data()->gameData[4] ^= 0x3C;
+        SaveGame::Save(true);
+    });
+    ExpectValidBlock(block);
+    EXPECT_EQ(block[632 + 4], SaveGame::Data()->gameData[4]) << "the block's own copy was kept";
+
+    GameData& game = GameData::Get();
+    game.SetGems(500);
+    game.Block()[GameData::kSharedByteOffset] = 9;
+    block = saveAndRead([&] { game.DeleteData(); });
+    ExpectValidBlock(block);
+    GameData stored;
+    stored.Init(block.data() + 632, 536);
+    EXPECT_EQ(stored.Block()[GameData::kSharedByteOffset], 0);
+    for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+        ASSERT_TRUE(stored.SetCurrentSlot(slot));
+        EXPECT_EQ(stored.Gems(), 0);
+        EXPECT_EQ(stored.Location().stateNumber, 17);
+    }
+    EXPECT_EQ(game.CurrentSlot(), 0);
+}
+
 TEST_F(SaveGameTest, NoSaveWithoutAnActiveProfile) {
     Load();
     std::remove(UserPath("save0.sav").c_str());
