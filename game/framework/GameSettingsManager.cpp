@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/app/DisplaySettings.h"
 #include "engine/core/qzEngineServices.h"
 #include "engine/core/qzLog.h"
 #include "engine/input/qzInputManager.h"
@@ -78,9 +79,10 @@ void GameSettingsManager::SetVibration(uint32_t value) {
 }
 
 void GameSettingsManager::LoadFromSave(const uint8_t* record) {
-    // The volumes live here: they are kept as the engine's current ones, clamped.
-    musicVolume = Clamp01(musicVolume);
-    effectsVolume = Clamp01(effectsVolume);
+    // The volumes are the program's current ones (from its settings file), clamped there too.
+    DisplaySettings& display = DisplaySettings::Get();
+    musicVolume = display.musicVolume = Clamp01(display.musicVolume);
+    effectsVolume = display.effectsVolume = Clamp01(display.effectsVolume);
     brightness = Clamp01(record[2] / 255.0f);
     SetVibration(record[3]);
     if (!bindingsReload) return;

@@ -25,8 +25,9 @@ public:
     // Stores count codes (at most 13) and writes them into the first player's pad mapping.
     void SetPadBindings(const uint32_t* codes, uint32_t count);
     void SetVibration(uint32_t value);
-    // Reads a 128-byte record. The keys and pad codes are taken only when a bindings reload was asked
-    // for (the request is then dropped); a pad code that names no button becomes its action's default.
+    // Reads a 128-byte record; the volumes are taken from the display settings instead. The keys and pad
+    // codes are taken only when a bindings reload was asked for (the request is then dropped); a pad code
+    // that names no button becomes its action's default.
     void LoadFromSave(const uint8_t* record);
     void SaveToBytes(uint8_t* record) const;
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/app/DisplaySettings.h"
 #include "engine/input/qzInputMap.h"
 #include "engine/platform/AchievementUnlockJob.h"
 #include "engine/platform/ProfileJobQueue.h"
@@ -181,9 +182,18 @@ TEST(GameSettingsManagerTest, RecordBytesClampAndRepairCodes) {
     const uint32_t broken = 1000;
     std::memcpy(record + 76 + 4 * 2, &broken, 4);
     record[3] = 0;
+    record[0] = 0; // the stored volumes give way to the program's
+    DisplaySettings& display = DisplaySettings::Get();
+    const DisplaySettings before = display;
+    display.musicVolume = 1.5f;
+    display.effectsVolume = 0.25f;
     GameSettingsManager loaded;
     loaded.Init();
     loaded.LoadFromSave(record);
+    EXPECT_EQ(loaded.musicVolume, 1.0f);
+    EXPECT_EQ(display.musicVolume, 1.0f);
+    EXPECT_EQ(loaded.effectsVolume, 0.25f);
+    display = before;
     EXPECT_EQ(loaded.vibration, 0);
     EXPECT_EQ(loaded.keys[0], loaded.defaultKeys[0]);
     loaded.bindingsReload = 1;
