@@ -13,6 +13,7 @@
 #include "game/framework/DemoBackdrop.h"
 #include "game/framework/DemoStateFlow.h"
 #include "game/framework/GameStateFactory.h"
+#include "game/framework/SaveGame.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     qzSetPrintHook(&PrintToStderr);
     // Installed before main already; the call keeps the game's factories in the program.
     InstallGameStateFactories();
+    SaveGame::InstallHooks();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.
     if (!WatchQuitSignals()) qzPrintf("main: SIGINT and SIGTERM end the program without its shutdown\n");
     if (!PlatformInit(argc, argv)) {

@@ -2,10 +2,94 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#include "engine/core/qzHash.h"
+
+namespace {
+
+template <typename T> void Put(std::vector<uint8_t>& bytes, size_t offset, T value) {
+    if (offset + sizeof value <= bytes.size()) std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+} // namespace
+
+std::vector<uint8_t> qzSaveBlockSource::NewFileProgress() {
+    std::vector<uint8_t> progress(qzSaveFileWriter::kProgressSize, 0);
+    for (uint32_t s = 0; s < 3; ++s) {
+        Put<uint16_t>(progress, 4 + 2 * s, uint16_t((3u << 10) | (1u << 13)));
+        Put<uint64_t>(progress, 24 + 8 * s,
+                      uint64_t(1) << 14 | uint64_t(1) << 33 | uint64_t(1) << 34 | uint64_t(1) << 35);
+        progress[224 + s] = 12;
+        progress[227 + s] = 100;
+        SetLocation(progress, s, 255, 0);
+    }
+    return progress;
+}
+
+void qzSaveBlockSource::SetLocation(std::vector<uint8_t>& progress, uint32_t slot, uint8_t levelIndex,
+                                    uint8_t room, uint8_t stateNumber) {
+    const size_t at = 176 + 16 * slot;
+    if (at + 16 > progress.size()) return;
+    progress[at + 1] = room;
+    progress[at + 2] = 0;
+    progress[at + 3] = stateNumber;
+    progress[at + 4] = 1;
+    progress[at + 5] = levelIndex;
+    Put<int32_t>(progress, at + 8, -4096);
+    Put<int32_t>(progress, at + 12, -4096);
+}
+
+void qzSaveBlockSource::SetGems(std::vector<uint8_t>& progress, uint32_t slot, uint16_t gems) {
+    uint16_t word = 0;
+    if (4 + 2 * slot + 2 > progress.size()) return;
+    std::memcpy(&word, progress.data() + 4 + 2 * slot, 2);
+    Put<uint16_t>(progress, 4 + 2 * slot, uint16_t((word & ~0x3FFu) | (gems & 0x3FFu)));
+}
+
+std::vector<uint8_t> qzSaveBlockSource::Settings(const std::vector<uint32_t>& padCodes) {
+    std::vector<uint8_t> record(128, 0);
+    record[0] = 255;
+    record[1] = 255;
+    record[2] = 127;
+    record[3] = 1;
+    for (size_t i = 0; i < 13 && i < padCodes.size(); ++i) Put<uint32_t>(record, 76 + 4 * i, padCodes[i]);
+    return record;
+}
+
+void qzSaveBlockSource::SetAchievement(std::vector<uint8_t>& records, uint32_t id, uint32_t progress0,
+                                       uint32_t flags, float percent) {
+    const size_t at = 20 * size_t(id);
+    Put<uint32_t>(records, at, progress0);
+    Put<uint32_t>(records, at + 12, flags);
+    Put<float>(records, at + 16, percent);
+}
 
 std::vector<uint8_t> qzSaveFileWriter::PatternBlock(uint8_t seed) {
     std::vector<uint8_t> block(kBlockSize);
     for (size_t i = 0; i < kBlockSize; ++i) block[i] = uint8_t(seed + i);
+    return block;
+}
+
+uint32_t qzSaveFileWriter::ProgressChecksum(const uint8_t* progress) {
+    return Lookup2Hash(progress + 4, kProgressSize - 4, 0);
+}
+
+std::vector<uint8_t> qzSaveFileWriter::BuildBlock(const qzSaveBlockSource& source) {
+    std::vector<uint8_t> block(kBlockSize, 0);
+    Put<uint32_t>(block, 0, source.magic);
+    Put<uint32_t>(block, 4, source.version);
+    std::vector<uint8_t> progress = source.progress;
+    progress.resize(kProgressSize, 0);
+    Put<uint32_t>(progress, 0, source.checksum ? *source.checksum : ProgressChecksum(progress.data()));
+    std::copy(progress.begin(), progress.end(), block.begin() + kProgressOffset);
+    std::copy_n(source.settings.begin(), std::min<size_t>(source.settings.size(), 128), block.begin() + 1168);
+    block[1296] = source.settingsPresent;
+    for (size_t i = 0; i < 64 && i < source.controls.size(); ++i)
+        Put<uint32_t>(block, 1304 + 4 * i, source.controls[i]);
+    block[1568] = source.magicModeUnlocked;
+    std::copy_n(source.achievements.begin(), std::min<size_t>(source.achievements.size(), 520),
+                block.begin() + 1572);
     return block;
 }
 

@@ -41,7 +41,8 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
     std::vector<qzStateTableSourceEntry> entries(5);
-    entries[0].kind = kStateKind_Wait;
+    // The start-up activates the profile and waits for the save data before the logo screen.
+    entries[0].kind = kStateKind_ProfileActivation;
     entries[0].argument = 1;
     entries[0].name = "Dev Init";
     entries[1].kind = kStateKind_Blank;

@@ -31,6 +31,8 @@ std::optional<PendingRequestLists> g_pending;
 
 qzRumbleManager* g_rumble = nullptr;
 
+GameSaveHooks g_saveHooks;
+
 // Plays the fades of every state switch; made once by GameInit, deleted by GameShutdown.
 qzScreenTransition* g_transition = nullptr;
 
@@ -48,12 +50,16 @@ void StopAllSoundsHook() {
 
 } // namespace
 
+void SetGameSaveHooks(const GameSaveHooks& hooks) {
+    g_saveHooks = hooks;
+}
+
 PendingRequestList* PendingRequests(uint32_t index) {
     return g_pending && index < 2 ? &g_pending->lists[index] : nullptr;
 }
 
-// Not yet here, each with its own part of the game: the achievement queue, the save game, the sound
-// console command, the sound hooks of the state manager and the window icon.
+// Not yet here, each with its own part of the game: the sound console command, the sound hooks of the state
+// manager and the window icon.
 void GameInit() {
     SetAchievementSettings(kGameAchievementCount, &GetAchievementName);
     qzProfileManager::Init();
@@ -68,6 +74,7 @@ void GameInit() {
     qzEngine* engine = qzEngine::Instance();
     if (engine && engine->InputManager()) qzRumbleManager::SetPlayerMap(0, &engine->InputManager()->Map(0));
     if (!g_pending) g_pending.emplace();
+    if (g_saveHooks.init) g_saveHooks.init();
     // State switches fade through the transition layer from here on.
     if (!g_transition) {
         qzRenderLayer* fadeLayer = qzRenderList::Layer(qzRenderLayer::kBit_Fade);
@@ -84,8 +91,8 @@ void GameInit() {
     PushFirstStates();
 }
 
-// Not yet here: the save game's polls.
 void GameFrame() {
+    if (g_saveHooks.frame) g_saveHooks.frame();
     if (g_rumble) {
         qzEngine* engine = qzEngine::Instance();
         g_rumble->Update(engine ? engine->GetFrameStep() : 0.0f);
@@ -95,9 +102,9 @@ void GameFrame() {
     g_pending->lists[1].CompletionPass(true);
 }
 
-// Not yet here: the achievement queue's shutdown.
 void GameShutdown() {
     RemoveSystemEventListener(kQuitRequestEvent, &OnQuitRequest);
+    if (g_saveHooks.shutdown) g_saveHooks.shutdown();
     GetSoundSystem()->Shutdown();
     if (g_pending) {
         g_pending->lists[0].Clear();
@@ -126,8 +133,12 @@ void PushFirstStates() {
     qzStateManager::RequestState(qzStateManager::FindState("Dev Init"));
 }
 
-// The pending save load joins here with the save game.
-bool IsGameDataReady(int32_t) {
+// Asked once when the profile is up (starting 1), then each frame until it answers true: the save
+// data's load starts on the first call and the game is ready once it has been handled.
+bool IsGameDataReady(int32_t starting) {
     const qzProfile* profile = qzProfileManager::Profile();
-    return !profile || profile->ready;
+    if (!profile) return true;
+    if (!profile->ready) return false;
+    if (starting && g_saveHooks.requestLoad) g_saveHooks.requestLoad();
+    return !g_saveHooks.loaded || g_saveHooks.loaded();
 }

@@ -20,5 +20,17 @@ void PushFirstStates();
 // is no profile or the profile is ready.
 bool IsGameDataReady(int32_t starting);
 
+// The game's save data, which lives above this layer: made in the init callback, its load started by
+// the readiness callback and polled every frame, dropped at shutdown. Entries left none are skipped;
+// without a loaded hook the profile alone decides readiness.
+struct GameSaveHooks {
+    void (*init)() = nullptr;
+    void (*requestLoad)() = nullptr;
+    bool (*loaded)() = nullptr;
+    void (*frame)() = nullptr;
+    void (*shutdown)() = nullptr;
+};
+void SetGameSaveHooks(const GameSaveHooks& hooks);
+
 // The two pending-request lists (index 0 or 1); none before GameInit built them.
 PendingRequestList* PendingRequests(uint32_t index);

@@ -4,6 +4,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/input/qzInputMap.h"
 #include "game/framework/DebugMenu.h"
+#include "game/framework/AchievementTable.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameStateStack.h"
@@ -206,7 +207,8 @@ void GameStart(const uint8_t* savedGameData, size_t savedSize) {
     UiTextTableId = kTextTableId;
     UiTextTableCompanion = 0;
     GameData& data = GameData::Get();
-    const uint8_t first = data.Init(savedGameData, savedSize);
+    const uint8_t first = savedGameData ? data.Init(savedGameData, savedSize) : data.Init();
+    AchievementTable::Init();
     GameLocation location = data.Location();
     location.stateNumber = first;
     data.SetLocation(location);

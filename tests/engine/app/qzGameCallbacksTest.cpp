@@ -4,6 +4,7 @@
 #include "engine/app/qzGameCallbacks.h"
 #include "engine/core/PendingRequestList.h"
 #include "engine/core/qzSystemEvents.h"
+#include "engine/platform/qzProfile.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/state/qzStateManager.h"
@@ -55,5 +56,55 @@ TEST(qzGameCallbacks, InitFrameAndShutdown) {
     EXPECT_FALSE(HasSystemEventListener(3, &OnQuitRequest));
     EXPECT_EQ(kept->Count(), 0u);
     EXPECT_EQ(qzStateManager::Transition(), nullptr);
+    qzStateManager::Init();
+}
+
+namespace {
+
+struct SaveHookCalls {
+    int init = 0;
+    int requests = 0;
+    int frames = 0;
+    int shutdowns = 0;
+    bool loaded = false;
+};
+SaveHookCalls g_save;
+
+} // namespace
+
+// The save data's hooks run where the callbacks say, and readiness waits for the load once the profile
+// is ready.
+TEST(qzGameCallbacks, SaveHooksStartTheLoadAndHoldTheStartUpUntilItIsHandled) {
+    g_save = {};
+    GameSaveHooks hooks;
+    hooks.init = [] { ++g_save.init; };
+    hooks.requestLoad = [] { ++g_save.requests; };
+    hooks.loaded = [] { return g_save.loaded; };
+    hooks.frame = [] { ++g_save.frames; };
+    hooks.shutdown = [] { ++g_save.shutdowns; };
+    SetGameSaveHooks(hooks);
+    qzStateManager::Init();
+    GameInit();
+    EXPECT_EQ(g_save.init, 1);
+    GameFrame();
+    EXPECT_EQ(g_save.frames, 1);
+
+    qzProfile* profile = qzProfileManager::Profile();
+    ASSERT_NE(profile, nullptr);
+    profile->ready = 0;
+    EXPECT_FALSE(IsGameDataReady(1));
+    EXPECT_EQ(g_save.requests, 0) << "no load before the profile is ready";
+    profile->ready = 1;
+    EXPECT_FALSE(IsGameDataReady(1));
+    EXPECT_EQ(g_save.requests, 1);
+    EXPECT_FALSE(IsGameDataReady(0));
+    g_save.loaded = true;
+    EXPECT_TRUE(IsGameDataReady(0));
+    EXPECT_EQ(g_save.requests, 1);
+
+    GameShutdown();
+    EXPECT_EQ(g_save.shutdowns, 1);
+    SetGameSaveHooks(GameSaveHooks{});
+    qzProfileManager::Shutdown();
     qzStateManager::Init();
 }

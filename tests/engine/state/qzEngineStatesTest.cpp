@@ -80,7 +80,7 @@ TEST_F(qzEngineStatesTest, TheFactoryMakesTheEngineStatesAsPlainWorlds) {
     EXPECT_EQ(g_particleManagers, 0);
 }
 
-// The demo's table run frame by frame from the start-up's request: the wait state passes on to the logo
+// The demo's table run frame by frame from the start-up's request: the profile state passes on to the logo
 // screen, which stays until the game asks for the standard world.
 TEST_F(qzEngineStatesTest, TheEngineStatesRunInTheOrderOfTheDemosTable) {
     bytes = BuildDemoStateTable();
@@ -100,12 +100,12 @@ TEST_F(qzEngineStatesTest, TheEngineStatesRunInTheOrderOfTheDemosTable) {
     };
     PushFirstStates();
     run(40);
-    EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::qzWaitState, qzClassId::qzBlankWorld}));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::qzProfileActivationState, qzClassId::qzBlankWorld}));
     EXPECT_FALSE(qzStateManager::IsSwitching()) << "the logo stays";
 
     ASSERT_TRUE(qzStateManager::RequestState(qzStateManager::FindState("BlankState")));
     run(40);
-    EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::qzWaitState, qzClassId::qzBlankWorld,
+    EXPECT_EQ(seen, (std::vector<uint32_t>{qzClassId::qzProfileActivationState, qzClassId::qzBlankWorld,
                                            qzClassId::qzStdWorld}));
     EXPECT_EQ(qzStateManager::LiveStateCount(), 1u);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -20,6 +21,7 @@
 
 #include "engine/app/qzApplication.h"
 #include "sys/os/os.h"
+#include "tools/qzSaveFileWriter.h"
 #include "tests/support/LogCapture.h"
 
 extern char** environ;
@@ -194,15 +196,15 @@ TEST(Game, AQuitSignalEndsTheProgramLikeClosingTheWindow) {
     }
 }
 
-// The demo's engine states: the start-up's wait state, the logo screen for four seconds, the intro
+// The demo's engine states: the start-up's profile state, the logo screen for four seconds, the intro
 // movie state, then the main game state with the title music, each switch behind the default fades;
 // the main state asks whether to quit.
-TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoAndTheIntroIntoTheGame) {
+TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoTheGame) {
     const std::string home = TempDir("states");
     Program program(QZ_GAME_PROGRAM, home);
     ASSERT_TRUE(program.Started());
     const char* steps[] = {
-        "DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs",
+        "DemoStateFlow: state 0 \"Dev Init\" (kind 4) runs",
         "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
         "DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\"",
         "DemoStateFlow: state 3 \"Intro\" (kind 9) runs",
@@ -232,6 +234,61 @@ TEST(Game, TheDemoRunsFromTheWaitStateThroughTheLogoAndTheIntroIntoTheGame) {
     // The intro state found its movie in "movies.pak" and played it.
     EXPECT_EQ(log.find("qzMoviePlayer"), std::string::npos) << log;
     EXPECT_EQ(log.find("movie_qz"), std::string::npos) << log;
+}
+
+// The save data across runs in one user folder: the first run finds no save and writes one, the second
+// takes it as it is, and a copy whose progress was edited is refused, kept beside as ".bad" and
+// replaced by a valid block, the game going on each time.
+TEST(Game, TheFirstRunWritesTheSaveTheNextLoadsItAndAnEditedOneIsRefusedAndKept) {
+    const std::string home = TempDir("saves");
+    const std::string folder = home + "/Corvane/gorvosgambit";
+    const std::string save = folder + "/save0.sav";
+    auto run = [&](const char* name) {
+        SCOPED_TRACE(name);
+        Program program(QZ_GAME_PROGRAM, home);
+        EXPECT_TRUE(program.Started());
+        EXPECT_TRUE(program.WaitFor("Playing Music 253")) << program.Text();
+        EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
+        const int status = program.WaitExit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        const std::string log = program.Text();
+        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        return log;
+    };
+    // The progress checksum and the magic of a stored save.
+    auto valid = [](const std::string& bytes) {
+        if (bytes.size() != 3200) return false;
+        uint32_t magic, version, sum;
+        std::memcpy(&magic, bytes.data() + 128, 4);
+        std::memcpy(&version, bytes.data() + 132, 4);
+        std::memcpy(&sum, bytes.data() + 128 + 632, 4);
+        return magic == 0x54FED476 && version == 32 &&
+               sum == qzSaveFileWriter::ProgressChecksum(reinterpret_cast<const uint8_t*>(bytes.data()) +
+                                                         128 + 632);
+    };
+
+    std::string log = run("first");
+    EXPECT_NE(log.find("Load is invalid! Clear the save data"), std::string::npos) << log;
+    const std::string first = ReadFile(save);
+    EXPECT_TRUE(valid(first));
+    EXPECT_FALSE(fs::exists(folder + "/save0.sav.bad"));
+
+    log = run("second");
+    EXPECT_EQ(log.find("Load is invalid!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("every file starts anew"), std::string::npos) << log;
+
+    std::string edited = ReadFile(save);
+    ASSERT_EQ(edited.size(), 3200u);
+    edited[128 + 632 + 4] ^= 0x55; // slot 0's gems
+    {
+        std::ofstream out(save, std::ios::binary | std::ios::trunc);
+        out << edited;
+    }
+    log = run("edited");
+    EXPECT_NE(log.find("the progress checksum does not match"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(folder + "/save0.sav.bad"), edited);
+    EXPECT_TRUE(valid(ReadFile(save)));
 }
 
 TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {

@@ -83,7 +83,7 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichL
         Frame();
         ++frames;
     }
-    ASSERT_EQ(LiveClass(), qzClassId::qzBlankWorld) << "the wait state passed on to the logo";
+    ASSERT_EQ(LiveClass(), qzClassId::qzBlankWorld) << "the profile state passed on to the logo";
     // Four seconds of frames, less one: the logo stays.
     for (int i = 0; i < 239; ++i) Frame();
     EXPECT_EQ(LiveClass(), qzClassId::qzBlankWorld);
@@ -112,7 +112,7 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichL
     Frame();
     EXPECT_EQ(GameTick::Get().frameCounter, ticks + 1);
 
-    EXPECT_TRUE(log.Contains("DemoStateFlow: state 0 \"Dev Init\" (kind 0) runs"));
+    EXPECT_TRUE(log.Contains("DemoStateFlow: state 0 \"Dev Init\" (kind 4) runs"));
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs"));
     EXPECT_TRUE(log.Contains("DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\""));
     EXPECT_TRUE(log.Contains("DemoStateFlow: state 4 \"Client\" (kind 8) runs"));

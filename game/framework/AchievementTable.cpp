@@ -1,0 +1,138 @@
+#include "game/framework/AchievementTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/qzLog.h"
+#include "engine/platform/AchievementUnlockJob.h"
+#include "engine/platform/qzProfile.h"
+#include "game/framework/AchievementQueue.h"
+#include "game/framework/SaveGame.h"
+
+namespace {
+
+constexpr const char* kTitles[AchievementTable::kCount] = {
+    "Ret-2-Go!",
+    "Play Dead!",
+    "Heart of Stone!",
+    "Speed Run the March's Lair!",
+    "Old Moneybags!",
+    "Got the Touch, Got the Power!",
+    "You Are Here!",
+    "Be the Hero!",
+    "Completionist!",
+    "Speedy and Greedy!",
+    "Speed Runner!",
+    "Mighty Tavinka Champ!",
+    "Cross Your Heart...",
+    "Romper Stomper!",
+    "Yakkety Yak!",
+    "Pikeball! Power",
+    "Move Over Zeus!",
+    "Late Night Gamer!",
+    "Mermaid Flop To Victory!",
+    "Potions Smotions!",
+    "Electric Squid!",
+    "Elephant Obliteration!",
+    "Fire Breath!",
+    "And Stay Down!",
+    "Enough For Everyone!",
+    "Bonfire!",
+};
+
+constexpr const char* kPortraits[12] = {"Tobbel", "Hookmaster", "Tesk",  "Finbar",  "Mayor", "Quillo",
+                                        "Oskel",  "Gorvo",      "Marro", "Tavinka", "Vessa", "Grimlets"};
+
+std::vector<AchievementRecord>& Records() {
+    static std::vector<AchievementRecord> records;
+    return records;
+}
+
+bool Completed(const AchievementRecord& record) {
+    return (record.flags & AchievementRecord::kFlag_Completed) != 0;
+}
+
+} // namespace
+
+void AchievementTable::Init() {
+    const SaveData* data = SaveGame::Data();
+    if (data)
+        Init(data->achievements, sizeof data->achievements);
+    else
+        Init(nullptr, 0);
+}
+
+void AchievementTable::Init(const uint8_t* bytes, size_t size) {
+    std::vector<AchievementRecord>& records = Records();
+    records.assign(kCount, AchievementRecord{});
+    if (!bytes) return;
+    if (size < kCount * sizeof(AchievementRecord)) {
+        qzPrintf("AchievementTable::Init: %zu bytes of records are too few, starting from none\n", size);
+        return;
+    }
+    std::memcpy(records.data(), bytes, kCount * sizeof(AchievementRecord));
+    for (AchievementRecord& record : records) {
+        const float p = record.percent;
+        if (!std::isfinite(p) || p < 0.0f || p > 100.0f) record.percent = Completed(record) ? 100.0f : 0.0f;
+    }
+}
+
+void AchievementTable::Shutdown() {
+    Records().clear();
+}
+
+bool AchievementTable::Exists() {
+    return !Records().empty();
+}
+
+uint32_t AchievementTable::Count() {
+    return uint32_t(Records().size());
+}
+
+AchievementRecord* GetAchievementRecord(uint32_t id) {
+    std::vector<AchievementRecord>& records = Records();
+    return id < records.size() ? &records[id] : nullptr;
+}
+
+const char* GetAchievementTitle(uint32_t id) {
+    return id < AchievementTable::kCount ? kTitles[id] : "";
+}
+
+std::string GetAchievementPortrait(uint32_t id) {
+    return std::string("Achievement_") + kPortraits[id % 12] + "_2x.tex";
+}
+
+bool IsAchievementUnlocked(uint32_t id) {
+    const AchievementRecord* record = GetAchievementRecord(id);
+    const qzProfile* profile = qzProfileManager::Profile();
+    const qzAchievementInfo* info =
+        profile && profile->achievements && int32_t(id) < profile->achievementCount
+            ? &profile->achievements[id]
+            : nullptr;
+    const bool completed = record && Completed(*record);
+    qzPrintf("AchievementID: %d, Award %d, Completed %d, Unlocked %d \n", int(id), 0, int(completed),
+             int(info ? info->unlocked : 0));
+    if (completed) return true;
+    return info && info->unlocked;
+}
+
+void AwardAchievement(uint32_t id) {
+    const char* name = GetAchievementName(id);
+    qzPrintf("Acquired Achievement %s!\n", *name ? name : "Unknown");
+    if (qzProfileManager::Profile()) QueueAchievementForAllProfiles(id);
+}
+
+void QueueAchievementForAllProfiles(uint32_t id) {
+    const qzProfile* profile = qzProfileManager::Profile();
+    AchievementQueue::Instance().QueueAward(profile ? profile->profileIndex : 0, int32_t(id));
+}
+
+void CompleteAchievement(uint32_t id) {
+    if (IsAchievementUnlocked(id)) return;
+    if (AchievementRecord* record = GetAchievementRecord(id)) {
+        record->flags |= AchievementRecord::kFlag_Completed;
+        record->percent = 100.0f;
+    }
+    AwardAchievement(id);
+}

@@ -1,0 +1,45 @@
+// A screen's set of overlay elements (images and texts placed in 2D), and the one that is current. It
+// keeps what the elements show and where; drawing them is left to the screen that owns the manager.
+// Engine thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GuiElement {
+    enum Kind : uint8_t { kKind_Image = 0, kKind_Text = 1 };
+
+    uint32_t id = 0;
+    Kind kind = kKind_Image;
+    std::string content; // the image's name or the text
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    uint32_t font = 0;
+    uint32_t colour = 0xffffffff;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+};
+
+class GuiManager {
+public:
+    static constexpr uint32_t kGlyphFont36 = 36;
+
+    GuiElement* AddImage(uint32_t id, const std::string& name, float x, float y, float width, float height);
+    GuiElement* AddText(uint32_t id, const std::string& text, float x, float y, float width, float height,
+                        uint32_t font, uint32_t colour);
+    // None when no element has the id.
+    GuiElement* Find(uint32_t id);
+    size_t Count() const { return m_elements.size(); }
+
+    // The current screen's manager; none between screens.
+    static GuiManager* Current();
+    static void SetCurrent(GuiManager* manager);
+
+private:
+    // Stable addresses: callers keep element pointers.
+    std::vector<std::unique_ptr<GuiElement>> m_elements;
+};
