@@ -13,15 +13,15 @@ class GameEntity;
 
 // The eight layer lists by role.
 enum EntityListRole : uint8_t {
-    kList_None = 0,
-    kList_Enemies = 1,
-    kList_Effects = 2,
-    kList_Pickups = 3,
-    kList_Background = 4,
-    kList_Scripted = 5,
-    kList_Npcs = 6,
-    kList_Projectiles = 7,
-    kList_ItemGet = 8,
+    kEntityList_None = 0,
+    kEntityList_Enemies = 1,
+    kEntityList_Effects = 2,
+    kEntityList_Pickups = 3,
+    kEntityList_Background = 4,
+    kEntityList_Scripted = 5,
+    kEntityList_Npcs = 6,
+    kEntityList_Projectiles = 7,
+    kEntityList_ItemGet = 8,
 };
 
 struct EntityConstructArgs {
@@ -37,7 +37,7 @@ using EntityConstructor = GameEntity* (*)(const EntityConstructArgs& args);
 struct EntityFactoryRow {
     const char* className = nullptr; // none: the type makes no entity
     int32_t extra[2] = {};
-    uint8_t list = kList_None;
+    uint8_t list = kEntityList_None;
     uint8_t currentPlayfieldOnly = 0;
     uint8_t extraFromPosition = 0; // extra[1] = the record's x + y (16 bits)
 };

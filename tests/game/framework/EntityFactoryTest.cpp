@@ -67,11 +67,11 @@ TEST_F(EntityFactoryTest, TypesMapToClassesArgumentsAndLists) {
         uint8_t list;
     };
     const Case cases[] = {
-        {143, kGem, 2, 4, kList_Pickups},     {153, kGem, 2, 2, kList_Pickups},
-        {146, kGem, 0, 3, kList_Pickups},     {3, kLoop, 2, 0, kList_Npcs},
-        {1, kLoop, 1, 0, kList_Effects},      {7, kLoop, 4, 0, kList_Effects},
-        {4, kPeriodic, 1, 90, kList_Effects}, {69, kTownsfolk, 75, 343, kList_Npcs},
-        {166, kJug, 2, 0, kList_Enemies},     {167, kJug, 5, 0, kList_Enemies},
+        {143, kGem, 2, 4, kEntityList_Pickups},     {153, kGem, 2, 2, kEntityList_Pickups},
+        {146, kGem, 0, 3, kEntityList_Pickups},     {3, kLoop, 2, 0, kEntityList_Npcs},
+        {1, kLoop, 1, 0, kEntityList_Effects},      {7, kLoop, 4, 0, kEntityList_Effects},
+        {4, kPeriodic, 1, 90, kEntityList_Effects}, {69, kTownsfolk, 75, 343, kEntityList_Npcs},
+        {166, kJug, 2, 0, kEntityList_Enemies},     {167, kJug, 5, 0, kEntityList_Enemies},
     };
     for (const Case& c : cases) {
         g_made.clear();
@@ -103,7 +103,7 @@ TEST_F(EntityFactoryTest, FlipBitsAndTypesThatMakeNothing) {
     env.current = &layer;
     GameEntity* skull = Create(18);
     ASSERT_NE(skull, nullptr);
-    EXPECT_EQ(skull->ownerList, &layer.lists[kList_Background]);
+    EXPECT_EQ(skull->ownerList, &layer.lists[kEntityList_Background]);
     size_t total = 0;
     for (const EntityList2D& list : layer.lists) total += list.count;
     EXPECT_EQ(total, g_made.size()) << "refused types leave nothing behind";

@@ -71,7 +71,7 @@ public:
     const FixedVec2* GetPlayerPosition() const override { return hasPlayer ? &player : nullptr; }
     uint8_t PlayerMaxHealth() const override { return 12; }
     uint8_t PlayerMaxMagic() const override { return 20; }
-    EntityLayer* GetCurrentPlayfield() override { return current; }
+    EntityLayer* GetCurrentPlayfield() const override { return current; }
 
     Camera2D camera;
     RoomFlagTable flags;
