@@ -61,10 +61,3 @@ void RunSpawnCycle(RegionGroup2D& group) {
     group.UpdateActive();
     group.UpdateSpawnList();
 }
-
-void ApplyWaterRipple(const WaterRipple& ripple, int32_t& x, int32_t& y) {
-    if (ripple.amount == 0 || y < ripple.lower || y >= ripple.upper) return;
-    const uint32_t shift = ripple.shift & 31;
-    x = FixedWrapAdd(x, int32_t(uint32_t(FixedSin(Angle16((x >> 4) + ripple.phaseX))) << shift));
-    y = FixedWrapAdd(y, int32_t(uint32_t(FixedSin(Angle16((y >> 3) + ripple.phaseY))) << shift));
-}

@@ -50,19 +50,3 @@ public:
 
 // The once-per-frame cycle: active spawns create their entities, then the spawn list runs.
 void RunSpawnCycle(RegionGroup2D& group);
-
-// A layer's row displacement for water (24 bytes as the layer keeps it).
-struct WaterRipple {
-    uint8_t amount = 0;
-    uint16_t rateX = 0;
-    uint16_t rateY = 0;
-    uint32_t shift = 2;
-    uint16_t phaseX = 0;
-    uint16_t phaseY = 0;
-    int32_t lower = 0; // 20.12, rows in [lower, upper) ripple
-    int32_t upper = 0;
-};
-static_assert(sizeof(WaterRipple) == 24);
-
-// Displaces a drawn point; rows outside [lower, upper) are left alone.
-void ApplyWaterRipple(const WaterRipple& ripple, int32_t& x, int32_t& y);

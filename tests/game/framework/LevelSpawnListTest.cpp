@@ -120,29 +120,4 @@ TEST_F(LevelSpawnListTest, ParallaxLayersAreQueriedInTheirOwnSpace) {
     EXPECT_EQ(spawn->alive, 1);
 }
 
-TEST(WaterRippleTest, OnlyRowsInsideTheBandMove) {
-    WaterRipple ripple;
-    ripple.amount = 1;
-    ripple.phaseX = 0x4000; // sine 1.0 at x = 0
-    ripple.phaseY = 0;
-    ripple.lower = FixedFromInt(100);
-    ripple.upper = FixedFromInt(120);
-    struct Case {
-        int32_t y;
-        bool moves;
-    };
-    for (const Case& c : {Case{99, false}, Case{100, true}, Case{119, true}, Case{120, false}}) {
-        int32_t x = 0, y = FixedFromInt(c.y);
-        ApplyWaterRipple(ripple, x, y);
-        EXPECT_EQ(x != 0, c.moves) << c.y;
-        if (c.moves) {
-            EXPECT_EQ(x, FixedFromInt(4)) << "at most 4 px with shift 2";
-        }
-    }
-    ripple.amount = 0;
-    int32_t x = 0, y = FixedFromInt(110);
-    ApplyWaterRipple(ripple, x, y);
-    EXPECT_EQ(x, 0);
-}
-
 } // namespace
