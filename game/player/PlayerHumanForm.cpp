@@ -86,6 +86,39 @@ bool PlayerHumanForm::IsCrouching() const {
     return HumanIsCrouching(state, variant);
 }
 
+uint32_t PlayerHumanForm::TileClassAt(int32_t x, int32_t y) const {
+    const TileType* tile = tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(x, y) : nullptr;
+    return tile ? tile->Class() : 0;
+}
+
+bool PlayerHumanForm::SolidObjectAt(int32_t x, int32_t y) {
+    EntityList2D* list = layer ? layer->GetList(1) : nullptr;
+    if (!list) return false;
+    for (Entity2D* e = list->head; e; e = e->next) {
+        if (!(e->classFlags & kClassGameEntity)) continue;
+        GameEntity& other = static_cast<GameEntity&>(*e);
+        const uint32_t t = other.objectType;
+        if (!other.solidMode || !(t == 25 || t == 86 || (t >= 135 && t <= 138))) continue;
+        const TileBody o = other.BodyBox();
+        if (x >= o.x + o.left && x <= o.x + o.right && y >= o.y + o.top && y <= o.y + o.bottom) return true;
+    }
+    return false;
+}
+
+bool PlayerHumanForm::CheckCorners() {
+    const TileBody b = BodyBox();
+    const int32_t top = b.y + b.top + 3, bottom = b.y + b.bottom - 9;
+    const int32_t right = b.x + b.right + 8, left = b.x + b.left - 8;
+    const uint32_t topR = TileClassAt(right, top), botR = TileClassAt(right, bottom);
+    const uint32_t topL = TileClassAt(left, top), botL = TileClassAt(left, bottom);
+    qzPrintf("topR %u, botR %u, topL %u, botL %u\n", topR, botR, topL, botL);
+    auto blocked = [&](int32_t x, uint32_t classTop, uint32_t classBottom) {
+        return classTop == kTileClass_Solid || classBottom == kTileClass_Solid || SolidObjectAt(x, top) ||
+               SolidObjectAt(x, bottom);
+    };
+    return blocked(right, topR, botR) && blocked(left, topL, botL);
+}
+
 uint8_t PlayerHumanForm::GetHairWhipLevel() const {
     return HairWhipLevel(itemBits);
 }
@@ -299,8 +332,16 @@ uint32_t PlayerHumanForm::CollideWithTiles() {
             else if (onSolid)
                 *squeezed = 1;
         }
+        TileFilter below = tileProbe.filter, above = tileProbe.filter;
+        below.mode = TileFilter::kIdMask, above.mode = TileFilter::kClassEquals;
+        const int32_t px = FixedToInt(position.x), py = FixedToInt(position.y);
         if ((state == 6 || state == 27) && (r & kContact_Top) && velocity.y >= 0) {
             position.y = FixedFromInt(after.y);
+        } else if ((solidContacts & kContact_Sides) &&
+                   !tileProbe.layer->TestTile(px, py + 8, 3, below, false, false) &&
+                   !tileProbe.layer->TestTile(px, py - 40, 2, above, false, false)) {
+            // Pressed sideways by a solid entity with no ground of her own under her.
+            r &= ~uint32_t(kContact_Bottom);
         } else {
             velocity.y = 0;
             position.y = Fixed(uint32_t(FixedFromInt(after.y)) | 0xFFF);
@@ -323,8 +364,17 @@ uint32_t PlayerHumanForm::CollideWithTiles() {
                 return r;
             }
         }
-        velocity.x = 0;
-        position.x = Fixed(uint32_t(FixedFromInt(after.x)) | 0xFFF);
+        // Standing on a solid entity, only a wall close to her top or bottom stops her.
+        const bool stops =
+            !onSolid ||
+            TileClassAt(before.x + before.right + 1, before.y + before.bottom - 8) == kTileClass_Solid ||
+            TileClassAt(before.x + before.left - 1, before.y + before.bottom - 8) == kTileClass_Solid ||
+            TileClassAt(before.x + before.right + 1, before.y + before.top + 8) == kTileClass_Solid ||
+            TileClassAt(before.x + before.left - 1, before.y + before.top + 8) == kTileClass_Solid;
+        if (stops) {
+            velocity.x = 0;
+            position.x = Fixed(uint32_t(FixedFromInt(after.x)) | 0xFFF);
+        }
     }
     tileContacts = uint8_t(r);
     return r;

@@ -37,6 +37,8 @@ public:
     void EnterStartState(uint8_t roomEdge = 255);
     void SetControlEnabled(bool enabled);
     bool IsCrouching() const;
+    // Before turning into the elephant: true when both sides of her are blocked (no room).
+    bool CheckCorners();
     uint8_t GetHairWhipLevel() const;
     // The whip's hit test against a list of enemies; the number of targets it reached.
     uint32_t WhipAttack(EntityList2D& enemies);
@@ -76,4 +78,7 @@ private:
     void UpdatePhysics();
     bool Grounded() const;
     int32_t HeldDirection() const;
+    uint32_t TileClassAt(int32_t x, int32_t y) const;
+    // A solid object of the kinds that block like walls covers the point.
+    bool SolidObjectAt(int32_t x, int32_t y);
 };

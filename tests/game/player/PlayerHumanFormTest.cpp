@@ -204,3 +204,30 @@ TEST_F(PlayerHumanFormTest, WhipStrengthAndHitPoint) {
 }
 
 } // namespace
+
+namespace {
+
+// Room for the elephant: a wall on one side is not enough, a wall and a solid crate on the other is.
+TEST_F(PlayerHumanFormTest, CornersBlockedOnlyWhenBothSidesAre) {
+    struct Case {
+        uint32_t crateType; // 0: no crate on her left
+        uint8_t crateSolid;
+        bool blocked;
+    } const cases[] = {{0, 0, false}, {25, 1, true}, {136, 1, true}, {25, 0, false}, {24, 1, false}};
+    for (const Case& c : cases) {
+        auto h = Make();
+        h->Place(186, 159, 186, 159); // probes at x 200 (the wall) and 172, y 130 and 150
+        auto* crate = new BoxEntity(&env, &layer);
+        crate->objectType = c.crateType;
+        crate->solidMode = c.crateSolid;
+        crate->Place(c.crateType ? 170 : 20, 159);
+        crate->box = TileBody{0, 0, 0, 0, -8, 8, -40, 0};
+        layer.lists[1].Append(crate); // the enemy list
+        log.Clear();
+        EXPECT_EQ(h->CheckCorners(), c.blocked) << c.crateType << "/" << int(c.crateSolid);
+        EXPECT_TRUE(log.Contains("topR 7, botR 7, topL 0, botL 0"));
+        layer.lists[1].DeleteAll();
+    }
+}
+
+} // namespace
