@@ -112,9 +112,13 @@ std::vector<uint8_t> qzSpriteSheetWriter::Write() const {
             Put16(record, 58 + 2 * (2 * n + j), attribute);
         }
         recordOffsets.push_back(recordsStart + static_cast<uint32_t>(records.size()));
-        tileOffsets.push_back(static_cast<uint32_t>(tileData.size()));
         records.insert(records.end(), record.begin(), record.end());
-        tileData.insert(tileData.end(), tiles.begin(), tiles.end());
+        if (frameSet.tilesOf >= 0 && size_t(frameSet.tilesOf) < tileOffsets.size()) {
+            tileOffsets.push_back(tileOffsets[size_t(frameSet.tilesOf)]);
+        } else {
+            tileOffsets.push_back(static_cast<uint32_t>(tileData.size()));
+            tileData.insert(tileData.end(), tiles.begin(), tiles.end());
+        }
     }
     std::vector<uint8_t> out(recordsStart, 0);
     Put16(out, 6, static_cast<uint16_t>(count));

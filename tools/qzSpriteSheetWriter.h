@@ -24,6 +24,9 @@ struct qzSpriteFrameSet {
     int16_t boxes[4][6] = {}; // left[6], right[6], top[6], bottom[6]
     int16_t bounds[4] = {};   // left, right, top, bottom
     std::vector<qzSpriteTexture> textures;
+    // When it names an earlier frame set, this one points at that set's tiles and writes none of its
+    // own (frames that repeat one drawing); its textures must lay out the same tiles.
+    int32_t tilesOf = -1;
 };
 
 class qzSpriteSheetWriter {

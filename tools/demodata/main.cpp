@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
@@ -177,12 +178,18 @@ int main(int argc, char** argv) {
     global.Add("global:fx_demo.pfb", effects);
     // The test level's layers, tile set, palettes and tile types, under the names the levels ask for.
     for (const auto& [name, bytes] : demo_level::Files()) global.Add(name, bytes);
+    // The heroine's two costumes and the palettes they are drawn with.
+    bool heroineMade = true;
+    for (const auto& [name, bytes] : demo_heroine::Files()) {
+        heroineMade = heroineMade && !bytes.empty();
+        global.Add(name, bytes);
+    }
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
-        sliderTrack.empty() || sliderThumb.empty() || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        sliderTrack.empty() || sliderThumb.empty() || !heroineMade ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

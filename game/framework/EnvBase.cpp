@@ -1,0 +1,824 @@
+#include "game/framework/EnvBase.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/core/qzLog.h"
+#include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/framework/AssetNameTable.h"
+#include "game/framework/CollisionLayer.h"
+#include "game/framework/Entity2D.h"
+#include "game/framework/GameData.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/HashNodeCache.h"
+#include "game/framework/LayerFile.h"
+#include "game/framework/SceneFile.h"
+#include "game/framework/ScenePaletteNode.h"
+#include "game/framework/ScreenFade.h"
+
+namespace {
+
+constexpr Fixed kPixel = kFixedOne;
+
+bool FadesEnded() {
+    const ScreenFade& fade = ScreenFade::Get();
+    return fade.mode[0] == ScreenFade::kMode_Idle && fade.mode[1] == ScreenFade::kMode_Idle;
+}
+
+// "cave_pf.ts4" -> "cave_pf_pal.scn".
+std::string PaletteNameFor(const char* tileSet) {
+    std::string name = tileSet ? tileSet : "";
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name + "_pal.scn";
+}
+
+bool Outside(const Rect& r, const FixedVec2& p) {
+    return !r.Contains(p);
+}
+
+} // namespace
+
+EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
+    ScreenFade& fade = ScreenFade::Get();
+    if (fade.brightness[0] == ScreenFade::kWhite) {
+        fade.StartBoth(ScreenFade::kMode_FromWhite, ScreenFade::kStandardFrames, ScreenFade::kWhite);
+        fadeState = kFade_InFromWhite;
+    } else {
+        fade.StartBoth(ScreenFade::kMode_FromBlack, ScreenFade::kStandardFrames, ScreenFade::kBlack);
+        fadeState = kFade_InFromBlack;
+    }
+    levelBytes.Clear();
+}
+
+EnvBase::~EnvBase() {
+    player.reset();
+    // The layers delete their entities; queued ones go with the scene.
+    layers.DeleteAll();
+    if (!camera) qzPrintf("\nNo Camera to delete...\n");
+    camera.reset();
+    collision.reset();
+    qzPrintf("EnvBase::~EnvBase() Entities deleted...\n");
+    overlays.DeleteAll();
+}
+
+int32_t EnvBase::GetLayerKind(const char* name) {
+    if (!name) name = "";
+    if (std::strstr(name, "_pf")) return kKind_Playfield;
+    if (std::strstr(name, "_mf") || std::strstr(name, "_mg")) return kKind_Midground;
+    if (std::strstr(name, "_msk")) return kKind_Mask;
+    if (std::strstr(name, "_nbg")) return kKind_NearBackground;
+    if (std::strstr(name, "_bg")) return kKind_Background;
+    if (std::strstr(name, "fog.lyr")) return kKind_Fog;
+    if (std::strstr(name, "_bbd")) return kKind_Billboard;
+    qzPrintf("Unknown layer type: \"%s\"\n", name);
+    return kKind_Unknown;
+}
+
+uint16_t EnvBase::DoorKindToSceneIndex(int32_t index) {
+    if (index < 0 || index > 30) return 0;
+    const int32_t kind = index + 5;
+    if (kind <= 13) return uint16_t(183 + kind);
+    if (kind == 23) return 0;
+    return uint16_t(184 + kind);
+}
+
+uint32_t EnvBase::AddScenes(const char* prefix) {
+    qzResourceManager* manager = qzServices::ResourceManager();
+    layers.DeleteAll();
+    layerKinds.clear();
+    layerNames.clear();
+    playfieldList.clear();
+    depthList.clear();
+    fogLayer = nullptr;
+    if (!manager || !prefix) return 0;
+
+    std::vector<std::string> found;
+    bool previousFound = true;
+    for (uint32_t n = 0;; ++n) {
+        if (n >= 2 && !previousFound) break;
+        char name[kResourceNameMax];
+        std::snprintf(name, sizeof(name), "%s%u.scn", prefix, n);
+        previousFound = manager->HasHandle(name);
+        if (previousFound) found.push_back(name);
+        if (n > 64) break; // a runaway index ends the search
+    }
+    if (std::strstr(prefix, "town"))
+        hazeTown = 1;
+    else if (std::strstr(prefix, "forest"))
+        hazeForest = 1;
+    else if (std::strstr(prefix, "field"))
+        hazeField = 1;
+
+    const bool deepNear = std::strstr(prefix, "intro") || std::strstr(prefix, "finalboss");
+    Fixed depth = -32 * kPixel;
+    Fixed runningScale = kFixedOne;
+    GameData& data = GameData::Get();
+    for (const std::string& sceneName : found) {
+        qzResourceHandle* handle = manager->Acquire(sceneName.c_str());
+        m_scenes.push_back(std::make_unique<qzResourceHandleSlot>());
+        m_scenes.back()->Hold(manager, handle);
+        GameLocation location = data.Location();
+        if (location.levelIndex == 255) {
+            for (uint32_t i = 0; i < kSceneSearchLimit; ++i) {
+                if (strcasecmp(AssetNameTable::Name(i), sceneName.c_str()) == 0) {
+                    location.levelIndex = uint8_t(i);
+                    data.SetLocation(location);
+                    break;
+                }
+            }
+        }
+        uint32_t size = 0;
+        const uint8_t* bytes = LoadedData(handle, &size);
+        SceneFile scene;
+        if (!scene.Open(bytes, size, sceneName.c_str())) continue;
+        for (uint32_t k = 0; k < SceneFile::kLayerSlots; ++k) {
+            const uint16_t asset = scene.LayerAsset(k);
+            if (asset == 0) continue;
+            const char* layerName = AssetNameTable::Name(asset);
+            if (!layerName || !*layerName) {
+                qzPrintf("EnvBase(ERROR) : scene %s names layer asset %u, which has no name\n",
+                         sceneName.c_str(), asset);
+                continue;
+            }
+            const int32_t kind = GetLayerKind(layerName);
+            if (kind < kKind_Playfield || kind > kKind_Fog) continue;
+            // The layer's palette comes from its tile set's name.
+            qzResourceHandle* layerHandle = manager->Acquire(layerName);
+            uint32_t layerSize = 0;
+            LayerFile file;
+            file.Open(LoadedData(layerHandle, &layerSize), layerSize, layerName);
+            const std::string paletteName = PaletteNameFor(AssetNameTable::Name(file.TileSetAsset()));
+            if (layerHandle) manager->Release(layerHandle);
+            ScenePaletteNode* palette = nullptr;
+            AcquirePaletteByName(palette, paletteName.c_str());
+
+            auto* layer = new GameLayer(layerName, palette, kind == kKind_Playfield);
+            if (palette) palette->Drop();
+            const Fixed h = scene.Horizontal(k) >> 4, v = scene.Vertical(k) >> 4;
+            const uint8_t number = uint8_t(layers.count);
+            layer->depthOverride = 1;
+            switch (kind) {
+            case kKind_Playfield:
+                depth -= 192 * kPixel;
+                layer->parallaxScale = FixedVec2{runningScale, runningScale};
+                runningScale = FixedMulRound(runningScale, 3686);
+                layer->active = 1;
+                playfieldList.push_back(number);
+                depthList.push_back(number);
+                break;
+            case kKind_Mask: {
+                depth -= 2 * kPixel;
+                layer->parallaxScale = FixedVec2{runningScale, runningScale};
+                layer->active = 0;
+                const int32_t a = int32_t((int64_t(v) * 31) >> 12);
+                layer->alpha = uint32_t(a < 0 ? 0 : a);
+                if (a != 31) {
+                    layer->distanceFade = 1;
+                    layer->fadeTarget = a;
+                }
+                layer->scriptLayer = int32_t(depthList.size()) + 10;
+                depthList.push_back(number);
+                break;
+            }
+            case kKind_Midground:
+                depth -= 2 * kPixel;
+                layer->parallaxScale =
+                    FixedVec2{FixedMulRound(h, runningScale), FixedMulRound(v, runningScale)};
+                depthList.push_back(number);
+                break;
+            case kKind_NearBackground:
+                layer->parallaxScale = FixedVec2{h, v};
+                depth -= (deepNear ? 50 : 2) * kPixel;
+                if (std::strstr(layerName, "intro_ambush_nbg3")) layer->alpha = 24;
+                depthList.push_back(number);
+                break;
+            case kKind_Background:
+                layer->parallaxScale = FixedVec2::kZero;
+                depth -= 2 * kPixel;
+                break;
+            case kKind_Fog:
+                layer->parallaxScale = FixedVec2{runningScale, runningScale};
+                layer->alpha = 15;
+                qzPrintf("Fog: %s (%f, %f)\n", layerName, double(h) / 4096.0, double(v) / 4096.0);
+                fogLayer = layer;
+                break;
+            default:
+                break;
+            }
+            layer->depthOverrideValue = kind == kKind_Fog ? 0u : uint32_t(depth);
+            layer->playerInfo = &playerInfo;
+            layers.Append(layer);
+            layerKinds.push_back(kind);
+            layerNames.push_back(layerName);
+        }
+    }
+    if (playfieldList.empty()) {
+        qzPrintf("  void EnvBase::AddScenes()\n");
+        qzPrintf("----------------------------------------\n");
+    }
+    return layers.count;
+}
+
+bool EnvBase::LoadLevelByAssetIndex(uint32_t index) {
+    PlayerControlByte = 1;
+    const char* name = index < AssetNameTable::kCount ? AssetNameTable::Name(index) : nullptr;
+    const size_t length = name ? std::strlen(name) : 0;
+    if (length < 5 || strcasecmp(name + length - 4, ".scn") != 0) {
+        qzPrintf("EnvBase(ERROR) : level index %u is not a scene\n", index);
+        return false;
+    }
+    const std::string prefix(name, length - 5);
+    qzPrintf("level to load is: %s\n", prefix.c_str());
+    AddScenes(prefix.c_str());
+    return true;
+}
+
+bool EnvBase::BuildRoomsAndRegions() {
+    if (playfieldList.empty()) {
+        qzPrintf("EnvBase(ERROR) : the level has no playfield: no rooms, player or camera\n");
+        return false;
+    }
+    LayerAt(playfieldList[0])->parallaxScale = FixedVec2{kFixedOne, kFixedOne};
+    for (uint32_t n = 0; n < layers.count; ++n) {
+        if (layerKinds[n] < kKind_Playfield || layerKinds[n] > kKind_Midground) continue;
+        GameLayer* layer = LayerAt(n);
+        layer->parallaxExtent = FixedVec2::kZero;
+        layer->scaleOffsetsActive = 1;
+        layer->followScaleX = layer->followScaleY = 1;
+    }
+    m_rooms.clear();
+    m_doors.clear();
+    m_rooms.resize(playfieldList.size());
+    m_doors.resize(playfieldList.size());
+    for (size_t i = 0; i < playfieldList.size(); ++i) {
+        GameLayer* layer = LayerAt(playfieldList[i]);
+        const LayerFile& file = layer->tileLayer.File();
+        qzPrintf("Loading rects for layer %s\n", layerNames[playfieldList[i]].c_str());
+        m_rooms[i].LoadFrom(file, false);
+        m_doors[i].LoadFrom(file, true);
+    }
+    collision = std::make_unique<Zd::CollisionLayer>(layerNames[playfieldList[0]].c_str());
+
+    if (!player) {
+        const GameLocation location = GameData::Get().Location();
+        currentPlayfield = location.playfield;
+        if (currentPlayfield >= playfieldList.size()) {
+            qzPrintf("EnvBase(ERROR) : playfield %u past the %zu playfields, playfield 0 instead\n",
+                     currentPlayfield, playfieldList.size());
+            currentPlayfield = 0;
+        }
+        CreatePlayer();
+    }
+    camera = std::make_unique<LevelCamera>();
+    camera->followed = &playerPoint;
+    camera->position = LevelCamera::TargetFor(playerPoint);
+    SelectRoomAt(true);
+    camera->Clamp();
+
+    const FixedVec2* anchor = &camera->position;
+    spawnRect = ActivationRect::Make(anchor, -64, -64, 384, 320);
+    rearmRect = ActivationRect::Make(anchor, -80, -80, 416, 352);
+    for (uint8_t n : depthList) LayerAt(n)->AttachCamera(*camera);
+    nearRect = ActivationRect::Make(anchor, -64, -64, 384, 320);
+    farRect = ActivationRect::Make(anchor, -250, -250, 756, 692);
+    outerRect = ActivationRect::Make(anchor, -500, -500, 1256, 1192);
+    SpawnLayerObjects();
+    m_built = true;
+    return true;
+}
+
+void EnvBase::DoorRectPoint(const LayerRect& rect, Fixed& x, Fixed& y) const {
+    x = FixedWrapAdd(rect.left, rect.right) / 2;
+    y = FixedWrapSub(rect.bottom, kPixel);
+}
+
+void EnvBase::CreatePlayer() {
+    GameData& data = GameData::Get();
+    GameLocation location = data.Location();
+    const RoomRectList& doors = m_doors[currentPlayfield];
+    const RoomRectList& rooms = m_rooms[currentPlayfield];
+    const LayerRect* whole = rooms.Get(0);
+    if (location.x != GameData::kUnsetCoordinate && whole && !whole->Contains(location.x, location.y)) {
+        qzPrintf("EnvBase(ERROR) : start (%d, %d) outside room 0, placed by the door instead\n",
+                 location.x >> 12, location.y >> 12);
+        location.x = location.y = GameData::kUnsetCoordinate;
+    }
+    if (location.x == GameData::kUnsetCoordinate) {
+        const LayerRect* door = doors.Get(location.room);
+        if (!door) {
+            qzPrintf("EnvBase(ERROR) : room %u past the %u doors, room 0 instead\n", location.room,
+                     doors.Count());
+            location.room = 0;
+            door = doors.Get(0);
+        }
+        if (door) {
+            DoorRectPoint(*door, location.x, location.y);
+        } else if (whole) {
+            location.x = FixedWrapAdd(whole->left, whole->right) / 2;
+            location.y = FixedWrapAdd(whole->top, whole->bottom) / 2;
+        } else {
+            location.x = location.y = 0;
+        }
+        data.SetLocation(location);
+    }
+    player = std::make_unique<PlayerFormManager>(this, location.playfield, location.x, location.y);
+    player->drawDepth = 1;
+    playerPoint = FixedVec2{location.x, location.y};
+    SyncPlayerInfo();
+}
+
+void EnvBase::SpawnLayerObjects() {
+    levelObjectCount = 0;
+    for (uint32_t n = 0; n < layers.count; ++n) {
+        GameLayer* layer = LayerAt(n);
+        const LayerFile& file = layer->tileLayer.File();
+        const int32_t playfield = GetPlayfieldIndex(layer);
+        for (uint32_t i = 0; i < file.ObjectCount(); ++i) {
+            if (!file.ObjectRecord(i)) break;
+            if (playfield < 0) {
+                qzPrintf("WTF!!!! -1 pf????\n");
+                qzPrintf("LAYER: %s\n", layerNames[n].c_str());
+            }
+            ++levelObjectCount;
+        }
+    }
+}
+
+FixedVec2 EnvBase::PlayerPosition() const {
+    if (!player) return FixedVec2{};
+    const PlayerFormEntity& form = player->CurrentForm();
+    return FixedVec2{form.x, form.y};
+}
+
+void EnvBase::SyncPlayerInfo() {
+    playerInfo.player = nullptr;
+    playerInfo.layer = player ? GetCurrentPlayfield() : nullptr;
+    playerInfo.transforming = player ? player->transformationRunning : 0;
+    if (player) playerPoint = PlayerPosition();
+}
+
+void EnvBase::Update() {
+    // Play time and the pause icon belong to the progress and pause screens.
+    switch (fadeState) {
+    case kFade_Idle:
+        break;
+    case kFade_InFromBlack:
+    case kFade_InFromWhite:
+        if (FadesEnded()) fadeState = kFade_Idle;
+        break;
+    case kFade_RoomToBlack:
+    case kFade_RoomToWhite:
+        if (player) player->Update();
+        if (FadesEnded()) {
+            if (player) player->PlacePlayer(spawnPoint.x, spawnPoint.y);
+            SyncPlayerInfo();
+            SelectRoomAt(false);
+            if (camera) camera->position = LevelCamera::TargetFor(spawnPoint), camera->Clamp();
+            if (fadeState == kFade_RoomToBlack)
+                StartFadeInFromBlack();
+            else
+                StartFadeInFromWhite();
+        }
+        return;
+    case kFade_LevelExit:
+        if (player) player->Update();
+        return;
+    default:
+        qzPrintf("what fade state do you think you are in? %u?\n", fadeState);
+        return;
+    }
+    UpdateRegions();
+    UpdateRegionsLate();
+    if (world && world->pauseMode) return;
+    UpdateLayers();
+    UpdateCamera();
+    ApplyCameraShake();
+    UpdateActivation();
+    DespawnOutside();
+    ProcessDeleteQueue();
+    UpdateRoomsAndDoors();
+    EndFrame();
+}
+
+void EnvBase::UpdateLayers() {
+    if (world && world->pauseMode) return;
+    if (player) {
+        const PlayerFormEntity& form = player->CurrentForm();
+        const bool humanOrMermaid = form.objectType == PlayerFormEntity::kTypeHuman ||
+                                    form.objectType == PlayerFormEntity::kTypeMermaid;
+        const bool hasControl = !humanOrMermaid || player->IsControlEnabled();
+        if (!dialogueActive) {
+            if (humanOrMermaid && !hasControl && dialogueTookControl) {
+                player->holdFlag = 0;
+                PlayerControlByte = 1;
+                dialogueTookControl = 0;
+                player->SetControlEnabled(true);
+                if (world) world->frozen = 0;
+            }
+        } else if (hasControl) {
+            PlayerControlByte = 0;
+            dialogueTookControl = 1;
+            player->SetControlEnabled(false);
+            if (world) world->frozen = 1;
+        } else if (player->holdFlag) {
+            dialogueTookControl = 1;
+        }
+        player->Update();
+        SyncPlayerInfo();
+    }
+    const bool frozen = world && world->frozen;
+    for (LayerEntity2D* l = layers.head; l; l = l->next) {
+        auto* layer = static_cast<GameLayer*>(l);
+        if (!layer->active) continue;
+        if (frozen) {
+            layer->lists[GameLayer::kList_ItemGet].UpdateAll();
+            layer->lists[GameLayer::kList_Scripted].UpdateAll();
+            if (player && !player->IsControlEnabled()) layer->lists[GameLayer::kList_Npcs].UpdateAll();
+        } else {
+            layer->Update();
+        }
+    }
+    if (!frozen) overlays.UpdateAll();
+}
+
+void EnvBase::UpdateCamera() {
+    if (camera) camera->Step();
+}
+
+void EnvBase::ApplyCameraShake() {
+    if (camera) camera->ApplyShake();
+}
+
+void EnvBase::UpdateActivation() {
+    for (ActivationRect* r : {&spawnRect, &rearmRect, &nearRect, &farRect, &outerRect}) r->Update();
+}
+
+void EnvBase::DespawnOutside() {
+    struct Walk {
+        GameLayer::List list;
+        const ActivationRect* rect;
+    };
+    const Walk walks[] = {{GameLayer::kList_Enemies, &farRect},
+                          {GameLayer::kList_Npcs, &farRect},
+                          {GameLayer::kList_Background, &nearRect},
+                          {GameLayer::kList_Pickups, &farRect},
+                          {GameLayer::kList_Projectiles, &farRect}};
+    for (LayerEntity2D* l = layers.head; l; l = l->next) {
+        auto* layer = static_cast<GameLayer*>(l);
+        if (!layer->active) continue;
+        for (const Walk& w : walks) {
+            for (Entity2D* e = layer->lists[w.list].head; e;) {
+                Entity2D* next = e->next;
+                if (!(e->flags & Entity2D::kFlag_Persistent)) {
+                    if (!Outside(w.rect->rect, e->position)) break;
+                    DespawnEntity(e);
+                }
+                e = next;
+            }
+        }
+    }
+}
+
+void EnvBase::Draw() {
+    DrawLayers();
+    DrawSprites();
+    EndDraw();
+}
+
+void EnvBase::DrawLayers() {
+    for (LayerEntity2D* l = layers.head; l; l = l->next)
+        if (l->visible) l->Draw();
+}
+
+void EnvBase::DrawSprites() {
+    if (!camera) return;
+    const GameLayer* from = GetCurrentPlayfield();
+    bool drawing = false;
+    for (LayerEntity2D* l = layers.head; l; l = l->next) {
+        auto* layer = static_cast<GameLayer*>(l);
+        if (layer == from) drawing = true;
+        if (!drawing) continue;
+        const int32_t index = GetPlayfieldIndex(layer);
+        if (index > int32_t(currentPlayfield) + 5) break;
+        if (layer->active) layer->DrawEntities(*camera);
+    }
+    overlays.DrawAll(camera->position);
+}
+
+void EnvBase::EndDraw() {
+    if (camera) camera->RemoveShake();
+}
+
+// Rooms, doors and playfields.
+
+int32_t EnvBase::GetPlayfieldIndex(const GameLayer* layer) const {
+    for (size_t i = 0; i < playfieldList.size(); ++i)
+        if (LayerAt(playfieldList[i]) == layer) return int32_t(i);
+    return -1;
+}
+
+GameLayer* EnvBase::GetCurrentPlayfield() const {
+    return currentPlayfield < playfieldList.size() ? LayerAt(playfieldList[currentPlayfield]) : nullptr;
+}
+
+GameLayer* EnvBase::GetNextPlayfield(const GameLayer* layer) const {
+    const int32_t i = GetPlayfieldIndex(layer);
+    return i >= 0 && size_t(i + 1) < playfieldList.size() ? LayerAt(playfieldList[size_t(i + 1)]) : nullptr;
+}
+
+GameLayer* EnvBase::GetPreviousPlayfield(const GameLayer* layer) const {
+    const int32_t i = GetPlayfieldIndex(layer);
+    return i > 0 ? LayerAt(playfieldList[size_t(i - 1)]) : nullptr;
+}
+
+void EnvBase::SaveLocation(Fixed x, Fixed y) {
+    GameData& data = GameData::Get();
+    GameLocation location = data.Location();
+    location.x = x;
+    location.y = y;
+    location.playfield = currentPlayfield;
+    data.SetLocation(location);
+}
+
+int32_t EnvBase::FindRoomAt(Fixed x, Fixed y) const {
+    const RoomRectList* rooms = Rooms(currentPlayfield);
+    if (!rooms || rooms->Count() < 2) return -1;
+    const Fixed d = kEdgeProbe * kPixel;
+    int32_t found = -1;
+    for (uint32_t i = 1; i < rooms->Count(); ++i) {
+        const LayerRect& r = *rooms->Get(i);
+        if (r.Contains(x, y) || r.Contains(x - d, y) || r.Contains(x + d, y) || r.Contains(x, y - d) ||
+            r.Contains(x, y + d))
+            found = int32_t(i);
+    }
+    return found;
+}
+
+void EnvBase::SelectRoomAt(bool usePlayer) {
+    const FixedVec2 at = usePlayer ? PlayerPosition() : spawnPoint;
+    currentRoom = FindRoomAt(at.x, at.y);
+    if (!camera) return;
+    const LayerRect* room = currentRoom >= 0 ? Rooms(currentPlayfield)->Get(uint32_t(currentRoom)) : nullptr;
+    if (room) {
+        camera->bounds = Rect{room->left, room->top, room->right, room->bottom};
+        camera->clampEnabled = 1;
+    } else {
+        camera->clampEnabled = 0;
+    }
+}
+
+uint8_t EnvBase::FindHorizontalRoomEdge(Fixed x, Fixed y) const {
+    const RoomRectList* rooms = Rooms(currentPlayfield);
+    uint8_t edge = 255;
+    if (!rooms || rooms->Count() < 2) return edge;
+    const Fixed d = kEdgeProbe * kPixel;
+    for (uint32_t i = 1; i < rooms->Count(); ++i) {
+        const LayerRect& r = *rooms->Get(i);
+        if (r.Contains(x, y))
+            edge = 255;
+        else if (r.Contains(x - d, y))
+            edge = 0;
+        else if (r.Contains(x + d, y))
+            edge = 1;
+    }
+    return edge;
+}
+
+uint8_t EnvBase::FindVerticalRoomEdge(Fixed x, Fixed y) const {
+    const RoomRectList* rooms = Rooms(currentPlayfield);
+    uint8_t edge = 255;
+    if (!rooms || rooms->Count() < 2) return edge;
+    const Fixed d = kEdgeProbe * kPixel;
+    for (uint32_t i = 1; i < rooms->Count(); ++i) {
+        const LayerRect& r = *rooms->Get(i);
+        if (r.Contains(x, y))
+            edge = 255;
+        else if (r.Contains(x, y - d))
+            edge = 0;
+        else if (r.Contains(x, y + d))
+            edge = 1;
+    }
+    return edge;
+}
+
+void EnvBase::UpdateRoomsAndDoors() {
+    if (requestedPlayfieldChange != appliedPlayfieldChange) appliedPlayfieldChange = requestedPlayfieldChange;
+    if (camera)
+        for (LayerEntity2D* l = layers.head; l; l = l->next)
+            static_cast<GameLayer*>(l)->UpdateCamera(*camera);
+    CheckDoors();
+    if (fogLayer) {
+        fogLayer->offset.x = FixedWrapAdd(fogLayer->offset.x, kPixel / 2);
+        if (fogLayer->offset.x >= 1280 * kPixel) fogLayer->offset.x -= 1280 * kPixel;
+    }
+}
+
+bool EnvBase::PlayerCanEnterUpDoor() const {
+    const PlayerFormEntity& form = player->CurrentForm();
+    const bool up = (GameTick::Get().newlyPressed & kButton_Up) != 0 || doorLatch;
+    return (form.tileContact & 8) && up && player->IsControlEnabled() && form.state != kPlayerStateDoorWalk &&
+           form.state != 62;
+}
+
+void EnvBase::StartDoorWalkIn(uint32_t door) {
+    doorLatch = 1;
+    if (PlayerLiveForm != 0) {
+        player->StartTransformation(0);
+        return;
+    }
+    // The stand-in form has no walk-in of its own: the door is taken at once.
+    player->CurrentForm().state = uint8_t(kPlayerStateDoorWalk);
+    UseDoor(door, false, false);
+}
+
+void EnvBase::CheckDoors() {
+    if (dialogueActive || !player) return;
+    const RoomRectList* doors = Doors(currentPlayfield);
+    if (!doors || doors->Count() == 0) return;
+    const FixedVec2 p = PlayerPosition();
+    auto upDoor = [](const LayerRect& d) { return d.flags == 5 || d.flags == 12; };
+    if (!player->doorReady) {
+        int32_t inside = -1;
+        for (uint32_t i = 0; i < doors->Count(); ++i) {
+            const LayerRect& d = *doors->Get(i);
+            if (d.kind != kDoor_Marker && d.Contains(p.x, p.y)) {
+                inside = int32_t(i);
+                break;
+            }
+        }
+        if (inside < 0) {
+            player->doorReady = 1;
+            return;
+        }
+        const LayerRect& d = *doors->Get(uint32_t(inside));
+        if (upDoor(d) && PlayerCanEnterUpDoor()) StartDoorWalkIn(uint32_t(inside));
+        return;
+    }
+    for (uint32_t i = 0; i < doors->Count(); ++i) {
+        const LayerRect& d = *doors->Get(i);
+        if ((d.flags & 2) || d.kind == kDoor_Marker) continue;
+        if (!d.Contains(p.x, p.y)) continue;
+        if (!upDoor(d)) {
+            UseDoor(i, false, false);
+            return;
+        }
+        if (PlayerCanEnterUpDoor()) {
+            StartDoorWalkIn(i);
+            return;
+        }
+    }
+}
+
+namespace {
+struct ScriptDoor {
+    uint16_t kind, target, value, unread[3];
+};
+constexpr ScriptDoor kScriptDoors[8] = {
+    {32, 58, 1, {0, 610, 0}}, {11, 52, 0, {0, 608, 0}}, {30, 52, 3, {0, 602, 0}}, {30, 53, 3, {0, 600, 0}},
+    {32, 56, 1, {2, 606, 0}}, {6, 52, 0, {0, 604, 0}},  {5, 71, 2, {5, 612, 0}},  {5, 73, 2, {5, 614, 0}},
+};
+} // namespace
+
+void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
+    uint16_t kind = 0, target = 0, value = 0;
+    const LayerRect* rect = nullptr;
+    if (fromScriptTable) {
+        if (door >= 8) {
+            qzPrintf("EnvBase(ERROR) : script door %u past the table\n", door);
+            return;
+        }
+        kind = kScriptDoors[door].kind;
+        target = kScriptDoors[door].target;
+        value = kScriptDoors[door].value;
+    } else {
+        const RoomRectList* doors = Doors(currentPlayfield);
+        rect = doors ? doors->Get(door) : nullptr;
+        if (!rect) {
+            qzPrintf("EnvBase(ERROR) : door %u past the door list\n", door);
+            return;
+        }
+        kind = rect->kind;
+        target = rect->target;
+        value = rect->value;
+    }
+    GameData& data = GameData::Get();
+    GameStateStack& stack = GameStateStack::Get();
+    if (kind > kDoor_SpawnZone) {
+        if (stack.busy) return;
+        GameLocation location = data.Location();
+        if (kind == kDoor_EndOfGame) {
+            location.stateNumber = 10;
+        } else {
+            const uint16_t scene = DoorKindToSceneIndex(int32_t(kind) - 5);
+            if (scene == 0) {
+                qzPrintf("EnvBase(ERROR) : door kind %u leads to no level: not taken\n", kind);
+                return;
+            }
+            location.levelIndex = uint8_t(scene);
+            location.room = uint8_t(target);
+            location.playfield = uint8_t(value);
+            location.x = location.y = GameData::kUnsetCoordinate;
+            if (player) {
+                if (rect) {
+                    const Fixed centre = FixedWrapAdd(rect->left, rect->right) / 2;
+                    player->facing = centre < player->CurrentForm().x ? 1 : 0;
+                }
+                player->BeginRoomTransition();
+            }
+            fadeState = kFade_LevelExit;
+        }
+        data.SetLocation(location);
+        stack.Request(GameStateStack::kRequest_ReplaceTop, true, location, false, white);
+        return;
+    }
+    if (kind != kDoor_Room || door == 0 || fromScriptTable) return;
+    qzPrintf("Switching to room: %u\n", target);
+    const RoomRectList* doors = Doors(currentPlayfield);
+    const LayerRect* arrival = doors->Get(target);
+    if (!arrival) {
+        qzPrintf("EnvBase(ERROR) : door %u targets door %u past the door list: not taken\n", door, target);
+        return;
+    }
+    if (player) {
+        player->doorReady = 0;
+        player->BeginRoomTransition();
+    }
+    GameLocation location = data.Location();
+    location.room = uint8_t(target);
+    DoorRectPoint(*arrival, spawnPoint.x, spawnPoint.y);
+    location.x = spawnPoint.x;
+    location.y = spawnPoint.y;
+    data.SetLocation(location);
+    if (white)
+        fadeState = kFade_RoomToWhite;
+    else
+        StartRoomFadeOut();
+}
+
+void EnvBase::SwitchRoom(uint32_t door, bool white) {
+    const RoomRectList* doors = Doors(currentPlayfield);
+    const LayerRect* rect = doors ? doors->Get(door) : nullptr;
+    if (!rect) {
+        qzPrintf("EnvBase(ERROR) : door %u past the door list\n", door);
+        return;
+    }
+    qzPrintf("Switching to room: %u\n", rect->target);
+    if (player) {
+        player->doorReady = 0;
+        player->BeginRoomTransition();
+    }
+    DoorRectPoint(*rect, spawnPoint.x, spawnPoint.y);
+    GameData& data = GameData::Get();
+    GameLocation location = data.Location();
+    location.x = spawnPoint.x;
+    location.y = spawnPoint.y;
+    data.SetLocation(location);
+    if (white)
+        fadeState = kFade_RoomToWhite;
+    else
+        StartRoomFadeOut();
+}
+
+void EnvBase::RestartAtCheckpoint() {
+    if (player) {
+        player->doorReady = 0;
+        player->BeginRoomTransition();
+    }
+    GameData& data = GameData::Get();
+    GameLocation location = data.Location();
+    if (location.x == GameData::kUnsetCoordinate) {
+        const RoomRectList* doors = Doors(currentPlayfield);
+        const LayerRect* rect = doors ? doors->Get(location.room) : nullptr;
+        if (!rect && doors) rect = doors->Get(0);
+        if (rect) {
+            DoorRectPoint(*rect, location.x, location.y);
+            data.SetLocation(location);
+        }
+    }
+    spawnPoint = FixedVec2{location.x, location.y};
+    ScreenFade::Get().StartBoth(ScreenFade::kMode_ToBlack, ScreenFade::kStandardFrames, 0);
+    fadeState = kFade_RoomToBlack;
+}
+
+void EnvBase::StartRoomFadeOut() {
+    if (fadeState == kFade_RoomToBlack) return;
+    ScreenFade::Get().StartBoth(ScreenFade::kMode_ToBlack, ScreenFade::kStandardFrames, 0);
+    fadeState = kFade_RoomToBlack;
+}
+
+void EnvBase::StartFadeInFromBlack() {
+    if (fadeState == kFade_InFromBlack) return;
+    ScreenFade::Get().StartBoth(ScreenFade::kMode_FromBlack, ScreenFade::kStandardFrames, ScreenFade::kBlack);
+    fadeState = kFade_InFromBlack;
+}
+
+void EnvBase::StartFadeInFromWhite() {
+    if (fadeState == kFade_InFromWhite) return;
+    ScreenFade::Get().StartBoth(ScreenFade::kMode_FromWhite, ScreenFade::kStandardFrames, ScreenFade::kWhite);
+    fadeState = kFade_InFromWhite;
+}

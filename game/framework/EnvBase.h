@@ -1,0 +1,152 @@
+// The loaded level: a 2D scene owning the level's layers (built from its scene files), the room and
+// door rectangles of each playfield, the camera, the activation rectangles, the player and the fade
+// state machine that carries room switches and level exits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/resource/qzResourceHandleSlot.h"
+#include "game/framework/ActivationRect.h"
+#include "game/framework/GameLayer.h"
+#include "game/framework/LevelByteTable.h"
+#include "game/framework/LevelCamera.h"
+#include "game/framework/PlayerFormManager.h"
+#include "game/framework/RoomRectList.h"
+#include "game/framework/Scene2D.h"
+
+namespace Zd {
+class CollisionLayer;
+}
+
+// What the level reads of the world that runs it.
+struct LevelWorldFlags {
+    uint8_t pauseMode = 0;
+    uint8_t frozen = 0;
+};
+
+class EnvBase : public Scene2D {
+public:
+    enum FadeState : uint8_t {
+        kFade_Idle = 0,
+        kFade_InFromBlack = 1,
+        kFade_RoomToBlack = 2,
+        kFade_LevelExit = 3,
+        kFade_InFromWhite = 4,
+        kFade_RoomToWhite = 5,
+    };
+    enum LayerKind : int32_t {
+        kKind_Unknown = -1,
+        kKind_Playfield = 0,
+        kKind_Mask = 1,
+        kKind_Midground = 2,
+        kKind_NearBackground = 3,
+        kKind_Background = 4,
+        kKind_Fog = 5,
+        kKind_Billboard = 6,
+    };
+    enum DoorKind : uint16_t { kDoor_Room = 0, kDoor_Marker = 1, kDoor_SpawnZone = 2, kDoor_EndOfGame = 36 };
+    static constexpr uint32_t kSceneSearchLimit = 743;
+    static constexpr int32_t kPlayerStateDoorWalk = 45;
+    static constexpr int32_t kEdgeProbe = 3; // px
+
+    explicit EnvBase(LevelWorldFlags* world);
+    ~EnvBase() override;
+
+    // The kind of a layer file by its name (first match wins); -1, logged, for none.
+    static int32_t GetLayerKind(const char* name);
+    // The level's first scene asset for a door kind (kind - 5 indexes the table); 0 past it.
+    static uint16_t DoorKindToSceneIndex(int32_t index);
+
+    // Builds the layers of the scene files "<prefix>0.scn", "<prefix>1.scn", ... Returns the layer count.
+    uint32_t AddScenes(const char* prefix);
+    // Loads the level whose first scene file is asset index; false for an index that is no scene.
+    bool LoadLevelByAssetIndex(uint32_t index);
+    // Rooms, doors, collision, player, camera and rectangles; false (logged) for a level without a
+    // playfield, which then has none of them.
+    bool BuildRoomsAndRegions();
+    void CreatePlayer();
+    void SpawnLayerObjects();
+
+    void Update() override;
+    void UpdateLayers() override;
+    void UpdateCamera() override;
+    void UpdateActivation() override;
+    void DespawnOutside() override;
+    void ApplyCameraShake() override;
+    void UpdateLate() override { UpdateRoomsAndDoors(); }
+    void Draw() override;
+    void DrawLayers() override;
+    void DrawSprites() override;
+    void EndDraw() override;
+
+    // Rooms and doors.
+    void UpdateRoomsAndDoors();
+    void CheckDoors();
+    void UseDoor(uint32_t door, bool white, bool fromScriptTable);
+    void SwitchRoom(uint32_t door, bool white);
+    void RestartAtCheckpoint();
+    int32_t FindRoomAt(Fixed x, Fixed y) const;
+    void SelectRoomAt(bool usePlayer);
+    uint8_t FindHorizontalRoomEdge(Fixed x, Fixed y) const;
+    uint8_t FindVerticalRoomEdge(Fixed x, Fixed y) const;
+    void StartRoomFadeOut();
+    void StartFadeInFromBlack();
+    void StartFadeInFromWhite();
+
+    // Playfields.
+    int32_t GetPlayfieldIndex(const GameLayer* layer) const;
+    GameLayer* GetCurrentPlayfield() const;
+    GameLayer* GetNextPlayfield(const GameLayer* layer) const;
+    GameLayer* GetPreviousPlayfield(const GameLayer* layer) const;
+    GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }
+    void SaveLocation(Fixed x, Fixed y);
+    const RoomRectList* Rooms(uint32_t playfield) const {
+        return playfield < m_rooms.size() ? &m_rooms[playfield] : nullptr;
+    }
+    const RoomRectList* Doors(uint32_t playfield) const {
+        return playfield < m_doors.size() ? &m_doors[playfield] : nullptr;
+    }
+    FixedVec2 PlayerPosition() const;
+
+    LevelWorldFlags* world;
+    LevelByteTable levelBytes;
+    uint8_t doorLatch = 0;
+    uint8_t npcTypeFlag = 0;
+    FixedVec2 spawnPoint;
+    uint8_t fadeState = kFade_InFromBlack;
+    uint8_t hazeTown = 0, hazeForest = 0, hazeField = 0;
+    uint8_t appliedPlayfieldChange = 255, requestedPlayfieldChange = 0;
+    uint8_t currentPlayfield = 0;
+    std::vector<uint8_t> playfieldList; // layer numbers
+    std::vector<uint8_t> depthList;
+    std::vector<int32_t> layerKinds; // by layer number
+    std::vector<std::string> layerNames;
+    uint8_t rearVisibility = 3, frontVisibility = 1, playfieldsAhead = 5;
+    GameLayer* fogLayer = nullptr;
+    ObjectList2D layers;
+    std::unique_ptr<LevelCamera> camera;
+    int32_t currentRoom = -1;
+    std::unique_ptr<Zd::CollisionLayer> collision;
+    std::unique_ptr<PlayerFormManager> player;
+    FixedVec2 playerPoint; // the followed position, synced from the player each frame
+    LayerPlayerInfo playerInfo;
+    ActivationRect spawnRect, rearmRect, nearRect, farRect, outerRect;
+    EntityList2D overlays;
+    // Stand-in for the dialogue manager until conversations exist: idle unless a test sets it.
+    uint8_t dialogueActive = 0;
+    uint8_t dialogueTookControl = 0;
+    uint32_t levelObjectCount = 0; // object records seen by SpawnLayerObjects
+
+private:
+    bool m_built = false;
+    std::vector<RoomRectList> m_rooms;
+    std::vector<RoomRectList> m_doors;
+    std::vector<std::unique_ptr<qzResourceHandleSlot>> m_scenes;
+    void DoorRectPoint(const LayerRect& rect, Fixed& x, Fixed& y) const;
+    bool PlayerCanEnterUpDoor() const;
+    void StartDoorWalkIn(uint32_t door);
+    void SyncPlayerInfo();
+};

@@ -1,0 +1,381 @@
+#include "game/player/PlayerHumanForm.h"
+
+#include <cstdlib>
+
+#include "engine/core/qzLog.h"
+#include "game/framework/EntityLayer.h"
+#include "game/framework/EntityList2D.h"
+#include "game/framework/GameBits.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/PlayerGlobals.h"
+#include "game/framework/TileCollision.h"
+#include "game/player/HumanStateSound.h"
+#include "game/player/PlayerFormRules.h"
+
+namespace {
+
+constexpr int32_t kSoundLand2 = 195, kSoundLand3 = 196, kSoundLandFeet = 171;
+
+uint32_t AssetOf(uint8_t costume, bool palette) {
+    if (costume == SlotBits::kCostumeSummer)
+        return palette ? PlayerHumanClips::kPaletteAssetSummer : PlayerHumanClips::kAnimAssetSummer;
+    return palette ? PlayerHumanClips::kPaletteAssetNormal : PlayerHumanClips::kAnimAssetNormal;
+}
+
+bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
+    for (uint8_t v : set)
+        if (v == value) return true;
+    return false;
+}
+
+} // namespace
+
+PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
+                                 const PlayerHumanSetup& setup)
+    : GameEntity(environment, layer, AssetOf(setup.costume, false), AssetOf(setup.costume, true)) {
+    objectType = kObjectType;
+    maxVelocity = FixedVec2{kVelocityLimit, kVelocityLimit};
+    minVelocity = FixedVec2{-kVelocityLimit, -kVelocityLimit};
+    tileContacts = kContact_Bottom;
+    previousTileContact = kContact_Bottom;
+    if (layer) tileProbe.layer = layer->GetCollisionLayer();
+    tileProbe.filter.mode = TileFilter::kClassMask;
+    tileProbe.filter.value = 192; // classes 6 and 7
+    depthBias = 96;
+    health = startHealth = setup.health;
+    maxHealth = setup.maxHealth;
+    position = previousPosition = setup.position;
+    scriptObjectId = 1;
+    attack =
+        new AttackRecord(kAttack_HairWhip, 1, position.x, position.y, kFixedOne, 0, kFixedOne, 4, 0, 0, 0);
+    squeezed = setup.squeezed;
+    itemBits = setup.itemBits;
+    alwaysRun = setup.alwaysRun;
+    costume = setup.costume == SlotBits::kCostumeSummer ? 1 : 0;
+    EnterStartState();
+    qzPrintf("\n\nCreating player, State set to:%d\n", state);
+    tileContacts |= kContact_Bottom;
+}
+
+PlayerHumanForm::~PlayerHumanForm() {
+    delete attack;
+}
+
+void PlayerHumanForm::EnterStartState(uint8_t roomEdge) {
+    qzPrintf("\n\nCreating player with State:%d\n", PlayerEntryCode);
+    PlayAnimation(&ClipOf(HumanClip::kIdle), false);
+    velocity.y = 0;
+    const HumanStart start = ChooseHumanStart(PlayerEntryCode, roomEdge);
+    if (start.facingLeft >= 0) SetFlipX(start.facingLeft != 0);
+    if (start.clip != HumanClip::kIdle) PlayAnimation(&ClipOf(start.clip), false);
+    if (start.clearEntryCode) PlayerEntryCode = 0;
+    state = start.state;
+    forceEnter = 0;
+}
+
+void PlayerHumanForm::SetControlEnabled(bool enabled) {
+    if (controlEnabled) {
+        velocity = FixedVec2{};
+        acceleration = FixedVec2{};
+    }
+    controlEnabled = enabled ? 1 : 0;
+    if (!enabled) controlTaken = 1;
+}
+
+bool PlayerHumanForm::IsCrouching() const {
+    return HumanIsCrouching(state, variant);
+}
+
+uint32_t PlayerHumanForm::TileClassAt(int32_t x, int32_t y) const {
+    const TileType* tile = tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(x, y) : nullptr;
+    return tile ? tile->Class() : 0;
+}
+
+bool PlayerHumanForm::SolidObjectAt(int32_t x, int32_t y) {
+    EntityList2D* list = layer ? layer->GetList(1) : nullptr;
+    if (!list) return false;
+    for (Entity2D* e = list->head; e; e = e->next) {
+        if (!(e->classFlags & kClassGameEntity)) continue;
+        GameEntity& other = static_cast<GameEntity&>(*e);
+        const uint32_t t = other.objectType;
+        if (!other.solidMode || !(t == 25 || t == 86 || (t >= 135 && t <= 138))) continue;
+        const TileBody o = other.BodyBox();
+        if (x >= o.x + o.left && x <= o.x + o.right && y >= o.y + o.top && y <= o.y + o.bottom) return true;
+    }
+    return false;
+}
+
+bool PlayerHumanForm::CheckCorners() {
+    const TileBody b = BodyBox();
+    const int32_t top = b.y + b.top + 3, bottom = b.y + b.bottom - 9;
+    const int32_t right = b.x + b.right + 8, left = b.x + b.left - 8;
+    const uint32_t topR = TileClassAt(right, top), botR = TileClassAt(right, bottom);
+    const uint32_t topL = TileClassAt(left, top), botL = TileClassAt(left, bottom);
+    qzPrintf("topR %u, botR %u, topL %u, botL %u\n", topR, botR, topL, botL);
+    auto blocked = [&](int32_t x, uint32_t classTop, uint32_t classBottom) {
+        return classTop == kTileClass_Solid || classBottom == kTileClass_Solid || SolidObjectAt(x, top) ||
+               SolidObjectAt(x, bottom);
+    };
+    return blocked(right, topR, botR) && blocked(left, topL, botL);
+}
+
+uint8_t PlayerHumanForm::GetHairWhipLevel() const {
+    return HairWhipLevel(itemBits);
+}
+
+bool PlayerHumanForm::Grounded() const {
+    return ((previousTileContact | tileContacts | solidContacts) & kContact_Bottom) != 0;
+}
+
+int32_t PlayerHumanForm::HeldDirection() const {
+    if (heldButtons & kButton_Left) return -1;
+    if (heldButtons & kButton_Right) return 1;
+    return 0;
+}
+
+void PlayerHumanForm::EnterState() {
+    switch (state) {
+    case 2:
+        idleTimer = 0;
+        PlayAnimation(&ClipOf(health == 1 ? HumanClip::kIdleWeak : HumanClip::kIdle), false);
+        break;
+    case 3:
+    case 66:
+        PlayAnimation(&ClipOf(HumanClip::kWalk), false);
+        break;
+    case 4:
+    case 65:
+        PlayAnimation(&ClipOf(HumanClip::kRun), false);
+        break;
+    case 5:
+        PlayAnimation(&ClipOf(HumanClip::kJump), false);
+        break;
+    case 6:
+    case 24:
+        fallFrames = 0;
+        PlayAnimation(&ClipOf(HumanClip::kFall), false);
+        break;
+    case 9:
+        PlayAnimation(&ClipOf(Grounded() ? HumanClip::kHurtGround : HumanClip::kHurtAir), true);
+        blinkFrames = 45;
+        break;
+    case 10:
+    case 11:
+        PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
+        break;
+    case 22:
+        PlayAnimation(&ClipOf(HumanClip::kCrouch), false);
+        break;
+    case 26:
+    case 67:
+        PlayAnimation(&ClipOf(HumanClip::kCrawl), false);
+        break;
+    case 34:
+        PlayAnimation(&ClipOf(HumanClip::kCrouchHurt), true);
+        blinkFrames = 45;
+        break;
+    case 36:
+        PlayAnimation(&ClipOf(HumanClip::kKnockBack), true);
+        blinkFrames = 45;
+        break;
+    case 80:
+        PlayAnimation(&ClipOf(HumanClip::kTransform), false);
+        break;
+    default:
+        break;
+    }
+}
+
+void PlayerHumanForm::UpdateState() {
+    if (readsGameTick) heldButtons = GameTick::Get().held;
+    if (dashCooldown != 0 && state != 72) {
+        --dashCooldown;
+        if (dashCooldown == 0 && (heldButtons & kButton_Dash)) dashCooldown = 1;
+    }
+    if (state == 6) ++fallFrames;
+    previousTileContact = tileContacts;
+    tileContacts = 0;
+
+    HumanGravityInput in;
+    in.state = state;
+    in.grounded = ((previousTileContact | solidContacts) & kContact_Bottom) != 0;
+    in.onSolidEntity = (solidContacts & kContact_Bottom) != 0;
+    in.footTileMatch = MatchesFootTileIds();
+    in.variant = variant;
+    in.accelerationY = acceleration.y;
+    const HumanGravity g = ChooseHumanGravity(in);
+    if (g.waterGravity) {
+        ApplyGravity();
+    } else {
+        acceleration.y = g.accelerationY;
+    }
+    if (g.zeroAccelerationX) acceleration.x = 0;
+    if (g.zeroVelocity) velocity = FixedVec2{};
+    if (g.liftOnePixel) position.y -= kFixedOne;
+
+    if (controlEnabled) RunState();
+    UpdatePhysics();
+}
+
+// Standing, walking and falling; the rest of her states only collide here.
+void PlayerHumanForm::RunState() {
+    CollideWithTiles();
+    const int32_t direction = HeldDirection();
+    const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
+    if (direction != 0 && OneOf(state, {2, 3, 6})) SetFlipX(direction < 0);
+    switch (state) {
+    case 2:
+        ApproachVelocityX(0, kWalkStep);
+        if (!grounded)
+            state = 6;
+        else if (direction != 0)
+            state = 3;
+        break;
+    case 3:
+        ApproachVelocityX(direction * kWalkSpeed, kWalkStep);
+        if (!grounded)
+            state = 6;
+        else if (direction == 0)
+            state = 2;
+        break;
+    case 6:
+        if (direction != 0) ApproachVelocityX(direction * airSpeed, kWalkStep);
+        if (grounded) state = direction != 0 ? 3 : 2;
+        break;
+    default:
+        break;
+    }
+}
+
+void PlayerHumanForm::UpdatePhysics() {
+    if (!controlEnabled) return;
+    const bool solidLanded = (solidContacts & kContact_Bottom) && !(solidContactsPrevious & kContact_Bottom);
+    const bool tileLanded = (tileContacts & kContact_Bottom) && !(previousTileContact & kContact_Bottom);
+    if (!solidLanded && !tileLanded) return;
+    // The state already left the air: the one before it is what she landed from.
+    const uint8_t from = enteredState;
+    qzPrintf("Prev state: %u\n", from);
+    if (OneOf(from, {3, 4, 69, 79}) || OneOf(state, {2, 26, 46, 65, 66})) return;
+    if (GameTick::Get().frameCounter % 3 == 0) PlaySoundEffect(fallFrames > 28 ? kSoundLand3 : kSoundLand2);
+    PlaySoundEffect(kSoundLandFeet);
+}
+
+void PlayerHumanForm::PlayStateSound() {
+    const TileBody b = BodyBox();
+    PlayHumanStateSound(Marker(), tileProbe.layer, b.x, b.y + b.bottom + 4, GameTick::Get().frameCounter);
+}
+
+bool PlayerHumanForm::CanBeHit(const AttackRecord& record) {
+    (void)record;
+    return HumanCanBeHit(controlEnabled != 0, state);
+}
+
+void PlayerHumanForm::TakeHit(AttackRecord& record) {
+    record.damage = HumanDamage(record.damage, costume);
+    GameEntity::TakeHit(record);
+}
+
+void PlayerHumanForm::OnHurt(const AttackRecord& record) {
+    blinkFrames = 240;
+    HurtInput in;
+    in.ceilingAbove = IsCeilingAbove();
+    in.downHeld = (heldButtons & kButton_Down) != 0;
+    in.crouching = IsCrouching();
+    in.attackKind = int32_t(record.kind);
+    in.inWater = ProbeWater() != 0;
+    in.x = position.x;
+    in.sourceX = record.source.x;
+    const HurtState hurt = ChooseHurtState(in);
+    if (hurt.facingLeft >= 0) SetFlipX(hurt.facingLeft != 0);
+    state = hurt.state;
+    forceEnter = 1;
+}
+
+uint32_t PlayerHumanForm::WhipAttack(EntityList2D& enemies) {
+    CollisionBox whip;
+    GetCollisionBox(whip, 2);
+    if (whip.right <= whip.left || whip.bottom <= whip.top || !attack) return 0;
+    const bool facingLeft = (flags & kFlag_FlipX) != 0;
+    uint32_t reached = 0;
+    for (Entity2D* e = enemies.head; e; e = e->next) {
+        if (!(e->classFlags & kClassGameEntity)) continue;
+        GameEntity& target = static_cast<GameEntity&>(*e);
+        CollisionBox body;
+        target.GetCollisionBox(body, 1);
+        if (!BoxesOverlap(body, whip)) continue;
+        attack->source = position;
+        attack->knockDirection = FixedVec2{facingLeft ? -kFixedOne : kFixedOne, 0};
+        attack->knockStrength =
+            WhipKnockBack(facingLeft, (target.flags & kFlag_FlipX) != 0, target.velocity.x);
+        attack->hitPoint = FixedVec2{FixedFromInt(body.x + (body.left + body.right) / 2),
+                                     FixedFromInt(whip.y + (whip.top + whip.bottom) / 2)};
+        if (DeliverAttack(target, *attack, true)) ++reached;
+    }
+    return reached;
+}
+
+uint32_t PlayerHumanForm::CollideWithTiles() {
+    if (!tileProbe.layer) {
+        tileContacts = 0;
+        return 0;
+    }
+    const TileBody before = BodyBox();
+    TileBody after = before;
+    uint32_t r = SnapTileBodyToFloor(after, tileProbe, 3);
+    r |= ResolveTileCollision(after, tileProbe, true);
+    const bool onSolid = (solidContacts & kContact_Bottom) != 0;
+    if (r & kContact_Vertical) {
+        const int32_t moved = std::abs(int32_t(after.y) - int32_t(before.y));
+        if (squeezed) {
+            if (moved <= 8)
+                *squeezed = 0;
+            else if (onSolid)
+                *squeezed = 1;
+        }
+        TileFilter below = tileProbe.filter, above = tileProbe.filter;
+        below.mode = TileFilter::kIdMask, above.mode = TileFilter::kClassEquals;
+        const int32_t px = FixedToInt(position.x), py = FixedToInt(position.y);
+        if ((state == 6 || state == 27) && (r & kContact_Top) && velocity.y >= 0) {
+            position.y = FixedFromInt(after.y);
+        } else if ((solidContacts & kContact_Sides) &&
+                   !tileProbe.layer->TestTile(px, py + 8, 3, below, false, false) &&
+                   !tileProbe.layer->TestTile(px, py - 40, 2, above, false, false)) {
+            // Pressed sideways by a solid entity with no ground of her own under her.
+            r &= ~uint32_t(kContact_Bottom);
+        } else {
+            velocity.y = 0;
+            position.y = Fixed(uint32_t(FixedFromInt(after.y)) | 0xFFF);
+        }
+    } else if (state == 4 && IsOnTileId11Or14()) {
+        position.y = previousPosition.y;
+        velocity.y = 0;
+        r |= kContact_Bottom;
+    }
+    if (r & kContact_Sides) {
+        const int32_t pushed = int32_t(after.x) - int32_t(before.x);
+        if ((state == 6 || state == 27) && velocity.x == 0 && velocity.y > 0 && !onSolid) {
+            if (std::abs(pushed) == 1) {
+                // Falling past a ledge corner by one pixel: step onto it instead.
+                position.x -= FixedFromInt(pushed);
+                position.y = Fixed(uint32_t(previousPosition.y) | 0xFFFF);
+                velocity.y = 0;
+                r |= kContact_Bottom;
+                tileContacts = uint8_t(r);
+                return r;
+            }
+        }
+        // Standing on a solid entity, only a wall close to her top or bottom stops her.
+        const bool stops =
+            !onSolid ||
+            TileClassAt(before.x + before.right + 1, before.y + before.bottom - 8) == kTileClass_Solid ||
+            TileClassAt(before.x + before.left - 1, before.y + before.bottom - 8) == kTileClass_Solid ||
+            TileClassAt(before.x + before.right + 1, before.y + before.top + 8) == kTileClass_Solid ||
+            TileClassAt(before.x + before.left - 1, before.y + before.top + 8) == kTileClass_Solid;
+        if (stops) {
+            velocity.x = 0;
+            position.x = Fixed(uint32_t(FixedFromInt(after.x)) | 0xFFF);
+        }
+    }
+    tileContacts = uint8_t(r);
+    return r;
+}

@@ -1,0 +1,413 @@
+#include "game/framework/EnvBase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/framework/AssetNameTable.h"
+#include "game/framework/Entity2D.h"
+#include "game/framework/GameData.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/LevelByteTable.h"
+#include "game/framework/SceneFile.h"
+#include "game/framework/ScreenFade.h"
+#include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzSceneWriter.h"
+
+namespace {
+
+constexpr Fixed kPx = kFixedOne;
+constexpr const char* kMain = "cave_pf_1.lyr";
+constexpr const char* kSecond = "cave_pf_1_s1.lyr";
+constexpr const char* kBack = "cave_bg1.lyr";
+constexpr uint8_t kLevelState = 21;
+
+uint16_t Asset(const char* name) {
+    return uint16_t(AssetNameTable::Find(name));
+}
+
+// Doors of the main playfield (pixels): 0 the start marker, 1 to room 2, 2 the arrival in room 2 (back
+// to 1), 3 a level exit, 4 an Up door to room 2, 5 an exit whose kind names no level, 6 a marker with
+// the Up mode.
+const qzLayerWriter::Rect16 kDoors[] = {
+    {96, 192, 111, 207, 1, 0, 0, 0},   {232, 160, 247, 207, 0, 2, 0, 0}, {310, 160, 325, 207, 0, 1, 0, 0},
+    {400, 160, 415, 207, 24, 3, 1, 0}, {160, 160, 175, 207, 0, 2, 0, 5}, {440, 160, 455, 207, 23, 0, 0, 0},
+    {190, 160, 205, 207, 1, 2, 0, 5},
+};
+
+Fixed DoorX(uint32_t d) {
+    return FixedFromInt((kDoors[d].left + kDoors[d].right + 1) / 2);
+}
+Fixed DoorY(uint32_t d) {
+    return FixedFromInt(kDoors[d].bottom);
+}
+
+class EnvBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameData::Get().MakeFresh();
+        SetLocation([](GameLocation& l) { l.stateNumber = kLevelState; });
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        GameTick::Get().newlyPressed = 0;
+        PlayerLiveForm = PlayerTargetForm = 0;
+        PlayerControlByte = 1;
+        // Two rooms with a 44 px gap between them, over a 512 x 256 px level.
+        qzLayerWriter main(2, 1);
+        main.AddRect8({0, 0, 511, 255});
+        main.AddRect8({0, 0, 255, 255});
+        main.AddRect8({300, 0, 511, 255});
+        for (const auto& d : kDoors) main.AddRect16(d);
+        Add(kMain, main.Write());
+        qzLayerWriter second(1, 1);
+        second.AddRect8({0, 0, 255, 255});
+        second.AddRect16({10, 10, 20, 20, 1, 0, 0, 0});
+        Add(kSecond, second.Write());
+        Add(kBack, qzLayerWriter(1, 1).Write());
+    }
+    void TearDown() override {
+        env.reset();
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+    }
+
+    template <typename F> static void SetLocation(F change) {
+        GameLocation l = GameData::Get().Location();
+        change(l);
+        GameData::Get().SetLocation(l);
+    }
+    void Add(const std::string& name, const std::vector<uint8_t>& bytes) {
+        qzResourceHandle* handle = resources.Add(name, bytes);
+        handles.push_back(handle);
+    }
+    void AddScene(const char* name, std::vector<const char*> layerNames) {
+        qzSceneWriter scene;
+        for (const char* l : layerNames) scene.AddLayer(Asset(l));
+        Add(name, scene.Write());
+    }
+    // The level "lab1_" from its only scene file "lab1_1.scn".
+    bool Build(std::vector<const char*> layerNames = {kMain, kSecond, kBack}) {
+        AddScene("lab1_1.scn", std::move(layerNames));
+        env = std::make_unique<EnvBase>(&flags);
+        env->AddScenes("lab1_");
+        return env->BuildRoomsAndRegions();
+    }
+    void MovePlayer(Fixed x, Fixed y, uint32_t contact = 8) {
+        env->player->CurrentForm().x = x;
+        env->player->CurrentForm().y = y;
+        env->player->CurrentForm().tileContact = contact;
+    }
+    // Runs the environment until the screens' fades end, with a bound.
+    int RunFades() {
+        int frames = 0;
+        do {
+            ScreenFade::Get().UpdateScreen(0);
+            ScreenFade::Get().UpdateScreen(1);
+            env->Update();
+            ++frames;
+        } while (env->fadeState != EnvBase::kFade_Idle && frames < 200);
+        return frames;
+    }
+
+    sprite_test::ResourceService resources;
+    std::vector<qzResourceHandle*> handles;
+    LevelWorldFlags flags;
+    std::unique_ptr<EnvBase> env;
+};
+
+TEST(SceneFileTest, WrittenSlotsReadBackAndShortFilesAreRefused) {
+    qzSceneWriter writer;
+    writer.AddLayer(7, 0x8000, -0x10000);
+    writer.SetLayer(9, 300);
+    const std::vector<uint8_t> bytes = writer.Write();
+    SceneFile scene;
+    ASSERT_TRUE(scene.Open(bytes.data(), uint32_t(bytes.size()), "a.scn"));
+    EXPECT_EQ(scene.LayerAsset(0), 7);
+    EXPECT_EQ(scene.Horizontal(0), 0x8000);
+    EXPECT_EQ(scene.Vertical(0), -0x10000);
+    EXPECT_EQ(scene.LayerAsset(1), 0);
+    EXPECT_EQ(scene.LayerAsset(9), 300);
+    EXPECT_EQ(scene.LayerAsset(10), 0);
+    LogCapture log;
+    EXPECT_FALSE(scene.Open(bytes.data(), SceneFile::kSize - 1, "cut.scn"));
+    EXPECT_FALSE(scene.IsOpen());
+    EXPECT_EQ(scene.LayerAsset(0), 0);
+    EXPECT_TRUE(log.Contains("cut.scn"));
+}
+
+TEST(LevelByteTableTest, ThreeBanksOfZeroesAndOutOfRangeRefused) {
+    LevelByteTable table;
+    EXPECT_TRUE(table.Set(2, 255, 9));
+    EXPECT_EQ(table.Get(2, 255), 9);
+    EXPECT_EQ(table.Get(0, 0), 0);
+    EXPECT_FALSE(table.Set(3, 0, 1));
+    EXPECT_FALSE(table.Set(0, 256, 1));
+    EXPECT_EQ(table.Get(1, 0), 0); // index 256 of bank 0 did not spill into bank 1
+    table.Clear();
+    EXPECT_EQ(table.Get(2, 255), 0);
+}
+
+TEST(LayerKindTest, NamesGiveKindsFirstMatchWins) {
+    LogCapture log;
+    const struct {
+        const char* name;
+        int32_t kind;
+    } cases[] = {{"cave_pf_1.lyr", 0}, {"cave_msk1.lyr", 1}, {"cave_mf1.lyr", 2}, {"x_mg.lyr", 2},
+                 {"cave_nbg1.lyr", 3}, {"cave_bg1.lyr", 4},  {"fog.lyr", 5},      {"x_bbd.lyr", 6},
+                 {"x_pf_bg.lyr", 0},   {"types.typ", -1}};
+    for (const auto& c : cases) EXPECT_EQ(EnvBase::GetLayerKind(c.name), c.kind) << c.name;
+    EXPECT_TRUE(log.Contains("Unknown layer type: \"types.typ\""));
+}
+
+TEST(DoorKindTest, KindsMapToFirstScenes) {
+    const struct {
+        int32_t kind;
+        uint16_t scene;
+    } cases[] = {{5, 188},  {13, 196}, {14, 198}, {22, 206}, {23, 0},
+                 {24, 208}, {35, 219}, {3, 0},    {4, 0},    {37, 0}};
+    for (const auto& c : cases) EXPECT_EQ(EnvBase::DoorKindToSceneIndex(c.kind - 5), c.scene) << c.kind;
+}
+
+TEST_F(EnvBaseTest, SecondSceneFileAloneLoadsTheLayersByKind) {
+    LogCapture log;
+    ASSERT_TRUE(Build({kMain, kSecond, "types.typ", kBack}));
+    ASSERT_EQ(env->layers.count, 3u); // the unknown kind is skipped
+    EXPECT_TRUE(log.Contains("Unknown layer type"));
+    EXPECT_EQ(env->playfieldList, (std::vector<uint8_t>{0, 1}));
+    EXPECT_EQ(env->depthList, (std::vector<uint8_t>{0, 1}));
+    EXPECT_EQ(GameData::Get().Location().levelIndex, AssetNameTable::Find("lab1_1.scn"));
+    const GameLayer* main = env->LayerAt(0);
+    const GameLayer* second = env->LayerAt(1);
+    const GameLayer* back = env->LayerAt(2);
+    EXPECT_EQ(main->parallaxScale, (FixedVec2{kFixedOne, kFixedOne}));
+    EXPECT_EQ(second->parallaxScale, (FixedVec2{3686, 3686}));
+    EXPECT_EQ(back->parallaxScale, FixedVec2{});
+    EXPECT_EQ(int32_t(main->depthOverrideValue), -224 * kPx);
+    EXPECT_EQ(int32_t(second->depthOverrideValue), -416 * kPx);
+    EXPECT_EQ(int32_t(back->depthOverrideValue), -418 * kPx);
+    EXPECT_TRUE(main->collision && !back->collision);
+    EXPECT_EQ(env->Rooms(0)->Count(), 3u);
+    EXPECT_EQ(env->Doors(1)->Count(), 1u);
+    // The player starts on door 0 (the marker), the camera bound to room 1.
+    EXPECT_EQ(env->PlayerPosition(), (FixedVec2{DoorX(0), DoorY(0)}));
+    EXPECT_EQ(env->currentRoom, 1);
+    EXPECT_TRUE(env->camera->clampEnabled);
+    EXPECT_EQ(env->camera->bounds.right, 256 * kPx);
+}
+
+TEST_F(EnvBaseTest, BadLocationsFallBack) {
+    struct Case {
+        const char* what;
+        uint8_t room, playfield;
+        int32_t x, y;
+        uint8_t wantPlayfield;
+        Fixed wantX, wantY;
+    } cases[] = {
+        {"room past the doors", 9, 0, GameData::kUnsetCoordinate, GameData::kUnsetCoordinate, 0, DoorX(0),
+         DoorY(0)},
+        {"playfield past the list", 3, 7, GameData::kUnsetCoordinate, GameData::kUnsetCoordinate, 0, DoorX(3),
+         DoorY(3)},
+        {"outside room 0", 1, 0, 600 * kPx, 20 * kPx, 0, DoorX(1), DoorY(1)},
+        {"a good place", 1, 1, 30 * kPx, 40 * kPx, 1, 30 * kPx, 40 * kPx},
+    };
+    AddScene("lab1_1.scn", {kMain, kSecond, kBack});
+    for (const Case& c : cases) {
+        LogCapture log;
+        SetLocation([&](GameLocation& l) {
+            l.room = c.room;
+            l.playfield = c.playfield;
+            l.x = c.x;
+            l.y = c.y;
+        });
+        env = std::make_unique<EnvBase>(&flags);
+        env->AddScenes("lab1_");
+        ASSERT_TRUE(env->BuildRoomsAndRegions()) << c.what;
+        EXPECT_EQ(env->currentPlayfield, c.wantPlayfield) << c.what;
+        EXPECT_EQ(env->PlayerPosition(), (FixedVec2{c.wantX, c.wantY})) << c.what;
+        EXPECT_EQ(GameData::Get().Location().x, c.wantX) << c.what;
+        EXPECT_EQ(log.Contains("EnvBase(ERROR)"), c.wantX != 30 * kPx) << c.what;
+    }
+}
+
+TEST_F(EnvBaseTest, LevelWithoutPlayfieldBuildsNothingAndNonScenesAreRefused) {
+    LogCapture log;
+    EXPECT_FALSE(Build({kBack}));
+    EXPECT_FALSE(env->player);
+    EXPECT_FALSE(env->camera);
+    EXPECT_TRUE(log.Contains("void EnvBase::AddScenes()"));
+    EXPECT_FALSE(env->LoadLevelByAssetIndex(uint32_t(AssetNameTable::Find(kMain))));
+    EXPECT_FALSE(env->LoadLevelByAssetIndex(5000));
+    EXPECT_TRUE(env->LoadLevelByAssetIndex(uint32_t(AssetNameTable::Find("lab1_1.scn"))));
+    EXPECT_TRUE(log.Contains("level to load is: lab1_"));
+}
+
+TEST_F(EnvBaseTest, DespawnUsesFarAndNearRectanglesAndStopsAtTheFirstInside) {
+    ASSERT_TRUE(Build());
+    GameLayer* layer = env->LayerAt(0);
+    env->UpdateActivation();
+    const FixedVec2 view = env->camera->position;
+    auto put = [&](GameLayer::List list, int32_t pixelsLeft, bool persistent = false) {
+        auto* e = new Entity2D(env.get());
+        e->position = FixedVec2{view.x - pixelsLeft * kPx, view.y};
+        if (persistent) e->flags |= Entity2D::kFlag_Persistent;
+        layer->lists[list].Append(e);
+        return e;
+    };
+    put(GameLayer::kList_Enemies, 251);
+    Entity2D* kept = put(GameLayer::kList_Enemies, 1000, true);
+    Entity2D* inside = put(GameLayer::kList_Enemies, 249);
+    Entity2D* behind = put(GameLayer::kList_Enemies, 400); // the walk stopped before it
+    put(GameLayer::kList_Background, 65);
+    Entity2D* near = put(GameLayer::kList_Background, 63);
+    Entity2D* effect = put(GameLayer::kList_Effects, 1000);
+    put(GameLayer::kList_Projectiles, 300);
+    env->DespawnOutside();
+    env->ProcessDeleteQueue();
+    auto listed = [](const EntityList2D& list) {
+        std::vector<Entity2D*> out;
+        for (Entity2D* e = list.head; e; e = e->next) out.push_back(e);
+        return out;
+    };
+    EXPECT_EQ(listed(layer->lists[GameLayer::kList_Enemies]), (std::vector<Entity2D*>{kept, inside, behind}));
+    EXPECT_EQ(listed(layer->lists[GameLayer::kList_Background]), (std::vector<Entity2D*>{near}));
+    EXPECT_EQ(listed(layer->lists[GameLayer::kList_Effects]), (std::vector<Entity2D*>{effect}));
+    EXPECT_EQ(layer->lists[GameLayer::kList_Projectiles].count, 0);
+}
+
+TEST_F(EnvBaseTest, RoomLookupsReachThreePixels) {
+    ASSERT_TRUE(Build());
+    const struct {
+        int32_t x, y;
+        int32_t room;
+        uint8_t horizontal;
+    } cases[] = {
+        {298, 100, 2, 1}, {296, 100, -1, 255}, {100, 100, 1, 255}, {514, 100, 2, 0}, {258, 100, 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(env->FindRoomAt(c.x * kPx, c.y * kPx), c.room) << c.x;
+        EXPECT_EQ(env->FindHorizontalRoomEdge(c.x * kPx, c.y * kPx), c.horizontal) << c.x;
+    }
+    EXPECT_EQ(env->FindVerticalRoomEdge(100 * kPx, 258 * kPx), 0);
+    EXPECT_EQ(env->FindVerticalRoomEdge(100 * kPx, 100 * kPx), 255);
+}
+
+TEST_F(EnvBaseTest, RoomDoorSwitchesThroughTheFadeAndDoorsWaitUntilLeft) {
+    ASSERT_TRUE(Build());
+    RunFades(); // the level's own fade-in
+    env->CheckDoors();
+    EXPECT_TRUE(env->player->doorReady); // the start marker is no door
+    MovePlayer(DoorX(1), DoorY(1));
+    LogCapture log;
+    env->Update();
+    EXPECT_TRUE(log.Contains("Switching to room: 2"));
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack);
+    EXPECT_EQ(env->player->CurrentForm().state, PlayerFormManager::kStateRoomTransition);
+    EXPECT_EQ(GameData::Get().Location().room, 2);
+    EXPECT_EQ(env->spawnPoint, (FixedVec2{DoorX(2), DoorY(2)}));
+    // Black for the fade's length, then placed and fading back in.
+    int frames = 0;
+    while (env->fadeState == EnvBase::kFade_RoomToBlack && frames < 100) {
+        ScreenFade::Get().UpdateScreen(0);
+        ScreenFade::Get().UpdateScreen(1);
+        env->Update();
+        ++frames;
+    }
+    EXPECT_EQ(frames, ScreenFade::kStandardFrames + 1);
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_InFromBlack);
+    EXPECT_EQ(env->PlayerPosition(), env->spawnPoint);
+    EXPECT_EQ(env->currentRoom, 2);
+    RunFades();
+    // Standing in the arrival door does nothing until the player has left every door.
+    for (int i = 0; i < 3; ++i) env->Update();
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    EXPECT_FALSE(env->player->doorReady);
+    MovePlayer(DoorX(2) + 40 * kPx, DoorY(2));
+    env->Update();
+    EXPECT_TRUE(env->player->doorReady);
+    MovePlayer(DoorX(2), DoorY(2));
+    env->Update();
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack);
+    EXPECT_EQ(GameData::Get().Location().room, 1);
+}
+
+TEST_F(EnvBaseTest, MarkersAreNeverUsedAndUpDoorsNeedUpUntilTheLatch) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->CheckDoors();
+    ASSERT_TRUE(env->player->doorReady);
+    // Door 6 is a marker with the Up mode: never taken, Up or not.
+    for (uint16_t up : {uint16_t(0), uint16_t(kButton_Up)}) {
+        GameTick::Get().newlyPressed = up;
+        MovePlayer(DoorX(6), DoorY(6));
+        env->CheckDoors();
+        EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    }
+    const struct {
+        uint16_t pressed;
+        uint32_t contact;
+        bool taken;
+    } steps[] = {{0, 8, false}, {kButton_Up, 0, false}, {kButton_Up, 8, true}};
+    for (const auto& s : steps) {
+        GameTick::Get().newlyPressed = s.pressed;
+        MovePlayer(DoorX(4), DoorY(4), s.contact);
+        env->CheckDoors();
+        EXPECT_EQ(env->fadeState == EnvBase::kFade_RoomToBlack, s.taken) << s.pressed << " " << s.contact;
+    }
+    EXPECT_TRUE(env->doorLatch);
+    RunFades();
+    MovePlayer(0, 0);
+    env->CheckDoors(); // leaves every door
+    GameTick::Get().newlyPressed = 0;
+    MovePlayer(DoorX(4), DoorY(4));
+    env->CheckDoors();
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack); // the latch stands in for Up
+}
+
+TEST_F(EnvBaseTest, LevelExitsWriteTheLocationAndReplaceTheTop) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->CheckDoors();
+    LogCapture log;
+    MovePlayer(DoorX(5), DoorY(5)); // kind 23 names no level
+    env->CheckDoors();
+    EXPECT_TRUE(log.Contains("door kind 23 leads to no level"));
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    EXPECT_FALSE(GameStateStack::Get().busy);
+
+    MovePlayer(DoorX(3), DoorY(3));
+    env->CheckDoors();
+    const GameLocation l = GameData::Get().Location();
+    EXPECT_EQ(l.levelIndex, 208);
+    EXPECT_EQ(l.room, 3);
+    EXPECT_EQ(l.playfield, 1);
+    EXPECT_EQ(l.x, GameData::kUnsetCoordinate);
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_LevelExit);
+    EXPECT_EQ(GameStateStack::Get().Top(), kLevelState);
+    EXPECT_TRUE(GameStateStack::Get().fadeOutPending);
+    // While leaving only the player runs.
+    const uint32_t before = env->player->updates, frame = env->frameCounter;
+    env->Update();
+    EXPECT_EQ(env->player->updates, before + 1);
+    EXPECT_EQ(env->frameCounter, frame);
+}
+
+TEST_F(EnvBaseTest, DialogueTakesControlAndGivesItBack) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->dialogueActive = 1;
+    env->Update();
+    EXPECT_FALSE(env->player->IsControlEnabled());
+    EXPECT_EQ(PlayerControlByte, 0);
+    EXPECT_TRUE(flags.frozen);
+    EXPECT_TRUE(env->dialogueTookControl);
+    env->dialogueActive = 0;
+    env->Update();
+    EXPECT_TRUE(env->player->IsControlEnabled());
+    EXPECT_EQ(PlayerControlByte, 1);
+    EXPECT_FALSE(flags.frozen);
+}
+
+} // namespace

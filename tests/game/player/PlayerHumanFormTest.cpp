@@ -1,0 +1,233 @@
+#include "game/player/PlayerHumanForm.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/framework/GameBits.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/PlayerGlobals.h"
+#include "tests/game/framework/GameEntityTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace entity_test;
+
+// Her boxes without sprite frames: body and target -6..6 x -32..0, the whip 8..40 x -30..-22 in front.
+class TestHuman : public PlayerHumanForm {
+public:
+    using PlayerHumanForm::PlayerHumanForm;
+    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
+        out = CollisionBox{};
+        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
+        out.prevX = int16_t(FixedToInt(previousPosition.x)),
+        out.prevY = int16_t(FixedToInt(previousPosition.y));
+        if (n == 2) {
+            if (!whipOut) return;
+            const bool left = (flags & Entity2D::kFlag_FlipX) != 0;
+            out.left = left ? -40 : 8, out.right = left ? -8 : 40, out.top = -30, out.bottom = -22;
+            return;
+        }
+        out.left = -6, out.right = 6, out.top = -32, out.bottom = 0;
+    }
+    void Place(int32_t px, int32_t py, int32_t prevPx, int32_t prevPy) {
+        position = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
+        previousPosition = FixedVec2{FixedFromInt(prevPx), FixedFromInt(prevPy)};
+    }
+    bool whipOut = false;
+};
+
+class PlayerHumanFormTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TestHuman> Make(uint8_t costume = 0, uint16_t health = 12) {
+        PlayerHumanSetup setup;
+        setup.costume = costume;
+        setup.health = health;
+        setup.squeezed = &squeezed;
+        auto h = std::make_unique<TestHuman>(&env, &layer, setup);
+        h->readsGameTick = false;
+        return h;
+    }
+    void SetUp() override { PlayerEntryCode = 0; }
+
+    LogCapture log;
+    TestEnv env;
+    TestLayer layer;
+    uint8_t squeezed = 0;
+};
+
+// Dropping past the wall's top corner by one pixel puts her on the ledge; deeper she is stopped beside it
+// and falls on.
+TEST_F(PlayerHumanFormTest, ALedgeCornerPushedOnePixelLandsHer) {
+    struct Case {
+        int32_t x;
+        bool lands;
+    } const cases[] = {{186, true}, {187, false}};
+    for (const Case& c : cases) {
+        auto h = Make();
+        h->state = h->enteredState = 6;
+        // Last frame she was a pixel to the left and above the wall's top (y 80).
+        h->Place(c.x, 82, c.x - 1, 76);
+        h->velocity = FixedVec2{0, 6 * kFixedOne};
+        const uint32_t r = h->CollideWithTiles();
+        SCOPED_TRACE(c.x);
+        EXPECT_TRUE(r & kContact_Right);
+        if (c.lands) {
+            EXPECT_EQ(FixedToInt(h->position.x), c.x + 1);
+            EXPECT_EQ(FixedToInt(h->position.y), 79);
+            EXPECT_EQ(h->velocity.y, 0);
+            EXPECT_TRUE(h->tileContacts & kContact_Bottom);
+        } else {
+            EXPECT_EQ(FixedToInt(h->position.x), c.x - 2);
+            EXPECT_EQ(h->velocity.y, 6 * kFixedOne);
+            EXPECT_FALSE(h->tileContacts & kContact_Bottom);
+        }
+    }
+}
+
+// From the air she falls, lands on the floor (y 160) and stands; holding right walks her along it.
+TEST_F(PlayerHumanFormTest, FallsLandsStandsAndWalks) {
+    auto h = Make();
+    EXPECT_EQ(h->state, 2);
+    h->Place(64, 120, 64, 120);
+    h->tileContacts = 0;
+    int landedAt = -1;
+    for (int frame = 0; frame < 60 && landedAt < 0; ++frame) {
+        h->Update();
+        if (frame > 0 && h->state == 2) landedAt = frame;
+    }
+    ASSERT_GE(landedAt, 0) << "never landed";
+    EXPECT_EQ(FixedToInt(h->position.y), 159);
+    EXPECT_TRUE(log.Contains("Prev state: 6"));
+
+    h->heldButtons = kButton_Right;
+    const Fixed startX = h->position.x;
+    for (int frame = 0; frame < 30; ++frame) h->Update();
+    EXPECT_EQ(h->state, 3);
+    EXPECT_EQ(h->velocity.x, PlayerHumanForm::kWalkSpeed);
+    EXPECT_GT(h->position.x, startX + 20 * kFixedOne);
+    EXPECT_EQ(FixedToInt(h->position.y), 159) << "she stays on the floor";
+    EXPECT_EQ(h->Sequence(), &h->ClipOf(HumanClip::kWalk));
+
+    h->heldButtons = kButton_Left;
+    h->Update();
+    EXPECT_TRUE(h->flags & Entity2D::kFlag_FlipX);
+    h->heldButtons = 0;
+    for (int frame = 0; frame < 30; ++frame) h->Update();
+    EXPECT_EQ(h->state, 2);
+    EXPECT_EQ(h->velocity.x, 0);
+}
+
+TEST_F(PlayerHumanFormTest, CostumeChoosesTheSheetAndDoublesDamage) {
+    struct Case {
+        uint8_t costume;
+        const char* sheet;
+        uint16_t healthAfter;
+    } const cases[] = {{0, "tavinka.anm", 10}, {1, "summer_tavinka.anm", 8}};
+    for (const Case& c : cases) {
+        auto h = Make(c.costume);
+        EXPECT_STREQ(h->Sequence()->fileName, c.sheet);
+        AttackRecord hit(kAttack_EnemyContact, 2, h->position.x, h->position.y, 0, 0, 0, 30, 0, 0, 1);
+        ASSERT_TRUE(h->ReceiveAttack(hit));
+        h->ProcessReceivedAttacks();
+        EXPECT_EQ(h->health, c.healthAfter);
+        EXPECT_EQ(h->state, 9);
+        EXPECT_EQ(h->blinkFrames, 240);
+        EXPECT_FALSE(h->CanBeHit(hit)) << "no hit while hurt";
+    }
+}
+
+// A ramming hit turns her toward its source and knocks her back.
+TEST_F(PlayerHumanFormTest, ARammingHitTurnsHerTowardItsSourceAndKnocksHerBack) {
+    auto h = Make();
+    h->Place(100, 159, 100, 159);
+    AttackRecord ram(kAttack_Ramming, 1, FixedFromInt(90), FixedFromInt(159), 0, 0, 0, 30, 0, 0, 1);
+    h->TakeHit(ram);
+    EXPECT_EQ(h->state, 36);
+    EXPECT_TRUE(h->flags & Entity2D::kFlag_FlipX);
+    EXPECT_TRUE(h->forceEnter);
+}
+
+TEST_F(PlayerHumanFormTest, StartStateFromTheEntryCode) {
+    PlayerEntryCode = 44;
+    auto teleported = Make();
+    EXPECT_EQ(teleported->state, 44);
+    EXPECT_EQ(PlayerEntryCode, 0);
+    EXPECT_EQ(teleported->Sequence(), &teleported->ClipOf(HumanClip::kSpinLoop));
+    PlayerEntryCode = 26;
+    auto crawling = Make(1);
+    EXPECT_EQ(crawling->state, 26);
+    EXPECT_EQ(crawling->Sequence(), &PlayerHumanClips::Get(HumanClip::kCrawl, 1));
+    crawling->EnterStartState(1);
+    EXPECT_EQ(crawling->state, 67);
+    EXPECT_TRUE(crawling->flags & Entity2D::kFlag_FlipX) << "at the right edge she faces into the room";
+    EXPECT_TRUE(log.Contains("Creating player with State:26"));
+}
+
+// The whip reaches what its box overlaps: 3 px of knock-back, plus the speed of a target facing her.
+TEST_F(PlayerHumanFormTest, WhipStrengthAndHitPoint) {
+    auto h = Make();
+    h->Place(100, 159, 100, 159);
+    h->whipOut = true;
+    EntityList2D enemies;
+    auto* facing = new BoxEntity(&env, &layer);
+    facing->Place(130, 159);
+    facing->SetFlipX(true);
+    facing->velocity.x = -2048;
+    facing->box = TileBody{0, 0, 0, 0, -4, 4, -32, 0};
+    auto* away = new BoxEntity(&env, &layer);
+    away->Place(136, 159);
+    away->velocity.x = 4096;
+    away->box = facing->box;
+    auto* behind = new BoxEntity(&env, &layer);
+    behind->Place(70, 159);
+    behind->box = facing->box;
+    enemies.Append(facing);
+    enemies.Append(away);
+    enemies.Append(behind);
+
+    EXPECT_EQ(h->WhipAttack(enemies), 2u);
+    ASSERT_NE(facing->receivedHead, nullptr);
+    ASSERT_NE(away->receivedHead, nullptr);
+    EXPECT_EQ(behind->receivedHead, nullptr);
+    EXPECT_EQ(facing->receivedHead->knockStrength, PlayerHumanForm::kWhipStrength + 2048);
+    EXPECT_EQ(away->receivedHead->knockStrength, PlayerHumanForm::kWhipStrength);
+    EXPECT_EQ(facing->receivedHead->knockDirection.x, kFixedOne);
+    // Target box 1 centre x, whip box centre y (159 - 26).
+    EXPECT_EQ(facing->receivedHead->hitPoint.x, FixedFromInt(130));
+    EXPECT_EQ(facing->receivedHead->hitPoint.y, FixedFromInt(133));
+    EXPECT_EQ(h->hitStopFrames, 0) << "the whip does not freeze her";
+
+    h->whipOut = false;
+    EXPECT_EQ(h->WhipAttack(enemies), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Room for the elephant: a wall on one side is not enough, a wall and a solid crate on the other is.
+TEST_F(PlayerHumanFormTest, CornersBlockedOnlyWhenBothSidesAre) {
+    struct Case {
+        uint32_t crateType; // 0: no crate on her left
+        uint8_t crateSolid;
+        bool blocked;
+    } const cases[] = {{0, 0, false}, {25, 1, true}, {136, 1, true}, {25, 0, false}, {24, 1, false}};
+    for (const Case& c : cases) {
+        auto h = Make();
+        h->Place(186, 159, 186, 159); // probes at x 200 (the wall) and 172, y 130 and 150
+        auto* crate = new BoxEntity(&env, &layer);
+        crate->objectType = c.crateType;
+        crate->solidMode = c.crateSolid;
+        crate->Place(c.crateType ? 170 : 20, 159);
+        crate->box = TileBody{0, 0, 0, 0, -8, 8, -40, 0};
+        layer.lists[1].Append(crate); // the enemy list
+        log.Clear();
+        EXPECT_EQ(h->CheckCorners(), c.blocked) << c.crateType << "/" << int(c.crateSolid);
+        EXPECT_TRUE(log.Contains("topR 7, botR 7, topL 0, botL 0"));
+        layer.lists[1].DeleteAll();
+    }
+}
+
+} // namespace
