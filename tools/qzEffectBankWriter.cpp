@@ -178,6 +178,31 @@ std::vector<uint8_t> WriteAnimatedDescription(const qzAnimatedEmitterSource& sou
     return out;
 }
 
+std::vector<uint8_t> WriteLightningDescription(const LightningEmitterDesc& header,
+                                               const std::vector<qzPropertyBytes>& records) {
+    size_t own = sizeof header + 4, total = own;
+    for (const qzPropertyBytes& record : records) {
+        const auto* r = reinterpret_cast<const qzPropertyRecord*>(record.data());
+        own += PropertyRecordSize(r, r->type);
+        total += record.size();
+    }
+    std::vector<uint8_t> out(total, 0);
+    std::memcpy(out.data(), &header, sizeof header);
+    uint8_t* cursor = out.data() + sizeof header;
+    uint8_t* pool = out.data() + own;
+    for (const qzPropertyBytes& record : records)
+        WritePropertyTree(reinterpret_cast<const qzPropertyRecord*>(record.data()), &cursor, &pool);
+    WritePropertyTree(nullptr, &cursor, &pool);
+    return out;
+}
+
+qzPropertyBytes PropPhase(uint32_t phase, float duration, float blendTime) {
+    uint32_t d, b;
+    std::memcpy(&d, &duration, 4);
+    std::memcpy(&b, &blendTime, 4);
+    return PropComposite(38, {phase, d, b}, {});
+}
+
 std::vector<uint8_t> WriteEffectBank(const qzEffectBankSource& source) {
     std::vector<uint8_t> out(sizeof(qzEffectBankHeader), 0);
     qzEffectBankHeader header = {};

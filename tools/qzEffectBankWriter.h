@@ -13,6 +13,7 @@
 
 #include "engine/particles/qzEffectBank.h"
 #include "engine/particles/qzEmitterDescriptions.h"
+#include "engine/particles/qzLightningEmitter.h"
 
 using qzPropertyBytes = std::vector<uint8_t>;
 
@@ -51,6 +52,12 @@ struct qzAnimatedEmitterSource {
     qzAnimatedEmitterSource();
 };
 std::vector<uint8_t> WriteAnimatedDescription(const qzAnimatedEmitterSource& source);
+
+// Kind 4: the header and the property records, ended by a type 0 record.
+std::vector<uint8_t> WriteLightningDescription(const LightningEmitterDesc& header,
+                                               const std::vector<qzPropertyBytes>& records);
+// A lightning phase marker (type 38).
+qzPropertyBytes PropPhase(uint32_t phase, float duration, float blendTime);
 
 template <typename T> std::vector<uint8_t> DescriptionBytes(const T& description) {
     const auto* p = reinterpret_cast<const uint8_t*>(&description);

@@ -140,12 +140,22 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
     }
 }
 
-TEST_F(qzEffectBankTest, Kind3ListLongerThan31RecordsIsRefused) {
+TEST_F(qzEffectBankTest, ListsLongerThan31RecordsOrReachingPastTheBankAreRefused) {
     for (size_t count : {31u, 32u}) {
         qzAnimatedEmitterSource animated;
-        for (size_t i = 0; i < count; ++i) animated.list.push_back(PropDefault(kProp_Burst));
-        const std::vector<uint8_t> description = WriteAnimatedDescription(animated);
-        EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size()) != 0, count == 31) << count;
+        std::vector<qzPropertyBytes> lightning;
+        for (size_t i = 0; i < count; ++i) {
+            animated.list.push_back(PropDefault(kProp_Burst));
+            lightning.push_back(PropDefault(37));
+        }
+        for (const std::vector<uint8_t>& description :
+             {WriteAnimatedDescription(animated),
+              WriteLightningDescription({4, -1, 0, 0, 2, 1, 0, 0}, lightning)}) {
+            EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size()) != 0, count == 31)
+                << count;
+            // Cut inside the last record's tree.
+            EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size() - 8), 0u) << count;
+        }
     }
 }
 
