@@ -94,5 +94,6 @@ struct qzEffectBankSource {
 std::vector<uint8_t> WriteEffectBank(const qzEffectBankSource& source);
 
 // The demo's bank: one template and one effect per emitter kind 0 to 3 ("DemoPointStream",
-// "DemoConeStream", "DemoConeBurst", "DemoAnimated") sharing one textured group.
+// "DemoConeStream", "DemoConeBurst", "DemoAnimated") sharing one textured group, and what the main state
+// shows: "DemoFountain", "DemoBurst" and the lightning bolt "DemoBolt" in the same group.
 qzEffectBankSource MakeDemoEffectBank();

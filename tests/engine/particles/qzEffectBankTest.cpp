@@ -42,8 +42,8 @@ TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
     ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size));
     const qzEffectBankHeader* bank = blob.header();
     EXPECT_EQ(bank->fixedUp, 1);
-    ASSERT_EQ(bank->templateCount, 4);
-    ASSERT_EQ(bank->effectCount, 4);
+    ASSERT_EQ(bank->templateCount, 5);
+    ASSERT_EQ(bank->effectCount, 7);
     ASSERT_EQ(bank->groupCount, 1);
     for (int i = 0; i < 4; ++i) {
         const qzEmitterTemplate* t = BankTemplate(bank, i);
@@ -57,7 +57,8 @@ TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
         EXPECT_EQ(e->templateIndex, i);
     }
     EXPECT_EQ(std::string(BankGroup(bank, 0)->textureAName), "autoload:demo.tex");
-    EXPECT_EQ(BankEffect(bank, 4), nullptr);
+    EXPECT_EQ(BankEffect(bank, 6)->kind, 4);
+    EXPECT_EQ(BankEffect(bank, 7), nullptr);
     EXPECT_EQ(BankTemplate(bank, -1), nullptr);
 
     // A second fix-up changes nothing.
