@@ -1,8 +1,10 @@
 // One frame's hand-over of 50 effect instances of 2,000 live particles each to their render groups
-// (ten groups of five templates), written into the groups' instance buffers, as a share of the 1/60 s
-// frame budget on one core. The buffers are created on the recording device.
+// (ten groups of five templates), written into the groups' instance buffers, then each emitter node's
+// instanced draw recorded, as a share of the 1/60 s frame budget on one core. The buffers are created
+// on the recording device.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,7 +15,11 @@
 #include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
+#include "engine/render/qzTexture.h"
 #include "sys/gpu/FakeDevice.h"
 
 namespace {
@@ -37,6 +43,10 @@ public:
         device.Publish();
         g_buffers = &buffers;
         qzEngineServices::Get().dynamicBuffers = &Buffers;
+        qzRenderList::FreeLayerPools();
+        qzRenderList::Init();
+        layer = qzRenderList::Layer(qzRenderLayer::kBit_Particles);
+        texture.ready = 1;
 
         ParticleGroupDesc desc;
         desc.cellsA1 = 4;
@@ -46,8 +56,10 @@ public:
         for (uint32_t g = 0; g < kEffects / kPerGroup; ++g)
             groups.emplace_back(static_cast<qzParticleRenderGroup*>(
                 qzCreateParticleRenderer(nullptr, desc, kParticles * kPerGroup)));
+        for (auto& group : groups) group->textureA = &texture;
         const qzEffectSettings settings = {
-            0, 0, 0, 0, 0, 0, int32_t(kParticles + kParticles / 8), 0x17F, {0.0f, 0.0f, 0.0f}, 1.5f, 3.6f, 0.0f};
+            0,    0,    0,   0, 0, 0, int32_t(kParticles + kParticles / 8), 0x17F, {0.0f, 0.0f, 0.0f},
+            1.5f, 3.6f, 0.0f};
         qzSpawnScratch& s = qzSpawnScratch::Get();
         for (uint32_t e = 0; e < kEffects; ++e) {
             auto effect = std::make_unique<qzParticleEffect>();
@@ -75,6 +87,7 @@ public:
         emitters.clear();
         effects.clear();
         groups.clear();
+        qzRenderList::FreeLayerPools();
         for (uint32_t i = 0; i < 2; ++i) {
             qzGpuReleaseList::Get(i).Run();
             qzGpuReleaseList::Get(i).Rewind();
@@ -90,6 +103,9 @@ public:
         for (auto& group : groups) group->BeginFrame();
         for (auto& emitter : emitters) emitter->renderNode->frameParticleCount = 0;
         for (auto& effect : effects) effect->RenderGroup()->AppendParticles(1.0f / 60.0f, effect->Set());
+        context.Rewind();
+        context.Reset();
+        for (auto& emitter : emitters) emitter->renderNode->Draw(*layer, context);
         uint32_t used = 0;
         for (auto& group : groups) used += group->used;
         return used;
@@ -98,6 +114,9 @@ public:
     sys::gpu::FakeControl control;
     qzRenderDevice device;
     qzDynamicBufferList buffers;
+    qzRenderLayer* layer = nullptr;
+    qzTexture texture;
+    qzRenderContext context;
     bool ok = false;
     std::vector<std::unique_ptr<qzParticleRenderGroup>> groups;
     std::vector<std::unique_ptr<qzParticleEffect>> effects;
@@ -112,6 +131,19 @@ void ParticlesAppend50x2000(benchmark::State& state) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(frame.Frame());
     const uint32_t written = frame.Frame();
+    uint32_t draws = 0;
+    for (const uint8_t* at = frame.context.Start(); at < frame.context.Cursor();) {
+        const uint32_t size = qzCommandRecordSize(at, uint32_t(frame.context.Cursor() - at));
+        if (size == 0) break;
+        uint32_t code;
+        std::memcpy(&code, at, 4);
+        draws += code == kCmd_DrawIndexed;
+        at += size;
+    }
+    if (draws != kEffects) {
+        std::fprintf(stderr, "%u draws recorded\n", draws);
+        state.SkipWithError("not every node's draw was recorded");
+    }
     if (written != kEffects * kParticles) {
         std::fprintf(stderr, "%u particles written\n", written);
         state.SkipWithError("not every particle was written");

@@ -178,6 +178,31 @@ std::vector<uint8_t> WriteAnimatedDescription(const qzAnimatedEmitterSource& sou
     return out;
 }
 
+std::vector<uint8_t> WriteLightningDescription(const LightningEmitterDesc& header,
+                                               const std::vector<qzPropertyBytes>& records) {
+    size_t own = sizeof header + 4, total = own;
+    for (const qzPropertyBytes& record : records) {
+        const auto* r = reinterpret_cast<const qzPropertyRecord*>(record.data());
+        own += PropertyRecordSize(r, r->type);
+        total += record.size();
+    }
+    std::vector<uint8_t> out(total, 0);
+    std::memcpy(out.data(), &header, sizeof header);
+    uint8_t* cursor = out.data() + sizeof header;
+    uint8_t* pool = out.data() + own;
+    for (const qzPropertyBytes& record : records)
+        WritePropertyTree(reinterpret_cast<const qzPropertyRecord*>(record.data()), &cursor, &pool);
+    WritePropertyTree(nullptr, &cursor, &pool);
+    return out;
+}
+
+qzPropertyBytes PropPhase(uint32_t phase, float duration, float blendTime) {
+    uint32_t d, b;
+    std::memcpy(&d, &duration, 4);
+    std::memcpy(&b, &blendTime, 4);
+    return PropComposite(38, {phase, d, b}, {});
+}
+
 std::vector<uint8_t> WriteEffectBank(const qzEffectBankSource& source) {
     std::vector<uint8_t> out(sizeof(qzEffectBankHeader), 0);
     qzEffectBankHeader header = {};
@@ -276,5 +301,31 @@ qzEffectBankSource MakeDemoEffectBank() {
     bank.effects.push_back({names[1], 1, DescriptionBytes(cone)});
     bank.effects.push_back({names[2], 2, DescriptionBytes(burst)});
     bank.effects.push_back({names[3], 3, WriteAnimatedDescription(animated)});
+
+    // The effects the main state shows: a fountain falling back under its own pull, a burst, and a
+    // bolt between two points drawn with the same group.
+    qzEffectBankTemplate fountainTemplate = bank.templates[1];
+    fountainTemplate.name = "DemoFountain";
+    fountainTemplate.settings.acceleration[1] = -6.0f;
+    bank.templates.push_back(fountainTemplate);
+    qzConeStreamDescription fountain = cone;
+    fountain.coneAngle = 0.3f;
+    fountain.rate = 120.0f;
+    fountain.speed = 5.0f;
+    fountain.lifetime = 1.5f;
+    fountain.lifetimeSpread = 0.3f;
+    bank.effects.push_back({"DemoFountain", 4, DescriptionBytes(fountain)});
+    qzConeBurstDescription burstAll = burst;
+    burstAll.count = 150;
+    bank.effects.push_back({"DemoBurst", 2, DescriptionBytes(burstAll)});
+    const LightningEmitterDesc bolt = {4, 0, 0, 0, 17, 2, 0.0f, 0.0f};
+    auto scalar = [](uint32_t type, float value) { return PropComposite(type, {0}, {PropScalar(value)}); };
+    bank.effects.push_back(
+        {"DemoBolt", -1,
+         WriteLightningDescription(
+             bolt, {PropPhase(1, 0.0f, 0.0f), PropComposite(33, {0}, {PropVector(-3.0f, 2.0f, 0.0f)}),
+                    PropComposite(34, {0}, {PropVector(3.0f, 2.0f, 0.0f)}), scalar(36, 1.0f),
+                    scalar(37, 0.3f), PropComposite(25, {0, 0}, {PropColour(0xFFA0C8FFu)}),
+                    PropComposite(39, {0, 0, 0}, {PropScalar(0.08f), PropScalar(0.8f), PropScalar(0.0f)})})});
     return bank;
 }

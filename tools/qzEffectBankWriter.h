@@ -13,6 +13,7 @@
 
 #include "engine/particles/qzEffectBank.h"
 #include "engine/particles/qzEmitterDescriptions.h"
+#include "engine/particles/qzLightningEmitter.h"
 
 using qzPropertyBytes = std::vector<uint8_t>;
 
@@ -52,6 +53,12 @@ struct qzAnimatedEmitterSource {
 };
 std::vector<uint8_t> WriteAnimatedDescription(const qzAnimatedEmitterSource& source);
 
+// Kind 4: the header and the property records, ended by a type 0 record.
+std::vector<uint8_t> WriteLightningDescription(const LightningEmitterDesc& header,
+                                               const std::vector<qzPropertyBytes>& records);
+// A lightning phase marker (type 38).
+qzPropertyBytes PropPhase(uint32_t phase, float duration, float blendTime);
+
 template <typename T> std::vector<uint8_t> DescriptionBytes(const T& description) {
     const auto* p = reinterpret_cast<const uint8_t*>(&description);
     return std::vector<uint8_t>(p, p + sizeof(T));
@@ -87,5 +94,6 @@ struct qzEffectBankSource {
 std::vector<uint8_t> WriteEffectBank(const qzEffectBankSource& source);
 
 // The demo's bank: one template and one effect per emitter kind 0 to 3 ("DemoPointStream",
-// "DemoConeStream", "DemoConeBurst", "DemoAnimated") sharing one textured group.
+// "DemoConeStream", "DemoConeBurst", "DemoAnimated") sharing one textured group, and what the main state
+// shows: "DemoFountain", "DemoBurst" and the lightning bolt "DemoBolt" in the same group.
 qzEffectBankSource MakeDemoEffectBank();

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr size_t kEffectHeaderSize = 36;
-// Kind 4's description is read by its own emitter; here only its header must be there.
-constexpr size_t kKind4HeaderSize = 44;
+constexpr size_t kKind4HeaderSize = 32;
+constexpr uint32_t kKind4MaxRecords = 31;
 
 struct TableSpec {
     size_t headerOffset;
@@ -96,8 +96,19 @@ size_t EmitterDescriptionFits(const uint8_t* description, size_t room) {
     case 2:
     case 5:
         return room >= kEmitterDescriptionSize[kind] ? kEmitterDescriptionSize[kind] : 0;
-    case 4:
-        return room >= kKind4HeaderSize ? kKind4HeaderSize : 0;
+    case 4: {
+        if (room < kKind4HeaderSize) return 0;
+        const uint8_t* end = description + room;
+        const uint8_t* cursor = description + kKind4HeaderSize;
+        for (uint32_t i = 0;; ++i) {
+            if (!PropertyTreeFits(cursor, description, end)) return 0;
+            const uint32_t type = LoadU32(cursor);
+            cursor += PropertyRecordSize(reinterpret_cast<const qzPropertyRecord*>(cursor), type);
+            if (type == kProp_End) break;
+            if (i >= kKind4MaxRecords) return 0;
+        }
+        return size_t(cursor - description);
+    }
     case 3: {
         const uint8_t* end = description + room;
         const uint8_t* cursor = description + 32;

@@ -136,5 +136,5 @@ const qzEffectGroupRecord* BankGroup(const qzEffectBankHeader* bank, int index);
 const qzEffectRecord* BankEffect(const qzEffectBankHeader* bank, int index);
 
 // The byte size of an emitter description at desc with at most room bytes: 0 when it does not fit
-// or is not a kind this build knows (kinds 0, 1, 2, 3 and 5; kind 4 with its header only).
+// or is not a kind this build knows (kinds 0 to 5; kinds 3 and 4 with every record of their lists).
 size_t EmitterDescriptionFits(const uint8_t* description, size_t room);

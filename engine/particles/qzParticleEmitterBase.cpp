@@ -9,6 +9,7 @@
 #include "engine/particles/qzEmitterDescriptions.h"
 #include "engine/particles/qzEmitterKinds.h"
 #include "engine/particles/qzGroupEmitter.h"
+#include "engine/particles/qzLightningEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/particles/qzPropertyRecord.h"
@@ -165,6 +166,11 @@ void qzParticleEmitterBase::RefreshWorldTransform(Matrix4* matrix) {
 }
 
 void qzParticleEmitterBase::SetRenderList(qzRenderLayer* layer) {
+    if (kind == 4) {
+        if (qzParticleRenderGroup* group = static_cast<qzLightningEmitter*>(this)->renderGroup)
+            group->MoveToLayer(layer);
+        return;
+    }
     if (kind < 0 || kind > 3 || !instance) return;
     if (qzParticleRenderGroup* group = instance->RenderGroup()) group->MoveToLayer(layer);
 }
@@ -204,6 +210,8 @@ qzParticleEmitterBase* qzCreateEmitter(int32_t kind, qzParticleEffect* instance)
         return new qzConeBurstEmitter(instance);
     case 3:
         return new qzAnimatedEmitter(instance);
+    case 4:
+        return new qzLightningEmitter(instance);
     case 5:
         return new qzGroupEmitter(instance);
     default:

@@ -146,8 +146,7 @@ protected:
     void Rearm();
 };
 
-// An emitter of the kind (0 to 3 on the instance, 5 the group); kind 4 is not made here yet; any
-// other kind gives null.
+// An emitter of the kind (0 to 3 on the instance, 4 lightning, 5 the group); any other kind gives null.
 qzParticleEmitterBase* qzCreateEmitter(int32_t kind, qzParticleEffect* instance);
 // Scales the emitter's velocities: kind 3's constant velocity offset (kept per emitter), then the
 // instance's acceleration from the template's values, so repeated calls never compound.

@@ -10,6 +10,7 @@
 #include "engine/particles/qzCurveBaking.h"
 #include "engine/particles/qzEmitterKinds.h"
 #include "engine/particles/qzGroupEmitter.h"
+#include "engine/particles/qzLightningEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "engine/object/qzWorld.h"
@@ -330,6 +331,18 @@ void qzParticleManager::BuildSubEmitters(qzParticleEmitterBase* emitter, const q
                 delete child;
                 continue;
             }
+            BuildSubEmitters(child, bank, templateBase, groupBase, depth + 1);
+        }
+    } else if (emitter->kind == 4) {
+        auto* lightning = static_cast<qzLightningEmitter*>(emitter);
+        if (lightning->groupIndex >= 0)
+            lightning->AttachRenderGroup(RenderGroupFor(bank, lightning->groupIndex, groupBase));
+        for (uint32_t i = 0; i < lightning->propertyCount; ++i) {
+            const int32_t effectIndex = lightning->SubEffectIndex(i);
+            if (effectIndex < 0) continue;
+            qzParticleEmitterBase* child = CreateSubEmitter(bank, effectIndex, templateBase, groupBase);
+            if (!child) continue;
+            lightning->SetSubEmitter(i, child);
             BuildSubEmitters(child, bank, templateBase, groupBase, depth + 1);
         }
     }

@@ -10,17 +10,53 @@
 #include "engine/particles/qzEffectBank.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
+#include "engine/render/qzCamera.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzIndexBuffer.h"
+#include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzShaderTable.h"
 #include "engine/render/qzTexture.h"
+#include "sys/gpu/gpu.h"
+
+namespace gpu = sys::gpu;
 
 namespace {
 
 constexpr uint32_t kCurveTextureFormat = 9;
 constexpr uint32_t kNodeLocalSpace = 1u << 0;
 constexpr uint32_t kNodeFacing = 1u << 1;
+constexpr uint32_t kNodeSecondPass = 1u << 2;
+constexpr uint32_t kNodeAxisBasis = 1u << 4;
+constexpr uint32_t kNodeNoDepthTest = 1u << 6;
 constexpr uint32_t kNodeRotated = 1u << 8;
+constexpr int32_t kSceneImageTarget = 1;
+
+const qzBlendBlock kParticleBlends[7] = {
+    {1, gpu::blend::kSrcAlpha, gpu::blend::kInvSrcAlpha, gpu::blend::kSrcAlpha, gpu::blend::kInvSrcAlpha,
+     0xF},
+    {0, gpu::blend::kOne, gpu::blend::kZero, gpu::blend::kOne, gpu::blend::kZero, 0xF},
+    {1, gpu::blend::kOne, gpu::blend::kOne, gpu::blend::kOne, gpu::blend::kZero, 0xF},
+    {1, gpu::blend::kSrcAlpha, gpu::blend::kOne, gpu::blend::kOne, gpu::blend::kZero, 0xF},
+    {1, gpu::blend::kZero, gpu::blend::kInvSrcColor, gpu::blend::kOne, gpu::blend::kZero, 0xF},
+    {1, gpu::blend::kZero, gpu::blend::kSrcColor, gpu::blend::kOne, gpu::blend::kZero, 0xF},
+    {1, gpu::blend::kDestColor, gpu::blend::kSrcColor, gpu::blend::kOne, gpu::blend::kZero, 0xF},
+};
+
+// The rotation that turns the quad's plane to face the camera: the view's rotation transposed.
+Matrix4 FacingRotation(const qzCamera& camera) {
+    Matrix4 m;
+    m.SetIdentity();
+    const Matrix4& view = camera.ViewMatrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = view.m[c][r];
+    return m;
+}
+
+float OneForZero(float v) {
+    return v == 0.0f ? 1.0f : v;
+}
 
 bool Visible(const qzEmitterRenderNode* node) {
     return (node->nodeFlags & qzEmitterRenderNode::kNode_Visible) != 0;
@@ -79,6 +115,10 @@ void WritePreviousFor(uint8_t mode, ParticleInstanceVertex& v, const qzParticleS
 }
 
 } // namespace
+
+const qzBlendBlock* ParticleBlendBlock(uint32_t mode) {
+    return mode < 7 ? &kParticleBlends[mode] : nullptr;
+}
 
 int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,
                          uint32_t frameCount, uint32_t frameRate, float lifetime, float remaining) {
@@ -144,6 +184,7 @@ qzParticleRenderGroup::qzParticleRenderGroup() {
 
 qzParticleRenderGroup::~qzParticleRenderGroup() {
     ReleaseInstanceBuffer();
+    ReleaseIndexBuffer();
     ReleaseOwnCurveTexture();
     delete[] m_curveBlocks;
 }
@@ -229,7 +270,16 @@ bool qzParticleRenderGroup::EnsureInstanceBuffer() {
         return false;
     }
     instanceBuffer = buffer;
+    if (!indexBuffer) {
+        static const uint16_t kQuadIndices[6] = {0, 1, 2, 3, 4, 5};
+        indexBuffer = qzIndexBuffer::Make(false, 6, 0, kQuadIndices);
+    }
     return true;
+}
+
+void qzParticleRenderGroup::ReleaseIndexBuffer() {
+    if (indexBuffer && !indexBuffer->ReleaseLater()) delete indexBuffer;
+    indexBuffer = nullptr;
 }
 
 void qzParticleRenderGroup::ReleaseInstanceBuffer() {
@@ -382,6 +432,103 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
 
     used += written;
     instanceBuffer->MarkWritten(used);
+}
+
+void qzParticleRenderGroup::DrawNode(qzEmitterRenderNode& node, qzRenderLayer& layer,
+                                     qzRenderContext& context) {
+    if (node.frameParticleCount == 0 || !Visible(&node) || used == 0 || !instanceBuffer || !indexBuffer)
+        return;
+    if (!textureA || !textureA->IsReady() || (textureB && !textureB->IsReady())) return;
+
+    const bool alone = textureB && desc.textureBMode == 1;
+    const bool blend = textureB && !alone;
+    const bool litNow = lit && node.lightReceiver.IsLinked();
+    const bool particleLayer = renderList == 2;
+    const uint32_t flags = node.nodeFlags;
+    const bool secondPass = (flags & kNodeSecondPass) != 0;
+
+    context.SetRasterState(&kRasterNoCull);
+    if (const qzBlendBlock* block = ParticleBlendBlock(desc.blendMode)) context.SetBlendState(block);
+    if (const qzShaderPair* pair =
+            qzShaderTable::Pair(qzShaderTable::SelectParticleB(false, blend, alone, litNow, particleLayer)))
+        context.SetShaderPair(pair);
+    if (curveTexture && context.Cache().vertexTexture != curveTexture)
+        context.WriteVertexTexture(0, curveTexture);
+    if (alone) context.SetTexture(2, textureB);
+    context.SetTexture(0, textureA);
+    if (blend) context.SetTexture(2, textureB);
+    if (particleLayer) {
+        context.SetRenderTargetTexture(3, kSceneImageTarget);
+        RecordStageStatePair(context, 3, gpu::address::kClamp, gpu::address::kClamp);
+    }
+    context.SetIndexBuffer(indexBuffer);
+
+    const qzCamera* camera = layer.GetCamera();
+    Matrix4 facing;
+    if (flags & kNodeAxisBasis)
+        UprightBillboardMatrix(&facing, camera->eye, node.position);
+    else
+        facing = FacingRotation(*camera);
+    facing.m[0][3] = facing.m[1][3] = facing.m[2][3] = 0.0f;
+    if (secondPass) {
+        if (const qzShaderPair* pair = qzShaderTable::Pair(
+                qzShaderTable::SelectParticleB(true, blend, alone, litNow, particleLayer)))
+            context.SetShaderPair(pair);
+    }
+    if (flags & kNodeNoDepthTest) context.SetDepthState(&kDepthWriteOnly);
+
+    const Matrix4 viewProjection = node.depthBias != 0.0f
+                                       ? camera->DepthBiasedViewProjection(node.depthBias, node.position)
+                                       : camera->viewProjection;
+    Matrix4 nodeMatrix;
+    bool hasNodeMatrix = true;
+    if (flags & kNodeFacing) {
+        nodeMatrix = facing;
+    } else if ((flags & kNodeRotated) &&
+               !((flags & kNodeLocalSpace) && !Quat::NotEqual(node.rotation, kIdentityQuat))) {
+        node.rotation.ToMatrix(nodeMatrix);
+    } else if (flags & kNodeLocalSpace) {
+        nodeMatrix.SetIdentity();
+    } else {
+        hasNodeMatrix = false;
+    }
+    Matrix4 wvp = viewProjection;
+    if (hasNodeMatrix) {
+        nodeMatrix.m[0][3] = node.position.x;
+        nodeMatrix.m[1][3] = node.position.y;
+        nodeMatrix.m[2][3] = node.position.z;
+        Matrix4::Multiply(wvp, viewProjection, nodeMatrix);
+    }
+    float constants[7][4];
+    std::memcpy(constants, &wvp.m[0][0], sizeof wvp.m);
+    const float c4[4] = {desc.shaderParamA[0], desc.shaderParamA[1], desc.shaderParamAzw[0],
+                         desc.shaderParamAzw[1]};
+    const float c5[4] = {OneForZero(desc.shaderParamB[0]), OneForZero(desc.shaderParamB[1]),
+                         OneForZero(desc.shaderParamBzw[0]), OneForZero(desc.shaderParamBzw[1])};
+    const float c6[4] = {float(desc.cellsA2), float(desc.cellsA1), float(desc.cellsB2), float(desc.cellsB1)};
+    std::memcpy(constants[4], c4, sizeof c4);
+    std::memcpy(constants[5], c5, sizeof c5);
+    std::memcpy(constants[6], c6, sizeof c6);
+    context.SetVertexConstants(0, &constants[0][0], 7);
+    if (!litNow) {
+        const uint32_t mask = (desc.orientMode == 1 ? 1u : 0u) | (desc.orientMode == 2 ? 2u : 0u) |
+                              (desc.stretchMode == 1 || desc.stretchMode == 3 ? 4u : 0u) |
+                              (desc.stretchMode == 2 || desc.stretchMode == 3 ? 8u : 0u);
+        context.WriteBoolConstants(mask, 4);
+    }
+    if (secondPass) context.SetVertexConstants(7, &facing.m[0][0], 4);
+
+    context.WriteSkip4();
+    context.SetInstancedStreams(instanceBuffer, node.frameParticleCount, node.frameCounter2);
+    context.DrawIndexedTriangles(6, 0, 2);
+
+    context.WriteResetStreams();
+    if (layer.stateBlock.blend) context.SetBlendState(layer.stateBlock.blend);
+    if (layer.stateBlock.depth) context.SetDepthState(layer.stateBlock.depth);
+    if (layer.stateBlock.raster) context.SetRasterState(layer.stateBlock.raster);
+    if (particleLayer) RecordStageStatePair(context, 3, gpu::address::kWrap, gpu::address::kWrap);
+    for (uint32_t stage = 1; stage <= 3; ++stage) context.ClearTextureStage(stage);
+    if (context.Cache().vertexTexture) context.WriteClearVertexTexture(0);
 }
 
 qzParticleRenderer* qzCreateParticleRenderer(qzParticleManager* manager, const ParticleGroupDesc& desc,

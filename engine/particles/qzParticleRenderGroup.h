@@ -16,10 +16,12 @@
 
 class qzEmitterRenderNode;
 class qzGpuBuffer;
+class qzIndexBuffer;
 class qzParticleEffect;
 class qzParticleManager;
 class qzRenderLayer;
 class qzTexture;
+struct qzBlendBlock;
 struct qzParticleSet;
 struct qzTemplateTracks;
 
@@ -148,6 +150,8 @@ public:
     // 0x15F, or 0x17F with the per-particle scale stream.
     uint32_t GetAttributeMask() const override;
     void AppendParticles(float dt, const qzParticleSet& set) override;
+    // One instanced draw of the node's range of this frame's instance buffer.
+    void DrawNode(qzEmitterRenderNode& node, qzRenderLayer& layer, qzRenderContext& context) override;
     uint32_t GetDescriptionSize() const override;
     void GetDescription(uint8_t* out) const override;
     void SetDescription(const uint8_t* in) override;
@@ -167,6 +171,8 @@ public:
     ParticleGroupDesc desc;
     uint8_t lit = 0;
     qzGpuBuffer* instanceBuffer = nullptr;
+    // Six 16-bit indices over the instancing quad, made with the instance buffer.
+    qzIndexBuffer* indexBuffer = nullptr;
     qzTexture* textureA = nullptr;
     qzTexture* textureB = nullptr;
     qzTexture* curveTexture = nullptr;
@@ -181,6 +187,7 @@ private:
     int32_t TemplateSlot(const qzParticleSet& set);
     bool EnsureInstanceBuffer();
     void ReleaseInstanceBuffer();
+    void ReleaseIndexBuffer();
     void ReleaseOwnCurveTexture();
 
     // Curve blocks baked on this group's own path, kept per group so that a rebuild never reads
@@ -195,6 +202,8 @@ private:
 // A renderer for the description's type (only 1 makes one), with that capacity, set from desc.
 qzParticleRenderer* qzCreateParticleRenderer(qzParticleManager* manager, const ParticleGroupDesc& desc,
                                              uint32_t capacity, qzRenderLayer* const* layerTable = nullptr);
+// The blend block of a group's blend mode 0..6; none for any other mode (the layer's stays).
+const qzBlendBlock* ParticleBlendBlock(uint32_t mode);
 // The frame of a sprite sheet for the frame mode (0..3; -1 for other modes): r the random start
 // frame, cells and count the sheet's cells and frames used (0: all cells).
 int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,

@@ -342,10 +342,14 @@ void qzRenderContext::WriteVertexTexture(uint32_t sampler, qzTexture* texture) {
     if (!record) return;
     record->stage = sampler;
     record->texture = texture;
+    if (sampler == 0) m_cache.vertexTexture = texture;
 }
 
 void qzRenderContext::WriteClearVertexTexture(uint32_t sampler) {
-    if (qzCmdWord* record = Append<qzCmdWord>(kCmd_ClearVertexTexture)) record->value = sampler;
+    qzCmdWord* record = Append<qzCmdWord>(kCmd_ClearVertexTexture);
+    if (!record) return;
+    record->value = sampler;
+    if (sampler == 0) m_cache.vertexTexture = nullptr;
 }
 
 void qzRenderContext::WriteDraw(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount) {

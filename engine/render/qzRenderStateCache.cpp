@@ -12,6 +12,7 @@ void qzRenderStateCache::Reset() {
     vertexBuffer = nullptr;
     firstInstance = -1;
     instanceCount = -1;
+    vertexTexture = nullptr;
     for (Stage& stage : stages) stage = {nullptr, kPlainTexture};
     for (uint32_t i = 0; i < kStageCount; ++i) addressU[i] = addressV[i] = kUnknownAddress;
     viewport = {0, 0, 0, 0, 0.0f, 0.0f};

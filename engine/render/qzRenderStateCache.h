@@ -38,6 +38,8 @@ struct qzRenderStateCache {
     qzGpuBuffer* vertexBuffer;
     int32_t firstInstance;
     int32_t instanceCount;
+    // What vertex sampler 0 holds.
+    qzTexture* vertexTexture;
     Stage stages[kStageCount];
     uint32_t addressU[kStageCount];
     uint32_t addressV[kStageCount];

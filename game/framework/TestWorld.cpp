@@ -196,6 +196,7 @@ void TestWorld::UpdateState() {
     if (m_nodes[0]) m_nodes[0]->GetPosition(&m_freeLook.orbitCentre);
     m_viewCamera->Update(step);
     m_sceneNode.Update(step);
+    m_effects.Update(ParticleManager(), step, map && map->IsKeyDown(DemoEffects::kBurstKey));
     qzWorld::UpdateState();
     if (m_soundPlayer) m_soundPlayer->Update(step);
     RunHandheldFrame(step);

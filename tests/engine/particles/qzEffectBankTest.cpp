@@ -42,8 +42,8 @@ TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
     ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size));
     const qzEffectBankHeader* bank = blob.header();
     EXPECT_EQ(bank->fixedUp, 1);
-    ASSERT_EQ(bank->templateCount, 4);
-    ASSERT_EQ(bank->effectCount, 4);
+    ASSERT_EQ(bank->templateCount, 5);
+    ASSERT_EQ(bank->effectCount, 7);
     ASSERT_EQ(bank->groupCount, 1);
     for (int i = 0; i < 4; ++i) {
         const qzEmitterTemplate* t = BankTemplate(bank, i);
@@ -57,7 +57,8 @@ TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
         EXPECT_EQ(e->templateIndex, i);
     }
     EXPECT_EQ(std::string(BankGroup(bank, 0)->textureAName), "autoload:demo.tex");
-    EXPECT_EQ(BankEffect(bank, 4), nullptr);
+    EXPECT_EQ(BankEffect(bank, 6)->kind, 4);
+    EXPECT_EQ(BankEffect(bank, 7), nullptr);
     EXPECT_EQ(BankTemplate(bank, -1), nullptr);
 
     // A second fix-up changes nothing.
@@ -140,12 +141,22 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
     }
 }
 
-TEST_F(qzEffectBankTest, Kind3ListLongerThan31RecordsIsRefused) {
+TEST_F(qzEffectBankTest, ListsLongerThan31RecordsOrReachingPastTheBankAreRefused) {
     for (size_t count : {31u, 32u}) {
         qzAnimatedEmitterSource animated;
-        for (size_t i = 0; i < count; ++i) animated.list.push_back(PropDefault(kProp_Burst));
-        const std::vector<uint8_t> description = WriteAnimatedDescription(animated);
-        EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size()) != 0, count == 31) << count;
+        std::vector<qzPropertyBytes> lightning;
+        for (size_t i = 0; i < count; ++i) {
+            animated.list.push_back(PropDefault(kProp_Burst));
+            lightning.push_back(PropDefault(37));
+        }
+        for (const std::vector<uint8_t>& description :
+             {WriteAnimatedDescription(animated),
+              WriteLightningDescription({4, -1, 0, 0, 2, 1, 0, 0}, lightning)}) {
+            EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size()) != 0, count == 31)
+                << count;
+            // Cut inside the last record's tree.
+            EXPECT_EQ(EmitterDescriptionFits(description.data(), description.size() - 8), 0u) << count;
+        }
     }
 }
 

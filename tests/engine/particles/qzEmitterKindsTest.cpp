@@ -198,6 +198,7 @@ TEST_F(qzEmitterKindsTest, EveryDemoBankEffectSpawnsParticles) {
     const auto* bank = reinterpret_cast<const qzEffectBankHeader*>(blob);
     for (int i = 0; i < bank->effectCount; ++i) {
         const qzEffectRecord* effect = BankEffect(bank, i);
+        if (effect->kind == 4) continue; // bolts, not particles
         const qzEmitterTemplate* t = BankTemplate(bank, effect->templateIndex);
         ASSERT_NE(t, nullptr);
         qzParticleEffect instance;

@@ -115,7 +115,7 @@ TEST_F(qzParticleEmitterBaseTest, FactoryMakesInertEmittersAndKindsOutOfRangeGiv
     EXPECT_EQ(emitter->PropertyCount(), 0u);
     delete object;
     auto effect = Instance(Settings(10));
-    for (int32_t kind : {-1, 4, 6}) EXPECT_EQ(qzCreateEmitter(kind, effect.get()), nullptr) << kind;
+    for (int32_t kind : {-1, 6}) EXPECT_EQ(qzCreateEmitter(kind, effect.get()), nullptr) << kind;
 }
 
 TEST_F(qzParticleEmitterBaseTest, ScalingNeverCompounds) {

@@ -12,6 +12,7 @@
 #include "engine/core/qzHash.h"
 #include "engine/core/qzServices.h"
 #include "engine/particles/qzGroupEmitter.h"
+#include "engine/particles/qzLightningEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/object/qzWorld.h"
 #include "engine/render/qzRenderLayer.h"
@@ -96,7 +97,7 @@ protected:
         m_manager->BuildEffects();
     }
 
-    std::vector<uint8_t> m_bankA, m_bankB;
+    std::vector<uint8_t> m_bankA, m_bankB, m_bankC;
     qzResourceManager m_resources;
     std::vector<qzResourceHandle*> m_handles;
     std::unique_ptr<qzParticleManager> m_manager;
@@ -268,6 +269,67 @@ TEST_F(qzParticleManagerTest, InstalledSystemGivesWorldsAManagerOverTheThreeLaye
         e->instance->RenderGroup()->SetRenderLayer(nullptr);
     }
     qzWorld::SetEffectHooks({});
+}
+
+} // namespace
+
+namespace {
+
+// A bolt drawing with the bank's group that carries a spark at its tip (started) and one at its start
+// (enable 2: placed, never started).
+qzEffectBankSource BoltBank() {
+    qzEffectBankSource s;
+    s.templates = {Template("c0", 0, 10)};
+    s.groups = {qzEffectBankGroup{}};
+    const LightningEmitterDesc bolt = {4, 0, 0, 0, 2, 1, 0.0f, 0.0f};
+    auto vector = [](uint32_t type, float x) {
+        return PropComposite(type, {0}, {PropVector(x, 0.0f, 0.0f)});
+    };
+    s.effects = {
+        Stream("Spark", 0),
+        {"Bolt", -1,
+         WriteLightningDescription(bolt, {PropPhase(1, 0.0f, 0.0f), vector(33, 1.0f), vector(34, 3.0f),
+                                          PropComposite(36, {0}, {PropScalar(1.0f)}),
+                                          PropComposite(31, {1, 1, 0, 0, 0, 0, 0}, {}),
+                                          PropComposite(31, {2, 0, 0, 0, 0, 0, 0}, {})})}};
+    return s;
+}
+
+TEST_F(qzParticleManagerTest, LightningGetsItsGroupAndSubEffectsThatFollowTheBolt) {
+    m_bankC = WriteEffectBank(BoltBank());
+    m_handles.push_back(m_resources.Acquire("c.pfb", m_bankC.data(), uint32_t(m_bankC.size())));
+    m_manager = std::make_unique<qzParticleManager>(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m_manager->AddBank("c.pfb"));
+    ASSERT_TRUE(m_manager->LoadBanks());
+    m_manager->BuildEffects();
+    std::unique_ptr<qzParticleEmitterBase> root(m_manager->SpawnEffectByName("Bolt"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->kind, 4);
+    auto& bolt = static_cast<qzLightningEmitter&>(*root);
+    ASSERT_NE(bolt.renderGroup, nullptr);
+    EXPECT_EQ(m_manager->RenderGroupCount(), 1u);
+    ASSERT_EQ(bolt.PropertyCount(), 6u);
+    qzParticleEmitterBase* tip = bolt.subEmitters[4];
+    qzParticleEmitterBase* start = bolt.subEmitters[5];
+    ASSERT_NE(tip, nullptr);
+    ASSERT_NE(start, nullptr);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        bolt.Update(0.1f);
+        m_manager->Update(0.1f);
+    }
+    EXPECT_EQ(tip->active, 1);
+    EXPECT_EQ(start->active, 0) << "enable 2 places without starting";
+    EXPECT_FLOAT_EQ(tip->worldPosition.x, 3.0f);
+    EXPECT_FLOAT_EQ(start->worldPosition.x, 1.0f);
+    bolt.Update(0.02f); // sparks of 0.05 s, looked at before the manager ages them
+    EXPECT_GT(tip->instance->LiveCount(), 0u);
+
+    // The spark's instance and the bolt use the group; the bolt's deletion gives its use back.
+    const qzParticleRenderGroup* group = bolt.renderGroup;
+    EXPECT_EQ(group->userCount, 2);
+    root.reset();
+    EXPECT_EQ(group->userCount, 1);
 }
 
 } // namespace
