@@ -37,6 +37,32 @@ void qzQueryHitPool::Free(qzQueryHit* hit) {
     --m_used;
 }
 
+qzQueryRecordPool qzQueryRecords;
+qzQueryHitPool qzQueryHits;
+
+qzQueryRecordPool::qzQueryRecordPool() {
+    for (uint32_t i = 0; i + 1 < kCapacity; ++i) m_records[i].next = &m_records[i + 1];
+    m_free = m_records;
+}
+
+qzCollisionQuery* qzQueryRecordPool::Allocate() {
+    qzCollisionQuery* record = m_free;
+    if (!record) return nullptr;
+    m_free = record->next;
+    *record = qzCollisionQuery{};
+    record->pool = &qzQueryHits;
+    ++m_used;
+    return record;
+}
+
+void qzQueryRecordPool::Free(qzCollisionQuery* record) {
+    if (!record) return;
+    record->FreeHits();
+    record->next = m_free;
+    m_free = record;
+    --m_used;
+}
+
 bool qzCollisionQuery::AddHit(const qzQueryHit& hit) {
     qzQueryHit* node = pool ? pool->Allocate() : nullptr;
     if (!node) return false;

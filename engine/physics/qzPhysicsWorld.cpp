@@ -170,6 +170,8 @@ void qzPhysicsWorld::DeleteOwnedObjects() {
 
 void qzPhysicsWorld::Teardown() {
     DeleteOwnedObjects();
+    // Sets that outlive the world must find themselves in no list.
+    while (m_querySets.head) m_querySets.Unlink(m_querySets.head);
     if (m_broadphase) m_broadphase->getOverlappingPairCache()->setOverlapFilterCallback(nullptr);
     delete m_pairFilter;
     m_pairFilter = nullptr;
