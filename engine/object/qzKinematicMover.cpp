@@ -335,7 +335,7 @@ void qzKinematicMover::MoveStep(const Vec3& d, uint64_t group, uint64_t mask) {
 
 bool qzKinematicMover::Sweep(const Vec3& v, int iterations, Mode mode, uint64_t group, uint64_t mask) {
     m_hitCount = 0;
-    m_lastSweepIterations = 0;
+    if (mode == Mode::kSide) m_sideSweepIterations = 0;
     if (IsZero(v) || !m_shape) return false;
     const btVector3 move = Bt(v);
     btVector3 position = Bt(m_position);
@@ -359,7 +359,7 @@ bool qzKinematicMover::Sweep(const Vec3& v, int iterations, Mode mode, uint64_t 
         const btVector3 u = r / length;
         if (u.dot(move) <= 0.0f) break;
         attempted = true;
-        ++m_lastSweepIterations;
+        if (mode == Mode::kSide) ++m_sideSweepIterations;
 
         qzMoverSweepCallback callback(this, position, target, reference, slope, group, mask);
         {

@@ -108,8 +108,8 @@ public:
     qzPhysicsCharacter* Owner() const { return m_owner; }
     qzContactDirection* Listener() const { return m_listener; }
     uint32_t LinkCount() const { return m_links.count; }
-    // Convex sweeps run by the last Sweep call.
-    int LastSweepIterations() const { return m_lastSweepIterations; }
+    // Convex sweeps run by the side sweep of the last move.
+    int SideSweepIterations() const { return m_sideSweepIterations; }
 
     uint32_t m_contactFlags = 0;
     uint32_t m_previousContactFlags = 0;
@@ -160,5 +160,5 @@ private:
     bool m_hitNonCharacter = false;
     btVector3 m_lastNormal{0, 0, 0};
     int m_hitCount = 0;
-    int m_lastSweepIterations = 0;
+    int m_sideSweepIterations = 0;
 };
