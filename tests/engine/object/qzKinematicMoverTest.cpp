@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/object/qzContactDirection.h"
+#include "engine/object/qzGameObject.h"
+#include "engine/object/qzPhysicsActor.h"
 #include "engine/object/qzKinematicMover.h"
 #include "engine/object/qzPhysicsCharacter.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
@@ -28,16 +30,19 @@ struct qzKinematicMoverTest : ::testing::Test {
     }
 
     qzKinematicMover* Add(const Vec3& at, const Vec3& half, float stepHeight = 0.0f, int bucket = 0,
-                          uint64_t mask = kGround | kMovers | kPlatform) {
+                          uint64_t mask = kGround | kMovers | kPlatform,
+                          qzContactDirection* heard = nullptr) {
         auto& character = characters.emplace_back(std::make_unique<qzPhysicsCharacter>());
         character->SetFilter(kMovers, mask);
         qzMoverParams params;
         params.stepHeight = stepHeight;
         params.bucket = bucket;
-        params.listener = &listener;
+        params.listener = heard ? heard : &listener;
         params.halfExtents = half;
         if (!character->CreateMover(params)) return nullptr;
         character->SetPosition(at);
+        // The broadphase learns of a placed body at the next dynamics step; these scenes need it now.
+        t.world->DynamicsWorld()->updateSingleAabb(character->Mover()->Body());
         return character->Mover();
     }
 
@@ -205,6 +210,93 @@ TEST_F(qzKinematicMoverTest, AMovingPlatformCarriesARiderAndPushesWhatItWalksInt
             EXPECT_NEAR(rider->Position()[k], c.rider[k], 0.03f) << k;
         }
         EXPECT_EQ(platform->LinkKinds(rider), c.kind);
+    }
+}
+
+TEST_F(qzKinematicMoverTest, ALandingTellsTheGroundsComponentAndTheListenerFromEitherSide) {
+    qzGameObject owner;
+    qzPhysicsActor ground(&owner);
+    ground.SetFilter(kGround, 0);
+    ASSERT_TRUE(ground.CreateBoxBody(5, 1, 5)); // top at 1
+    static std::vector<qzContactInfo> heard;
+    heard.clear();
+    ground.SetContactCallback([](void*, const qzContactInfo* c) { heard.push_back(*c); }, nullptr);
+    qzKinematicMover* mover = Add({0, 3, 0}, {0.5f, 0.5f, 0.5f});
+    ASSERT_NE(mover, nullptr);
+    Walk(mover, {0, -2, 0});
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].normal[1], -1.0f, 1e-4f);
+    EXPECT_NEAR(heard[0].distance, 1.5f, 0.03f);
+    EXPECT_EQ(heard[0].lifetime, -1.0f);
+    EXPECT_EQ(heard[0].receiver, static_cast<qzBodyOwner*>(&ground));
+    EXPECT_EQ(heard[0].other, static_cast<qzBodyOwner*>(mover->Owner()));
+    listener.Update(0.0f);
+    EXPECT_EQ(listener.GetSide(qzContactDirection::kBelow).groups, kGround);
+
+    // Another mover it walks into hears of it through its own listener, facing the other way.
+    qzContactDirection otherListener;
+    qzKinematicMover* other = Add({2, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, 0.0f, 0, kGround, &otherListener);
+    ASSERT_NE(other, nullptr);
+    Walk(mover, {2, 0, 0});
+    otherListener.Update(0.0f);
+    EXPECT_EQ(otherListener.GetSide(qzContactDirection::kNegativeX).groups, kMovers);
+    listener.Update(0.0f);
+    EXPECT_EQ(listener.GetSide(qzContactDirection::kPositiveX).groups, kMovers);
+    EXPECT_NEAR(mover->Position().x, 1.0f, 0.03f);
+}
+
+TEST_F(qzKinematicMoverTest, PassThroughGroupsAreHeardButNotInTheWay) {
+    qzPhysicsActor wall(nullptr);
+    wall.SetFilter(kPlatform, 0);
+    ASSERT_TRUE(wall.CreateBoxBody(0.5f, 5, 5));
+    wall.SetPosition({2, 0, 0});
+    t.world->DynamicsWorld()->updateSingleAabb(wall.Body());
+    passThroughGroups = kPlatform;
+    qzKinematicMover* mover = Add({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    ASSERT_NE(mover, nullptr);
+    Walk(mover, {4, 0, 0});
+    EXPECT_NEAR(mover->Position().x, 4.0f, 1e-5f);
+    EXPECT_EQ(mover->Owner()->ContactFlags(), 0u);
+    listener.Update(0.0f);
+    EXPECT_EQ(listener.GetSide(qzContactDirection::kPositiveX).groups, kPlatform);
+}
+
+TEST_F(qzKinematicMoverTest, AProbeLinkCanBeVetoedByEitherListener) {
+    struct Case {
+        bool platformVetoes, riderVetoes;
+        uint32_t kind;
+    };
+    static int asked, heardByRider;
+    for (const Case& c :
+         {Case{false, false, qzMoverLink::kOtherRestsOnThis}, Case{true, false, 0}, Case{false, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.platformVetoes << c.riderVetoes);
+        characters.clear();
+        asked = 0;
+        qzContactDirection platformListener, riderListener;
+        auto allow = [](const qzContactRecord* r) { return ++asked, r->flag == 1; };
+        auto refuse = [](const qzContactRecord*) { return ++asked, false; };
+        platformListener.SetFilterCallback(c.platformVetoes ? +refuse : +allow);
+        heardByRider = 0;
+        riderListener.SetFilterCallback(c.riderVetoes ? +refuse : +allow);
+        qzKinematicMover* platform = Add({0, 0, 0}, {2, 0.5f, 2}, 0.0f, 0, kMovers, &platformListener);
+        qzKinematicMover* rider = Add({0, 1.0f, 0}, {0.5f, 0.5f, 0.5f}, 0.0f, 1, kMovers, &riderListener);
+        ASSERT_TRUE(platform && rider);
+        // The record a rider hears carries the prober's normal: from the rider towards the platform.
+        riderListener.SetUserCallback(
+            [](void* self, const qzContactRecord* r) {
+                if (r->flag == 1 && r->receiver == self && r->normal.y < -0.5f) ++heardByRider;
+            },
+            static_cast<qzPhysicsComponent*>(rider->Owner()));
+        rider->m_carryable = 1;
+        platform->BeginStep();
+        rider->BeginStep();
+        platform->m_displacement = {0, 0.5f, 0};
+        platform->Probe(platform->m_displacement, kMovers, kMovers);
+        EXPECT_EQ(platform->LinkKinds(rider), c.kind);
+        EXPECT_GE(asked, 1);
+        // Only a link that was made reaches the rider's listener, as a probe's record.
+        EXPECT_EQ(heardByRider > 0, c.kind != 0);
+        EXPECT_EQ((rider->m_contactFlags & qzKinematicMover::kBelow) != 0, c.kind != 0);
     }
 }
 
