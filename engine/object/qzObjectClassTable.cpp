@@ -22,6 +22,7 @@
 #include "engine/object/qzSoundEmitter.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzPhysicsActor.h"
+#include "engine/object/qzPhysicsCharacter.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/object/qzTween.h"
 #include "engine/object/qzWorld.h"
@@ -41,6 +42,8 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzTransformComponent, "qzTransformComponent", &qzMakeObject<qzTransformComponent>,
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzPhysicsActor, "qzPhysicsActor", &qzMakeObject<qzPhysicsActor>,
+     sizeof(qzTransformComponentRecord)},
+    {qzClassId::qzPhysicsCharacter, "qzPhysicsCharacter", &qzMakeObject<qzPhysicsCharacter>,
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzDataComponent, "qzDataComponent", &qzMakeObject<qzDataComponent>, kHeader},
     {qzClassId::qzTextComponent, "qzTextComponent", &qzMakeObject<qzTextComponent>, kHeader},
