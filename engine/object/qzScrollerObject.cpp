@@ -25,8 +25,8 @@ void qzScrollerObject::ApplyDescriptor(const void* record) {
     minimumX = r.minimumX;
     maximumX = r.maximumX;
     speed = r.speed;
-    std::memcpy(movedName, r.movedName, sizeof movedName);
-    movedName[sizeof movedName - 1] = '\0';
+    std::memcpy(movedName, r.movedName, sizeof r.movedName);
+    movedName[sizeof r.movedName] = '\0';
 }
 
 void qzScrollerObject::Update(float step) {

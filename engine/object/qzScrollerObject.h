@@ -20,7 +20,7 @@ public:
     float minimumX = 0.0f;
     float maximumX = 0.0f;
     float speed = 0.0f;
-    char movedName[32] = {};
+    char movedName[33] = {}; // the record's 32 bytes and an end
 
 private:
     qzEntity* m_target = nullptr;

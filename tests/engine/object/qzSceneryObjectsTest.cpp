@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstring>
 
 #include "engine/object/qzCameraLayerObject.h"
+#include "engine/object/qzCombatObject.h"
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzLightVolumeObject.h"
 #include "engine/object/qzRope.h"
 #include "engine/object/qzScrollerObject.h"
+#include "engine/physics/qzPhysicsWorldSet.h"
 #include "engine/render/qzCamera.h"
 
 namespace {
@@ -122,6 +127,35 @@ TEST(qzLightVolumeObjectTest, JoinsTheVolumeListWhileItLives) {
         EXPECT_EQ(qzLightManager::Volumes().tail->item, &second.volume);
     }
     EXPECT_EQ(qzLightManager::Volumes().count, before);
+}
+
+TEST(qzSceneryObjectsFactoryTest, FactoryMakesCombatAndSceneryObjectsFromTheirRecords) {
+    qzPhysicsCurrent = {};
+    const uint32_t ids[] = {qzClassId::qzCombatObject,     qzClassId::qzPathCombatObject,
+                            qzClassId::qzPickup,           qzClassId::qzRope,
+                            qzClassId::qzScrollerObject,   qzClassId::qzLightVolumeObject,
+                            qzClassId::qzCameraLayerObject};
+    for (uint32_t id : ids) {
+        std::unique_ptr<qzObject> made(qzCreateObject(id, nullptr, nullptr));
+        ASSERT_NE(made, nullptr) << std::hex << id;
+        EXPECT_EQ(made->GetTypeId(), id);
+        EXPECT_TRUE(made->IsA(qzClassId::qzWorldObject));
+    }
+    qzScrollerObjectRecord record{};
+    record.object.entity.header.classId = qzClassId::qzScrollerObject;
+    record.object.entity.rotation[0] = 1.0f;
+    record.object.layerIndex = -1;
+    record.minimumX = -3;
+    record.maximumX = 5;
+    record.speed = 2;
+    std::memset(record.movedName, 'c', sizeof record.movedName); // all 32 bytes used, no end
+    std::unique_ptr<qzObject> made(qzCreateObject(qzClassId::qzScrollerObject, nullptr, &record));
+    ASSERT_NE(made, nullptr);
+    const auto* scroller = static_cast<const qzScrollerObject*>(made.get());
+    EXPECT_EQ(scroller->minimumX, -3.0f);
+    EXPECT_EQ(scroller->maximumX, 5.0f);
+    EXPECT_EQ(scroller->speed, 2.0f);
+    EXPECT_EQ(std::strlen(scroller->movedName), sizeof record.movedName);
 }
 
 } // namespace
