@@ -143,6 +143,49 @@ TEST(qzCombatObjectTest, OneSecondStunFreezesTheBodyThenLetsGo) {
     delete body;
 }
 
+TEST(qzCombatObjectTest, CarriedObjectBecomesAChildFollowsItsTargetAndIsDroppedWhenTheCarrierIsHit) {
+    PhysicsTestWorld physics;
+    qzEntity scene;
+    auto* carrier = new Fighter;
+    auto* carried = new Fighter;
+    scene.AddChild(carrier);
+    scene.AddChild(carried);
+    carrier->health = carrier->maxHealth = 10;
+    auto* body = new qzPhysicsActor;
+    ASSERT_TRUE(body->CreateBoxBody(0.5f, 0.5f, 0.5f));
+    ASSERT_TRUE(carried->AttachBody(body));
+
+    carrier->Carry(carried);
+    EXPECT_EQ(carried->GetParent(), carrier);
+    EXPECT_EQ(carrier->Carried(), carried);
+    EXPECT_EQ(carrier->CarriedCount(), 1);
+    EXPECT_EQ(carried->CarriedBy(), carrier);
+    EXPECT_FALSE(carrier->SphereTest());
+
+    carried->SetMoveTarget(0, {4, 0, 0});
+    carried->Update(0.5f); // asks for the velocity that arrives in one step
+    carried->Update(0.5f);
+    Vec3 p;
+    body->GetPosition(&p);
+    EXPECT_NEAR(p.x, 4.0f, 1e-4f);
+    carried->keepStill = 1;
+    carried->SetMoveTarget(0, {0, 0, 0});
+    carried->Update(0.5f);
+    carried->Update(0.5f);
+    body->GetPosition(&p);
+    EXPECT_NEAR(p.x, 4.0f, 1e-4f);
+
+    EXPECT_EQ(carrier->TakeHitFrom(qzHitRecord(2.0f, 1.0f, 0.0f)), qzCombatObject::kHit); // carries no more
+    EXPECT_EQ(carrier->Carried(), nullptr);
+    EXPECT_EQ(carrier->CarriedCount(), 0);
+    EXPECT_EQ(carried->CarriedBy(), nullptr);
+    EXPECT_EQ(carried->GetParent(), nullptr);
+    EXPECT_FLOAT_EQ(carrier->health, 8.0f);
+    carried->DetachBody(body);
+    delete body;
+    delete carried;
+}
+
 class qzCombatSceneTest : public ::testing::Test {
 protected:
     void SetUp() override { qzTransformStack::Reset(); }
