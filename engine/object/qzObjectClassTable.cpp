@@ -1,6 +1,8 @@
 // The engine's classes the factory makes, up to the object model: one row per class, with the record its
 // ApplyDescriptor reads. The engine states' rows are the state layer's (qzStateClassTable.cpp).
 #include "engine/object/qzAnimInstance.h"
+#include "engine/object/qzCameraLayerObject.h"
+#include "engine/object/qzCombatObject.h"
 #include "engine/object/qzContactDirection.h"
 #include "engine/object/qzDataComponent.h"
 #include "engine/object/qzDescriptorRecords.h"
@@ -12,16 +14,22 @@
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzLayerLink.h"
 #include "engine/object/qzLightComponent.h"
+#include "engine/object/qzLightVolumeObject.h"
 #include "engine/object/qzModelFuture.h"
 #include "engine/object/qzMultiAnim.h"
 #include "engine/object/qzNamedLocator.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzObjectSpawnComponent.h"
+#include "engine/object/qzPathCombatObject.h"
+#include "engine/object/qzPickup.h"
 #include "engine/object/qzPulsingLight.h"
+#include "engine/object/qzRope.h"
+#include "engine/object/qzScrollerObject.h"
 #include "engine/object/qzShadowedTextComponent.h"
 #include "engine/object/qzSoundEmitter.h"
 #include "engine/object/qzTextComponent.h"
 #include "engine/object/qzPhysicsActor.h"
+#include "engine/object/qzPhysicsCharacter.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/object/qzTween.h"
 #include "engine/object/qzWorld.h"
@@ -41,6 +49,8 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzTransformComponent, "qzTransformComponent", &qzMakeObject<qzTransformComponent>,
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzPhysicsActor, "qzPhysicsActor", &qzMakeObject<qzPhysicsActor>,
+     sizeof(qzTransformComponentRecord)},
+    {qzClassId::qzPhysicsCharacter, "qzPhysicsCharacter", &qzMakeObject<qzPhysicsCharacter>,
      sizeof(qzTransformComponentRecord)},
     {qzClassId::qzDataComponent, "qzDataComponent", &qzMakeObject<qzDataComponent>, kHeader},
     {qzClassId::qzTextComponent, "qzTextComponent", &qzMakeObject<qzTextComponent>, kHeader},
@@ -64,6 +74,17 @@ constexpr qzObjectClass kClasses[] = {
     {qzClassId::qzNamedLocator, "qzNamedLocator", &qzMakeObject<qzNamedLocator>,
      sizeof(qzNamedLocatorRecord)},
     {qzClassId::qzSoundEmitter, "qzSoundEmitter", &qzMakeObject<qzSoundEmitter>, kHeader},
+    {qzClassId::qzCombatObject, "qzCombatObject", &qzMakeObject<qzCombatObject>, sizeof(qzWorldObjectRecord)},
+    {qzClassId::qzPathCombatObject, "qzPathCombatObject", &qzMakeObject<qzPathCombatObject>,
+     sizeof(qzPathCombatObjectRecord)},
+    {qzClassId::qzPickup, "qzPickup", &qzMakeObject<qzPickup>, sizeof(qzWorldObjectRecord)},
+    {qzClassId::qzRope, "qzRope", &qzMakeObject<qzRope>, sizeof(qzWorldObjectRecord)},
+    {qzClassId::qzScrollerObject, "qzScrollerObject", &qzMakeObject<qzScrollerObject>,
+     sizeof(qzScrollerObjectRecord)},
+    {qzClassId::qzLightVolumeObject, "qzLightVolumeObject", &qzMakeObject<qzLightVolumeObject>,
+     sizeof(qzLightVolumeObjectRecord)},
+    {qzClassId::qzCameraLayerObject, "qzCameraLayerObject", &qzMakeObject<qzCameraLayerObject>,
+     sizeof(qzCameraLayerObjectRecord)},
 };
 
 } // namespace

@@ -171,6 +171,16 @@ void qzPhysicsActor::SaveVelocityAndNotify() {
     AfterSaveVelocity();
 }
 
+btCollisionShape* qzPhysicsActor::ReplaceShape(btCollisionShape* shape) {
+    if (!m_parts.body || !shape) return nullptr;
+    btCollisionShape* old = m_parts.shape;
+    m_parts.body->setCollisionShape(shape);
+    m_parts.shape = shape;
+    ResetPairs();
+    if (m_world && m_world->DynamicsWorld()) m_world->DynamicsWorld()->updateSingleAabb(m_parts.body);
+    return old;
+}
+
 void qzPhysicsActor::ResetPairs() {
     if (!m_parts.body || !m_world || !m_world->DynamicsWorld()) return;
     btBroadphaseProxy* proxy = m_parts.body->getBroadphaseHandle();

@@ -51,6 +51,12 @@ public:
         m_contactCallback = callback;
         m_contactUser = user;
     }
+    // The body takes shape as its collision shape and the actor owns it; the shape it had is handed
+    // back for the caller to delete.
+    btCollisionShape* ReplaceShape(btCollisionShape* shape);
+    btCollisionShape* Shape() const { return m_parts.shape; }
+    // An embedded actor learns its owner when its container does.
+    void SetEmbeddedOwner(qzGameObject* owner) { m_owner = owner; }
     btRigidBody* Body() const { return m_parts.body; }
     qzPhysicsWorld* World() const { return m_world; }
     const Vec3& SavedLinearVelocity() const { return m_savedLinear; }
@@ -69,4 +75,8 @@ private:
     uint8_t m_frozen = 0;
     ContactCallback m_contactCallback = nullptr;
     void* m_contactUser = nullptr;
+
+public:
+    // The component an embedded actor belongs to (a defense volume), or null.
+    qzComponent* container = nullptr;
 };

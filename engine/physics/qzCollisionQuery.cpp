@@ -37,6 +37,32 @@ void qzQueryHitPool::Free(qzQueryHit* hit) {
     --m_used;
 }
 
+qzQueryRecordPool qzQueryRecords;
+qzQueryHitPool qzQueryHits;
+
+qzQueryRecordPool::qzQueryRecordPool() {
+    for (uint32_t i = 0; i + 1 < kCapacity; ++i) m_records[i].next = &m_records[i + 1];
+    m_free = m_records;
+}
+
+qzCollisionQuery* qzQueryRecordPool::Allocate() {
+    qzCollisionQuery* record = m_free;
+    if (!record) return nullptr;
+    m_free = record->next;
+    *record = qzCollisionQuery{};
+    record->pool = &qzQueryHits;
+    ++m_used;
+    return record;
+}
+
+void qzQueryRecordPool::Free(qzCollisionQuery* record) {
+    if (!record) return;
+    record->FreeHits();
+    record->next = m_free;
+    m_free = record;
+    --m_used;
+}
+
 bool qzCollisionQuery::AddHit(const qzQueryHit& hit) {
     qzQueryHit* node = pool ? pool->Allocate() : nullptr;
     if (!node) return false;
@@ -116,15 +142,6 @@ void Store(float out[3], const btVector3& v) {
     out[2] = v.z();
 }
 
-// A proxy's 64-bit values are its owner's; an object without an owner offers its library fields.
-bool ProxyAccepted(const btBroadphaseProxy* proxy, uint64_t group, uint64_t mask, uint32_t flags) {
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (const qzBodyOwner* owner = qzBodyOwnerOf(object))
-        return qzFilterAccepts(group, mask, owner->GetGroup(), owner->GetMask(), flags);
-    return qzFilterAccepts(group, mask, static_cast<uint32_t>(proxy->m_collisionFilterGroup),
-                           static_cast<uint32_t>(proxy->m_collisionFilterMask), flags);
-}
-
 struct ContactCallback : btCollisionWorld::ContactResultCallback {
     ContactCallback(uint64_t g, uint64_t m, const btCollisionObject* self, qzQueryRecordSource* s, int32_t i)
         : group(g), mask(m), query(self), set(s), id(i) {}
@@ -161,7 +178,7 @@ struct OverlapWalk : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (other == query) return true;
-        if (!ProxyAccepted(proxy, callback->group, callback->mask, 0)) return true;
+        if (!qzProxyAccepted(proxy, callback->group, callback->mask, 0)) return true;
         world->contactPairTest(query, other, *callback);
         return true;
     }
@@ -208,7 +225,7 @@ struct qzRayResultCallback : btCollisionWorld::RayResultCallback {
         m_flags = 1; // back faces of triangle meshes ignored
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ProxyAccepted(proxy, group, mask, m_flags);
+        return qzProxyAccepted(proxy, group, mask, m_flags);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
         // Later reports can only be nearer: the last hit of the list is the nearest.
@@ -240,7 +257,7 @@ struct qzConvexResultCallback : btCollisionWorld::ConvexResultCallback {
     qzConvexResultCallback(uint64_t g, uint64_t m, qzQueryRecordSource* s, int32_t i, const btVector3& from,
                            const btVector3& to)
         : group(g), mask(m), set(s), id(i), start(from), end(to) {}
-    bool NeedsCollision(btBroadphaseProxy* proxy) const { return ProxyAccepted(proxy, group, mask, flags); }
+    bool NeedsCollision(btBroadphaseProxy* proxy) const { return qzProxyAccepted(proxy, group, mask, flags); }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return NeedsCollision(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
         // The closest fraction stays 1: every hit along the sweep is kept.

@@ -53,12 +53,38 @@ struct qzCollisionQuery {
     qzQueryHitPool* pool = nullptr;
     int32_t id = -1;
     int32_t lastHitKind = kNoHit;
+    qzCollisionQuery* next = nullptr; // in its set's list, or in the free list
 
     // Appends a copy of hit from the pool; false, and the hit dropped, when the pool is empty.
     bool AddHit(const qzQueryHit& hit);
     // Returns every hit to the pool.
     void FreeHits();
 };
+
+// A fixed number of query records in one free list; nothing past it.
+class qzQueryRecordPool {
+public:
+    static constexpr uint32_t kCapacity = 512;
+    qzQueryRecordPool();
+    qzQueryRecordPool(const qzQueryRecordPool&) = delete;
+    qzQueryRecordPool& operator=(const qzQueryRecordPool&) = delete;
+
+    // A fresh record (kind, id and last hit kind -1, no hits), or null when all are in use.
+    qzCollisionQuery* Allocate();
+    // Its hits go back to their pool first.
+    void Free(qzCollisionQuery* record);
+    uint32_t UseCount() const { return m_used; }
+
+private:
+    qzCollisionQuery m_records[kCapacity];
+    qzCollisionQuery* m_free = nullptr;
+    uint32_t m_used = 0;
+};
+
+// The process's two pools behind every query set, built with the program's static data so that no
+// query or hit touches the heap.
+extern qzQueryRecordPool qzQueryRecords;
+extern qzQueryHitPool qzQueryHits;
 
 // The records of the queries issued so far in a frame, found by id when their hits arrive.
 class qzQueryRecordSource {

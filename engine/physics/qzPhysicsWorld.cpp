@@ -8,6 +8,14 @@ qzBodyOwner* qzBodyOwnerOf(const btCollisionObject* object) {
     return object ? static_cast<qzBodyOwner*>(object->getUserPointer()) : nullptr;
 }
 
+bool qzProxyAccepted(const btBroadphaseProxy* proxy, uint64_t group, uint64_t mask, uint32_t flags) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (const qzBodyOwner* owner = qzBodyOwnerOf(object))
+        return qzFilterAccepts(group, mask, owner->GetGroup(), owner->GetMask(), flags);
+    return qzFilterAccepts(group, mask, static_cast<uint32_t>(proxy->m_collisionFilterGroup),
+                           static_cast<uint32_t>(proxy->m_collisionFilterMask), flags);
+}
+
 namespace {
 
 // Body pairs: the either-side rule on the owners' 64-bit values. Objects without an owner keep the
@@ -170,6 +178,8 @@ void qzPhysicsWorld::DeleteOwnedObjects() {
 
 void qzPhysicsWorld::Teardown() {
     DeleteOwnedObjects();
+    // Sets that outlive the world must find themselves in no list.
+    while (m_querySets.head) m_querySets.Unlink(m_querySets.head);
     if (m_broadphase) m_broadphase->getOverlappingPairCache()->setOverlapFilterCallback(nullptr);
     delete m_pairFilter;
     m_pairFilter = nullptr;

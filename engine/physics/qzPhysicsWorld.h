@@ -41,6 +41,10 @@ inline bool qzFilterAccepts(uint64_t group, uint64_t mask, uint64_t bodyGroup, u
     return first || second;
 }
 
+// The filter against a broadphase proxy: its owner's 64-bit values, or the library fields of an object
+// without an owner.
+bool qzProxyAccepted(const btBroadphaseProxy* proxy, uint64_t group, uint64_t mask, uint32_t flags = 0);
+
 class qzMotionState : public btMotionState {
 public:
     qzMotionState() { m_transform.setIdentity(); }
