@@ -214,6 +214,11 @@ qzKinematicMover::~qzKinematicMover() {
 }
 
 void qzKinematicMover::Init(const qzMoverParams& params) {
+    // Init again, or after Destroy, rebuilds the body around a box of the new size.
+    if (m_body || !m_shape) {
+        Destroy();
+        m_shape = new btBoxShape(Bt(params.halfExtents));
+    }
     m_stepHeight = params.stepHeight;
     m_slopeLimit = params.slopeLimit;
     m_bucket = params.bucket;

@@ -53,11 +53,12 @@ struct qzKinematicMoverTest : ::testing::Test {
         mover->Owner()->PostStep();
     }
 
-    // A static box turned about y.
-    void AddTurnedBox(const btVector3& centre, const btVector3& half, float angle, uint64_t group) {
+    // A static box turned about an axis (y unless named).
+    void AddTurnedBox(const btVector3& centre, const btVector3& half, float angle, uint64_t group,
+                      const btVector3& axis = btVector3(0, 1, 0)) {
         TestActor* actor = t.AddStaticBox(centre, half, group, 0);
         btTransform at = actor->parts.body->getWorldTransform();
-        at.setRotation(btQuaternion(btVector3(0, 1, 0), angle));
+        at.setRotation(btQuaternion(axis, angle));
         actor->parts.body->setWorldTransform(at);
         t.world->DynamicsWorld()->updateSingleAabb(actor->parts.body);
     }
@@ -106,6 +107,37 @@ TEST_F(qzKinematicMoverTest, AGroundedWalkStepsOntoALowLedgeAndStaysGroundedOffI
     EXPECT_NEAR(highest, 0.7f, 0.03f);
     EXPECT_NEAR(mover->Position().x, 12.0f, 1e-3f);
     EXPECT_NEAR(mover->Position().y, 0.5f, 0.03f);
+}
+
+TEST_F(qzKinematicMoverTest, GroundSteeperThanTheSlopeLimitIsSlidDownAndIsNotGround) {
+    struct Case {
+        float degrees;
+        uint8_t slopeTest;
+        bool grounded;
+    };
+    // With the slope test on, the down sweep does not see steep ground at all; off, it slides on it.
+    for (const Case& c : {Case{20, 1, true}, Case{20, 0, true}, Case{60, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " " << int(c.slopeTest));
+        t.actors.clear();
+        characters.clear();
+        AddTurnedBox(btVector3(0, -0.5f, 0), btVector3(8, 0.5f, 3),
+                     c.degrees * static_cast<float>(M_PI) / 180.0f, kGround, btVector3(0, 0, 1));
+        qzKinematicMover* mover = Add({0, 3, 0}, {0.5f, 0.5f, 0.5f});
+        ASSERT_NE(mover, nullptr);
+        qzMoverParams params;
+        params.slopeLimit = 0.7f;
+        params.listener = &listener;
+        params.halfExtents = {0.5f, 0.5f, 0.5f};
+        mover->Init(params); // rebuilt with a slope limit
+        mover->SetPosition({0, 3, 0});
+        t.world->DynamicsWorld()->updateSingleAabb(mover->Body());
+        EXPECT_EQ(t.world->DynamicsWorld()->getNumCollisionObjects(), 2);
+        mover->m_slopeTest = c.slopeTest;
+        Walk(mover, {0, -4, 0});
+        EXPECT_EQ((mover->Owner()->ContactFlags() & qzKinematicMover::kBelow) != 0, c.grounded);
+        EXPECT_EQ(std::fabs(mover->Position().x) > 0.1f, !c.grounded) << mover->Position().x;
+        EXPECT_GT(mover->Position().y, -1.0f);
+    }
 }
 
 TEST_F(qzKinematicMoverTest, RisingDropsGroundAtOnceAndTakesNoStepHeight) {
