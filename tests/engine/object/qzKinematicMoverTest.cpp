@@ -140,6 +140,32 @@ TEST_F(qzKinematicMoverTest, GroundSteeperThanTheSlopeLimitIsSlidDownAndIsNotGro
     }
 }
 
+TEST_F(qzKinematicMoverTest, AGroundedWalkDoesNotClimbASteepRampDiagonally) {
+    t.AddStaticBox(btVector3(0, -1, 0), btVector3(20, 1, 20), kGround, 0); // floor, top at 0
+    AddTurnedBox(btVector3(4, 0, 0), btVector3(3, 0.5f, 10), static_cast<float>(M_PI) / 3.0f, kGround,
+                 btVector3(0, 0, 1)); // a 60 degree ramp rising towards +x
+    qzKinematicMover* mover = Add({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+    ASSERT_NE(mover, nullptr);
+    qzMoverParams params;
+    params.stepHeight = 0.5f;
+    params.slopeLimit = 0.7f;
+    params.listener = &listener;
+    params.halfExtents = {0.5f, 0.5f, 0.5f};
+    mover->Init(params);
+    mover->SetPosition({0, 0.5f, 0});
+    t.world->DynamicsWorld()->updateSingleAabb(mover->Body());
+    mover->m_slopeTest = 0;
+    Walk(mover, {0, -0.1f, 0});
+    ASSERT_TRUE(mover->Owner()->ContactFlags() & qzKinematicMover::kBelow);
+    float highest = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        Walk(mover, {0.3f, -0.01f, 0.3f});
+        highest = std::max(highest, mover->Position().y);
+    }
+    EXPECT_LT(highest, 0.6f);
+    EXPECT_GT(mover->Position().z, 5.0f); // it slid along the ramp as along a wall
+}
+
 TEST_F(qzKinematicMoverTest, RisingDropsGroundAtOnceAndTakesNoStepHeight) {
     t.AddStaticBox(btVector3(0, -1, 0), btVector3(5, 1, 5), kGround, 0);      // top at 0
     t.AddStaticBox(btVector3(0, 2.3f, 0), btVector3(5, 0.5f, 5), kGround, 0); // ceiling 0.8 above the top
