@@ -466,4 +466,25 @@ TEST(qzKinematicMoverLinkTest, LinkingTwiceMergesKindsAndSidesSpreadSidePushKind
     EXPECT_EQ(chain.movers[2]->m_sidePushKinds, qzMoverLink::kNegativeZ | qzMoverLink::kPositiveX);
 }
 
+TEST(qzSlideTargetTest, TheRemainingLengthTurnsAlongTheSurface) {
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        btVector3 normal;
+        float tangent, normalFactor;
+        btVector3 expected;
+    };
+    const Case cases[] = {
+        {{-1, 0, 0}, 0, 1, {0, 0, 0}}, // straight into a wall: nothing left
+        {{-h, 0, h}, 0, 1, {1, 0, 1}}, // a wall at 45 degrees: along it
+        {{-h, 0, h}, 1, 1, {0, 0, 2}}, // the tangent factor adds the part along the normal
+        {{-h, 0, h}, 0, 0, {0, 0, 0}},
+        {{0, 1, 0}, 0, 1, {2, 0, 0}}, // a floor under a level move changes nothing
+    };
+    for (const Case& c : cases) {
+        const btVector3 target = qzSlideTarget(btVector3(2, 0, 0), btVector3(0, 0, 0), btVector3(1, 0, 0),
+                                               c.normal, c.tangent, c.normalFactor);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(target[k], c.expected[k], 1e-5f) << k;
+    }
+}
+
 } // namespace
