@@ -5,13 +5,13 @@
 #include "engine/object/qzEntity.h"
 #include "engine/object/qzPhysicsComponent.h"
 
-void qzContactResponder::OnContact(qzEntity* other, const qzContactInfo* contact) {
-    if (!contact) return;
+int qzContactResponder::OnContact(qzEntity* other, const qzContactInfo* contact) {
+    if (!contact) return 0;
     if (other) {
         qzTransformComponent* body = other->GetBody();
-        if (!body || !body->IsA(qzClassId::qzPhysicsComponent)) return;
+        if (!body || !body->IsA(qzClassId::qzPhysicsComponent)) return 0;
         const uint64_t mask = m_body ? m_body->GetMask() : 0;
-        if (!(static_cast<qzPhysicsComponent*>(body)->GetGroup() & mask)) return;
+        if (!(static_cast<qzPhysicsComponent*>(body)->GetGroup() & mask)) return 0;
     }
     const float nx = contact->normal[0], ny = contact->normal[1];
     if (std::fabs(ny) > 0.5f && ny < 0.0f) {
@@ -25,4 +25,5 @@ void qzContactResponder::OnContact(qzEntity* other, const qzContactInfo* contact
         if (m_stopOnContact && ((nx < 0.0f && m_velocityX > 0.0f) || (nx > 0.0f && m_velocityX < 0.0f)))
             m_velocityX = 0.0f;
     }
+    return 1;
 }

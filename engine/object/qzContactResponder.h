@@ -14,7 +14,8 @@ class qzContactResponder : public qzComponent {
     QZ_OBJECT_CLASS(qzContactResponder, qzComponent, qzClassId::qzContactResponder)
 
 public:
-    void OnContact(qzEntity* other, const qzContactInfo* contact);
+    // 1 when the contact counted: the other entity's body is one the mask names, or there is no other.
+    int OnContact(qzEntity* other, const qzContactInfo* contact);
 
     qzPhysicsComponent* m_body = nullptr; // whose mask picks the bodies responded to
     float m_velocityX = 0.0f;

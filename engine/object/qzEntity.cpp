@@ -5,6 +5,7 @@
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/object/qzComponent.h"
+#include "engine/object/qzContactResponder.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/render/qzTransformStack.h"
@@ -14,7 +15,13 @@ namespace {
 constexpr int kStack = qzTransformStack::kSceneStack;
 constexpr Vec3 kUnitScale = {1.0f, 1.0f, 1.0f};
 
-constinit qzEntity::ContactHandler g_contactHandler = nullptr;
+// The entity's contact responder takes its contacts unless another handler is installed.
+int RespondToContact(qzComponent* responder, qzEntity* other, const qzContactInfo* contact) {
+    if (!responder->IsA(qzClassId::qzContactResponder)) return 0;
+    return static_cast<qzContactResponder*>(responder)->OnContact(other, contact);
+}
+
+constinit qzEntity::ContactHandler g_contactHandler = &RespondToContact;
 
 Quat Conjugate(const Quat& q) {
     return {-q.x, -q.y, -q.z, q.w};

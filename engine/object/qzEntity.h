@@ -126,8 +126,8 @@ public:
     // components and children that follow in this update see a move made during the component update.
     void PushTransform();
 
-    // What qzEntity::OnContact hands a contact to when the entity has a contact responder (the
-    // physics layer installs it); null answers 0.
+    // What qzEntity::OnContact hands a contact to when the entity has a contact responder: the
+    // responder's own response unless another handler is installed; null answers 0.
     using ContactHandler = int (*)(qzComponent* responder, qzEntity* other, const qzContactInfo* contact);
     static void SetContactHandler(ContactHandler handler);
 

@@ -112,7 +112,7 @@ btVector3 qzSlideTarget(const btVector3& target, const btVector3& position, cons
     const float length = (target - position).length();
     const btVector3 along = normal * w.dot(normal);
     btVector3 next = position;
-    if (normalFactor != 0.0f) next += (w - along) * length;
+    if (normalFactor != 0.0f) next += (w - along) * (length * normalFactor);
     if (tangentFactor != 0.0f) next += along * (length * tangentFactor);
     return next;
 }
@@ -214,6 +214,11 @@ qzKinematicMover::~qzKinematicMover() {
 }
 
 void qzKinematicMover::Init(const qzMoverParams& params) {
+    // Init again, or after Destroy, rebuilds the body around a box of the new size.
+    if (m_body || !m_shape) {
+        Destroy();
+        m_shape = new btBoxShape(Bt(params.halfExtents));
+    }
     m_stepHeight = params.stepHeight;
     m_slopeLimit = params.slopeLimit;
     m_bucket = params.bucket;

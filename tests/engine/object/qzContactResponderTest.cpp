@@ -2,8 +2,10 @@
 
 #include "engine/object/qzContactResponder.h"
 #include "engine/object/qzEntity.h"
+#include "engine/object/qzPhysicsActor.h"
 #include "engine/physics/qzPhysicsWorld.h"
 #include "tests/engine/object/BodyTestSupport.h"
+#include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace {
 
@@ -66,6 +68,40 @@ TEST(qzContactResponderTest, OtherEntityCountsOnlyWithABodyOurMaskNames) {
     body->group = 1ull << 40;
     r.OnContact(&other, &ground);
     EXPECT_EQ(r.m_contactFlags, 2u);
+}
+
+// Two entities whose box bodies overlap in a world: the step's contacts reach the responder of the
+// one whose mask names the other, through its body, its entity and the installed handler.
+TEST(qzContactResponderTest, AStepsContactsReachTheEntitysResponder) {
+    PhysicsTestWorld t;
+    qzEntity lower, upper;
+    auto* lowerBody = new qzPhysicsActor();
+    auto* upperBody = new qzPhysicsActor();
+    lowerBody->SetFilter(1ull << 40, 0);
+    upperBody->SetFilter(1ull << 41, 1ull << 40);
+    ASSERT_TRUE(lower.AddComponent(lowerBody));
+    ASSERT_TRUE(upper.AddComponent(upperBody));
+    ASSERT_TRUE(lowerBody->CreateBoxBody(2, 0.5f, 2));
+    ASSERT_TRUE(upperBody->CreateBoxBody(0.5f, 0.5f, 0.5f));
+    lowerBody->Body()->setCollisionFlags(lowerBody->Body()->getCollisionFlags() |
+                                         btCollisionObject::CF_KINEMATIC_OBJECT);
+    upperBody->Body()->setCollisionFlags(upperBody->Body()->getCollisionFlags() |
+                                         btCollisionObject::CF_KINEMATIC_OBJECT);
+    lowerBody->SetPosition({0, 0, 0});
+    upperBody->SetPosition({0, 0.95f, 0}); // resting a little into the lower box
+    auto* responder = new qzContactResponder();
+    responder->m_body = upperBody;
+    responder->m_stopOnContact = 1;
+    responder->m_velocityY = -2.0f;
+    ASSERT_TRUE(upper.AddComponent(responder));
+    auto* ignoring = new qzContactResponder();
+    ignoring->m_body = lowerBody; // its mask names nobody
+    ASSERT_TRUE(lower.AddComponent(ignoring));
+
+    t.set.Step(1.0f / 60.0f);
+    EXPECT_EQ(responder->m_contactFlags, 2u);
+    EXPECT_EQ(responder->m_velocityY, 0.0f);
+    EXPECT_EQ(ignoring->m_contactFlags, 0u);
 }
 
 } // namespace

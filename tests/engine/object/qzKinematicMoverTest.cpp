@@ -53,11 +53,12 @@ struct qzKinematicMoverTest : ::testing::Test {
         mover->Owner()->PostStep();
     }
 
-    // A static box turned about y.
-    void AddTurnedBox(const btVector3& centre, const btVector3& half, float angle, uint64_t group) {
+    // A static box turned about an axis (y unless named).
+    void AddTurnedBox(const btVector3& centre, const btVector3& half, float angle, uint64_t group,
+                      const btVector3& axis = btVector3(0, 1, 0)) {
         TestActor* actor = t.AddStaticBox(centre, half, group, 0);
         btTransform at = actor->parts.body->getWorldTransform();
-        at.setRotation(btQuaternion(btVector3(0, 1, 0), angle));
+        at.setRotation(btQuaternion(axis, angle));
         actor->parts.body->setWorldTransform(at);
         t.world->DynamicsWorld()->updateSingleAabb(actor->parts.body);
     }
@@ -106,6 +107,63 @@ TEST_F(qzKinematicMoverTest, AGroundedWalkStepsOntoALowLedgeAndStaysGroundedOffI
     EXPECT_NEAR(highest, 0.7f, 0.03f);
     EXPECT_NEAR(mover->Position().x, 12.0f, 1e-3f);
     EXPECT_NEAR(mover->Position().y, 0.5f, 0.03f);
+}
+
+TEST_F(qzKinematicMoverTest, GroundSteeperThanTheSlopeLimitIsSlidDownAndIsNotGround) {
+    struct Case {
+        float degrees;
+        uint8_t slopeTest;
+        bool grounded;
+    };
+    // With the slope test on, the down sweep does not see steep ground at all; off, it slides on it.
+    for (const Case& c : {Case{20, 1, true}, Case{20, 0, true}, Case{60, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " " << int(c.slopeTest));
+        t.actors.clear();
+        characters.clear();
+        AddTurnedBox(btVector3(0, -0.5f, 0), btVector3(8, 0.5f, 3),
+                     c.degrees * static_cast<float>(M_PI) / 180.0f, kGround, btVector3(0, 0, 1));
+        qzKinematicMover* mover = Add({0, 3, 0}, {0.5f, 0.5f, 0.5f});
+        ASSERT_NE(mover, nullptr);
+        qzMoverParams params;
+        params.slopeLimit = 0.7f;
+        params.listener = &listener;
+        params.halfExtents = {0.5f, 0.5f, 0.5f};
+        mover->Init(params); // rebuilt with a slope limit
+        mover->SetPosition({0, 3, 0});
+        t.world->DynamicsWorld()->updateSingleAabb(mover->Body());
+        EXPECT_EQ(t.world->DynamicsWorld()->getNumCollisionObjects(), 2);
+        mover->m_slopeTest = c.slopeTest;
+        Walk(mover, {0, -4, 0});
+        EXPECT_EQ((mover->Owner()->ContactFlags() & qzKinematicMover::kBelow) != 0, c.grounded);
+        EXPECT_EQ(std::fabs(mover->Position().x) > 0.1f, !c.grounded) << mover->Position().x;
+        EXPECT_GT(mover->Position().y, -1.0f);
+    }
+}
+
+TEST_F(qzKinematicMoverTest, AGroundedWalkDoesNotClimbASteepRampDiagonally) {
+    t.AddStaticBox(btVector3(0, -1, 0), btVector3(20, 1, 20), kGround, 0); // floor, top at 0
+    AddTurnedBox(btVector3(4, 0, 0), btVector3(3, 0.5f, 10), static_cast<float>(M_PI) / 3.0f, kGround,
+                 btVector3(0, 0, 1)); // a 60 degree ramp rising towards +x
+    qzKinematicMover* mover = Add({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+    ASSERT_NE(mover, nullptr);
+    qzMoverParams params;
+    params.stepHeight = 0.5f;
+    params.slopeLimit = 0.7f;
+    params.listener = &listener;
+    params.halfExtents = {0.5f, 0.5f, 0.5f};
+    mover->Init(params);
+    mover->SetPosition({0, 0.5f, 0});
+    t.world->DynamicsWorld()->updateSingleAabb(mover->Body());
+    mover->m_slopeTest = 0;
+    Walk(mover, {0, -0.1f, 0});
+    ASSERT_TRUE(mover->Owner()->ContactFlags() & qzKinematicMover::kBelow);
+    float highest = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        Walk(mover, {0.3f, -0.01f, 0.3f});
+        highest = std::max(highest, mover->Position().y);
+    }
+    EXPECT_LT(highest, 0.6f);
+    EXPECT_GT(mover->Position().z, 5.0f); // it slid along the ramp as along a wall
 }
 
 TEST_F(qzKinematicMoverTest, RisingDropsGroundAtOnceAndTakesNoStepHeight) {
@@ -406,6 +464,27 @@ TEST(qzKinematicMoverLinkTest, LinkingTwiceMergesKindsAndSidesSpreadSidePushKind
     a.m_sidePushKinds = qzMoverLink::kNegativeZ;
     a.Link(chain.movers[2].get(), qzMoverLink::kPositiveX);
     EXPECT_EQ(chain.movers[2]->m_sidePushKinds, qzMoverLink::kNegativeZ | qzMoverLink::kPositiveX);
+}
+
+TEST(qzSlideTargetTest, TheRemainingLengthTurnsAlongTheSurface) {
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        btVector3 normal;
+        float tangent, normalFactor;
+        btVector3 expected;
+    };
+    const Case cases[] = {
+        {{-1, 0, 0}, 0, 1, {0, 0, 0}}, // straight into a wall: nothing left
+        {{-h, 0, h}, 0, 1, {1, 0, 1}}, // a wall at 45 degrees: along it
+        {{-h, 0, h}, 1, 1, {0, 0, 2}}, // the tangent factor adds the part along the normal
+        {{-h, 0, h}, 0, 0, {0, 0, 0}},
+        {{0, 1, 0}, 0, 1, {2, 0, 0}}, // a floor under a level move changes nothing
+    };
+    for (const Case& c : cases) {
+        const btVector3 target = qzSlideTarget(btVector3(2, 0, 0), btVector3(0, 0, 0), btVector3(1, 0, 0),
+                                               c.normal, c.tangent, c.normalFactor);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(target[k], c.expected[k], 1e-5f) << k;
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/object/qzEntity.h"
 #include "engine/object/qzKinematicMover.h"
 #include "engine/object/qzPhysicsCharacter.h"
+#include "engine/render/qzTransformStack.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace {
@@ -161,6 +165,30 @@ TEST_F(qzPhysicsCharacterWorldTest, DestroyingTheMoverLeavesItsBucketAndTheWorld
     // A second mover goes into the bucket its parameters name.
     ASSERT_TRUE(character.CreateMover(Params(0.5f, 0.5f, 0.5f, 3)));
     EXPECT_EQ(t.world->KinematicBodies().GetBucket(3).count, 1u);
+}
+
+TEST(qzPhysicsCharacterTest, ABodyInParentSpaceIsPlacedThroughItsParent) {
+    PhysicsTestWorld t;
+    qzEntity parent;
+    parent.SetPosition({10, 0, 0});
+    const float half = std::sqrt(0.5f);
+    parent.SetLocalRotation(Quat{0, 0, half, half}); // a quarter turn about z
+    auto* child = new qzEntity;
+    child->SetInheritFlags(qzEntity::kInheritBodyInParentSpace | qzTransformStack::kInheritTranslate |
+                           qzTransformStack::kInheritRotate);
+    parent.AddChildEntity(child);
+    auto* character = new qzPhysicsCharacter();
+    ASSERT_TRUE(child->AddComponent(character));
+    ASSERT_EQ(character->GetOwner(), child);
+    ASSERT_TRUE(character->CreateMover(Params(0.5f, 0.5f, 0.5f)));
+    character->SetPosition({1, 0, 0});
+    ExpectVec(character->Mover()->Position(), 10, 1, 0);
+    Vec3 p;
+    ExpectVec(*character->GetPosition(&p), 1, 0, 0);
+    Quat q;
+    character->GetRotation(&q);
+    EXPECT_NEAR(q.z, half, 1e-6f);
+    EXPECT_NEAR(q.w, half, 1e-6f);
 }
 
 } // namespace
