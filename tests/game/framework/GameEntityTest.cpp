@@ -442,3 +442,58 @@ TEST_F(GameEntityStateTest, CeilingsAreTilesOrCertainSolidObjects) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace entity_test;
+
+// Records where the entity asked to be drawn.
+class RecordingSprite : public SpriteGraphicBase {
+public:
+    void Draw(const FixedMat22& m, const FixedVec2& at, uint32_t, uint32_t, int32_t, uint32_t) override {
+        ++draws;
+        position = at;
+        matrix = m;
+    }
+    bool Load(const char*, bool, uint32_t) override { return true; }
+    bool LoadDefault(const char*) override { return true; }
+    uint32_t GetFrameCount() const override { return 1; }
+    void Unload() override {}
+    void SetFrame(uint32_t) override {}
+    const uint8_t* GetFrameData() const override { return nullptr; }
+    int draws = 0;
+    FixedVec2 position;
+    FixedMat22 matrix;
+};
+
+class Appearing : public SpawnInEffect {};
+
+TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
+    TestEnv env;
+    TestLayer layer;
+    layer.parallax = FixedVec2{kFixedHalf, kFixedHalf};
+    BoxEntity e(&env, &layer);
+    auto sprite = std::make_unique<RecordingSprite>();
+    RecordingSprite* rec = sprite.get();
+    e.sprite = std::move(sprite);
+    e.position = FixedVec2{FixedFromInt(200), FixedFromInt(100)};
+    const FixedVec2 camera{FixedFromInt(40), FixedFromInt(20)};
+    e.Draw(camera);
+    ASSERT_EQ(rec->draws, 1);
+    // Half parallax: 200 / 2 - 40 / 2 = 80, 100 / 2 - 20 / 2 = 40.
+    EXPECT_EQ(rec->position, (FixedVec2{FixedFromInt(80), FixedFromInt(40)}));
+    EXPECT_EQ(rec->matrix.m00, kFixedHalf) << "drawn at the layer's scale";
+    EXPECT_EQ(e.position, (FixedVec2{FixedFromInt(200), FixedFromInt(100)}))
+        << "the position is left as it was";
+
+    e.spawnInEffect = new Appearing();
+    e.spawnInEffect->phase = 1;
+    e.Draw(camera);
+    EXPECT_EQ(rec->draws, 1) << "hidden while the effect is in phase 0 or 1";
+    e.spawnInEffect->phase = 3;
+    e.Draw(camera);
+    EXPECT_EQ(rec->draws, 2);
+    EXPECT_EQ(e.spawnInEffect, nullptr) << "a finished effect is deleted";
+}
+
+} // namespace
