@@ -827,7 +827,6 @@ bool GameEntity::HasLineOfSight(GameEntity* entity, FixedVec2* outPoint, GameEnt
         if (x0 >= left && x0 <= right && y0 >= top && y0 <= bottom) {
             if (outPoint) *outPoint = start;
             if (outEntity) *outEntity = entity;
-            qzPrintf("LOS = FALSE\n");
             return true;
         }
         const Fixed endX = tileHit ? end.x : x1, endY = tileHit ? end.y : y1;

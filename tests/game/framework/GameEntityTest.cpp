@@ -6,6 +6,7 @@
 
 #include "game/framework/GameData.h"
 #include "game/framework/GameRandom.h"
+#include "game/framework/SpriteGraphic.h"
 #include "tests/game/framework/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -345,6 +346,154 @@ TEST_F(GameEntityTest, WallAheadAndLedges) {
     e->Place(187, 150);
     e->flags |= Entity2D::kFlag_FlipX;
     EXPECT_FALSE(e->IsWallAhead());
+}
+
+} // namespace
+
+namespace {
+
+using namespace entity_test;
+
+class GameEntityStateTest : public ::testing::Test {
+protected:
+    std::unique_ptr<BoxEntity> Make(int32_t px, int32_t py) {
+        auto e = std::make_unique<BoxEntity>(&env, &layer);
+        e->Place(px, py);
+        e->health = 3;
+        e->tileShading = 0;
+        return e;
+    }
+    TestEnv env;
+    TestLayer layer;
+};
+
+TEST_F(GameEntityStateTest, BlinkingAlternatesAlphaAndClearsHeldAttacksAtTheEnd) {
+    auto e = Make(100, 150);
+    AttackRecord hit(AttackRecord::kKind_EnemyContact, 0, 0, 0, 0, 0, 0, 200, 0, 0, 1);
+    ASSERT_TRUE(e->ReceiveAttack(hit));
+    e->blinkFrames = 8;
+    const uint8_t alphas[] = {31, 0, 0, 31, 31, 0, 0, 31}; // after the counter reaches 7, 6, ..., 0
+    for (uint8_t expected : alphas) {
+        EXPECT_EQ(e->receivedCount, 1);
+        e->Update();
+        EXPECT_EQ(e->alpha, expected) << int(e->blinkFrames);
+    }
+    EXPECT_EQ(e->receivedCount, 0);
+}
+
+TEST_F(GameEntityStateTest, OffscreenImmuneEntitiesIgnoreHitsOutsideTheInsetView) {
+    struct Case {
+        int32_t x;
+        uint16_t health;
+    };
+    for (const Case& c : {Case{300, 3}, Case{6, 3}, Case{8, 2}, Case{248, 2}, Case{250, 3}}) {
+        auto e = Make(c.x, 100);
+        e->offscreenImmune = 1;
+        ASSERT_TRUE(
+            e->ReceiveAttack(AttackRecord(AttackRecord::kKind_EnemyContact, 1, 0, 0, 0, 0, 0, 3, 0, 0, 1)));
+        e->ProcessReceivedAttacks();
+        EXPECT_EQ(e->health, c.health) << c.x;
+        if (c.health == 3) {
+            EXPECT_EQ(e->receivedCount, 0) << "an ignored hit goes at once";
+        }
+    }
+}
+
+TEST_F(GameEntityStateTest, TintFadesTowardsTheTargetAndClamps) {
+    auto e = Make(100, 150);
+    auto graphic = std::make_unique<SpriteGraphic>();
+    graphic->color = 0x000000;
+    SpriteGraphic* raw = graphic.get();
+    e->sprite = std::move(graphic);
+    e->targetColour = 0xFF8000;
+    e->fadeSpeed = 100 * kFixedOne;
+    EXPECT_FALSE(e->FadeTint());
+    EXPECT_EQ(raw->color, 0x646400u) << "each channel steps by 100 towards its target";
+    e->FadeTint();
+    EXPECT_TRUE(e->FadeTint());
+    EXPECT_EQ(raw->color, 0xFF8000u);
+    e->fadeTint = 0;
+    raw->color = 0;
+    EXPECT_FALSE(e->FadeTint());
+    EXPECT_EQ(raw->color, 0u);
+}
+
+TEST_F(GameEntityStateTest, CeilingsAreTilesOrCertainSolidObjects) {
+    auto e = Make(100, 140); // box top 124: the probes read row 118
+    EXPECT_FALSE(e->IsCeilingAbove());
+    struct Case {
+        uint32_t type;
+        uint8_t solid;
+        bool ceiling;
+    };
+    for (const Case& c : {Case{25, 1, true}, Case{137, 1, true}, Case{24, 1, false}, Case{86, 0, false}}) {
+        auto* block = new BoxEntity(&env, &layer);
+        block->Place(100, 120);
+        block->box = TileBody{0, 0, 0, 0, -8, 8, -8, 0};
+        block->objectType = c.type;
+        block->solidMode = c.solid;
+        layer.objects.Append(block);
+        EXPECT_EQ(e->IsCeilingAbove(), c.ceiling) << c.type;
+        layer.objects.DeleteAll();
+    }
+    e->Place(195, 100); // under the wall's top at y 80
+    e->box.top = -14;
+    EXPECT_TRUE(e->IsCeilingAbove());
+}
+
+} // namespace
+
+namespace {
+
+using namespace entity_test;
+
+// Records where the entity asked to be drawn.
+class RecordingSprite : public SpriteGraphicBase {
+public:
+    void Draw(const FixedMat22& m, const FixedVec2& at, uint32_t, uint32_t, int32_t, uint32_t) override {
+        ++draws;
+        position = at;
+        matrix = m;
+    }
+    bool Load(const char*, bool, uint32_t) override { return true; }
+    bool LoadDefault(const char*) override { return true; }
+    uint32_t GetFrameCount() const override { return 1; }
+    void Unload() override {}
+    void SetFrame(uint32_t) override {}
+    const uint8_t* GetFrameData() const override { return nullptr; }
+    int draws = 0;
+    FixedVec2 position;
+    FixedMat22 matrix;
+};
+
+class Appearing : public SpawnInEffect {};
+
+TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
+    TestEnv env;
+    TestLayer layer;
+    layer.parallax = FixedVec2{kFixedHalf, kFixedHalf};
+    BoxEntity e(&env, &layer);
+    auto sprite = std::make_unique<RecordingSprite>();
+    RecordingSprite* rec = sprite.get();
+    e.sprite = std::move(sprite);
+    e.position = FixedVec2{FixedFromInt(200), FixedFromInt(100)};
+    const FixedVec2 camera{FixedFromInt(40), FixedFromInt(20)};
+    e.Draw(camera);
+    ASSERT_EQ(rec->draws, 1);
+    // Half parallax: 200 / 2 - 40 / 2 = 80, 100 / 2 - 20 / 2 = 40.
+    EXPECT_EQ(rec->position, (FixedVec2{FixedFromInt(80), FixedFromInt(40)}));
+    EXPECT_EQ(rec->matrix.m00, kFixedHalf) << "drawn at the layer's scale";
+    EXPECT_EQ(e.position, (FixedVec2{FixedFromInt(200), FixedFromInt(100)}))
+        << "the position is left as it was";
+
+    e.spawnInEffect = new Appearing();
+    e.spawnInEffect->phase = 1;
+    e.Draw(camera);
+    EXPECT_EQ(rec->draws, 1) << "hidden while the effect is in phase 0 or 1";
+    e.spawnInEffect->phase = 3;
+    e.Draw(camera);
+    EXPECT_EQ(rec->draws, 2);
+    EXPECT_EQ(e.spawnInEffect, nullptr) << "a finished effect is deleted";
 }
 
 } // namespace
