@@ -1,0 +1,54 @@
+#include "game/framework/ParticleEmitter.h"
+
+#include "engine/core/qzLog.h"
+#include "game/framework/GameRandom.h"
+#include "game/framework/ScenePaletteNode.h"
+
+namespace {
+constexpr const char* kBurnPalette = "master_global_palette_1.scn";
+}
+
+ParticleEmitter::ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count,
+                                 Fixed layerPriority)
+    : Q2dEntityEmitter(scene, animationName, count) {
+    objectType = kObjectType;
+    flags &= ~kFlag_Persistent;
+    selfDelete = 1;
+    const int32_t drawDepth = -int32_t(depthBias) - layerPriority / kFixedOne;
+    depth = uint32_t(drawDepth);
+    particles->depthKeyMin = particles->depthKeyMax = uint8_t(drawDepth);
+    qzPrintf("Creating ParticleEmitter from %s\n", animationName ? animationName : "");
+}
+
+ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
+                                  const FixedVec2& velocity, const TileBody& hurtBox) {
+    constexpr int32_t kInset = 5;
+    const char* name = GameRand() % 4 == 0 ? "flames.anm" : "smoke.anm";
+    auto* emitter = new ParticleEmitter(scene, name, 12, layerPriority);
+    Particles2D& set = *emitter->particles;
+    ScenePaletteNode* palette = nullptr;
+    if (AcquirePaletteByName(palette, kBurnPalette)) {
+        set.SetPalette(palette);
+        palette->Drop();
+    }
+    set.paletteRow = 12;
+    emitter->SetPosition(position);
+    emitter->velocity = FixedVec2{};
+    emitter->acceleration = FixedVec2{};
+    set.spawnBox[0] = FixedFromInt(hurtBox.left + kInset);
+    set.spawnBox[1] = FixedFromInt(hurtBox.top + kInset);
+    set.spawnBox[2] = FixedFromInt(hurtBox.right - kInset);
+    set.spawnBox[3] = FixedFromInt(hurtBox.bottom - kInset);
+    set.lifetimeMin = 35;
+    set.lifetimeMax = 49;
+    set.acceleration = FixedVec2{0, -128};
+    set.velocityBox[0] = velocity.x / 4 - kFixedHalf;
+    set.velocityBox[1] = velocity.y / 4 - kFixedHalf;
+    set.velocityBox[2] = velocity.x / 4 + kFixedHalf;
+    set.velocityBox[3] = velocity.y / 4 + kFixedHalf;
+    set.animationMode = Particles2D::kAnim_ByAge;
+    set.emissionMode = Particles2D::kEmit_Count;
+    set.emissionCount = 2;
+    set.rate = 2 * kFixedOne;
+    return emitter;
+}

@@ -1,0 +1,27 @@
+// The base of the game's particle effects in a level: an emitter entity that does not persist, ends by
+// itself once a finite set has finished, and draws at a depth taken from its layer's priority.
+#pragma once
+
+#include <cstdint>
+
+#include "game/framework/Q2dEntityEmitter.h"
+#include "game/framework/TileBody.h"
+
+class ParticleEmitter : public Q2dEntityEmitter {
+public:
+    static constexpr uint32_t kObjectType = 5;
+    static constexpr int16_t kDefaultDepthBias = 99;
+
+    // layerPriority is the layer's priority in Fixed units; the emitter and its particles draw at
+    // -99 - priority / 4096.
+    ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count, Fixed layerPriority);
+
+    uint8_t tileCollision = 0;
+    int16_t depthBias = kDefaultDepthBias;
+};
+
+// The flames or smoke of a burning entity at position, moving with it at a quarter of its velocity,
+// spawned over its hurt box inset by 5 px, in row 12 of the global palette: two particles at once, then
+// the emitter ends by itself. The caller files it into its layer's effect list.
+ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
+                                  const FixedVec2& velocity, const TileBody& hurtBox);
