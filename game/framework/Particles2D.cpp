@@ -152,26 +152,42 @@ void Particles2D::Kill(Particle2D& p) {
     ++freeCount;
 }
 
-void Particles2D::StepFrame(Particle2D& p) {
-    switch (animationMode) {
-    case kAnim_ByAge: {
-        // Fewer lifetime frames than animation frames, or no frames, hold frame 0.
-        const uint32_t perFrame = frameCount ? p.lifetime / frameCount : 0;
-        p.frame = perFrame ? uint8_t(std::min<uint32_t>(p.age / perFrame, frameCount - 1u)) : 0;
+inline void Particles2D::StepFrameByAge(Particle2D& p) const {
+    // Fewer lifetime frames than animation frames, or no frames, hold frame 0. lifetime / frameCount
+    // by the reciprocal is exact for 16-bit lifetimes; the age's frame is checked against the
+    // current one and the next before dividing.
+    const uint32_t perFrame = uint32_t((uint64_t(p.lifetime) * m_frameReciprocal) >> 32);
+    if (perFrame == 0) {
+        p.frame = 0;
         return;
     }
+    const uint32_t last = frameCount - 1u;
+    const uint32_t age = p.age;
+    const uint32_t f = p.frame;
+    if (f <= last && f * perFrame <= age) {
+        if (f == last || age < (f + 1) * perFrame) return;
+        if (f + 1 == last || age < (f + 2) * perFrame) {
+            p.frame = uint8_t(f + 1);
+            return;
+        }
+    }
+    p.frame = uint8_t(std::min<uint32_t>(age / perFrame, last));
+}
+
+inline void Particles2D::StepFrame(Particle2D& p, uint32_t& mode) const {
+    switch (mode) {
     case kAnim_Loop:
     case kAnim_Once:
     case kAnim_LoopRange:
         if (++p.frameTick < frameTicks) return;
         p.frameTick = 0;
         ++p.frame;
-        if (animationMode == kAnim_Loop) {
+        if (mode == kAnim_Loop) {
             if (p.frame >= frameCount) p.frame = 0;
         } else if (p.frame > lastFrame) {
-            if (animationMode == kAnim_Once) {
+            if (mode == kAnim_Once) {
                 p.frame = lastFrame;
-                animationMode = kAnim_Fixed; // the whole set holds from now on
+                mode = kAnim_Fixed; // the whole set holds from now on
             } else {
                 p.frame = firstFrame;
             }
@@ -201,37 +217,89 @@ void Particles2D::ApplyMotion(Particle2D& p) {
     }
 }
 
-void Particles2D::Simulate() {
-    for (uint32_t i = 0; i < capacity; ++i) {
-        Particle2D& p = particles[i];
-        if (p.lifetime == 0) continue;
-        ++p.age;
-        if (killMode != kKill_Faded && p.age >= p.lifetime) {
-            Kill(p);
+template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::SimulateAs(uint32_t& mode) {
+    // The set-wide values are read once: stores into the records could otherwise alias them.
+    const Fixed ax = acceleration.x, ay = acceleration.y;
+    const bool reset = resetFade != 0;
+    const uint16_t start = startFade;
+    const FixedVec2 emitter = emitterPosition;
+    const int64_t nearLimit = killDistance;
+    uint32_t freed = 0;
+    for (Particle2D *p = particles.data(), *end = p + capacity; p != end; ++p) {
+        if (p->lifetime == 0) continue;
+        const uint16_t age = ++p->age;
+        if (kKill != kKill_Faded && age >= p->lifetime) {
+            p->lifetime = 0;
+            ++freed;
             continue;
         }
-        StepFrame(p);
-        if (motionFlags) ApplyMotion(p);
-        p.velocity.x = FixedWrapAdd(p.velocity.x, acceleration.x);
-        p.velocity.y = FixedWrapAdd(p.velocity.y, acceleration.y);
-        p.position.x = FixedWrapAdd(p.position.x, p.velocity.x);
-        p.position.y = FixedWrapAdd(p.position.y, p.velocity.y);
-        p.scale.x = FixedWrapAdd(p.scale.x, p.scaleVelocity.x);
-        p.scale.y = FixedWrapAdd(p.scale.y, p.scaleVelocity.y);
-        p.angle = uint16_t(p.angle + p.spin);
-        if (resetFade) {
-            p.fade = startFade;
-        } else if (p.fadeStep != 0) {
-            p.fade = uint16_t(std::max(int32_t(p.fade) + p.fadeStep, 0));
-        }
-        if (killMode == kKill_Faded && p.fade == 0) {
-            Kill(p);
-        } else if (killMode == kKill_Near) {
-            const int64_t dx = int64_t(emitterPosition.x) - p.position.x;
-            const int64_t dy = int64_t(emitterPosition.y) - p.position.y;
-            if (int64_t(FixedSqrt64(uint64_t(4 * (dx * dx + dy * dy)))) < killDistance) Kill(p);
+        if (kFrames == kAnim_ByAge)
+            StepFrameByAge(*p);
+        else if (kFrames != kAnim_Fixed)
+            StepFrame(*p, mode);
+        if (kMotion) ApplyMotion(*p);
+        p->velocity.x = FixedWrapAdd(p->velocity.x, ax);
+        p->velocity.y = FixedWrapAdd(p->velocity.y, ay);
+        p->position.x = FixedWrapAdd(p->position.x, p->velocity.x);
+        p->position.y = FixedWrapAdd(p->position.y, p->velocity.y);
+        p->scale.x = FixedWrapAdd(p->scale.x, p->scaleVelocity.x);
+        p->scale.y = FixedWrapAdd(p->scale.y, p->scaleVelocity.y);
+        p->angle = uint16_t(p->angle + p->spin);
+        // A step of 0 leaves the fade as it is, so the floor needs no test of the step.
+        p->fade = reset ? start : uint16_t(std::max(int32_t(p->fade) + p->fadeStep, 0));
+        if (kKill == kKill_Faded) {
+            if (p->fade == 0) {
+                p->lifetime = 0;
+                ++freed;
+            }
+        } else if (kKill == kKill_Near) {
+            const int64_t dx = int64_t(emitter.x) - p->position.x;
+            const int64_t dy = int64_t(emitter.y) - p->position.y;
+            if (int64_t(FixedSqrt64(uint64_t(4 * (dx * dx + dy * dy)))) < nearLimit) {
+                p->lifetime = 0;
+                ++freed;
+            }
         }
     }
+    return freed;
+}
+
+template <uint32_t kKill> uint32_t Particles2D::SimulateKill(uint32_t& mode) {
+    // Fixed and random frames never step; the others step by age or by ticks.
+    const uint32_t frames = mode == kAnim_Fixed || mode == kAnim_Random ? kAnim_Fixed
+                            : mode == kAnim_ByAge                       ? kAnim_ByAge
+                                                                        : kAnim_Loop;
+    const bool motion = motionFlags != 0;
+    switch (frames) {
+    case kAnim_ByAge:
+        return motion ? SimulateAs<kKill, kAnim_ByAge, true>(mode)
+                      : SimulateAs<kKill, kAnim_ByAge, false>(mode);
+    case kAnim_Loop:
+        return motion ? SimulateAs<kKill, kAnim_Loop, true>(mode)
+                      : SimulateAs<kKill, kAnim_Loop, false>(mode);
+    default:
+        return motion ? SimulateAs<kKill, kAnim_Fixed, true>(mode)
+                      : SimulateAs<kKill, kAnim_Fixed, false>(mode);
+    }
+}
+
+void Particles2D::Simulate() {
+    m_frameReciprocal = frameCount ? 0xFFFFFFFFull / frameCount + 1 : 0;
+    uint32_t mode = animationMode;
+    uint32_t freed;
+    switch (killMode) {
+    case kKill_Faded:
+        freed = SimulateKill<kKill_Faded>(mode);
+        break;
+    case kKill_Near:
+        freed = SimulateKill<kKill_Near>(mode);
+        break;
+    default:
+        freed = SimulateKill<kKill_Lifetime>(mode);
+        break;
+    }
+    animationMode = mode;
+    freeCount = uint16_t(freeCount + freed);
     resetFade = 0;
 }
 

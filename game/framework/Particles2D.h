@@ -127,8 +127,16 @@ public:
     uint8_t renderFlags = 0;
 
 private:
-    void StepFrame(Particle2D& p);
+    // The simulation loop made for one end rule, with or without frame stepping and motion; returns
+    // the slots it freed.
+    template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t SimulateAs(uint32_t& mode);
+    template <uint32_t kKill> uint32_t SimulateKill(uint32_t& mode);
+    // The frame rule of mode; play-once switches mode to fixed when it ends.
+    void StepFrame(Particle2D& p, uint32_t& mode) const;
+    void StepFrameByAge(Particle2D& p) const;
     void DrawParticle(const Particle2D& p, const FixedVec2& camera, const FixedMat22& matrix,
                       int32_t layerKey, uint32_t drawColour, uint32_t alpha);
     const uint16_t* PaletteRowColours() const;
+
+    uint64_t m_frameReciprocal = 0; // ceil(2^32 / frameCount), 0 without frames
 };

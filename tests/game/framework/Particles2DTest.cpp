@@ -98,6 +98,11 @@ TEST(Particles2D, FramesByAgeStepEveryTenthOfALifeAndHoldTheLast) {
             seen.push_back(set.particles[0].frame);
         }
         EXPECT_EQ(seen, c.framesAtAges);
+        // A frame set ahead of the age is put back by the age.
+        set.particles[0].frame = 3;
+        set.particles[0].age = 10;
+        set.Simulate();
+        EXPECT_EQ(set.particles[0].frame, c.framesAtAges[2]);
     }
 }
 
