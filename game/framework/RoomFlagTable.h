@@ -1,0 +1,55 @@
+// The level's one-frame message board: posts under a (bank, id) key become visible to every reader in
+// the next frame and are gone the frame after. The first poster of a frame wins.
+#pragma once
+
+#include <cstdint>
+
+struct RoomFlag {
+    static constexpr uint32_t kPayloadSize = 32;
+
+    RoomFlag() = default;
+    // A general post: the two 64-bit words at payload bytes 16 and 24.
+    RoomFlag(uint64_t wordA, uint64_t wordB);
+
+    void Clear();
+    // The 32 payload bytes into out.
+    void CopyPayload(uint8_t* out) const;
+
+    uint8_t Value() const { return payload[0]; }
+    uint32_t Bank1Word(uint32_t n) const;   // n 0 or 1: bytes 8, 12
+    uint64_t GeneralWord(uint32_t n) const; // n 0 or 1: bytes 16, 24
+
+    uint8_t state = 0; // 0 posted this frame, 1 visible
+    uint8_t payload[kPayloadSize] = {};
+};
+
+class RoomFlagTable {
+public:
+    static constexpr uint32_t kBanks = 4;
+    static constexpr uint32_t kIds = 256;
+    static constexpr uint32_t kEntries = kBanks * kIds;
+
+    RoomFlagTable() = default;
+    ~RoomFlagTable();
+    RoomFlagTable(const RoomFlagTable&) = delete;
+    RoomFlagTable& operator=(const RoomFlagTable&) = delete;
+
+    // Each is refused (false, logged) for bank > 3 or id > 255, and ignored (false) when the key holds a
+    // record already.
+    bool Post(uint32_t bank, uint32_t id, uint64_t wordA, uint64_t wordB);
+    bool PostValue(uint32_t bank, uint32_t id, uint8_t value);
+    bool PostBank1(uint32_t id, uint32_t wordA, uint32_t wordB);
+
+    // The visible record of a key, none otherwise.
+    RoomFlag* GetVisible(uint32_t bank, uint32_t id);
+    // The record of an entry whatever its state.
+    RoomFlag* Entry(uint32_t index) { return index < kEntries ? m_entries[index] : nullptr; }
+
+    // Once per frame: posted records become visible, visible ones are deleted.
+    void Sweep();
+
+private:
+    RoomFlag* NewEntry(uint32_t bank, uint32_t id);
+
+    RoomFlag* m_entries[kEntries] = {};
+};

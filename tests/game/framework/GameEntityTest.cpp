@@ -1,0 +1,330 @@
+#include "game/framework/GameEntity.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/framework/GameData.h"
+#include "game/framework/GameRandom.h"
+#include "tests/game/framework/GameEntityTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace entity_test;
+
+class GameEntityTest : public ::testing::Test {
+protected:
+    std::unique_ptr<BoxEntity> Make(int32_t px, int32_t py) {
+        auto e = std::make_unique<BoxEntity>(&env, &layer);
+        e->Place(px, py);
+        e->health = 3;
+        e->tileShading = 0;
+        return e;
+    }
+    static AttackRecord Whip(const Entity2D& from, uint32_t kind = AttackRecord::kKind_HairWhip,
+                             uint16_t damage = 1) {
+        return AttackRecord(kind, damage, from.position.x, from.position.y, kFixedOne, 0, 0, 4, 0, 0, 0);
+    }
+
+    TestEnv env;
+    TestLayer layer;
+};
+
+TEST_F(GameEntityTest, HairWhipFreezesBothThenTheCopyLingersGuardPlusEight) {
+    auto attacker = Make(90, 150);
+    auto target = Make(100, 150);
+    const AttackRecord swing = Whip(*attacker);
+    ASSERT_TRUE(attacker->DeliverAttack(*target, swing, false));
+    EXPECT_EQ(attacker->hitStopFrames, 4);
+    EXPECT_FALSE(target->ReceiveAttack(swing)) << "one swing lands once";
+    EXPECT_EQ(target->receivedHead->guardFrames, 5) << "a repeated delivery feeds the held copy";
+    target->receivedHead->guardFrames = 4;
+
+    target->velocity.x = kFixedOne;
+    target->Update(); // the hit applies; this frame still moves
+    EXPECT_EQ(target->health, 2);
+    EXPECT_EQ(target->state, GameEntity::kState_Hurt);
+    EXPECT_EQ(target->hitStopFrames, 4);
+    const FixedVec2 frozenAt = target->position;
+    for (int i = 0; i < 4; ++i) target->Update();
+    EXPECT_EQ(target->position, frozenAt) << "hit-stop freezes movement";
+    for (int i = 0; i < 12; ++i) target->Update();
+    EXPECT_EQ(target->receivedCount, 1) << "guard 4 + 8 frames";
+    target->Update();
+    EXPECT_EQ(target->receivedCount, 0);
+    EXPECT_NE(target->position, frozenAt);
+
+    // A new swing while blinking is refused; a quiet or non-whip delivery does not freeze the attacker.
+    target->blinkFrames = 3;
+    EXPECT_FALSE(target->ReceiveAttack(Whip(*attacker)));
+    target->blinkFrames = 0;
+    attacker->hitStopFrames = 0;
+    EXPECT_TRUE(attacker->DeliverAttack(*target, Whip(*attacker), true));
+    EXPECT_TRUE(attacker->DeliverAttack(*target, Whip(*attacker, AttackRecord::kKind_Fire), false));
+    EXPECT_EQ(attacker->hitStopFrames, 0);
+}
+
+TEST_F(GameEntityTest, DamageKillsAtHealthAndDeadEntitiesIgnoreFurtherHits) {
+    struct Case {
+        uint16_t health, damage;
+        uint16_t healthAfter;
+        uint8_t stateAfter;
+    };
+    const Case cases[] = {{3, 1, 2, GameEntity::kState_Hurt},
+                          {3, 3, 0, GameEntity::kState_Dead},
+                          {3, 9, 0, GameEntity::kState_Dead},
+                          {0, 1, 0, GameEntity::kState_Idle}};
+    for (const Case& c : cases) {
+        auto source = Make(90, 150);
+        auto e = Make(100, 150);
+        e->health = c.health;
+        e->state = GameEntity::kState_Idle;
+        e->velocity = FixedVec2{4096, 4096};
+        ASSERT_TRUE(e->ReceiveAttack(Whip(*source, AttackRecord::kKind_EnemyContact, c.damage)));
+        EXPECT_TRUE(e->ProcessReceivedAttacks());
+        EXPECT_EQ(e->health, c.healthAfter) << c.health << " - " << c.damage;
+        EXPECT_EQ(e->state, c.stateAfter) << c.health << " - " << c.damage;
+        if (c.stateAfter == GameEntity::kState_Dead) {
+            EXPECT_EQ(e->velocity, FixedVec2{});
+        }
+    }
+}
+
+TEST_F(GameEntityTest, KnockbackTurnsAndDecaysBy409) {
+    auto source = Make(120, 150); // behind a right-facing entity
+    auto e = Make(100, 150);
+    e->turnOnHit = 1;
+    AttackRecord hit(AttackRecord::kKind_EnemyContact, 1, source->position.x, source->position.y, -3, 0, 1000,
+                     0, 0, 0, 1);
+    ASSERT_TRUE(e->ReceiveAttack(hit));
+    e->ProcessReceivedAttacks();
+    EXPECT_EQ(e->flags & Entity2D::kFlag_FlipX, 0u) << "turned to face the source on its right";
+    EXPECT_EQ(e->pushVelocity.x, -1000) << "direction normalised before the strength";
+    e->SetPushVelocity(1000, -1000);
+    const Fixed expected[] = {591, 182, 0, 0};
+    for (Fixed v : expected) {
+        const FixedVec2 before = e->position;
+        e->Move();
+        EXPECT_EQ(e->pushVelocity.x, v);
+        EXPECT_EQ(e->pushVelocity.y, -v);
+        EXPECT_EQ(e->position.x - before.x, v);
+    }
+}
+
+TEST_F(GameEntityTest, FallSpeedIsCappedAtEightPixelsAfterAcceleration) {
+    struct Case {
+        Fixed vy, ay, after;
+    };
+    const Case cases[] = {
+        {40000, 1024, 32768}, {32000, 1024, 32768}, {30000, 1024, 31024}, {50000, 0, 32768}};
+    for (const Case& c : cases) {
+        auto e = Make(100, 20);
+        e->velocity.y = c.vy;
+        e->acceleration.y = c.ay;
+        e->Update();
+        EXPECT_EQ(e->velocity.y, c.after) << c.vy;
+    }
+}
+
+TEST_F(GameEntityTest, BoxResolutionBySide) {
+    struct Case {
+        const char* what;
+        int16_t x, y, prevX, prevY;
+        uint32_t bits;
+        int16_t outX, outY;
+    };
+    // O spans x 90..110, y 90..110; B is x -4..4, y -8..0 about its position (grown by a pixel).
+    const Case cases[] = {
+        {"from the left", 87, 105, 80, 105, 2, 85, 105},
+        {"from the right", 113, 105, 120, 105, 1, 115, 105},
+        {"from above", 100, 92, 100, 85, 8, 100, 89},
+        {"corner of 1 px from the left", 87, 90, 80, 90, 0, 87, 90},
+        {"from below: top by pT - 4", 100, 116, 100, 125, 4, 100, 115},
+        {"apart", 60, 60, 60, 60, 0, 60, 60},
+    };
+    auto e = Make(0, 0);
+    const TileBody other{100, 100, 100, 100, -10, 10, -10, 10};
+    for (const Case& c : cases) {
+        TileBody b{c.x, c.y, c.prevX, c.prevY, -4, 4, -8, 0};
+        EXPECT_EQ(e->ResolveBoxOverlap(b, other), c.bits) << c.what;
+        EXPECT_EQ(b.x, c.outX) << c.what;
+        EXPECT_EQ(b.y, c.outY) << c.what;
+    }
+}
+
+TEST_F(GameEntityTest, SolidCarriesWhatStandsOnIt) {
+    auto solid = Make(100, 110);
+    solid->box = TileBody{0, 0, 0, 0, -10, 10, -20, 0};
+    solid->solidMode = 1;
+    solid->velocity = FixedVec2{8192, 0};
+    solid->position.x += 0x123; // the fraction the rider takes
+    auto rider = Make(100, 92);
+    rider->previousPosition.y = FixedFromInt(85);
+    rider->velocity.y = 4096;
+    solid->CollideAsSolid(*rider);
+    EXPECT_EQ(rider->solidContacts, 8);
+    EXPECT_EQ(solid->solidContacts, 4);
+    EXPECT_EQ(rider->carryOffset, solid->velocity);
+    EXPECT_EQ(rider->velocity.y, 0);
+    EXPECT_EQ(rider->position.y, FixedFromInt(89));
+    rider->Move();
+    EXPECT_EQ(rider->position.x, FixedFromInt(102)) << "the carry is added once by the move";
+
+    rider->ignoresSolids = 1;
+    rider->solidContacts = 0;
+    rider->Place(100, 92);
+    solid->CollideAsSolid(*rider);
+    EXPECT_EQ(rider->solidContacts, 0);
+}
+
+TEST_F(GameEntityTest, TilesStopAFallAndWaterChangesGravity) {
+    auto e = Make(100, 163); // 4 px into the floor's top at 160
+    e->previousPosition.y = FixedFromInt(150);
+    e->velocity.y = 8192;
+    EXPECT_NE(e->CollideWithTiles() & GameEntity::kContact_Bottom, 0u);
+    EXPECT_EQ(e->position.y, FixedFromInt(159) | 0xFFF);
+    EXPECT_EQ(e->velocity.y, 0);
+
+    struct Case {
+        int32_t x, y;
+        Fixed ay;
+    };
+    const Case cases[] = {{40, 140, -410}, {100, 120, 1024}, {40, 111, -1024}};
+    for (const Case& c : cases) {
+        auto body = Make(c.x, c.y);
+        body->velocity.y = 16384;
+        body->ApplyGravity();
+        EXPECT_EQ(body->acceleration.y, c.ay) << c.x << "," << c.y;
+    }
+    auto e2 = Make(40, 103); // body mid-point 95, the water starts at 96
+    e2->velocity.y = 1000;
+    e2->ApplyGravity();
+    EXPECT_EQ(e2->acceleration.y, 0) << "floats at the surface";
+}
+
+TEST_F(GameEntityTest, ShadeFromShadowTilesAtTheFront) {
+    struct Case {
+        int32_t x;
+        uint8_t shade;
+    };
+    const Case cases[] = {{100, 255 - 96}, {110, 255 - 96 - 96}, {40, 255}};
+    for (const Case& c : cases) {
+        auto e = Make(c.x, 159);
+        e->ApplyTileShade();
+        EXPECT_EQ(e->shade, c.shade) << c.x;
+    }
+}
+
+TEST_F(GameEntityTest, LineOfSightIsTrueWhenBlocked) {
+    LogCapture log;
+    auto viewer = Make(100, 150);
+    FixedVec2 at;
+    GameEntity* met = &*viewer;
+    EXPECT_TRUE(viewer->HasLineOfSight(nullptr, &at, &met, FixedFromInt(100), FixedFromInt(150),
+                                       FixedFromInt(250), FixedFromInt(150)));
+    EXPECT_GE(FixedToInt(at.x), 190);
+    EXPECT_LE(FixedToInt(at.x), 193);
+    EXPECT_EQ(met, nullptr);
+    EXPECT_TRUE(log.Contains("LOS = FALSE"));
+
+    EXPECT_FALSE(viewer->HasLineOfSight(nullptr, &at, &met, FixedFromInt(100), FixedFromInt(150),
+                                        FixedFromInt(180), FixedFromInt(140)));
+    EXPECT_EQ(at, (FixedVec2{FixedFromInt(180), FixedFromInt(140)}));
+
+    auto wall = Make(150, 150);
+    EXPECT_TRUE(viewer->HasLineOfSight(&*wall, &at, &met, FixedFromInt(100), FixedFromInt(145),
+                                       FixedFromInt(180), FixedFromInt(145)));
+    EXPECT_EQ(met, &*wall);
+    EXPECT_EQ(at.x, FixedFromInt(146));
+    EXPECT_TRUE(viewer->HasLineOfSight(&*wall, &at, &met, FixedFromInt(150), FixedFromInt(145),
+                                       FixedFromInt(180), FixedFromInt(145)))
+        << "starting inside the box";
+    EXPECT_EQ(at.x, FixedFromInt(150));
+    EXPECT_TRUE(viewer->HasLineOfSight(nullptr, &at, &met, 4096, 4096, 4096, 4096)) << "no length";
+}
+
+TEST_F(GameEntityTest, DropRowsFollowTheSlotsHealthAndMagic) {
+    struct Case {
+        uint8_t health, magic;
+        int gem, magicChance, heart;
+    };
+    const Case cases[] = {{2, 20, 25, 4, 24}, {6, 4, 25, 24, 4}, {12, 20, 50, 3, 3}, {6, 10, 45, 4, 6}};
+    GameSrand(7);
+    for (const Case& c : cases) {
+        int counts[4] = {};
+        constexpr int kRolls = 20000;
+        for (int i = 0; i < kRolls; ++i) ++counts[GameEntity::ChooseDrop(c.health, c.magic, 12, 20).kind];
+        EXPECT_NEAR(counts[DropChoice::kGem] * 100.0 / kRolls, c.gem, 1.5)
+            << int(c.health) << "/" << int(c.magic);
+        EXPECT_NEAR(counts[DropChoice::kMagic] * 100.0 / kRolls, c.magicChance, 1.5);
+        EXPECT_NEAR(counts[DropChoice::kHeart] * 100.0 / kRolls, c.heart, 1.5);
+    }
+
+    // The drop lands at the entity on its layer with depth 1; without an item factory nothing drops.
+    GameData& data = GameData::Get();
+    data.Block()[224 + data.CurrentSlot()] = 2;
+    auto enemy = Make(100, 150);
+    static int made = 0;
+    GameEntity::s_createDrop = [](GameEntity& owner, const DropChoice&) -> GameEntity* {
+        ++made;
+        return new BoxEntity(owner.environment, owner.layer);
+    };
+    for (int i = 0; i < 50; ++i) enemy->DropItem();
+    GameEntity::s_createDrop = nullptr;
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(layer.objects.count, made);
+    EXPECT_EQ(layer.objects.head->depth, 1u);
+    EXPECT_EQ(layer.objects.head->position, enemy->position);
+    enemy->DropItem();
+    EXPECT_EQ(layer.objects.count, made);
+}
+
+TEST_F(GameEntityTest, HelpersAndRandomRange) {
+    auto e = Make(101, 157);
+    e->SnapToGrid(2);
+    EXPECT_EQ(e->position, (FixedVec2{FixedFromInt(100), FixedFromInt(162)}));
+    e->Place(102, 160);
+    e->SnapToGrid(0);
+    EXPECT_EQ(e->position, (FixedVec2{FixedFromInt(104), FixedFromInt(160)}));
+
+    e->maxHealth = 5;
+    e->health = 4;
+    e->Heal(3);
+    EXPECT_EQ(e->health, 5);
+    EXPECT_EQ(e->AddHealth(1), 5);
+
+    EXPECT_EQ(GameEntity::RandomIntInRange(7, 7), 7);
+    EXPECT_EQ(GameEntity::RandomIntInRange(7, 3), 7);
+    for (int i = 0; i < 200; ++i) {
+        const int32_t small = GameEntity::RandomIntInRange(-3, 4);
+        EXPECT_GE(small, -3);
+        EXPECT_LT(small, 4);
+        const int32_t wide = GameEntity::RandomIntInRange(0, 100000);
+        EXPECT_GE(wide, 0);
+        EXPECT_LT(wide, 100000);
+    }
+
+    env.flags.PostBank1(9, 1, 2);
+    EXPECT_EQ(e->GetRoomFlagBank1(9), nullptr) << "not visible in the frame it was posted";
+    env.flags.Sweep();
+    ASSERT_NE(e->GetRoomFlagBank1(9), nullptr);
+    EXPECT_EQ(e->GetRoomFlagBank1(9)->Bank1Word(1), 2u);
+
+    e->flags |= Entity2D::kFlag_FlipX;
+    EXPECT_TRUE(e->IsFacingX(FixedFromInt(50)));
+    EXPECT_FALSE(e->IsFacingX(FixedFromInt(150)));
+    EXPECT_EQ(e->SignByFacing(5), -5);
+}
+
+TEST_F(GameEntityTest, WallAheadAndLedges) {
+    auto e = Make(187, 150); // box right edge at 191, the wall starts at 192
+    EXPECT_TRUE(e->IsWallAhead());
+    e->Place(187, 70);
+    EXPECT_FALSE(e->IsWallAhead()) << "the feet row 70 is above the wall";
+    e->Place(187, 150);
+    e->flags |= Entity2D::kFlag_FlipX;
+    EXPECT_FALSE(e->IsWallAhead());
+}
+
+} // namespace
