@@ -1,6 +1,8 @@
 #include "game/framework/ParticleEmitter.h"
 
 #include "engine/core/qzLog.h"
+#include "game/framework/EntityLayer.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/GameRandom.h"
 #include "game/framework/ScenePaletteNode.h"
 
@@ -51,4 +53,11 @@ ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const Fix
     set.emissionCount = 2;
     set.rate = 2 * kFixedOne;
     return emitter;
+}
+
+Entity2D* CreateBurnEffectFor(GameEntity& owner) {
+    CollisionBox hurt;
+    owner.GetCollisionBox(hurt, 1);
+    const Fixed priority = owner.layer ? owner.layer->GetLayerDepth() : 0;
+    return CreateBurnEffect(owner.scene, priority, owner.position, owner.velocity, hurt);
 }

@@ -7,6 +7,8 @@
 #include "game/framework/Q2dEntityEmitter.h"
 #include "game/framework/TileBody.h"
 
+class GameEntity;
+
 class ParticleEmitter : public Q2dEntityEmitter {
 public:
     static constexpr uint32_t kObjectType = 5;
@@ -25,3 +27,6 @@ public:
 // the emitter ends by itself. The caller files it into its layer's effect list.
 ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
                                   const FixedVec2& velocity, const TileBody& hurtBox);
+// The burn effect of a game entity: at its position and velocity, over its hurt box (box 1), at the depth
+// of its layer. Game entities spawn it through their burn-effect factory.
+Entity2D* CreateBurnEffectFor(GameEntity& owner);

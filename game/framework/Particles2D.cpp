@@ -5,6 +5,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzResourceManager.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/GameRandom.h"
 #include "game/framework/GfxReleaseList.h"
 #include "game/framework/PaletteNode.h"
@@ -12,14 +13,6 @@
 #include "game/framework/ScenePaletteNode.h"
 #include "game/framework/SpriteSheetNode.h"
 #include "game/framework/TextureSet.h"
-
-int32_t RandomIntInRange(int32_t start, int32_t end) {
-    const int64_t span = int64_t(end) - start;
-    if (span == 0) return start;
-    if (span > 32767 || span < -32767)
-        return int32_t(int64_t(start) + int64_t(double(GameRand()) / 32767.0 * double(span)));
-    return int32_t(start + GameRand() % int32_t(span));
-}
 
 Particles2D::~Particles2D() {
     for (TextureSet* set : frameSets)
@@ -110,26 +103,26 @@ uint8_t Particles2D::RandomFrame() {
 }
 
 void Particles2D::InitParticle(Particle2D& p) {
-    p.position.x = FixedWrapAdd(RandomIntInRange(spawnBox[0], spawnBox[2]), emitterPosition.x);
-    p.position.y = FixedWrapAdd(RandomIntInRange(spawnBox[1], spawnBox[3]), emitterPosition.y);
-    p.velocity.x = RandomIntInRange(velocityBox[0], velocityBox[2]);
-    p.velocity.y = RandomIntInRange(velocityBox[1], velocityBox[3]);
-    p.scale.x = RandomIntInRange(scaleBox[0], scaleBox[2]);
-    p.scale.y = uniformScale ? p.scale.x : RandomIntInRange(scaleBox[1], scaleBox[3]);
-    p.scaleVelocity.x = RandomIntInRange(scaleVelocityBox[0], scaleVelocityBox[2]);
-    p.scaleVelocity.y =
-        uniformScale ? p.scaleVelocity.x : RandomIntInRange(scaleVelocityBox[1], scaleVelocityBox[3]);
+    p.position.x = FixedWrapAdd(GameEntity::RandomIntInRange(spawnBox[0], spawnBox[2]), emitterPosition.x);
+    p.position.y = FixedWrapAdd(GameEntity::RandomIntInRange(spawnBox[1], spawnBox[3]), emitterPosition.y);
+    p.velocity.x = GameEntity::RandomIntInRange(velocityBox[0], velocityBox[2]);
+    p.velocity.y = GameEntity::RandomIntInRange(velocityBox[1], velocityBox[3]);
+    p.scale.x = GameEntity::RandomIntInRange(scaleBox[0], scaleBox[2]);
+    p.scale.y = uniformScale ? p.scale.x : GameEntity::RandomIntInRange(scaleBox[1], scaleBox[3]);
+    p.scaleVelocity.x = GameEntity::RandomIntInRange(scaleVelocityBox[0], scaleVelocityBox[2]);
+    p.scaleVelocity.y = uniformScale ? p.scaleVelocity.x
+                                     : GameEntity::RandomIntInRange(scaleVelocityBox[1], scaleVelocityBox[3]);
     p.age = 0;
     p.depthKey = depthKeyMax == depthKeyMin
                      ? depthKeyMin
                      : uint8_t(GameRand() % (int32_t(depthKeyMax) - depthKeyMin) + depthKeyMin);
-    p.lifetime = uint16_t(RandomIntInRange(lifetimeMin, lifetimeMax));
+    p.lifetime = uint16_t(GameEntity::RandomIntInRange(lifetimeMin, lifetimeMax));
     p.frame = 0;
     p.frameTick = 0;
-    p.angle = uint16_t(RandomIntInRange(int32_t(angleMin), int32_t(angleMax)));
-    p.spin = int16_t(RandomIntInRange(spinMin, spinMax));
+    p.angle = uint16_t(GameEntity::RandomIntInRange(int32_t(angleMin), int32_t(angleMax)));
+    p.spin = int16_t(GameEntity::RandomIntInRange(spinMin, spinMax));
     p.fade = startFade;
-    p.fadeStep = int16_t(RandomIntInRange(fadeStepMin, fadeStepMax));
+    p.fadeStep = int16_t(GameEntity::RandomIntInRange(fadeStepMin, fadeStepMax));
     switch (animationMode) {
     case kAnim_Fixed:
         p.frame = fixedFrame;

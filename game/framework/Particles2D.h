@@ -28,9 +28,6 @@ struct Particle2D {
     int16_t fadeStep = 0;
 };
 
-// [start, end) from the game's generator; start when the span is 0.
-int32_t RandomIntInRange(int32_t start, int32_t end);
-
 class Particles2D {
 public:
     enum AnimationMode : uint32_t {

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "game/framework/GameRandom.h"
 #include "game/framework/ParticleEmitter.h"
 #include "game/framework/Q2dEntityEmitter.h"
 #include "game/framework/Scene2D.h"
+#include "tests/game/framework/GameEntityTestSupport.h"
 #include "tests/game/framework/SpriteGraphicsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -174,31 +174,6 @@ TEST(Particles2D, NewParticlesTakeTheirValuesFromTheRanges) {
         sawFrame4 |= p.frame == 4;
     }
     EXPECT_TRUE(sawFrame4) << "random frames reach the last frame";
-}
-
-TEST(Particles2D, RandomIntInRangeStaysInsideHalfOpenRanges) {
-    // Spans beyond the generator's range scale one draw, which can land on the end itself.
-    struct Case {
-        int32_t start, end;
-        bool endReachable;
-    };
-    const Case cases[] = {{-4096, 4096, false}, {10, 11, false}, {0, 100000, true}, {-200000, -100000, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
-        GameSrand(1);
-        int32_t low = c.end, high = c.start;
-        for (int i = 0; i < 4000; ++i) {
-            const int32_t v = RandomIntInRange(c.start, c.end);
-            low = std::min(low, v), high = std::max(high, v);
-        }
-        EXPECT_GE(low, c.start);
-        if (c.endReachable)
-            EXPECT_LE(high, c.end);
-        else
-            EXPECT_LT(high, c.end);
-        EXPECT_GE(high - low, (c.end - c.start) / 2) << "the draws spread over the range";
-    }
-    EXPECT_EQ(RandomIntInRange(5, 5), 5);
 }
 
 TEST(Particles2D, MotionFadeAndTheEndRules) {
@@ -368,4 +343,28 @@ TEST_F(ParticleDrawTest, ABurnEffectRisesFromTheHurtBoxAndEndsByItself) {
     for (int frame = 0; frame < 60 && emitter->ownerList == &effects; ++frame) emitter->Update();
     EXPECT_EQ(emitter->ownerList, &scene.deleteQueue) << "the finished emitter queued itself";
     EXPECT_EQ(effects.count, 0);
+}
+
+TEST_F(ParticleDrawTest, ABurningEntitysEffectGoesToItsLayersEffects) {
+    GameSrand(11);
+    entity_test::TestEnv env;
+    entity_test::TestLayer layer;
+    auto* entity = new entity_test::BoxEntity(&env, &layer);
+    layer.objects.Append(entity);
+    entity->box = TileBody{0, 0, 0, 0, -10, 10, -30, 0};
+    entity->Place(64, 150);
+    entity->SpawnBurnEffect();
+    ASSERT_EQ(layer.objects.count, 2);
+    Entity2D* effect = layer.objects.tail;
+    EXPECT_EQ(effect->objectType, ParticleEmitter::kObjectType);
+    EXPECT_EQ(effect->depth, uint32_t(-99 + 40)) << "the layer's depth of -40 px";
+    effect->Update();
+    const Particles2D& set = *static_cast<ParticleEmitter*>(effect)->particles;
+    ASSERT_EQ(set.LiveCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(FixedToInt(set.particles[i].position.x), 64 - 5 - 1);
+        EXPECT_LE(FixedToInt(set.particles[i].position.x), 64 + 5);
+        EXPECT_GE(FixedToInt(set.particles[i].position.y), 150 - 25 - 1);
+        EXPECT_LE(FixedToInt(set.particles[i].position.y), 150 - 5);
+    }
 }
