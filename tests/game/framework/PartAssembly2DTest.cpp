@@ -202,3 +202,27 @@ TEST(PartAssembly2D, SpritesFollowTheAssemblysTurnMirrorLocksAndFrames) {
     EXPECT_EQ(part.sprite->depth, 0u);
     EXPECT_TRUE(SpriteOf(locked, 0).frames.empty());
 }
+
+TEST(PartAssembly2D, SmoothingMovesTheShownPlaceByItsFactorAndContextFactoriesBuildEveryPart) {
+    int built = 0;
+    PartAssembly2D a;
+    a.BuildPartsWith(&built, 3, [](void* context, PartAssembly2D* assembly, uint32_t index) {
+        ++*static_cast<int*>(context);
+        return index == 1 ? nullptr : MakePart(assembly, index);
+    });
+    EXPECT_EQ(built, 3);
+    EXPECT_EQ(a.partCount, 3u);
+    EXPECT_EQ(a.parts[1], nullptr);
+    const PartPose from[] = {{0, 0, 0, 0, -1}, {0, 0, 0, 0, -1}, {0, 0, 0, 0, -1}};
+    const PartPose to[] = {{20, 0, 0, 0, -1}, {0, 0, 0, 0, -1}, {0, 0, 0, 0, -1}};
+    const AssemblyKey keys[] = {{10, 0, from}, {-1, 0, to}};
+    a.SetSequence(keys, false);
+    a.Update(); // a missing part is passed over
+
+    SpritePart2D& part = *a.parts[0];
+    part.position = {FixedFromInt(40), 0};
+    part.angle = 0x4000 << 12;
+    part.Smooth(1024);
+    EXPECT_EQ(FixedToInt(part.shownPosition.x), 2 + (40 - 2) / 4) << "a quarter of the way from x 2";
+    EXPECT_EQ(part.sprite->angle, 0x1000);
+}
