@@ -1,6 +1,7 @@
 #include "game/framework/ParticleEmitter.h"
 
 #include "engine/core/qzLog.h"
+#include "game/framework/CollisionLayer.h"
 #include "game/framework/EntityLayer.h"
 #include "game/framework/GameEntity.h"
 #include "game/framework/GameRandom.h"
@@ -20,6 +21,51 @@ ParticleEmitter::ParticleEmitter(Scene2D* scene, const char* animationName, uint
     depth = uint32_t(drawDepth);
     particles->depthKeyMin = particles->depthKeyMax = uint8_t(drawDepth);
     qzPrintf("Creating ParticleEmitter from %s\n", animationName ? animationName : "");
+}
+
+void ParticleEmitter::UpdateState() {
+    if (tileCollision && layer) CollideWithTiles(0xC0, layer->GetCollisionLayer());
+}
+
+void ParticleEmitter::CollideWithEntity(GameEntity& entity, uint32_t n) {
+    CollisionBox box;
+    entity.GetCollisionBox(box, n);
+    for (Particle2D& p : particles->particles) {
+        if (p.lifetime == 0) continue;
+        // Whole pixels truncated towards zero.
+        const int32_t px = p.position.x / kFixedOne, py = p.position.y / kFixedOne;
+        if (px >= box.x + box.left && px <= box.x + box.right && py >= box.y + box.top &&
+            py <= box.y + box.bottom)
+            OnParticleHitEntity(entity, p);
+    }
+}
+
+bool ParticleEmitter::OnParticleHitEntity(GameEntity& entity, Particle2D& particle) {
+    (void)entity;
+    particles->Kill(particle);
+    return true;
+}
+
+void ParticleEmitter::CollideWithTiles(uint32_t classMask, const Zd::CollisionLayer* collision) {
+    if (!collision || particles->particles.empty() || particles->freeCount == particles->capacity) return;
+    TileFilter filter;
+    filter.mode = TileFilter::kClassMask;
+    filter.value = classMask;
+    for (Particle2D& p : particles->particles) {
+        if (p.lifetime == 0) continue;
+        const int32_t px = p.position.x / kFixedOne, py = p.position.y / kFixedOne;
+        const TileType* tile =
+            px > 0 && py > 0 ? collision->GetTileTypeInfoAt(px, py) : collision->TypeRecord(0);
+        if (!tile || !filter.AcceptsType(*tile)) continue;
+        if ((tile->flags & TileType::kFullTile) ||
+            tile->GetSideDepth(uint32_t(px & 15), uint32_t(py & 15), 0) != 0)
+            OnParticleHitTile(p);
+    }
+}
+
+bool ParticleEmitter::OnParticleHitTile(Particle2D& particle) {
+    particles->Kill(particle);
+    return true;
 }
 
 ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
@@ -59,5 +105,7 @@ Entity2D* CreateBurnEffectFor(GameEntity& owner) {
     CollisionBox hurt;
     owner.GetCollisionBox(hurt, 1);
     const Fixed priority = owner.layer ? owner.layer->GetLayerDepth() : 0;
-    return CreateBurnEffect(owner.scene, priority, owner.position, owner.velocity, hurt);
+    ParticleEmitter* emitter = CreateBurnEffect(owner.scene, priority, owner.position, owner.velocity, hurt);
+    emitter->layer = owner.layer;
+    return emitter;
 }

@@ -7,7 +7,11 @@
 #include "game/framework/Q2dEntityEmitter.h"
 #include "game/framework/TileBody.h"
 
+class EntityLayer;
 class GameEntity;
+namespace Zd {
+class CollisionLayer;
+}
 
 class ParticleEmitter : public Q2dEntityEmitter {
 public:
@@ -18,6 +22,20 @@ public:
     // -99 - priority / 4096.
     ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count, Fixed layerPriority);
 
+    // With tile collision on, tests the particles against the layer's tiles of kinds 6 and 7.
+    void UpdateState() override;
+
+    // Calls OnParticleHitEntity for every live particle whose pixel lies in the entity's box n (edges
+    // included).
+    virtual void CollideWithEntity(GameEntity& entity, uint32_t n);
+    // The particle ends by default.
+    virtual bool OnParticleHitEntity(GameEntity& entity, Particle2D& particle);
+    // Calls OnParticleHitTile for every live particle in a solid part of a tile whose class is in mask;
+    // points at or left of / above 0 test the empty tile.
+    virtual void CollideWithTiles(uint32_t classMask, const Zd::CollisionLayer* collision);
+    virtual bool OnParticleHitTile(Particle2D& particle);
+
+    EntityLayer* layer = nullptr;
     uint8_t tileCollision = 0;
     int16_t depthBias = kDefaultDepthBias;
 };

@@ -368,3 +368,38 @@ TEST_F(ParticleDrawTest, ABurningEntitysEffectGoesToItsLayersEffects) {
         EXPECT_LE(FixedToInt(set.particles[i].position.y), 150 - 5);
     }
 }
+
+TEST_F(EmitterTest, ParticlesMeetEntityBoxesEdgesIncludedAndSolidTiles) {
+    struct Case {
+        int32_t x, y; // pixels
+        bool hitsEntity, hitsTile;
+    };
+    const Case cases[] = {
+        {60, 140, true, false},  // on the box's left edge
+        {68, 150, true, false},  // bottom-right corner
+        {59, 140, false, false}, // one pixel outside
+        {64, 165, false, true},  // in the floor
+        {-5, 165, false, false}, // left of the layer: the empty tile
+    };
+    entity_test::TestEnv env;
+    entity_test::TestLayer layer;
+    entity_test::BoxEntity entity(&env, &layer);
+    entity.Place(64, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 1000 + c.y);
+        ParticleEmitter emitter(&scene, "none.anm", 2, 0);
+        emitter.layer = &layer;
+        emitter.tileCollision = 1;
+        Particles2D& set = *emitter.particles;
+        set.particles[0].lifetime = 10;
+        set.particles[0].position = {FixedFromInt(c.x) + 100, FixedFromInt(c.y) + 100};
+        set.freeCount = 1;
+        emitter.CollideWithEntity(entity, 1);
+        EXPECT_EQ(set.particles[0].lifetime == 0, c.hitsEntity);
+        set.particles[0].lifetime = 10;
+        set.freeCount = 1;
+        emitter.UpdateState();
+        EXPECT_EQ(set.particles[0].lifetime == 0, c.hitsTile);
+        EXPECT_EQ(set.freeCount, c.hitsTile ? 2 : 1);
+    }
+}
