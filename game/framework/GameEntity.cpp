@@ -12,6 +12,7 @@
 #include "game/framework/GameData.h"
 #include "game/framework/GameRandom.h"
 #include "game/framework/LevelObjectSpawn.h"
+#include "game/framework/ParticleEmitter.h"
 #include "game/framework/Region2D.h"
 #include "game/framework/RoomFlagTable.h"
 #include "game/framework/ScenePaletteNode.h"
@@ -19,7 +20,7 @@
 #include "game/framework/TileCollision.h"
 
 GameEntity* (*GameEntity::s_createDrop)(GameEntity&, const DropChoice&) = nullptr;
-Entity2D* (*GameEntity::s_createBurnEffect)(GameEntity&) = nullptr;
+Entity2D* (*GameEntity::s_createBurnEffect)(GameEntity&) = &CreateBurnEffectFor;
 SlashImpactChain* (*GameEntity::s_createSlashImpacts)(GameEntity&) = nullptr;
 void (*GameEntity::s_onCountedKill)(GameEntity&, const AttackRecord&) = nullptr;
 uint64_t GameEntity::s_createdCount = 0;

@@ -1,0 +1,50 @@
+// The base of the game's particle effects in a level: an emitter entity that does not persist, ends by
+// itself once a finite set has finished, and draws at a depth taken from its layer's priority.
+#pragma once
+
+#include <cstdint>
+
+#include "game/framework/Q2dEntityEmitter.h"
+#include "game/framework/TileBody.h"
+
+class EntityLayer;
+class GameEntity;
+namespace Zd {
+class CollisionLayer;
+}
+
+class ParticleEmitter : public Q2dEntityEmitter {
+public:
+    static constexpr uint32_t kObjectType = 5;
+    static constexpr int16_t kDefaultDepthBias = 99;
+
+    // layerPriority is the layer's priority in Fixed units; the emitter and its particles draw at
+    // -99 - priority / 4096.
+    ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count, Fixed layerPriority);
+
+    // With tile collision on, tests the particles against the layer's tiles of kinds 6 and 7.
+    void UpdateState() override;
+
+    // Calls OnParticleHitEntity for every live particle whose pixel lies in the entity's box n (edges
+    // included).
+    virtual void CollideWithEntity(GameEntity& entity, uint32_t n);
+    // The particle ends by default.
+    virtual bool OnParticleHitEntity(GameEntity& entity, Particle2D& particle);
+    // Calls OnParticleHitTile for every live particle in a solid part of a tile whose class is in mask;
+    // points at or left of / above 0 test the empty tile.
+    virtual void CollideWithTiles(uint32_t classMask, const Zd::CollisionLayer* collision);
+    virtual bool OnParticleHitTile(Particle2D& particle);
+
+    EntityLayer* layer = nullptr;
+    uint8_t tileCollision = 0;
+    int16_t depthBias = kDefaultDepthBias;
+};
+
+// The flames or smoke of a burning entity at position, moving with it at a quarter of its velocity,
+// spawned over its hurt box inset by 5 px, in row 12 of the global palette: two particles at once, then
+// the emitter ends by itself. The caller files it into its layer's effect list.
+ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
+                                  const FixedVec2& velocity, const TileBody& hurtBox);
+// The burn effect of a game entity: at its position and velocity, over its hurt box (box 1), at the depth
+// of its layer. Game entities spawn it through their burn-effect factory.
+Entity2D* CreateBurnEffectFor(GameEntity& owner);
