@@ -356,8 +356,8 @@ FixedVec2 EnvBase::PlayerPosition() const {
 }
 
 void EnvBase::SyncPlayerInfo() {
-    playerInfo.player = nullptr;
-    playerInfo.layer = player ? GetCurrentPlayfield() : nullptr;
+    playerInfo.player = playerEntity;
+    playerInfo.position = player ? &playerPoint : nullptr;
     playerInfo.transforming = player ? player->transformationRunning : 0;
     if (player) playerPoint = PlayerPosition();
 }
@@ -402,6 +402,7 @@ void EnvBase::Update() {
     DespawnOutside();
     ProcessDeleteQueue();
     UpdateRoomsAndDoors();
+    if (!(world && world->frozen)) roomFlags.Sweep();
     EndFrame();
 }
 
@@ -516,22 +517,31 @@ void EnvBase::EndDraw() {
 
 // Rooms, doors and playfields.
 
-int32_t EnvBase::GetPlayfieldIndex(const GameLayer* layer) const {
+int32_t EnvBase::GetPlayfieldIndex(const EntityLayer* layer) const {
     for (size_t i = 0; i < playfieldList.size(); ++i)
-        if (LayerAt(playfieldList[i]) == layer) return int32_t(i);
+        if (static_cast<const EntityLayer*>(LayerAt(playfieldList[i])) == layer) return int32_t(i);
     return -1;
+}
+
+void EnvBase::NotePlayfieldChange(EntityLayer* layer) {
+    if (appliedPlayfieldChange != 0) return;
+    const int32_t index = GetPlayfieldIndex(layer);
+    if (index < int32_t(currentPlayfield))
+        requestedPlayfieldChange = 2;
+    else if (index > int32_t(currentPlayfield))
+        requestedPlayfieldChange = 1;
 }
 
 GameLayer* EnvBase::GetCurrentPlayfield() const {
     return currentPlayfield < playfieldList.size() ? LayerAt(playfieldList[currentPlayfield]) : nullptr;
 }
 
-GameLayer* EnvBase::GetNextPlayfield(const GameLayer* layer) const {
+EntityLayer* EnvBase::GetNextPlayfield(EntityLayer* layer) {
     const int32_t i = GetPlayfieldIndex(layer);
     return i >= 0 && size_t(i + 1) < playfieldList.size() ? LayerAt(playfieldList[size_t(i + 1)]) : nullptr;
 }
 
-GameLayer* EnvBase::GetPreviousPlayfield(const GameLayer* layer) const {
+EntityLayer* EnvBase::GetPreviousPlayfield(EntityLayer* layer) {
     const int32_t i = GetPlayfieldIndex(layer);
     return i > 0 ? LayerAt(playfieldList[size_t(i - 1)]) : nullptr;
 }

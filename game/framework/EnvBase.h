@@ -10,12 +10,13 @@
 
 #include "engine/resource/qzResourceHandleSlot.h"
 #include "game/framework/ActivationRect.h"
+#include "game/framework/EntityEnvironment.h"
 #include "game/framework/GameLayer.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/LevelCamera.h"
 #include "game/framework/PlayerFormManager.h"
+#include "game/framework/RoomFlagTable.h"
 #include "game/framework/RoomRectList.h"
-#include "game/framework/Scene2D.h"
 
 namespace Zd {
 class CollisionLayer;
@@ -27,7 +28,7 @@ struct LevelWorldFlags {
     uint8_t frozen = 0;
 };
 
-class EnvBase : public Scene2D {
+class EnvBase : public EntityEnvironment {
 public:
     enum FadeState : uint8_t {
         kFade_Idle = 0,
@@ -97,10 +98,19 @@ public:
     void StartFadeInFromWhite();
 
     // Playfields.
-    int32_t GetPlayfieldIndex(const GameLayer* layer) const;
+    int32_t GetPlayfieldIndex(const EntityLayer* layer) const;
     GameLayer* GetCurrentPlayfield() const;
-    GameLayer* GetNextPlayfield(const GameLayer* layer) const;
-    GameLayer* GetPreviousPlayfield(const GameLayer* layer) const;
+    EntityLayer* GetNextPlayfield(EntityLayer* layer) override;
+    EntityLayer* GetPreviousPlayfield(EntityLayer* layer) override;
+    // A player entity moved to layer: the next layout moves the playfields forward or back.
+    void NotePlayfieldChange(EntityLayer* layer);
+    void OnPlayfieldChanged(EntityLayer* layer) override { NotePlayfieldChange(layer); }
+
+    // What entities read of the level.
+    const FixedVec2* GetPlayerPosition() const override { return player ? &playerPoint : nullptr; }
+    GameEntity* GetPlayerEntity() override { return playerEntity; }
+    const Camera2D* GetCamera() const override { return camera.get(); }
+    RoomFlagTable* GetRoomFlagTable() override { return &roomFlags; }
     GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }
     void SaveLocation(Fixed x, Fixed y);
     const RoomRectList* Rooms(uint32_t playfield) const {
@@ -113,6 +123,8 @@ public:
 
     LevelWorldFlags* world;
     LevelByteTable levelBytes;
+    RoomFlagTable roomFlags;
+    GameEntity* playerEntity = nullptr; // the current form's entity, once forms are entities
     uint8_t doorLatch = 0;
     uint8_t npcTypeFlag = 0;
     FixedVec2 spawnPoint;
