@@ -53,6 +53,8 @@ EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
         fadeState = kFade_InFromBlack;
     }
     levelBytes.Clear();
+    gui.owner = this;
+    GuiManager::Current() = &gui;
 }
 
 EnvBase::~EnvBase() {
@@ -63,6 +65,7 @@ EnvBase::~EnvBase() {
     camera.reset();
     collision.reset();
     qzPrintf("EnvBase::~EnvBase() Entities deleted...\n");
+    if (GuiManager::Current() == &gui) GuiManager::Current() = nullptr;
     overlays.DeleteAll();
 }
 
@@ -369,7 +372,10 @@ void EnvBase::Update() {
         break;
     case kFade_InFromBlack:
     case kFade_InFromWhite:
-        if (FadesEnded()) fadeState = kFade_Idle;
+        if (FadesEnded()) {
+            topHud.ShowAreaTitle();
+            fadeState = kFade_Idle;
+        }
         break;
     case kFade_RoomToBlack:
     case kFade_RoomToWhite:
@@ -395,6 +401,7 @@ void EnvBase::Update() {
     UpdateRegions();
     UpdateRegionsLate();
     if (world && world->pauseMode) return;
+    letterbox.Update();
     UpdateLayers();
     UpdateCamera();
     ApplyCameraShake();
@@ -486,6 +493,8 @@ void EnvBase::DespawnOutside() {
 }
 
 void EnvBase::Draw() {
+    if (GamePaused) return;
+    ++drawCount;
     DrawLayers();
     DrawSprites();
     EndDraw();

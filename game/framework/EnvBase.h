@@ -14,6 +14,7 @@
 #include "game/framework/GameLayer.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/LevelCamera.h"
+#include "game/framework/LevelScreens.h"
 #include "game/framework/PlayerFormManager.h"
 #include "game/framework/RoomFlagTable.h"
 #include "game/framework/RoomRectList.h"
@@ -147,10 +148,14 @@ public:
     LayerPlayerInfo playerInfo;
     ActivationRect spawnRect, rearmRect, nearRect, farRect, outerRect;
     EntityList2D overlays;
+    TopHud topHud;
+    Letterbox letterbox;
+    GuiManager gui;
     // Stand-in for the dialogue manager until conversations exist: idle unless a test sets it.
     uint8_t dialogueActive = 0;
     uint8_t dialogueTookControl = 0;
     uint32_t levelObjectCount = 0; // object records seen by SpawnLayerObjects
+    uint32_t drawCount = 0;        // frames drawn
 
 private:
     bool m_built = false;

@@ -1,0 +1,40 @@
+#include "game/framework/WorldBase.h"
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/core/qzLog.h"
+#include "engine/platform/GameSuspend.h"
+#include "game/framework/GameData.h"
+#include "game/framework/GameStateStack.h"
+
+uint8_t GamePaused = 0;
+uint8_t PauseMenuChoice = 0;
+uint8_t PreviousPauseMenuChoice = 0;
+
+WorldBase::WorldBase() {
+    startPlayfield = GameData::Get().Location().playfield;
+    qzPrintf("WorldBase preloads...\n");
+    qzPrintf("Preloads complete...\n");
+}
+
+WorldBase::~WorldBase() {
+    qzPrintf("World deallocated...\n");
+}
+
+void WorldBase::Update() {
+    const bool active = WindowHasFocus();
+    if (active && !IsGameSuspended()) {
+        if (!env || !env->dialogueActive) ++frameCount;
+        UpdateWorld();
+    }
+    DrawWorld();
+    if (active) GameStateStack::Get().UpdateFade();
+}
+
+void WorldBase::UpdateWorld() {
+    if (!flags.pauseMode && !flags.frozen) ++scriptUpdates;
+    if (env) env->Update();
+}
+
+void WorldBase::DrawWorld() {
+    if (env) env->Draw();
+}
