@@ -625,8 +625,98 @@ uint8_t EnvBase::FindVerticalRoomEdge(Fixed x, Fixed y) const {
     return edge;
 }
 
+Fixed EnvBase::PlayfieldScale(int32_t n) {
+    Fixed s = kFixedOne;
+    for (int32_t i = 0; i < n; ++i) s = FixedMulRound(s, 3686);
+    for (int32_t i = 0; i > n; --i) s = FixedDiv(s, 3686);
+    return s;
+}
+
+int32_t EnvBase::PlayfieldLayerAlpha(int32_t position) const {
+    if (position < 0 || size_t(position) >= depthList.size() || playfieldList.empty()) return 0;
+    const int32_t n = depthList[size_t(position)];
+    const int32_t c = playfieldList[currentPlayfield];
+    const int32_t kind = layerKinds[size_t(n)];
+    if (n == c) return 31;
+    if (n < c) return kind == kKind_Mask && n == c - 1 ? 31 : 0;
+    if (size_t(currentPlayfield) + 1 == playfieldList.size())
+        return kind == kKind_Midground && n - c <= frontVisibility ? 31 : 0;
+    size_t ahead = size_t(currentPlayfield) + playfieldsAhead - 1;
+    if (ahead >= playfieldList.size()) ahead = playfieldList.size() - 1;
+    const int32_t e = playfieldList[ahead];
+    if (position <= e) return 31;
+    return kind == kKind_Midground && n - e <= frontVisibility ? 31 : 0;
+}
+
+void EnvBase::LayOutPlayfields(bool animate) {
+    if (playfieldList.empty()) return;
+    const int32_t c = playfieldList[currentPlayfield];
+    int32_t b = 0;
+    for (size_t i = 0; i < depthList.size(); ++i) {
+        GameLayer* layer = LayerAt(depthList[i]);
+        const int32_t kind = layerKinds[depthList[i]];
+        Fixed scale;
+        int32_t alpha;
+        if (kind == kKind_Playfield) {
+            b = int32_t(i);
+            scale = PlayfieldScale(b - c);
+            alpha = PlayfieldLayerAlpha(b);
+        } else if (kind == kKind_Mask) {
+            scale = kFixedOne;
+            alpha = int32_t(layer->alpha);
+        } else if (kind == kKind_Midground) {
+            scale = PlayfieldScale(b - c);
+            alpha = PlayfieldLayerAlpha(b - c + 1);
+        } else {
+            continue;
+        }
+        if (animate) {
+            layer->StartScaleTween(scale, 800);
+            layer->StartAlphaTween(alpha * kFixedOne, kFixedOne);
+        } else {
+            layer->scale = scale;
+            layer->scaleTweenActive = 0;
+            layer->alpha = uint32_t(alpha);
+            layer->alphaValue = alpha * kFixedOne;
+            layer->alphaTweenActive = 0;
+            layer->alphaTweenReady = 1;
+        }
+    }
+    if (fogLayer) {
+        if (animate) {
+            fogLayer->StartAlphaTween(0, 4 * kFixedOne);
+        } else {
+            fogLayer->alpha = 15;
+            fogLayer->alphaValue = 15 * kFixedOne;
+            fogLayer->depthOverrideValue = uint32_t(GetCurrentPlayfield()->GetPriority() - 10 * kPixel);
+        }
+    }
+}
+
+void EnvBase::UpdatePlayfieldChange() {
+    if (appliedPlayfieldChange != 1 && appliedPlayfieldChange != 2) return;
+    GameLayer* active = GetCurrentPlayfield();
+    if (fogLayer && !fogMoved && fogLayer->alphaTweenReady) {
+        fogMoved = 1;
+        fogLayer->depthOverrideValue = uint32_t(active->GetPriority() - 10 * kPixel);
+        fogLayer->offset.x = FixedWrapAdd(fogLayer->offset.x, 256 * kPixel);
+        qzPrintf("ActiveLayer Priority=%d\nFogLayer Priority=%d\n\n", active->GetPriority(),
+                 int32_t(fogLayer->depthOverrideValue));
+        fogLayer->StartAlphaTween(15 * kFixedOne, kFixedOne / 10);
+    }
+    if (!active->wobbleActive && !active->scaleTweenActive) requestedPlayfieldChange = 0;
+}
+
 void EnvBase::UpdateRoomsAndDoors() {
-    if (requestedPlayfieldChange != appliedPlayfieldChange) appliedPlayfieldChange = requestedPlayfieldChange;
+    if (requestedPlayfieldChange != appliedPlayfieldChange) {
+        appliedPlayfieldChange = requestedPlayfieldChange;
+        fogMoved = 0;
+        if (appliedPlayfieldChange == 1 && size_t(currentPlayfield) + 1 < playfieldList.size())
+            ++currentPlayfield;
+        if (appliedPlayfieldChange == 2 && currentPlayfield > 0) --currentPlayfield;
+        LayOutPlayfields(appliedPlayfieldChange != 0);
+    }
+    UpdatePlayfieldChange();
     if (camera)
         for (LayerEntity2D* l = layers.head; l; l = l->next)
             static_cast<GameLayer*>(l)->UpdateCamera(*camera);

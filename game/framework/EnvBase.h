@@ -86,6 +86,12 @@ public:
 
     // Rooms and doors.
     void UpdateRoomsAndDoors();
+    // Scales and fades the layers around the current playfield; animated over the layers' tweens.
+    void LayOutPlayfields(bool animate);
+    void UpdatePlayfieldChange();
+    int32_t PlayfieldLayerAlpha(int32_t position) const;
+    // 1.0 times 0.9 n times (n > 0) or divided by 0.9 -n times (n < 0).
+    static Fixed PlayfieldScale(int32_t n);
     void CheckDoors();
     void UseDoor(uint32_t door, bool white, bool fromScriptTable);
     void SwitchRoom(uint32_t door, bool white);
@@ -138,6 +144,7 @@ public:
     std::vector<int32_t> layerKinds; // by layer number
     std::vector<std::string> layerNames;
     uint8_t rearVisibility = 3, frontVisibility = 1, playfieldsAhead = 5;
+    uint8_t fogMoved = 0; // the fog has been placed for the running playfield change
     GameLayer* fogLayer = nullptr;
     ObjectList2D layers;
     std::unique_ptr<LevelCamera> camera;

@@ -411,3 +411,45 @@ TEST_F(EnvBaseTest, DialogueTakesControlAndGivesItBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EnvBaseTest, PlayfieldChangeScalesAndFadesTheLayersThenSettles) {
+    ASSERT_TRUE(Build());
+    GameLayer* front = env->LayerAt(0);
+    GameLayer* rear = env->LayerAt(1);
+    env->UpdateRoomsAndDoors(); // the first layout, at once
+    EXPECT_EQ(front->scale, kFixedOne);
+    EXPECT_EQ(rear->scale, 3686);
+    EXPECT_EQ(rear->alpha, 31u);
+    env->NotePlayfieldChange(rear);
+    EXPECT_EQ(env->requestedPlayfieldChange, 1);
+    int frames = 0;
+    do {
+        env->UpdateRoomsAndDoors();
+        ++frames;
+    } while (env->requestedPlayfieldChange != 0 && frames < 100);
+    EXPECT_EQ(frames, 42); // the scale tween's 41 steps, then the settle
+    EXPECT_EQ(env->currentPlayfield, 1);
+    EXPECT_EQ(env->GetCurrentPlayfield(), rear);
+    EXPECT_EQ(rear->scale, kFixedOne);
+    EXPECT_EQ(front->scale, EnvBase::PlayfieldScale(-1));
+    EXPECT_EQ(front->alpha, 0u); // layers in front of the playfield are hidden
+    EXPECT_EQ(rear->parallaxScale.x, kFixedOne);
+    // While a change is applied another is not noted; once settled it is.
+    env->NotePlayfieldChange(front);
+    EXPECT_EQ(env->requestedPlayfieldChange, 0);
+    env->UpdateRoomsAndDoors();
+    env->NotePlayfieldChange(front);
+    EXPECT_EQ(env->requestedPlayfieldChange, 2);
+}
+
+TEST(PlayfieldScaleTest, NinetyPercentPerStep) {
+    const struct {
+        int32_t n;
+        Fixed scale;
+    } cases[] = {{0, 4096}, {1, 3686}, {2, 3317}, {-1, 4551}, {-2, 5057}};
+    for (const auto& c : cases) EXPECT_EQ(EnvBase::PlayfieldScale(c.n), c.scale) << c.n;
+}
+
+} // namespace
