@@ -32,6 +32,8 @@ public:
         (void)layer;
         return nullptr;
     }
+    // The playfield layer the player is on.
+    virtual EntityLayer* GetCurrentPlayfield() const { return nullptr; }
     // Told when an entity moved to another playfield.
     virtual void OnPlayfieldChanged(EntityLayer* layer) { (void)layer; }
     // The player's health and magic maxima the drop table compares the save slot's values with.

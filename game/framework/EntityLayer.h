@@ -30,6 +30,12 @@ public:
     virtual const char* GetName() const { return ""; }
     // The objects standing on the layer (enemies, props, pickups) and its effects.
     virtual EntityList2D* GetObjectList() { return nullptr; }
+    // The list of a role, 1..8: enemies, effects, pickups and props, background, scripted, NPCs,
+    // projectiles, item-get displays. By default every role shares the object list.
+    virtual EntityList2D* GetList(uint32_t role) {
+        (void)role;
+        return GetObjectList();
+    }
     virtual void AppendObject(Entity2D* entity);
     virtual void AppendEffect(Entity2D* entity);
     // mode 1 box, 2 floor-only box; an entity that already has a mode keeps it.

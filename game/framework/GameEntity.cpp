@@ -21,6 +21,7 @@
 GameEntity* (*GameEntity::s_createDrop)(GameEntity&, const DropChoice&) = nullptr;
 Entity2D* (*GameEntity::s_createBurnEffect)(GameEntity&) = nullptr;
 SlashImpactChain* (*GameEntity::s_createSlashImpacts)(GameEntity&) = nullptr;
+void (*GameEntity::s_onCountedKill)(GameEntity&, const AttackRecord&) = nullptr;
 uint64_t GameEntity::s_createdCount = 0;
 
 namespace {
@@ -491,6 +492,9 @@ void GameEntity::TakeHit(AttackRecord& record) {
     } else if (health > 0) {
         health = 0;
         if (turnOnHit & 2) SetFlipX(record.source.x < position.x);
+        const bool counted = (record.kind == AttackRecord::kKind_Elephant && damage == 3) ||
+                             record.kind == AttackRecord::kKind_Lightning;
+        if (counted && s_onCountedKill) s_onCountedKill(*this, record);
         OnKilled(record);
         velocity = FixedVec2{};
         acceleration = FixedVec2{};

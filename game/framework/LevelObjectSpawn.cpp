@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/qzByteRead.h"
+#include "game/framework/EntityFactory.h"
 
 LevelObjectRecord ReadLevelObjectRecord(const uint8_t* bytes) {
     LevelObjectRecord record{};
@@ -15,7 +16,7 @@ LevelObjectRecord ReadLevelObjectRecord(const uint8_t* bytes) {
 
 LevelObjectSpawn::LevelObjectSpawn(EntityEnvironment* environment, EntityLayer* layer,
                                    const LevelObjectRecord& record)
-    : environment(environment), create(nullptr), record(record), layer(layer) {
+    : environment(environment), create(&EntityFactory::CreateFromSpawn), record(record), layer(layer) {
     position = record.Position();
 }
 

@@ -24,6 +24,7 @@
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzSoundProjectWriter.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzSpriteSheetWriter.h"
 #include "tools/qzStateTableWriter.h"
 #include "tools/qzTextTableWriter.h"
@@ -177,12 +178,15 @@ int main(int argc, char** argv) {
     global.Add("global:fx_demo.pfb", effects);
     // The test level's layers, tile set, palettes and tile types, under the names the levels ask for.
     for (const auto& [name, bytes] : demo_level::Files()) global.Add(name, bytes);
+    // The stand-in heroine's frames.
+    const std::vector<uint8_t> heroine = MakeStandInHeroineSheet();
+    global.Add("tavinka.anm", heroine);
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
-        sliderTrack.empty() || sliderThumb.empty() || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        sliderTrack.empty() || sliderThumb.empty() || heroine.empty() ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

@@ -75,6 +75,8 @@ TEST_F(GameEntityTest, DamageKillsAtHealthAndDeadEntitiesIgnoreFurtherHits) {
                           {3, 3, 0, GameEntity::kState_Dead},
                           {3, 9, 0, GameEntity::kState_Dead},
                           {0, 1, 0, GameEntity::kState_Idle}};
+    static int counted = 0;
+    GameEntity::s_onCountedKill = [](GameEntity&, const AttackRecord&) { ++counted; };
     for (const Case& c : cases) {
         auto source = Make(90, 150);
         auto e = Make(100, 150);
@@ -89,6 +91,24 @@ TEST_F(GameEntityTest, DamageKillsAtHealthAndDeadEntitiesIgnoreFurtherHits) {
             EXPECT_EQ(e->velocity, FixedVec2{});
         }
     }
+    EXPECT_EQ(counted, 0) << "contact kills count toward nothing";
+
+    // Stomps of damage 3 and lightning count their kills; a stomp of another damage does not.
+    struct Kill {
+        uint32_t kind;
+        uint16_t damage;
+        int counted;
+    };
+    for (const Kill& k : {Kill{AttackRecord::kKind_Elephant, 3, 1}, Kill{AttackRecord::kKind_Elephant, 2, 0},
+                          Kill{AttackRecord::kKind_Lightning, 1, 1}}) {
+        counted = 0;
+        auto e = Make(100, 150);
+        e->health = 1;
+        ASSERT_TRUE(e->ReceiveAttack(Whip(*e, k.kind, k.damage)));
+        e->ProcessReceivedAttacks();
+        EXPECT_EQ(counted, k.counted) << k.kind << "/" << k.damage;
+    }
+    GameEntity::s_onCountedKill = nullptr;
 }
 
 TEST_F(GameEntityTest, KnockbackTurnsAndDecaysBy409) {

@@ -52,12 +52,14 @@ public:
     const Zd::CollisionLayer* GetCollisionLayer() const override { return &collision; }
     int32_t GetLayerDepth() const override { return depth; }
     EntityList2D* GetObjectList() override { return &objects; }
+    EntityList2D* GetList(uint32_t role) override { return role < 9 ? &lists[role] : nullptr; }
     FixedVec2 GetParallaxScale() const override { return parallax; }
 
     std::vector<uint8_t> m_layer = Layer();
     std::vector<uint8_t> m_types = Typeset();
     Zd::CollisionLayer collision;
     EntityList2D objects;
+    EntityList2D lists[9];
     int32_t depth = -40 * 4096;
     FixedVec2 parallax{kFixedOne, kFixedOne};
 };
@@ -69,11 +71,13 @@ public:
     const FixedVec2* GetPlayerPosition() const override { return hasPlayer ? &player : nullptr; }
     uint8_t PlayerMaxHealth() const override { return 12; }
     uint8_t PlayerMaxMagic() const override { return 20; }
+    EntityLayer* GetCurrentPlayfield() const override { return current; }
 
     Camera2D camera;
     RoomFlagTable flags;
     FixedVec2 player;
     bool hasPlayer = false;
+    EntityLayer* current = nullptr;
 };
 
 // A hittable entity with a fixed body box (x -4..4, y -16..0 around its position).
