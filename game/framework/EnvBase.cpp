@@ -16,9 +16,12 @@
 #include "game/framework/GameTick.h"
 #include "game/framework/HashNodeCache.h"
 #include "game/framework/LayerFile.h"
+#include "game/framework/EntityFactory.h"
+#include "game/framework/LevelObjectSpawn.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/ScenePaletteNode.h"
 #include "game/framework/ScreenFade.h"
+#include "game/framework/StandInHeroine.h"
 
 namespace {
 
@@ -53,15 +56,20 @@ EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
         fadeState = kFade_InFromBlack;
     }
     levelBytes.Clear();
+    dialogue = std::make_unique<DialogueManager>(this);
     gui.owner = this;
     GuiManager::Current() = &gui;
 }
 
 EnvBase::~EnvBase() {
+    delete playerEntity;
+    playerEntity = nullptr;
     player.reset();
     // The layers delete their entities; queued ones go with the scene.
     layers.DeleteAll();
     if (!camera) qzPrintf("\nNo Camera to delete...\n");
+    spawnList.reset();
+    grids.clear();
     camera.reset();
     collision.reset();
     qzPrintf("EnvBase::~EnvBase() Entities deleted...\n");
@@ -95,6 +103,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
     layers.DeleteAll();
     layerKinds.clear();
     layerNames.clear();
+    paletteNames.clear();
     playfieldList.clear();
     depthList.clear();
     fogLayer = nullptr;
@@ -218,6 +227,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             layers.Append(layer);
             layerKinds.push_back(kind);
             layerNames.push_back(layerName);
+            paletteNames.push_back(paletteName);
         }
     }
     if (playfieldList.empty()) {
@@ -284,9 +294,22 @@ bool EnvBase::BuildRoomsAndRegions() {
     camera->Clamp();
 
     const FixedVec2* anchor = &camera->position;
-    spawnRect = ActivationRect::Make(anchor, -64, -64, 384, 320);
-    rearmRect = ActivationRect::Make(anchor, -80, -80, 416, 352);
+    spawnList = std::make_unique<LevelSpawnList>(&regionGroup, camera.get());
+    regionGroup.spawnList = spawnList.get();
     for (uint8_t n : depthList) LayerAt(n)->AttachCamera(*camera);
+    grids.clear();
+    regionGroup.grids.clear();
+    for (size_t i = 0; i < playfieldList.size(); ++i) {
+        auto grid = std::make_unique<LevelSpawnGrid>(LayerAt(playfieldList[i]), camera.get());
+        const LayerRect* whole = m_rooms[i].Get(0);
+        const Fixed width = whole ? whole->right - whole->left : 0,
+                    height = whole ? whole->bottom - whole->top : 0;
+        const uint32_t cell = SpatialGrid2D::kCellPixels * kPixel;
+        grid->Init(uint32_t(width + cell - 1) / cell, uint32_t(height + cell - 1) / cell,
+                   whole ? FixedVec2{whole->left, whole->top} : FixedVec2{});
+        regionGroup.grids.push_back(grid.get());
+        grids.push_back(std::move(grid));
+    }
     nearRect = ActivationRect::Make(anchor, -64, -64, 384, 320);
     farRect = ActivationRect::Make(anchor, -250, -250, 756, 692);
     outerRect = ActivationRect::Make(anchor, -500, -500, 1256, 1192);
@@ -331,8 +354,38 @@ void EnvBase::CreatePlayer() {
     }
     player = std::make_unique<PlayerFormManager>(this, location.playfield, location.x, location.y);
     player->drawDepth = 1;
+    // The form's entity stands on the layer the slot's playfield byte numbers.
+    const uint32_t layerNumber = location.playfield < layers.count ? location.playfield : playfieldList[0];
+    playerEntity = new StandInHeroine(this, LayerAt(layerNumber), location.x, location.y,
+                                      paletteNames[layerNumber].c_str());
     playerPoint = FixedVec2{location.x, location.y};
     SyncPlayerInfo();
+}
+
+void EnvBase::PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record) {
+    if (playfield >= 0) {
+        const RoomRectList& doors = m_doors[size_t(playfield)];
+        const Fixed x = FixedFromInt(record.x), y = FixedFromInt(record.y);
+        for (uint32_t d = 0; d < doors.Count(); ++d) {
+            const LayerRect& zone = *doors.Get(d);
+            if (zone.kind != kDoor_SpawnZone || !zone.Contains(x, y)) continue;
+            const uint64_t words[3] = {uint64_t(uint32_t(zone.left)) | uint64_t(uint32_t(zone.top)) << 32,
+                                       uint64_t(uint32_t(zone.right)) | uint64_t(uint32_t(zone.bottom)) << 32,
+                                       uint64_t(zone.value) | uint64_t(zone.flags) << 16};
+            layer->AddObjectToZone(this, d, words, record);
+            return;
+        }
+    }
+    const uint32_t type = record.type;
+    if (type < 1 || type > EntityFactory::kMaxType) return;
+    if (type == 29 || type == 59 || type == 97 || (type >= 161 && type <= 165) ||
+        (type >= 168 && type <= 170) || (type >= 179 && type <= 222))
+        return; // script actions and actors
+    if (type == 51 || type == 70) npcTypeFlag = 1;
+    if (playfield < 0) return;
+    auto* spawn = new LevelObjectSpawn(this, layer, record);
+    spawn->create = &EntityFactory::CreateFromSpawn;
+    grids[size_t(playfield)]->Insert(spawn);
 }
 
 void EnvBase::SpawnLayerObjects() {
@@ -342,17 +395,20 @@ void EnvBase::SpawnLayerObjects() {
         const LayerFile& file = layer->tileLayer.File();
         const int32_t playfield = GetPlayfieldIndex(layer);
         for (uint32_t i = 0; i < file.ObjectCount(); ++i) {
-            if (!file.ObjectRecord(i)) break;
+            const uint8_t* bytes = file.ObjectRecord(i);
+            if (!bytes) break;
             if (playfield < 0) {
                 qzPrintf("WTF!!!! -1 pf????\n");
                 qzPrintf("LAYER: %s\n", layerNames[n].c_str());
             }
+            PlaceSpawn(layer, playfield, ReadLevelObjectRecord(bytes));
             ++levelObjectCount;
         }
     }
 }
 
 FixedVec2 EnvBase::PlayerPosition() const {
+    if (playerEntity) return playerEntity->position;
     if (!player) return FixedVec2{};
     const PlayerFormEntity& form = player->CurrentForm();
     return FixedVec2{form.x, form.y};
@@ -382,6 +438,11 @@ void EnvBase::Update() {
         if (player) player->Update();
         if (FadesEnded()) {
             if (player) player->PlacePlayer(spawnPoint.x, spawnPoint.y);
+            if (playerEntity) {
+                playerEntity->position = playerEntity->previousPosition = spawnPoint;
+                playerEntity->velocity = FixedVec2{};
+                playerEntity->state = StandInHeroine::kFallState;
+            }
             SyncPlayerInfo();
             SelectRoomAt(false);
             if (camera) camera->position = LevelCamera::TargetFor(spawnPoint), camera->Clamp();
@@ -401,6 +462,7 @@ void EnvBase::Update() {
     UpdateRegions();
     UpdateRegionsLate();
     if (world && world->pauseMode) return;
+    dialogue->Update(0);
     letterbox.Update();
     UpdateLayers();
     UpdateCamera();
@@ -420,23 +482,24 @@ void EnvBase::UpdateLayers() {
         const bool humanOrMermaid = form.objectType == PlayerFormEntity::kTypeHuman ||
                                     form.objectType == PlayerFormEntity::kTypeMermaid;
         const bool hasControl = !humanOrMermaid || player->IsControlEnabled();
-        if (!dialogueActive) {
-            if (humanOrMermaid && !hasControl && dialogueTookControl) {
+        if (dialogue->IsIdle()) {
+            if (humanOrMermaid && !hasControl && dialogue->tookControl) {
                 player->holdFlag = 0;
                 PlayerControlByte = 1;
-                dialogueTookControl = 0;
+                dialogue->tookControl = 0;
                 player->SetControlEnabled(true);
                 if (world) world->frozen = 0;
             }
         } else if (hasControl) {
             PlayerControlByte = 0;
-            dialogueTookControl = 1;
+            dialogue->tookControl = 1;
             player->SetControlEnabled(false);
             if (world) world->frozen = 1;
         } else if (player->holdFlag) {
-            dialogueTookControl = 1;
+            dialogue->tookControl = 1;
         }
         player->Update();
+        UpdatePlayerEntity();
         SyncPlayerInfo();
     }
     const bool frozen = world && world->frozen;
@@ -454,6 +517,25 @@ void EnvBase::UpdateLayers() {
     if (!frozen) overlays.UpdateAll();
 }
 
+void EnvBase::UpdateRegions() {
+    if (spawnList) RunSpawnCycle(regionGroup);
+}
+
+void EnvBase::UpdatePlayerEntity() {
+    if (!playerEntity || !player) return;
+    PlayerFormEntity& form = player->CurrentForm();
+    // The stand-in form holds still through a room transition; the fade places it.
+    if (form.state != PlayerFormManager::kStateRoomTransition) {
+        // Without control the buttons do not move her.
+        auto* heroine = static_cast<StandInHeroine*>(playerEntity);
+        heroine->heldOverride = player->IsControlEnabled() ? -1 : 0;
+        playerEntity->Update();
+    }
+    form.x = playerEntity->position.x;
+    form.y = playerEntity->position.y;
+    form.tileContact = playerEntity->tileContacts;
+}
+
 void EnvBase::UpdateCamera() {
     if (camera) camera->Step();
 }
@@ -463,7 +545,7 @@ void EnvBase::ApplyCameraShake() {
 }
 
 void EnvBase::UpdateActivation() {
-    for (ActivationRect* r : {&spawnRect, &rearmRect, &nearRect, &farRect, &outerRect}) r->Update();
+    for (ActivationRect* r : {&nearRect, &farRect, &outerRect}) r->Update();
 }
 
 void EnvBase::DespawnOutside() {
@@ -517,6 +599,7 @@ void EnvBase::DrawSprites() {
         if (index > int32_t(currentPlayfield) + 5) break;
         if (layer->active) layer->DrawEntities(*camera);
     }
+    if (playerEntity) playerEntity->Draw(camera->position);
     overlays.DrawAll(camera->position);
 }
 
@@ -746,7 +829,7 @@ void EnvBase::StartDoorWalkIn(uint32_t door) {
 }
 
 void EnvBase::CheckDoors() {
-    if (dialogueActive || !player) return;
+    if (!dialogue->IsIdle() || !player) return;
     const RoomRectList* doors = Doors(currentPlayfield);
     if (!doors || doors->Count() == 0) return;
     const FixedVec2 p = PlayerPosition();

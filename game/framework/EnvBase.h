@@ -10,11 +10,13 @@
 
 #include "engine/resource/qzResourceHandleSlot.h"
 #include "game/framework/ActivationRect.h"
+#include "game/framework/DialogueManager.h"
 #include "game/framework/EntityEnvironment.h"
 #include "game/framework/GameLayer.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/LevelCamera.h"
 #include "game/framework/LevelScreens.h"
+#include "game/framework/LevelSpawnList.h"
 #include "game/framework/PlayerFormManager.h"
 #include "game/framework/RoomFlagTable.h"
 #include "game/framework/RoomRectList.h"
@@ -73,6 +75,7 @@ public:
     void SpawnLayerObjects();
 
     void Update() override;
+    void UpdateRegions() override;
     void UpdateLayers() override;
     void UpdateCamera() override;
     void UpdateActivation() override;
@@ -118,6 +121,7 @@ public:
     GameEntity* GetPlayerEntity() override { return playerEntity; }
     const Camera2D* GetCamera() const override { return camera.get(); }
     RoomFlagTable* GetRoomFlagTable() override { return &roomFlags; }
+    RegionGroup2D* GetRegionGroup() override { return &regionGroup; }
     GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }
     void SaveLocation(Fixed x, Fixed y);
     const RoomRectList* Rooms(uint32_t playfield) const {
@@ -131,7 +135,7 @@ public:
     LevelWorldFlags* world;
     LevelByteTable levelBytes;
     RoomFlagTable roomFlags;
-    GameEntity* playerEntity = nullptr; // the current form's entity, once forms are entities
+    GameEntity* playerEntity = nullptr; // the current form's entity (owned)
     uint8_t doorLatch = 0;
     uint8_t npcTypeFlag = 0;
     FixedVec2 spawnPoint;
@@ -143,6 +147,7 @@ public:
     std::vector<uint8_t> depthList;
     std::vector<int32_t> layerKinds; // by layer number
     std::vector<std::string> layerNames;
+    std::vector<std::string> paletteNames; // each layer's tile-set palette
     uint8_t rearVisibility = 3, frontVisibility = 1, playfieldsAhead = 5;
     uint8_t fogMoved = 0; // the fog has been placed for the running playfield change
     GameLayer* fogLayer = nullptr;
@@ -153,14 +158,15 @@ public:
     std::unique_ptr<PlayerFormManager> player;
     FixedVec2 playerPoint; // the followed position, synced from the player each frame
     LayerPlayerInfo playerInfo;
-    ActivationRect spawnRect, rearmRect, nearRect, farRect, outerRect;
+    ActivationRect nearRect, farRect, outerRect;
+    RegionGroup2D regionGroup;
+    std::unique_ptr<LevelSpawnList> spawnList;
+    std::vector<std::unique_ptr<LevelSpawnGrid>> grids; // one per playfield, owning its spawns
+    std::unique_ptr<DialogueManager> dialogue;
     EntityList2D overlays;
     TopHud topHud;
     Letterbox letterbox;
     GuiManager gui;
-    // Stand-in for the dialogue manager until conversations exist: idle unless a test sets it.
-    uint8_t dialogueActive = 0;
-    uint8_t dialogueTookControl = 0;
     uint32_t levelObjectCount = 0; // object records seen by SpawnLayerObjects
     uint32_t drawCount = 0;        // frames drawn
 
@@ -173,4 +179,6 @@ private:
     bool PlayerCanEnterUpDoor() const;
     void StartDoorWalkIn(uint32_t door);
     void SyncPlayerInfo();
+    void UpdatePlayerEntity();
+    void PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record);
 };

@@ -8,6 +8,7 @@
 #include "game/framework/Entity2D.h"
 #include "game/framework/GameEntity.h"
 #include "game/framework/Rect.h"
+#include "game/framework/SpawnZone.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ GameLayer::GameLayer(const char* layerName, ScenePaletteNode* layerPalette, bool
 
 GameLayer::~GameLayer() {
     tileLayer.wave = nullptr;
+    while (SpawnZone* zone = zones) {
+        zones = zone->next;
+        delete zone;
+    }
     for (GameEntity* e = solidHead; e;) {
         GameEntity* next = e->solidNext;
         e->solidPrev = e->solidNext = nullptr;
@@ -55,6 +60,7 @@ void GameLayer::Update() {
                                                 kList_Effects,     kList_Pickups, kList_Background,
                                                 kList_Scripted,    kList_Npcs};
     for (List l : kOrder) lists[l].UpdateAll();
+    for (SpawnZone* zone = zones; zone; zone = zone->next) zone->Update(lists);
     if (!solidHead) return;
     SortSolidsByY();
     GameEntity* player = playerInfo ? playerInfo->player : nullptr;
@@ -250,6 +256,23 @@ void GameLayer::UnlinkSolid(GameEntity* entity) {
         solidTail = entity->solidPrev;
     entity->solidPrev = entity->solidNext = nullptr;
     --solidCount;
+}
+
+SpawnZone* GameLayer::FindZone(uint32_t key) const {
+    for (SpawnZone* zone = zones; zone; zone = zone->next)
+        if (zone->key == key) return zone;
+    return nullptr;
+}
+
+void GameLayer::AddObjectToZone(EntityEnvironment* environment, uint32_t key, const uint64_t words[3],
+                                const LevelObjectRecord& record) {
+    SpawnZone* zone = FindZone(key);
+    if (!zone) {
+        zone = new SpawnZone(environment, this, key, words);
+        zone->next = zones;
+        zones = zone;
+    }
+    zone->AddRecord(record);
 }
 
 void GameLayer::SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32_t flags) {

@@ -16,6 +16,9 @@ class Camera2D;
 class Entity2D;
 class GameEntity;
 class ScenePaletteNode;
+class SpawnZone;
+class EntityEnvironment;
+struct LevelObjectRecord;
 namespace Zd {
 class CollisionLayer;
 }
@@ -73,12 +76,21 @@ public:
     uint32_t GetTintColour() const override { return colour; }
     const char* GetName() const override { return name.c_str(); }
     EntityList2D* GetObjectList() override { return &lists[kList_Pickups]; }
+    // role 1..8 as the factory numbers the lists; none otherwise.
+    EntityList2D* GetList(uint32_t role) override {
+        return role >= 1 && role <= kListCount ? &lists[role - 1] : nullptr;
+    }
     void AppendEffect(Entity2D* entity) override { lists[kList_Effects].Append(entity); }
 
     void AddSolid(GameEntity* entity, uint8_t mode) override;
     void RemoveSolid(GameEntity* entity) override;
     // Lowest on screen (greatest y) first.
     void SortSolidsByY();
+
+    // Hands the record to the spawn zone of key, made with words on first use.
+    void AddObjectToZone(EntityEnvironment* environment, uint32_t key, const uint64_t words[3],
+                         const LevelObjectRecord& record);
+    SpawnZone* FindZone(uint32_t key) const;
 
     void SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32_t flags);
     void StartAlphaTween(Fixed target, Fixed step);
@@ -112,6 +124,7 @@ public:
     uint8_t active = 1;
     EntityList2D lists[kListCount];
     std::unique_ptr<WaterRipple> ripple;
+    SpawnZone* zones = nullptr; // owned, linked through their next
     GameEntity* solidHead = nullptr;
     GameEntity* solidTail = nullptr;
     uint16_t solidCount = 0;

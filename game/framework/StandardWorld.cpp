@@ -11,6 +11,7 @@ StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
     env = std::make_unique<StandardEnv>(&flags);
     subscreen.player = env->player.get();
     pauseMenu.player = env->player.get();
+    scripts = std::make_unique<ScriptManager>(this);
 }
 
 StandardWorld::~StandardWorld() {

@@ -17,13 +17,14 @@ WorldBase::WorldBase() {
 }
 
 WorldBase::~WorldBase() {
+    scripts.reset();
     qzPrintf("World deallocated...\n");
 }
 
 void WorldBase::Update() {
     const bool active = WindowHasFocus();
     if (active && !IsGameSuspended()) {
-        if (!env || !env->dialogueActive) ++frameCount;
+        if (!env || env->dialogue->IsIdle()) ++frameCount;
         UpdateWorld();
     }
     DrawWorld();
@@ -31,7 +32,7 @@ void WorldBase::Update() {
 }
 
 void WorldBase::UpdateWorld() {
-    if (!flags.pauseMode && !flags.frozen) ++scriptUpdates;
+    if (scripts && !flags.pauseMode && !flags.frozen) scripts->Update();
     if (env) env->Update();
 }
 

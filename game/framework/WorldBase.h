@@ -7,6 +7,7 @@
 
 #include "game/framework/EnvBase.h"
 #include "game/framework/LevelScreens.h"
+#include "game/framework/ScriptManager.h"
 
 class WorldBase {
 public:
@@ -27,5 +28,5 @@ public:
     LevelWorldFlags flags; // frozen and pause mode, read by the level
     uint8_t startPlayfield = 0;
     uint32_t frameCount = 0;
-    uint32_t scriptUpdates = 0; // the level's scripts, once there are any
+    std::unique_ptr<ScriptManager> scripts;
 };
