@@ -62,6 +62,8 @@ EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
 }
 
 EnvBase::~EnvBase() {
+    // Queued entities still know their layers: they go while the layers live.
+    ProcessDeleteQueue();
     delete playerEntity;
     playerEntity = nullptr;
     player.reset();

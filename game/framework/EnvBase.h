@@ -109,7 +109,7 @@ public:
 
     // Playfields.
     int32_t GetPlayfieldIndex(const EntityLayer* layer) const;
-    GameLayer* GetCurrentPlayfield() const;
+    GameLayer* GetCurrentPlayfield() const override;
     EntityLayer* GetNextPlayfield(EntityLayer* layer) override;
     EntityLayer* GetPreviousPlayfield(EntityLayer* layer) override;
     // A player entity moved to layer: the next layout moves the playfields forward or back.

@@ -15,7 +15,7 @@
 class Camera2D;
 class Entity2D;
 class GameEntity;
-class ScenePaletteNode;
+struct ScenePaletteNode;
 class SpawnZone;
 class EntityEnvironment;
 struct LevelObjectRecord;
