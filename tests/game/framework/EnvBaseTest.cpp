@@ -458,8 +458,13 @@ TEST_F(EnvBaseTest, DialogueTakesControlAndGivesItBack) {
     EXPECT_EQ(PlayerControlByte, 0);
     EXPECT_TRUE(flags.frozen);
     EXPECT_TRUE(dialogue->tookControl);
+    // The room flags are not swept while the world is frozen.
+    ASSERT_TRUE(env->roomFlags.PostValue(1, 5, 9));
+    env->Update();
+    EXPECT_EQ(env->roomFlags.GetVisible(1, 5), nullptr);
     dialogue->open = false;
     env->Update();
+    ASSERT_NE(env->roomFlags.GetVisible(1, 5), nullptr);
     EXPECT_TRUE(env->player->IsControlEnabled());
     EXPECT_EQ(PlayerControlByte, 1);
     EXPECT_FALSE(flags.frozen);
