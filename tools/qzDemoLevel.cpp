@@ -3,6 +3,7 @@
 #include "game/framework/AssetNameTable.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzPaletteWriter.h"
+#include "tools/qzSceneWriter.h"
 #include "tools/qzTileSetWriter.h"
 #include "tools/qzTypesetWriter.h"
 
@@ -48,6 +49,16 @@ std::vector<uint8_t> Types() {
     return writer.Write();
 }
 
+std::vector<uint16_t> LayerPalette();
+
+std::array<uint8_t, 20> ObjectRecord(const Object& object) {
+    std::array<uint8_t, 20> record{};
+    record[14] = uint8_t(object.type), record[15] = uint8_t(object.type >> 8);
+    record[16] = uint8_t(object.x), record[17] = uint8_t(object.x >> 8);
+    record[18] = uint8_t(object.y), record[19] = uint8_t(object.y >> 8);
+    return record;
+}
+
 // Tile (column, row) of a block set to a metatile and a type.
 struct Painter {
     qzLayerWriter& writer;
@@ -74,9 +85,13 @@ std::vector<uint8_t> MainLayer() {
     paintR(4, kFloorRow - 1, kWaterTile, kWater);
     writer.SetCell(0, 0, writer.AddBlock(left));
     writer.SetCell(1, 0, writer.AddBlock(right));
-    // A door rectangle and a room rectangle, as levels carry them.
+    // Room 0 is the whole level; rooms 1 and 2 are its halves.
     writer.AddRect8({0, 0, 511, 255});
-    writer.AddRect16({480, 128, 495, 191, 3, 1, 0, 0});
+    writer.AddRect8({0, 0, 255, 255});
+    writer.AddRect8({256, 0, 511, 255});
+    for (const Door& door : kMainDoors)
+        writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
+    for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     return writer.Write();
 }
 
@@ -89,7 +104,16 @@ std::vector<uint8_t> SecondLayer() {
     for (int c = 0; c < 16; ++c) paint(c, 15, kGround, kSolid);
     for (int c = 3; c < 7; ++c) paint(c, 10, kLedge, kOneWay);
     writer.AddBlock(block);
+    writer.AddRect8({0, 0, 255, 255});
+    writer.AddRect16({100, 200, 115, 239, kDoorMarker, 0, 0, 0});
     return writer.Write();
+}
+
+std::vector<uint8_t> Scene() {
+    qzSceneWriter scene(qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette()));
+    scene.AddLayer(AssetIndex("cave_pf_1_s1.lyr"));
+    scene.AddLayer(AssetIndex("cave_pf_1.lyr"));
+    return scene.Write();
 }
 
 std::vector<uint16_t> LayerPalette() {
@@ -123,6 +147,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},
         {"types.typ", Types()},
+        {kSceneName, Scene()},
     };
 }
 

@@ -3,9 +3,12 @@
 // ("cave_pf_pal.scn"), and the tile types ("types.typ"). Layer 1 is two blocks wide: a floor on tile
 // rows 12-15 (attributes in the top five bits of each tile word), a wall on column 31, a slope rising to the
 // right at columns 6-9 and a one-way ledge on row 8 at columns 12-15; layer 2 is one block with a floor and a
-// ledge.
+// ledge. The scene "intro_ambush_0.scn" (the first level a new game starts) lists layer 2 then layer 1,
+// so layer 1 is playfield 1; its rooms are its two halves, door 0 is where the heroine starts, door 1
+// leads to door 2 in the right half and back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,6 +24,26 @@ enum Metatile : uint16_t { kEmpty = 0, kGround = 1, kWall = 2, kSlopeTile = 3, k
 constexpr int kFloorRow = 12;
 constexpr int kWallColumn = 31;
 constexpr int kLedgeRow = 8;
+
+constexpr const char* kSceneName = "intro_ambush_0.scn";
+constexpr uint16_t kDoorRoom = 0;
+constexpr uint16_t kDoorMarker = 1;
+
+// Door rectangles of playfield 1, in pixels.
+struct Door {
+    uint16_t left, top, right, bottom, kind, target;
+};
+inline constexpr Door kMainDoors[] = {
+    {168, 112, 183, 143, kDoorMarker, 0}, // 0: the start, above the floor
+    {216, 144, 231, 191, kDoorRoom, 2},   // 1: to the right half
+    {280, 144, 295, 191, kDoorRoom, 1},   // 2: the arrival, and back
+};
+// A few object records (type, pixel position) of playfield 1.
+struct Object {
+    uint16_t type;
+    int16_t x, y;
+};
+inline constexpr Object kMainObjects[] = {{21, 400, 150}, {51, 300, 176}, {29, 60, 60}};
 
 // (asset name, bytes) for each file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

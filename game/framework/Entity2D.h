@@ -67,8 +67,6 @@ public:
     virtual bool OverlapsCollisionBox(uint32_t n, const TileBody& box);
     virtual bool OverlapsRotated(uint32_t n, const CollisionBox& rotated);
     virtual void OnBeforeDelete() {}
-    // Called on a solid entity of a layer for each entity that may touch it this frame.
-    virtual void CollideAsSolid(Entity2D& other) { (void)other; }
 
     Entity2D* prev = nullptr;
     Entity2D* next = nullptr;
@@ -92,10 +90,6 @@ public:
     SpawnRecord2D* spawnRecord = nullptr;
     uint32_t flags = 0;
     uint8_t alpha = 31;
-    // Registration in the solid list of the entity's layer: 1 box, 2 floor-only box, 0 none.
-    uint8_t solidMode = 0;
-    Entity2D* solidPrev = nullptr;
-    Entity2D* solidNext = nullptr;
 
 protected:
     void EnterIfChanged();

@@ -16,9 +16,12 @@
 #include "game/framework/GameTick.h"
 #include "game/framework/HashNodeCache.h"
 #include "game/framework/LayerFile.h"
+#include "game/framework/EntityFactory.h"
+#include "game/framework/LevelObjectSpawn.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/ScenePaletteNode.h"
 #include "game/framework/ScreenFade.h"
+#include "game/framework/StandInHeroine.h"
 
 namespace {
 
@@ -53,16 +56,26 @@ EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
         fadeState = kFade_InFromBlack;
     }
     levelBytes.Clear();
+    dialogue = std::make_unique<DialogueManager>(this);
+    gui.owner = this;
+    GuiManager::Current() = &gui;
 }
 
 EnvBase::~EnvBase() {
+    // Queued entities still know their layers: they go while the layers live.
+    ProcessDeleteQueue();
+    delete playerEntity;
+    playerEntity = nullptr;
     player.reset();
     // The layers delete their entities; queued ones go with the scene.
     layers.DeleteAll();
     if (!camera) qzPrintf("\nNo Camera to delete...\n");
+    spawnList.reset();
+    grids.clear();
     camera.reset();
     collision.reset();
     qzPrintf("EnvBase::~EnvBase() Entities deleted...\n");
+    if (GuiManager::Current() == &gui) GuiManager::Current() = nullptr;
     overlays.DeleteAll();
 }
 
@@ -92,6 +105,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
     layers.DeleteAll();
     layerKinds.clear();
     layerNames.clear();
+    paletteNames.clear();
     playfieldList.clear();
     depthList.clear();
     fogLayer = nullptr;
@@ -215,6 +229,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             layers.Append(layer);
             layerKinds.push_back(kind);
             layerNames.push_back(layerName);
+            paletteNames.push_back(paletteName);
         }
     }
     if (playfieldList.empty()) {
@@ -281,9 +296,22 @@ bool EnvBase::BuildRoomsAndRegions() {
     camera->Clamp();
 
     const FixedVec2* anchor = &camera->position;
-    spawnRect = ActivationRect::Make(anchor, -64, -64, 384, 320);
-    rearmRect = ActivationRect::Make(anchor, -80, -80, 416, 352);
+    spawnList = std::make_unique<LevelSpawnList>(&regionGroup, camera.get());
+    regionGroup.spawnList = spawnList.get();
     for (uint8_t n : depthList) LayerAt(n)->AttachCamera(*camera);
+    grids.clear();
+    regionGroup.grids.clear();
+    for (size_t i = 0; i < playfieldList.size(); ++i) {
+        auto grid = std::make_unique<LevelSpawnGrid>(LayerAt(playfieldList[i]), camera.get());
+        const LayerRect* whole = m_rooms[i].Get(0);
+        const Fixed width = whole ? whole->right - whole->left : 0,
+                    height = whole ? whole->bottom - whole->top : 0;
+        const uint32_t cell = SpatialGrid2D::kCellPixels * kPixel;
+        grid->Init(uint32_t(width + cell - 1) / cell, uint32_t(height + cell - 1) / cell,
+                   whole ? FixedVec2{whole->left, whole->top} : FixedVec2{});
+        regionGroup.grids.push_back(grid.get());
+        grids.push_back(std::move(grid));
+    }
     nearRect = ActivationRect::Make(anchor, -64, -64, 384, 320);
     farRect = ActivationRect::Make(anchor, -250, -250, 756, 692);
     outerRect = ActivationRect::Make(anchor, -500, -500, 1256, 1192);
@@ -328,8 +356,38 @@ void EnvBase::CreatePlayer() {
     }
     player = std::make_unique<PlayerFormManager>(this, location.playfield, location.x, location.y);
     player->drawDepth = 1;
+    // The form's entity stands on the layer the slot's playfield byte numbers.
+    const uint32_t layerNumber = location.playfield < layers.count ? location.playfield : playfieldList[0];
+    playerEntity = new StandInHeroine(this, LayerAt(layerNumber), location.x, location.y,
+                                      paletteNames[layerNumber].c_str());
     playerPoint = FixedVec2{location.x, location.y};
     SyncPlayerInfo();
+}
+
+void EnvBase::PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record) {
+    if (playfield >= 0) {
+        const RoomRectList& doors = m_doors[size_t(playfield)];
+        const Fixed x = FixedFromInt(record.x), y = FixedFromInt(record.y);
+        for (uint32_t d = 0; d < doors.Count(); ++d) {
+            const LayerRect& zone = *doors.Get(d);
+            if (zone.kind != kDoor_SpawnZone || !zone.Contains(x, y)) continue;
+            const uint64_t words[3] = {uint64_t(uint32_t(zone.left)) | uint64_t(uint32_t(zone.top)) << 32,
+                                       uint64_t(uint32_t(zone.right)) | uint64_t(uint32_t(zone.bottom)) << 32,
+                                       uint64_t(zone.value) | uint64_t(zone.flags) << 16};
+            layer->AddObjectToZone(this, d, words, record);
+            return;
+        }
+    }
+    const uint32_t type = record.type;
+    if (type < 1 || type > EntityFactory::kMaxType) return;
+    if (type == 29 || type == 59 || type == 97 || (type >= 161 && type <= 165) ||
+        (type >= 168 && type <= 170) || (type >= 179 && type <= 222))
+        return; // script actions and actors
+    if (type == 51 || type == 70) npcTypeFlag = 1;
+    if (playfield < 0) return;
+    auto* spawn = new LevelObjectSpawn(this, layer, record);
+    spawn->create = &EntityFactory::CreateFromSpawn;
+    grids[size_t(playfield)]->Insert(spawn);
 }
 
 void EnvBase::SpawnLayerObjects() {
@@ -339,25 +397,28 @@ void EnvBase::SpawnLayerObjects() {
         const LayerFile& file = layer->tileLayer.File();
         const int32_t playfield = GetPlayfieldIndex(layer);
         for (uint32_t i = 0; i < file.ObjectCount(); ++i) {
-            if (!file.ObjectRecord(i)) break;
+            const uint8_t* bytes = file.ObjectRecord(i);
+            if (!bytes) break;
             if (playfield < 0) {
                 qzPrintf("WTF!!!! -1 pf????\n");
                 qzPrintf("LAYER: %s\n", layerNames[n].c_str());
             }
+            PlaceSpawn(layer, playfield, ReadLevelObjectRecord(bytes));
             ++levelObjectCount;
         }
     }
 }
 
 FixedVec2 EnvBase::PlayerPosition() const {
+    if (playerEntity) return playerEntity->position;
     if (!player) return FixedVec2{};
     const PlayerFormEntity& form = player->CurrentForm();
     return FixedVec2{form.x, form.y};
 }
 
 void EnvBase::SyncPlayerInfo() {
-    playerInfo.player = nullptr;
-    playerInfo.layer = player ? GetCurrentPlayfield() : nullptr;
+    playerInfo.player = playerEntity;
+    playerInfo.position = player ? &playerPoint : nullptr;
     playerInfo.transforming = player ? player->transformationRunning : 0;
     if (player) playerPoint = PlayerPosition();
 }
@@ -369,13 +430,21 @@ void EnvBase::Update() {
         break;
     case kFade_InFromBlack:
     case kFade_InFromWhite:
-        if (FadesEnded()) fadeState = kFade_Idle;
+        if (FadesEnded()) {
+            topHud.ShowAreaTitle();
+            fadeState = kFade_Idle;
+        }
         break;
     case kFade_RoomToBlack:
     case kFade_RoomToWhite:
         if (player) player->Update();
         if (FadesEnded()) {
             if (player) player->PlacePlayer(spawnPoint.x, spawnPoint.y);
+            if (playerEntity) {
+                playerEntity->position = playerEntity->previousPosition = spawnPoint;
+                playerEntity->velocity = FixedVec2{};
+                playerEntity->state = StandInHeroine::kFallState;
+            }
             SyncPlayerInfo();
             SelectRoomAt(false);
             if (camera) camera->position = LevelCamera::TargetFor(spawnPoint), camera->Clamp();
@@ -395,6 +464,8 @@ void EnvBase::Update() {
     UpdateRegions();
     UpdateRegionsLate();
     if (world && world->pauseMode) return;
+    dialogue->Update(0);
+    letterbox.Update();
     UpdateLayers();
     UpdateCamera();
     ApplyCameraShake();
@@ -402,6 +473,7 @@ void EnvBase::Update() {
     DespawnOutside();
     ProcessDeleteQueue();
     UpdateRoomsAndDoors();
+    if (!(world && world->frozen)) roomFlags.Sweep();
     EndFrame();
 }
 
@@ -412,23 +484,24 @@ void EnvBase::UpdateLayers() {
         const bool humanOrMermaid = form.objectType == PlayerFormEntity::kTypeHuman ||
                                     form.objectType == PlayerFormEntity::kTypeMermaid;
         const bool hasControl = !humanOrMermaid || player->IsControlEnabled();
-        if (!dialogueActive) {
-            if (humanOrMermaid && !hasControl && dialogueTookControl) {
+        if (dialogue->IsIdle()) {
+            if (humanOrMermaid && !hasControl && dialogue->tookControl) {
                 player->holdFlag = 0;
                 PlayerControlByte = 1;
-                dialogueTookControl = 0;
+                dialogue->tookControl = 0;
                 player->SetControlEnabled(true);
                 if (world) world->frozen = 0;
             }
         } else if (hasControl) {
             PlayerControlByte = 0;
-            dialogueTookControl = 1;
+            dialogue->tookControl = 1;
             player->SetControlEnabled(false);
             if (world) world->frozen = 1;
         } else if (player->holdFlag) {
-            dialogueTookControl = 1;
+            dialogue->tookControl = 1;
         }
         player->Update();
+        UpdatePlayerEntity();
         SyncPlayerInfo();
     }
     const bool frozen = world && world->frozen;
@@ -446,6 +519,25 @@ void EnvBase::UpdateLayers() {
     if (!frozen) overlays.UpdateAll();
 }
 
+void EnvBase::UpdateRegions() {
+    if (spawnList) RunSpawnCycle(regionGroup);
+}
+
+void EnvBase::UpdatePlayerEntity() {
+    if (!playerEntity || !player) return;
+    PlayerFormEntity& form = player->CurrentForm();
+    // The stand-in form holds still through a room transition; the fade places it.
+    if (form.state != PlayerFormManager::kStateRoomTransition) {
+        // Without control the buttons do not move her.
+        auto* heroine = static_cast<StandInHeroine*>(playerEntity);
+        heroine->heldOverride = player->IsControlEnabled() ? -1 : 0;
+        playerEntity->Update();
+    }
+    form.x = playerEntity->position.x;
+    form.y = playerEntity->position.y;
+    form.tileContact = playerEntity->tileContacts;
+}
+
 void EnvBase::UpdateCamera() {
     if (camera) camera->Step();
 }
@@ -455,7 +547,7 @@ void EnvBase::ApplyCameraShake() {
 }
 
 void EnvBase::UpdateActivation() {
-    for (ActivationRect* r : {&spawnRect, &rearmRect, &nearRect, &farRect, &outerRect}) r->Update();
+    for (ActivationRect* r : {&nearRect, &farRect, &outerRect}) r->Update();
 }
 
 void EnvBase::DespawnOutside() {
@@ -485,6 +577,8 @@ void EnvBase::DespawnOutside() {
 }
 
 void EnvBase::Draw() {
+    if (GamePaused) return;
+    ++drawCount;
     DrawLayers();
     DrawSprites();
     EndDraw();
@@ -507,6 +601,7 @@ void EnvBase::DrawSprites() {
         if (index > int32_t(currentPlayfield) + 5) break;
         if (layer->active) layer->DrawEntities(*camera);
     }
+    if (playerEntity) playerEntity->Draw(camera->position);
     overlays.DrawAll(camera->position);
 }
 
@@ -516,22 +611,31 @@ void EnvBase::EndDraw() {
 
 // Rooms, doors and playfields.
 
-int32_t EnvBase::GetPlayfieldIndex(const GameLayer* layer) const {
+int32_t EnvBase::GetPlayfieldIndex(const EntityLayer* layer) const {
     for (size_t i = 0; i < playfieldList.size(); ++i)
-        if (LayerAt(playfieldList[i]) == layer) return int32_t(i);
+        if (static_cast<const EntityLayer*>(LayerAt(playfieldList[i])) == layer) return int32_t(i);
     return -1;
+}
+
+void EnvBase::NotePlayfieldChange(EntityLayer* layer) {
+    if (appliedPlayfieldChange != 0) return;
+    const int32_t index = GetPlayfieldIndex(layer);
+    if (index < int32_t(currentPlayfield))
+        requestedPlayfieldChange = 2;
+    else if (index > int32_t(currentPlayfield))
+        requestedPlayfieldChange = 1;
 }
 
 GameLayer* EnvBase::GetCurrentPlayfield() const {
     return currentPlayfield < playfieldList.size() ? LayerAt(playfieldList[currentPlayfield]) : nullptr;
 }
 
-GameLayer* EnvBase::GetNextPlayfield(const GameLayer* layer) const {
+EntityLayer* EnvBase::GetNextPlayfield(EntityLayer* layer) {
     const int32_t i = GetPlayfieldIndex(layer);
     return i >= 0 && size_t(i + 1) < playfieldList.size() ? LayerAt(playfieldList[size_t(i + 1)]) : nullptr;
 }
 
-GameLayer* EnvBase::GetPreviousPlayfield(const GameLayer* layer) const {
+EntityLayer* EnvBase::GetPreviousPlayfield(EntityLayer* layer) {
     const int32_t i = GetPlayfieldIndex(layer);
     return i > 0 ? LayerAt(playfieldList[size_t(i - 1)]) : nullptr;
 }
@@ -606,8 +710,98 @@ uint8_t EnvBase::FindVerticalRoomEdge(Fixed x, Fixed y) const {
     return edge;
 }
 
+Fixed EnvBase::PlayfieldScale(int32_t n) {
+    Fixed s = kFixedOne;
+    for (int32_t i = 0; i < n; ++i) s = FixedMulRound(s, 3686);
+    for (int32_t i = 0; i > n; --i) s = FixedDiv(s, 3686);
+    return s;
+}
+
+int32_t EnvBase::PlayfieldLayerAlpha(int32_t position) const {
+    if (position < 0 || size_t(position) >= depthList.size() || playfieldList.empty()) return 0;
+    const int32_t n = depthList[size_t(position)];
+    const int32_t c = playfieldList[currentPlayfield];
+    const int32_t kind = layerKinds[size_t(n)];
+    if (n == c) return 31;
+    if (n < c) return kind == kKind_Mask && n == c - 1 ? 31 : 0;
+    if (size_t(currentPlayfield) + 1 == playfieldList.size())
+        return kind == kKind_Midground && n - c <= frontVisibility ? 31 : 0;
+    size_t ahead = size_t(currentPlayfield) + playfieldsAhead - 1;
+    if (ahead >= playfieldList.size()) ahead = playfieldList.size() - 1;
+    const int32_t e = playfieldList[ahead];
+    if (position <= e) return 31;
+    return kind == kKind_Midground && n - e <= frontVisibility ? 31 : 0;
+}
+
+void EnvBase::LayOutPlayfields(bool animate) {
+    if (playfieldList.empty()) return;
+    const int32_t c = playfieldList[currentPlayfield];
+    int32_t b = 0;
+    for (size_t i = 0; i < depthList.size(); ++i) {
+        GameLayer* layer = LayerAt(depthList[i]);
+        const int32_t kind = layerKinds[depthList[i]];
+        Fixed scale;
+        int32_t alpha;
+        if (kind == kKind_Playfield) {
+            b = int32_t(i);
+            scale = PlayfieldScale(b - c);
+            alpha = PlayfieldLayerAlpha(b);
+        } else if (kind == kKind_Mask) {
+            scale = kFixedOne;
+            alpha = int32_t(layer->alpha);
+        } else if (kind == kKind_Midground) {
+            scale = PlayfieldScale(b - c);
+            alpha = PlayfieldLayerAlpha(b - c + 1);
+        } else {
+            continue;
+        }
+        if (animate) {
+            layer->StartScaleTween(scale, 800);
+            layer->StartAlphaTween(alpha * kFixedOne, kFixedOne);
+        } else {
+            layer->scale = scale;
+            layer->scaleTweenActive = 0;
+            layer->alpha = uint32_t(alpha);
+            layer->alphaValue = alpha * kFixedOne;
+            layer->alphaTweenActive = 0;
+            layer->alphaTweenReady = 1;
+        }
+    }
+    if (fogLayer) {
+        if (animate) {
+            fogLayer->StartAlphaTween(0, 4 * kFixedOne);
+        } else {
+            fogLayer->alpha = 15;
+            fogLayer->alphaValue = 15 * kFixedOne;
+            fogLayer->depthOverrideValue = uint32_t(GetCurrentPlayfield()->GetPriority() - 10 * kPixel);
+        }
+    }
+}
+
+void EnvBase::UpdatePlayfieldChange() {
+    if (appliedPlayfieldChange != 1 && appliedPlayfieldChange != 2) return;
+    GameLayer* active = GetCurrentPlayfield();
+    if (fogLayer && !fogMoved && fogLayer->alphaTweenReady) {
+        fogMoved = 1;
+        fogLayer->depthOverrideValue = uint32_t(active->GetPriority() - 10 * kPixel);
+        fogLayer->offset.x = FixedWrapAdd(fogLayer->offset.x, 256 * kPixel);
+        qzPrintf("ActiveLayer Priority=%d\nFogLayer Priority=%d\n\n", active->GetPriority(),
+                 int32_t(fogLayer->depthOverrideValue));
+        fogLayer->StartAlphaTween(15 * kFixedOne, kFixedOne / 10);
+    }
+    if (!active->wobbleActive && !active->scaleTweenActive) requestedPlayfieldChange = 0;
+}
+
 void EnvBase::UpdateRoomsAndDoors() {
-    if (requestedPlayfieldChange != appliedPlayfieldChange) appliedPlayfieldChange = requestedPlayfieldChange;
+    if (requestedPlayfieldChange != appliedPlayfieldChange) {
+        appliedPlayfieldChange = requestedPlayfieldChange;
+        fogMoved = 0;
+        if (appliedPlayfieldChange == 1 && size_t(currentPlayfield) + 1 < playfieldList.size())
+            ++currentPlayfield;
+        if (appliedPlayfieldChange == 2 && currentPlayfield > 0) --currentPlayfield;
+        LayOutPlayfields(appliedPlayfieldChange != 0);
+    }
+    UpdatePlayfieldChange();
     if (camera)
         for (LayerEntity2D* l = layers.head; l; l = l->next)
             static_cast<GameLayer*>(l)->UpdateCamera(*camera);
@@ -637,7 +831,7 @@ void EnvBase::StartDoorWalkIn(uint32_t door) {
 }
 
 void EnvBase::CheckDoors() {
-    if (dialogueActive || !player) return;
+    if (!dialogue->IsIdle() || !player) return;
     const RoomRectList* doors = Doors(currentPlayfield);
     if (!doors || doors->Count() == 0) return;
     const FixedVec2 p = PlayerPosition();

@@ -10,12 +10,16 @@
 
 #include "engine/resource/qzResourceHandleSlot.h"
 #include "game/framework/ActivationRect.h"
+#include "game/framework/DialogueManager.h"
+#include "game/framework/EntityEnvironment.h"
 #include "game/framework/GameLayer.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/LevelCamera.h"
+#include "game/framework/LevelScreens.h"
+#include "game/framework/LevelSpawnList.h"
 #include "game/framework/PlayerFormManager.h"
+#include "game/framework/RoomFlagTable.h"
 #include "game/framework/RoomRectList.h"
-#include "game/framework/Scene2D.h"
 
 namespace Zd {
 class CollisionLayer;
@@ -27,7 +31,7 @@ struct LevelWorldFlags {
     uint8_t frozen = 0;
 };
 
-class EnvBase : public Scene2D {
+class EnvBase : public EntityEnvironment {
 public:
     enum FadeState : uint8_t {
         kFade_Idle = 0,
@@ -71,6 +75,7 @@ public:
     void SpawnLayerObjects();
 
     void Update() override;
+    void UpdateRegions() override;
     void UpdateLayers() override;
     void UpdateCamera() override;
     void UpdateActivation() override;
@@ -84,6 +89,12 @@ public:
 
     // Rooms and doors.
     void UpdateRoomsAndDoors();
+    // Scales and fades the layers around the current playfield; animated over the layers' tweens.
+    void LayOutPlayfields(bool animate);
+    void UpdatePlayfieldChange();
+    int32_t PlayfieldLayerAlpha(int32_t position) const;
+    // 1.0 times 0.9 n times (n > 0) or divided by 0.9 -n times (n < 0).
+    static Fixed PlayfieldScale(int32_t n);
     void CheckDoors();
     void UseDoor(uint32_t door, bool white, bool fromScriptTable);
     void SwitchRoom(uint32_t door, bool white);
@@ -97,10 +108,20 @@ public:
     void StartFadeInFromWhite();
 
     // Playfields.
-    int32_t GetPlayfieldIndex(const GameLayer* layer) const;
-    GameLayer* GetCurrentPlayfield() const;
-    GameLayer* GetNextPlayfield(const GameLayer* layer) const;
-    GameLayer* GetPreviousPlayfield(const GameLayer* layer) const;
+    int32_t GetPlayfieldIndex(const EntityLayer* layer) const;
+    GameLayer* GetCurrentPlayfield() const override;
+    EntityLayer* GetNextPlayfield(EntityLayer* layer) override;
+    EntityLayer* GetPreviousPlayfield(EntityLayer* layer) override;
+    // A player entity moved to layer: the next layout moves the playfields forward or back.
+    void NotePlayfieldChange(EntityLayer* layer);
+    void OnPlayfieldChanged(EntityLayer* layer) override { NotePlayfieldChange(layer); }
+
+    // What entities read of the level.
+    const FixedVec2* GetPlayerPosition() const override { return player ? &playerPoint : nullptr; }
+    GameEntity* GetPlayerEntity() override { return playerEntity; }
+    const Camera2D* GetCamera() const override { return camera.get(); }
+    RoomFlagTable* GetRoomFlagTable() override { return &roomFlags; }
+    RegionGroup2D* GetRegionGroup() override { return &regionGroup; }
     GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }
     void SaveLocation(Fixed x, Fixed y);
     const RoomRectList* Rooms(uint32_t playfield) const {
@@ -113,6 +134,8 @@ public:
 
     LevelWorldFlags* world;
     LevelByteTable levelBytes;
+    RoomFlagTable roomFlags;
+    GameEntity* playerEntity = nullptr; // the current form's entity (owned)
     uint8_t doorLatch = 0;
     uint8_t npcTypeFlag = 0;
     FixedVec2 spawnPoint;
@@ -124,7 +147,9 @@ public:
     std::vector<uint8_t> depthList;
     std::vector<int32_t> layerKinds; // by layer number
     std::vector<std::string> layerNames;
+    std::vector<std::string> paletteNames; // each layer's tile-set palette
     uint8_t rearVisibility = 3, frontVisibility = 1, playfieldsAhead = 5;
+    uint8_t fogMoved = 0; // the fog has been placed for the running playfield change
     GameLayer* fogLayer = nullptr;
     ObjectList2D layers;
     std::unique_ptr<LevelCamera> camera;
@@ -133,12 +158,17 @@ public:
     std::unique_ptr<PlayerFormManager> player;
     FixedVec2 playerPoint; // the followed position, synced from the player each frame
     LayerPlayerInfo playerInfo;
-    ActivationRect spawnRect, rearmRect, nearRect, farRect, outerRect;
+    ActivationRect nearRect, farRect, outerRect;
+    RegionGroup2D regionGroup;
+    std::unique_ptr<LevelSpawnList> spawnList;
+    std::vector<std::unique_ptr<LevelSpawnGrid>> grids; // one per playfield, owning its spawns
+    std::unique_ptr<DialogueManager> dialogue;
     EntityList2D overlays;
-    // Stand-in for the dialogue manager until conversations exist: idle unless a test sets it.
-    uint8_t dialogueActive = 0;
-    uint8_t dialogueTookControl = 0;
+    TopHud topHud;
+    Letterbox letterbox;
+    GuiManager gui;
     uint32_t levelObjectCount = 0; // object records seen by SpawnLayerObjects
+    uint32_t drawCount = 0;        // frames drawn
 
 private:
     bool m_built = false;
@@ -149,4 +179,6 @@ private:
     bool PlayerCanEnterUpDoor() const;
     void StartDoorWalkIn(uint32_t door);
     void SyncPlayerInfo();
+    void UpdatePlayerEntity();
+    void PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record);
 };

@@ -6,7 +6,9 @@
 #include "game/framework/Camera2D.h"
 #include "game/framework/CollisionLayer.h"
 #include "game/framework/Entity2D.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/Rect.h"
+#include "game/framework/SpawnZone.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ Fixed WobbleAxis(Fixed base, Fixed amplitude, uint16_t phase) {
 } // namespace
 
 GameLayer::GameLayer(const char* layerName, ScenePaletteNode* layerPalette, bool withCollision) {
+    if (layerName) name = layerName;
     Load(layerName, layerPalette);
     alpha = 31;
     if (layerName && (std::strstr(layerName, "_pf") || std::strstr(layerName, "_mf")))
@@ -38,8 +41,12 @@ GameLayer::GameLayer(const char* layerName, ScenePaletteNode* layerPalette, bool
 
 GameLayer::~GameLayer() {
     tileLayer.wave = nullptr;
-    for (Entity2D* e = solidHead; e;) {
-        Entity2D* next = e->solidNext;
+    while (SpawnZone* zone = zones) {
+        zones = zone->next;
+        delete zone;
+    }
+    for (GameEntity* e = solidHead; e;) {
+        GameEntity* next = e->solidNext;
         e->solidPrev = e->solidNext = nullptr;
         e->solidMode = 0;
         e = next;
@@ -53,17 +60,21 @@ void GameLayer::Update() {
                                                 kList_Effects,     kList_Pickups, kList_Background,
                                                 kList_Scripted,    kList_Npcs};
     for (List l : kOrder) lists[l].UpdateAll();
+    for (SpawnZone* zone = zones; zone; zone = zone->next) zone->Update(lists);
     if (!solidHead) return;
     SortSolidsByY();
-    Entity2D* player = playerInfo ? playerInfo->player : nullptr;
-    const bool playerHere = player && playerInfo->layer == this && player->state != 14;
-    for (Entity2D* solid = solidHead; solid;) {
-        Entity2D* next = solid->solidNext;
+    GameEntity* player = playerInfo ? playerInfo->player : nullptr;
+    const bool playerHere = player && player->layer == static_cast<EntityLayer*>(this) && player->state != 14;
+    for (GameEntity* solid = solidHead; solid;) {
+        GameEntity* next = solid->solidNext;
         if (playerHere && player != solid) solid->CollideAsSolid(*player);
         for (List l : {kList_Projectiles, kList_Enemies, kList_Pickups}) {
             for (Entity2D* e = lists[l].head; e;) {
                 Entity2D* after = e->next;
-                if (e != solid && e->solidMode == 0) solid->CollideAsSolid(*e);
+                if (e != solid && (e->classFlags & GameEntity::kClassGameEntity)) {
+                    auto* other = static_cast<GameEntity*>(e);
+                    if (other->solidMode == 0) solid->CollideAsSolid(*other);
+                }
                 e = after;
             }
         }
@@ -72,9 +83,9 @@ void GameLayer::Update() {
 }
 
 void GameLayer::SortSolidsByY() {
-    for (Entity2D* at = solidHead; at; at = at->solidNext) {
-        Entity2D* best = at;
-        for (Entity2D* e = at->solidNext; e; e = e->solidNext)
+    for (GameEntity* at = solidHead; at; at = at->solidNext) {
+        GameEntity* best = at;
+        for (GameEntity* e = at->solidNext; e; e = e->solidNext)
             if (e->position.y > best->position.y) best = e;
         if (best == at) continue;
         UnlinkSolid(best);
@@ -116,13 +127,13 @@ void GameLayer::UpdateCamera(const Camera2D& camera) {
         g_screenHeight = 192;
     }
     if (distanceFade) {
-        const Entity2D* player = playerInfo ? playerInfo->player : nullptr;
+        const FixedVec2* player = playerInfo ? playerInfo->position : nullptr;
         if (playerInfo && playerInfo->transforming) {
             alpha = 31;
         } else {
             int64_t value = fadeTarget;
-            if (player && player->position.y > fadeThreshold)
-                value -= (int64_t(player->position.y) - fadeThreshold) / (10 * kFixedOne);
+            if (player && player->y > fadeThreshold)
+                value -= (int64_t(player->y) - fadeThreshold) / (10 * kFixedOne);
             alpha = uint32_t(value < 0 ? 0 : value);
         }
     }
@@ -198,6 +209,12 @@ void GameLayer::AttachCamera(const Camera2D& camera) {
     cameraAttached = 1;
 }
 
+FixedVec2 GameLayer::GetScrollOffset() const {
+    return FixedVec2{
+        FixedWrapAdd(FixedWrapAdd(offset.x, cameraOffset.x), FixedWrapAdd(scaleOffset.x, wobbleOffset.x)),
+        FixedWrapAdd(FixedWrapAdd(offset.y, cameraOffset.y), FixedWrapAdd(scaleOffset.y, wobbleOffset.y))};
+}
+
 void GameLayer::LayerToScreen(FixedVec2& out, const FixedVec2& point) const {
     out.x = FixedWrapSub(FixedMulRound(point.x, scale), scroll.x);
     out.y = FixedWrapSub(FixedMulRound(point.y, scale), scroll.y);
@@ -209,7 +226,7 @@ void GameLayer::ScreenToLayer(FixedVec2& out, const FixedVec2& point) const {
     out.y = FixedDiv(FixedWrapAdd(point.y, scroll.y), s);
 }
 
-void GameLayer::AddSolid(Entity2D* entity, uint8_t mode) {
+void GameLayer::AddSolid(GameEntity* entity, uint8_t mode) {
     if (!entity || entity->solidMode != 0 || mode == 0) return;
     entity->solidMode = mode;
     entity->solidPrev = solidTail;
@@ -222,13 +239,13 @@ void GameLayer::AddSolid(Entity2D* entity, uint8_t mode) {
     ++solidCount;
 }
 
-void GameLayer::RemoveSolid(Entity2D* entity) {
+void GameLayer::RemoveSolid(GameEntity* entity) {
     if (!entity || entity->solidMode == 0) return;
     UnlinkSolid(entity);
     entity->solidMode = 0;
 }
 
-void GameLayer::UnlinkSolid(Entity2D* entity) {
+void GameLayer::UnlinkSolid(GameEntity* entity) {
     if (entity->solidPrev)
         entity->solidPrev->solidNext = entity->solidNext;
     else if (solidHead == entity)
@@ -239,6 +256,23 @@ void GameLayer::UnlinkSolid(Entity2D* entity) {
         solidTail = entity->solidPrev;
     entity->solidPrev = entity->solidNext = nullptr;
     --solidCount;
+}
+
+SpawnZone* GameLayer::FindZone(uint32_t key) const {
+    for (SpawnZone* zone = zones; zone; zone = zone->next)
+        if (zone->key == key) return zone;
+    return nullptr;
+}
+
+void GameLayer::AddObjectToZone(EntityEnvironment* environment, uint32_t key, const uint64_t words[3],
+                                const LevelObjectRecord& record) {
+    SpawnZone* zone = FindZone(key);
+    if (!zone) {
+        zone = new SpawnZone(environment, this, key, words);
+        zone->next = zones;
+        zones = zone;
+    }
+    zone->AddRecord(record);
 }
 
 void GameLayer::SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32_t flags) {

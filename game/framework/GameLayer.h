@@ -6,20 +6,27 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
+#include "game/framework/EntityLayer.h"
 #include "game/framework/EntityList2D.h"
 #include "game/framework/TileLayerEntity.h"
 
 class Camera2D;
 class Entity2D;
-class ScenePaletteNode;
+class GameEntity;
+struct ScenePaletteNode;
+class SpawnZone;
+class EntityEnvironment;
+struct LevelObjectRecord;
 namespace Zd {
 class CollisionLayer;
 }
 
 // What the layers need of the player; owned by the level and shared by its layers.
 struct LayerPlayerInfo {
-    Entity2D* player = nullptr;
-    const class GameLayer* layer = nullptr;
+    GameEntity* player = nullptr;
+    const FixedVec2* position = nullptr; // the player's position, also without a player entity
     uint8_t transforming = 0;
 };
 
@@ -30,7 +37,7 @@ struct WaterRipple {
     TileLayerWave wave; // shift, phases and the y bounds the tile layer displaces
 };
 
-class GameLayer : public TileLayerEntity {
+class GameLayer : public TileLayerEntity, public EntityLayer {
 public:
     enum List : uint32_t {
         kList_Enemies = 0,
@@ -61,10 +68,29 @@ public:
     void LayerToScreen(FixedVec2& out, const FixedVec2& point) const;
     void ScreenToLayer(FixedVec2& out, const FixedVec2& point) const;
 
-    void AddSolid(Entity2D* entity, uint8_t mode);
-    void RemoveSolid(Entity2D* entity);
+    // What entities read of their layer.
+    const Zd::CollisionLayer* GetCollisionLayer() const override { return collision.get(); }
+    FixedVec2 GetParallaxScale() const override { return parallaxScale; }
+    FixedVec2 GetScrollOffset() const override;
+    int32_t GetLayerDepth() const override { return GetPriority(); }
+    uint32_t GetTintColour() const override { return colour; }
+    const char* GetName() const override { return name.c_str(); }
+    EntityList2D* GetObjectList() override { return &lists[kList_Pickups]; }
+    // role 1..8 as the factory numbers the lists; none otherwise.
+    EntityList2D* GetList(uint32_t role) override {
+        return role >= 1 && role <= kListCount ? &lists[role - 1] : nullptr;
+    }
+    void AppendEffect(Entity2D* entity) override { lists[kList_Effects].Append(entity); }
+
+    void AddSolid(GameEntity* entity, uint8_t mode) override;
+    void RemoveSolid(GameEntity* entity) override;
     // Lowest on screen (greatest y) first.
     void SortSolidsByY();
+
+    // Hands the record to the spawn zone of key, made with words on first use.
+    void AddObjectToZone(EntityEnvironment* environment, uint32_t key, const uint64_t words[3],
+                         const LevelObjectRecord& record);
+    SpawnZone* FindZone(uint32_t key) const;
 
     void SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32_t flags);
     void StartAlphaTween(Fixed target, Fixed step);
@@ -75,6 +101,7 @@ public:
     // Starts the sine-eased tween of the parallax scale to target.
     void StartScaleTween(Fixed target, uint16_t speed);
 
+    std::string name;
     int32_t scriptLayer = -1;
     FixedVec2 wobbleOffset, wobbleBase, wobbleAmplitude;
     uint16_t wobblePhase = 0, wobbleSpeed = 0;
@@ -97,11 +124,12 @@ public:
     uint8_t active = 1;
     EntityList2D lists[kListCount];
     std::unique_ptr<WaterRipple> ripple;
-    Entity2D* solidHead = nullptr;
-    Entity2D* solidTail = nullptr;
+    SpawnZone* zones = nullptr; // owned, linked through their next
+    GameEntity* solidHead = nullptr;
+    GameEntity* solidTail = nullptr;
     uint16_t solidCount = 0;
     const LayerPlayerInfo* playerInfo = nullptr;
 
 private:
-    void UnlinkSolid(Entity2D* entity);
+    void UnlinkSolid(GameEntity* entity);
 };

@@ -9,6 +9,7 @@
 #include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/MenuEngine.h"
+#include "game/framework/TitleStandIn.h"
 #include "game/framework/ScreenFade.h"
 #include "game/framework/TextureSetKeepAlive.h"
 #include "game/framework/WorldStateWrapper.h"
@@ -129,7 +130,7 @@ std::unique_ptr<HandheldState> CreateGameState(int32_t state) {
     case 2:
         return std::make_unique<MenuEngine>(2);
     case 3:
-        return std::make_unique<MenuEngine>(3);
+        return std::make_unique<TitleStandIn>();
     case 4:
         return std::make_unique<MenuEngine>(7);
     case 5:

@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "game/framework/AssetNameTable.h"
 #include "game/framework/CollisionLayer.h"
 #include "game/framework/LayerFile.h"
+#include "game/framework/SceneFile.h"
 #include "game/framework/TileCollision.h"
 #include "game/framework/TileSetFile.h"
 
@@ -31,7 +33,11 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 5u);
+    ASSERT_EQ(files.size(), 6u);
+    SceneFile scene;
+    const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
+    ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
+    EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(1)), "cave_pf_1.lyr");
     for (const char* name : {"cave_pf_1.lyr", "cave_pf_1_s1.lyr"}) {
         LayerFile layer;
         ASSERT_TRUE(layer.Open(files[name].data(), uint32_t(files[name].size()), name)) << name;

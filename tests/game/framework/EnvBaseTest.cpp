@@ -2,21 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/Entity2D.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/SceneFile.h"
+#include "game/framework/SpawnZone.h"
 #include "game/framework/ScreenFade.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
+#include "tools/qzTypesetWriter.h"
 
 namespace {
 
@@ -32,11 +36,11 @@ uint16_t Asset(const char* name) {
 
 // Doors of the main playfield (pixels): 0 the start marker, 1 to room 2, 2 the arrival in room 2 (back
 // to 1), 3 a level exit, 4 an Up door to room 2, 5 an exit whose kind names no level, 6 a marker with
-// the Up mode.
+// the Up mode, 7 an enemy spawn zone.
 const qzLayerWriter::Rect16 kDoors[] = {
     {96, 192, 111, 207, 1, 0, 0, 0},   {232, 160, 247, 207, 0, 2, 0, 0}, {310, 160, 325, 207, 0, 1, 0, 0},
     {400, 160, 415, 207, 24, 3, 1, 0}, {160, 160, 175, 207, 0, 2, 0, 5}, {440, 160, 455, 207, 23, 0, 0, 0},
-    {190, 160, 205, 207, 1, 2, 0, 5},
+    {190, 160, 205, 207, 1, 2, 0, 5},  {460, 0, 500, 100, 2, 0, 0, 0},
 };
 
 Fixed DoorX(uint32_t d) {
@@ -56,18 +60,41 @@ protected:
         GameTick::Get().newlyPressed = 0;
         PlayerLiveForm = PlayerTargetForm = 0;
         PlayerControlByte = 1;
-        // Two rooms with a 44 px gap between them, over a 512 x 256 px level.
-        qzLayerWriter main(2, 1);
+        // Two rooms with a 44 px gap between them, over a 512 x 256 px level with a floor from y 208.
+        qzLayerWriter main(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+        main.SetTileTypeAsset(Asset("types.typ"));
+        qzLayerWriter::Block floor{};
+        for (int row = 13; row < 16; ++row)
+            for (int c = 0; c < 16; ++c) floor[size_t(row * 16 + c)] = main.Word(1, 1);
+        main.SetCell(0, 0, main.AddBlock(floor));
+        main.SetCell(1, 0, main.AddBlock(floor));
         main.AddRect8({0, 0, 511, 255});
         main.AddRect8({0, 0, 255, 255});
         main.AddRect8({300, 0, 511, 255});
         for (const auto& d : kDoors) main.AddRect16(d);
+        // Object records: a bat in room 1 and one in room 2, a script actor, a type past the table, an
+        // NPC type, and a bat inside the spawn zone.
+        const struct {
+            uint16_t type;
+            int16_t x, y;
+        } objects[] = {{21, 120, 100}, {21, 400, 100}, {29, 50, 50},
+                       {300, 60, 60},  {51, 70, 70},   {21, 480, 50}};
+        for (const auto& o : objects) {
+            std::array<uint8_t, 20> record{};
+            record[14] = uint8_t(o.type), record[15] = uint8_t(o.type >> 8);
+            record[16] = uint8_t(o.x), record[17] = uint8_t(o.x >> 8);
+            record[18] = uint8_t(o.y), record[19] = uint8_t(o.y >> 8);
+            main.AddObjectRecord(record);
+        }
         Add(kMain, main.Write());
         qzLayerWriter second(1, 1);
         second.AddRect8({0, 0, 255, 255});
         second.AddRect16({10, 10, 20, 20, 1, 0, 0, 0});
         Add(kSecond, second.Write());
         Add(kBack, qzLayerWriter(1, 1).Write());
+        qzTypesetWriter types;
+        types.Add(qzTypesetWriter::Solid(7, 7));
+        Add("types.typ", types.Write());
     }
     void TearDown() override {
         env.reset();
@@ -97,6 +124,8 @@ protected:
         return env->BuildRoomsAndRegions();
     }
     void MovePlayer(Fixed x, Fixed y, uint32_t contact = 8) {
+        env->playerEntity->position = env->playerEntity->previousPosition = FixedVec2{x, y};
+        env->playerEntity->tileContacts = uint8_t(contact);
         env->player->CurrentForm().x = x;
         env->player->CurrentForm().y = y;
         env->player->CurrentForm().tileContact = contact;
@@ -197,6 +226,23 @@ TEST_F(EnvBaseTest, SecondSceneFileAloneLoadsTheLayersByKind) {
     EXPECT_EQ(env->currentRoom, 1);
     EXPECT_TRUE(env->camera->clampEnabled);
     EXPECT_EQ(env->camera->bounds.right, 256 * kPx);
+}
+
+TEST_F(EnvBaseTest, LayerObjectsBecomeSpawnsZoneRecordsOrNothing) {
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(env->levelObjectCount, 6u);
+    ASSERT_EQ(env->grids.size(), 2u);
+    uint32_t spawns = 0;
+    const LevelSpawnGrid& grid = *env->grids[0];
+    EXPECT_EQ(grid.Width(), 2u);
+    for (uint32_t i = 0; i < grid.Width() * grid.Height(); ++i)
+        if (const RegionCellList* cell = grid.Cell(i)) spawns += cell->count;
+    EXPECT_EQ(spawns, 3u); // two bats and the NPC type
+    EXPECT_TRUE(env->npcTypeFlag);
+    const SpawnZone* zone = env->LayerAt(0)->FindZone(7);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->RecordCount(), 1u);
+    EXPECT_EQ(zone->records[0].x, 480);
 }
 
 TEST_F(EnvBaseTest, BadLocationsFallBack) {
@@ -394,20 +440,76 @@ TEST_F(EnvBaseTest, LevelExitsWriteTheLocationAndReplaceTheTop) {
     EXPECT_EQ(env->frameCounter, frame);
 }
 
+// A conversation the test opens and closes.
+class OpenDialogue : public DialogueManager {
+public:
+    using DialogueManager::DialogueManager;
+    bool IsIdle() const override { return !open; }
+    bool open = true;
+};
+
 TEST_F(EnvBaseTest, DialogueTakesControlAndGivesItBack) {
     ASSERT_TRUE(Build());
     RunFades();
-    env->dialogueActive = 1;
+    auto* dialogue = new OpenDialogue(env.get());
+    env->dialogue.reset(dialogue);
     env->Update();
     EXPECT_FALSE(env->player->IsControlEnabled());
     EXPECT_EQ(PlayerControlByte, 0);
     EXPECT_TRUE(flags.frozen);
-    EXPECT_TRUE(env->dialogueTookControl);
-    env->dialogueActive = 0;
+    EXPECT_TRUE(dialogue->tookControl);
+    // The room flags are not swept while the world is frozen.
+    ASSERT_TRUE(env->roomFlags.PostValue(1, 5, 9));
     env->Update();
+    EXPECT_EQ(env->roomFlags.GetVisible(1, 5), nullptr);
+    dialogue->open = false;
+    env->Update();
+    ASSERT_NE(env->roomFlags.GetVisible(1, 5), nullptr);
     EXPECT_TRUE(env->player->IsControlEnabled());
     EXPECT_EQ(PlayerControlByte, 1);
     EXPECT_FALSE(flags.frozen);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EnvBaseTest, PlayfieldChangeScalesAndFadesTheLayersThenSettles) {
+    ASSERT_TRUE(Build());
+    GameLayer* front = env->LayerAt(0);
+    GameLayer* rear = env->LayerAt(1);
+    env->UpdateRoomsAndDoors(); // the first layout, at once
+    EXPECT_EQ(front->scale, kFixedOne);
+    EXPECT_EQ(rear->scale, 3686);
+    EXPECT_EQ(rear->alpha, 31u);
+    env->NotePlayfieldChange(rear);
+    EXPECT_EQ(env->requestedPlayfieldChange, 1);
+    int frames = 0;
+    do {
+        env->UpdateRoomsAndDoors();
+        ++frames;
+    } while (env->requestedPlayfieldChange != 0 && frames < 100);
+    EXPECT_EQ(frames, 42); // the scale tween's 41 steps, then the settle
+    EXPECT_EQ(env->currentPlayfield, 1);
+    EXPECT_EQ(env->GetCurrentPlayfield(), rear);
+    EXPECT_EQ(rear->scale, kFixedOne);
+    EXPECT_EQ(front->scale, EnvBase::PlayfieldScale(-1));
+    EXPECT_EQ(front->alpha, 0u); // layers in front of the playfield are hidden
+    EXPECT_EQ(rear->parallaxScale.x, kFixedOne);
+    // While a change is applied another is not noted; once settled it is.
+    env->NotePlayfieldChange(front);
+    EXPECT_EQ(env->requestedPlayfieldChange, 0);
+    env->UpdateRoomsAndDoors();
+    env->NotePlayfieldChange(front);
+    EXPECT_EQ(env->requestedPlayfieldChange, 2);
+}
+
+TEST(PlayfieldScaleTest, NinetyPercentPerStep) {
+    const struct {
+        int32_t n;
+        Fixed scale;
+    } cases[] = {{0, 4096}, {1, 3686}, {2, 3317}, {-1, 4551}, {-2, 5057}};
+    for (const auto& c : cases) EXPECT_EQ(EnvBase::PlayfieldScale(c.n), c.scale) << c.n;
 }
 
 } // namespace

@@ -7,21 +7,22 @@
 
 #include "game/framework/Camera2D.h"
 #include "game/framework/Entity2D.h"
+#include "game/framework/GameEntity.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 // Records updates, draws and the solid collisions it takes part in, into one shared trace.
-class Probe : public Entity2D {
+class Probe : public GameEntity {
 public:
     Probe(std::vector<std::string>& trace, std::string name, Fixed y = 0)
-        : Entity2D(nullptr), m_trace(trace), m_name(std::move(name)) {
+        : GameEntity(nullptr, nullptr), m_trace(trace), m_name(std::move(name)) {
         position.y = y;
     }
     void Update() override { m_trace.push_back("u:" + m_name); }
     void Draw(const FixedVec2&) override { m_trace.push_back("d:" + m_name); }
     void GetBounds(Rect& out) override { out = Rect{0, 0, 4 * kFixedOne, 4 * kFixedOne}; }
-    void CollideAsSolid(Entity2D& other) override {
+    void CollideAsSolid(GameEntity& other) override {
         m_trace.push_back("c:" + m_name + ">" + static_cast<Probe&>(other).m_name);
     }
 
@@ -79,7 +80,8 @@ TEST_F(GameLayerTest, SolidsCollideLowestFirstWithPlayerAndNonSolidEntitiesOfThr
     Add(GameLayer::kList_Enemies, "enemy");
     Add(GameLayer::kList_Npcs, "npc"); // not a list solids push
     Probe player(trace, "player");
-    LayerPlayerInfo info{&player, &layer, 0};
+    player.layer = &layer;
+    LayerPlayerInfo info{&player, &player.position, 0};
     layer.playerInfo = &info;
     layer.AddSolid(high, GameLayer::kSolid_Box);
     layer.AddSolid(low, GameLayer::kSolid_Floor);
@@ -98,7 +100,7 @@ TEST_F(GameLayerTest, SolidsCollideLowestFirstWithPlayerAndNonSolidEntitiesOfThr
     EXPECT_EQ(layer.solidTail, high);
 
     trace.clear();
-    player.state = 14; // the player is left alone in that state, and on another layer
+    player.state = 14; // the player is left alone in that state
     layer.RemoveSolid(low);
     layer.RemoveSolid(low);
     EXPECT_EQ(layer.solidCount, 2);
@@ -185,7 +187,7 @@ TEST_F(GameLayerTest, AlphaTweenRunsBothWaysAndSetsReady) {
 TEST_F(GameLayerTest, DistanceFadeDimsBelowTheThreshold) {
     Camera2D camera;
     Probe player(trace, "player");
-    LayerPlayerInfo info{&player, nullptr, 0};
+    LayerPlayerInfo info{nullptr, &player.position, 0};
     layer.playerInfo = &info;
     layer.distanceFade = 1;
     layer.fadeThreshold = 100 * kFixedOne;

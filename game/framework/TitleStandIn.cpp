@@ -1,0 +1,25 @@
+#include "game/framework/TitleStandIn.h"
+
+#include "game/framework/GameData.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GameTick.h"
+
+void TitleStandIn::Update() {
+    MenuEngine::Update();
+    ++m_ticks;
+    GameStateStack& stack = GameStateStack::Get();
+    if (m_started || stack.busy) return;
+    if (!(GameTick::Get().newlyPressed & kButton_Interact) && m_ticks < kAutoStartTicks) return;
+    GameData& data = GameData::Get();
+    data.SetCurrentSlot(0);
+    GameLocation location = data.Location();
+    if (location.levelIndex == 255) {
+        location.levelIndex = kFirstLevel;
+        location.room = 0;
+        location.playfield = 1;
+    }
+    location.stateNumber = kFirstLevelState;
+    data.SetLocation(location);
+    stack.Request(GameStateStack::kRequest_ReplaceTop, true, location, true, false);
+    m_started = true;
+}

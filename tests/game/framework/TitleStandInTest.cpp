@@ -1,0 +1,77 @@
+#include "game/framework/TitleStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include "game/framework/GameData.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/ScreenFade.h"
+
+namespace {
+
+class TitleStandInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameData::Get().MakeFresh();
+        GameData::Get().SetCurrentSlot(2);
+        GameStateStack::Get().Reset();
+        GameStateStack::Get().ClearAndPush(3, false);
+        GameTick::Get().newlyPressed = 0;
+    }
+    void TearDown() override {
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        GameTick::Get().newlyPressed = 0;
+    }
+    // Ticks until the title asks for a level; the tick it asked on, or -1.
+    static int RunUntilStarted(TitleStandIn& title, int pressAt) {
+        for (int tick = 1; tick <= 200; ++tick) {
+            GameTick::Get().newlyPressed = tick == pressAt ? kButton_Interact : 0;
+            title.Update();
+            if (title.Started()) return tick;
+        }
+        return -1;
+    }
+};
+
+TEST_F(TitleStandInTest, InteractOrTheWaitStartsSlotZeroAtTheFirstLevel) {
+    const struct {
+        int pressAt;
+        int startedAt;
+    } cases[] = {{40, 40}, {1, 1}, {0, int(TitleStandIn::kAutoStartTicks)}};
+    for (const auto& c : cases) {
+        SetUp();
+        TitleStandIn title;
+        EXPECT_EQ(RunUntilStarted(title, c.pressAt), c.startedAt) << c.pressAt;
+        EXPECT_EQ(GameData::Get().CurrentSlot(), 0);
+        const GameLocation l = GameData::Get().Location();
+        EXPECT_EQ(l.levelIndex, TitleStandIn::kFirstLevel);
+        EXPECT_EQ(l.room, 0);
+        EXPECT_EQ(l.playfield, 1);
+        EXPECT_EQ(l.stateNumber, TitleStandIn::kFirstLevelState);
+        EXPECT_EQ(GameStateStack::Get().Top(), TitleStandIn::kFirstLevelState);
+        EXPECT_EQ(GameStateStack::Get().Count(), 3u); // the title was replaced, not pushed over
+        EXPECT_TRUE(GameStateStack::Get().fadeOutPending);
+        TearDown();
+    }
+}
+
+TEST_F(TitleStandInTest, WaitsForARunningSwitchAndKeepsAChosenLevel) {
+    GameData::Get().SetCurrentSlot(0);
+    GameLocation l = GameData::Get().Location();
+    l.levelIndex = 198;
+    l.room = 4;
+    GameData::Get().SetLocation(l);
+    GameStateStack::Get().busy = true;
+    TitleStandIn title;
+    EXPECT_EQ(RunUntilStarted(title, 5), -1);
+    GameStateStack::Get().busy = false;
+    title.Update();
+    ASSERT_TRUE(title.Started());
+    l = GameData::Get().Location();
+    EXPECT_EQ(l.levelIndex, 198);
+    EXPECT_EQ(l.room, 4);
+    EXPECT_EQ(l.stateNumber, TitleStandIn::kFirstLevelState);
+}
+
+} // namespace
