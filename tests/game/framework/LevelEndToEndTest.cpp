@@ -18,7 +18,7 @@
 #include "game/framework/WorldStateWrapper.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tools/qzDemoHeroine.h"
+#include "tools/qzStandInHeroineSheet.h"
 #include "tools/qzDemoLevel.h"
 
 namespace {
