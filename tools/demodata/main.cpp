@@ -176,13 +176,14 @@ int main(int argc, char** argv) {
     // A small effect bank: one effect of each particle emitter kind 0 to 3.
     std::vector<uint8_t> effects = WriteEffectBank(MakeDemoEffectBank());
     global.Add("global:fx_demo.pfb", effects);
-    // The test level's layers, tile set, palettes and tile types, under the names the levels ask for.
-    for (const auto& [name, bytes] : demo_level::Files()) global.Add(name, bytes);
+    // The test level's layers, tile set, palettes and tile types, under the names the levels ask for
+    // ("global:" entries answer to their short names too).
+    for (const auto& [name, bytes] : demo_level::Files()) global.Add("global:" + name, bytes);
     // The heroine's two costumes and the palettes they are drawn with.
     bool heroineMade = true;
     for (const auto& [name, bytes] : demo_heroine::Files()) {
         heroineMade = heroineMade && !bytes.empty();
-        global.Add(name, bytes);
+        global.Add("global:" + name, bytes);
     }
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
