@@ -165,7 +165,9 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             qzResourceHandle* layerHandle = manager->Acquire(layerName);
             uint32_t layerSize = 0;
             LayerFile file;
-            file.Open(LoadedData(layerHandle, &layerSize), layerSize, layerName);
+            // The size is filled by the read: it must be taken before it is passed on.
+            const uint8_t* layerBytes = LoadedData(layerHandle, &layerSize);
+            file.Open(layerBytes, layerSize, layerName);
             const std::string paletteName = PaletteNameFor(AssetNameTable::Name(file.TileSetAsset()));
             if (layerHandle) manager->Release(layerHandle);
             ScenePaletteNode* palette = nullptr;

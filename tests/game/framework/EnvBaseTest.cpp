@@ -206,6 +206,8 @@ TEST_F(EnvBaseTest, SecondSceneFileAloneLoadsTheLayersByKind) {
     ASSERT_TRUE(Build({kMain, kSecond, "types.typ", kBack}));
     ASSERT_EQ(env->layers.count, 3u); // the unknown kind is skipped
     EXPECT_TRUE(log.Contains("Unknown layer type"));
+    // Each layer was read whole (its tile set names the palette).
+    EXPECT_FALSE(log.Contains("LayerFile(ERROR)"));
     EXPECT_EQ(env->playfieldList, (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(env->depthList, (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(GameData::Get().Location().levelIndex, AssetNameTable::Find("lab1_1.scn"));
