@@ -28,6 +28,7 @@
 #include "game/framework/TextureSetKeepAlive.h"
 #include "game/framework/TileCollision.h"
 #include "game/framework/TileLayerEntity.h"
+#include "tests/game/framework/FallerTestSupport.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/GlFrame.h"
 #include "tools/qzDemoLevel.h"
@@ -70,27 +71,7 @@ uint32_t Shown(uint16_t color15) {
            channel((color15 >> 10) & 31);
 }
 
-class Faller : public AnimatedEntity2D {
-public:
-    Faller(Scene2D* scene, const TileProbe& probe) : AnimatedEntity2D(scene), probe(probe) {
-        acceleration.y = 4096 / 4;
-        maxVelocity.y = 6 * 4096;
-    }
-    void UpdateState() override {
-        TileBody body;
-        body.x = int16_t(position.x >> 12), body.y = int16_t(position.y >> 12);
-        body.prevX = int16_t(previousPosition.x >> 12), body.prevY = int16_t(previousPosition.y >> 12);
-        body.left = -6, body.right = 6, body.top = -20, body.bottom = 0;
-        uint32_t bits = SnapTileBodyToFloor(body, probe, 3);
-        bits |= ResolveTileCollision(body, probe, true);
-        if (bits & 8) {
-            position.y = FixedFromInt(body.y);
-            velocity.y = 0;
-        }
-        position.x = FixedFromInt(body.x);
-    }
-    TileProbe probe;
-};
+using scene_test::Faller;
 
 class MenuScene2DGl : public ::testing::Test {
 protected:

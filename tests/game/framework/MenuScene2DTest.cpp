@@ -14,6 +14,7 @@
 #include "game/framework/TileLayerEntity.h"
 #include "game/framework/TileSetNode.h"
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/game/framework/FallerTestSupport.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tools/qzDemoLevel.h"
 
@@ -24,28 +25,7 @@ qzDynamicBufferList* TestBuffers() {
     return g_buffers;
 }
 
-// An entity that falls under gravity and resolves itself against the level's collision each update.
-class Faller : public AnimatedEntity2D {
-public:
-    Faller(Scene2D* scene, const TileProbe& probe) : AnimatedEntity2D(scene), probe(probe) {
-        acceleration.y = 4096 / 4;
-        maxVelocity.y = 6 * 4096;
-    }
-    void UpdateState() override {
-        TileBody body;
-        body.x = int16_t(position.x >> 12), body.y = int16_t(position.y >> 12);
-        body.prevX = int16_t(previousPosition.x >> 12), body.prevY = int16_t(previousPosition.y >> 12);
-        body.left = -6, body.right = 6, body.top = -20, body.bottom = 0;
-        uint32_t bits = SnapTileBodyToFloor(body, probe, 3);
-        bits |= ResolveTileCollision(body, probe, true);
-        if (bits & 8) {
-            position.y = FixedFromInt(body.y);
-            velocity.y = 0;
-        }
-        position.x = FixedFromInt(body.x);
-    }
-    TileProbe probe;
-};
+using scene_test::Faller;
 
 class MenuScene2DTest : public ::testing::Test {
 protected:
