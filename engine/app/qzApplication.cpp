@@ -20,6 +20,7 @@
 #include "engine/core/qzTaskPool.h"
 #include "engine/core/qzThread.h"
 #include "engine/input/qzInputManager.h"
+#include "engine/render/qzAnimBank.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
 #include "engine/render/qzTexture.h"
@@ -399,6 +400,7 @@ void EngineShutdown() {
         g_engine->SetQuit();
         qzEngine::JoinEngineThread();
     }
+    qzAnimBank::EndPageLoads();
     sys::AtomicStore(QuitState().engineThreadId, 0xFFFFFFFFu);
     // Also joins a render thread that ended early (no device).
     if (g_renderThread) g_renderThread->Stop();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +41,10 @@ qzMessageQueue& FinishedLoads() {
     static qzMessageQueue queue;
     return queue;
 }
+
+// Page messages handed to the decompressor whose completion has not come yet.
+std::mutex g_decodesLock;
+std::unordered_set<void*> g_submittedDecodes;
 
 uint64_t TotalBytes() {
     uint64_t sum = 0;
@@ -375,12 +380,42 @@ void qzAnimBank::MakeRoom() {
 void qzAnimBank::OnPageDecoded(qzLzRequest* request) {
     auto* message = reinterpret_cast<qzAnimPage::LoadMessage*>(request->userWord);
     if (!message) return;
+    {
+        std::lock_guard<std::mutex> lock(g_decodesLock);
+        g_submittedDecodes.erase(message);
+    }
     if (request->status == kLzDone && request->output) {
         message->data = request->output;
         message->size = request->decompressedSize;
     }
     if (!FinishedLoads().Post(message))
         qzPrintf("qzAnimBank::OnPageDecoded(ERROR) : finished-load queue refused a page\n");
+}
+
+void qzAnimBank::NoteDecodeSubmitted(void* message) {
+    std::lock_guard<std::mutex> lock(g_decodesLock);
+    g_submittedDecodes.insert(message);
+}
+
+void qzAnimBank::EndPageLoads() {
+    std::unordered_set<void*> abandoned;
+    {
+        std::lock_guard<std::mutex> lock(g_decodesLock);
+        abandoned.swap(g_submittedDecodes);
+    }
+    for (void* message : abandoned) {
+        qzLzRequest request;
+        request.userWord = reinterpret_cast<uintptr_t>(message);
+        request.status = kLzFailed;
+        OnPageDecoded(&request);
+    }
+    while (qzMessage* taken = FinishedLoads().TryPop()) {
+        auto* message = static_cast<qzAnimPage::LoadMessage*>(taken);
+        qzAnimBank* bank = message->bank;
+        message->page->FinishLoad();
+        delete message;
+        bank->Release();
+    }
 }
 
 bool qzAnimBank::TakeFinishedLoads() {

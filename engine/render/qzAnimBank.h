@@ -109,6 +109,12 @@ public:
     // Completion of a page decode (a decompression worker's thread): posts the page's message to the
     // finished-load queue.
     static void OnPageDecoded(qzLzRequest* request);
+    // Before a page's decode goes to the decompressor: the message is tracked until its completion.
+    static void NoteDecodeSubmitted(void* message);
+    // At shutdown, once the decompressor and the engine thread have stopped: the decodes the
+    // decompressor abandoned (without a word) and the finished loads nobody pumped end as failed
+    // loads without textures, their messages freed and their banks released.
+    static void EndPageLoads();
 
     // Checks the whole file against size and relocates it in place; false (with a log line, the bytes
     // untouched) for a broken file.

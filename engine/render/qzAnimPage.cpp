@@ -240,6 +240,8 @@ void qzAnimPage::RequestLoad(bool dynamicQuads) {
     request.completion = &qzAnimBank::OnPageDecoded;
     qzLzDecompressor* decompressor = qzTexture::Decompressor();
     if (decompressor) {
+        // Tracked before submitting: the completion may come before Submit returns.
+        qzAnimBank::NoteDecodeSubmitted(message);
         if (decompressor->Submit(request) != kLzSubmitRefused) return;
         qzPrintf("qzAnimPage::RequestLoad(ERROR) : decode of a page of \"%s\" refused\n", bank->Name());
         request.status = kLzFailed;

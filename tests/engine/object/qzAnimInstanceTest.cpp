@@ -350,6 +350,36 @@ TEST_F(qzAnimInstanceTest, APageStillLoadingIsDrawnFromThePreviousPageUntilReady
     held.StopDecompressionThread();
 }
 
+// A quit can stop the decompressor with a page's decode still queued: the decompressor drops it
+// without a word, and the end of the page loads settles the page and frees its message.
+TEST_F(qzAnimInstanceTest, ADecodeTheStoppedDecompressorAbandonedEndsAsAFailedLoad) {
+    AddBank(kBank, PagesOf({0xFFFF0000u}, {qzAnimBankWriter::Animation("show", {0}, 0.1f)}));
+    qzLzDecompressor held;
+    qzLzDecompressor* const before = qzTexture::Decompressor();
+    qzTexture::SetDecompressor(&held);
+    const uint32_t loadingBefore = qzAnimPage::LoadingCount();
+    {
+        qzAnimInstance instance(Scene());
+        instance.PlayByName(kBank, "show", 1.0f);
+        instance.Update(0.0f);
+        qzAnimPage* page = instance.CurrentPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->loading);
+        const int32_t refs = page->bank->RefCount();
+        EXPECT_EQ(qzAnimPage::LoadingCount(), loadingBefore + 1);
+
+        held.StopDecompressionThread();
+        qzAnimBank::PumpPageLoads();
+        EXPECT_TRUE(page->loading) << "nothing came back from the stopped decompressor";
+        qzAnimBank::EndPageLoads();
+        EXPECT_FALSE(page->loading);
+        EXPECT_FALSE(page->texturesCreated);
+        EXPECT_EQ(page->bank->RefCount(), refs - 1) << "the message's reference is given back";
+        EXPECT_EQ(qzAnimPage::LoadingCount(), loadingBefore);
+    }
+    qzTexture::SetDecompressor(before);
+}
+
 TEST_F(qzAnimInstanceTest, PlayingAgainBeforeTheNewPageIsReadyLetsGoOfTheOldestBanksPages) {
     ASSERT_NO_FATAL_FAILURE(AddWalker(kBank));
     ASSERT_NO_FATAL_FAILURE(AddWalker(kOther));
