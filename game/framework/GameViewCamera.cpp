@@ -60,8 +60,9 @@ void GameViewCamera::BuildView() {
     look = direction;
     eye = position - direction * (followDistance * zoom);
     Matrix4::LookAt(view, eye, position, kWorldUp);
-    const Vec3 screen = ScreenSize();
-    const float width = screen.x * zoom, height = screen.y * zoom;
+    // The view in world units (64 pixels each): at the host world's zoom the handheld screen's
+    // 192 rows fill the window's height.
+    const float width = screenWidthUnits * zoom, height = screenHeightUnits * zoom;
     if (orthographic)
         Matrix4::Orthographic(projection, width, height, nearDistance, farDistance);
     else

@@ -21,8 +21,10 @@ constexpr const char* kMovieNames[MovieWorld::kMovieCount] = {"global:movie_qz",
 // How long the state waits for its pak to be read before the movie opens without it.
 constexpr int kPakWaitMs = 5000;
 
+// The scene layer, which the main state clears the same way: the movie layer draws over the finished
+// picture, so a clear there would wipe every later frame.
 void SetMovieClear(bool on, uint32_t colour) {
-    if (qzRenderLayer* layer = qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie)) {
+    if (qzRenderLayer* layer = qzRenderLayer::FromBit(qzRenderLayer::kBit_Scene)) {
         layer->flags |= qzRenderLayer::kFlag_ClearColor;
         layer->clearColor = on ? colour : 0;
     }

@@ -148,6 +148,8 @@ void TestWorld::OnEnter() {
     // draw it twice.
     if (m_batch && !m_batch->Renderable()) {
         m_renderable = SpriteBatchRenderable::CreateInUiLayer(*m_batch);
+        // The handheld screen is drawn through the game's view camera, not the layer's screen camera.
+        if (m_renderable) m_renderable->SetCamera(m_viewCamera);
         m_batch->EnableEndOfFrameClear(true);
     }
 

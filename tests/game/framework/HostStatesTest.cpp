@@ -202,6 +202,10 @@ TEST_F(HostStatesTest, MovieStateWithoutAMovieRequestsTheClientOnceAndTheMainSta
         ASSERT_GT(frames, 1);
         Settle();
         DropMoviePicture(picture);
+        // The movie state cleared the scene layer; the movie layer, drawn over the finished picture,
+        // never clears.
+        EXPECT_FALSE(qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie)->flags &
+                     qzRenderLayer::kFlag_ClearColor);
         auto* main = dynamic_cast<TestWorld*>(Live());
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(TestWorld::Current(), main);
@@ -277,6 +281,13 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
         ASSERT_NE(world.BatchRenderable(), nullptr);
         EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
         EXPECT_EQ(SpriteBatchRenderer::Instance(), world.BatchRenderable()->Batch());
+        // The batch draws the handheld screen through the view camera, whose orthographic view spans
+        // the screen's rows (12224 / 64 = 191 world units) however tall the window is.
+        EXPECT_EQ(world.BatchRenderable()->Camera(), &world.ViewCamera());
+        world.ViewCamera().Update(0.0f);
+        EXPECT_NEAR(2.0f / world.ViewCamera().projection.m[1][1], 191.0f, 0.01f);
+        EXPECT_NEAR(2.0f / world.ViewCamera().projection.m[0][0], 191.0f * ScreenSize().x / ScreenSize().y,
+                    0.01f);
         EXPECT_EQ(world.TargetNode(), world.TrailCamera().FollowNode());
         EXPECT_EQ(world.SceneNode()->GetChildCount(), TestWorld::kNodeCount);
         EXPECT_EQ(world.SceneRootCount(), 1u);
@@ -371,12 +382,12 @@ TEST(GameViewCameraTest, SphereInViewAllowsTheMarginOutsideEachPlane) {
     camera.Init();
     camera.orthographic = true;
     camera.direction = {0.0f, 0.0f, 1.0f};
-    camera.zoom = 1.0f / 64.0f; // one unit a pixel: 1920 x 1080 units across
+    camera.zoom = 64.0f; // a pixel a unit: the screen's width in pixels across
     camera.nearDistance = 0.0f;
     camera.farDistance = 1000.0f;
     camera.Update(0.0f);
     camera.UpdateMatrices(0, 0);
-    const float edge = ScreenSize().x * camera.zoom / 2.0f;
+    const float edge = ScreenSize().x / 2.0f;
     const float z = camera.position.z + 10.0f;
     const struct {
         float x, a, b, scale;
