@@ -18,16 +18,19 @@ void DemoEffects::Clear() {
     m_listed = false;
 }
 
-void DemoEffects::Update(qzParticleManager* manager, float step, bool burst) {
+void DemoEffects::ListBank(qzParticleManager* manager) {
     if (manager != m_manager) {
         Clear();
         m_manager = manager;
     }
+    if (!manager || m_listed) return;
+    manager->AddBank(kBank);
+    m_listed = true;
+}
+
+void DemoEffects::Update(qzParticleManager* manager, float step, bool burst) {
+    ListBank(manager);
     if (!manager) return;
-    if (!m_listed) {
-        manager->AddBank(kBank);
-        m_listed = true;
-    }
     if (!m_fountain) {
         if (!manager->LoadBanks()) return;
         if (!manager->IsBuilt()) manager->BuildEffects();

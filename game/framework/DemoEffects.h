@@ -27,6 +27,8 @@ public:
     // fountain and the bolt, starts a burst when asked, then steps the emitters. Without a manager
     // nothing happens.
     void Update(qzParticleManager* manager, float step, bool burst);
+    // Lists the bank with manager ahead of its build, so the bank's effects are built with the rest.
+    void ListBank(qzParticleManager* manager);
     // The emitters go; their particles die out in the manager.
     void Clear();
 

@@ -9,16 +9,19 @@
 #include "engine/core/qzServices.h"
 #include "engine/input/qzInputMap.h"
 #include "engine/object/qzSceneRoot.h"
+#include "engine/particles/qzParticleManager.h"
 #include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameTick.h"
+#include "game/framework/GuiFontRegistry.h"
 #include "game/framework/PreloadTable.h"
 #include "game/framework/ScreenFade.h"
 #include "game/framework/SpriteBatchRenderable.h"
 #include "game/framework/SpriteBatchRenderer.h"
+#include "sys/os/os.h"
 
 namespace {
 
@@ -160,6 +163,21 @@ void TestWorld::OnEnter() {
     }
     if (!m_worldRoot) qzPrintf("TestWorld(ERROR) : no world root\n");
 
+    if (qzParticleManager* particles = ParticleManager()) {
+        m_effects.ListBank(particles);
+        particles->AddBank(kTitleEffectBank);
+        // A bank that failed counts as loaded (refused, without effects); one whose read never ends
+        // is given up after the wait.
+        int waited = 0;
+        while (!particles->LoadBanks() && waited < kBankWaitMs) {
+            sys::Sleep(1);
+            ++waited;
+        }
+        if (waited >= kBankWaitMs)
+            qzPrintf("TestWorld(ERROR) : the effect banks did not load; the state runs without them\n");
+        particles->BuildEffects();
+    }
+
     Init();
 }
 
@@ -170,6 +188,7 @@ void TestWorld::Init() {
     if (!m_soundPlayer) m_soundPlayer = new (std::nothrow) GameSoundPlayer();
     ScreenFade::Get().Reset();
     GameStart();
+    GuiFontRegistry::Create();
 }
 
 void TestWorld::UpdateZoomLimit() {

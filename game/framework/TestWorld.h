@@ -40,6 +40,9 @@ class TestWorld : public qzWorld {
 public:
     static constexpr uint32_t kNodeCount = 65;
     static constexpr const char* kWarmAsset = "global:tavinka.anm";
+    static constexpr const char* kTitleEffectBank = "fx_title_screen.pfb";
+    // How long entering waits for the effect banks before it builds without the missing ones.
+    static constexpr int kBankWaitMs = 5000;
     static constexpr float kZoomNumerator = 12224.0f;
     static constexpr float kOriginalZoomNumerator = 18368.0f;
     static constexpr int32_t kOriginalDisplayMode = 2;

@@ -21,6 +21,7 @@
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzEffectBankWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
+#include "tools/qzGlyphAtlasWriter.h"
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
@@ -176,6 +177,23 @@ int main(int argc, char** argv) {
     // A small effect bank: one effect of each particle emitter kind 0 to 3.
     std::vector<uint8_t> effects = WriteEffectBank(MakeDemoEffectBank());
     global.Add("global:fx_demo.pfb", effects);
+    // The bank the main state loads on entering: the demo's effects again, under names of their own.
+    qzEffectBankSource titleSource = MakeDemoEffectBank();
+    for (qzEffectBankTemplate& t : titleSource.templates) t.name = "Title" + t.name;
+    for (qzEffectBankEffect& e : titleSource.effects) e.name = "Title" + e.name;
+    const std::vector<uint8_t> titleEffects = WriteEffectBank(titleSource);
+    global.Add("global:fx_title_screen.pfb", titleEffects);
+    // The widgets' three glyph atlases, drawn from the outline font on the grids the game expects.
+    bool atlasesMade = true;
+    for (const GuiFontRegistry::StandardFont& font : GuiFontRegistry::kStandardFonts) {
+        std::string error;
+        std::vector<uint8_t> atlas = WriteGlyphAtlas(outlineFont, font.layout, &error);
+        if (atlas.empty()) {
+            std::fprintf(stderr, "qzdemodata: glyph atlas %s: %s\n", font.atlasName, error.c_str());
+            atlasesMade = false;
+        }
+        global.Add(std::string("global:") + font.atlasName, atlas);
+    }
     // The test level's layers, tile set, palettes and tile types, under the names the levels ask for
     // ("global:" entries answer to their short names too).
     for (const auto& [name, bytes] : demo_level::Files()) global.Add("global:" + name, bytes);
@@ -189,7 +207,7 @@ int main(int argc, char** argv) {
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
-        sliderTrack.empty() || sliderThumb.empty() || !heroineMade ||
+        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

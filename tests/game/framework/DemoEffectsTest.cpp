@@ -50,6 +50,24 @@ protected:
     DemoEffects m_effects;
 };
 
+// The main state lists the demo's bank beside its own before the one build: the demo's effects are
+// built with the others and start on the first frame.
+TEST_F(DemoEffectsTest, ABankListedAheadOfTheBuildStartsWithTheOthers) {
+    Load();
+    std::vector<uint8_t> other = WriteEffectBank(MakeDemoEffectBank());
+    qzResourceHandle* otherHandle = m_resources.Acquire("other.pfb", other.data(), uint32_t(other.size()));
+    m_effects.ListBank(m_manager.get());
+    m_manager->AddBank("other.pfb");
+    ASSERT_TRUE(m_manager->LoadBanks());
+    m_manager->BuildEffects();
+    EXPECT_EQ(m_manager->BankCount(), 2u);
+    Frame();
+    EXPECT_TRUE(m_effects.IsRunning());
+    m_effects.Clear();
+    m_manager.reset();
+    m_resources.Release(otherHandle);
+}
+
 TEST_F(DemoEffectsTest, FountainAndBoltRunFromTheBankAndBurstsComeOnRequest) {
     Load();
     for (int i = 0; i < 30; ++i) Frame();
