@@ -134,27 +134,12 @@ int32_t PlayerHumanForm::HeldDirection() const {
 }
 
 void PlayerHumanForm::EnterState() {
+    Host().SetWorldFrozen(false);
+    playing = 1;
+    ApplyStateGravity(false);
+    tileProbe.filter.value = 192;
+    if (EnterMovementState()) return;
     switch (state) {
-    case 2:
-        idleTimer = 0;
-        PlayAnimation(&ClipOf(health == 1 ? HumanClip::kIdleWeak : HumanClip::kIdle), false);
-        break;
-    case 3:
-    case 66:
-        PlayAnimation(&ClipOf(HumanClip::kWalk), false);
-        break;
-    case 4:
-    case 65:
-        PlayAnimation(&ClipOf(HumanClip::kRun), false);
-        break;
-    case 5:
-        PlayAnimation(&ClipOf(HumanClip::kJump), false);
-        break;
-    case 6:
-    case 24:
-        fallFrames = 0;
-        PlayAnimation(&ClipOf(HumanClip::kFall), false);
-        break;
     case 9:
         PlayAnimation(&ClipOf(Grounded() ? HumanClip::kHurtGround : HumanClip::kHurtAir), true);
         blinkFrames = 45;
@@ -162,13 +147,6 @@ void PlayerHumanForm::EnterState() {
     case 10:
     case 11:
         PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
-        break;
-    case 22:
-        PlayAnimation(&ClipOf(HumanClip::kCrouch), false);
-        break;
-    case 26:
-    case 67:
-        PlayAnimation(&ClipOf(HumanClip::kCrawl), false);
         break;
     case 34:
         PlayAnimation(&ClipOf(HumanClip::kCrouchHurt), true);
@@ -186,16 +164,7 @@ void PlayerHumanForm::EnterState() {
     }
 }
 
-void PlayerHumanForm::UpdateState() {
-    if (readsGameTick) heldButtons = GameTick::Get().held;
-    if (dashCooldown != 0 && state != 72) {
-        --dashCooldown;
-        if (dashCooldown == 0 && (heldButtons & kButton_Dash)) dashCooldown = 1;
-    }
-    if (state == 6) ++fallFrames;
-    previousTileContact = tileContacts;
-    tileContacts = 0;
-
+void PlayerHumanForm::ApplyStateGravity(bool frame) {
     HumanGravityInput in;
     in.state = state;
     in.grounded = ((previousTileContact | solidContacts) & kContact_Bottom) != 0;
@@ -210,41 +179,31 @@ void PlayerHumanForm::UpdateState() {
         acceleration.y = g.accelerationY;
     }
     if (g.zeroAccelerationX) acceleration.x = 0;
+    if (!frame) return;
     if (g.zeroVelocity) velocity = FixedVec2{};
     if (g.liftOnePixel) position.y -= kFixedOne;
+}
 
+void PlayerHumanForm::UpdateState() {
+    if (readsGameTick) {
+        heldButtons = GameTick::Get().held;
+        pressedButtons = GameTick::Get().newlyPressed;
+    }
+    if (dashCooldown != 0 && state != 72) {
+        --dashCooldown;
+        if (dashCooldown == 0 && Held(kButton_Dash)) dashCooldown = 1;
+    }
+    if (state == 6) ++fallFrames;
+    previousTileContact = tileContacts;
+    tileContacts = 0;
+    ApplyStateGravity(true);
     if (controlEnabled) RunState();
     UpdatePhysics();
 }
 
-// Standing, walking and falling; the rest of her states only collide here.
 void PlayerHumanForm::RunState() {
+    if (RunMovementState()) return;
     CollideWithTiles();
-    const int32_t direction = HeldDirection();
-    const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
-    if (direction != 0 && OneOf(state, {2, 3, 6})) SetFlipX(direction < 0);
-    switch (state) {
-    case 2:
-        ApproachVelocityX(0, kWalkStep);
-        if (!grounded)
-            state = 6;
-        else if (direction != 0)
-            state = 3;
-        break;
-    case 3:
-        ApproachVelocityX(direction * kWalkSpeed, kWalkStep);
-        if (!grounded)
-            state = 6;
-        else if (direction == 0)
-            state = 2;
-        break;
-    case 6:
-        if (direction != 0) ApproachVelocityX(direction * airSpeed, kWalkStep);
-        if (grounded) state = direction != 0 ? 3 : 2;
-        break;
-    default:
-        break;
-    }
 }
 
 void PlayerHumanForm::UpdatePhysics() {
