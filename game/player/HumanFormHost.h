@@ -20,6 +20,9 @@ public:
     virtual void UseSelectedItem() {}
     virtual void UseSelectedItemCrouched() {}
 
+    // Sounds the states play through the game's effect player.
+    virtual void PlayEffectSound(int32_t id);
+
     // The level: the horizontal room edge at a point (0 left, 1 right, kNoEdge none), the area title, the
     // world's freeze flag, doors (false: the index names no door).
     virtual uint8_t FindHorizontalRoomEdge(const FixedVec2& at) {

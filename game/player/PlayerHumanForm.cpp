@@ -139,29 +139,7 @@ void PlayerHumanForm::EnterState() {
     ApplyStateGravity(false);
     tileProbe.filter.value = 192;
     if (EnterMovementState()) return;
-    switch (state) {
-    case 9:
-        PlayAnimation(&ClipOf(Grounded() ? HumanClip::kHurtGround : HumanClip::kHurtAir), true);
-        blinkFrames = 45;
-        break;
-    case 10:
-    case 11:
-        PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
-        break;
-    case 34:
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHurt), true);
-        blinkFrames = 45;
-        break;
-    case 36:
-        PlayAnimation(&ClipOf(HumanClip::kKnockBack), true);
-        blinkFrames = 45;
-        break;
-    case 80:
-        PlayAnimation(&ClipOf(HumanClip::kTransform), false);
-        break;
-    default:
-        break;
-    }
+    EnterHurtState();
 }
 
 void PlayerHumanForm::ApplyStateGravity(bool frame) {
@@ -174,7 +152,8 @@ void PlayerHumanForm::ApplyStateGravity(bool frame) {
     in.accelerationY = acceleration.y;
     const HumanGravity g = ChooseHumanGravity(in);
     if (g.waterGravity) {
-        ApplyGravity();
+        // Water gravity also slows her: only the frame's pass runs it.
+        if (frame) ApplyGravity();
     } else {
         acceleration.y = g.accelerationY;
     }
@@ -202,7 +181,7 @@ void PlayerHumanForm::UpdateState() {
 }
 
 void PlayerHumanForm::RunState() {
-    if (RunMovementState()) return;
+    if (RunMovementState() || RunHurtState()) return;
     CollideWithTiles();
 }
 

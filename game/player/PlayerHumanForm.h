@@ -110,6 +110,10 @@ private:
     // The state groups: true when the state belongs to the group.
     bool EnterMovementState();
     bool RunMovementState();
+    bool EnterHurtState();
+    bool RunHurtState();
+    void RunWater(bool grounded, int32_t direction);
+    void ReleaseDance();
     // The checks the movement states share.
     bool RunRule() const;
     bool UseCheck(uint8_t useVariant);

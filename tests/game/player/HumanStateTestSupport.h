@@ -29,8 +29,8 @@ inline std::vector<uint8_t> Typeset() {
 }
 
 // One 256 x 256 px block: floor on row 10 (y 160); a ladder in column 8 rows 3-9 (x 128-143, y 48-159);
-// tile 34 in column 14 rows 8-9 (x 224-239); water in columns 1-4 rows 5-9 (x 16-79, y 80-159); a
-// thin floor in columns 10-11 of row 7 (x 160-191, y 112).
+// tile 34 in column 14 rows 8-9 (x 224-239) and a wall in column 12 rows 8-9 (x 192-207); water in columns
+// 1-4 rows 5-9 (x 16-79, y 80-159); a thin floor in columns 10-11 of row 7 (x 160-191, y 112).
 inline std::vector<uint8_t> Layer() {
     qzLayerWriter writer(1, 1);
     qzLayerWriter::Block block{};
@@ -39,7 +39,7 @@ inline std::vector<uint8_t> Layer() {
     };
     for (int c = 0; c < 16; ++c) put(c, 10, kSolid);
     for (int r = 3; r < 10; ++r) put(8, r, kLadder);
-    for (int r = 8; r < 10; ++r) put(14, r, kDashStop);
+    for (int r = 8; r < 10; ++r) put(14, r, kDashStop), put(12, r, kSolid);
     for (int r = 5; r < 10; ++r)
         for (int c = 1; c < 5; ++c) put(c, r, kWater);
     put(10, 7, kThin), put(11, 7, kThin);
@@ -101,6 +101,7 @@ public:
         return edge;
     }
     void ShowAreaTitle() override { ++areaTitles; }
+    void PlayEffectSound(int32_t id) override { sounds.push_back(id); }
     void SetWorldFrozen(bool on) override { frozen = on; }
     bool DoorEnteredFromLeft() const override { return fromLeft; }
     void StartDeath(bool respawn) override { deaths.push_back(respawn); }
@@ -123,6 +124,7 @@ public:
     bool fromLeft = false;
     bool list3 = false;
     int slotCostume = -1;
+    std::vector<int32_t> sounds;
     std::vector<bool> deaths;
     std::vector<uint8_t> transformations;
     std::vector<bool> playfieldChanges;
@@ -134,8 +136,10 @@ public:
 class HumanStateTest : public ::testing::Test {
 protected:
     // Standing on the floor at x, settled into idle.
-    std::unique_ptr<Heroine> Make(int32_t x = 100, uint8_t alwaysRun = 0, uint16_t health = 12) {
+    std::unique_ptr<Heroine> Make(int32_t x = 100, uint8_t alwaysRun = 0, uint16_t health = 12,
+                                  uint64_t itemBits = 0) {
         PlayerHumanSetup setup;
+        setup.itemBits = itemBits;
         setup.alwaysRun = alwaysRun;
         setup.health = health;
         setup.position = FixedVec2{FixedFromInt(x), FixedFromInt(159)};
