@@ -35,6 +35,8 @@ public:
         (void)index;
         return false;
     }
+    // The sparkles that fly in to her while she spins, for frames frames.
+    virtual void SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) { (void)at, (void)frames; }
     // The environment's confirm byte of a script object id.
     virtual void SetConfirmByte(uint8_t scriptObjectId) { (void)scriptObjectId; }
 

@@ -138,8 +138,8 @@ void PlayerHumanForm::EnterState() {
     playing = 1;
     ApplyStateGravity(false);
     tileProbe.filter.value = 192;
-    if (EnterMovementState()) return;
-    EnterHurtState();
+    if (EnterMovementState() || EnterHurtState()) return;
+    EnterScriptedState();
 }
 
 void PlayerHumanForm::ApplyStateGravity(bool frame) {
@@ -176,13 +176,16 @@ void PlayerHumanForm::UpdateState() {
     previousTileContact = tileContacts;
     tileContacts = 0;
     ApplyStateGravity(true);
-    if (controlEnabled) RunState();
+    if (controlEnabled)
+        RunState();
+    else
+        HandleScriptedEvent();
     UpdatePhysics();
 }
 
 void PlayerHumanForm::RunState() {
     if (RunMovementState() || RunHurtState()) return;
-    CollideWithTiles();
+    RunScriptedState();
 }
 
 void PlayerHumanForm::UpdatePhysics() {

@@ -56,6 +56,13 @@ public:
     // 24 on class-6 ground, the state kept under a ceiling, else 5.
     void EnterJumpState();
     void StopSpells() { Host().StopSpells(); }
+    // While control is taken: the level scripts drive her through her mailbox.
+    void HandleScriptedEvent();
+    void SettleAfterControlTaken();
+    void RunScriptedPose();
+    // Swaps her costume (0 normal, 1 summer): the palette and the sprite sheet, the slot, the clip.
+    void SetCostume(uint8_t newCostume);
+    void SetCostumePalette();
     // The clip of a state in her costume.
     const AnimSequenceDesc& ClipOf(HumanClip clip) const { return PlayerHumanClips::Get(clip, costume); }
 
@@ -74,6 +81,9 @@ public:
     uint32_t idleTimer = 0;
     uint16_t strideCount = 0;
     uint16_t fallFrames = 0;
+    uint16_t scriptTimerLimit = 0;
+    uint16_t scriptTimer = 0;
+    uint8_t restFlag = 0;
     uint8_t controlEnabled = 1;
     uint8_t controlTaken = 1;
     uint8_t variant = 0;
@@ -110,6 +120,8 @@ private:
     // The state groups: true when the state belongs to the group.
     bool EnterMovementState();
     bool RunMovementState();
+    bool EnterScriptedState();
+    bool RunScriptedState();
     bool EnterHurtState();
     bool RunHurtState();
     void RunWater(bool grounded, int32_t direction);
