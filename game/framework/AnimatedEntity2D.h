@@ -53,6 +53,8 @@ public:
     // The frame index the clip shows now.
     int16_t ShownFrame() const { return m_stepper.Frame(); }
     bool Ended() const { return m_stepper.Finished(); }
+    // The frame of the last frame step reached, -1 before any.
+    int16_t ShownFrame() const { return m_stepper.Frame(); }
 
     std::unique_ptr<SpriteGraphicBase> sprite;
     uint8_t paletteRow = 0;
