@@ -50,8 +50,6 @@ public:
     int16_t StepCountdown() const { return m_stepper.Countdown(); }
     int16_t StepIndex() const { return m_stepper.StepIndex(); }
     int16_t Marker() const { return m_stepper.Marker(); }
-    // The frame index the clip shows now.
-    int16_t ShownFrame() const { return m_stepper.Frame(); }
     bool Ended() const { return m_stepper.Finished(); }
     // The frame of the last frame step reached, -1 before any.
     int16_t ShownFrame() const { return m_stepper.Frame(); }
