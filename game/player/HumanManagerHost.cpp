@@ -2,6 +2,7 @@
 
 #include "game/framework/EnvBase.h"
 #include "game/framework/PlayerFormManager.h"
+#include "game/framework/SavePointSparkles.h"
 
 HumanManagerHost::HumanManagerHost(PlayerFormManager& manager) : m_manager(manager) {}
 
@@ -48,4 +49,11 @@ void HumanManagerHost::StartTransformation(uint8_t form) {
 
 void HumanManagerHost::RequestPlayfieldChange(bool next) {
     m_manager.RequestPlayfieldChange(next ? 1 : 0);
+}
+
+void HumanManagerHost::SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) {
+    EntityEnvironment* environment = m_manager.host ? m_manager.host->Environment() : nullptr;
+    if (!environment || !m_manager.layer) return;
+    // The layer's effect list owns it; it ends itself once its sparkles have arrived.
+    new SavePointSparkles(environment, m_manager.layer, at, frames);
 }

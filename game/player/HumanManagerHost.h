@@ -20,6 +20,7 @@ public:
     void StartDeath(bool respawn) override;
     void StartTransformation(uint8_t form) override;
     void RequestPlayfieldChange(bool next) override;
+    void SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) override;
 
 private:
     EnvBase* Level() const;
