@@ -173,6 +173,11 @@ void PlayerHumanForm::UpdateState() {
         if (dashCooldown == 0 && Held(kButton_Dash)) dashCooldown = 1;
     }
     if (state == 6) ++fallFrames;
+    if (state == 78) {
+        // The short collapse holds her until a script moves her on, or six seconds have passed.
+        acceleration = velocity = FixedVec2{};
+        if (framesInState > 360) Go(57);
+    }
     previousTileContact = tileContacts;
     tileContacts = 0;
     ApplyStateGravity(true);

@@ -228,6 +228,32 @@ TEST_F(ScriptedTest, DepthJumpFrames) {
     }
 }
 
+// Control taken mid-move: she comes to rest in the state that ends each.
+TEST_F(ScriptedTest, SettlesWhenControlIsTaken) {
+    struct Case {
+        uint8_t from, settled;
+    } const cases[] = {{3, 20}, {4, 21}, {38, 2}, {6, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.from));
+        auto h = Make();
+        h->state = h->enteredState = c.from;
+        h->SetControlEnabled(false);
+        EXPECT_EQ(h->controlTaken, 1);
+        // Taking control stops her: a fall lands a frame later.
+        EXPECT_GT(h->FramesUntil(c.settled, 0, 2), 0);
+    }
+}
+
+// Under script control the short collapse lasts 360 frames at most, then the dizzy pose holds.
+TEST_F(ScriptedTest, ShortCollapseEndsInTheDizzyPose) {
+    auto h = Scripted();
+    h->state = 78;
+    h->controlTaken = 0;
+    EXPECT_EQ(h->FramesUntil(57, 0, 400), 362);
+    h->Frames(10, 0);
+    EXPECT_EQ(h->state, 57);
+}
+
 TEST_F(ScriptedTest, CostumeSwap) {
     auto h = Make();
     h->SetCostume(0);
