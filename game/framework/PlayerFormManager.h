@@ -64,6 +64,11 @@ public:
     virtual void SetAreaMusic(uint8_t number) { (void)number; }
     virtual void PlayJingle(uint8_t number) { (void)number; }
     virtual FixedVec2 CameraPosition() const { return FixedVec2{}; }
+    // The horizontal room edge at a point: 0 left, 1 right, 255 none.
+    virtual uint8_t RoomEdgeAt(const FixedVec2& point) const {
+        (void)point;
+        return 255;
+    }
     // The palette a stand-in form's sprite is drawn with (none: no sprite).
     virtual const char* FormPaletteName(const EntityLayer* layer) const {
         (void)layer;
