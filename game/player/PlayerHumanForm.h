@@ -21,6 +21,18 @@ struct PlayerHumanSetup {
     uint8_t* squeezed = nullptr; // the manager's squeeze flag
 };
 
+class PlayerHumanForm;
+
+// The effects she makes; the effect classes install their makers, and a missing one is skipped.
+struct HumanEffects {
+    // A landing dust puff at (x, y) drifting right (direction 1) or left (0).
+    void (*landingDust)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t direction) = nullptr;
+    // One of the two water-entry bursts, size 1..3.
+    void (*splash)(PlayerHumanForm& owner, uint8_t size, bool right) = nullptr;
+    // A group of count bubbles rising from (x, y).
+    void (*airBubbles)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t count) = nullptr;
+};
+
 class PlayerHumanForm : public GameEntity {
 public:
     static constexpr uint32_t kObjectType = 7;
@@ -28,6 +40,10 @@ public:
     static constexpr Fixed kWalkSpeed = 6144;
     static constexpr Fixed kWalkStep = 512;
     static constexpr Fixed kWhipStrength = 12288; // 3 px per frame
+    static constexpr int32_t kSoundSplash = 175, kSoundGaspA = 203, kSoundGaspB = 204;
+    static constexpr uint8_t kMaxWaterFrames = 250;
+
+    static HumanEffects s_effects;
 
     PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer, const PlayerHumanSetup& setup);
     ~PlayerHumanForm() override;
@@ -69,6 +85,12 @@ public:
     uint64_t itemBits = 0;
     uint8_t* squeezed = nullptr;
     AttackRecord* attack = nullptr;
+    // The afterimage trail is shown (its owner switches it by state).
+    uint8_t trailActive = 0;
+    uint8_t splashed = 0;
+    uint16_t bubbleTimer = 0;
+    uint8_t waterFrames = 0;
+    uint8_t gasped = 0;
     // The buttons she reads this frame (the game tick's held mask unless a test sets them).
     uint16_t heldButtons = 0;
     bool readsGameTick = true;
@@ -76,6 +98,8 @@ public:
 private:
     void RunState();
     void UpdatePhysics();
+    void UpdateWater();
+    void UpdateTrail();
     bool Grounded() const;
     int32_t HeldDirection() const;
     uint32_t TileClassAt(int32_t x, int32_t y) const;
