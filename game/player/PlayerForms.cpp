@@ -38,7 +38,7 @@ PlayerForms g_forms;
 GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
     if (form != 0) return PlayerFormFactory::Create(manager, form);
     PlayerHumanSetup setup;
-    setup.costume = SlotWord(GameData::kCostumeOffset, 80, 4) == SlotBits::kCostumeSummer ? 1 : 0;
+    setup.costume = manager.costume;
     setup.alwaysRun = (SlotWord(GameData::kGemWordOffset, 2, 2) & SlotBits::kAlwaysRun) ? 1 : 0;
     setup.itemBits = SlotItemBits();
     setup.position = FixedVec2{manager.storedX, manager.storedY};
@@ -74,6 +74,11 @@ void PlayerForms::SetControlEnabled(GameEntity& form, bool enabled) {
 uint8_t PlayerForms::Costume(const GameEntity& form) const {
     if (const PlayerHumanForm* human = Human(form)) return human->costume;
     return 0;
+}
+
+void PlayerForms::SetCostume(GameEntity& form, uint8_t costume) {
+    // Her sheet follows at the costume swap; here she only wears the choice.
+    if (PlayerHumanForm* human = Human(form)) human->costume = costume ? 1 : 0;
 }
 
 void PlayerForms::SetSelectedItem(GameEntity& form, uint8_t item) {

@@ -13,6 +13,7 @@ public:
     bool IsControlEnabled(const GameEntity& form) const override;
     void SetControlEnabled(GameEntity& form, bool enabled) override;
     uint8_t Costume(const GameEntity& form) const override;
+    void SetCostume(GameEntity& form, uint8_t costume) override;
     void SetSelectedItem(GameEntity& form, uint8_t item) override;
 
     // Makes every form manager build these forms.

@@ -64,6 +64,23 @@ TEST_F(PlayerFormsTest, TheManagerBuildsTheHumanFromTheSlot) {
     EXPECT_EQ(human.selectedItem, 4);
 }
 
+TEST_F(PlayerFormsTest, TheCostumeChoiceIsWornOnlyInHumanForm) {
+    auto m = Make();
+    EXPECT_FALSE(m->WearsSummerCostume());
+    m->SetCostume(1);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 1);
+    EXPECT_TRUE(m->WearsSummerCostume());
+    m->CreateForm(kForm_Monkey);
+    EXPECT_FALSE(m->WearsSummerCostume());
+    m->SetCostume(0);
+    EXPECT_EQ(m->costume, 0);
+    m->CreateForm(kForm_Human); // a new human form wears the manager's choice
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
+    m->SetCostume(1);
+    m->CreateForm(kForm_Human);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 1);
+}
+
 TEST_F(PlayerFormsTest, ControlLockReachesTheHumanAndStopsHer) {
     auto m = Make();
     auto& human = static_cast<PlayerHumanForm&>(*m->form);
