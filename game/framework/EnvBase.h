@@ -141,6 +141,9 @@ public:
     void SelectRoomAtPlayer() override { SelectRoomAt(true); }
     bool PlayfieldChanging() const override { return requestedPlayfieldChange != 0; }
     FixedVec2 CameraPosition() const override;
+    uint8_t RoomEdgeAt(const FixedVec2& point) const override {
+        return FindHorizontalRoomEdge(point.x, point.y);
+    }
     const char* FormPaletteName(const EntityLayer* layer) const override;
 
     LevelWorldFlags* world;

@@ -61,6 +61,7 @@ public:
         StandInHeroine::Update();
     }
     uint8_t controlEnabled = 1;
+    uint8_t costume = 0;
 
 private:
     // It has no walks, fades or poses of its own: through those it holds still.
@@ -81,6 +82,7 @@ GameEntity* PlayerFormFactory::Create(PlayerFormManager& manager, uint8_t form) 
     e->objectType = kObjectType_Human + (form & 3);
     e->health = e->startHealth = PlayerSharedHealth;
     e->maxHealth = manager.maxHealth;
+    e->costume = manager.costume;
     return e;
 }
 
@@ -106,8 +108,11 @@ void PlayerFormFactory::SetControlEnabled(GameEntity& form, bool enabled) {
 }
 
 uint8_t PlayerFormFactory::Costume(const GameEntity& form) const {
-    (void)form;
-    return SlotCostume() == SlotBits::kCostumeSummer ? 1 : 0;
+    return static_cast<const StandInForm&>(form).costume;
+}
+
+void PlayerFormFactory::SetCostume(GameEntity& form, uint8_t costume) {
+    static_cast<StandInForm&>(form).costume = costume;
 }
 
 void PlayerFormFactory::SetSelectedItem(GameEntity& form, uint8_t item) {
@@ -138,6 +143,7 @@ PlayerFormManager::PlayerFormManager(PlayerFormHost* host, EntityLayer* layer, F
     gems = SlotBits::GemCount(gemWord);
     if (PlayerSharedHealth == 0) PlayerSharedHealth = SlotByte(GameData::kHealthOffset);
     magic = magicAtStart = SlotByte(GameData::kMagicOffset);
+    costume = SlotCostume() == SlotBits::kCostumeSummer ? 1 : 0;
     storedX = x, storedY = y;
     this->layer = layer;
     PlayerTargetForm = PlayerLiveForm;
@@ -437,6 +443,11 @@ void PlayerFormManager::RequestPlayfieldChange(uint8_t direction) {
 bool PlayerFormManager::WearsSummerCostume() const {
     if (!form) return SlotCostume() == SlotBits::kCostumeSummer;
     return PlayerLiveForm == kForm_Human && Factory().Costume(*form) == SlotBits::kCostumeSummer;
+}
+
+void PlayerFormManager::SetCostume(uint8_t value) {
+    costume = value;
+    if (form && PlayerLiveForm == kForm_Human) Factory().SetCostume(*form, value);
 }
 
 void PlayerFormManager::SetSelectedItem(uint8_t item) {

@@ -43,6 +43,7 @@ public:
     virtual void SetControlEnabled(GameEntity& form, bool enabled);
     // 1 for the human form in the summer costume.
     virtual uint8_t Costume(const GameEntity& form) const;
+    virtual void SetCostume(GameEntity& form, uint8_t costume);
     virtual void SetSelectedItem(GameEntity& form, uint8_t item);
     // The form moved to another layer: what it carries along moves too.
     virtual void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to);
@@ -64,6 +65,11 @@ public:
     virtual void SetAreaMusic(uint8_t number) { (void)number; }
     virtual void PlayJingle(uint8_t number) { (void)number; }
     virtual FixedVec2 CameraPosition() const { return FixedVec2{}; }
+    // The horizontal room edge at a point: 0 left, 1 right, 255 none.
+    virtual uint8_t RoomEdgeAt(const FixedVec2& point) const {
+        (void)point;
+        return 255;
+    }
     // The palette a stand-in form's sprite is drawn with (none: no sprite).
     virtual const char* FormPaletteName(const EntityLayer* layer) const {
         (void)layer;
@@ -115,6 +121,8 @@ public:
     void StartDeath(bool respawn);
     void RequestPlayfieldChange(uint8_t direction);
     bool WearsSummerCostume() const;
+    // The subscreen's costume choice: kept here and worn by the human form when she is in it.
+    void SetCostume(uint8_t value);
     void SetSelectedItem(uint8_t item);
     void SetMagicDrain(uint8_t framesPerPoint);
     void UpdateMagic();
@@ -164,6 +172,7 @@ public:
     uint8_t savedAlpha = 255; // 0-255
     uint8_t magicTimer = 0;
     uint8_t gameOverRequested = 0;
+    uint8_t costume = 0;  // 0 normal, 1 summer
     uint32_t updates = 0; // frames run
     PlayerFormHost* host;
 

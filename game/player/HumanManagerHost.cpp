@@ -15,8 +15,7 @@ uint8_t HumanManagerHost::MagicDrain() const {
 }
 
 uint8_t HumanManagerHost::FindHorizontalRoomEdge(const FixedVec2& at) {
-    const EnvBase* level = Level();
-    return level ? level->FindHorizontalRoomEdge(at.x, at.y) : kNoEdge;
+    return m_manager.host ? m_manager.host->RoomEdgeAt(at) : kNoEdge;
 }
 
 void HumanManagerHost::ShowAreaTitle() {

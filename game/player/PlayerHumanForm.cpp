@@ -30,6 +30,8 @@ bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
 
 } // namespace
 
+HumanEffects PlayerHumanForm::s_effects;
+
 PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
                                  const PlayerHumanSetup& setup)
     : GameEntity(environment, layer, AssetOf(setup.costume, false), AssetOf(setup.costume, true)) {
@@ -181,11 +183,34 @@ void PlayerHumanForm::UpdateState() {
     previousTileContact = tileContacts;
     tileContacts = 0;
     ApplyStateGravity(true);
+    UpdateTrail();
     if (controlEnabled)
         RunState();
     else
         HandleScriptedEvent();
     UpdatePhysics();
+}
+
+void PlayerHumanForm::UpdateTrail() {
+    switch (state) {
+    case 27:
+        if (GetHairWhipLevel() >= 2) trailActive = 1;
+        break;
+    case 50:
+    case 61:
+        trailActive = 1;
+        break;
+    case 49:
+    case 60:
+        if (framesInState >= 16) trailActive = 1;
+        break;
+    case 72:
+    case 78:
+        break;
+    default:
+        trailActive = 0;
+        break;
+    }
 }
 
 void PlayerHumanForm::RunState() {
@@ -194,16 +219,70 @@ void PlayerHumanForm::RunState() {
 }
 
 void PlayerHumanForm::UpdatePhysics() {
-    if (!controlEnabled) return;
+    const bool facingLeft = (flags & kFlag_FlipX) != 0;
+    const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
+    auto dust = [&](Fixed x, uint8_t direction) {
+        if (s_effects.landingDust) s_effects.landingDust(*this, x, position.y, direction);
+    };
     const bool solidLanded = (solidContacts & kContact_Bottom) && !(solidContactsPrevious & kContact_Bottom);
     const bool tileLanded = (tileContacts & kContact_Bottom) && !(previousTileContact & kContact_Bottom);
-    if (!solidLanded && !tileLanded) return;
-    // The state already left the air: the one before it is what she landed from.
-    const uint8_t from = enteredState;
-    qzPrintf("Prev state: %u\n", from);
-    if (OneOf(from, {3, 4, 69, 79}) || OneOf(state, {2, 26, 46, 65, 66})) return;
-    if (GameTick::Get().frameCounter % 3 == 0) PlaySoundEffect(fallFrames > 28 ? kSoundLand3 : kSoundLand2);
-    PlaySoundEffect(kSoundLandFeet);
+    if (controlEnabled && (solidLanded || tileLanded)) {
+        // The state already left the air: the one before it is what she landed from.
+        const uint8_t from = enteredState;
+        qzPrintf("Prev state: %u\n", from);
+        if (!OneOf(from, {3, 4, 69, 79}) && !OneOf(state, {2, 26, 46, 65, 66})) {
+            if (GameTick::Get().frameCounter % 3 == 0)
+                PlaySoundEffect(fallFrames > 28 ? kSoundLand3 : kSoundLand2);
+            PlaySoundEffect(kSoundLandFeet);
+            dust(position.x, 1);
+            dust(position.x, 0);
+        }
+    }
+    if (state == 21 && framesInState < 2) dust(position.x, facingLeft ? 0 : 1);
+    if (state == 72 && framesInState % 3 == 0 && grounded)
+        dust(position.x + (facingLeft ? -4 : 7) * kFixedOne, facingLeft ? 0 : 1);
+    UpdateWater();
+}
+
+void PlayerHumanForm::UpdateWater() {
+    if (ProbeWater() == 0) {
+        waterFrames = splashed = 0;
+        bubbleTimer = 0;
+        return;
+    }
+    if (waterFrames < kMaxWaterFrames) ++waterFrames;
+    if (!splashed) {
+        splashed = 1;
+        PlaySoundEffect(kSoundSplash);
+        const uint8_t size = velocity.y > 6 * kFixedOne ? 2 : velocity.y > 4 * kFixedOne ? 3 : 1;
+        if (s_effects.splash) {
+            s_effects.splash(*this, size, true);
+            s_effects.splash(*this, size, false);
+        }
+        gasped = 0;
+    }
+    // A group comes when the timer has passed its mark; the frame it comes the timer starts over.
+    auto bubbles = [&](uint16_t mark, uint8_t count) {
+        if (bubbleTimer <= mark) {
+            ++bubbleTimer;
+            return;
+        }
+        bubbleTimer = 0;
+        if (s_effects.airBubbles) s_effects.airBubbles(*this, position.x, position.y - 10 * kFixedOne, count);
+    };
+    if (velocity.y > 0) {
+        bubbles(3, waterFrames < 8 ? 5 : 2);
+    } else if (velocity.y < 0) {
+        bubbles(15, 1);
+    } else if (!gasped) {
+        const TileBody b = BodyBox();
+        const TileType* below =
+            tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(b.x, b.y + b.bottom + 4) : nullptr;
+        if (!below || below->id == 0) {
+            gasped = 1;
+            PlaySoundEffect(GameTick::Get().frameCounter & 1 ? kSoundGaspB : kSoundGaspA);
+        }
+    }
 }
 
 void PlayerHumanForm::PlayStateSound() {

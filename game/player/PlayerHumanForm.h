@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "game/framework/GameEntity.h"
 #include "game/framework/GameTick.h"
@@ -23,6 +24,18 @@ struct PlayerHumanSetup {
     uint8_t* squeezed = nullptr; // the manager's squeeze flag
 };
 
+class PlayerHumanForm;
+
+// The effects she makes; the effect classes install their makers, and a missing one is skipped.
+struct HumanEffects {
+    // A landing dust puff at (x, y) drifting right (direction 1) or left (0).
+    void (*landingDust)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t direction) = nullptr;
+    // One of the two water-entry bursts, size 1..3.
+    void (*splash)(PlayerHumanForm& owner, uint8_t size, bool right) = nullptr;
+    // A group of count bubbles rising from (x, y).
+    void (*airBubbles)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t count) = nullptr;
+};
+
 class PlayerHumanForm : public GameEntity {
 public:
     static constexpr uint32_t kObjectType = 7;
@@ -39,6 +52,10 @@ public:
     static constexpr uint32_t kDashMeterEnd = 110;
     static constexpr uint32_t kIdleSpecialFrames = 720;
     static constexpr Fixed kWhipStrength = 12288; // 3 px per frame
+    static constexpr int32_t kSoundSplash = 175, kSoundGaspA = 203, kSoundGaspB = 204;
+    static constexpr uint8_t kMaxWaterFrames = 250;
+
+    static HumanEffects s_effects;
 
     PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer, const PlayerHumanSetup& setup);
     ~PlayerHumanForm() override;
@@ -99,6 +116,14 @@ public:
     // The state she entered 79 from.
     uint8_t transitionFrom = 0;
     HumanFormHost* host = nullptr;
+    // A host she owns (the one the form factory gives her), else none.
+    std::unique_ptr<HumanFormHost> ownedHost;
+    // The afterimage trail is shown (its owner switches it by state).
+    uint8_t trailActive = 0;
+    uint8_t splashed = 0;
+    uint16_t bubbleTimer = 0;
+    uint8_t waterFrames = 0;
+    uint8_t gasped = 0;
     // The buttons she reads this frame (the game tick's held and newly pressed masks unless a test sets
     // them); the jump is the jump action's bit.
     uint16_t heldButtons = 0;
@@ -151,6 +176,8 @@ private:
     void RunDash(bool grounded);
     void RunWalkIn(bool grounded, int32_t direction);
     void UpdatePhysics();
+    void UpdateWater();
+    void UpdateTrail();
     bool Grounded() const;
     uint8_t strideStep = 0; // the walk or run clip's step index last frame
     int32_t HeldDirection() const;
