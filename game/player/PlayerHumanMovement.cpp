@@ -193,7 +193,6 @@ bool PlayerHumanForm::RunMovementState() {
     switch (state) {
     case 0:
     case 7:
-    case 81:
         return true;
     case 1:
     case 2:
@@ -225,7 +224,8 @@ bool PlayerHumanForm::RunMovementState() {
                                                          : kRunSpeed);
         return true;
     default:
-        return state >= 12 && state <= 19;
+        // States no group owns do nothing.
+        return (state >= 12 && state <= 19) || state >= 81;
     }
     CollideWithTiles();
     const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
