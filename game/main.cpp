@@ -14,6 +14,7 @@
 #include "game/framework/DemoStateFlow.h"
 #include "game/framework/GameStateFactory.h"
 #include "game/framework/SaveGame.h"
+#include "game/player/PlayerForms.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     // Installed before main already; the call keeps the game's factories in the program.
     InstallGameStateFactories();
     SaveGame::InstallHooks();
+    // Every level's form manager builds the heroine's real forms.
+    PlayerForms::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.
     if (!WatchQuitSignals()) qzPrintf("main: SIGINT and SIGTERM end the program without its shutdown\n");
     if (!PlatformInit(argc, argv)) {

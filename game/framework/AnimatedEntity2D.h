@@ -51,6 +51,8 @@ public:
     int16_t StepIndex() const { return m_stepper.StepIndex(); }
     int16_t Marker() const { return m_stepper.Marker(); }
     bool Ended() const { return m_stepper.Finished(); }
+    // The frame of the last frame step reached, -1 before any.
+    int16_t ShownFrame() const { return m_stepper.Frame(); }
 
     std::unique_ptr<SpriteGraphicBase> sprite;
     uint8_t paletteRow = 0;

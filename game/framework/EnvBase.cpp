@@ -64,7 +64,6 @@ EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
 EnvBase::~EnvBase() {
     // Queued entities still know their layers: they go while the layers live.
     ProcessDeleteQueue();
-    delete playerEntity;
     playerEntity = nullptr;
     player.reset();
     // The layers delete their entities; queued ones go with the scene.
@@ -356,12 +355,10 @@ void EnvBase::CreatePlayer() {
         }
         data.SetLocation(location);
     }
-    player = std::make_unique<PlayerFormManager>(this, location.playfield, location.x, location.y);
-    player->drawDepth = 1;
     // The form's entity stands on the layer the slot's playfield byte numbers.
     const uint32_t layerNumber = location.playfield < layers.count ? location.playfield : playfieldList[0];
-    playerEntity = new StandInHeroine(this, LayerAt(layerNumber), location.x, location.y,
-                                      paletteNames[layerNumber].c_str());
+    player = std::make_unique<PlayerFormManager>(this, LayerAt(layerNumber), location.x, location.y);
+    playerEntity = player->form;
     playerPoint = FixedVec2{location.x, location.y};
     SyncPlayerInfo();
 }
@@ -412,16 +409,23 @@ void EnvBase::SpawnLayerObjects() {
 }
 
 FixedVec2 EnvBase::PlayerPosition() const {
-    if (playerEntity) return playerEntity->position;
-    if (!player) return FixedVec2{};
-    const PlayerFormEntity& form = player->CurrentForm();
-    return FixedVec2{form.x, form.y};
+    return playerEntity ? playerEntity->position : FixedVec2{};
+}
+
+FixedVec2 EnvBase::CameraPosition() const {
+    return camera ? camera->position : FixedVec2{};
+}
+
+const char* EnvBase::FormPaletteName(const EntityLayer* layer) const {
+    for (uint32_t n = 0; n < layers.count && n < paletteNames.size(); ++n)
+        if (static_cast<const EntityLayer*>(LayerAt(n)) == layer) return paletteNames[n].c_str();
+    return nullptr;
 }
 
 void EnvBase::SyncPlayerInfo() {
     playerInfo.player = playerEntity;
     playerInfo.position = player ? &playerPoint : nullptr;
-    playerInfo.transforming = player ? player->transformationRunning : 0;
+    playerInfo.transforming = player && player->Transforming() ? 1 : 0;
     if (player) playerPoint = PlayerPosition();
 }
 
@@ -439,14 +443,9 @@ void EnvBase::Update() {
         break;
     case kFade_RoomToBlack:
     case kFade_RoomToWhite:
-        if (player) player->Update();
+        if (player) player->Update(), playerEntity = player->form;
         if (FadesEnded()) {
             if (player) player->PlacePlayer(spawnPoint.x, spawnPoint.y);
-            if (playerEntity) {
-                playerEntity->position = playerEntity->previousPosition = spawnPoint;
-                playerEntity->velocity = FixedVec2{};
-                playerEntity->state = StandInHeroine::kFallState;
-            }
             SyncPlayerInfo();
             SelectRoomAt(false);
             if (camera) camera->position = LevelCamera::TargetFor(spawnPoint), camera->Clamp();
@@ -457,7 +456,7 @@ void EnvBase::Update() {
         }
         return;
     case kFade_LevelExit:
-        if (player) player->Update();
+        if (player) player->Update(), playerEntity = player->form;
         return;
     default:
         qzPrintf("what fade state do you think you are in? %u?\n", fadeState);
@@ -482,13 +481,11 @@ void EnvBase::Update() {
 void EnvBase::UpdateLayers() {
     if (world && world->pauseMode) return;
     if (player) {
-        const PlayerFormEntity& form = player->CurrentForm();
-        const bool humanOrMermaid = form.objectType == PlayerFormEntity::kTypeHuman ||
-                                    form.objectType == PlayerFormEntity::kTypeMermaid;
+        const bool humanOrMermaid = PlayerLiveForm == 0 || PlayerLiveForm == 3;
         const bool hasControl = !humanOrMermaid || player->IsControlEnabled();
         if (dialogue->IsIdle()) {
             if (humanOrMermaid && !hasControl && dialogue->tookControl) {
-                player->holdFlag = 0;
+                player->returnControlAfterTalk = 0;
                 PlayerControlByte = 1;
                 dialogue->tookControl = 0;
                 player->SetControlEnabled(true);
@@ -499,11 +496,11 @@ void EnvBase::UpdateLayers() {
             dialogue->tookControl = 1;
             player->SetControlEnabled(false);
             if (world) world->frozen = 1;
-        } else if (player->holdFlag) {
+        } else if (player->returnControlAfterTalk) {
             dialogue->tookControl = 1;
         }
         player->Update();
-        UpdatePlayerEntity();
+        playerEntity = player->form;
         SyncPlayerInfo();
     }
     const bool frozen = world && world->frozen;
@@ -523,21 +520,6 @@ void EnvBase::UpdateLayers() {
 
 void EnvBase::UpdateRegions() {
     if (spawnList) RunSpawnCycle(regionGroup);
-}
-
-void EnvBase::UpdatePlayerEntity() {
-    if (!playerEntity || !player) return;
-    PlayerFormEntity& form = player->CurrentForm();
-    // The stand-in form holds still through a room transition; the fade places it.
-    if (form.state != PlayerFormManager::kStateRoomTransition) {
-        // Without control the buttons do not move her.
-        auto* heroine = static_cast<StandInHeroine*>(playerEntity);
-        heroine->heldOverride = player->IsControlEnabled() ? -1 : 0;
-        playerEntity->Update();
-    }
-    form.x = playerEntity->position.x;
-    form.y = playerEntity->position.y;
-    form.tileContact = playerEntity->tileContacts;
 }
 
 void EnvBase::UpdateCamera() {
@@ -815,10 +797,10 @@ void EnvBase::UpdateRoomsAndDoors() {
 }
 
 bool EnvBase::PlayerCanEnterUpDoor() const {
-    const PlayerFormEntity& form = player->CurrentForm();
+    const GameEntity& form = *player->form;
     const bool up = (GameTick::Get().newlyPressed & kButton_Up) != 0 || doorLatch;
-    return (form.tileContact & 8) && up && player->IsControlEnabled() && form.state != kPlayerStateDoorWalk &&
-           form.state != 62;
+    return (form.tileContacts & 8) && up && player->IsControlEnabled() &&
+           form.state != kPlayerStateDoorWalk && form.state != 62;
 }
 
 void EnvBase::StartDoorWalkIn(uint32_t door) {
@@ -828,7 +810,7 @@ void EnvBase::StartDoorWalkIn(uint32_t door) {
         return;
     }
     // The stand-in form has no walk-in of its own: the door is taken at once.
-    player->CurrentForm().state = uint8_t(kPlayerStateDoorWalk);
+    player->form->state = uint8_t(kPlayerStateDoorWalk);
     UseDoor(door, false, false);
 }
 
@@ -922,7 +904,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
             if (player) {
                 if (rect) {
                     const Fixed centre = FixedWrapAdd(rect->left, rect->right) / 2;
-                    player->facing = centre < player->CurrentForm().x ? 1 : 0;
+                    player->doorEnteredFromLeft = player->form->position.x < centre ? 1 : 0;
                 }
                 player->BeginRoomTransition();
             }

@@ -31,7 +31,7 @@ struct LevelWorldFlags {
     uint8_t frozen = 0;
 };
 
-class EnvBase : public EntityEnvironment {
+class EnvBase : public EntityEnvironment, public PlayerFormHost {
 public:
     enum FadeState : uint8_t {
         kFade_Idle = 0,
@@ -98,7 +98,7 @@ public:
     void CheckDoors();
     void UseDoor(uint32_t door, bool white, bool fromScriptTable);
     void SwitchRoom(uint32_t door, bool white);
-    void RestartAtCheckpoint();
+    void RestartAtCheckpoint() override;
     int32_t FindRoomAt(Fixed x, Fixed y) const;
     void SelectRoomAt(bool usePlayer);
     uint8_t FindHorizontalRoomEdge(Fixed x, Fixed y) const;
@@ -132,10 +132,24 @@ public:
     }
     FixedVec2 PlayerPosition() const;
 
+    // What the form manager asks of its level.
+    EntityEnvironment* Environment() override { return this; }
+    void SetFrozen(bool frozen) override {
+        if (world) world->frozen = frozen ? 1 : 0;
+    }
+    bool Frozen() const override { return world && world->frozen; }
+    void SelectRoomAtPlayer() override { SelectRoomAt(true); }
+    bool PlayfieldChanging() const override { return requestedPlayfieldChange != 0; }
+    FixedVec2 CameraPosition() const override;
+    uint8_t RoomEdgeAt(const FixedVec2& point) const override {
+        return FindHorizontalRoomEdge(point.x, point.y);
+    }
+    const char* FormPaletteName(const EntityLayer* layer) const override;
+
     LevelWorldFlags* world;
     LevelByteTable levelBytes;
     RoomFlagTable roomFlags;
-    GameEntity* playerEntity = nullptr; // the current form's entity (owned)
+    GameEntity* playerEntity = nullptr; // the current form's entity (the manager's)
     uint8_t doorLatch = 0;
     uint8_t npcTypeFlag = 0;
     FixedVec2 spawnPoint;
@@ -179,6 +193,5 @@ private:
     bool PlayerCanEnterUpDoor() const;
     void StartDoorWalkIn(uint32_t door);
     void SyncPlayerInfo();
-    void UpdatePlayerEntity();
     void PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record);
 };

@@ -1,5 +1,7 @@
 #include "game/framework/StandardWorld.h"
 
+#include "game/framework/GameEntity.h"
+
 #include "engine/core/qzLog.h"
 #include "engine/input/qzInputMap.h"
 #include "game/framework/GameSoundPlayer.h"
@@ -36,8 +38,8 @@ void StandardWorld::Update() {
 }
 
 bool StandardWorld::PlayerMayPause() const {
-    if (!env->player) return false;
-    const uint8_t state = env->player->CurrentForm().state;
+    if (!env->player || !env->player->form) return false;
+    const uint8_t state = env->player->form->state;
     if (state == 10 || state == 11) return false;
     if (PlayerLiveForm == 0 && (state == 45 || state == 47 || state == 68)) return false;
     return true;

@@ -30,6 +30,8 @@ bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
 
 } // namespace
 
+HumanEffects PlayerHumanForm::s_effects;
+
 PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
                                  const PlayerHumanSetup& setup)
     : GameEntity(environment, layer, AssetOf(setup.costume, false), AssetOf(setup.costume, true)) {
@@ -134,68 +136,15 @@ int32_t PlayerHumanForm::HeldDirection() const {
 }
 
 void PlayerHumanForm::EnterState() {
-    switch (state) {
-    case 2:
-        idleTimer = 0;
-        PlayAnimation(&ClipOf(health == 1 ? HumanClip::kIdleWeak : HumanClip::kIdle), false);
-        break;
-    case 3:
-    case 66:
-        PlayAnimation(&ClipOf(HumanClip::kWalk), false);
-        break;
-    case 4:
-    case 65:
-        PlayAnimation(&ClipOf(HumanClip::kRun), false);
-        break;
-    case 5:
-        PlayAnimation(&ClipOf(HumanClip::kJump), false);
-        break;
-    case 6:
-    case 24:
-        fallFrames = 0;
-        PlayAnimation(&ClipOf(HumanClip::kFall), false);
-        break;
-    case 9:
-        PlayAnimation(&ClipOf(Grounded() ? HumanClip::kHurtGround : HumanClip::kHurtAir), true);
-        blinkFrames = 45;
-        break;
-    case 10:
-    case 11:
-        PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
-        break;
-    case 22:
-        PlayAnimation(&ClipOf(HumanClip::kCrouch), false);
-        break;
-    case 26:
-    case 67:
-        PlayAnimation(&ClipOf(HumanClip::kCrawl), false);
-        break;
-    case 34:
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHurt), true);
-        blinkFrames = 45;
-        break;
-    case 36:
-        PlayAnimation(&ClipOf(HumanClip::kKnockBack), true);
-        blinkFrames = 45;
-        break;
-    case 80:
-        PlayAnimation(&ClipOf(HumanClip::kTransform), false);
-        break;
-    default:
-        break;
-    }
+    Host().SetWorldFrozen(false);
+    playing = 1;
+    ApplyStateGravity(false);
+    tileProbe.filter.value = 192;
+    if (EnterMovementState() || EnterHurtState()) return;
+    EnterScriptedState();
 }
 
-void PlayerHumanForm::UpdateState() {
-    if (readsGameTick) heldButtons = GameTick::Get().held;
-    if (dashCooldown != 0 && state != 72) {
-        --dashCooldown;
-        if (dashCooldown == 0 && (heldButtons & kButton_Dash)) dashCooldown = 1;
-    }
-    if (state == 6) ++fallFrames;
-    previousTileContact = tileContacts;
-    tileContacts = 0;
-
+void PlayerHumanForm::ApplyStateGravity(bool frame) {
     HumanGravityInput in;
     in.state = state;
     in.grounded = ((previousTileContact | solidContacts) & kContact_Bottom) != 0;
@@ -205,59 +154,135 @@ void PlayerHumanForm::UpdateState() {
     in.accelerationY = acceleration.y;
     const HumanGravity g = ChooseHumanGravity(in);
     if (g.waterGravity) {
-        ApplyGravity();
+        // Water gravity also slows her: only the frame's pass runs it.
+        if (frame) ApplyGravity();
     } else {
         acceleration.y = g.accelerationY;
     }
     if (g.zeroAccelerationX) acceleration.x = 0;
+    if (!frame) return;
     if (g.zeroVelocity) velocity = FixedVec2{};
     if (g.liftOnePixel) position.y -= kFixedOne;
+}
 
-    if (controlEnabled) RunState();
+void PlayerHumanForm::UpdateState() {
+    if (readsGameTick) {
+        heldButtons = GameTick::Get().held;
+        pressedButtons = GameTick::Get().newlyPressed;
+    }
+    if (dashCooldown != 0 && state != 72) {
+        --dashCooldown;
+        if (dashCooldown == 0 && Held(kButton_Dash)) dashCooldown = 1;
+    }
+    if (state == 6) ++fallFrames;
+    if (state == 78) {
+        // The short collapse holds her until a script moves her on, or six seconds have passed.
+        acceleration = velocity = FixedVec2{};
+        if (framesInState > 360) Go(57);
+    }
+    previousTileContact = tileContacts;
+    tileContacts = 0;
+    ApplyStateGravity(true);
+    UpdateTrail();
+    if (controlEnabled)
+        RunState();
+    else
+        HandleScriptedEvent();
     UpdatePhysics();
 }
 
-// Standing, walking and falling; the rest of her states only collide here.
-void PlayerHumanForm::RunState() {
-    CollideWithTiles();
-    const int32_t direction = HeldDirection();
-    const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
-    if (direction != 0 && OneOf(state, {2, 3, 6})) SetFlipX(direction < 0);
+void PlayerHumanForm::UpdateTrail() {
     switch (state) {
-    case 2:
-        ApproachVelocityX(0, kWalkStep);
-        if (!grounded)
-            state = 6;
-        else if (direction != 0)
-            state = 3;
+    case 27:
+        if (GetHairWhipLevel() >= 2) trailActive = 1;
         break;
-    case 3:
-        ApproachVelocityX(direction * kWalkSpeed, kWalkStep);
-        if (!grounded)
-            state = 6;
-        else if (direction == 0)
-            state = 2;
+    case 50:
+    case 61:
+        trailActive = 1;
         break;
-    case 6:
-        if (direction != 0) ApproachVelocityX(direction * airSpeed, kWalkStep);
-        if (grounded) state = direction != 0 ? 3 : 2;
+    case 49:
+    case 60:
+        if (framesInState >= 16) trailActive = 1;
+        break;
+    case 72:
+    case 78:
         break;
     default:
+        trailActive = 0;
         break;
     }
 }
 
+void PlayerHumanForm::RunState() {
+    if (RunMovementState() || RunHurtState()) return;
+    RunScriptedState();
+}
+
 void PlayerHumanForm::UpdatePhysics() {
-    if (!controlEnabled) return;
+    const bool facingLeft = (flags & kFlag_FlipX) != 0;
+    const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
+    auto dust = [&](Fixed x, uint8_t direction) {
+        if (s_effects.landingDust) s_effects.landingDust(*this, x, position.y, direction);
+    };
     const bool solidLanded = (solidContacts & kContact_Bottom) && !(solidContactsPrevious & kContact_Bottom);
     const bool tileLanded = (tileContacts & kContact_Bottom) && !(previousTileContact & kContact_Bottom);
-    if (!solidLanded && !tileLanded) return;
-    // The state already left the air: the one before it is what she landed from.
-    const uint8_t from = enteredState;
-    qzPrintf("Prev state: %u\n", from);
-    if (OneOf(from, {3, 4, 69, 79}) || OneOf(state, {2, 26, 46, 65, 66})) return;
-    if (GameTick::Get().frameCounter % 3 == 0) PlaySoundEffect(fallFrames > 28 ? kSoundLand3 : kSoundLand2);
-    PlaySoundEffect(kSoundLandFeet);
+    if (controlEnabled && (solidLanded || tileLanded)) {
+        // The state already left the air: the one before it is what she landed from.
+        const uint8_t from = enteredState;
+        qzPrintf("Prev state: %u\n", from);
+        if (!OneOf(from, {3, 4, 69, 79}) && !OneOf(state, {2, 26, 46, 65, 66})) {
+            if (GameTick::Get().frameCounter % 3 == 0)
+                PlaySoundEffect(fallFrames > 28 ? kSoundLand3 : kSoundLand2);
+            PlaySoundEffect(kSoundLandFeet);
+            dust(position.x, 1);
+            dust(position.x, 0);
+        }
+    }
+    if (state == 21 && framesInState < 2) dust(position.x, facingLeft ? 0 : 1);
+    if (state == 72 && framesInState % 3 == 0 && grounded)
+        dust(position.x + (facingLeft ? -4 : 7) * kFixedOne, facingLeft ? 0 : 1);
+    UpdateWater();
+}
+
+void PlayerHumanForm::UpdateWater() {
+    if (ProbeWater() == 0) {
+        waterFrames = splashed = 0;
+        bubbleTimer = 0;
+        return;
+    }
+    if (waterFrames < kMaxWaterFrames) ++waterFrames;
+    if (!splashed) {
+        splashed = 1;
+        PlaySoundEffect(kSoundSplash);
+        const uint8_t size = velocity.y > 6 * kFixedOne ? 2 : velocity.y > 4 * kFixedOne ? 3 : 1;
+        if (s_effects.splash) {
+            s_effects.splash(*this, size, true);
+            s_effects.splash(*this, size, false);
+        }
+        gasped = 0;
+    }
+    // A group comes when the timer has passed its mark; the frame it comes the timer starts over.
+    auto bubbles = [&](uint16_t mark, uint8_t count) {
+        if (bubbleTimer <= mark) {
+            ++bubbleTimer;
+            return;
+        }
+        bubbleTimer = 0;
+        if (s_effects.airBubbles) s_effects.airBubbles(*this, position.x, position.y - 10 * kFixedOne, count);
+    };
+    if (velocity.y > 0) {
+        bubbles(3, waterFrames < 8 ? 5 : 2);
+    } else if (velocity.y < 0) {
+        bubbles(15, 1);
+    } else if (!gasped) {
+        const TileBody b = BodyBox();
+        const TileType* below =
+            tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(b.x, b.y + b.bottom + 4) : nullptr;
+        if (!below || below->id == 0) {
+            gasped = 1;
+            PlaySoundEffect(GameTick::Get().frameCounter & 1 ? kSoundGaspB : kSoundGaspA);
+        }
+    }
 }
 
 void PlayerHumanForm::PlayStateSound() {

@@ -1,11 +1,14 @@
 // The heroine's human form: both costumes, her start state, gravity by state, tile collision with the
-// ledge-corner landing, the hit rules and the hair whip. Her states beyond standing, walking and
-// falling come with the state machine.
+// ledge-corner landing, the hit rules, the hair whip and her state machine (its groups of states are
+// kept in files of their own).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "game/framework/GameEntity.h"
+#include "game/framework/GameTick.h"
+#include "game/player/HumanFormHost.h"
 #include "game/player/PlayerHumanClips.h"
 
 class EntityList2D;
@@ -21,13 +24,38 @@ struct PlayerHumanSetup {
     uint8_t* squeezed = nullptr; // the manager's squeeze flag
 };
 
+class PlayerHumanForm;
+
+// The effects she makes; the effect classes install their makers, and a missing one is skipped.
+struct HumanEffects {
+    // A landing dust puff at (x, y) drifting right (direction 1) or left (0).
+    void (*landingDust)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t direction) = nullptr;
+    // One of the two water-entry bursts, size 1..3.
+    void (*splash)(PlayerHumanForm& owner, uint8_t size, bool right) = nullptr;
+    // A group of count bubbles rising from (x, y).
+    void (*airBubbles)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t count) = nullptr;
+};
+
 class PlayerHumanForm : public GameEntity {
 public:
     static constexpr uint32_t kObjectType = 7;
     static constexpr Fixed kVelocityLimit = 24576; // 6 px per frame
-    static constexpr Fixed kWalkSpeed = 6144;
-    static constexpr Fixed kWalkStep = 512;
+    static constexpr Fixed kWalkSpeed = 4096;
+    static constexpr Fixed kRunSpeed = 8192;
+    static constexpr Fixed kCrawlSpeed = 2048;
+    static constexpr Fixed kJumpTakeOff = -21709;
+    static constexpr Fixed kJumpCut = -10240;
+    static constexpr Fixed kClimbSlow = -2662;
+    static constexpr Fixed kClimbFast = -6144;
+    static constexpr Fixed kClimbDown = 8192;
+    static constexpr Fixed kDashSpeed = 14336;
+    static constexpr uint32_t kDashMeterEnd = 110;
+    static constexpr uint32_t kIdleSpecialFrames = 720;
     static constexpr Fixed kWhipStrength = 12288; // 3 px per frame
+    static constexpr int32_t kSoundSplash = 175, kSoundGaspA = 203, kSoundGaspB = 204;
+    static constexpr uint8_t kMaxWaterFrames = 250;
+
+    static HumanEffects s_effects;
 
     PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer, const PlayerHumanSetup& setup);
     ~PlayerHumanForm() override;
@@ -42,6 +70,16 @@ public:
     uint8_t GetHairWhipLevel() const;
     // The whip's hit test against a list of enemies; the number of targets it reached.
     uint32_t WhipAttack(EntityList2D& enemies);
+    // 24 on class-6 ground, the state kept under a ceiling, else 5.
+    void EnterJumpState();
+    void StopSpells() { Host().StopSpells(); }
+    // While control is taken: the level scripts drive her through her mailbox.
+    void HandleScriptedEvent();
+    void SettleAfterControlTaken();
+    void RunScriptedPose();
+    // Swaps her costume (0 normal, 1 summer): the palette and the sprite sheet, the slot, the clip.
+    void SetCostume(uint8_t newCostume);
+    void SetCostumePalette();
     // The clip of a state in her costume.
     const AnimSequenceDesc& ClipOf(HumanClip clip) const { return PlayerHumanClips::Get(clip, costume); }
 
@@ -58,25 +96,90 @@ public:
     uint8_t alwaysRun = 0;
     Fixed airSpeed = 4096;
     uint32_t idleTimer = 0;
+    uint16_t strideCount = 0;
     uint16_t fallFrames = 0;
+    uint16_t scriptTimerLimit = 0;
+    uint16_t scriptTimer = 0;
+    uint8_t restFlag = 0;
     uint8_t controlEnabled = 1;
     uint8_t controlTaken = 1;
     uint8_t variant = 0;
     uint8_t selectedItem = 0;
+    uint8_t dashReleased = 1;
     uint8_t dashCooldown = 0;
+    uint32_t dashMeter = 0;
     uint8_t previousTileContact = 0;
     int16_t doorIndex = -1;
     uint64_t itemBits = 0;
     uint8_t* squeezed = nullptr;
     AttackRecord* attack = nullptr;
-    // The buttons she reads this frame (the game tick's held mask unless a test sets them).
+    // The state she entered 79 from.
+    uint8_t transitionFrom = 0;
+    HumanFormHost* host = nullptr;
+    // A host she owns (the one the form factory gives her), else none.
+    std::unique_ptr<HumanFormHost> ownedHost;
+    // The afterimage trail is shown (its owner switches it by state).
+    uint8_t trailActive = 0;
+    uint8_t splashed = 0;
+    uint16_t bubbleTimer = 0;
+    uint8_t waterFrames = 0;
+    uint8_t gasped = 0;
+    // The buttons she reads this frame (the game tick's held and newly pressed masks unless a test sets
+    // them); the jump is the jump action's bit.
     uint16_t heldButtons = 0;
+    uint16_t pressedButtons = 0;
     bool readsGameTick = true;
 
 private:
+    HumanFormHost& Host() const { return host ? *host : HumanFormHost::None(); }
+    bool Held(uint16_t mask) const { return (heldButtons & mask) != 0; }
+    bool Pressed(uint16_t mask) const { return (pressedButtons & mask) != 0; }
+    bool FacingLeft() const { return (flags & kFlag_FlipX) != 0; }
+    void Go(uint8_t next) {
+        state = next;
+        forceEnter = 0;
+    }
+    // frame: the per-frame pass, which also stops or lifts her; entering a state sets only acceleration.
+    void ApplyStateGravity(bool frame);
     void RunState();
+    // The state groups: true when the state belongs to the group.
+    bool EnterMovementState();
+    bool RunMovementState();
+    bool EnterScriptedState();
+    bool RunScriptedState();
+    bool EnterHurtState();
+    bool RunHurtState();
+    void RunWater(bool grounded, int32_t direction);
+    void ReleaseDance();
+    // The checks the movement states share.
+    bool RunRule() const;
+    bool UseCheck(uint8_t useVariant);
+    bool CrouchedUse();
+    bool DashReady() const;
+    bool AttackStart() const;
+    bool DanceOn() const { return Held(kButton_Dance) || Pressed(kButton_Dance); }
+    bool InWater();
+    void ChooseIdleClip();
+    void CountStride();
+    void JumpOutCheck();
+    void RunIdle(bool grounded, int32_t direction);
+    void RunWalk(bool grounded, int32_t direction);
+    void RunRun(bool grounded, int32_t direction);
+    void RunJump(int32_t direction);
+    void RunFall(bool grounded, int32_t direction);
+    void RunStop(bool grounded, int32_t direction);
+    void RunCrouch(bool grounded, int32_t direction);
+    void RunStandUp(bool grounded, int32_t direction);
+    void RunLand(bool grounded, int32_t direction);
+    void RunCrawl(bool grounded, int32_t direction);
+    void RunLadder(int32_t direction);
+    void RunDash(bool grounded);
+    void RunWalkIn(bool grounded, int32_t direction);
     void UpdatePhysics();
+    void UpdateWater();
+    void UpdateTrail();
     bool Grounded() const;
+    uint8_t strideStep = 0; // the walk or run clip's step index last frame
     int32_t HeldDirection() const;
     uint32_t TileClassAt(int32_t x, int32_t y) const;
     // A solid object of the kinds that block like walls covers the point.

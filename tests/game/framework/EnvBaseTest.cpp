@@ -126,9 +126,6 @@ protected:
     void MovePlayer(Fixed x, Fixed y, uint32_t contact = 8) {
         env->playerEntity->position = env->playerEntity->previousPosition = FixedVec2{x, y};
         env->playerEntity->tileContacts = uint8_t(contact);
-        env->player->CurrentForm().x = x;
-        env->player->CurrentForm().y = y;
-        env->player->CurrentForm().tileContact = contact;
     }
     // Runs the environment until the screens' fades end, with a bound.
     int RunFades() {
@@ -352,7 +349,7 @@ TEST_F(EnvBaseTest, RoomDoorSwitchesThroughTheFadeAndDoorsWaitUntilLeft) {
     env->Update();
     EXPECT_TRUE(log.Contains("Switching to room: 2"));
     EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack);
-    EXPECT_EQ(env->player->CurrentForm().state, PlayerFormManager::kStateRoomTransition);
+    EXPECT_EQ(env->player->form->state, PlayerFormManager::kStateRoomTransition);
     EXPECT_EQ(GameData::Get().Location().room, 2);
     EXPECT_EQ(env->spawnPoint, (FixedVec2{DoorX(2), DoorY(2)}));
     // Black for the fade's length, then placed and fading back in.

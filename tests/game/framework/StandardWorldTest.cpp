@@ -9,6 +9,7 @@
 #include "engine/platform/GameSuspend.h"
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/GameData.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/ScreenFade.h"
@@ -138,12 +139,12 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     world = std::make_unique<StandardWorld>(23);
     ASSERT_TRUE(world->Env()->Built());
     // Escape in state 11 (dead) does nothing.
-    world->Env()->player->CurrentForm().state = 11;
+    world->Env()->player->form->state = 11;
     Press(kButton_Cancel);
     world->Update();
     EXPECT_FALSE(GamePaused);
     EXPECT_EQ(world->pauseSounds, 0u);
-    world->Env()->player->CurrentForm().state = 0;
+    world->Env()->player->form->state = 0;
 
     Press(kButton_Pause);
     EXPECT_FALSE(GamePaused); // requested only

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "game/framework/GameBits.h"
 #include "game/framework/GameTick.h"
@@ -227,6 +229,125 @@ TEST_F(PlayerHumanFormTest, CornersBlockedOnlyWhenBothSidesAre) {
         EXPECT_EQ(h->CheckCorners(), c.blocked) << c.crateType << "/" << int(c.crateSolid);
         EXPECT_TRUE(log.Contains("topR 7, botR 7, topL 0, botL 0"));
         layer.lists[1].DeleteAll();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What the effect makers were asked for.
+struct EffectLog {
+    std::vector<uint8_t> dusts;               // directions
+    std::vector<uint8_t> splashSizes;         // one per burst
+    std::vector<std::pair<int, int>> bubbles; // frame, count
+    int frame = 0;
+};
+EffectLog g_effects;
+
+class PlayerHumanEffectsTest : public PlayerHumanFormTest {
+protected:
+    void SetUp() override {
+        PlayerHumanFormTest::SetUp();
+        g_effects = EffectLog{};
+        PlayerHumanForm::s_effects.landingDust = [](PlayerHumanForm&, Fixed, Fixed, uint8_t d) {
+            g_effects.dusts.push_back(d);
+        };
+        PlayerHumanForm::s_effects.splash = [](PlayerHumanForm&, uint8_t size, bool) {
+            g_effects.splashSizes.push_back(size);
+        };
+        PlayerHumanForm::s_effects.airBubbles = [](PlayerHumanForm&, Fixed, Fixed, uint8_t count) {
+            g_effects.bubbles.emplace_back(g_effects.frame, count);
+        };
+    }
+    void TearDown() override { PlayerHumanForm::s_effects = HumanEffects{}; }
+};
+
+TEST_F(PlayerHumanEffectsTest, LandingFromAFallRaisesDustBothWays) {
+    auto h = Make();
+    h->Place(64, 120, 64, 120);
+    h->tileContacts = 0;
+    h->heldButtons = kButton_Right; // she lands walking: a landing straight into standing is quiet
+    for (int frame = 0; frame < 60 && g_effects.dusts.empty(); ++frame) h->Update();
+    EXPECT_EQ(g_effects.dusts, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(h->state, 3);
+    // Walking on: no more dust.
+    for (int frame = 0; frame < 20; ++frame) h->Update();
+    EXPECT_EQ(g_effects.dusts.size(), 2u);
+}
+
+// Water fills columns 2-3 (x 32-63) down to the floor.
+TEST_F(PlayerHumanEffectsTest, EnteringWaterSplashesBySpeedOnce) {
+    struct Case {
+        Fixed vy;
+        uint8_t size;
+    } const cases[] = {{7 * kFixedOne, 2}, {5 * kFixedOne, 3}, {4 * kFixedOne, 1}, {kFixedOne, 1}};
+    for (const Case& c : cases) {
+        g_effects = EffectLog{};
+        auto h = Make();
+        h->controlEnabled = 0; // her states stay out of it
+        h->controlTaken = 0;
+        h->enteredState = h->state; // entered already: entering would set her standing gravity
+        h->maxVelocity.y = 16 * kFixedOne;
+        h->Place(48, 110, 48, 110);
+        h->velocity = FixedVec2{0, c.vy};
+        h->Update();
+        h->Update();
+        EXPECT_EQ(g_effects.splashSizes, (std::vector<uint8_t>{c.size, c.size})) << c.vy;
+    }
+}
+
+TEST_F(PlayerHumanEffectsTest, BubblesSinkingEveryFifthFrameRisingEverySeventeenth) {
+    auto h = Make();
+    h->controlEnabled = 0;
+    h->Place(48, 100, 48, 100);
+    h->velocity = FixedVec2{0, 256};
+    for (g_effects.frame = 1; g_effects.frame <= 20; ++g_effects.frame) {
+        h->acceleration = FixedVec2{};
+        h->Update();
+    }
+    // Five bubbles while she has been in the water under eight frames, then two.
+    EXPECT_EQ(g_effects.bubbles, (std::vector<std::pair<int, int>>{{5, 5}, {10, 2}, {15, 2}, {20, 2}}));
+    g_effects.bubbles.clear();
+    for (g_effects.frame = 1; g_effects.frame <= 34; ++g_effects.frame) {
+        h->acceleration = FixedVec2{};
+        h->velocity.y = -256;
+        h->Update();
+    }
+    // Rising: one bubble once the timer has passed 15.
+    EXPECT_EQ(g_effects.bubbles, (std::vector<std::pair<int, int>>{{17, 1}, {34, 1}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerHumanFormTest, TheTrailShowsOnlyInItsStates) {
+    struct Case {
+        uint8_t state;
+        uint64_t items;
+        int frames;
+        uint8_t before, after;
+    } const cases[] = {
+        {27, 1ull << SlotBits::kItemHairWhip2, 1, 0, 1}, // the whip at its top level
+        {27, 1ull << SlotBits::kItemHairWhip1, 1, 0, 0},
+        {27, 1ull << SlotBits::kItemHairWhip1, 1, 1, 1}, // a lower whip leaves it as it was
+        {50, 0, 1, 0, 1},
+        {49, 0, 16, 0, 0}, // on only once sixteen frames have passed
+        {49, 0, 18, 0, 1},
+        {72, 0, 1, 1, 1},
+        {78, 0, 1, 1, 1},
+        {6, 0, 1, 1, 0},
+        {2, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto h = Make();
+        h->controlEnabled = 0; // the state stays where the case puts it
+        h->itemBits = c.items;
+        h->state = c.state;
+        h->trailActive = c.before;
+        for (int i = 0; i < c.frames; ++i) h->Update();
+        EXPECT_EQ(h->trailActive, c.after) << int(c.state) << " after " << c.frames;
     }
 }
 

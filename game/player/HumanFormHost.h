@@ -1,0 +1,61 @@
+// What the human form's states ask of the form manager, the level environment and the save slot: spells
+// and items, room edges and doors, playfield changes, death and transformation, the world's freeze
+// flag and the top HUD. The defaults answer as a level without those parts, so a form runs on its own.
+#pragma once
+
+#include <cstdint>
+
+#include "game/framework/Fixed.h"
+
+class HumanFormHost {
+public:
+    static constexpr uint8_t kNoEdge = 255;
+
+    virtual ~HumanFormHost() = default;
+
+    // Items and spells.
+    virtual uint8_t MagicDrain() const { return 0; }
+    virtual void StopSpells() {}
+    virtual bool CanUseSelectedItem() { return false; }
+    virtual void UseSelectedItem() {}
+    virtual void UseSelectedItemCrouched() {}
+
+    // Sounds the states play through the game's effect player.
+    virtual void PlayEffectSound(int32_t id);
+
+    // The level: the horizontal room edge at a point (0 left, 1 right, kNoEdge none), the area title, the
+    // world's freeze flag, doors (false: the index names no door).
+    virtual uint8_t FindHorizontalRoomEdge(const FixedVec2& at) {
+        (void)at;
+        return kNoEdge;
+    }
+    virtual void ShowAreaTitle() {}
+    virtual void SetWorldFrozen(bool frozen) { (void)frozen; }
+    virtual bool UseDoor(int16_t index) {
+        (void)index;
+        return false;
+    }
+    // The sparkles that fly in to her while she spins, for frames frames.
+    virtual void SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) { (void)at, (void)frames; }
+    // The environment's confirm byte of a script object id.
+    virtual void SetConfirmByte(uint8_t scriptObjectId) { (void)scriptObjectId; }
+
+    // The form manager.
+    virtual bool DoorEnteredFromLeft() const { return false; }
+    virtual void StartDeath(bool respawn) { (void)respawn; }
+    virtual void StartTransformation(uint8_t form) { (void)form; }
+    virtual void RequestPlayfieldChange(bool next) { (void)next; }
+
+    // The save slot.
+    virtual bool TestList3Bit(uint32_t bit) const {
+        (void)bit;
+        return false;
+    }
+    virtual void SetSlotCostume(uint8_t costume) { (void)costume; }
+    virtual void SendAnalytics(const char* category, const char* action, const char* label) {
+        (void)category, (void)action, (void)label;
+    }
+
+    // The one a form without a host asks.
+    static HumanFormHost& None();
+};

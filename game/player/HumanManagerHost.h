@@ -1,0 +1,29 @@
+// The human form's host in a level: the form manager that owns her and the level environment behind
+// it answer what her states ask.
+#pragma once
+
+#include "game/player/HumanFormHost.h"
+
+class EnvBase;
+class PlayerFormManager;
+
+class HumanManagerHost : public HumanFormHost {
+public:
+    explicit HumanManagerHost(PlayerFormManager& manager);
+
+    uint8_t MagicDrain() const override;
+    uint8_t FindHorizontalRoomEdge(const FixedVec2& at) override;
+    void ShowAreaTitle() override;
+    void SetWorldFrozen(bool frozen) override;
+    bool UseDoor(int16_t index) override;
+    bool DoorEnteredFromLeft() const override;
+    void StartDeath(bool respawn) override;
+    void StartTransformation(uint8_t form) override;
+    void RequestPlayfieldChange(bool next) override;
+    void SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) override;
+
+private:
+    EnvBase* Level() const;
+
+    PlayerFormManager& m_manager;
+};

@@ -1,0 +1,93 @@
+#include "game/player/PlayerForms.h"
+
+#include "game/framework/GameBits.h"
+#include "game/framework/GameData.h"
+#include "game/framework/PlayerGlobals.h"
+#include "game/player/HumanManagerHost.h"
+#include "game/player/PlayerHumanForm.h"
+
+namespace {
+
+PlayerHumanForm* Human(GameEntity& form) {
+    return form.objectType == PlayerHumanForm::kObjectType ? static_cast<PlayerHumanForm*>(&form) : nullptr;
+}
+const PlayerHumanForm* Human(const GameEntity& form) {
+    return form.objectType == PlayerHumanForm::kObjectType ? static_cast<const PlayerHumanForm*>(&form)
+                                                           : nullptr;
+}
+
+uint32_t SlotWord(size_t offset, size_t stride, size_t bytes) {
+    const GameData& data = GameData::Get();
+    const uint8_t* p = data.Block() + offset + stride * data.CurrentSlot();
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+uint64_t SlotItemBits() {
+    const GameData& data = GameData::Get();
+    const uint8_t* p = data.Block() + GameData::kList6Offset + 8 * data.CurrentSlot();
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+PlayerForms g_forms;
+
+} // namespace
+
+GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
+    if (form != 0) return PlayerFormFactory::Create(manager, form);
+    PlayerHumanSetup setup;
+    setup.costume = manager.costume;
+    setup.alwaysRun = (SlotWord(GameData::kGemWordOffset, 2, 2) & SlotBits::kAlwaysRun) ? 1 : 0;
+    setup.itemBits = SlotItemBits();
+    setup.position = FixedVec2{manager.storedX, manager.storedY};
+    setup.health = PlayerSharedHealth;
+    setup.maxHealth = manager.maxHealth;
+    setup.squeezed = &manager.squeezed;
+    auto* human = new PlayerHumanForm(manager.host->Environment(), manager.layer, setup);
+    human->selectedItem = manager.selectedItem;
+    human->ownedHost = std::make_unique<HumanManagerHost>(manager);
+    human->host = human->ownedHost.get();
+    return human;
+}
+
+void PlayerForms::EnterStartState(PlayerFormManager& manager, GameEntity& form) {
+    if (PlayerHumanForm* human = Human(form)) {
+        human->EnterStartState(manager.host->RoomEdgeAt(form.position));
+        return;
+    }
+    PlayerFormFactory::EnterStartState(manager, form);
+}
+
+bool PlayerForms::IsControlEnabled(const GameEntity& form) const {
+    if (const PlayerHumanForm* human = Human(form)) return human->controlEnabled != 0;
+    return PlayerFormFactory::IsControlEnabled(form);
+}
+
+void PlayerForms::SetControlEnabled(GameEntity& form, bool enabled) {
+    if (PlayerHumanForm* human = Human(form)) {
+        human->SetControlEnabled(enabled);
+        return;
+    }
+    PlayerFormFactory::SetControlEnabled(form, enabled);
+}
+
+uint8_t PlayerForms::Costume(const GameEntity& form) const {
+    if (const PlayerHumanForm* human = Human(form)) return human->costume;
+    return 0;
+}
+
+void PlayerForms::SetCostume(GameEntity& form, uint8_t costume) {
+    // Her sheet follows at the costume swap; here she only wears the choice.
+    if (PlayerHumanForm* human = Human(form)) human->costume = costume ? 1 : 0;
+}
+
+void PlayerForms::SetSelectedItem(GameEntity& form, uint8_t item) {
+    if (PlayerHumanForm* human = Human(form)) human->selectedItem = item;
+}
+
+void PlayerForms::Install() {
+    PlayerFormManager::InstallFactory(&g_forms);
+}

@@ -1,0 +1,21 @@
+// The heroine's real forms for the form manager: the human form is built here; the animal forms keep
+// the framework's stand-ins until they are built.
+#pragma once
+
+#include <cstdint>
+
+#include "game/framework/PlayerFormManager.h"
+
+class PlayerForms : public PlayerFormFactory {
+public:
+    GameEntity* Create(PlayerFormManager& manager, uint8_t form) override;
+    void EnterStartState(PlayerFormManager& manager, GameEntity& form) override;
+    bool IsControlEnabled(const GameEntity& form) const override;
+    void SetControlEnabled(GameEntity& form, bool enabled) override;
+    uint8_t Costume(const GameEntity& form) const override;
+    void SetCostume(GameEntity& form, uint8_t costume) override;
+    void SetSelectedItem(GameEntity& form, uint8_t item) override;
+
+    // Makes every form manager build these forms.
+    static void Install();
+};

@@ -1,0 +1,45 @@
+#include "game/player/HumanManagerHost.h"
+
+#include <gtest/gtest.h>
+
+#include "game/framework/PlayerFormManager.h"
+#include "tests/game/framework/GameEntityTestSupport.h"
+
+namespace {
+
+class FreezeHost : public PlayerFormHost {
+public:
+    void SetFrozen(bool on) override { frozen = on; }
+    bool frozen = false;
+};
+
+// Her states reach the manager that owns her: the playfield direction, the drain, the door side, the
+// freeze flag; without a level there is no room edge and no door.
+TEST(HumanManagerHostTest, StatesReachTheManager) {
+    PlayerLiveForm = PlayerTargetForm = 0;
+    FreezeHost level;
+    entity_test::TestLayer layer;
+    PlayerFormManager manager(&level, &layer, FixedFromInt(40), FixedFromInt(100));
+    HumanManagerHost host(manager);
+
+    struct Case {
+        bool next;
+        uint8_t direction;
+    } const cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases) {
+        manager.playfieldChangePending = 0;
+        host.RequestPlayfieldChange(c.next);
+        EXPECT_EQ(manager.playfieldChangePending, 1);
+        EXPECT_EQ(manager.playfieldDirection, c.direction);
+    }
+    manager.magicDrain = 5;
+    manager.doorEnteredFromLeft = 1;
+    EXPECT_EQ(host.MagicDrain(), 5);
+    EXPECT_TRUE(host.DoorEnteredFromLeft());
+    host.SetWorldFrozen(true);
+    EXPECT_TRUE(level.frozen);
+    EXPECT_EQ(host.FindHorizontalRoomEdge(FixedVec2{}), HumanFormHost::kNoEdge);
+    EXPECT_FALSE(host.UseDoor(0));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "game/player/PlayerForms.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/framework/GameBits.h"
+#include "game/framework/GameData.h"
+#include "game/framework/PlayerFormTables.h"
+#include "game/framework/PlayerGlobals.h"
+#include "game/player/PlayerHumanForm.h"
+#include "tests/game/framework/GameEntityTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace entity_test;
+
+class Host : public PlayerFormHost {
+public:
+    EntityEnvironment* Environment() override { return &env; }
+    uint8_t RoomEdgeAt(const FixedVec2&) const override { return edge; }
+    TestEnv env;
+    uint8_t edge = 255;
+};
+
+class PlayerFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayerLiveForm = PlayerTargetForm = 0;
+        PlayerSharedHealth = 0;
+        PlayerEntryCode = 0;
+        GameData::Get().ClearSlot(0);
+        Block()[GameData::kHealthOffset] = 9;
+        Block()[GameData::kGemWordOffset + 1] = 3 << 2 | 1 << 5; // three heart holders, always run
+        PlayerForms::Install();
+    }
+    void TearDown() override { PlayerFormManager::InstallFactory(nullptr); }
+    static uint8_t* Block() { return GameData::Get().Block(); }
+    std::unique_ptr<PlayerFormManager> Make() {
+        return std::make_unique<PlayerFormManager>(&host, &layer, FixedFromInt(100), FixedFromInt(160) - 1);
+    }
+    LogCapture log;
+    Host host;
+    TestLayer layer;
+};
+
+TEST_F(PlayerFormsTest, TheManagerBuildsTheHumanFromTheSlot) {
+    Block()[GameData::kCostumeOffset] = SlotBits::kCostumeSummer;
+    Block()[GameData::kList6Offset + 2] = 1 << 6; // item bit 22: the first whip level
+    auto m = Make();
+    ASSERT_EQ(m->form->objectType, PlayerHumanForm::kObjectType);
+    auto& human = static_cast<PlayerHumanForm&>(*m->form);
+    EXPECT_EQ(human.costume, 1);
+    EXPECT_EQ(human.alwaysRun, 1);
+    EXPECT_EQ(human.GetHairWhipLevel(), 1);
+    EXPECT_EQ(human.health, 9);
+    EXPECT_EQ(human.maxHealth, 12);
+    EXPECT_EQ(human.squeezed, &m->squeezed);
+    EXPECT_TRUE(m->WearsSummerCostume());
+    m->SetMagicDrain(5);
+    EXPECT_EQ(m->magicDrain, 10);
+    m->SetSelectedItem(4);
+    EXPECT_EQ(human.selectedItem, 4);
+}
+
+TEST_F(PlayerFormsTest, TheCostumeChoiceIsWornOnlyInHumanForm) {
+    auto m = Make();
+    EXPECT_FALSE(m->WearsSummerCostume());
+    m->SetCostume(1);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 1);
+    EXPECT_TRUE(m->WearsSummerCostume());
+    m->CreateForm(kForm_Monkey);
+    EXPECT_FALSE(m->WearsSummerCostume());
+    m->SetCostume(0);
+    EXPECT_EQ(m->costume, 0);
+    m->CreateForm(kForm_Human); // a new human form wears the manager's choice
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
+    m->SetCostume(1);
+    m->CreateForm(kForm_Human);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 1);
+}
+
+TEST_F(PlayerFormsTest, ControlLockReachesTheHumanAndStopsHer) {
+    auto m = Make();
+    auto& human = static_cast<PlayerHumanForm&>(*m->form);
+    human.velocity = FixedVec2{4096, 4096};
+    m->SetControlEnabled(false);
+    EXPECT_FALSE(human.controlEnabled);
+    EXPECT_TRUE(human.controlTaken);
+    EXPECT_EQ(human.velocity, FixedVec2{});
+    EXPECT_FALSE(m->IsControlEnabled());
+    m->SetControlEnabled(true);
+    EXPECT_TRUE(m->IsControlEnabled());
+}
+
+TEST_F(PlayerFormsTest, PlacingHerReadsTheEntryCodeAndTheRoomEdge) {
+    auto m = Make();
+    PlayerEntryCode = 3; // walked out of the last room
+    host.edge = 1;       // at the right edge of this one: she walks in facing left
+    m->PlacePlayer(FixedFromInt(40), FixedFromInt(160) - 1);
+    EXPECT_EQ(m->form->state, 66);
+    EXPECT_TRUE(m->form->flags & kEntityFlag_FlipX);
+    EXPECT_EQ(m->form->position.x, FixedFromInt(40));
+    EXPECT_TRUE(log.Contains("Creating player with State:3"));
+}
+
+TEST_F(PlayerFormsTest, AnAnimalFormAndBackGivesAHumanAgain) {
+    auto m = Make();
+    m->form->tileContacts = kContact_Bottom;
+    ASSERT_TRUE(m->StartTransformation(kForm_Monkey));
+    m->Update(); // no fade to wait for: the swap comes at once
+    EXPECT_EQ(m->form->objectType, uint32_t(kObjectType_Monkey));
+    m->Update();
+    EXPECT_EQ(m->phase, PlayerFormManager::kPhase_None);
+    m->form->tileContacts = kContact_Bottom;
+    ASSERT_TRUE(m->StartTransformation(kForm_Human));
+    EXPECT_EQ(m->fadeFrames, 8);
+    m->Update();
+    ASSERT_EQ(m->form->objectType, PlayerHumanForm::kObjectType);
+    EXPECT_EQ(m->form->state, 80); // she stood on the ground: she finishes the dance there
+    m->Update();
+    EXPECT_NE(m->form->state, 80);
+    EXPECT_EQ(m->phase, PlayerFormManager::kPhase_None);
+    EXPECT_TRUE(m->doorReady);
+}
+
+} // namespace

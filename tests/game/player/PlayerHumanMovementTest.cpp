@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "tests/game/player/HumanStateTestSupport.h"
+
+namespace {
+
+using namespace human_test;
+
+constexpr uint16_t kR = kButton_Right, kL = kButton_Left, kUp = kButton_Up, kJump = kButton_Jump,
+                   kAtk = kButton_Attack, kDash = kButton_Dash;
+
+// A tap cuts the rise to 2.5 px per frame on the frame jump is let go; held, she leaves at 5.3 px and
+// climbs higher.
+TEST_F(HumanStateTest, JumpCutAndFullTakeOff) {
+    struct Case {
+        int heldFrames;
+        bool cut;
+        int minRise, maxRise; // px above the floor at the top
+    } const cases[] = {{1, true, 15, 30}, {4, true, 25, 45}, {40, false, 60, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldFrames);
+        auto h = Make();
+        ASSERT_EQ(h->state, 2);
+        int top = 159;
+        auto frame = [&](uint16_t held) {
+            h->Frame(held);
+            top = std::min(top, FixedToInt(h->position.y));
+        };
+        frame(kJump);
+        EXPECT_EQ(h->state, 5);
+        frame(kJump);
+        EXPECT_EQ(h->enteredState, 5);
+        EXPECT_LT(h->velocity.y, PlayerHumanForm::kJumpCut);
+        EXPECT_GE(h->velocity.y, PlayerHumanForm::kJumpTakeOff);
+        for (int i = 1; i < c.heldFrames; ++i) frame(kJump);
+        const Fixed before = h->velocity.y;
+        frame(0);
+        if (c.cut)
+            EXPECT_EQ(h->velocity.y, PlayerHumanForm::kJumpCut);
+        else
+            EXPECT_GT(h->velocity.y, 0) << "falling, as gravity left her";
+        EXPECT_NE(before, PlayerHumanForm::kJumpCut);
+        for (int i = 0; i < 80; ++i) frame(0);
+        EXPECT_EQ(FixedToInt(h->position.y), 159) << "back on the floor";
+        EXPECT_GE(159 - top, c.minRise);
+        EXPECT_LE(159 - top, c.maxRise);
+    }
+}
+
+// The run rule: running when alwaysRun differs from attack held.
+TEST_F(HumanStateTest, RunRuleChoosesWalkOrRun) {
+    struct Case {
+        uint8_t alwaysRun;
+        uint16_t held;
+        uint8_t state;
+        Fixed vx;
+    } const cases[] = {
+        {0, kR, 3, 4096},        {0, kR | kAtk, 4, 8192},  {1, kR, 4, 8192},
+        {1, kR | kAtk, 3, 4096}, {0, kL | kAtk, 4, -8192}, {1, kL, 4, -8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.alwaysRun) << " " << c.held);
+        auto h = Make(100, c.alwaysRun);
+        // Attack first (pressing it from idle swings the whip), then the direction.
+        h->Frame(uint16_t(c.held & ~(kL | kR)));
+        h->state = h->enteredState = 2;
+        h->Frames(4, c.held);
+        EXPECT_EQ(h->state, c.state);
+        EXPECT_EQ(h->velocity.x, c.vx);
+        EXPECT_EQ((h->flags & Entity2D::kFlag_FlipX) != 0, c.vx < 0);
+    }
+}
+
+// Letting go of the direction: before two strides she stands, after them she plays the walk stop.
+TEST_F(HumanStateTest, StridesChooseTheStop) {
+    struct Case {
+        int frames;
+        uint8_t state;
+    } const cases[] = {{6, 2}, {30, 2}, {160, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        auto h = Make(40 + 0);
+        h->Place(20, 159);
+        h->Frames(c.frames, kR);
+        ASSERT_EQ(h->state, 3);
+        const uint16_t strides = h->strideCount;
+        h->Frame(0);
+        EXPECT_EQ(h->state, c.state) << strides << " strides";
+        EXPECT_EQ(c.state == 20, strides > 1);
+    }
+}
+
+// The dash: 37 frames at most, at once over on tile 34 in front, a new one only after letting go.
+TEST_F(HumanStateTest, DashLengthTileStopAndRelease) {
+    auto h = Make(100);
+    h->SetFlipX(true); // facing left, she dashes to the right
+    h->Frame(kDash);
+    ASSERT_EQ(h->state, 72);
+    const int frames = h->FramesUntil(73, kDash);
+    EXPECT_EQ(frames, 37);
+    EXPECT_GT(h->position.x, FixedFromInt(150));
+    EXPECT_GT(h->FramesUntil(2, kDash), 0) << "the dash end ends";
+    h->state = h->enteredState = 2;
+    h->Frames(40, kDash);
+    EXPECT_EQ(h->dashCooldown, 1) << "held: no new dash";
+    EXPECT_EQ(h->state, 2);
+    h->Frame(0);
+    h->Frame(kDash);
+    EXPECT_EQ(h->state, 72) << "released and pressed again";
+
+    // Facing tile 34 (x 224) from a pixel away, the dash ends before it starts.
+    auto wall = Make(217);
+    wall->Frame(kDash);
+    wall->Frame(kDash);
+    EXPECT_NE(wall->enteredState, 72);
+    EXPECT_EQ(wall->velocity.x, 0);
+}
+
+// Jumping out of a dash: 2 px facing right, 1 px facing left (2 px with alwaysRun and attack up).
+TEST_F(HumanStateTest, DashJumpOutAirSpeed) {
+    struct Case {
+        bool facingLeft;
+        uint8_t alwaysRun;
+        Fixed airSpeed;
+    } const cases[] = {{false, 0, 8192}, {true, 0, 4096}, {true, 1, 8192}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facingLeft << int(c.alwaysRun));
+        auto h = Make(100, c.alwaysRun);
+        h->SetFlipX(c.facingLeft);
+        h->Frames(3, kDash);
+        ASSERT_EQ(h->state, 72);
+        h->Frame(kDash | kJump);
+        EXPECT_EQ(h->state, 5);
+        h->Frame(kJump);
+        EXPECT_EQ(h->enteredState, 5);
+        EXPECT_EQ(h->airSpeed, c.airSpeed);
+    }
+}
+
+// Grabbing the ladder snaps her to the middle of its column and turns her right; up climbs.
+TEST_F(HumanStateTest, LadderSnapsAndClimbs) {
+    for (int x : {129, 133, 142}) {
+        SCOPED_TRACE(x);
+        auto h = Make(x);
+        h->SetFlipX(true);
+        h->Frame(kUp);
+        ASSERT_EQ(h->state, 28);
+        h->Frame(kUp);
+        EXPECT_EQ(h->position.x, FixedFromInt(136));
+        EXPECT_FALSE(h->flags & Entity2D::kFlag_FlipX);
+        const int y0 = FixedToInt(h->position.y);
+        h->Frames(20, kUp);
+        EXPECT_EQ(h->state, 8);
+        EXPECT_EQ(h->velocity.y, PlayerHumanForm::kClimbSlow);
+        EXPECT_LT(FixedToInt(h->position.y), y0 - 8);
+        h->Frame(0);
+        EXPECT_EQ(h->state, 28) << "letting go of up hangs";
+    }
+    auto away = Make(100);
+    away->Frame(kUp);
+    EXPECT_EQ(away->state, 2) << "no ladder";
+}
+
+// 720 idle frames play the special idle once; then the choice starts over.
+TEST_F(HumanStateTest, SpecialIdleAfter720Frames) {
+    auto h = Make();
+    const AnimSequenceDesc* special = &h->ClipOf(HumanClip::kIdleSpecial);
+    int first = -1, plays = 0;
+    bool wasSpecial = false;
+    for (int frame = 0; frame < 1500; ++frame) {
+        h->Frame(0);
+        const bool now = h->Sequence() == special;
+        if (now && !wasSpecial) {
+            ++plays;
+            if (first < 0) first = frame;
+        }
+        wasSpecial = now;
+    }
+    EXPECT_GE(first, 715);
+    EXPECT_LE(first, 725);
+    EXPECT_EQ(plays, 2) << "once every 720 frames and the clip's length";
+    EXPECT_EQ(h->state, 2);
+}
+
+TEST_F(HumanStateTest, WalkInEndsAwayFromTheEdge) {
+    auto h = Make();
+    host.edge = 0;
+    h->state = 66;
+    h->Frames(40, 0);
+    EXPECT_EQ(h->state, 66);
+    EXPECT_EQ(h->velocity.x, PlayerHumanForm::kWalkSpeed);
+    host.edge = HumanFormHost::kNoEdge;
+    EXPECT_GT(h->FramesUntil(20, 0, 40), 0);
+    EXPECT_EQ(host.areaTitles, 1);
+}
+
+} // namespace
