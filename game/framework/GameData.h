@@ -132,6 +132,9 @@ public:
     uint8_t MagicSeals() const;
     uint8_t TransformationLevel(uint8_t form) const;
     uint8_t Health() const { return m_block[kHealthOffset + m_currentSlot]; }
+    // Frames played in the current slot.
+    uint32_t PlayTime() const;
+    void AddPlayTimeFrame();
     uint8_t Magic() const { return m_block[kMagicOffset + m_currentSlot]; }
 
     // Lookup2Hash of bytes 4..535, stored at byte 0.

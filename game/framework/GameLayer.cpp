@@ -302,6 +302,12 @@ void GameLayer::SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32
     }
 }
 
+void GameLayer::StopWaterEffect() {
+    if (!ripple) return;
+    ripple->amount = 0;
+    ripple->wave.enabled = 0;
+}
+
 void GameLayer::StartAlphaTween(Fixed target, Fixed step) {
     if (target == alphaValue) return;
     alphaTarget = target;

@@ -93,6 +93,8 @@ public:
     SpawnZone* FindZone(uint32_t key) const;
 
     void SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32_t flags);
+    // The ripple stays made but moves nothing.
+    void StopWaterEffect();
     void StartAlphaTween(Fixed target, Fixed step);
     int32_t GetPriority() const;
 

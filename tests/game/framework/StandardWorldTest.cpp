@@ -152,9 +152,13 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     EXPECT_EQ(world->flags.pauseMode, 2);
     EXPECT_EQ(world->pauseMenu.opens, 1u);
     EXPECT_EQ(world->pauseSounds, 1u);
-    const uint32_t frames = world->Env()->frameCounter, draws = world->Env()->drawCount;
+    const uint32_t layerFrames = world->Env()->letterbox.updates, draws = world->Env()->drawCount;
+    const uint32_t played = GameData::Get().PlayTime();
     world->Update();
-    EXPECT_EQ(world->Env()->frameCounter, frames); // the level waits
+    // The level waits and the play time stands; only the pause icon and the HUD's child run.
+    EXPECT_EQ(world->Env()->letterbox.updates, layerFrames);
+    EXPECT_EQ(GameData::Get().PlayTime(), played);
+    EXPECT_EQ(world->Env()->topHud.childUpdates, 1u);
     EXPECT_EQ(world->Env()->drawCount, draws);
     EXPECT_GT(world->pauseMenu.updates, 0u);
 
