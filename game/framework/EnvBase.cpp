@@ -537,10 +537,20 @@ void EnvBase::PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectR
     }
     const uint32_t type = record.type;
     if (type < 1 || type > EntityFactory::kMaxType) return;
+    // The multi-part boss and the interactive prop exist from the start, on any layer.
+    if (type == kType_Boss) {
+        EntityFactory::CreateAtOnce(record, this, layer, kEntityList_Enemies);
+        return;
+    }
+    if (type == kType_Prop) {
+        EntityFactory::CreateAtOnce(record, this, layer, kEntityList_Scripted);
+        return;
+    }
     if (type == 29 || type == 59 || type == 97 || (type >= 161 && type <= 165) ||
         (type >= 168 && type <= 170) || (type >= 179 && type <= 222))
         return; // script actions and actors
     if (type == 51 || type == 70) npcTypeFlag = 1;
+    if (type >= 34 && type <= 36 && GetResourceData("scarecrow.anm")) ++preloadReads;
     if (playfield < 0) return;
     auto* spawn = new LevelObjectSpawn(this, layer, record);
     spawn->create = &EntityFactory::CreateFromSpawn;

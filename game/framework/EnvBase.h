@@ -59,6 +59,9 @@ public:
     };
     enum DoorKind : uint16_t { kDoor_Room = 0, kDoor_Marker = 1, kDoor_SpawnZone = 2, kDoor_EndOfGame = 36 };
     static constexpr uint32_t kSceneSearchLimit = 743;
+    // Level objects built as the level loads rather than spawned.
+    static constexpr uint32_t kType_Boss = 8;
+    static constexpr uint32_t kType_Prop = 129;
     static constexpr int32_t kPlayerStateDoorWalk = 45;
     static constexpr int32_t kEdgeProbe = 3; // px
 

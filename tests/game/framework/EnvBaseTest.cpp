@@ -8,6 +8,7 @@
 
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/Entity2D.h"
+#include "game/framework/EntityFactory.h"
 #include "game/framework/GameEntity.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameStateStack.h"
@@ -112,13 +113,25 @@ protected:
         second.AddRect8({0, 0, 255, 255});
         second.AddRect16({10, 10, 20, 20, 1, 0, 0, 0});
         Add(kSecond, second.Write());
-        Add(kBack, qzLayerWriter(1, 1).Write());
+        // The background holds the multi-part boss, the interactive prop and a scarecrow.
+        qzLayerWriter back(1, 1);
+        for (uint16_t type : {uint16_t(8), uint16_t(129), uint16_t(35)}) {
+            std::array<uint8_t, 20> record{};
+            record[1] = type == 8 ? 1 : 0; // the boss's variant
+            record[14] = uint8_t(type);
+            record[15] = uint8_t(type >> 8);
+            record[16] = uint8_t(40 + type);
+            record[18] = 30;
+            back.AddObjectRecord(record);
+        }
+        Add(kBack, back.Write());
         qzTypesetWriter types;
         types.Add(qzTypesetWriter::Solid(7, 7));
         Add("types.typ", types.Write());
     }
     void TearDown() override {
         env.reset();
+        EntityFactory::ClearRegistry();
         GameStateStack::Get().Reset();
         ScreenFade::Get().Reset();
     }
@@ -254,7 +267,7 @@ TEST_F(EnvBaseTest, SecondSceneFileAloneLoadsTheLayersByKind) {
 
 TEST_F(EnvBaseTest, LayerObjectsBecomeSpawnsZoneRecordsOrNothing) {
     ASSERT_TRUE(Build());
-    EXPECT_EQ(env->levelObjectCount, 6u);
+    EXPECT_EQ(env->levelObjectCount, 9u);
     ASSERT_EQ(env->grids.size(), 2u);
     uint32_t spawns = 0;
     const LevelSpawnGrid& grid = *env->grids[0];
@@ -732,6 +745,38 @@ TEST_F(EnvBaseTest, ObjectFilesAndScenePalettesArePreloaded) {
     EXPECT_NE(env->whitePalette, nullptr);
     EXPECT_EQ(env->hudPaletteScene.Handle() != nullptr, true);
     EXPECT_EQ(EnvBase::PreloadScenePalettes(), 2u);
+}
+
+TEST_F(EnvBaseTest, TheBossAndThePropAreBuiltAtLoadOnAnyLayerAndScarecrowsTouchTheirSheet) {
+    static std::vector<uint32_t> built;
+    built.clear();
+    const EntityConstructor record = [](const EntityConstructArgs& args) -> GameEntity* {
+        built.push_back(args.record.type);
+        EXPECT_EQ(args.spawn, nullptr);
+        return new GameEntity(args.environment, args.layer);
+    };
+    EntityFactory::Register("BossShip", record);
+    EntityFactory::Register("InteractiveProp", record);
+    EntityFactory::Register("Scarecrow", record);
+    Add("scarecrow.anm", {1});
+    LogCapture log;
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(built, (std::vector<uint32_t>{8, 129})); // the scarecrow waits for a spawn
+    const GameLayer* back = env->LayerAt(2);
+    const Entity2D* boss = back->lists[GameLayer::kList_Enemies].head;
+    const Entity2D* prop = back->lists[GameLayer::kList_Scripted].head;
+    ASSERT_TRUE(boss && prop);
+    EXPECT_EQ(boss->position, (FixedVec2{48 * kPx, 30 * kPx}));
+    EXPECT_EQ(static_cast<const GameEntity*>(prop)->objectType, 129u);
+    EXPECT_EQ(back->lists[GameLayer::kList_Npcs].count, 0u); // not the prop's spawned list
+    // The scarecrow on a layer without playfield is logged and spawns nothing, yet its sheet is read
+    // twice: touched, then preloaded.
+    EXPECT_TRUE(log.Contains("WTF!!!! -1 pf????"));
+    EXPECT_TRUE(log.Contains("LAYER: cave_bg1.lyr"));
+    EXPECT_EQ(env->preloadReads, 2u);
+    // Built things stay: the near rectangle does not reach the boss's list.
+    for (int i = 0; i < 3; ++i) env->Update();
+    EXPECT_EQ(back->lists[GameLayer::kList_Enemies].head, boss);
 }
 
 } // namespace
