@@ -361,6 +361,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
                 layer->parallaxScale = FixedVec2{h, v};
                 depth -= (deepNear ? 50 : 2) * kPixel;
                 if (std::strstr(layerName, "intro_ambush_nbg3")) layer->alpha = 24;
+                layer->SetBlend(2, 3, 2, 4);
                 depthList.push_back(number);
                 break;
             case kKind_Background:
@@ -370,6 +371,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             case kKind_Fog:
                 layer->parallaxScale = FixedVec2{runningScale, runningScale};
                 layer->alpha = 15;
+                layer->SetBlend(2, 1, 2, 1);
                 qzPrintf("Fog: %s (%f, %f)\n", layerName, double(h) / 4096.0, double(v) / 4096.0);
                 fogLayer = layer;
                 break;
@@ -1000,6 +1002,10 @@ void EnvBase::LayOutPlayfields(bool animate) {
         } else {
             continue;
         }
+        if (int32_t(i) == c)
+            layer->SetDrawModes(3, 3, 3, 2);
+        else
+            layer->SetDrawModes(1, 1, 1, 1);
         if (animate) {
             layer->StartScaleTween(scale, 800);
             layer->StartAlphaTween(alpha * kFixedOne, kFixedOne);

@@ -541,6 +541,27 @@ TEST_F(EnvBaseTest, PlayfieldChangeScalesAndFadesTheLayersThenSettles) {
     EXPECT_EQ(env->requestedPlayfieldChange, 2);
 }
 
+TEST_F(EnvBaseTest, NearBackgroundAndFogBlendAndTheCurrentPlayfieldTakesItsDrawModes) {
+    Add("cave_nbg1.lyr", qzLayerWriter(1, 1).Write());
+    Add("fog.lyr", qzLayerWriter(1, 1).Write());
+    ASSERT_TRUE(Build({kMain, kSecond, "cave_nbg1.lyr", "fog.lyr", kBack}));
+    using Four = std::array<uint8_t, 4>;
+    auto four = [](const uint8_t* v) { return Four{v[0], v[1], v[2], v[3]}; };
+    EXPECT_EQ(four(env->LayerAt(2)->tileLayer.blend), (Four{2, 3, 2, 4}));
+    EXPECT_EQ(four(env->LayerAt(3)->tileLayer.blend), (Four{2, 1, 2, 1}));
+    EXPECT_EQ(four(env->LayerAt(0)->tileLayer.blend), (Four{0, 0, 0, 0}));
+    EXPECT_EQ(env->fogLayer, env->LayerAt(3));
+
+    env->UpdateRoomsAndDoors(); // the first layout
+    EXPECT_EQ(four(env->LayerAt(0)->tileLayer.drawModes), (Four{3, 3, 3, 2}));
+    EXPECT_EQ(four(env->LayerAt(1)->tileLayer.drawModes), (Four{1, 1, 1, 1}));
+    EXPECT_EQ(four(env->LayerAt(2)->tileLayer.drawModes), (Four{0, 0, 0, 0})); // not laid out
+    env->NotePlayfieldChange(env->LayerAt(1));
+    env->UpdateRoomsAndDoors();
+    EXPECT_EQ(four(env->LayerAt(0)->tileLayer.drawModes), (Four{1, 1, 1, 1}));
+    EXPECT_EQ(four(env->LayerAt(1)->tileLayer.drawModes), (Four{3, 3, 3, 2}));
+}
+
 TEST(PlayfieldScaleTest, NinetyPercentPerStep) {
     const struct {
         int32_t n;
