@@ -28,6 +28,7 @@ struct PlayerFormEntity {
     int32_t vx = 0;
     uint32_t tileContact = 0;
     int32_t maxHealth = 12;
+    uint8_t costume = 0; // the human's: 0 normal, 1 summer
 };
 
 class PlayerFormManager {
@@ -64,6 +65,7 @@ public:
     uint8_t deathStarted = 0;
     uint8_t respawnOnDeath = 0;
     uint8_t targetForm = 0;
+    uint8_t costume = 0; // 0 normal, 1 summer
 
 private:
     void* m_environment;

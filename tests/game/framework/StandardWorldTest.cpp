@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -175,6 +176,28 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     EXPECT_EQ(world->subscreen.opens, 1u);
     world->Update();
     EXPECT_GT(world->subscreen.draws, 0u);
+}
+
+TEST_F(StandardWorldTest, ThePlayerWearsTheSlotsCostumeAndHerHumanFormOnlyWhenSheIsInIt) {
+    AddScene("cave0_0.scn");
+    const struct {
+        uint32_t word;
+        uint8_t form;
+        uint8_t manager, human;
+    } cases[] = {{1, 0, 1, 1}, {1, 2, 1, 0}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SetArea(23, 255);
+        std::memcpy(GameData::Get().Block() + GameData::kCostumeOffset + 80 * GameData::Get().CurrentSlot(),
+                    &c.word, 4);
+        PlayerLiveForm = PlayerTargetForm = c.form;
+        world = std::make_unique<StandardWorld>(23);
+        ASSERT_TRUE(world->Env()->Built());
+        EXPECT_EQ(world->subscreen.costume, c.word) << int(c.form);
+        EXPECT_EQ(world->Env()->player->costume, c.manager) << int(c.form);
+        EXPECT_EQ(world->Env()->player->CurrentForm().costume, c.human) << int(c.form);
+        world.reset();
+    }
+    PlayerLiveForm = PlayerTargetForm = 0;
 }
 
 TEST_F(StandardWorldTest, SuspendedWorldsDrawButDoNotRun) {
