@@ -45,10 +45,11 @@ bool Outside(const Rect& r, const FixedVec2& p) {
     return !r.Contains(p);
 }
 
-// Acquire, read and release: a file inside a loaded pak costs nothing, any other is read once.
+// Acquire, read and release. Only files the resource index holds (those of the loaded paks): a name
+// it lacks would only make a failing read and its log line at every level load.
 bool GetResourceData(const char* name) {
     qzResourceManager* manager = qzServices::ResourceManager();
-    if (!manager || !name) return false;
+    if (!manager || !name || !manager->HasHandle(name)) return false;
     qzResourceHandle* handle = manager->Acquire(name);
     if (!handle) return false;
     uint32_t size = 0;
