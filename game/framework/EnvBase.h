@@ -216,6 +216,7 @@ public:
     GuiManager gui;
     std::unique_ptr<AchievementPopup> banner;
     std::unique_ptr<CountdownTimer> countdown;
+    ChallengeBytes challenge; // the countdown's
     std::unique_ptr<Shop> shop;
     std::unique_ptr<GameEntity> pauseIcon;    // hidden unless shown by the pause
     ScenePaletteNode* hudPalette = nullptr;   // one reference

@@ -135,6 +135,9 @@ public:
     // Frames played in the current slot.
     uint32_t PlayTime() const;
     void AddPlayTimeFrame();
+    // The current slot's best time of the timed challenge (frames left).
+    uint32_t TimerRecord() const;
+    void SetTimerRecord(uint32_t frames);
     uint8_t Magic() const { return m_block[kMagicOffset + m_currentSlot]; }
 
     // Lookup2Hash of bytes 4..535, stored at byte 0.

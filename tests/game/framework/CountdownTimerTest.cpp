@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/framework/GameData.h"
+
 namespace {
 
 TEST(CountdownTimerTest, DigitsShowMinutesSecondsAndHundredths) {
@@ -40,6 +42,39 @@ TEST(CountdownTimerTest, CountsDownUnlessPausedOrStoppedAndHoldsAtZero) {
     EXPECT_EQ(t.framesLeft, 0u);
     EXPECT_EQ(t.DigitPosition(CountdownTimer::kMinutes), (FixedVec2{140 * kFixedOne, 15 * kFixedOne}));
     EXPECT_EQ(t.DigitPosition(CountdownTimer::kHundredths), (FixedVec2{200 * kFixedOne, 15 * kFixedOne}));
+}
+
+TEST(CountdownTimerTest, ACompletedChallengeStopsTheTimerAndRecordsItsResult) {
+    const struct {
+        bool doneBefore, prizeGiven;
+        uint32_t best;
+        uint8_t result;
+        uint32_t wantBest;
+    } cases[] = {
+        {false, false, 900, 1, 498}, // a first completion records its time, even a worse one
+        {true, false, 300, 2, 498},
+        {true, false, 900, 2, 900},
+        {true, true, 100, 3, 498},
+    };
+    for (const auto& c : cases) {
+        GameData& data = GameData::Get();
+        data.MakeFresh();
+        data.SetList1Bit(0, c.doneBefore);
+        data.SetList1Bit(1, c.prizeGiven);
+        data.SetTimerRecord(c.best);
+        ChallengeBytes challenge;
+        CountdownTimer t(500, 0, 0, &challenge);
+        t.Update(false);
+        EXPECT_TRUE(t.running);
+        challenge.complete = 1;
+        t.Update(false);
+        EXPECT_FALSE(t.running);
+        EXPECT_EQ(t.framesLeft, 498u); // the completing frame still counts
+        EXPECT_EQ(challenge.result, c.result);
+        t.Update(false);
+        EXPECT_EQ(t.framesLeft, 498u);
+        EXPECT_EQ(data.TimerRecord(), c.wantBest);
+    }
 }
 
 } // namespace
