@@ -158,12 +158,15 @@ void EnvBase::PreloadCommonAssets() {
 
 uint32_t EnvBase::PreloadScenePalettes() {
     // Held for the program: the references are never dropped.
+    qzResourceManager* manager = qzServices::ResourceManager();
+    if (!manager) return 0;
     uint32_t made = 0;
     for (uint32_t i = 1; i < AssetNameTable::kCount; ++i) {
         const char* name = AssetNameTable::Name(i);
         const size_t length = name ? std::strlen(name) : 0;
         const bool palette = length >= 8 && strcasecmp(name + length - 8, "_pal.scn") == 0;
         if (!palette && !(name && strcasecmp(name, kWhitePalette) == 0)) continue;
+        if (!manager->HasHandle(name)) continue; // absent from the paks: nothing to hold
         ScenePaletteNode* node = nullptr;
         if (AcquirePaletteByName(node, name)) ++made;
     }
