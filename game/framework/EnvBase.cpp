@@ -45,6 +45,13 @@ bool Outside(const Rect& r, const FixedVec2& p) {
     return !r.Contains(p);
 }
 
+// Whether the resource index holds name: the level's optional files are taken only then, so that a
+// data set without them makes no failing reads.
+bool InIndex(const char* name) {
+    qzResourceManager* manager = qzServices::ResourceManager();
+    return manager && name && manager->HasHandle(name);
+}
+
 // Acquire, read and release. Only files the resource index holds (those of the loaded paks): a name
 // it lacks would only make a failing read and its log line at every level load.
 bool GetResourceData(const char* name) {
@@ -188,10 +195,12 @@ EnvBase::EnvBase(LevelWorldFlags* owner, MusicPlayer* musicPlayer)
     gui.owner = this;
     gui.callback = &EnvBase::GuiEventCallback;
     GuiManager::SetCurrent(&gui);
-    AcquirePaletteByName(whitePalette, kWhitePalette);
-    const int32_t pauseSheet = AssetNameTable::Find("pause.an4"), hud = AssetNameTable::Find(kHudPalette);
-    pauseIcon = std::make_unique<GameEntity>(this, nullptr, uint32_t(pauseSheet > 0 ? pauseSheet : 0),
-                                             uint32_t(hud > 0 ? hud : 0));
+    if (InIndex(kWhitePalette)) AcquirePaletteByName(whitePalette, kWhitePalette);
+    // Without its sheet the icon still exists, drawing nothing.
+    const bool pauseArt = InIndex(kPauseSheet) && InIndex(kHudPalette);
+    pauseIcon = std::make_unique<GameEntity>(this, nullptr,
+                                             pauseArt ? uint32_t(AssetNameTable::Find(kPauseSheet)) : 0u,
+                                             pauseArt ? uint32_t(AssetNameTable::Find(kHudPalette)) : 0u);
     pauseIcon->position = pauseIcon->previousPosition =
         FixedVec2{FixedFromInt(kPauseIconX), FixedFromInt(kPauseIconY)};
     pauseIcon->flags |= Entity2D::kFlag_Hidden;
@@ -476,9 +485,10 @@ bool EnvBase::BuildRoomsAndRegions() {
     farRect = ActivationRect::Make(anchor, -250, -250, 756, 692);
     outerRect = ActivationRect::Make(anchor, -500, -500, 1256, 1192);
     SpawnLayerObjects();
-    if (qzResourceManager* manager = qzServices::ResourceManager())
+    if (qzResourceManager* manager = qzServices::ResourceManager(); manager && InIndex(kHudPalette)) {
         hudPaletteScene.Hold(manager, manager->Acquire(kHudPalette));
-    if (!hudPalette) AcquirePaletteByName(hudPalette, kHudPalette);
+        if (!hudPalette) AcquirePaletteByName(hudPalette, kHudPalette);
+    }
     m_built = true;
     return true;
 }

@@ -69,6 +69,7 @@ public:
     static constexpr int32_t kPauseIconX = 128, kPauseIconY = 80; // px
     static constexpr const char* kHudPalette = "hud_pal.scn";
     static constexpr const char* kWhitePalette = "white.scn";
+    static constexpr const char* kPauseSheet = "pause.an4";
 
     // music: the player the level's music drives (none: the game's).
     explicit EnvBase(LevelWorldFlags* world, MusicPlayer* music = nullptr);

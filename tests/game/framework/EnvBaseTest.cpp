@@ -578,6 +578,10 @@ TEST_F(EnvBaseTest, PlayTimeCountsWhileRunningAndAPausedLevelWaits) {
     EXPECT_EQ(GameData::Get().PlayTime(), played + 5);
     EXPECT_TRUE(env->pauseIcon->flags & Entity2D::kFlag_Hidden);
     EXPECT_EQ(env->pauseIcon->position, (FixedVec2{128 * kPx, 80 * kPx}));
+    // Data without the icon's sheet or the two palette scenes: nothing of them is asked for.
+    EXPECT_FALSE(env->pauseIcon->sprite);
+    EXPECT_EQ(env->whitePalette, nullptr);
+    EXPECT_EQ(env->hudPaletteScene.Handle(), nullptr);
 
     flags.pauseMode = 2;
     const uint32_t dialogueUpdates = env->dialogue->updates, icons = env->topHud.iconUpdates;
