@@ -176,32 +176,47 @@ void EntityFactory::ClearRegistry() {
     Registry().clear();
 }
 
-GameEntity* EntityFactory::Create(LevelObjectSpawn& spawn, EntityEnvironment* environment,
-                                  EntityLayer* layer) {
-    const LevelObjectRecord& record = spawn.record;
-    const EntityFactoryRow& row = Row(record.type);
-    const EntityConstructor construct = Find(row.className);
+namespace {
+
+GameEntity* Build(const LevelObjectRecord& record, LevelObjectSpawn* spawn, EntityEnvironment* environment,
+                  EntityLayer* layer, uint8_t role) {
+    const EntityFactoryRow& row = EntityFactory::Row(record.type);
+    const EntityConstructor construct = EntityFactory::Find(row.className);
     if (!construct || !layer) return nullptr;
     if (row.currentPlayfieldOnly && (!environment || environment->GetCurrentPlayfield() != layer))
         return nullptr;
+    EntityList2D* list = layer->GetList(role);
+    if (!list) return nullptr;
     EntityConstructArgs args;
     args.environment = environment;
     args.layer = layer;
     args.record = record;
-    args.spawn = &spawn;
+    args.spawn = spawn;
     args.extra[0] = row.extra[0];
     args.extra[1] = row.extraFromPosition ? int32_t(uint16_t(record.x + record.y)) : row.extra[1];
     GameEntity* entity = construct(args);
     if (!entity) return nullptr;
-    EntityList2D* list = layer->GetList(row.list);
-    if (!list) {
-        delete entity;
-        return nullptr;
+    if (!spawn) {
+        // Without a spawn the record still places the entity, as a spawn would.
+        entity->objectType = record.type;
+        entity->position = entity->previousPosition = record.Position();
     }
     list->Append(entity);
     entity->SetFlipX(record.FlipX());
     entity->SetFlipY(record.FlipY());
     return entity;
+}
+
+} // namespace
+
+GameEntity* EntityFactory::Create(LevelObjectSpawn& spawn, EntityEnvironment* environment,
+                                  EntityLayer* layer) {
+    return Build(spawn.record, &spawn, environment, layer, Row(spawn.record.type).list);
+}
+
+GameEntity* EntityFactory::CreateAtOnce(const LevelObjectRecord& record, EntityEnvironment* environment,
+                                        EntityLayer* layer, uint8_t role) {
+    return Build(record, nullptr, environment, layer, role);
 }
 
 bool EntityFactory::CreateFromSpawn(LevelObjectSpawn& spawn, EntityEnvironment* environment,

@@ -58,6 +58,10 @@ public:
     // entity, its class is not registered, the constructor fails or (type 18) the layer is not the
     // current playfield.
     static GameEntity* Create(LevelObjectSpawn& spawn, EntityEnvironment* environment, EntityLayer* layer);
+    // The entity of a record that the level builds as it loads, without a spawn, into the list of
+    // role; none as for Create.
+    static GameEntity* CreateAtOnce(const LevelObjectRecord& record, EntityEnvironment* environment,
+                                    EntityLayer* layer, uint8_t role);
     // The spawn's creation callback.
     static bool CreateFromSpawn(LevelObjectSpawn& spawn, EntityEnvironment* environment, EntityLayer* layer);
 };

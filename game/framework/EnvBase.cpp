@@ -15,8 +15,9 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/HashNodeCache.h"
-#include "game/framework/LayerFile.h"
 #include "game/framework/EntityFactory.h"
+#include "game/framework/LayerFile.h"
+#include "game/framework/LevelPreload.h"
 #include "game/framework/LevelObjectSpawn.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/ScenePaletteNode.h"
@@ -44,9 +45,143 @@ bool Outside(const Rect& r, const FixedVec2& p) {
     return !r.Contains(p);
 }
 
+// Whether the resource index holds name: the level's optional files are taken only then, so that a
+// data set without them makes no failing reads.
+bool InIndex(const char* name) {
+    qzResourceManager* manager = qzServices::ResourceManager();
+    return manager && name && manager->HasHandle(name);
+}
+
+// Acquire, read and release. Only files the resource index holds (those of the loaded paks): a name
+// it lacks would only make a failing read and its log line at every level load.
+bool GetResourceData(const char* name) {
+    qzResourceManager* manager = qzServices::ResourceManager();
+    if (!manager || !name || !manager->HasHandle(name)) return false;
+    qzResourceHandle* handle = manager->Acquire(name);
+    if (!handle) return false;
+    uint32_t size = 0;
+    const bool read = LoadedData(handle, &size) != nullptr;
+    manager->Release(handle);
+    return read;
+}
+
+struct ObjectAssets {
+    uint16_t first, last;
+    const char* names[EnvBase::kObjectAssetSlots];
+};
+
+// The files each level-object type needs, by the sheets its class draws.
+constexpr ObjectAssets kObjectAssets[] = {
+    {8, 8, {"grimlet.anm", "explode_bombblast.an4", "gs_footfalls.an4", "gs_footfalls_rocky.an4"}},
+    {9, 9, {"boss_spy.anm", "boss_spy_attacks.anm", "boss_spy_chemvat.anm", nullptr}},
+    {10, 10, {"boss_squid.anm", "mini_squid.anm", nullptr, nullptr}},
+    {19, 20, {"archer.anm", nullptr, nullptr, nullptr}},
+    {21, 21, {"bat.anm", nullptr, nullptr, nullptr}},
+    {22, 22, {"biter_fish.anm", nullptr, nullptr, nullptr}},
+    {23, 23, {"knight.anm", nullptr, nullptr, nullptr}},
+    {24, 24, {"crab.anm", nullptr, nullptr, nullptr}},
+    {25, 25, {"dragonhead.anm", "flames.anm", nullptr, nullptr}},
+    {26, 26, {"druid.anm", nullptr, nullptr, nullptr}},
+    {27, 27, {"knight.anm", nullptr, nullptr, nullptr}},
+    {28, 28, {"mergirl.anm", nullptr, nullptr, nullptr}},
+    {30, 30, {"mummy.anm", nullptr, nullptr, nullptr}},
+    {31, 31, {"naga.anm", nullptr, nullptr, nullptr}},
+    {32, 32, {"orc.anm", nullptr, nullptr, nullptr}},
+    {33, 33, {"pincer.anm", nullptr, nullptr, nullptr}},
+    {34, 36, {"scarecrow.anm", nullptr, nullptr, nullptr}},
+    {37, 38, {"skeleton.anm", "bone.anm", nullptr, nullptr}},
+    {39, 39, {"slime.anm", "slime_particle.anm", nullptr, nullptr}},
+    {40, 40, {"spider.anm", nullptr, nullptr, nullptr}},
+    {41, 42, {"grimlet.anm", "gs_footfalls.an4", nullptr, nullptr}},
+    {43, 43, {"vinepot.anm", nullptr, nullptr, nullptr}},
+    {44, 44, {"mine.anm", "explode_bombblast.an4", nullptr, nullptr}},
+    {82, 83, {"bashblock.anm", "bashblock_pieces.anm", nullptr, nullptr}},
+    {90, 90, {"chest_large.anm", nullptr, nullptr, nullptr}},
+    {91, 91, {"chest_small.anm", nullptr, nullptr, nullptr}},
+    {93, 93, {"dance_spirit.anm", nullptr, nullptr, nullptr}},
+    {95, 95, {"drip.anm", nullptr, nullptr, nullptr}},
+    {98, 98, {"espresso_machine.anm", nullptr, nullptr, nullptr}},
+    {105, 106, {"launcher.anm", nullptr, nullptr, nullptr}},
+    {110, 110, {"quillo_rock.anm", nullptr, nullptr, nullptr}},
+    {128, 128, {"torch_flame.anm", nullptr, nullptr, nullptr}},
+    {141, 145, {"gem_lg.anm", nullptr, nullptr, nullptr}},
+    {146, 150, {"gem_med.anm", nullptr, nullptr, nullptr}},
+    {151, 155, {"gem_sm.anm", nullptr, nullptr, nullptr}},
+    {156, 157, {"health_pickup.anm", nullptr, nullptr, nullptr}},
+    {158, 158, {"heart_holder.anm", nullptr, nullptr, nullptr}},
+    {159, 160, {"jug.anm", "jug_shard.anm", nullptr, nullptr}},
+    {166, 167, {"jug.anm", "jug_shard.anm", nullptr, nullptr}},
+};
+
+constexpr const char* kCommonAssets[] = {
+    "tavinka.anm",
+    "landing_dust.anm",
+    "health_pickup.anm",
+    "gem_sm.anm",
+    "gem_med.anm",
+    "gem_lg.anm",
+    "jug.anm",
+    "jug_shard.anm",
+    "key.anm",
+    "magic.anm",
+    "air_bubbles.anm",
+    "slash_impact2.an4",
+    "water_particle.anm",
+    "tavinka_normal.anm",
+    "popcorn_explosion.anm",
+    "tavinka_humorless.anm",
+    "letterbox.anm",
+    "monkey.anm",
+    "elephant.anm",
+    "mermaid.anm",
+    "master_enemy_palette_1.scn",
+};
+
 } // namespace
 
-EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
+uint32_t EnvBase::ObjectAssetNames(uint32_t type, const char* (&names)[kObjectAssetSlots]) {
+    for (const char*& n : names) n = nullptr;
+    for (const ObjectAssets& row : kObjectAssets) {
+        if (type < row.first || type > row.last) continue;
+        uint32_t count = 0;
+        for (const char* n : row.names)
+            if (n) names[count++] = n;
+        return count;
+    }
+    return 0;
+}
+
+void EnvBase::PreloadObjectAssets(uint32_t type) {
+    const char* names[kObjectAssetSlots];
+    const uint32_t count = ObjectAssetNames(type, names);
+    for (uint32_t i = 0; i < count; ++i)
+        if (GetResourceData(names[i])) ++preloadReads;
+}
+
+void EnvBase::PreloadCommonAssets() {
+    for (const char* name : kCommonAssets)
+        if (GetResourceData(name)) ++preloadReads;
+}
+
+uint32_t EnvBase::PreloadScenePalettes() {
+    // Held for the program: the references are never dropped.
+    qzResourceManager* manager = qzServices::ResourceManager();
+    if (!manager) return 0;
+    uint32_t made = 0;
+    for (uint32_t i = 1; i < AssetNameTable::kCount; ++i) {
+        const char* name = AssetNameTable::Name(i);
+        const size_t length = name ? std::strlen(name) : 0;
+        const bool palette = length >= 8 && strcasecmp(name + length - 8, "_pal.scn") == 0;
+        if (!palette && !(name && strcasecmp(name, kWhitePalette) == 0)) continue;
+        if (!manager->HasHandle(name)) continue; // absent from the paks: nothing to hold
+        ScenePaletteNode* node = nullptr;
+        if (AcquirePaletteByName(node, name)) ++made;
+    }
+    return made;
+}
+
+EnvBase::EnvBase(LevelWorldFlags* owner, MusicPlayer* musicPlayer)
+    : world(owner), music(musicPlayer ? *musicPlayer : MusicPlayer::Shared()) {
     ScreenFade& fade = ScreenFade::Get();
     if (fade.brightness[0] == ScreenFade::kWhite) {
         fade.StartBoth(ScreenFade::kMode_FromWhite, ScreenFade::kStandardFrames, ScreenFade::kWhite);
@@ -58,7 +193,18 @@ EnvBase::EnvBase(LevelWorldFlags* owner) : world(owner) {
     levelBytes.Clear();
     dialogue = std::make_unique<DialogueManager>(this);
     gui.owner = this;
-    GuiManager::Current() = &gui;
+    gui.callback = &EnvBase::GuiEventCallback;
+    GuiManager::SetCurrent(&gui);
+    if (InIndex(kWhitePalette)) AcquirePaletteByName(whitePalette, kWhitePalette);
+    // Without its sheet the icon still exists, drawing nothing.
+    const bool pauseArt = InIndex(kPauseSheet) && InIndex(kHudPalette);
+    pauseIcon = std::make_unique<GameEntity>(this, nullptr,
+                                             pauseArt ? uint32_t(AssetNameTable::Find(kPauseSheet)) : 0u,
+                                             pauseArt ? uint32_t(AssetNameTable::Find(kHudPalette)) : 0u);
+    pauseIcon->position = pauseIcon->previousPosition =
+        FixedVec2{FixedFromInt(kPauseIconX), FixedFromInt(kPauseIconY)};
+    pauseIcon->flags |= Entity2D::kFlag_Hidden;
+    PreloadCommonAssets();
 }
 
 EnvBase::~EnvBase() {
@@ -68,14 +214,25 @@ EnvBase::~EnvBase() {
     player.reset();
     // The layers delete their entities; queued ones go with the scene.
     layers.DeleteAll();
+    pauseIcon.reset();
     if (!camera) qzPrintf("\nNo Camera to delete...\n");
     spawnList.reset();
     grids.clear();
     camera.reset();
     collision.reset();
+    countdown.reset();
+    if (shop) {
+        qzPrintf("deleting Shop\n");
+        shop.reset();
+    }
     qzPrintf("EnvBase::~EnvBase() Entities deleted...\n");
-    if (GuiManager::Current() == &gui) GuiManager::Current() = nullptr;
+    banner.reset();
+    if (GuiManager::Current() == &gui) GuiManager::SetCurrent(nullptr);
     overlays.DeleteAll();
+    for (ScenePaletteNode** node : {&hudPalette, &whitePalette}) {
+        if (*node) (*node)->Drop();
+        *node = nullptr;
+    }
 }
 
 int32_t EnvBase::GetLayerKind(const char* name) {
@@ -121,11 +278,17 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
         if (n > 64) break; // a runaway index ends the search
     }
     if (std::strstr(prefix, "town"))
-        hazeTown = 1;
+        screenEffects.town = 1;
     else if (std::strstr(prefix, "forest"))
-        hazeForest = 1;
+        screenEffects.forest = 1;
     else if (std::strstr(prefix, "field"))
-        hazeField = 1;
+        screenEffects.field = 1;
+    if (std::strstr(prefix, "ambush")) {
+        for (uint32_t type : {32u, 36u}) PreloadObjectAssets(type);
+        if (GetResourceData("tavinka_normal.anm")) ++preloadReads;
+    } else if (std::strstr(prefix, "lab2")) {
+        for (uint32_t type : {32u, 36u, 30u, 19u, 39u, 27u}) PreloadObjectAssets(type);
+    }
 
     const bool deepNear = std::strstr(prefix, "intro") || std::strstr(prefix, "finalboss");
     Fixed depth = -32 * kPixel;
@@ -210,6 +373,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
                 layer->parallaxScale = FixedVec2{h, v};
                 depth -= (deepNear ? 50 : 2) * kPixel;
                 if (std::strstr(layerName, "intro_ambush_nbg3")) layer->alpha = 24;
+                layer->SetBlend(2, 3, 2, 4);
                 depthList.push_back(number);
                 break;
             case kKind_Background:
@@ -219,6 +383,7 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             case kKind_Fog:
                 layer->parallaxScale = FixedVec2{runningScale, runningScale};
                 layer->alpha = 15;
+                layer->SetBlend(2, 1, 2, 1);
                 qzPrintf("Fog: %s (%f, %f)\n", layerName, double(h) / 4096.0, double(v) / 4096.0);
                 fogLayer = layer;
                 break;
@@ -251,6 +416,8 @@ bool EnvBase::LoadLevelByAssetIndex(uint32_t index) {
     const std::string prefix(name, length - 5);
     qzPrintf("level to load is: %s\n", prefix.c_str());
     AddScenes(prefix.c_str());
+    LoadPreloadGroup(0);
+    LoadPreloadGroup(index);
     return true;
 }
 
@@ -317,6 +484,10 @@ bool EnvBase::BuildRoomsAndRegions() {
     farRect = ActivationRect::Make(anchor, -250, -250, 756, 692);
     outerRect = ActivationRect::Make(anchor, -500, -500, 1256, 1192);
     SpawnLayerObjects();
+    if (qzResourceManager* manager = qzServices::ResourceManager(); manager && InIndex(kHudPalette)) {
+        hudPaletteScene.Hold(manager, manager->Acquire(kHudPalette));
+        if (!hudPalette) AcquirePaletteByName(hudPalette, kHudPalette);
+    }
     m_built = true;
     return true;
 }
@@ -379,10 +550,20 @@ void EnvBase::PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectR
     }
     const uint32_t type = record.type;
     if (type < 1 || type > EntityFactory::kMaxType) return;
+    // The multi-part boss and the interactive prop exist from the start, on any layer.
+    if (type == kType_Boss) {
+        EntityFactory::CreateAtOnce(record, this, layer, kEntityList_Enemies);
+        return;
+    }
+    if (type == kType_Prop) {
+        EntityFactory::CreateAtOnce(record, this, layer, kEntityList_Scripted);
+        return;
+    }
     if (type == 29 || type == 59 || type == 97 || (type >= 161 && type <= 165) ||
         (type >= 168 && type <= 170) || (type >= 179 && type <= 222))
         return; // script actions and actors
     if (type == 51 || type == 70) npcTypeFlag = 1;
+    if (type >= 34 && type <= 36 && GetResourceData("scarecrow.anm")) ++preloadReads;
     if (playfield < 0) return;
     auto* spawn = new LevelObjectSpawn(this, layer, record);
     spawn->create = &EntityFactory::CreateFromSpawn;
@@ -402,7 +583,9 @@ void EnvBase::SpawnLayerObjects() {
                 qzPrintf("WTF!!!! -1 pf????\n");
                 qzPrintf("LAYER: %s\n", layerNames[n].c_str());
             }
-            PlaceSpawn(layer, playfield, ReadLevelObjectRecord(bytes));
+            const LevelObjectRecord record = ReadLevelObjectRecord(bytes);
+            PlaceSpawn(layer, playfield, record);
+            PreloadObjectAssets(record.type);
             ++levelObjectCount;
         }
     }
@@ -430,7 +613,15 @@ void EnvBase::SyncPlayerInfo() {
 }
 
 void EnvBase::Update() {
-    // Play time and the pause icon belong to the progress and pause screens.
+    const bool paused = world && world->pauseMode;
+    if (paused) {
+        if (pauseIcon) pauseIcon->Update();
+    } else {
+        GameData::Get().AddPlayTimeFrame();
+    }
+    if (shop) shop->Update();
+    UpdateTint();
+    if (banner) banner->Update();
     switch (fadeState) {
     case kFade_Idle:
         break;
@@ -454,28 +645,38 @@ void EnvBase::Update() {
             else
                 StartFadeInFromWhite();
         }
+        UpdateMusic();
         return;
     case kFade_LevelExit:
         if (player) player->Update(), playerEntity = player->form;
+        UpdateMusic();
         return;
     default:
         qzPrintf("what fade state do you think you are in? %u?\n", fadeState);
+        UpdateMusic();
         return;
     }
+    if (countdown) countdown->Update(paused);
     UpdateRegions();
     UpdateRegionsLate();
-    if (world && world->pauseMode) return;
-    dialogue->Update(0);
-    letterbox.Update();
-    UpdateLayers();
-    UpdateCamera();
-    ApplyCameraShake();
-    UpdateActivation();
-    DespawnOutside();
-    ProcessDeleteQueue();
-    UpdateRoomsAndDoors();
-    if (!(world && world->frozen)) roomFlags.Sweep();
+    if (paused) {
+        topHud.UpdateChild();
+    } else {
+        dialogue->Update(0);
+        letterbox.Update();
+        UpdateLayers();
+        UpdateCamera();
+        ApplyCameraShake();
+        UpdateActivation();
+        DespawnOutside();
+        ProcessDeleteQueue();
+        UpdateRoomsAndDoors();
+        topHud.UpdateItemIcons();
+        if (!(world && world->frozen)) roomFlags.Sweep();
+    }
+    if (pauseIcon) pauseIcon->flags |= Entity2D::kFlag_Hidden;
     EndFrame();
+    UpdateMusic();
 }
 
 void EnvBase::UpdateLayers() {
@@ -566,6 +767,11 @@ void EnvBase::Draw() {
     DrawLayers();
     DrawSprites();
     EndDraw();
+    dialogue->UpdateArrows();
+    if (camera)
+        dialogue->Draw(camera->position,
+                       FixedVec2{FixedFromInt(g_screenWidth), FixedFromInt(g_screenHeight)});
+    if (shop) shop->Draw();
 }
 
 void EnvBase::DrawLayers() {
@@ -587,6 +793,59 @@ void EnvBase::DrawSprites() {
     }
     if (playerEntity) playerEntity->Draw(camera->position);
     overlays.DrawAll(camera->position);
+    if (g_screenWidth == 256 && g_screenHeight == 192) letterbox.DrawBars();
+    DrawTint();
+    if (screenEffects.town || screenEffects.forest) DrawHaze();
+    // The icon sits on the screen, not in the level.
+    if (pauseIcon && !(pauseIcon->flags & Entity2D::kFlag_Hidden)) pauseIcon->Draw(FixedVec2{});
+    topHud.Refresh();
+}
+
+void EnvBase::DrawHaze() {
+    const GameLayer* playfield = GetCurrentPlayfield();
+    const int32_t key = playfield ? playfield->GetPriority() : DepthKeyToLayerDepth(1);
+    screenEffects.DrawHaze(appliedPlayfieldChange != 0, key);
+}
+
+void EnvBase::SetWaterEffect(uint8_t amount, Fixed y, Fixed height, uint32_t kindMask) {
+    const Fixed line = FixedWrapAdd(y, kPixel);
+    for (uint32_t n = 0; n < layers.count; ++n) {
+        const int32_t kind = layerKinds[n];
+        if (kind < kKind_Playfield || kind > kKind_Fog) continue;
+        GameLayer* layer = LayerAt(n);
+        if (kindMask & (1u << kind)) {
+            qzPrintf(" Turing -= ON =- water for layer type:%d  Layer Index:%d\n", kind, n);
+            layer->SetWaterEffect(amount, line, height, kindMask);
+        } else {
+            qzPrintf(" Turing -= OFF =- water for layer type:%d  Layer Index:%d\n", kind, n);
+            layer->StopWaterEffect();
+        }
+    }
+    SetLayerAlpha(line);
+}
+
+void EnvBase::SetLayerAlpha(Fixed value) {
+    if (value == kFixedOne) return;
+    for (LayerEntity2D* l = layers.head; l; l = l->next) {
+        auto* layer = static_cast<GameLayer*>(l);
+        if (!layer->distanceFade) continue;
+        layer->fadeThreshold = value;
+        layer->alpha = uint32_t(layer->fadeTarget < 0 ? 0 : layer->fadeTarget);
+    }
+}
+
+void EnvBase::ShowBanner(const char* text) {
+    if (!banner) banner = std::make_unique<AchievementPopup>(&gui, AchievementPopup::kBaseY);
+    banner->Show(text);
+}
+
+void EnvBase::OnGuiEvent(uint32_t id) {
+    if ((id == Shop::kBuyId || id == Shop::kLeaveId) && shop && shop->open) shop->answer = id;
+    dialogue->OnButton(id);
+}
+
+void EnvBase::GuiEventCallback(void* owner, uint32_t id) {
+    if (owner) static_cast<EnvBase*>(owner)->OnGuiEvent(id);
 }
 
 void EnvBase::EndDraw() {
@@ -739,6 +998,10 @@ void EnvBase::LayOutPlayfields(bool animate) {
         } else {
             continue;
         }
+        if (int32_t(i) == c)
+            layer->SetDrawModes(3, 3, 3, 2);
+        else
+            layer->SetDrawModes(1, 1, 1, 1);
         if (animate) {
             layer->StartScaleTween(scale, 800);
             layer->StartAlphaTween(alpha * kFixedOne, kFixedOne);

@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "engine/resource/qzResourceHandleSlot.h"
+#include "game/framework/AchievementPopup.h"
 #include "game/framework/ActivationRect.h"
+#include "game/framework/CountdownTimer.h"
 #include "game/framework/DialogueManager.h"
 #include "game/framework/EntityEnvironment.h"
 #include "game/framework/GameLayer.h"
+#include "game/framework/GuiManager.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/LevelCamera.h"
+#include "game/framework/LevelMusic.h"
+#include "game/framework/LevelOverlays.h"
 #include "game/framework/LevelScreens.h"
 #include "game/framework/LevelSpawnList.h"
 #include "game/framework/PlayerFormManager.h"
@@ -24,6 +29,7 @@
 namespace Zd {
 class CollisionLayer;
 }
+struct ScenePaletteNode;
 
 // What the level reads of the world that runs it.
 struct LevelWorldFlags {
@@ -53,11 +59,32 @@ public:
     };
     enum DoorKind : uint16_t { kDoor_Room = 0, kDoor_Marker = 1, kDoor_SpawnZone = 2, kDoor_EndOfGame = 36 };
     static constexpr uint32_t kSceneSearchLimit = 743;
+    // Level objects built as the level loads rather than spawned.
+    static constexpr uint32_t kType_Boss = 8;
+    static constexpr uint32_t kType_Prop = 129;
     static constexpr int32_t kPlayerStateDoorWalk = 45;
     static constexpr int32_t kEdgeProbe = 3; // px
 
-    explicit EnvBase(LevelWorldFlags* world);
+    static constexpr uint32_t kObjectAssetSlots = 4;
+    static constexpr int32_t kPauseIconX = 128, kPauseIconY = 80; // px
+    static constexpr const char* kHudPalette = "hud_pal.scn";
+    static constexpr const char* kWhitePalette = "white.scn";
+    static constexpr const char* kPauseSheet = "pause.an4";
+
+    // music: the player the level's music drives (none: the game's).
+    explicit EnvBase(LevelWorldFlags* world, MusicPlayer* music = nullptr);
     ~EnvBase() override;
+
+    // The files a level-object type needs, up to kObjectAssetSlots (the rest none); 0 for a type
+    // outside 1..227 or one that needs none.
+    static uint32_t ObjectAssetNames(uint32_t type, const char* (&names)[kObjectAssetSlots]);
+    // Reads each file of a type once (acquire, read, release), so that it is at hand when the type
+    // spawns.
+    void PreloadObjectAssets(uint32_t type);
+    void PreloadCommonAssets();
+    // At game start: a palette node for every palette scene, kept for the program's life. Returns the
+    // number made.
+    static uint32_t PreloadScenePalettes();
 
     // The kind of a layer file by its name (first match wins); -1, logged, for none.
     static int32_t GetLayerKind(const char* name);
@@ -86,6 +113,26 @@ public:
     void DrawLayers() override;
     void DrawSprites() override;
     void EndDraw() override;
+
+    // Music, tint and haze.
+    void SetAreaMusic(uint8_t number) { music.SetAreaMusic(number); }
+    void PlayJingle(uint8_t number) { music.PlayJingle(number); }
+    void UpdateMusic() { music.UpdateMusic(); }
+    void UpdateTint() { screenEffects.UpdateTint(); }
+    void DrawTint() { screenEffects.DrawTint(); }
+    void DrawHaze();
+
+    // Layers: the ripple of every layer whose kind's bit is in kindMask, the others' stopped; then the
+    // fading layers take the water line y + 1 px.
+    void SetWaterEffect(uint8_t amount, Fixed y, Fixed height, uint32_t kindMask);
+    // Every fading layer takes value as its fade line and its saved alpha back, unless value is 1.0.
+    void SetLayerAlpha(Fixed value);
+
+    // The banner popup, made on the first text.
+    void ShowBanner(const char* text);
+    // A GUI event: the shop's buttons answer the open shop; every id goes on to the dialogue.
+    void OnGuiEvent(uint32_t id);
+    static void GuiEventCallback(void* owner, uint32_t id);
 
     // Rooms and doors.
     void UpdateRoomsAndDoors();
@@ -154,7 +201,8 @@ public:
     uint8_t npcTypeFlag = 0;
     FixedVec2 spawnPoint;
     uint8_t fadeState = kFade_InFromBlack;
-    uint8_t hazeTown = 0, hazeForest = 0, hazeField = 0;
+    LevelMusic music;
+    LevelOverlays screenEffects; // the tint and the haze, with the haze flags
     uint8_t appliedPlayfieldChange = 255, requestedPlayfieldChange = 0;
     uint8_t currentPlayfield = 0;
     std::vector<uint8_t> playfieldList; // layer numbers
@@ -181,6 +229,15 @@ public:
     TopHud topHud;
     Letterbox letterbox;
     GuiManager gui;
+    std::unique_ptr<AchievementPopup> banner;
+    std::unique_ptr<CountdownTimer> countdown;
+    ChallengeBytes challenge; // the countdown's
+    std::unique_ptr<Shop> shop;
+    std::unique_ptr<GameEntity> pauseIcon;    // hidden unless shown by the pause
+    ScenePaletteNode* hudPalette = nullptr;   // one reference
+    ScenePaletteNode* whitePalette = nullptr; // one reference
+    qzResourceHandleSlot hudPaletteScene;
+    uint32_t preloadReads = 0;     // files read by the preloads
     uint32_t levelObjectCount = 0; // object records seen by SpawnLayerObjects
     uint32_t drawCount = 0;        // frames drawn
 

@@ -126,6 +126,22 @@ void GameData::SetLocation(const GameLocation& location) {
     std::memcpy(m_block + kLocationOffset + 16 * m_currentSlot, &location, sizeof location);
 }
 
+uint32_t GameData::PlayTime() const {
+    return Read<uint32_t>(m_block, kPlayTimeOffset + 4 * m_currentSlot);
+}
+
+void GameData::AddPlayTimeFrame() {
+    Write<uint32_t>(m_block, kPlayTimeOffset + 4 * m_currentSlot, PlayTime() + 1);
+}
+
+uint32_t GameData::TimerRecord() const {
+    return Read<uint32_t>(m_block, kTimerRecordOffset + 4 * m_currentSlot);
+}
+
+void GameData::SetTimerRecord(uint32_t frames) {
+    Write<uint32_t>(m_block, kTimerRecordOffset + 4 * m_currentSlot, frames);
+}
+
 void GameData::ClearSlot(uint8_t slot) {
     if (!SetCurrentSlot(slot)) return;
     const uint8_t s = m_currentSlot;

@@ -132,6 +132,12 @@ public:
     uint8_t MagicSeals() const;
     uint8_t TransformationLevel(uint8_t form) const;
     uint8_t Health() const { return m_block[kHealthOffset + m_currentSlot]; }
+    // Frames played in the current slot.
+    uint32_t PlayTime() const;
+    void AddPlayTimeFrame();
+    // The current slot's best time of the timed challenge (frames left).
+    uint32_t TimerRecord() const;
+    void SetTimerRecord(uint32_t frames);
     uint8_t Magic() const { return m_block[kMagicOffset + m_currentSlot]; }
 
     // Lookup2Hash of bytes 4..535, stored at byte 0.

@@ -125,6 +125,12 @@ void GameLayer::UpdateCamera(const Camera2D& camera) {
     if (camera.clampEnabled) {
         g_screenWidth = 256;
         g_screenHeight = 192;
+        tileLayer.loadValues[0] = 0.0f;
+        // A room exactly one screen wide or high clears the second too.
+        const Fixed w = camera.bounds.right - camera.bounds.left,
+                    h = camera.bounds.bottom - camera.bounds.top;
+        if ((w >= 256 * kFixedOne && w < 257 * kFixedOne) || (h >= 192 * kFixedOne && h < 193 * kFixedOne))
+            tileLayer.loadValues[1] = 0.0f;
     }
     if (distanceFade) {
         const FixedVec2* player = playerInfo ? playerInfo->position : nullptr;
@@ -300,6 +306,22 @@ void GameLayer::SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32
         qzPrintf(" not animating water effect for the Y axis");
         ripple->rateY = 0;
     }
+}
+
+void GameLayer::SetBlend(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    const uint8_t values[4] = {a, b, c, d};
+    std::memcpy(tileLayer.blend, values, sizeof values);
+}
+
+void GameLayer::SetDrawModes(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    const uint8_t values[4] = {a, b, c, d};
+    std::memcpy(tileLayer.drawModes, values, sizeof values);
+}
+
+void GameLayer::StopWaterEffect() {
+    if (!ripple) return;
+    ripple->amount = 0;
+    ripple->wave.enabled = 0;
 }
 
 void GameLayer::StartAlphaTween(Fixed target, Fixed step) {

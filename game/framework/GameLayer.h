@@ -93,6 +93,10 @@ public:
     SpawnZone* FindZone(uint32_t key) const;
 
     void SetWaterEffect(uint8_t amount, Fixed lower, Fixed height, uint32_t flags);
+    void SetBlend(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+    void SetDrawModes(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+    // The ripple stays made but moves nothing.
+    void StopWaterEffect();
     void StartAlphaTween(Fixed target, Fixed step);
     int32_t GetPriority() const;
 

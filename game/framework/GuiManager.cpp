@@ -33,6 +33,19 @@ GuiElement* GuiManager::Find(uint32_t id) {
     return nullptr;
 }
 
+bool GuiManager::Remove(uint32_t id) {
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+        if ((*it)->id != id) continue;
+        m_elements.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void GuiManager::Post(uint32_t id) {
+    if (callback) callback(owner, id);
+}
+
 GuiManager* GuiManager::Current() {
     return g_current;
 }

@@ -27,17 +27,29 @@ struct GuiElement {
 class GuiManager {
 public:
     static constexpr uint32_t kGlyphFont36 = 36;
+    // The owner's answer to an element event (a button id).
+    using Callback = void (*)(void* owner, uint32_t id);
+
+    GuiManager() = default;
+    GuiManager(void* owner, Callback callback) : owner(owner), callback(callback) {}
 
     GuiElement* AddImage(uint32_t id, const std::string& name, float x, float y, float width, float height);
     GuiElement* AddText(uint32_t id, const std::string& text, float x, float y, float width, float height,
                         uint32_t font, uint32_t colour);
     // None when no element has the id.
     GuiElement* Find(uint32_t id);
+    // False when no element has the id.
+    bool Remove(uint32_t id);
+    // Hands an event id to the owner's callback, when there is one.
+    void Post(uint32_t id);
     size_t Count() const { return m_elements.size(); }
 
     // The current screen's manager; none between screens.
     static GuiManager* Current();
     static void SetCurrent(GuiManager* manager);
+
+    void* owner = nullptr;
+    Callback callback = nullptr;
 
 private:
     // Stable addresses: callers keep element pointers.

@@ -1,5 +1,5 @@
 // Stand-ins for the screens a level world holds until they are built: the subscreen, the pause menu,
-// the top HUD, the letterbox bars and the GUI manager. Each keeps the flags the world and the level
+// the top HUD, the letterbox bars and the shop. Each keeps the flags the world and the level
 // read and counts the calls it gets, and draws nothing.
 #pragma once
 
@@ -34,23 +34,28 @@ struct PauseMenu {
 
 struct TopHud {
     void ShowAreaTitle() { ++areaTitles; }
-    uint32_t areaTitles = 0;
+    void UpdateItemIcons() { ++iconUpdates; }
+    void UpdateChild() { ++childUpdates; }
+    void Refresh() { ++refreshes; }
+    uint32_t areaTitles = 0, iconUpdates = 0, childUpdates = 0, refreshes = 0;
 };
 
 struct Letterbox {
     void Update() { ++updates; }
-    uint32_t updates = 0;
+    void DrawBars() { ++barDraws; }
+    uint32_t updates = 0, barDraws = 0;
 };
 
-struct GuiManager {
-    using Callback = void (*)(void* owner, uint32_t id);
-    void* owner = nullptr;
-    Callback callback = nullptr;
-    // The one the GUI events go to while a level lives.
-    static GuiManager*& Current() {
-        static GuiManager* current = nullptr;
-        return current;
-    }
+// A level's shop: open while its window shows; its answer takes the buy or leave button's id.
+struct Shop {
+    static constexpr uint32_t kBuyId = 777;
+    static constexpr uint32_t kLeaveId = 778;
+    void Update() { ++updates; }
+    void Draw() { ++draws; }
+
+    uint8_t open = 0;
+    uint32_t answer = 0;
+    uint32_t updates = 0, draws = 0;
 };
 
 // The game's paused flag (a pause menu or the subscreen is open) and the pause choices: 1 the pause

@@ -4,6 +4,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/input/qzInputMap.h"
+#include "game/framework/GameData.h"
 #include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
@@ -12,6 +13,10 @@ StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
     qzPrintf(" Creating TestWorld in StandardWorld::StandardWorld(WorldCreateDesc wcd) \n");
     env = std::make_unique<StandardEnv>(&flags);
     subscreen.player = env->player.get();
+    // The subscreen's costume choice starts as the slot's; the player wears it, and so does her human
+    // form when she is in it.
+    subscreen.costume = GameData::Get().TestFlag(GameData::kList_Costume, 0) ? 1 : 0;
+    if (PlayerFormManager* player = env->player.get()) player->SetCostume(subscreen.costume);
     pauseMenu.player = env->player.get();
     scripts = std::make_unique<ScriptManager>(this);
 }

@@ -14,6 +14,7 @@
 #include "engine/render/qzRenderLayer.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/ui/qzUIRoot.h"
+#include "game/framework/EnvBase.h"
 #include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/GuiFontRegistry.h"
@@ -146,6 +147,7 @@ void TestWorld::OnEnter() {
     for (int i = 0; i < 3; ++i) ambient[i] = kAmbient;
 
     PreloadTable::Get().Load(PreloadTable::kFileName);
+    EnvBase::PreloadScenePalettes();
 
     // A batch that already draws through a renderable of its own (the demo's) keeps it: two would
     // draw it twice.

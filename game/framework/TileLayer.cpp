@@ -62,6 +62,8 @@ void Reset2DRenderState() {
 
 bool TileLayer::Load(qzResourceHandle* layer) {
     Release();
+    loadValues[0] = 112.0f;
+    loadValues[1] = 32.0f;
     qzResourceManager* manager = qzServices::ResourceManager();
     if (!layer || !manager) return false;
     if (!HoldResource(m_resource, layer)) return false;
@@ -424,6 +426,7 @@ void TileLayer::Draw(int32_t key, uint32_t alpha) {
         batch->AddItem(key, index);
     };
     const uint16_t translucent = BatchItem::kFlag_Textured | BatchItem::kFlag_Translucent;
-    queueItem(m_opaqueBuffer, m_opaqueQuads, alpha == 31 ? BatchItem::kFlag_Textured : translucent);
+    const bool opaque = alpha == 31 && blend[0] == 0;
+    queueItem(m_opaqueBuffer, m_opaqueQuads, opaque ? BatchItem::kFlag_Textured : translucent);
     queueItem(m_transparentBuffer, m_transparentQuads, translucent);
 }

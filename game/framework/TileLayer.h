@@ -95,6 +95,14 @@ public:
     uint32_t WindowRebuilds() const { return m_windowRebuilds; }
 
     TileLayerWave* wave = nullptr;
+    // Two values each load sets to 112 and 32; a bounded level camera clears them. Nothing in the
+    // draw reads them.
+    float loadValues[2] = {112.0f, 32.0f};
+    // Blend settings (all 0: the standard blend); a blended layer queues even its opaque tiles as
+    // translucent.
+    uint8_t blend[4] = {};
+    // The four draw modes the level's playfield layout gives each layer.
+    uint8_t drawModes[4] = {};
     Fixed scale = kFixedOne;
     FixedVec2 offset;
     uint8_t alwaysRebuild = 0;

@@ -8,10 +8,12 @@
 
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/Entity2D.h"
+#include "game/framework/EntityFactory.h"
 #include "game/framework/GameEntity.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
+#include "game/framework/LevelMusic.h"
 #include "game/framework/LevelByteTable.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/SpawnZone.h"
@@ -41,6 +43,26 @@ const qzLayerWriter::Rect16 kDoors[] = {
     {96, 192, 111, 207, 1, 0, 0, 0},   {232, 160, 247, 207, 0, 2, 0, 0}, {310, 160, 325, 207, 0, 1, 0, 0},
     {400, 160, 415, 207, 24, 3, 1, 0}, {160, 160, 175, 207, 0, 2, 0, 5}, {440, 160, 455, 207, 23, 0, 0, 0},
     {190, 160, 205, 207, 1, 2, 0, 5},  {460, 0, 500, 100, 2, 0, 0, 0},
+};
+
+// Counts the cues the level's music starts and the fades it asks for; its clock never runs out.
+class CueRecorder : public MusicPlayer {
+public:
+    void PlayCue(int32_t cueId) override { cues.push_back(cueId); }
+    void FadeOut(int32_t frames) override { fades.push_back(frames); }
+    uint32_t Clock() const override { return 0; }
+    std::vector<int32_t> cues, fades;
+};
+
+// A dialogue that hears every button id.
+class ButtonRecorder : public DialogueManager {
+public:
+    using DialogueManager::DialogueManager;
+    bool OnButton(uint32_t id) override {
+        ids.push_back(id);
+        return false;
+    }
+    std::vector<uint32_t> ids;
 };
 
 Fixed DoorX(uint32_t d) {
@@ -91,13 +113,25 @@ protected:
         second.AddRect8({0, 0, 255, 255});
         second.AddRect16({10, 10, 20, 20, 1, 0, 0, 0});
         Add(kSecond, second.Write());
-        Add(kBack, qzLayerWriter(1, 1).Write());
+        // The background holds the multi-part boss, the interactive prop and a scarecrow.
+        qzLayerWriter back(1, 1);
+        for (uint16_t type : {uint16_t(8), uint16_t(129), uint16_t(35)}) {
+            std::array<uint8_t, 20> record{};
+            record[1] = type == 8 ? 1 : 0; // the boss's variant
+            record[14] = uint8_t(type);
+            record[15] = uint8_t(type >> 8);
+            record[16] = uint8_t(40 + type);
+            record[18] = 30;
+            back.AddObjectRecord(record);
+        }
+        Add(kBack, back.Write());
         qzTypesetWriter types;
         types.Add(qzTypesetWriter::Solid(7, 7));
         Add("types.typ", types.Write());
     }
     void TearDown() override {
         env.reset();
+        EntityFactory::ClearRegistry();
         GameStateStack::Get().Reset();
         ScreenFade::Get().Reset();
     }
@@ -119,7 +153,7 @@ protected:
     // The level "lab1_" from its only scene file "lab1_1.scn".
     bool Build(std::vector<const char*> layerNames = {kMain, kSecond, kBack}) {
         AddScene("lab1_1.scn", std::move(layerNames));
-        env = std::make_unique<EnvBase>(&flags);
+        env = std::make_unique<EnvBase>(&flags, &music);
         env->AddScenes("lab1_");
         return env->BuildRoomsAndRegions();
     }
@@ -141,6 +175,7 @@ protected:
 
     sprite_test::ResourceService resources;
     std::vector<qzResourceHandle*> handles;
+    CueRecorder music;
     LevelWorldFlags flags;
     std::unique_ptr<EnvBase> env;
 };
@@ -229,7 +264,7 @@ TEST_F(EnvBaseTest, SecondSceneFileAloneLoadsTheLayersByKind) {
 
 TEST_F(EnvBaseTest, LayerObjectsBecomeSpawnsZoneRecordsOrNothing) {
     ASSERT_TRUE(Build());
-    EXPECT_EQ(env->levelObjectCount, 6u);
+    EXPECT_EQ(env->levelObjectCount, 9u);
     ASSERT_EQ(env->grids.size(), 2u);
     uint32_t spawns = 0;
     const LevelSpawnGrid& grid = *env->grids[0];
@@ -503,12 +538,267 @@ TEST_F(EnvBaseTest, PlayfieldChangeScalesAndFadesTheLayersThenSettles) {
     EXPECT_EQ(env->requestedPlayfieldChange, 2);
 }
 
+TEST_F(EnvBaseTest, NearBackgroundAndFogBlendAndTheCurrentPlayfieldTakesItsDrawModes) {
+    Add("cave_nbg1.lyr", qzLayerWriter(1, 1).Write());
+    Add("fog.lyr", qzLayerWriter(1, 1).Write());
+    ASSERT_TRUE(Build({kMain, kSecond, "cave_nbg1.lyr", "fog.lyr", kBack}));
+    using Four = std::array<uint8_t, 4>;
+    auto four = [](const uint8_t* v) { return Four{v[0], v[1], v[2], v[3]}; };
+    EXPECT_EQ(four(env->LayerAt(2)->tileLayer.blend), (Four{2, 3, 2, 4}));
+    EXPECT_EQ(four(env->LayerAt(3)->tileLayer.blend), (Four{2, 1, 2, 1}));
+    EXPECT_EQ(four(env->LayerAt(0)->tileLayer.blend), (Four{0, 0, 0, 0}));
+    EXPECT_EQ(env->fogLayer, env->LayerAt(3));
+
+    env->UpdateRoomsAndDoors(); // the first layout
+    EXPECT_EQ(four(env->LayerAt(0)->tileLayer.drawModes), (Four{3, 3, 3, 2}));
+    EXPECT_EQ(four(env->LayerAt(1)->tileLayer.drawModes), (Four{1, 1, 1, 1}));
+    EXPECT_EQ(four(env->LayerAt(2)->tileLayer.drawModes), (Four{0, 0, 0, 0})); // not laid out
+    env->NotePlayfieldChange(env->LayerAt(1));
+    env->UpdateRoomsAndDoors();
+    EXPECT_EQ(four(env->LayerAt(0)->tileLayer.drawModes), (Four{1, 1, 1, 1}));
+    EXPECT_EQ(four(env->LayerAt(1)->tileLayer.drawModes), (Four{3, 3, 3, 2}));
+}
+
 TEST(PlayfieldScaleTest, NinetyPercentPerStep) {
     const struct {
         int32_t n;
         Fixed scale;
     } cases[] = {{0, 4096}, {1, 3686}, {2, 3317}, {-1, 4551}, {-2, 5057}};
     for (const auto& c : cases) EXPECT_EQ(EnvBase::PlayfieldScale(c.n), c.scale) << c.n;
+}
+
+TEST_F(EnvBaseTest, PlayTimeCountsWhileRunningAndAPausedLevelWaits) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    const uint32_t played = GameData::Get().PlayTime();
+    for (int i = 0; i < 5; ++i) env->Update();
+    EXPECT_EQ(GameData::Get().PlayTime(), played + 5);
+    EXPECT_TRUE(env->pauseIcon->flags & Entity2D::kFlag_Hidden);
+    EXPECT_EQ(env->pauseIcon->position, (FixedVec2{128 * kPx, 80 * kPx}));
+    // Data without the icon's sheet or the two palette scenes: nothing of them is asked for.
+    EXPECT_FALSE(env->pauseIcon->sprite);
+    EXPECT_EQ(env->whitePalette, nullptr);
+    EXPECT_EQ(env->hudPaletteScene.Handle(), nullptr);
+
+    flags.pauseMode = 2;
+    const uint32_t dialogueUpdates = env->dialogue->updates, icons = env->topHud.iconUpdates;
+    env->pauseIcon->flags &= ~Entity2D::kFlag_Hidden;
+    env->Update();
+    EXPECT_EQ(GameData::Get().PlayTime(), played + 5);
+    EXPECT_EQ(env->dialogue->updates, dialogueUpdates);
+    EXPECT_EQ(env->topHud.iconUpdates, icons);
+    EXPECT_EQ(env->topHud.childUpdates, 1u);
+    EXPECT_TRUE(env->pauseIcon->flags & Entity2D::kFlag_Hidden); // hidden again at the frame's end
+}
+
+TEST_F(EnvBaseTest, MusicRunsInEveryFadeStateAndALeavingLevelRunsNothingElse) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->SetAreaMusic(4);
+    env->Update();
+    EXPECT_EQ(music.cues, (std::vector<int32_t>{230}));
+    music.playingAreaMusic = 4;
+    env->PlayJingle(10);
+    EXPECT_EQ(music.fades, (std::vector<int32_t>{10}));
+
+    // Leaving the level: the music still steps, the layers, letterbox and dialogue do not.
+    env->fadeState = EnvBase::kFade_LevelExit;
+    const uint32_t letterbox = env->letterbox.updates, dialogue = env->dialogue->updates;
+    for (int i = 0; i < 11; ++i) env->Update();
+    EXPECT_EQ(music.cues, (std::vector<int32_t>{230, 247})); // the jingle after its 10-frame fade
+    EXPECT_EQ(env->letterbox.updates, letterbox);
+    EXPECT_EQ(env->dialogue->updates, dialogue);
+
+    // A fade state past the table logs every frame and keeps the music going.
+    LogCapture log;
+    env->fadeState = 9;
+    env->SetAreaMusic(0);
+    env->Update();
+    EXPECT_TRUE(log.Contains("what fade state do you think you are in? 9?"));
+    // Silence during a jingle ends it on that frame's music step.
+    EXPECT_EQ(music.fades, (std::vector<int32_t>{10, 30, 0}));
+}
+
+TEST_F(EnvBaseTest, TheTintStepsEachFrameAndStaysWhereItEnds) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->screenEffects.StartTint(0x000000, 31, 31);
+    for (int i = 0; i < 30; ++i) env->Update();
+    EXPECT_EQ(env->screenEffects.alpha, 30);
+    env->Update();
+    EXPECT_EQ(env->screenEffects.alpha, 31);
+    EXPECT_EQ(env->screenEffects.step, 0);
+    EXPECT_EQ(env->screenEffects.drawnColour, 0u);
+    env->Update();
+    EXPECT_EQ(env->screenEffects.alpha, 31);
+}
+
+TEST_F(EnvBaseTest, WaterGoesToTheKindsOfTheMaskAndFadingLayersTakeTheLine) {
+    ASSERT_TRUE(Build());
+    GameLayer* front = env->LayerAt(0);
+    GameLayer* back = env->LayerAt(2);
+    back->distanceFade = 1;
+    back->fadeTarget = 20;
+    back->alpha = 3;
+    {
+        LogCapture log;
+        env->SetWaterEffect(2, 99 * kPx, 40 * kPx, 0x80 | 1u << EnvBase::kKind_Playfield);
+        EXPECT_TRUE(log.Contains(" Turing -= ON =- water for layer type:0  Layer Index:1"));
+        EXPECT_TRUE(log.Contains(" Turing -= OFF =- water for layer type:4  Layer Index:2"));
+    }
+    ASSERT_TRUE(front->ripple);
+    EXPECT_EQ(front->ripple->amount, 2);
+    EXPECT_EQ(front->ripple->wave.start, 100 * kPx);
+    EXPECT_EQ(front->ripple->wave.end, 140 * kPx);
+    EXPECT_EQ(front->ripple->rateX, GameLayer::kRippleRateX);
+    EXPECT_EQ(front->ripple->rateY, 0);
+    EXPECT_FALSE(back->ripple);
+    EXPECT_EQ(back->fadeThreshold, 100 * kPx);
+    EXPECT_EQ(back->alpha, 20u);
+
+    // The next call turns the playfields' water off and the background's on.
+    env->SetWaterEffect(1, 9 * kPx, 8 * kPx, 1u << EnvBase::kKind_Background);
+    EXPECT_EQ(front->ripple->amount, 0);
+    EXPECT_FALSE(front->ripple->wave.enabled);
+    ASSERT_TRUE(back->ripple);
+    EXPECT_TRUE(back->ripple->wave.enabled);
+    EXPECT_EQ(back->fadeThreshold, 10 * kPx);
+
+    // A line of exactly 1 px leaves the fading layers alone.
+    back->alpha = 7;
+    env->SetWaterEffect(1, 0, 8 * kPx, 0);
+    EXPECT_EQ(back->fadeThreshold, 10 * kPx);
+    EXPECT_EQ(back->alpha, 7u);
+    env->SetLayerAlpha(50 * kPx);
+    EXPECT_EQ(back->fadeThreshold, 50 * kPx);
+    EXPECT_EQ(back->alpha, 20u);
+    EXPECT_EQ(front->fadeThreshold, GameLayer::kDefaultFadeThreshold); // not a fading layer
+}
+
+TEST_F(EnvBaseTest, GuiEventsAnswerAnOpenShopAndReachTheDialogue) {
+    ASSERT_TRUE(Build());
+    auto recorder = std::make_unique<ButtonRecorder>(env.get());
+    ButtonRecorder* dialogue = recorder.get();
+    env->dialogue = std::move(recorder);
+    EXPECT_EQ(GuiManager::Current(), &env->gui);
+
+    env->OnGuiEvent(Shop::kBuyId); // no shop
+    env->shop = std::make_unique<Shop>();
+    env->OnGuiEvent(Shop::kBuyId); // a closed shop hears nothing
+    EXPECT_EQ(env->shop->answer, 0u);
+    env->shop->open = 1;
+    env->gui.Post(Shop::kLeaveId); // through the manager's callback
+    EXPECT_EQ(env->shop->answer, Shop::kLeaveId);
+    env->gui.Post(1001);
+    EXPECT_EQ(env->shop->answer, Shop::kLeaveId);
+    EXPECT_EQ(dialogue->ids, (std::vector<uint32_t>{777, 777, 778, 1001}));
+
+    RunFades();
+    const uint32_t updates = env->shop->updates;
+    env->Update();
+    EXPECT_EQ(env->shop->updates, updates + 1);
+    LogCapture log;
+    env.reset();
+    EXPECT_TRUE(log.Contains("deleting Shop"));
+    EXPECT_EQ(GuiManager::Current(), nullptr);
+}
+
+TEST_F(EnvBaseTest, TheBannerShowsInTheLevelsGuiForAHundredFrames) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->ShowBanner("Gave the EGG!");
+    ASSERT_NE(env->gui.Find(AchievementPopup::kTextId), nullptr);
+    EXPECT_EQ(env->gui.Find(AchievementPopup::kTextId)->content, "Gave the EGG!");
+    for (int i = 0; i < 50; ++i) env->Update();
+    env->ShowBanner("Gave the PUPPY!"); // the text changes, the frames run on
+    EXPECT_EQ(env->gui.Find(AchievementPopup::kTextId)->content, "Gave the PUPPY!");
+    EXPECT_EQ(env->banner->framesLeft, 50);
+    for (int i = 0; i < 50; ++i) env->Update();
+    EXPECT_NE(env->gui.Find(AchievementPopup::kImageId), nullptr);
+    env->Update();
+    EXPECT_EQ(env->gui.Find(AchievementPopup::kTextId), nullptr);
+    EXPECT_EQ(env->gui.Find(AchievementPopup::kImageId), nullptr);
+}
+
+TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    env->countdown = std::make_unique<CountdownTimer>(3, 170 * kPx, 15 * kPx);
+    env->Update();
+    EXPECT_EQ(env->countdown->framesLeft, 2u);
+    flags.pauseMode = 1;
+    env->Update();
+    EXPECT_EQ(env->countdown->framesLeft, 2u);
+    flags.pauseMode = 0;
+    for (int i = 0; i < 4; ++i) env->Update();
+    EXPECT_EQ(env->countdown->framesLeft, 0u);
+}
+
+TEST_F(EnvBaseTest, ObjectFilesAndScenePalettesArePreloaded) {
+    const struct {
+        uint32_t type;
+        uint32_t count;
+        const char* first;
+    } cases[] = {{8, 4, "grimlet.anm"},      {21, 1, "bat.anm"},
+                 {34, 1, "scarecrow.anm"},   {36, 1, "scarecrow.anm"},
+                 {90, 1, "chest_large.anm"}, {158, 1, "heart_holder.anm"},
+                 {29, 0, nullptr},           {0, 0, nullptr},
+                 {228, 0, nullptr}};
+    for (const auto& c : cases) {
+        const char* names[EnvBase::kObjectAssetSlots];
+        EXPECT_EQ(EnvBase::ObjectAssetNames(c.type, names), c.count) << c.type;
+        if (c.first) {
+            EXPECT_STREQ(names[0], c.first) << c.type;
+        }
+        for (uint32_t i = c.count; i < EnvBase::kObjectAssetSlots; ++i) EXPECT_EQ(names[i], nullptr);
+        // Every file the table names is one the game knows.
+        for (uint32_t i = 0; i < c.count; ++i) EXPECT_GT(AssetNameTable::Find(names[i]), 0) << names[i];
+    }
+
+    // The three bat records read "bat.anm"; one common file is there too.
+    Add("bat.anm", {1, 2, 3});
+    Add("key.anm", {1});
+    const std::vector<uint8_t> palettes(1024, 0x11);
+    Add("hud_pal.scn", qzSceneWriter(palettes).Write());
+    Add("white.scn", qzSceneWriter(palettes).Write());
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(env->preloadReads, 4u);
+    EXPECT_NE(env->hudPalette, nullptr);
+    EXPECT_NE(env->whitePalette, nullptr);
+    EXPECT_EQ(env->hudPaletteScene.Handle() != nullptr, true);
+    EXPECT_EQ(EnvBase::PreloadScenePalettes(), 2u);
+}
+
+TEST_F(EnvBaseTest, TheBossAndThePropAreBuiltAtLoadOnAnyLayerAndScarecrowsTouchTheirSheet) {
+    static std::vector<uint32_t> built;
+    built.clear();
+    const EntityConstructor record = [](const EntityConstructArgs& args) -> GameEntity* {
+        built.push_back(args.record.type);
+        EXPECT_EQ(args.spawn, nullptr);
+        return new GameEntity(args.environment, args.layer);
+    };
+    EntityFactory::Register("BossShip", record);
+    EntityFactory::Register("InteractiveProp", record);
+    EntityFactory::Register("Scarecrow", record);
+    Add("scarecrow.anm", {1});
+    LogCapture log;
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(built, (std::vector<uint32_t>{8, 129})); // the scarecrow waits for a spawn
+    const GameLayer* back = env->LayerAt(2);
+    const Entity2D* boss = back->lists[GameLayer::kList_Enemies].head;
+    const Entity2D* prop = back->lists[GameLayer::kList_Scripted].head;
+    ASSERT_TRUE(boss && prop);
+    EXPECT_EQ(boss->position, (FixedVec2{48 * kPx, 30 * kPx}));
+    EXPECT_EQ(static_cast<const GameEntity*>(prop)->objectType, 129u);
+    EXPECT_EQ(back->lists[GameLayer::kList_Npcs].count, 0u); // not the prop's spawned list
+    // The scarecrow on a layer without playfield is logged and spawns nothing, yet its sheet is read
+    // twice: touched, then preloaded.
+    EXPECT_TRUE(log.Contains("WTF!!!! -1 pf????"));
+    EXPECT_TRUE(log.Contains("LAYER: cave_bg1.lyr"));
+    EXPECT_EQ(env->preloadReads, 2u);
+    // Built things stay: the near rectangle does not reach the boss's list.
+    for (int i = 0; i < 3; ++i) env->Update();
+    EXPECT_EQ(back->lists[GameLayer::kList_Enemies].head, boss);
 }
 
 } // namespace

@@ -164,6 +164,28 @@ TEST_F(GameLayerTest, AttachedLayerKeepsItsCentreAcrossScrolls) {
     EXPECT_EQ(back, (FixedVec2{100 * kFixedOne, 50 * kFixedOne}));
 }
 
+TEST_F(GameLayerTest, ABoundedCameraClearsTheLoadValuesByTheRoomsSize) {
+    const struct {
+        bool bounded;
+        int32_t width, height; // 1/16 px
+        float first, second;
+    } cases[] = {
+        {false, 256 * 16, 192 * 16, 112.0f, 32.0f}, {true, 400 * 16, 300 * 16, 0.0f, 32.0f},
+        {true, 256 * 16, 300 * 16, 0.0f, 0.0f},     {true, 256 * 16 + 15, 300 * 16, 0.0f, 0.0f},
+        {true, 257 * 16, 300 * 16, 0.0f, 32.0f},    {true, 400 * 16, 192 * 16 + 8, 0.0f, 0.0f},
+        {true, 255 * 16, 191 * 16, 0.0f, 32.0f},
+    };
+    for (const auto& c : cases) {
+        GameLayer fresh{"test_pf0.lyr", nullptr, false};
+        Camera2D camera;
+        camera.clampEnabled = c.bounded ? 1 : 0;
+        camera.bounds = Rect{0, 0, c.width * 256, c.height * 256};
+        fresh.UpdateCamera(camera);
+        EXPECT_EQ(fresh.tileLayer.loadValues[0], c.first) << c.width << "x" << c.height;
+        EXPECT_EQ(fresh.tileLayer.loadValues[1], c.second) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(GameLayerTest, AlphaTweenRunsBothWaysAndSetsReady) {
     Camera2D camera;
     layer.StartAlphaTween(31 * kFixedOne, kFixedOne); // already there: stays off

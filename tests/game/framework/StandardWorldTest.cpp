@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -153,9 +154,13 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     EXPECT_EQ(world->flags.pauseMode, 2);
     EXPECT_EQ(world->pauseMenu.opens, 1u);
     EXPECT_EQ(world->pauseSounds, 1u);
-    const uint32_t frames = world->Env()->frameCounter, draws = world->Env()->drawCount;
+    const uint32_t layerFrames = world->Env()->letterbox.updates, draws = world->Env()->drawCount;
+    const uint32_t played = GameData::Get().PlayTime();
     world->Update();
-    EXPECT_EQ(world->Env()->frameCounter, frames); // the level waits
+    // The level waits and the play time stands; only the pause icon and the HUD's child run.
+    EXPECT_EQ(world->Env()->letterbox.updates, layerFrames);
+    EXPECT_EQ(GameData::Get().PlayTime(), played);
+    EXPECT_EQ(world->Env()->topHud.childUpdates, 1u);
     EXPECT_EQ(world->Env()->drawCount, draws);
     EXPECT_GT(world->pauseMenu.updates, 0u);
 
@@ -172,6 +177,31 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     EXPECT_EQ(world->subscreen.opens, 1u);
     world->Update();
     EXPECT_GT(world->subscreen.draws, 0u);
+}
+
+TEST_F(StandardWorldTest, ThePlayerWearsTheSlotsCostumeAndHerHumanFormOnlyWhenSheIsInIt) {
+    AddScene("cave0_0.scn");
+    const struct {
+        uint32_t word;
+        uint8_t form;
+        uint8_t manager, human;
+    } cases[] = {{1, 0, 1, 1}, {1, 2, 1, 0}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SetArea(23, 255);
+        std::memcpy(GameData::Get().Block() + GameData::kCostumeOffset + 80 * GameData::Get().CurrentSlot(),
+                    &c.word, 4);
+        PlayerLiveForm = PlayerTargetForm = c.form;
+        world = std::make_unique<StandardWorld>(23);
+        ASSERT_TRUE(world->Env()->Built());
+        EXPECT_EQ(world->subscreen.costume, c.word) << int(c.form);
+        EXPECT_EQ(world->Env()->player->costume, c.manager) << int(c.form);
+        ASSERT_NE(world->Env()->player->form, nullptr);
+        // Another form keeps the choice in the manager until she is human again.
+        if (c.form == 0)
+            EXPECT_EQ(PlayerFormManager::Factory().Costume(*world->Env()->player->form), c.human);
+        world.reset();
+    }
+    PlayerLiveForm = PlayerTargetForm = 0;
 }
 
 TEST_F(StandardWorldTest, SuspendedWorldsDrawButDoNotRun) {

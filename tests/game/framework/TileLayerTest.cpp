@@ -206,6 +206,19 @@ TEST_F(TileLayerTest, TransparentMetatileGoesToTheBlendedItem) {
     EXPECT_FLOAT_EQ(m_batch->TransformRecord(opaque.parentTransform).e[0], 0.25f / 128.0f);
 }
 
+TEST_F(TileLayerTest, ABlendedLayerQueuesItsOpaqueTilesAsTranslucent) {
+    qzLayerWriter writer(1, 1);
+    qzLayerWriter::Block block{};
+    block[0] = writer.Word(2, 0);
+    writer.AddBlock(block);
+    TileLayer& layer = Layer(writer);
+    layer.blend[0] = 2;
+    layer.SetView(FixedMat22::kIdentity, FixedVec2{}, 0);
+    layer.Draw(5, 31);
+    EXPECT_EQ(layer.OpaqueQuads(), 1u);
+    EXPECT_EQ(m_batch->ItemRecord(0).flags, BatchItem::kFlag_Textured | BatchItem::kFlag_Translucent);
+}
+
 TEST_F(TileLayerTest, OneBudgetedRebuildPerTick) {
     qzLayerWriter writerA(2, 2), writerB(2, 2);
     TileLayer& a = Layer(writerA);
