@@ -197,8 +197,9 @@ TEST_F(StandardWorldTest, ThePlayerWearsTheSlotsCostumeAndHerHumanFormOnlyWhenSh
         EXPECT_EQ(world->Env()->player->costume, c.manager) << int(c.form);
         ASSERT_NE(world->Env()->player->form, nullptr);
         // Another form keeps the choice in the manager until she is human again.
-        if (c.form == 0)
+        if (c.form == 0) {
             EXPECT_EQ(PlayerFormManager::Factory().Costume(*world->Env()->player->form), c.human);
+        }
         world.reset();
     }
     PlayerLiveForm = PlayerTargetForm = 0;
