@@ -16,7 +16,7 @@ class EntityLayer;
 class GameEntity;
 class EntityList2D;
 class LevelObjectSpawn;
-class ScenePaletteNode;
+struct ScenePaletteNode;
 struct RoomFlag;
 
 // The effect shown while an entity comes into being, and the hit sparks of a hair whip. Their classes
