@@ -1,7 +1,8 @@
 // Puts arbitrary bytes in the user folder as save slot 0 and starts the game's side of it: the load
-// with its checks, the progress, the achievement records and the settings record. Whatever the file
-// holds, the progress that comes out carries its own checksum, every percent lies in 0..100 and every
-// pad code names a button or none.
+// with its checks, the progress, the achievement records and the settings record, then the level world
+// of slot 0 as the title starts it. Whatever the file holds, the progress that comes out carries its own
+// checksum, every percent lies in 0..100, every pad code names a button or none, and slot 0 reaches the
+// test level, which runs a few ticks.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,25 +13,44 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
+#include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
 #include "engine/input/qzInputMap.h"
+#include "engine/render/qzGpuReleaseList.h"
 #include "engine/platform/ScanSaveSlotsJob.h"
 #include "engine/platform/qzProfile.h"
 #include "game/framework/AchievementTable.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameSettingsManager.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/SaveGame.h"
+#include "game/framework/ScenePaletteNode.h"
+#include "game/framework/ScreenFade.h"
+#include "game/framework/SpriteSheetNode.h"
+#include "game/framework/StandardWorld.h"
+#include "game/framework/TitleStandIn.h"
 #include "sys/os/os.h"
+#include "tools/qzDemoLevel.h"
 #include "tools/qzSaveFileWriter.h"
 
 namespace {
 
 void Quiet(const char*) {}
 
-// A user folder of this process's own under /tmp.
+// The test level's files, held for the process.
+qzResourceManager* LevelResources() {
+    static qzResourceManager manager;
+    static auto files = demo_level::Files();
+    for (auto& [name, bytes] : files) manager.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
+    return &manager;
+}
+
+// A user folder of this process's own under /tmp, and the level's files.
 bool Prepare() {
     qzSetPrintHook(&Quiet);
     const std::string home = "/tmp/qzfuzz_savegame_" + std::to_string(getpid());
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    qzServices::Set(qzServices::kSlot_ResourceManager, LevelResources());
     return sys::CreateDirectories(sys::UserFolder().c_str());
 }
 
@@ -69,6 +89,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SaveGame::Data()->settingsPresent)
         for (uint32_t code : SaveGame::Data()->controls)
             if (code > qzInputMap::kUnmappedButton) std::abort();
+
+    // The title's start of slot 0: an edited level or room falls back, the level is built and runs.
+    TitleStandIn::StartSlot0();
+    GameStateStack::Get().Reset();
+    ScreenFade::Get().Reset();
+    {
+        StandardWorld world(TitleStandIn::kFirstLevelState);
+        if (!world.Env()->Built()) std::abort();
+        for (int tick = 0; tick < 10; ++tick) world.Update();
+    }
+    GameStateStack::Get().Reset();
+    ScenePaletteNode::ClearCache();
+    SpriteSheetNode::ReleaseSpriteIndexBuffer();
+    // The level's textures go with the releases a frame would run.
+    for (uint32_t i = 0; i < 2; ++i) {
+        qzGpuReleaseList::Get(i).Run();
+        qzGpuReleaseList::Get(i).Rewind();
+    }
 
     SaveGame::Shutdown();
     AchievementTable::Shutdown();

@@ -136,3 +136,27 @@ void CompleteAchievement(uint32_t id) {
     }
     AwardAchievement(id);
 }
+
+namespace {
+struct KillGoal {
+    uint32_t id;
+    uint32_t target;
+    float percentPerKill;
+};
+constexpr KillGoal kKillGoals[] = {{13, 100, 1.0f}, {16, 50, 2.0f}};
+constexpr uint32_t kLightningKills = 16;
+} // namespace
+
+void CountKillTowardAchievement(uint32_t id) {
+    const KillGoal* goal = nullptr;
+    for (const KillGoal& g : kKillGoals)
+        if (g.id == id) goal = &g;
+    AchievementRecord* record = GetAchievementRecord(id);
+    if (!goal || !record || (record->flags & AchievementRecord::kFlag_Completed)) return;
+    // A stored count may be anything: it never passes the goal.
+    const uint32_t count = record->progress[0] >= goal->target - 1 ? goal->target : record->progress[0] + 1;
+    record->progress[0] = count;
+    record->percent = float(count) * goal->percentPerKill;
+    if (id == kLightningKills) qzPrintf("Lightning Killed %d\n", int(count));
+    if (count == goal->target) CompleteAchievement(id);
+}

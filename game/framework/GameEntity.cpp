@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/qzLog.h"
+#include "game/framework/AchievementTable.h"
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/Camera2D.h"
 #include "game/framework/EntityEnvironment.h"
@@ -33,6 +34,9 @@ constexpr uint32_t kClassFloor = 6;
 constexpr size_t kHealthOffset = 224;
 constexpr size_t kMagicOffset = 227;
 constexpr Fixed kOffscreenInset = 28672;
+// Achievements counting kills.
+constexpr uint32_t kStomps = 13;
+constexpr uint32_t kLightningKills = 16;
 
 SpriteGraphic* Graphic(SpriteGraphicBase* sprite) {
     return dynamic_cast<SpriteGraphic*>(sprite);
@@ -495,7 +499,11 @@ void GameEntity::TakeHit(AttackRecord& record) {
         if (turnOnHit & 2) SetFlipX(record.source.x < position.x);
         const bool counted = (record.kind == AttackRecord::kKind_Elephant && damage == 3) ||
                              record.kind == AttackRecord::kKind_Lightning;
-        if (counted && s_onCountedKill) s_onCountedKill(*this, record);
+        if (counted) {
+            CountKillTowardAchievement(record.kind == AttackRecord::kKind_Lightning ? kLightningKills
+                                                                                    : kStomps);
+            if (s_onCountedKill) s_onCountedKill(*this, record);
+        }
         OnKilled(record);
         velocity = FixedVec2{};
         acceleration = FixedVec2{};

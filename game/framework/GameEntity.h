@@ -16,7 +16,7 @@ class EntityLayer;
 class GameEntity;
 class EntityList2D;
 class LevelObjectSpawn;
-class ScenePaletteNode;
+struct ScenePaletteNode;
 struct RoomFlag;
 
 // The effect shown while an entity comes into being, and the hit sparks of a hair whip. Their classes
@@ -174,8 +174,8 @@ public:
     static GameEntity* (*s_createDrop)(GameEntity& owner, const DropChoice& choice);
     // The burn effect's factory; none: skipped.
     static Entity2D* (*s_createBurnEffect)(GameEntity& owner);
-    // Told of kills that count toward an achievement (an elephant stomp of damage 3, lightning); the
-    // progress records install it.
+    // Told of kills that count toward an achievement (an elephant stomp of damage 3, lightning), after
+    // the achievement's count has taken them.
     static void (*s_onCountedKill)(GameEntity& victim, const AttackRecord& record);
     // The slash impact chain's factory; none: no impacts.
     static SlashImpactChain* (*s_createSlashImpacts)(GameEntity& owner);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/text/TextSubstitution.h"
+
 class qzInputMap;
 
 class GameSettingsManager {
@@ -12,6 +14,7 @@ public:
     static constexpr uint32_t kBindableCount = 13;
     static constexpr uint32_t kRows = 4;
     static constexpr uint32_t kRecordSize = 128;
+    static constexpr uint32_t kSubstitutionCapacity = 64;
     // Input-map actions of the bindable actions, the four directions first.
     static constexpr uint8_t kBindableActions[kBindableCount] = {12, 4, 8, 10, 0, 1, 2, 3, 5, 6, 7, 9, 11};
 
@@ -43,6 +46,8 @@ public:
     uint32_t defaultPadCodes[kBindableCount] = {};
     uint8_t keys[kBindableCount] = {};
     uint8_t defaultKeys[kBindableCount] = {};
+    // Bar-delimited tokens for texts, 64 at most; empty until a caller fills it, and kept by Init.
+    TextSubstitution substitution{kSubstitutionCapacity};
 
 private:
     // The first player's input map; none without an engine.

@@ -12,9 +12,12 @@ constexpr const char* kBurnPalette = "master_global_palette_1.scn";
 }
 
 ParticleEmitter::ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count,
-                                 Fixed layerPriority)
-    : Q2dEntityEmitter(scene, animationName, count) {
+                                 Fixed layerPriority, EntityLayer* layer)
+    : Q2dEntityEmitter(scene, animationName, count), layer(layer) {
     objectType = kObjectType;
+    contactAttack.flags = 1;
+    contactAttack.attackId = AttackRecord::NextId();
+    proxyAttacker = std::make_unique<GameEntity>(nullptr, layer);
     flags &= ~kFlag_Persistent;
     selfDelete = 1;
     const int32_t drawDepth = -int32_t(depthBias) - layerPriority / kFixedOne;
@@ -25,6 +28,25 @@ ParticleEmitter::ParticleEmitter(Scene2D* scene, const char* animationName, uint
 
 void ParticleEmitter::UpdateState() {
     if (tileCollision && layer) CollideWithTiles(0xC0, layer->GetCollisionLayer());
+}
+
+void ParticleEmitter::Draw(const FixedVec2& camera) {
+    if (!particles) return;
+    if (layer) {
+        const FixedVec2 scale = layer->GetParallaxScale();
+        particles->scaleBox[0] = particles->scaleBox[2] = scale.x;
+        particles->scaleBox[1] = particles->scaleBox[3] = scale.y;
+    }
+    if (!visible) return;
+    // The set draws at its particles' positions minus the camera it is given: shifted by where the
+    // layer puts the emitter, they gather around its screen position.
+    FixedVec2 shifted = camera;
+    if (layer) {
+        const FixedVec2 placed = layer->LayerToScreen(position, camera);
+        shifted = FixedVec2{FixedWrapAdd(camera.x, FixedWrapSub(position.x, placed.x)),
+                            FixedWrapAdd(camera.y, FixedWrapSub(position.y, placed.y))};
+    }
+    particles->Draw(shifted);
 }
 
 void ParticleEmitter::CollideWithEntity(GameEntity& entity, uint32_t n) {
@@ -69,10 +91,10 @@ bool ParticleEmitter::OnParticleHitTile(Particle2D& particle) {
 }
 
 ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
-                                  const FixedVec2& velocity, const TileBody& hurtBox) {
+                                  const FixedVec2& velocity, const TileBody& hurtBox, EntityLayer* layer) {
     constexpr int32_t kInset = 5;
     const char* name = GameRand() % 4 == 0 ? "flames.anm" : "smoke.anm";
-    auto* emitter = new ParticleEmitter(scene, name, 12, layerPriority);
+    auto* emitter = new ParticleEmitter(scene, name, 12, layerPriority, layer);
     Particles2D& set = *emitter->particles;
     ScenePaletteNode* palette = nullptr;
     if (AcquirePaletteByName(palette, kBurnPalette)) {
@@ -105,7 +127,5 @@ Entity2D* CreateBurnEffectFor(GameEntity& owner) {
     CollisionBox hurt;
     owner.GetCollisionBox(hurt, 1);
     const Fixed priority = owner.layer ? owner.layer->GetLayerDepth() : 0;
-    ParticleEmitter* emitter = CreateBurnEffect(owner.scene, priority, owner.position, owner.velocity, hurt);
-    emitter->layer = owner.layer;
-    return emitter;
+    return CreateBurnEffect(owner.scene, priority, owner.position, owner.velocity, hurt, owner.layer);
 }

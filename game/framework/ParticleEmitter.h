@@ -1,14 +1,17 @@
 // The base of the game's particle effects in a level: an emitter entity that does not persist, ends by
-// itself once a finite set has finished, and draws at a depth taken from its layer's priority.
+// itself once a finite set has finished, and draws through its layer's parallax at a depth taken from
+// the layer's priority. Particles that hurt attack through a proxy entity with the emitter's own record.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "game/framework/AttackRecord.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/Q2dEntityEmitter.h"
 #include "game/framework/TileBody.h"
 
 class EntityLayer;
-class GameEntity;
 namespace Zd {
 class CollisionLayer;
 }
@@ -19,11 +22,15 @@ public:
     static constexpr int16_t kDefaultDepthBias = 99;
 
     // layerPriority is the layer's priority in Fixed units; the emitter and its particles draw at
-    // -99 - priority / 4096.
-    ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count, Fixed layerPriority);
+    // -99 - priority / 4096. The proxy attacker stands on layer.
+    ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count, Fixed layerPriority,
+                    EntityLayer* layer = nullptr);
 
     // With tile collision on, tests the particles against the layer's tiles of kinds 6 and 7.
     void UpdateState() override;
+    // New particles take the layer's parallax scale; while visible, the particles draw around the
+    // emitter's screen position on its layer (position - camera without a layer).
+    void Draw(const FixedVec2& camera) override;
 
     // Calls OnParticleHitEntity for every live particle whose pixel lies in the entity's box n (edges
     // included).
@@ -35,6 +42,10 @@ public:
     virtual void CollideWithTiles(uint32_t classMask, const Zd::CollisionLayer* collision);
     virtual bool OnParticleHitTile(Particle2D& particle);
 
+    // The attacker and the record of a particle's hit: one id for the emitter's life, so a target's
+    // re-hit guard takes many particles as one swing.
+    std::unique_ptr<GameEntity> proxyAttacker;
+    AttackRecord contactAttack;
     EntityLayer* layer = nullptr;
     uint8_t tileCollision = 0;
     int16_t depthBias = kDefaultDepthBias;
@@ -44,7 +55,8 @@ public:
 // spawned over its hurt box inset by 5 px, in row 12 of the global palette: two particles at once, then
 // the emitter ends by itself. The caller files it into its layer's effect list.
 ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
-                                  const FixedVec2& velocity, const TileBody& hurtBox);
+                                  const FixedVec2& velocity, const TileBody& hurtBox,
+                                  EntityLayer* layer = nullptr);
 // The burn effect of a game entity: at its position and velocity, over its hurt box (box 1), at the depth
 // of its layer. Game entities spawn it through their burn-effect factory.
 Entity2D* CreateBurnEffectFor(GameEntity& owner);

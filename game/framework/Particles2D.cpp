@@ -145,27 +145,32 @@ void Particles2D::Kill(Particle2D& p) {
     ++freeCount;
 }
 
-inline void Particles2D::StepFrameByAge(Particle2D& p) const {
-    // Fewer lifetime frames than animation frames, or no frames, hold frame 0. lifetime / frameCount
-    // by the reciprocal is exact for 16-bit lifetimes; the age's frame is checked against the
-    // current one and the next before dividing.
-    const uint32_t perFrame = uint32_t((uint64_t(p.lifetime) * m_frameReciprocal) >> 32);
+namespace {
+
+// frame = min(age / (lifetime / frameCount), last); fewer lifetime frames than animation frames, or no
+// frames, hold frame 0. lifetime / frameCount by the reciprocal is exact for 16-bit lifetimes; the age's
+// frame is checked against the current one and the next before dividing. The set-wide values come in
+// as arguments: read through the set, every byte store into a record would make them be read again.
+inline void StepFrameByAge(Particle2D& p, uint64_t reciprocal, uint32_t last) {
+    const uint32_t perFrame = uint32_t((uint64_t(p.lifetime) * reciprocal) >> 32);
     if (perFrame == 0) {
         p.frame = 0;
         return;
     }
-    const uint32_t last = frameCount - 1u;
     const uint32_t age = p.age;
     const uint32_t f = p.frame;
-    if (f <= last && f * perFrame <= age) {
-        if (f == last || age < (f + 1) * perFrame) return;
-        if (f + 1 == last || age < (f + 2) * perFrame) {
+    const uint32_t start = f * perFrame;
+    if (f <= last && start <= age) {
+        if (f == last || age < start + perFrame) return;
+        if (f + 1 == last || age < start + 2 * perFrame) {
             p.frame = uint8_t(f + 1);
             return;
         }
     }
     p.frame = uint8_t(std::min<uint32_t>(age / perFrame, last));
 }
+
+} // namespace
 
 inline void Particles2D::StepFrame(Particle2D& p, uint32_t& mode) const {
     switch (mode) {
@@ -217,6 +222,8 @@ template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::
     const uint16_t start = startFade;
     const FixedVec2 emitter = emitterPosition;
     const int64_t nearLimit = killDistance;
+    const uint64_t reciprocal = m_frameReciprocal;
+    const uint32_t last = frameCount - 1u;
     uint32_t freed = 0;
     for (Particle2D *p = particles.data(), *end = p + capacity; p != end; ++p) {
         if (p->lifetime == 0) continue;
@@ -227,7 +234,7 @@ template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::
             continue;
         }
         if (kFrames == kAnim_ByAge)
-            StepFrameByAge(*p);
+            StepFrameByAge(*p, reciprocal, last);
         else if (kFrames != kAnim_Fixed)
             StepFrame(*p, mode);
         if (kMotion) ApplyMotion(*p);

@@ -130,7 +130,6 @@ private:
     template <uint32_t kKill> uint32_t SimulateKill(uint32_t& mode);
     // The frame rule of mode; play-once switches mode to fixed when it ends.
     void StepFrame(Particle2D& p, uint32_t& mode) const;
-    void StepFrameByAge(Particle2D& p) const;
     void DrawParticle(const Particle2D& p, const FixedVec2& camera, const FixedMat22& matrix,
                       int32_t layerKey, uint32_t drawColour, uint32_t alpha);
     const uint16_t* PaletteRowColours() const;

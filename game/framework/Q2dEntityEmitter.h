@@ -20,7 +20,8 @@ public:
     // position, and a finished finite set with self-delete on destroys the emitter.
     void Update() override;
     void Draw(const FixedVec2& camera) override;
-    void DrawPass0(const FixedVec2& camera) override { Draw(camera); }
+    // The set's own draw, whatever a derived emitter's Draw does.
+    void DrawPass0(const FixedVec2& camera) override { Q2dEntityEmitter::Draw(camera); }
     void DrawPass1(const FixedVec2& camera) override;
     int32_t GetDrawPasses() override { return particles ? particles->GetDrawPasses() : -1; }
     void GetBounds(Rect& out) override;

@@ -52,6 +52,13 @@ StandardEnv::StandardEnv(LevelWorldFlags* world) : EnvBase(world) {
     playfieldsAhead = 5;
     GameData& data = GameData::Get();
     GameLocation location = data.Location();
+    // A stored level that names no scene, or a scene with no files, is an edited or stale slot: the
+    // area's start stands in for it, so the game goes on.
+    if (location.levelIndex != 255 && (!LoadLevelByAssetIndex(location.levelIndex) || layers.count == 0)) {
+        qzPrintf("StandardEnv(ERROR) : level index %u gives no level, the start of area %u instead\n",
+                 location.levelIndex, location.stateNumber);
+        location.levelIndex = 255;
+    }
     if (location.levelIndex == 255) {
         const Area* area = AreaStart(location.stateNumber);
         if (area) {
@@ -62,8 +69,6 @@ StandardEnv::StandardEnv(LevelWorldFlags* world) : EnvBase(world) {
         } else {
             qzPrintf("StandardEnv(ERROR) : area %u has no level\n", location.stateNumber);
         }
-    } else {
-        LoadLevelByAssetIndex(location.levelIndex);
     }
     m_built = BuildRoomsAndRegions();
 }

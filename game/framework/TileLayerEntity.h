@@ -7,7 +7,7 @@
 #include "game/framework/LayerEntity2D.h"
 #include "game/framework/TileLayer.h"
 
-class ScenePaletteNode;
+struct ScenePaletteNode;
 
 class TileLayerEntity : public LayerEntity2D {
 public:

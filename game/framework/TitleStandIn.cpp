@@ -10,6 +10,11 @@ void TitleStandIn::Update() {
     GameStateStack& stack = GameStateStack::Get();
     if (m_started || stack.busy) return;
     if (!(GameTick::Get().newlyPressed & kButton_Interact) && m_ticks < kAutoStartTicks) return;
+    stack.Request(GameStateStack::kRequest_ReplaceTop, true, StartSlot0(), true, false);
+    m_started = true;
+}
+
+GameLocation TitleStandIn::StartSlot0() {
     GameData& data = GameData::Get();
     data.SetCurrentSlot(0);
     GameLocation location = data.Location();
@@ -20,6 +25,5 @@ void TitleStandIn::Update() {
     }
     location.stateNumber = kFirstLevelState;
     data.SetLocation(location);
-    stack.Request(GameStateStack::kRequest_ReplaceTop, true, location, true, false);
-    m_started = true;
+    return location;
 }

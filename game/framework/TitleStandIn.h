@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/framework/GameData.h"
 #include "game/framework/MenuEngine.h"
 
 class TitleStandIn : public MenuEngine {
@@ -15,6 +16,10 @@ public:
 
     TitleStandIn() : MenuEngine(3) {}
     void Update() override;
+
+    // Makes slot 0 current and points it at the first level's state; a slot that names no level starts
+    // at the first level's scene. The location the level state is started with.
+    static GameLocation StartSlot0();
 
     bool Started() const { return m_started; }
 

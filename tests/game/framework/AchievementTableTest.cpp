@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/app/DisplaySettings.h"
@@ -203,6 +204,25 @@ TEST(GameSettingsManagerTest, RecordBytesClampAndRepairCodes) {
     EXPECT_EQ(loaded.padCodes[1], 17u);
     EXPECT_EQ(loaded.padCodes[2], loaded.defaultPadCodes[2]);
     EXPECT_FLOAT_EQ(loaded.brightness, 0.0f);
+}
+
+// The settings' token list: texts pass unchanged while it is empty; filled by a caller it replaces its
+// keys, survives Init and takes 64 keys at most.
+TEST(GameSettingsManagerTest, TheTokenListHoldsSixtyFourKeysAndOutlivesInit) {
+    GameSettingsManager& settings = GameSettingsManager::Instance();
+    TextSubstitution& tokens = settings.substitution;
+    tokens.Clear();
+    TextString out;
+    tokens.Substitute(out, "Press |JUMP| to jump");
+    EXPECT_EQ(out, "Press |JUMP| to jump");
+    ASSERT_TRUE(tokens.Set("JUMP", "Space"));
+    settings.Init();
+    tokens.Substitute(out, "Press |JUMP| to jump");
+    EXPECT_EQ(out, "Press Space to jump");
+    for (int i = 1; i < 64; ++i) ASSERT_TRUE(tokens.Set("K" + std::to_string(i), "v")) << i;
+    EXPECT_FALSE(tokens.Set("ONE_TOO_MANY", "v"));
+    EXPECT_EQ(tokens.Count(), 64u);
+    tokens.Clear();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "game/framework/AchievementTable.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameRandom.h"
 #include "game/framework/SpriteGraphic.h"
@@ -110,6 +111,60 @@ TEST_F(GameEntityTest, DamageKillsAtHealthAndDeadEntitiesIgnoreFurtherHits) {
         EXPECT_EQ(counted, k.counted) << k.kind << "/" << k.damage;
     }
     GameEntity::s_onCountedKill = nullptr;
+}
+
+TEST_F(GameEntityTest, StompAndLightningKillsCountTowardTheirAchievementsUpToTheGoal) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        uint16_t damage;
+        uint32_t id, other;
+        uint32_t goal;
+        float percentPerKill;
+    };
+    const Case cases[] = {{"RomperStomper", AttackRecord::kKind_Elephant, 3, 13, 16, 100, 1.0f},
+                          {"MoveOverZeus", AttackRecord::kKind_Lightning, 1, 16, 13, 50, 2.0f}};
+    auto kill = [&](uint32_t kind, uint16_t damage) {
+        auto e = Make(100, 150);
+        e->health = 1;
+        ASSERT_TRUE(e->ReceiveAttack(Whip(*e, kind, damage)));
+        e->ProcessReceivedAttacks();
+    };
+    auto awards = [](const LogCapture& log, const std::string& name) {
+        size_t n = 0;
+        for (const std::string& line : log.Lines())
+            n += line.find("Acquired Achievement " + name + "!") != line.npos;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AchievementTable::Init(nullptr, 0);
+        LogCapture log;
+        kill(AttackRecord::kKind_Elephant, 2);
+        kill(AttackRecord::kKind_EnemyContact, 3);
+        const AchievementRecord& record = *GetAchievementRecord(c.id);
+        EXPECT_EQ(record.progress[0], 0u) << "a light stomp and a contact kill count nothing";
+        for (uint32_t i = 1; i < c.goal; ++i) kill(c.kind, c.damage);
+        EXPECT_EQ(record.progress[0], c.goal - 1);
+        EXPECT_EQ(record.percent, float(c.goal - 1) * c.percentPerKill);
+        EXPECT_EQ(record.flags & AchievementRecord::kFlag_Completed, 0u);
+        EXPECT_EQ(awards(log, c.name), 0u);
+        kill(c.kind, c.damage);
+        kill(c.kind, c.damage);
+        EXPECT_EQ(record.progress[0], c.goal) << "the count stops at the goal";
+        EXPECT_EQ(record.percent, 100.0f);
+        EXPECT_EQ(record.flags & AchievementRecord::kFlag_Completed, 1u);
+        EXPECT_EQ(awards(log, c.name), 1u);
+        EXPECT_EQ(GetAchievementRecord(c.other)->progress[0], 0u);
+        EXPECT_EQ(log.Contains("Lightning Killed 50\n"), c.id == 16);
+    }
+    // A stored count past the goal completes on the next kill instead of running on.
+    AchievementTable::Init(nullptr, 0);
+    GetAchievementRecord(13)->progress[0] = 0xFFFFFFFF;
+    kill(AttackRecord::kKind_Elephant, 3);
+    EXPECT_EQ(GetAchievementRecord(13)->progress[0], 100u);
+    EXPECT_EQ(GetAchievementRecord(13)->flags & AchievementRecord::kFlag_Completed, 1u);
+    AchievementTable::Shutdown();
 }
 
 TEST_F(GameEntityTest, KnockbackTurnsAndDecaysBy409) {

@@ -403,3 +403,91 @@ TEST_F(EmitterTest, ParticlesMeetEntityBoxesEdgesIncludedAndSolidTiles) {
         EXPECT_EQ(set.freeCount, c.hitsTile ? 2 : 1);
     }
 }
+
+namespace {
+
+// A flame-like emitter: a particle that meets an entity hurts it through the proxy, then ends.
+class HurtingEmitter : public ParticleEmitter {
+public:
+    HurtingEmitter(Scene2D* scene, EntityLayer* layer) : ParticleEmitter(scene, "none.anm", 3, 0, layer) {
+        contactAttack.kind = AttackRecord::kKind_Fire;
+        contactAttack.damage = 1;
+    }
+    bool OnParticleHitEntity(GameEntity& entity, Particle2D& particle) override {
+        landed += proxyAttacker->DeliverAttack(entity, contactAttack, true);
+        return ParticleEmitter::OnParticleHitEntity(entity, particle);
+    }
+    int landed = 0;
+};
+
+// Records the camera each draw is given.
+class RecordingSet : public Particles2D {
+public:
+    void Draw(const FixedVec2& camera) override { cameras.push_back(camera); }
+    std::vector<FixedVec2> cameras;
+};
+
+} // namespace
+
+TEST_F(EmitterTest, ParticlesHurtThroughTheProxyAsOneSwingPerEmitter) {
+    entity_test::TestEnv env;
+    entity_test::TestLayer layer;
+    entity_test::BoxEntity target(&env, &layer);
+    target.Place(64, 150);
+    HurtingEmitter emitter(&scene, &layer);
+    ASSERT_NE(emitter.proxyAttacker, nullptr);
+    EXPECT_EQ(emitter.proxyAttacker->layer, &layer);
+    EXPECT_EQ(emitter.proxyAttacker->environment, nullptr);
+    const ParticleEmitter plain(&scene, "none.anm", 1, 0);
+    EXPECT_EQ(plain.contactAttack.flags, 1u);
+    EXPECT_EQ(plain.contactAttack.kind, 0u);
+    EXPECT_EQ(plain.contactAttack.damage, 0);
+    EXPECT_NE(plain.contactAttack.attackId, emitter.contactAttack.attackId) << "each emitter swings its own";
+
+    Particles2D& set = *emitter.particles;
+    for (int i = 0; i < 2; ++i) {
+        set.particles[i].lifetime = 10;
+        set.particles[i].position = {FixedFromInt(62 + 4 * i), FixedFromInt(140 + 5 * i)};
+    }
+    set.freeCount = 1;
+    emitter.CollideWithEntity(target, 1);
+    EXPECT_EQ(emitter.landed, 1) << "the second particle is the same swing";
+    EXPECT_EQ(target.receivedCount, 1);
+    EXPECT_EQ(target.receivedHead->kind, AttackRecord::kKind_Fire);
+    EXPECT_EQ(set.freeCount, 3) << "both particles ended";
+}
+
+TEST_F(EmitterTest, AnEmitterDrawsThroughItsLayersParallaxAndScalesNewParticles) {
+    entity_test::TestLayer layer;
+    layer.parallax = FixedVec2{kFixedHalf, kFixedHalf};
+    ParticleEmitter emitter(&scene, "none.anm", 4, 0, &layer);
+    auto* set = new RecordingSet;
+    emitter.particles.reset(set);
+    set->InitSimulation(4, 0);
+    set->lifetimeMin = set->lifetimeMax = 100;
+    set->rate = kFixedOne;
+    emitter.SetPosition({FixedFromInt(200), FixedFromInt(100)});
+    emitter.Update();
+    ASSERT_EQ(set->LiveCount(), 1);
+    EXPECT_EQ(set->particles[0].scale.x, kFixedOne);
+
+    const FixedVec2 camera{FixedFromInt(100), FixedFromInt(50)};
+    emitter.Draw(camera);
+    // At half scale the emitter sits at (200, 100) * 0.5 - camera * 0.5 = (50, 25) on the screen: the set
+    // is given the camera that puts it there.
+    ASSERT_EQ(set->cameras.size(), 1u);
+    EXPECT_EQ(set->cameras[0], (FixedVec2{FixedFromInt(150), FixedFromInt(75)}));
+    emitter.Update();
+    ASSERT_EQ(set->LiveCount(), 2);
+    EXPECT_EQ(set->particles[0].scale, (FixedVec2{kFixedOne, kFixedOne})) << "older particles keep theirs";
+    EXPECT_EQ(set->particles[1].scale, (FixedVec2{kFixedHalf, kFixedHalf}));
+
+    emitter.DrawPass0(camera);
+    ASSERT_EQ(set->cameras.size(), 2u);
+    EXPECT_EQ(set->cameras[1], camera) << "the plain pass draws at position - camera";
+    emitter.visible = 0;
+    layer.parallax = FixedVec2{kFixedOne, kFixedOne};
+    emitter.Draw(camera);
+    EXPECT_EQ(set->cameras.size(), 2u) << "hidden: nothing drawn";
+    EXPECT_EQ(set->scaleBox[0], kFixedOne) << "the scale still follows the layer";
+}

@@ -17,8 +17,14 @@
 #include "game/framework/AchievementTable.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameSettingsManager.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/ScreenFade.h"
+#include "game/framework/StandardWorld.h"
+#include "game/framework/TitleStandIn.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
+#include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzDemoLevel.h"
 #include "tools/qzSaveFileWriter.h"
 
 namespace {
@@ -169,7 +175,7 @@ TEST_F(SaveGameTest, CorruptAndEditedSaves) {
         {"room 200",
          [&] {
              auto s = source();
-             qzSaveBlockSource::SetLocation(s.progress, 0, 3, 200, 20);
+             qzSaveBlockSource::SetLocation(s.progress, 0, TitleStandIn::kFirstLevel, 200, 20);
              return qzSaveFileWriter::BuildBlock(s);
          },
          kKept, nullptr},
@@ -190,6 +196,8 @@ TEST_F(SaveGameTest, CorruptAndEditedSaves) {
          },
          kKept, nullptr},
     };
+    sprite_test::ResourceService resources;
+    for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SaveGame::Shutdown();
@@ -262,6 +270,18 @@ TEST_F(SaveGameTest, CorruptAndEditedSaves) {
             EXPECT_EQ(GetAchievementRecord(9)->percent, 100.0f);
             EXPECT_EQ(GetAchievementRecord(9)->progress[0], 7u);
         }
+
+        // Whatever slot 0 holds, starting it from the title reaches the test level.
+        GameData::Get().Init();
+        TitleStandIn::StartSlot0();
+        {
+            StandardWorld world(TitleStandIn::kFirstLevelState);
+            EXPECT_TRUE(world.Env()->Built());
+            EXPECT_NE(world.Env()->player, nullptr);
+            EXPECT_EQ(GameData::Get().Location().levelIndex, TitleStandIn::kFirstLevel);
+        }
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
     }
 }
 

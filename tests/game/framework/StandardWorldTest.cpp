@@ -110,6 +110,30 @@ TEST_F(StandardWorldTest, LevelIndexOverridesTheArea) {
     EXPECT_EQ(GameData::Get().Location().room, 0); // the area's room 51 was not applied
 }
 
+TEST_F(StandardWorldTest, AStoredLevelThatGivesNoLevelFallsBackToTheAreasStart) {
+    AddScene("cave0_0.scn");
+    const struct {
+        const char* name;
+        uint8_t level;
+    } cases[] = {{"not a scene", 100},
+                 {"a scene without files", uint8_t(AssetNameTable::Find("lab3_1.scn"))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData::Get().MakeFresh();
+        SetArea(23, c.level);
+        GameLocation l = GameData::Get().Location();
+        l.room = 7;
+        GameData::Get().SetLocation(l);
+        LogCapture log;
+        world = std::make_unique<StandardWorld>(23);
+        EXPECT_TRUE(log.Contains("gives no level, the start of area 23 instead"));
+        ASSERT_TRUE(world->Env()->Built());
+        EXPECT_EQ(GameData::Get().Location().levelIndex, AssetNameTable::Find("cave0_0.scn"));
+        EXPECT_TRUE(log.Contains("room 51 past the 1 doors")) << "the area's room, not the stored one";
+        world.reset();
+    }
+}
+
 TEST_F(StandardWorldTest, BadLocationsAskForTheTitleOnceTheSwitchIsOver) {
     const struct {
         uint8_t area, level;
