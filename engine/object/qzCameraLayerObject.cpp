@@ -1,7 +1,10 @@
 #include "engine/object/qzCameraLayerObject.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzSceneRoot.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"
 
@@ -15,13 +18,60 @@ Quat EulerTurn(const Vec3& a) {
     return Quat::Multiply(z, Quat::Multiply(y, x));
 }
 
+qzEntity* FindEntity(qzGameObject* from, const char* name) {
+    for (qzGameObject* child = from ? from->FirstChild() : nullptr; child; child = child->NextSibling()) {
+        if (child->IsA(qzClassId::qzEntity) && child->GetName() && std::strcmp(child->GetName(), name) == 0)
+            return static_cast<qzEntity*>(child);
+        if (qzEntity* found = FindEntity(child, name)) return found;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void qzCameraLayerObject::ApplyDescriptor(const void* record) {
+    qzWorldObject::ApplyDescriptor(record);
+    const auto r = qzReadRecord<qzCameraLayerObjectRecord>(record);
+    for (uint32_t i = 0; i < kMaxSubObjects; ++i) {
+        memcpy(groups[i].values, r.groups[i].values, sizeof groups[i].values);
+        groups[i].word = r.groups[i].word;
+        const std::string_view name = qzRecordText(r.names[i]);
+        memcpy(subObjectNames[i], name.data(), name.size());
+        subObjectNames[i][name.size()] = '\0';
+    }
+    m_searched = false;
+}
+
+void qzCameraLayerObject::FillDescriptor(void* record) {
+    qzWorldObject::FillDescriptor(record);
+    qzCameraLayerObjectRecord::Group stored[kMaxSubObjects];
+    char names[kMaxSubObjects][64];
+    for (uint32_t i = 0; i < kMaxSubObjects; ++i) {
+        memcpy(stored[i].values, groups[i].values, sizeof stored[i].values);
+        stored[i].word = groups[i].word;
+        qzSetRecordText(names[i], subObjectNames[i]);
+    }
+    qzWriteRecordField(record, offsetof(qzCameraLayerObjectRecord, groups), stored);
+    qzWriteRecordField(record, offsetof(qzCameraLayerObjectRecord, names), names);
+}
+
+void qzCameraLayerObject::FindSubObjects() {
+    m_searched = true;
+    // From the top of the tree the layer object lives in, as the scroller searches.
+    qzGameObject* top = this;
+    while (top->GetParent()) top = top->GetParent();
+    if (GetSceneRoot() && GetSceneRoot()->RootEntity()) top = GetSceneRoot()->RootEntity();
+    for (uint32_t i = 0; i < kMaxSubObjects; ++i)
+        if (!subObjects[i].object && subObjectNames[i][0])
+            subObjects[i].object = FindEntity(top, subObjectNames[i]);
+}
 
 const qzCamera* qzCameraLayerObject::CurrentCamera() const {
     return camera ? camera : &qzDefaultCamera::Get();
 }
 
 void qzCameraLayerObject::Update(float step) {
+    if (!m_searched) FindSubObjects();
     const qzCamera* current = CurrentCamera();
     const float depth = (current->nearDistance + current->farDistance) * 0.5f;
     for (SubObject& sub : subObjects) {

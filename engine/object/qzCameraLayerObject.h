@@ -21,12 +21,27 @@ public:
         float scale = 1.0f; // times the mean of the camera's near and far distances
     };
 
+    // Slot 2: the world object's record, then four parameter groups and four names.
+    void ApplyDescriptor(const void* record) override;
+    // Slot 3: writes them back.
+    void FillDescriptor(void* record) override;
     // Slot 11.
     void Update(float step) override;
 
     SubObject subObjects[kMaxSubObjects];
+    // Each sub-object without an object is the entity of its name, searched once at the first update.
+    char subObjectNames[kMaxSubObjects][65] = {};
+    // The record's parameter groups, kept and written back: what they mean is not known here.
+    struct Group {
+        float values[2] = {};
+        uint32_t word = 0;
+    };
+    Group groups[kMaxSubObjects];
     qzCamera* camera = nullptr; // overrides the default camera
 
 private:
     const qzCamera* CurrentCamera() const;
+    void FindSubObjects();
+
+    bool m_searched = false;
 };

@@ -6,6 +6,8 @@
 #include "engine/object/qzAnimInstance.h"
 #include "engine/object/qzCollisionQuerySet.h"
 #include "engine/object/qzDefenseComponent.h"
+#include "engine/object/qzEffectComponent.h"
+#include "engine/object/qzHitListenerComponent.h"
 #include "engine/object/qzModel.h"
 #include "engine/object/qzPhysicsActor.h"
 #include "engine/object/qzSceneRoot.h"
@@ -58,6 +60,25 @@ qzCombatObject::qzCombatObject() : m_attack(this) {
 
 qzCombatObject::~qzCombatObject() {
     if (m_carried) ReleaseCarried();
+    // Pooled effects go back to their pools before the base would delete them as its own.
+    RemoveEffects(true);
+}
+
+void qzCombatObject::RemoveEffects(bool all) {
+    constexpr uint32_t kLookedAt = 8;
+    qzComponent* found[kLookedAt];
+    for (;;) {
+        const uint32_t count = FindComponents(found, kLookedAt, qzClassId::qzEffectComponent);
+        uint32_t removed = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* effect = static_cast<qzEffectComponent*>(found[i]);
+            if (!all && !effect->IsFinished()) continue;
+            RemoveComponent(effect);
+            ++removed;
+            if (qzEffectComponentPool* pool = effect->GetPool()) pool->Release(effect);
+        }
+        if (!all || removed == 0) return;
+    }
 }
 
 void qzCombatObject::Start() {
@@ -102,7 +123,7 @@ int qzCombatObject::ClassifyHit(const qzHitRecord& hit) {
     return kHit;
 }
 
-void qzCombatObject::ApplyHit(int result, const qzHitRecord& hit, uint32_t) {
+void qzCombatObject::ApplyHit(int result, const qzHitRecord& hit, uint32_t argument) {
     BeforeApply(result, hit);
     switch (result) {
     case kHit:
@@ -148,6 +169,22 @@ void qzCombatObject::ApplyHit(int result, const qzHitRecord& hit, uint32_t) {
     default:
         ApplyOther(result, hit);
         break;
+    }
+    if (m_hitListenerSlot == -2) {
+        m_hitListenerSlot = -1;
+        for (uint32_t i = 0, n = GetSlotCapacity(); i < n; ++i) {
+            qzComponent* c = GetComponentInSlot(i);
+            if (c && c->IsA(qzClassId::qzHitListenerComponent)) {
+                m_hitListenerSlot = int32_t(i);
+                break;
+            }
+        }
+    }
+    if (m_hitListenerSlot >= 0) {
+        // Remembered by slot, so a listener taken off since is not called through a stale pointer.
+        qzComponent* c = GetComponentInSlot(uint32_t(m_hitListenerSlot));
+        if (c && c->IsA(qzClassId::qzHitListenerComponent))
+            static_cast<qzHitListenerComponent*>(c)->OnHit(result, hit, argument);
     }
 }
 
@@ -394,6 +431,7 @@ void qzCombatObject::CheckHoldStun() {
 }
 
 void qzCombatObject::Update(float step) {
+    RemoveEffects(false);
     if (!IsDestroyRequested()) {
         ResolveContactHits();
         ResolveRayHits();

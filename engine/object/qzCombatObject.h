@@ -2,7 +2,8 @@
 // guard time, through its defense volume's history), hit stun that freezes its body and pauses its
 // animation, hold stun through the model's "hold_stun" entry, and hits dealt through an embedded
 // attack component whose query results (a frame late) it resolves into hits on other combat objects.
-// It can carry another combat object as a child.
+// It can carry another combat object as a child. Finished effect components come off it each update
+// (and all of them when it goes); a hit listener component on it is told of every hit it applies.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +133,8 @@ protected:
     // body belongs to none (or to this object).
     int Deliver(const qzQueryHit& hit, const qzCollisionQuery& query);
     void StartStun(float time);
+    // Takes finished effect components off (at most 8 looked at), or every one of them with all.
+    void RemoveEffects(bool all);
 
     qzAttackComponent m_attack;
     qzHitRecord m_outgoing;
@@ -144,4 +147,6 @@ protected:
     uint8_t m_holdApplied = 0;
     qzAnimEntryRef m_carryEntry;
     qzAnimEntryRef m_holdEntry;
+    // The hit listener's component slot: looked up at the first applied hit; -1 none, -2 not yet.
+    int32_t m_hitListenerSlot = -2;
 };

@@ -1,8 +1,10 @@
 #include "engine/object/qzPathCombatObject.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/object/qzAnimInstance.h"
+#include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzKinematicMover.h"
 #include "engine/object/qzLayerTable.h"
 #include "engine/object/qzModel.h"
@@ -13,6 +15,25 @@ qzPathCombatObject::qzPathCombatObject() : m_character(this) {}
 
 qzPathCombatObject::~qzPathCombatObject() {
     RemoveBody();
+}
+
+void qzPathCombatObject::ApplyDescriptor(const void* record) {
+    qzCombatObject::ApplyDescriptor(record);
+    const auto r = qzReadRecord<qzPathCombatObjectRecord>(record);
+    memcpy(storedValues, r.values, sizeof storedValues);
+    contactDamage = r.parameter;
+    storedValue = r.value;
+    memcpy(storedName, r.storedName, sizeof storedName);
+    // The reference is resolved in the record itself, so it is read there and not from the copy.
+    m_pathRecord = qzRecordReference(record, kRecordPathOffset);
+}
+
+void qzPathCombatObject::FillDescriptor(void* record) {
+    qzCombatObject::FillDescriptor(record);
+    qzWriteRecordField(record, offsetof(qzPathCombatObjectRecord, values), storedValues);
+    qzWriteRecordField(record, offsetof(qzPathCombatObjectRecord, parameter), contactDamage);
+    qzWriteRecordField(record, offsetof(qzPathCombatObjectRecord, value), storedValue);
+    qzWriteRecordField(record, offsetof(qzPathCombatObjectRecord, storedName), storedName);
 }
 
 bool qzPathCombatObject::InView(float radius) {

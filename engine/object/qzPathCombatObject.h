@@ -19,6 +19,11 @@ public:
     qzPathCombatObject();
     ~qzPathCombatObject() override;
 
+    // Slot 2: the combat object's record, then the stored values, the contact damage and the path
+    // record reference.
+    void ApplyDescriptor(const void* record) override;
+    // Slot 3: writes the stored values and the contact damage back; the path reference stays as it is.
+    void FillDescriptor(void* record) override;
     // Slot 11.
     void Update(float step) override;
     // Slot 42: no hits.
@@ -29,9 +34,15 @@ public:
 
     qzPhysicsCharacter& Character() { return m_character; }
     uint8_t Countdown() const { return m_countdown; }
+    // The placement file's path record the descriptor names, null for none.
+    const void* PathRecord() const { return m_pathRecord; }
 
     uint8_t streaming = 1; // the body follows the view
     float contactDamage = 0.0f;
+    // Kept from the record and written back; nothing reads them.
+    uint32_t storedValues[4] = {};
+    uint32_t storedValue = 0;
+    char storedName[64] = {};
 
 private:
     // Within radius of the view; out of view without a tester.
@@ -40,4 +51,5 @@ private:
 
     qzPhysicsCharacter m_character;
     uint8_t m_countdown = 0;
+    const void* m_pathRecord = nullptr;
 };

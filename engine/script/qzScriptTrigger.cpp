@@ -29,6 +29,9 @@ template <size_t N> void CopyName(char (&out)[N], const char (&field)[N]) {
 
 } // namespace
 
+static_assert(sizeof(qzScriptTriggerSlot) * qzScriptTrigger::kSlotCount == 64,
+              "the slots fill one cache line");
+
 void qzScriptTrigger::SetHost(const qzScriptTriggerHost* host) {
     g_host = host ? host : &kScriptHost;
 }

@@ -79,6 +79,8 @@ private:
     void Resume(qzScriptTriggerSlot& slot, lua_State* thread, int* result);
     void DestroySelf();
 
+    // What every frame's RunScripts reads, on one cache line of its own: the four slots are 64 bytes.
+    alignas(64) qzScriptTriggerSlot m_slots[kSlotCount];
     uint32_t m_mode = 0;
     char m_enterName[kNameSize] = {};
     char m_exitName[kNameSize] = {};
@@ -87,7 +89,6 @@ private:
     qzResourceHandle* m_exitHandle = nullptr;
     std::string m_exitText;
     bool m_keep = false;
-    qzScriptTriggerSlot m_slots[kSlotCount];
     Vec3 m_boxCentre;
     Vec3 m_boxHalfExtents;
 };

@@ -273,4 +273,72 @@ TEST_F(qzCombatSceneTest, AttackBoxOverTheDefenderHurtsItNextFrameStunsItAndIsNo
     delete body;
 }
 
+TEST_F(qzCombatSceneTest, GrabModeCarriesOneTargetAndGrabOnlyVolumesAreRememberedNotHurt) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        uint8_t targetCarryLimit;
+        bool grabOnly; // the targets' bodies carry the grab-only group bit
+        int hurt;      // how many of the two targets lose 3 health
+        bool carries;  // the attacker ends carrying the one it hurt
+    };
+    const Case cases[] = {
+        {"normal hits both", qzCombatObject::kMode_Normal, 1, false, 2, false},
+        {"grab carries one and stops", qzCombatObject::kMode_Grab, 1, false, 1, true},
+        {"grab past the targets' limit", qzCombatObject::kMode_Grab, 0, false, 0, false},
+        {"grab-only volumes in normal mode", qzCombatObject::kMode_Normal, 1, true, 0, false},
+        {"grab-only volumes in grab mode", qzCombatObject::kMode_Grab, 1, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Declared before the attacker, so the carrier lets go of its target before the target goes.
+        Armed first({1.5f, 0, 0}), second({2.5f, 0, 0});
+        Armed* targets[2] = {&first, &second};
+        for (Armed* t : targets) t->fighter.carryLimit = c.targetCarryLimit;
+        Armed attacker({0, 0, 0});
+        const std::vector<uint8_t> swing = EntryData(AnimNamedBox("attack_collision", 128, 0, 128, 64));
+        attacker.fighter.Attack().frameEntryOverride = swing.data();
+        attacker.fighter.Attack().mask = kDefenseGroup;
+        attacker.fighter.Attack().group = 1;
+        attacker.fighter.mode = c.mode;
+        attacker.fighter.SetOutgoingHit(qzHitRecord(3.0f, 0.5f, 0.0f));
+        const uint32_t id = attacker.fighter.OutgoingHit().id;
+
+        auto frame = [&] {
+            attacker.fighter.Update(kStep);
+            for (Armed* t : targets) {
+                t->fighter.Update(kStep);
+                // A defense volume's own filter has 32 bits; the bit is put on its body directly.
+                if (c.grabOnly)
+                    t->defense->Actor().SetFilter(kDefenseGroup | qzCombatObject::kGrabOnlyGroup, 0);
+            }
+            physics.set.Step(kStep);
+        };
+        frame(); // the swing is queried
+        frame(); // and resolved
+        int hurt = 0;
+        qzCombatObject* hurtOne = nullptr;
+        for (Armed* t : targets) {
+            const float health = t->fighter.health;
+            EXPECT_TRUE(health == 7.0f || health == 10.0f) << health;
+            if (health == 7.0f) {
+                ++hurt;
+                hurtOne = &t->fighter;
+            }
+            // A grab-only volume in normal mode remembers the hit instead, so it is not offered again.
+            if (c.grabOnly && c.mode == qzCombatObject::kMode_Normal) {
+                EXPECT_TRUE(t->defense->FindHit(id));
+            }
+        }
+        EXPECT_EQ(hurt, c.hurt);
+        EXPECT_EQ(attacker.fighter.Carried(), c.carries ? hurtOne : nullptr);
+        EXPECT_EQ(attacker.fighter.CarriedCount(), c.carries ? 1 : 0);
+        if (c.carries && hurtOne) {
+            EXPECT_EQ(hurtOne->GetParent(), &attacker.fighter);
+            EXPECT_EQ(hurtOne->CarriedBy(), &attacker.fighter);
+        }
+        physics.actors.clear();
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzLightVolumeObject.h"
+#include "engine/object/qzPathCombatObject.h"
 #include "engine/object/qzRope.h"
 #include "engine/object/qzScrollerObject.h"
 #include "engine/physics/qzPhysicsWorldSet.h"
@@ -156,6 +157,97 @@ TEST(qzSceneryObjectsFactoryTest, FactoryMakesCombatAndSceneryObjectsFromTheirRe
     EXPECT_EQ(scroller->maximumX, 5.0f);
     EXPECT_EQ(scroller->speed, 2.0f);
     EXPECT_EQ(std::strlen(scroller->movedName), sizeof record.movedName);
+}
+
+TEST(qzSceneryObjectsFactoryTest, PathCombatObjectKeepsItsRecordsValuesAndWritesThemBack) {
+    qzPhysicsCurrent = {};
+    // The record and the path record it refers to, in one buffer as in a loaded file.
+    struct Stored {
+        qzPathCombatObjectRecord record;
+        uint32_t path[4];
+    } stored{};
+    qzPathCombatObjectRecord& record = stored.record;
+    record.object.entity.header.classId = qzClassId::qzPathCombatObject;
+    record.object.entity.rotation[0] = 1.0f;
+    record.object.layerIndex = -1;
+    const uint32_t values[4] = {1, 2, 0xffffffffu, 4};
+    std::memcpy(record.values, values, sizeof values);
+    record.parameter = 12.0f;
+    record.value = 77;
+    std::memset(record.storedName, 'n', sizeof record.storedName); // all 64 bytes, no end
+    ASSERT_TRUE(qzSetRecordReference(&record, kRecordPathOffset, stored.path));
+
+    std::unique_ptr<qzObject> made(qzCreateObject(qzClassId::qzPathCombatObject, nullptr, &record));
+    ASSERT_NE(made, nullptr);
+    auto* object = static_cast<qzPathCombatObject*>(made.get());
+    EXPECT_FLOAT_EQ(object->contactDamage, 12.0f);
+    EXPECT_EQ(object->PathRecord(), stored.path);
+    EXPECT_EQ(object->storedValue, 77u);
+
+    Stored written{};
+    written.record = record;
+    std::memset(&written.record.values, 0, sizeof written.record.values);
+    std::memset(&written.record.storedName, 0, sizeof written.record.storedName);
+    written.record.parameter = 0;
+    written.record.value = 0;
+    object->contactDamage = 8.0f;
+    object->FillDescriptor(&written.record);
+    EXPECT_EQ(std::memcmp(written.record.values, values, sizeof values), 0);
+    EXPECT_FLOAT_EQ(written.record.parameter, 8.0f);
+    EXPECT_EQ(written.record.value, 77u);
+    EXPECT_EQ(std::memcmp(written.record.storedName, record.storedName, sizeof record.storedName), 0);
+
+    // No reference: no path record.
+    qzPathCombatObjectRecord plain = record;
+    ASSERT_TRUE(qzSetRecordReference(&plain, kRecordPathOffset, nullptr));
+    std::unique_ptr<qzObject> other(qzCreateObject(qzClassId::qzPathCombatObject, nullptr, &plain));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(static_cast<qzPathCombatObject*>(other.get())->PathRecord(), nullptr);
+}
+
+TEST(qzSceneryObjectsFactoryTest, CameraLayerObjectFindsItsNamedSubObjectsAndWritesItsRecordBack) {
+    qzCameraLayerObjectRecord record{};
+    record.object.entity.header.classId = qzClassId::qzCameraLayerObject;
+    record.object.entity.rotation[0] = 1.0f;
+    record.object.layerIndex = -1;
+    for (uint32_t i = 0; i < 4; ++i) record.groups[i] = {{float(i), -float(i)}, 0x10u + i};
+    std::strcpy(record.names[0], "sky");
+    std::strcpy(record.names[2], "missing");
+    std::memset(record.names[3], 'm', sizeof record.names[3]); // all 64 bytes, no end
+
+    qzEntity root;
+    auto* holder = new qzEntity;
+    auto* sky = new qzEntity;
+    sky->SetName("sky");
+    holder->AddChild(sky);
+    root.AddChild(holder);
+    auto* layer =
+        static_cast<qzCameraLayerObject*>(qzCreateObject(qzClassId::qzCameraLayerObject, &root, &record));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->subObjects[0].object, nullptr); // searched at the first update, not before
+    qzCamera camera;
+    camera.eye = {5, 6, 7};
+    layer->camera = &camera;
+    layer->Update(0.1f);
+    EXPECT_EQ(layer->subObjects[0].object, sky);
+    EXPECT_EQ(layer->subObjects[1].object, nullptr); // no name
+    EXPECT_EQ(layer->subObjects[2].object, nullptr); // no such entity
+    Vec3 p;
+    sky->GetPosition(&p);
+    EXPECT_EQ(p, camera.eye);
+    EXPECT_EQ(std::strlen(layer->subObjectNames[3]), sizeof record.names[3]);
+
+    qzCameraLayerObjectRecord written{};
+    layer->FillDescriptor(&written);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(written.groups[i].values[0], float(i));
+        EXPECT_EQ(written.groups[i].values[1], -float(i));
+        EXPECT_EQ(written.groups[i].word, 0x10u + i);
+    }
+    EXPECT_STREQ(written.names[0], "sky");
+    EXPECT_STREQ(written.names[2], "missing");
+    EXPECT_EQ(written.names[3][62], 'm');
+    EXPECT_EQ(written.names[3][63], '\0'); // written back cut to the field with its end
 }
 
 } // namespace
