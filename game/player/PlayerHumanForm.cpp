@@ -7,6 +7,7 @@
 #include "game/framework/EntityList2D.h"
 #include "game/framework/GameBits.h"
 #include "game/framework/GameTick.h"
+#include "game/framework/PlayerFormManager.h"
 #include "game/framework/PlayerGlobals.h"
 #include "game/framework/TileCollision.h"
 #include "game/player/HumanStateSound.h"
@@ -164,6 +165,7 @@ void PlayerHumanForm::EnterState() {
     case 10:
     case 11:
         PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
+        if (PlayerFormManager* manager = PlayerFormManager::Live()) manager->StartDeath(state == 10);
         break;
     case 22:
         PlayAnimation(&ClipOf(HumanClip::kCrouch), false);
