@@ -1,6 +1,7 @@
 #include "tools/qzDemoLevel.h"
 
 #include "game/framework/AssetNameTable.h"
+#include "game/framework/GameBits.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -30,12 +31,15 @@ std::vector<uint8_t> TileSet() {
     const uint32_t diagonal = tile([](uint32_t x, uint32_t y) { return x + y >= 7 ? 2 : 0; });
     const uint32_t plank = tile([](uint32_t, uint32_t y) { return y < 3 ? 6 : 0; });
     const uint32_t water = tile([](uint32_t x, uint32_t y) { return (x + 2 * y) % 6 ? 7 : 8; });
+    const uint32_t spike =
+        tile([](uint32_t x, uint32_t y) { return y >= 4 + (x % 4 < 2 ? x % 4 : 3 - x % 4) * 2 ? 1 : 0; });
     writer.AddMetatile(blank, blank, blank, blank);
     writer.AddMetatile(ground, ground, ground, ground);
     writer.AddMetatile(brick, brick, brick, brick);
     writer.AddMetatile(blank, diagonal, diagonal, ground); // the slope rises to the right
     writer.AddMetatile(plank, plank, blank, blank);
     writer.AddMetatile(water, water, water, water);
+    writer.AddMetatile(blank, blank, spike, spike);
     return writer.Write();
 }
 
@@ -46,6 +50,9 @@ std::vector<uint8_t> Types() {
     writer.Add(
         {23, 7 | qzTypesetWriter::kFullTile | qzTypesetWriter::Face(2) | qzTypesetWriter::Category(2), {}});
     writer.Add({30, 8 | qzTypesetWriter::kFullTile, {}});
+    // The hazards: open tiles whose flags the heroine's pit and spike checks read.
+    writer.Add({40, kGroundTile_Pit, {}});
+    writer.Add({41, kGroundTile_Spikes, {}});
     return writer.Write();
 }
 
@@ -83,6 +90,11 @@ std::vector<uint8_t> MainLayer() {
     for (int c = 12; c < 16; ++c) paintL(c, kLedgeRow, kLedge, kOneWay);
     for (int row = 0; row < kFloorRow; ++row) paintR(kWallColumn - 16, row, kWall, kSolid);
     paintR(4, kFloorRow - 1, kWaterTile, kWater);
+    paintR(kSpikeColumn - 16, kFloorRow - 1, kSpikeTile, kSpikes);
+    for (int c = kPitColumn - 16; c < kPitColumn - 14; ++c) {
+        for (int row = kFloorRow; row < kPitBottomRow; ++row) paintR(c, row, kEmpty, kOpen);
+        paintR(c, kPitBottomRow, kEmpty, kPit);
+    }
     writer.SetCell(0, 0, writer.AddBlock(left));
     writer.SetCell(1, 0, writer.AddBlock(right));
     // Room 0 is the whole level; rooms 1 and 2 are its halves.

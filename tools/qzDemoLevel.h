@@ -2,7 +2,8 @@
 // ("cave_pf_1.lyr", "cave_pf_1_s1.lyr") over a 4-bit tile set ("cave_pf.ts4") with its palettes
 // ("cave_pf_pal.scn"), and the tile types ("types.typ"). Layer 1 is two blocks wide: a floor on tile
 // rows 12-15 (attributes in the top five bits of each tile word), a wall on column 31, a slope rising to the
-// right at columns 6-9 and a one-way ledge on row 8 at columns 12-15; layer 2 is one block with a floor and a
+// right at columns 6-9 and a one-way ledge on row 8 at columns 12-15, spikes on the floor at column 22 and a
+// pit two tiles deep at columns 25-26 whose bottom tiles mark it; layer 2 is one block with a floor and a
 // ledge. The scene "intro_ambush_0.scn" (the first level a new game starts) lists layer 2 then layer 1,
 // so layer 1 is playfield 1; its rooms are its two halves, door 0 is where the heroine starts, door 1
 // leads to door 2 in the right half and back.
@@ -17,13 +18,24 @@
 namespace demo_level {
 
 // Tile types.
-enum Type : uint8_t { kOpen = 0, kSolid = 1, kSlope = 2, kOneWay = 3, kWater = 4 };
+enum Type : uint8_t { kOpen = 0, kSolid = 1, kSlope = 2, kOneWay = 3, kWater = 4, kPit = 5, kSpikes = 6 };
 // Metatiles of the tile set.
-enum Metatile : uint16_t { kEmpty = 0, kGround = 1, kWall = 2, kSlopeTile = 3, kLedge = 4, kWaterTile = 5 };
+enum Metatile : uint16_t {
+    kEmpty = 0,
+    kGround = 1,
+    kWall = 2,
+    kSlopeTile = 3,
+    kLedge = 4,
+    kWaterTile = 5,
+    kSpikeTile = 6,
+};
 
 constexpr int kFloorRow = 12;
 constexpr int kWallColumn = 31;
 constexpr int kLedgeRow = 8;
+constexpr int kSpikeColumn = 22;
+constexpr int kPitColumn = 25; // and the next
+constexpr int kPitBottomRow = kFloorRow + 2;
 
 constexpr const char* kSceneName = "intro_ambush_0.scn";
 constexpr uint16_t kDoorRoom = 0;

@@ -55,8 +55,19 @@ bool OnGround(const GameEntity& e) {
 class StandInForm : public StandInHeroine {
 public:
     using StandInHeroine::StandInHeroine;
+    // Falling into a pit and dying hand her to the manager, as the human's states do.
+    void EnterState() override {
+        StandInHeroine::EnterState();
+        if ((state == PlayerFormManager::kStatePit || state == PlayerFormManager::kStateDead) &&
+            PlayerFormManager::Live())
+            PlayerFormManager::Live()->StartDeath(state == PlayerFormManager::kStatePit);
+    }
     void Update() override {
-        if (Holding()) return;
+        if (Holding()) {
+            // A state set from outside is still entered once.
+            EnterIfChanged();
+            return;
+        }
         heldOverride = controlEnabled ? -1 : 0;
         StandInHeroine::Update();
     }
@@ -411,7 +422,11 @@ void PlayerFormManager::UpdateDeath() {
         return;
     }
     if (respawning) {
-        host->RestartAtCheckpoint();
+        // The level runs her through its own fade from here: one restart is enough.
+        if (!restartRequested) {
+            restartRequested = 1;
+            host->RestartAtCheckpoint();
+        }
         return;
     }
     form->playing = 1;
@@ -518,6 +533,7 @@ void PlayerFormManager::PlacePlayer(Fixed x, Fixed y) {
     form->position = form->previousPosition = FixedVec2{x, y};
     form->velocity = FixedVec2{};
     phase = kPhase_None;
+    restartRequested = 0;
     Factory().EnterStartState(*this, *form);
     if (form->GetGroundTileFlags(0, -2) == kGroundTile_LedgeLift) form->position.y -= 8 * kPx;
 }

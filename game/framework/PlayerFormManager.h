@@ -172,8 +172,9 @@ public:
     uint8_t savedAlpha = 255; // 0-255
     uint8_t magicTimer = 0;
     uint8_t gameOverRequested = 0;
-    uint8_t costume = 0;  // 0 normal, 1 summer
-    uint32_t updates = 0; // frames run
+    uint8_t restartRequested = 0; // the fall's restart has been asked for; placing her clears it
+    uint8_t costume = 0;          // 0 normal, 1 summer
+    uint32_t updates = 0;         // frames run
     PlayerFormHost* host;
 
 private:

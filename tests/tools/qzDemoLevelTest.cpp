@@ -6,6 +6,7 @@
 
 #include "game/framework/AssetNameTable.h"
 #include "game/framework/CollisionLayer.h"
+#include "game/framework/GameBits.h"
 #include "game/framework/LayerFile.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/TileCollision.h"
@@ -47,7 +48,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 6u);
+    EXPECT_EQ(tiles.MetatileCount(), 7u);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -77,6 +78,25 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     const TileBody onSlope = Fall(probe, 120, 20);
     EXPECT_LT(onSlope.y, floorTop);
     EXPECT_GE(onSlope.y, floorTop - 16);
+
+    // The spikes stand on the floor; a fall into the pit ends two tiles down, on its marked bottom.
+    struct Hazard {
+        int16_t x, restY;
+        uint32_t flags;
+    };
+    const Hazard hazards[] = {
+        {demo_level::kSpikeColumn * 16 + 8, floorTop, kGroundTile_Spikes},
+        {demo_level::kPitColumn * 16 + 8, int16_t((demo_level::kPitBottomRow + 1) * 16 - 1), kGroundTile_Pit},
+        {demo_level::kPitColumn * 16 + 24, int16_t((demo_level::kPitBottomRow + 1) * 16 - 1),
+         kGroundTile_Pit},
+    };
+    for (const Hazard& h : hazards) {
+        const TileBody body = Fall(probe, h.x, 20);
+        EXPECT_EQ(body.y, h.restY) << h.x;
+        const TileType* type = layer.GetTileTypeInfoAt(h.x, body.y - 1);
+        ASSERT_NE(type, nullptr) << h.x;
+        EXPECT_EQ(type->flags, h.flags) << h.x;
+    }
 }
 
 } // namespace

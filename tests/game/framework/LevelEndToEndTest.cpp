@@ -1,6 +1,7 @@
 // The way a new game reaches the first level, driven through the game tick with button words: the
 // title starts the level, the heroine falls onto the floor, walks right and a door takes her to the
 // next room through the fade.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -172,6 +173,47 @@ TEST_F(LevelEndToEndTest, TheSameButtonWordsGiveTheSameStateAfterSixHundredTicks
     EXPECT_NE(first, 0u);
     EXPECT_EQ(first, second);
     std::printf("level state hash after 600 ticks: %08x\n", first);
+}
+
+} // namespace
+
+namespace {
+
+// Past the door the walk goes on to the pit: she falls in, loses two health and comes back at the
+// room's arrival door after the fade.
+TEST_F(LevelEndToEndTest, TheHeroineFallsIntoThePitAndRespawnsAtTheRoomsDoor) {
+    ASSERT_LT(StartLevel(), 200);
+    EnvBase* env = Level();
+    ASSERT_NE(env, nullptr);
+    // Full hearts: the pit costs two and she lives.
+    const uint8_t health = 12;
+    GameData::Get().Block()[GameData::kHealthOffset + GameData::Get().CurrentSlot()] = health;
+    int ticks = 0;
+    // Walk right through door 1 and on, until the pit's restart fades the screen.
+    bool passedDoor = false;
+    Fixed deepest = 0;
+    while (ticks < 1200) {
+        Tick(1.0f);
+        ++ticks;
+        if (env->currentRoom == 2) passedDoor = true;
+        if (passedDoor) deepest = std::max(deepest, env->playerEntity->position.y);
+        if (passedDoor && env->player->phase == PlayerFormManager::kPhase_Death) break;
+    }
+    ASSERT_TRUE(passedDoor);
+    ASSERT_EQ(env->player->phase, PlayerFormManager::kPhase_Death);
+    EXPECT_TRUE(env->player->respawning);
+    EXPECT_EQ(GameData::Get().Health(), health - 2);
+    EXPECT_GT(deepest, kFloorFeet); // down in the pit
+    const Fixed pitLeft = FixedFromInt(demo_level::kPitColumn * 16);
+    EXPECT_GE(env->playerEntity->position.x, pitLeft);
+    // The level's fade takes her back to door 2's point; she lands on the floor there.
+    while (env->fadeState != EnvBase::kFade_InFromBlack && ticks < 1500) Tick(), ++ticks;
+    ASSERT_EQ(env->fadeState, EnvBase::kFade_InFromBlack);
+    EXPECT_EQ(env->player->phase, PlayerFormManager::kPhase_None);
+    EXPECT_EQ(env->playerEntity->position.x, 288 * kPx);
+    EXPECT_EQ(env->currentRoom, 2);
+    while (env->fadeState != EnvBase::kFade_Idle && ticks < 1700) Tick(), ++ticks;
+    EXPECT_EQ(env->playerEntity->position.y, kFloorFeet);
 }
 
 } // namespace
