@@ -16,6 +16,7 @@
 #include "engine/ui/qzUIRoot.h"
 #include "game/framework/EnvBase.h"
 #include "game/framework/GameSoundPlayer.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/GuiFontRegistry.h"
 #include "game/framework/PreloadTable.h"
@@ -81,6 +82,10 @@ void TestWorld::Construct() {
 }
 
 TestWorld::~TestWorld() {
+    // The handheld game runs inside this state: its level goes now, while the engine still releases
+    // what the level drew with, not among the program's last static destructors.
+    GameTick::Get().Reset();
+    GameStateStack::Get().Reset();
     delete m_soundPlayer;
     m_soundPlayer = nullptr;
     ScreenFade::Get().ReleaseQuad();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,8 +213,12 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoTheGame) {
         "DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\"",
         "DemoQuitBox: asks \"Quit the demo?\"",
         "Playing Music 253",
+        // The title hands over to the test level, whose layers load.
+        "Starting State: Area",
+        "level to load is: intro_ambush_",
+        "Loading rects for layer cave_pf_1.lyr",
     };
-    ASSERT_TRUE(program.WaitFor(steps[7])) << program.Text();
+    ASSERT_TRUE(program.WaitFor(steps[std::size(steps) - 1])) << program.Text();
     // Let the pulse's coroutine run a while: a script error would be logged.
     ::usleep(500 * 1000);
     ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
@@ -231,6 +236,9 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoTheGame) {
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    // The main state found its effect banks and the widgets' glyph atlases.
+    EXPECT_EQ(log.find("TestWorld(ERROR)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GuiFontRegistry::AddFont(ERROR)"), std::string::npos) << log;
     // The intro state found its movie in "movies.pak" and played it.
     EXPECT_EQ(log.find("qzMoviePlayer"), std::string::npos) << log;
     EXPECT_EQ(log.find("movie_qz"), std::string::npos) << log;

@@ -295,7 +295,12 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
         EXPECT_TRUE(qzUI::IsInitialised());
         ASSERT_NE(world.SoundPlayer(), nullptr);
         EXPECT_EQ(GameSoundPlayer::Current(), world.SoundPlayer());
+        // The handheld game's first tick makes its state object, which lives as long as this state.
+        world.UpdateState();
+        EXPECT_NE(GameTick::Get().current, nullptr);
     }
+    EXPECT_EQ(GameTick::Get().current, nullptr);
+    EXPECT_EQ(GameStateStack::Get().Count(), 0u);
     EXPECT_FALSE(qzUI::IsInitialised());
     EXPECT_EQ(GameSoundPlayer::Current(), nullptr);
     EXPECT_EQ(scene->GetCamera(), defaultCamera);
