@@ -919,38 +919,28 @@ void EnvBase::SelectRoomAt(bool usePlayer) {
     }
 }
 
-uint8_t EnvBase::FindHorizontalRoomEdge(Fixed x, Fixed y) const {
+uint8_t EnvBase::FindRoomEdge(Fixed x, Fixed y, Fixed dx, Fixed dy) const {
     const RoomRectList* rooms = Rooms(currentPlayfield);
     uint8_t edge = 255;
     if (!rooms || rooms->Count() < 2) return edge;
-    const Fixed d = kEdgeProbe * kPixel;
     for (uint32_t i = 1; i < rooms->Count(); ++i) {
         const LayerRect& r = *rooms->Get(i);
         if (r.Contains(x, y))
             edge = 255;
-        else if (r.Contains(x - d, y))
+        else if (r.Contains(x - dx, y - dy))
             edge = 0;
-        else if (r.Contains(x + d, y))
+        else if (r.Contains(x + dx, y + dy))
             edge = 1;
     }
     return edge;
 }
 
+uint8_t EnvBase::FindHorizontalRoomEdge(Fixed x, Fixed y) const {
+    return FindRoomEdge(x, y, kEdgeProbe * kPixel, 0);
+}
+
 uint8_t EnvBase::FindVerticalRoomEdge(Fixed x, Fixed y) const {
-    const RoomRectList* rooms = Rooms(currentPlayfield);
-    uint8_t edge = 255;
-    if (!rooms || rooms->Count() < 2) return edge;
-    const Fixed d = kEdgeProbe * kPixel;
-    for (uint32_t i = 1; i < rooms->Count(); ++i) {
-        const LayerRect& r = *rooms->Get(i);
-        if (r.Contains(x, y))
-            edge = 255;
-        else if (r.Contains(x, y - d))
-            edge = 0;
-        else if (r.Contains(x, y + d))
-            edge = 1;
-    }
-    return edge;
+    return FindRoomEdge(x, y, 0, kEdgeProbe * kPixel);
 }
 
 Fixed EnvBase::PlayfieldScale(int32_t n) {

@@ -150,6 +150,8 @@ public:
     void SelectRoomAt(bool usePlayer);
     uint8_t FindHorizontalRoomEdge(Fixed x, Fixed y) const;
     uint8_t FindVerticalRoomEdge(Fixed x, Fixed y) const;
+    // The edge a point just outside a room lies beyond, probing by (dx, dy) either way.
+    uint8_t FindRoomEdge(Fixed x, Fixed y, Fixed dx, Fixed dy) const;
     void StartRoomFadeOut();
     void StartFadeInFromBlack();
     void StartFadeInFromWhite();

@@ -90,18 +90,22 @@ bool ParticleEmitter::OnParticleHitTile(Particle2D& particle) {
     return true;
 }
 
+void ParticleEmitter::UsePalette(const char* paletteName, uint8_t row) {
+    ScenePaletteNode* palette = nullptr;
+    if (AcquirePaletteByName(palette, paletteName)) {
+        particles->SetPalette(palette);
+        palette->Drop();
+    }
+    particles->paletteRow = row;
+}
+
 ParticleEmitter* CreateBurnEffect(Scene2D* scene, Fixed layerPriority, const FixedVec2& position,
                                   const FixedVec2& velocity, const TileBody& hurtBox, EntityLayer* layer) {
     constexpr int32_t kInset = 5;
     const char* name = GameRand() % 4 == 0 ? "flames.anm" : "smoke.anm";
     auto* emitter = new ParticleEmitter(scene, name, 12, layerPriority, layer);
     Particles2D& set = *emitter->particles;
-    ScenePaletteNode* palette = nullptr;
-    if (AcquirePaletteByName(palette, kBurnPalette)) {
-        set.SetPalette(palette);
-        palette->Drop();
-    }
-    set.paletteRow = 12;
+    emitter->UsePalette(kBurnPalette, 12);
     emitter->SetPosition(position);
     emitter->velocity = FixedVec2{};
     emitter->acceleration = FixedVec2{};

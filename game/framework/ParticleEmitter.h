@@ -41,6 +41,8 @@ public:
     // points at or left of / above 0 test the empty tile.
     virtual void CollideWithTiles(uint32_t classMask, const Zd::CollisionLayer* collision);
     virtual bool OnParticleHitTile(Particle2D& particle);
+    // The particles draw in row of the named palette (kept as it was when the palette is missing).
+    void UsePalette(const char* paletteName, uint8_t row);
 
     // The attacker and the record of a particle's hit: one id for the emitter's life, so a target's
     // re-hit guard takes many particles as one swing.

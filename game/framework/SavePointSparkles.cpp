@@ -24,12 +24,7 @@ SavePointSparkles::SavePointSparkles(EntityEnvironment* environment, EntityLayer
       environment(environment) {
     this->layer = layer;
     Particles2D& set = *particles;
-    ScenePaletteNode* palette = nullptr;
-    if (AcquirePaletteByName(palette, kPalette)) {
-        set.SetPalette(palette);
-        palette->Drop();
-    }
-    set.paletteRow = kPaletteRow;
+    UsePalette(kPalette, kPaletteRow);
     set.animationMode = Particles2D::kAnim_Random;
     set.emissionMode = Particles2D::kEmit_Frames;
     set.emissionCount = frames;

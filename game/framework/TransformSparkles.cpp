@@ -21,12 +21,7 @@ TransformSparkles::TransformSparkles(Scene2D* scene, EntityLayer* layer, const F
     : ParticleEmitter(scene, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0) {
     this->layer = layer;
     Particles2D& set = *particles;
-    ScenePaletteNode* palette = nullptr;
-    if (AcquirePaletteByName(palette, kPalette)) {
-        set.SetPalette(palette);
-        palette->Drop();
-    }
-    set.paletteRow = kPaletteRow;
+    UsePalette(kPalette, kPaletteRow);
     set.animationMode = Particles2D::kAnim_Random;
     set.emissionMode = Particles2D::kEmit_Continuous;
     set.rate = kFixedHalf;
