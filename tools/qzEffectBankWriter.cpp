@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/particles/qzPropertyRecord.h"
 
 namespace {
@@ -229,10 +230,14 @@ std::vector<uint8_t> WriteEffectBank(const qzEffectBankSource& source) {
         PutU64At(out, header.trackTable + 8 * i, AppendRecord(out, t.tracks));
     }
     for (size_t i = 0; i < source.groups.size(); ++i) {
+        // The description starts from a group's defaults (a scale factor of 1 among them): zeroed
+        // bytes would draw every particle 0 wide.
+        ParticleGroupDesc desc;
+        desc.type = uint32_t(source.groups[i].type);
+        CopyName(desc.textureAName, sizeof desc.textureAName, source.groups[i].textureA);
+        CopyName(desc.textureBName, sizeof desc.textureBName, source.groups[i].textureB);
         qzEffectGroupRecord record = {};
-        record.type = source.groups[i].type;
-        CopyName(record.textureAName, sizeof record.textureAName, source.groups[i].textureA);
-        CopyName(record.textureBName, sizeof record.textureBName, source.groups[i].textureB);
+        std::memcpy(reinterpret_cast<uint8_t*>(&record) + sizeof record.reserved, &desc, sizeof desc);
         PutU64At(out, header.groupTable + 8 * i, AppendRecord(out, record));
     }
     for (size_t i = 0; i < source.effects.size(); ++i) {
