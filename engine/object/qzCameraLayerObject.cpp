@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzEntity.h"
 #include "engine/object/qzSceneRoot.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"
@@ -16,15 +17,6 @@ Quat EulerTurn(const Vec3& a) {
     const Quat y = {0.0f, std::sin(a.y / 2.0f), 0.0f, std::cos(a.y / 2.0f)};
     const Quat z = {0.0f, 0.0f, std::sin(a.z / 2.0f), std::cos(a.z / 2.0f)};
     return Quat::Multiply(z, Quat::Multiply(y, x));
-}
-
-qzEntity* FindEntity(qzGameObject* from, const char* name) {
-    for (qzGameObject* child = from ? from->FirstChild() : nullptr; child; child = child->NextSibling()) {
-        if (child->IsA(qzClassId::qzEntity) && child->GetName() && std::strcmp(child->GetName(), name) == 0)
-            return static_cast<qzEntity*>(child);
-        if (qzEntity* found = FindEntity(child, name)) return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -63,7 +55,7 @@ void qzCameraLayerObject::FindSubObjects() {
     if (GetSceneRoot() && GetSceneRoot()->RootEntity()) top = GetSceneRoot()->RootEntity();
     for (uint32_t i = 0; i < kMaxSubObjects; ++i)
         if (!subObjects[i].object && subObjectNames[i][0])
-            subObjects[i].object = FindEntity(top, subObjectNames[i]);
+            subObjects[i].object = FindEntityByName(top, subObjectNames[i]);
 }
 
 const qzCamera* qzCameraLayerObject::CurrentCamera() const {

@@ -369,3 +369,12 @@ Quat qzEntity::WorldToLocalRotation(const Quat& rotation) const {
         return rotation;
     return Quat::Multiply(Conjugate(parentRotation), rotation);
 }
+
+qzEntity* FindEntityByName(qzGameObject* from, const char* name) {
+    for (qzGameObject* child = from ? from->FirstChild() : nullptr; child; child = child->NextSibling()) {
+        if (child->IsA(qzClassId::qzEntity) && child->GetName() && std::strcmp(child->GetName(), name) == 0)
+            return static_cast<qzEntity*>(child);
+        if (qzEntity* found = FindEntityByName(child, name)) return found;
+    }
+    return nullptr;
+}

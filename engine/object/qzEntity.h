@@ -153,3 +153,6 @@ private:
     bool m_moved = false;
     bool m_updatingComponents = false;
 };
+
+// The first entity named name below from, depth first (from itself is not tested); none without one.
+qzEntity* FindEntityByName(qzGameObject* from, const char* name);

@@ -3,20 +3,8 @@
 #include <cstring>
 
 #include "engine/object/qzDescriptorRecords.h"
+#include "engine/object/qzEntity.h"
 #include "engine/object/qzSceneRoot.h"
-
-namespace {
-
-qzEntity* FindEntity(qzGameObject* from, const char* name) {
-    for (qzGameObject* child = from ? from->FirstChild() : nullptr; child; child = child->NextSibling()) {
-        if (child->IsA(qzClassId::qzEntity) && child->GetName() && std::strcmp(child->GetName(), name) == 0)
-            return static_cast<qzEntity*>(child);
-        if (qzEntity* found = FindEntity(child, name)) return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void qzScrollerObject::ApplyDescriptor(const void* record) {
     qzWorldObject::ApplyDescriptor(record);
@@ -36,7 +24,7 @@ void qzScrollerObject::Update(float step) {
         qzGameObject* top = this;
         while (top->GetParent()) top = top->GetParent();
         if (GetSceneRoot() && GetSceneRoot()->RootEntity()) top = GetSceneRoot()->RootEntity();
-        if (movedName[0]) m_target = FindEntity(top, movedName);
+        if (movedName[0]) m_target = FindEntityByName(top, movedName);
     }
     if (m_target) {
         Vec3 p;

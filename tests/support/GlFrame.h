@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/qzDefaultCamera.h"
+#include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderContext.h"
@@ -159,6 +161,21 @@ public:
     void BeginFrame() {
         device.BeginFrame();
         m_started = true;
+    }
+    // One frame of the render list as the engine makes it: the default camera, the cull, the dynamic
+    // buffers' uploads, every layer recorded and executed at once.
+    void RecordAndExecuteLayers(qzDynamicBufferList& buffers) {
+        qzDefaultCamera::Get().Update(0.0f);
+        qzRenderList::PrepareFrame();
+        qzRenderContext& context = qzRenderContext::Get(device.updateFrameIndex);
+        context.Rewind();
+        context.Reset();
+        buffers.Flip(device.updateFrameIndex);
+        qzRenderList::RecordFrame(context);
+        device.renderFrameIndex = device.updateFrameIndex;
+        context.Execute(device);
+        context.Rewind();
+        context.Reset();
     }
     // Ends the frame BeginFrame began and frees the layers' pools; again does nothing.
     void EndFrame() {

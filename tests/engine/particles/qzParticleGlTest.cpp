@@ -110,18 +110,7 @@ protected:
 
     // The uploads of what was written, every layer recorded, executed, and the back buffer read.
     std::vector<uint32_t> Frame() {
-        qzDefaultCamera::Get().Update(0.0f);
-        qzRenderDevice& device = m_gl.device;
-        qzRenderList::PrepareFrame();
-        qzRenderContext& context = qzRenderContext::Get(device.updateFrameIndex);
-        context.Rewind();
-        context.Reset();
-        m_buffers.Flip(device.updateFrameIndex);
-        qzRenderList::RecordFrame(context);
-        device.renderFrameIndex = device.updateFrameIndex;
-        context.Execute(device);
-        context.Rewind();
-        context.Reset();
+        m_gl.RecordAndExecuteLayers(m_buffers);
         return m_gl.BackBuffer();
     }
 

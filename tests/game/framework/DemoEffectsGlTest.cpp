@@ -133,18 +133,7 @@ protected:
         m_effects.Update(m_manager.get(), kStep, burst);
         m_manager->Update(kStep);
         qzTextureCache::Instance().FinishUploads();
-        qzDefaultCamera::Get().Update(0.0f);
-        qzRenderDevice& device = m_gl.device;
-        qzRenderList::PrepareFrame();
-        qzRenderContext& context = qzRenderContext::Get(device.updateFrameIndex);
-        context.Rewind();
-        context.Reset();
-        m_buffers.Flip(device.updateFrameIndex);
-        qzRenderList::RecordFrame(context);
-        device.renderFrameIndex = device.updateFrameIndex;
-        context.Execute(device);
-        context.Rewind();
-        context.Reset();
+        m_gl.RecordAndExecuteLayers(m_buffers);
         return read ? m_gl.BackBuffer() : std::vector<uint32_t>();
     }
 
