@@ -17,12 +17,11 @@
 #include "engine/resource/qzRelocation.h"
 #include "engine/resource/qzResourceManager.h"
 #include "tools/qzAnimBankWriter.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 struct Blob {
     const uint8_t* start;

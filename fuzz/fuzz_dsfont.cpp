@@ -10,12 +10,11 @@
 
 #include "game/ui/DsFont.h"
 #include "game/ui/FontNode.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 } // namespace
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t g = 0; g < font.GlyphCount() && g < 512; ++g) {
         const DsGlyph glyph = font.GlyphAt(g);
         if (glyph.height == 0) continue;
-        Require(glyph.bitmap >= begin && glyph.bitmap + size_t{glyph.height} * ((glyph.width + 1u) / 2) <= end);
+        Require(glyph.bitmap >= begin &&
+                glyph.bitmap + size_t{glyph.height} * ((glyph.width + 1u) / 2) <= end);
         Require(glyph.atlasLeft >= 0 && glyph.atlasTop >= 0 &&
                 uint32_t(glyph.atlasLeft) + glyph.width <= font.AtlasWidth() &&
                 uint32_t(glyph.atlasTop) + glyph.height <= font.AtlasHeight());

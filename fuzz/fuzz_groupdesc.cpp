@@ -10,12 +10,11 @@
 
 #include "engine/particles/qzGroupEmitter.h"
 #include "engine/render/qzTransformStack.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 void Run(qzGroupEmitter& g) {
     for (int frame = 0; frame < 4; ++frame) {

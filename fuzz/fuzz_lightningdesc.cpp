@@ -19,12 +19,11 @@
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTransformStack.h"
 #include "sys/gpu/FakeDevice.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 qzDynamicBufferList& Buffers() {
     static qzDynamicBufferList list;

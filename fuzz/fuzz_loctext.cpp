@@ -9,17 +9,14 @@
 
 #include "engine/core/qzHash.h"
 #include "game/ui/LocTable.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 bool Inside(const std::vector<uint8_t>& blob, const char* text) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(text), start = reinterpret_cast<uintptr_t>(blob.data());
-    if (at < start || at - start >= blob.size()) return false;
-    return memchr(text, 0, blob.size() - (at - start)) != nullptr;
+    return qzFuzz::InsideText(blob.data(), blob.size(), text);
 }
 
 bool IsPlaceholder(const char* text) {

@@ -8,26 +8,15 @@
 #include <vector>
 
 #include "engine/resource/EngineTextTable.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-struct Buffer {
-    Buffer(const uint8_t* data, size_t size) : words(size / 8 + 1), size(size) {
-        if (size) memcpy(words.data(), data, size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Buffer;
+using qzFuzz::Require;
 
 bool Inside(Buffer& b, const char* text) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(text), start = reinterpret_cast<uintptr_t>(b.data());
-    if (at < start || at - start >= b.size) return false;
-    return memchr(text, 0, b.size - (at - start)) != nullptr;
+    return qzFuzz::InsideText(b.data(), b.size, text);
 }
 
 bool IsPlaceholder(const char* text) {

@@ -9,12 +9,11 @@
 
 #include "engine/text/OutlineLayout.h"
 #include "engine/text/TextTagRegistry.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 struct Metrics : OutlineFontMetrics {
     uint32_t GlyphIndex(uint32_t codePoint) const override { return codePoint % 97; }

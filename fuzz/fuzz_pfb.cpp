@@ -10,12 +10,11 @@
 #include "engine/particles/qzEffectBank.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 bool Inside(const void* p, size_t bytes, const uint8_t* begin, const uint8_t* end) {
     const auto* at = static_cast<const uint8_t*>(p);

@@ -20,12 +20,11 @@
 #include "engine/object/qzTransformComponent.h"
 #include "engine/resource/qzRelocation.h"
 #include "engine/resource/qzResourceManager.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 std::span<const uint8_t> g_file;
 

@@ -21,12 +21,11 @@
 #include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
 #include "tools/qzModelWriter.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 struct FakeRenderer {
     FakeRenderer() {

@@ -9,12 +9,11 @@
 #include "engine/text/GlyphMetrics.h"
 #include "engine/text/TextStream.h"
 #include "engine/text/WrapText.h"
+#include "fuzz/qzFuzzSupport.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) abort();
-}
+using qzFuzz::Require;
 
 bool IsCharacter(uint32_t c) {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
