@@ -12,11 +12,14 @@
 #include "engine/object/qzTransformComponent.h"
 #include "engine/resource/qzEntityTypeDatabase.h"
 #include "engine/resource/qzRelocation.h"
+#include "tests/support/AlignedBlob.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 
 namespace {
+
+using qzTest::AlignedBlob;
 
 namespace id = qzClassId;
 constexpr uint32_t kNone = 0xffffffffu;
@@ -162,15 +165,6 @@ struct HookScope {
     qzFixUpDescriptorFn previous;
 };
 
-struct Blob {
-    explicit Blob(const std::vector<uint8_t>& bytes) : words(bytes.size() / 8 + 1), size(bytes.size()) {
-        memcpy(words.data(), bytes.data(), size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
 TEST(qzFixUpDescriptor, DatabaseRecordsBecomeNamedObjects) {
     HookScope hook;
     qzEntityTypeDatabaseSource source;
@@ -181,7 +175,7 @@ TEST(qzFixUpDescriptor, DatabaseRecordsBecomeNamedObjects) {
     SetRecordU32(transform, offsetof(qzTransformComponentRecord, position), 0x40400000u); // 3.0
     source.descriptors.push_back(transform);
     source.descriptors.push_back(MakeNamedDescriptorRecord(id::qzEntity, 5, sizeof(qzEntityRecord)));
-    Blob blob(WriteEntityTypeDatabase(source));
+    AlignedBlob blob(WriteEntityTypeDatabase(source));
 
     LogCapture log;
     qzEntityTypeDatabase database;
@@ -243,7 +237,7 @@ TEST(qzFixUpDescriptor, DatabaseRecordsThatFailTheirFixUpAreNotServed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Blob blob(c.bytes);
+        AlignedBlob blob(c.bytes);
         LogCapture log;
         qzEntityTypeDatabase database;
         ASSERT_TRUE(database.Open(blob.data(), blob.size)) << "the rest of the database is served";
@@ -289,7 +283,7 @@ TEST(qzFixUpDescriptor, PlacementRecordsGetTheirNamesAndPathRecords) {
     source.tableA = {combat};
     source.tableD = {object};
     source.tableB = {{std::vector<uint8_t>(72, 0x11), {}, {}}};
-    Blob blob(WriteDescriptorSet(source));
+    AlignedBlob blob(WriteDescriptorSet(source));
     ASSERT_TRUE(RelocateLoadedBlob(blob.data(), blob.size));
 
     const uint8_t* a = DescriptorSetEntry(blob.data(), qzDescriptorTable::A, 0);
@@ -323,7 +317,7 @@ TEST(qzFixUpDescriptor, SetWhoseRecordWouldOverwriteTheHeaderOrAStringIsRefused)
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = written;
         memcpy(bytes.data() + tableA, &c.descriptorAt, 8);
-        Blob blob(bytes);
+        AlignedBlob blob(bytes);
         LogCapture log;
         EXPECT_FALSE(RelocateLoadedBlob(blob.data(), blob.size));
         EXPECT_TRUE(log.Contains(c.log));

@@ -20,11 +20,14 @@
 #include "engine/sound/qzSoundSystem.h"
 #include "sys/sound/sound.h"
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/AlignedBlob.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Md5.h"
 #include "tools/qzPakWriter.h"
 
 namespace {
+
+using qzTest::PutU32;
 
 std::vector<uint8_t> ReadFixture(const char* name) {
     std::ifstream in(std::string(QZ_MOVIE_FIXTURES) + "/" + name, std::ios::binary);
@@ -38,10 +41,6 @@ std::vector<std::string> ReadFrameMd5s() {
     for (std::string line; std::getline(in, line);)
         if (line.size() >= 32) sums.push_back(line.substr(0, 32));
     return sums;
-}
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
 class MoviePlayerTest : public ::testing::Test {

@@ -9,31 +9,16 @@
 #include "engine/resource/EngineTextTable.h"
 #include "engine/resource/qzEntityTypeDatabase.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/support/AlignedBlob.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzTextTableWriter.h"
 
 namespace {
 
-// Loaded bytes as the engine holds them: an 8-byte aligned buffer of exactly the table's size.
-struct Blob {
-    explicit Blob(const std::vector<uint8_t>& bytes) : words((bytes.size() + 7) / 8 + 1), size(bytes.size()) {
-        if (size) memcpy(words.data(), bytes.data(), size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    std::vector<uint8_t> Bytes() { return std::vector<uint8_t>(data(), data() + size); }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
-}
-uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t value;
-    memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
+using qzTest::AlignedBlob;
+using qzTest::GetU32;
+using qzTest::PutU32;
 
 // Region 0 "French", region 1 "English"; ids "id0".."id<n-1>"; text of id s in region r is "<r>:<s>".
 qzTextTableSource TwoRegions(uint32_t strings) {
@@ -69,11 +54,11 @@ struct Services {
 TEST(EngineTextTable, TheStartupTablesHoldOneHandleEach) {
     Services services;
     qzResourceManager& resources = services.resources;
-    Blob text(EnglishTable());
+    AlignedBlob text(EnglishTable());
     qzEntityTypeDatabaseSource types;
     types.strings = {"TestWorld"};
     types.descriptors.push_back(MakeNamedDescriptorRecord(0x245ce62fu, 0, 80));
-    Blob database(WriteEntityTypeDatabase(types));
+    AlignedBlob database(WriteEntityTypeDatabase(types));
     qzResourceHandle* textHandle =
         resources.Acquire(EngineTextTable::kName, text.data(), uint32_t(text.size));
     qzResourceHandle* typesHandle =
@@ -140,7 +125,7 @@ TEST(EngineTextTable, LookupReadsTheEnglishTextOrAPlaceholder) {
         ASSERT_EQ(source.stringsPerRegion, 100u);
         source.texts.resize(c.textCount);
         if (!c.withEnglish) source.regions[1].name = "German";
-        Blob blob(WriteTextTable(source));
+        AlignedBlob blob(WriteTextTable(source));
         EngineTextTable table;
         ASSERT_TRUE(table.Open(blob.data(), blob.size));
         EXPECT_EQ(table.FindRegion(), c.withEnglish ? 1 : -1);
@@ -153,7 +138,7 @@ TEST(EngineTextTable, NamesAreFoundInTheirHashBucketWithTheStoredValue) {
     // Values need not follow the order of the ids.
     for (qzTextTableSource::Entry& entry : source.strings) entry.value = 39 - entry.value;
     source.regionBucketCount = 3;
-    Blob blob(WriteTextTable(source));
+    AlignedBlob blob(WriteTextTable(source));
     EngineTextTable table;
     ASSERT_TRUE(table.Open(blob.data(), blob.size));
     for (uint32_t s = 0; s < 40; ++s)
@@ -174,7 +159,7 @@ TEST(EngineTextTable, TheBucketIsTheUnsignedHashModuloTheCount) {
     // Seven buckets; the writer puts the id in the one the unsigned rule picks.
     qzTextTableSource source = MakeTextTableSource({id}, {"English"}, {{"found"}});
     source.stringBucketCount = 7;
-    Blob blob(WriteTextTable(source));
+    AlignedBlob blob(WriteTextTable(source));
     EngineTextTable table;
     ASSERT_TRUE(table.Open(blob.data(), blob.size));
     EXPECT_STREQ(table.Lookup(id.c_str()), "found");
@@ -183,7 +168,7 @@ TEST(EngineTextTable, TheBucketIsTheUnsignedHashModuloTheCount) {
 TEST(EngineTextTable, NoBucketsFindNothing) {
     std::vector<uint8_t> bytes = EnglishTable();
     PutU32(bytes, 24, 0); // string-id bucket count
-    Blob blob(bytes);
+    AlignedBlob blob(bytes);
     EngineTextTable table;
     ASSERT_TRUE(table.Open(blob.data(), blob.size));
     EXPECT_EQ(table.FindString("SYS_LOADING"), -1);
@@ -227,7 +212,7 @@ TEST(EngineTextTable, BrokenTablesAreRefusedWithALogLineAndLeftAlone) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        Blob blob(c.bytes);
+        AlignedBlob blob(c.bytes);
         EngineTextTable table;
         EXPECT_FALSE(table.Open(blob.data(), blob.size));
         EXPECT_FALSE(table.IsOpen());
@@ -239,7 +224,7 @@ TEST(EngineTextTable, BrokenTablesAreRefusedWithALogLineAndLeftAlone) {
 
 TEST(EngineTextTable, LoadingTwiceKeepsOneHandleAndRelocatesOnce) {
     Services services;
-    Blob blob(EnglishTable());
+    AlignedBlob blob(EnglishTable());
     qzResourceHandle* handle =
         services.resources.Acquire(EngineTextTable::kName, blob.data(), uint32_t(blob.size));
 
@@ -276,7 +261,7 @@ TEST(EngineTextTable, WithoutAReadableTableEngineTextsAreNotAvailable) {
         Services services;
         std::vector<uint8_t> bytes = EnglishTable();
         PutU32(bytes, 8, 0x10000000u);
-        Blob blob(bytes);
+        AlignedBlob blob(bytes);
         qzResourceHandle* handle =
             services.resources.Acquire(EngineTextTable::kName, blob.data(), uint32_t(blob.size));
         LogCapture log;
@@ -290,11 +275,11 @@ TEST(EngineTextTable, WithoutAReadableTableEngineTextsAreNotAvailable) {
 }
 
 TEST(EngineTextTable, AManagerThatGoesFirstLeavesBothTablesAbsentAndNothingToRelease) {
-    Blob text(EnglishTable());
+    AlignedBlob text(EnglishTable());
     qzEntityTypeDatabaseSource types;
     types.strings = {"TestWorld"};
     types.descriptors.push_back(MakeNamedDescriptorRecord(0x245ce62fu, 0, 80));
-    Blob database(WriteEntityTypeDatabase(types));
+    AlignedBlob database(WriteEntityTypeDatabase(types));
     {
         qzResourceManager resources;
         qzServices::Set(qzServices::kSlot_ResourceManager, &resources);

@@ -8,36 +8,19 @@
 #include "engine/resource/qzEntityTypeDatabase.h"
 #include "engine/resource/qzRelocation.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/support/AlignedBlob.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 
 namespace {
 
+using qzTest::AlignedBlob;
+using qzTest::GetU32;
+using qzTest::PutU32;
+
 constexpr uint32_t kTestWorld = 0x245ce62fu, kMovieWorld = 0x7cb1b244u, kServerWorld = 0x01cb4a41u;
 constexpr uint32_t kWorld = 0x10548d01u, kTransform = 0x3eed73a2u;
-
-struct Blob {
-    explicit Blob(const std::vector<uint8_t>& bytes) : words((bytes.size() + 7) / 8 + 1), size(bytes.size()) {
-        if (size) memcpy(words.data(), bytes.data(), size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    std::vector<uint8_t> Bytes() { return std::vector<uint8_t>(data(), data() + size); }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, 4);
-    return value;
-}
-uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
-    return GetU32(bytes.data() + at);
-}
 
 // TestWorld "Title", a world "Level1" (resolved by the fix-up), a transform, ServerWorld without a
 // name; the world record's state data starts with 0x5151.
@@ -98,7 +81,7 @@ TEST(qzEntityTypeDatabase, TheWrittenDatabaseHasTheStoredLayout) {
 
 TEST(qzEntityTypeDatabase, DescriptorsAreFoundByName) {
     HookScope hook;
-    Blob blob(WriteEntityTypeDatabase(Source()));
+    AlignedBlob blob(WriteEntityTypeDatabase(Source()));
     qzEntityTypeDatabase database;
     ASSERT_TRUE(database.Open(blob.data(), blob.size));
     ASSERT_EQ(database.DescriptorCount(), 4u);
@@ -124,7 +107,7 @@ TEST(qzEntityTypeDatabase, TheNamedGameStatesGetTheirStringAndNothingElseChanges
         HookScope hook;
         qzEntityTypeDatabaseSource source = Source();
         PutU32(source.descriptors[0], 0, classId);
-        Blob blob(WriteEntityTypeDatabase(source));
+        AlignedBlob blob(WriteEntityTypeDatabase(source));
         const std::vector<uint8_t> stored = blob.Bytes();
         qzEntityTypeDatabase database;
         ASSERT_TRUE(database.Open(blob.data(), blob.size));
@@ -146,12 +129,12 @@ TEST(qzEntityTypeDatabase, TheNamedGameStatesGetTheirStringAndNothingElseChanges
 TEST(qzEntityTypeDatabase, EveryOtherClassGoesToTheFixUpOnceWithTheStringTable) {
     HookScope hook;
     qzEntityTypeDatabaseSource source = Source();
-    Blob blob(WriteEntityTypeDatabase(source));
+    AlignedBlob blob(WriteEntityTypeDatabase(source));
     // The transform listed a second time: fixed up once.
     std::vector<uint8_t> bytes = blob.Bytes();
     const uint32_t table = GetU32(bytes, 8);
     PutU32(bytes, table + 24, GetU32(bytes, table + 16));
-    Blob twice(bytes);
+    AlignedBlob twice(bytes);
 
     qzEntityTypeDatabase database;
     ASSERT_TRUE(database.Open(twice.data(), twice.size));
@@ -165,7 +148,7 @@ TEST(qzEntityTypeDatabase, EveryOtherClassGoesToTheFixUpOnceWithTheStringTable) 
 
 TEST(qzEntityTypeDatabase, ARelocatedDatabaseIsReadAgainWithoutChange) {
     HookScope hook;
-    Blob blob(WriteEntityTypeDatabase(Source()));
+    AlignedBlob blob(WriteEntityTypeDatabase(Source()));
     {
         qzEntityTypeDatabase database;
         ASSERT_TRUE(database.Open(blob.data(), blob.size));
@@ -216,7 +199,7 @@ TEST(qzEntityTypeDatabase, BrokenDatabasesAreRefusedWithALogLineAndLeftAlone) {
         SCOPED_TRACE(c.what);
         HookScope hook;
         LogCapture log;
-        Blob blob(c.bytes);
+        AlignedBlob blob(c.bytes);
         qzEntityTypeDatabase database;
         EXPECT_FALSE(database.Open(blob.data(), blob.size));
         EXPECT_FALSE(database.IsOpen());
@@ -231,7 +214,7 @@ TEST(qzEntityTypeDatabase, BrokenDatabasesAreRefusedWithALogLineAndLeftAlone) {
 TEST(qzEntityTypeDatabase, LoadingPublishesTheDatabaseOnceAndMarksTheHandle) {
     qzResourceManager resources;
     qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
-    Blob blob(WriteEntityTypeDatabase(Source()));
+    AlignedBlob blob(WriteEntityTypeDatabase(Source()));
     qzResourceHandle* handle =
         resources.Acquire(qzEntityTypeDatabase::kName, blob.data(), uint32_t(blob.size));
 
@@ -267,7 +250,7 @@ TEST(qzEntityTypeDatabase, AMissingOrBrokenDatabaseIsAbsent) {
     {
         std::vector<uint8_t> bytes = WriteEntityTypeDatabase(Source());
         PutU32(bytes, 4, 0x10000000u);
-        Blob blob(bytes);
+        AlignedBlob blob(bytes);
         qzResourceHandle* handle =
             resources.Acquire(qzEntityTypeDatabase::kName, blob.data(), uint32_t(blob.size));
         LogCapture log;

@@ -7,38 +7,18 @@
 
 #include "engine/resource/qzRelocation.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/support/AlignedBlob.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzDescriptorSetWriter.h"
 
 namespace {
 
+using qzTest::AlignedBlob;
+using qzTest::PutU32;
+using qzTest::PutU64;
+
 using Label = qzBlobWriter::Label;
-
-// Loaded bytes as the engine holds them: an 8-byte aligned buffer of exactly the blob's size.
-struct Blob {
-    explicit Blob(const std::vector<uint8_t>& bytes) : words((bytes.size() + 7) / 8), size(bytes.size()) {
-        if (size) memcpy(words.data(), bytes.data(), size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    uint8_t* at(size_t offset) { return data() + offset; }
-    std::vector<uint8_t> Bytes() { return std::vector<uint8_t>(data(), data() + size); }
-    uint32_t U32(size_t offset) {
-        uint32_t v;
-        memcpy(&v, at(offset), 4);
-        return v;
-    }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
-}
-
-void PutU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value) {
-    for (size_t i = 0; i < 8; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
-}
 
 size_t GetU64(const std::vector<uint8_t>& bytes, size_t at) {
     uint64_t value = 0;
@@ -59,7 +39,7 @@ TEST(qzRelocation, TableOfThreeOffsetsBecomesPointers) {
         w.Bind(texts[i]);
         w.AppendText(names[i]);
     }
-    Blob blob(w.Finish());
+    AlignedBlob blob(w.Finish());
     ASSERT_TRUE(w.Ok()) << w.Error();
 
     ASSERT_TRUE(qzRelocateOffsetTable(blob.data(), blob.size, table, 3, 0));
@@ -80,7 +60,7 @@ TEST(qzRelocation, OffsetFieldRebasedOnItsRecordAndNullEntriesStayNull) {
     const size_t empty = w.AppendNull();
     w.Bind(name);
     w.AppendText("bucket");
-    Blob blob(w.Finish());
+    AlignedBlob blob(w.Finish());
 
     ASSERT_TRUE(qzRelocateOffsetField(blob.data(), blob.size, field, w.PositionOf(record)));
     EXPECT_STREQ(qzSlotPointer<const char>(blob.at(field)), "bucket");
@@ -103,7 +83,7 @@ TEST(qzRelocation, BrokenTableIsRefusedAndLeftAsLoaded) {
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes(16);
         PutU64(bytes, 0, c.entry);
-        Blob blob(bytes);
+        AlignedBlob blob(bytes);
         LogCapture log;
         EXPECT_FALSE(qzRelocateOffsetTable(blob.data(), blob.size, c.table, c.count, 0)) << c.name;
         EXPECT_TRUE(log.Contains("qzRelocateOffsetTable(ERROR)")) << c.name;
@@ -198,7 +178,7 @@ Tree MakeTree() {
 
 TEST(ApplyRelocationLayout, RelocatesTheWholeTree) {
     Tree t = MakeTree();
-    Blob blob(t.bytes);
+    AlignedBlob blob(t.bytes);
     ASSERT_TRUE(ApplyRelocationLayout(blob.data(), blob.size, blob.at(t.root), false));
 
     uint8_t* root = blob.at(t.root);
@@ -246,7 +226,7 @@ TEST(ApplyRelocationLayout, BoundedLimitIsTheSizeTheBlobStores) {
     for (const Case& c : cases) {
         Tree t = MakeTree();
         PutU32(t.bytes, 4, uint32_t(int64_t(t.bytes.size()) + c.storedSizeDelta));
-        Blob blob(t.bytes);
+        AlignedBlob blob(t.bytes);
         LogCapture log;
         EXPECT_EQ(ApplyRelocationLayout(blob.data(), blob.size, blob.at(t.root), c.bounded), c.accepted)
             << c.name;
@@ -266,7 +246,7 @@ TEST(ApplyRelocationLayout, SharedRecordIsRelocatedOnce) {
     WriteRecord(w, shared, 9, 32, {{24, data}}, {});
     w.Bind(data);
     w.AppendText("payload");
-    Blob blob(w.Finish());
+    AlignedBlob blob(w.Finish());
     ASSERT_TRUE(ApplyRelocationLayout(blob.data(), blob.size, blob.at(w.PositionOf(root)), false));
     EXPECT_STREQ(qzSlotPointer<const char>(blob.at(w.PositionOf(shared)) + 24), "payload");
 }
@@ -283,11 +263,11 @@ std::vector<uint8_t> MakeChain(uint32_t depth) {
 }
 
 TEST(ApplyRelocationLayout, TreeDepthIsBounded) {
-    Blob deepest(MakeChain(kRelocationMaxDepth));
+    AlignedBlob deepest(MakeChain(kRelocationMaxDepth));
     EXPECT_TRUE(ApplyRelocationLayout(deepest.data(), deepest.size, deepest.data(), false));
 
     std::vector<uint8_t> bytes = MakeChain(kRelocationMaxDepth + 1);
-    Blob tooDeep(bytes);
+    AlignedBlob tooDeep(bytes);
     LogCapture log;
     EXPECT_FALSE(ApplyRelocationLayout(tooDeep.data(), tooDeep.size, tooDeep.data(), false));
     EXPECT_TRUE(log.Contains("deeper than"));
@@ -331,7 +311,7 @@ TEST(ApplyRelocationLayout, BrokenBlobsAreRefusedAndLeftAsLoaded) {
     for (const Case& c : cases) {
         Tree t = MakeTree();
         c.damage(t);
-        Blob blob(t.bytes);
+        AlignedBlob blob(t.bytes);
         LogCapture log;
         EXPECT_FALSE(ApplyRelocationLayout(blob.data(), blob.size, blob.at(t.root), false)) << c.name;
         EXPECT_TRUE(log.Contains("ApplyRelocationLayout(ERROR)")) << c.name;
@@ -342,7 +322,7 @@ TEST(ApplyRelocationLayout, BrokenBlobsAreRefusedAndLeftAsLoaded) {
 
 TEST(ApplyRelocationLayout, RootOutsideTheBlobIsRefused) {
     Tree t = MakeTree();
-    Blob blob(t.bytes);
+    AlignedBlob blob(t.bytes);
     LogCapture log;
     EXPECT_FALSE(ApplyRelocationLayout(blob.data(), blob.size, blob.at(blob.size), false));
     EXPECT_FALSE(ApplyRelocationLayout(nullptr, 0, nullptr, true));
@@ -438,7 +418,7 @@ protected:
 };
 
 TEST_F(RelocateLoadedBlobTest, RelocatesTablesRecordsAndNames) {
-    Blob blob(WriteDescriptorSet(Source()));
+    AlignedBlob blob(WriteDescriptorSet(Source()));
     ASSERT_TRUE(RelocateLoadedBlob(blob.data(), blob.size));
     EXPECT_EQ(blob.data()[0], 1);
 
@@ -478,7 +458,7 @@ TEST_F(RelocateLoadedBlobTest, RelocatesTablesRecordsAndNames) {
 }
 
 TEST_F(RelocateLoadedBlobTest, RunsOnceHoweverManyUsers) {
-    Blob blob(WriteDescriptorSet(Source()));
+    AlignedBlob blob(WriteDescriptorSet(Source()));
     ASSERT_TRUE(RelocateLoadedBlob(blob.data(), blob.size));
     const std::vector<uint8_t> relocated = blob.Bytes();
     g_calls.clear();
@@ -490,7 +470,7 @@ TEST_F(RelocateLoadedBlobTest, RunsOnceHoweverManyUsers) {
 TEST_F(RelocateLoadedBlobTest, DescriptorListedTwiceIsFixedUpOnce) {
     qzDescriptorSetSource s = Source();
     s.tableA = {};
-    Blob blob(WriteDescriptorSet(s));
+    AlignedBlob blob(WriteDescriptorSet(s));
     // Table A becomes table D: both list the same two descriptors.
     memcpy(blob.at(4), blob.at(48), 4);
     memcpy(blob.at(8), blob.at(56), 8);
@@ -503,7 +483,7 @@ TEST_F(RelocateLoadedBlobTest, DefaultFixUpLeavesOtherRecordsAlone) {
     qzSetFixUpDescriptorHook(nullptr);
     qzDescriptorSetSource s = Source();
     SetRecordU32(s.tableA[1], 8, 7);
-    Blob blob(WriteDescriptorSet(s));
+    AlignedBlob blob(WriteDescriptorSet(s));
     ASSERT_TRUE(RelocateLoadedBlob(blob.data(), blob.size));
     uint8_t* other = DescriptorSetEntry(blob.data(), qzDescriptorTable::A, 1);
     EXPECT_EQ(other[8], 7);
@@ -547,7 +527,7 @@ TEST_F(RelocateLoadedBlobTest, BrokenSetsAreRefusedAndLeftAsLoaded) {
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = WriteDescriptorSet(Source());
         c.damage(bytes);
-        Blob blob(bytes);
+        AlignedBlob blob(bytes);
         LogCapture log;
         EXPECT_FALSE(RelocateLoadedBlob(blob.data(), blob.size)) << c.name;
         EXPECT_TRUE(log.Contains("RelocateLoadedBlob(ERROR)")) << c.name;
