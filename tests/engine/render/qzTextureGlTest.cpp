@@ -14,24 +14,15 @@
 #include "engine/resource/qzLzDecompressor.h"
 #include "engine/resource/qzResourceManager.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ShaderAssembly.h"
 #include "tools/qzTextureWriter.h"
 
 namespace {
 
 using namespace sys::gpu;
+using qzTest::Assemble;
 
 constexpr uint32_t kWidth = 32, kHeight = 16;
-
-std::vector<uint8_t> Assemble(const char* source) {
-    const MOJOSHADER_parseData* data =
-        MOJOSHADER_assemble(nullptr, source, unsigned(std::strlen(source)), nullptr, 0, nullptr, 0, nullptr,
-                            0, nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::vector<uint8_t> bytes;
-    if (data->error_count == 0) bytes.assign(data->output, data->output + data->output_len);
-    for (int i = 0; i < data->error_count; ++i) ADD_FAILURE() << data->errors[i].error;
-    MOJOSHADER_freeParseData(data);
-    return bytes;
-}
 
 struct Vertex {
     float x, y, z, u, v;

@@ -17,22 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ShaderAssembly.h"
+
 namespace {
 
 using namespace sys::gpu;
+using qzTest::Assemble;
 
 constexpr uint32_t kWidth = 16, kHeight = 8;
-
-std::vector<uint8_t> Assemble(const char* source) {
-    const MOJOSHADER_parseData* data =
-        MOJOSHADER_assemble(nullptr, source, unsigned(std::strlen(source)), nullptr, 0, nullptr, 0, nullptr,
-                            0, nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::vector<uint8_t> bytes;
-    if (data->error_count == 0) bytes.assign(data->output, data->output + data->output_len);
-    for (int i = 0; i < data->error_count; ++i) ADD_FAILURE() << data->errors[i].error;
-    MOJOSHADER_freeParseData(data);
-    return bytes;
-}
 
 // Positions arrive in clip space; colour and texture coordinates pass through.
 const char* kVertexShader = "vs_2_0\n"
