@@ -1062,9 +1062,8 @@ void EnvBase::StartDoorWalkIn(uint32_t door) {
         player->StartTransformation(0);
         return;
     }
-    // The stand-in form has no walk-in of its own: the door is taken at once.
     player->form->state = uint8_t(kPlayerStateDoorWalk);
-    UseDoor(door, false, false);
+    if (!PlayerFormManager::Factory().WalkIntoDoor(*player->form, door)) UseDoor(door, false, false);
 }
 
 void EnvBase::CheckDoors() {

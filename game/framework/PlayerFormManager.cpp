@@ -130,6 +130,11 @@ void PlayerFormFactory::SetSelectedItem(GameEntity& form, uint8_t item) {
     (void)form, (void)item;
 }
 
+bool PlayerFormFactory::WalkIntoDoor(GameEntity& form, uint32_t door) {
+    (void)form, (void)door;
+    return false;
+}
+
 void PlayerFormFactory::OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to) {
     (void)form, (void)from, (void)to;
 }

@@ -45,6 +45,9 @@ public:
     virtual uint8_t Costume(const GameEntity& form) const;
     virtual void SetCostume(GameEntity& form, uint8_t costume);
     virtual void SetSelectedItem(GameEntity& form, uint8_t item);
+    // Up at a door: the form walks in and takes the door itself when its walk ends. False: it has no
+    // walk-in, and the caller takes the door at once.
+    virtual bool WalkIntoDoor(GameEntity& form, uint32_t door);
     // The form moved to another layer: what it carries along moves too.
     virtual void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to);
 };
