@@ -14,6 +14,7 @@ class EntityLayer;
 class GameEntity;
 class LevelOverlays;
 class PlayerFormManager;
+class TransformSparkles;
 
 // The current and the requested form number (0 human, 1 monkey, 2 elephant, 3 mermaid); they outlive
 // the level environment, so a new manager builds the form she had.
@@ -157,7 +158,8 @@ public:
     uint8_t squeezed = 0;
     uint8_t magicDrain = 0;
     uint8_t selectedItem = 0;
-    uint32_t sparkleFrames = 0; // frames of the transformation's sparkles, 0 none
+    // The transformation's sparkles while they run; the layer's effect list holds them.
+    TransformSparkles* sparkles = nullptr;
     uint16_t deathFadeFrames = kDeathFadeFrames;
     uint16_t deathCounter = 0;
     Fixed slideStepX = 0, slideStepY = 0;
@@ -197,4 +199,5 @@ private:
     bool FadeStepping() const;
     void RunForm();
     void HoldForm();
+    void StartSparkles();
 };
