@@ -6,6 +6,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
+#include "engine/input/qzScriptedInput.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/framework/AssetNameTable.h"
@@ -613,6 +614,8 @@ void EnvBase::SyncPlayerInfo() {
 }
 
 void EnvBase::Update() {
+    // A scripted run counts its frames from the level's first tick with a heroine.
+    if (player) qzScriptedInput::Get().Start();
     const bool paused = world && world->pauseMode;
     if (paused) {
         if (pauseIcon) pauseIcon->Update();
