@@ -3,6 +3,10 @@
 // walks through the Up door into room 4.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "engine/core/qzEngineServices.h"
 #include "engine/platform/GameSuspend.h"
 #include "game/framework/EnvBase.h"
@@ -19,6 +23,7 @@
 #include "game/player/PlayerForms.h"
 #include "game/player/PlayerHumanForm.h"
 #include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
@@ -204,6 +209,54 @@ TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDo
     EXPECT_EQ(her->state, 46);
     ASSERT_LT(TickUntil(0, 200, [&] { return her->state == 2; }), 200);
     EXPECT_EQ(her->position.y, kFloorFeet);
+}
+
+} // namespace
+
+namespace {
+
+uint16_t ButtonOf(const char* key) {
+    const std::string name = key;
+    return name == "Right" ? kButton_Right : name == "Up" ? kButton_Up : name == "Z" ? kButton_Jump : 0;
+}
+
+// The route the real program's scripted run plays, key for key from the level's first tick: the
+// rooms come in order and she climbs, swims and walks through the door on its frames.
+TEST_F(HumanLevelRunTest, TheScriptedRouteClimbsSwimsAndTakesTheDoorIntoRoomFour) {
+    GameData::Get().Init();
+    GameStart();
+    for (int t = 0; t < 1000 && !(Level() && Level()->player); ++t) Tick(0, t == 40);
+    EnvBase* env = Level();
+    ASSERT_NE(env, nullptr);
+    uint16_t held = 0;
+    size_t next = 0;
+    std::vector<int> rooms{env->currentRoom};
+    bool climbed = false, dived = false, walkedIn = false;
+    for (uint32_t frame = 0; frame <= demo_route::kRoomFourFrame; ++frame) {
+        for (; next < std::size(demo_route::kKeys) && demo_route::kKeys[next].frame == frame; ++next) {
+            const demo_route::Key& key = demo_route::kKeys[next];
+            held = key.down ? uint16_t(held | ButtonOf(key.name)) : uint16_t(held & ~ButtonOf(key.name));
+        }
+        Tick(held);
+        const PlayerHumanForm* her = Heroine();
+        ASSERT_NE(her, nullptr);
+        if (env->currentRoom != rooms.back()) rooms.push_back(env->currentRoom);
+        climbed |= her->state == 8;
+        dived |= her->state == 33;
+        walkedIn |= her->state == 45;
+        if (frame == demo_route::kClimbFrame) {
+            EXPECT_EQ(her->state, 8);
+            EXPECT_EQ(her->position.x, FixedFromInt(demo_level::kLadderColumn * 16 + 8));
+        }
+        if (frame == demo_route::kSwimFrame) {
+            EXPECT_TRUE(her->state == 31 || her->state == 32 || her->state == 33) << int(her->state);
+        }
+    }
+    EXPECT_EQ(rooms, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(climbed && dived && walkedIn);
+    EXPECT_EQ(next, std::size(demo_route::kKeys));
+    EXPECT_EQ(Heroine()->state, 2);
+    EXPECT_EQ(Heroine()->position.y, kFloorFeet);
 }
 
 } // namespace
