@@ -13,6 +13,7 @@
 #include "game/framework/DemoBackdrop.h"
 #include "game/framework/DemoStateFlow.h"
 #include "game/framework/GameStateFactory.h"
+#include "game/framework/LevelProbe.h"
 #include "game/framework/SaveGame.h"
 #include "game/player/PlayerForms.h"
 #include "sys/os/os.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     SaveGame::InstallHooks();
     // Every level's form manager builds the heroine's real forms.
     PlayerForms::Install();
+    // A scripted run's probe logs where the heroine and the camera are.
+    LevelProbe::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.
     if (!WatchQuitSignals()) qzPrintf("main: SIGINT and SIGTERM end the program without its shutdown\n");
     if (!PlatformInit(argc, argv)) {

@@ -31,6 +31,7 @@ std::vector<uint8_t> TileSet() {
     const uint32_t diagonal = tile([](uint32_t x, uint32_t y) { return x + y >= 7 ? 2 : 0; });
     const uint32_t plank = tile([](uint32_t, uint32_t y) { return y < 3 ? 6 : 0; });
     const uint32_t water = tile([](uint32_t x, uint32_t y) { return (x + 2 * y) % 6 ? 7 : 8; });
+    const uint32_t rung = tile([](uint32_t x, uint32_t y) { return x == 1 || x == 6 || y == 3 ? 6 : 0; });
     const uint32_t spike =
         tile([](uint32_t x, uint32_t y) { return y >= 4 + (x % 4 < 2 ? x % 4 : 3 - x % 4) * 2 ? 1 : 0; });
     writer.AddMetatile(blank, blank, blank, blank);
@@ -40,6 +41,7 @@ std::vector<uint8_t> TileSet() {
     writer.AddMetatile(plank, plank, blank, blank);
     writer.AddMetatile(water, water, water, water);
     writer.AddMetatile(blank, blank, spike, spike);
+    writer.AddMetatile(rung, rung, rung, rung);
     return writer.Write();
 }
 
@@ -53,6 +55,8 @@ std::vector<uint8_t> Types() {
     // The hazards: open tiles whose flags the heroine's pit and spike checks read.
     writer.Add({40, kGroundTile_Pit, {}});
     writer.Add({41, kGroundTile_Spikes, {}});
+    // Class 3: climbable, open to the body.
+    writer.Add({50, 3, {}});
     return writer.Write();
 }
 
@@ -75,8 +79,25 @@ struct Painter {
     }
 };
 
+// Blocks 2 and 3 of layer 1: the ladder and the pool in room 3, a plain floor in room 4.
+void AddDeepBlocks(qzLayerWriter& writer) {
+    qzLayerWriter::Block ladder{}, beyond{};
+    Painter paint{writer, ladder}, paintBeyond{writer, beyond};
+    for (int row = kFloorRow; row < 16; ++row)
+        for (int c = 0; c < 16; ++c) {
+            paint(c, row, kGround, kSolid);
+            paintBeyond(c, row, kGround, kSolid);
+        }
+    for (int row = kLadderTopRow; row < kFloorRow; ++row)
+        paint(kLadderColumn - 32, row, kLadderTile, kLadder);
+    for (int c = kPoolLeft - 32; c <= kPoolRight - 32; ++c)
+        for (int row = kFloorRow; row <= kPoolBottomRow; ++row) paint(c, row, kWaterTile, kWater);
+    writer.SetCell(2, 0, writer.AddBlock(ladder));
+    writer.SetCell(3, 0, writer.AddBlock(beyond));
+}
+
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(4, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -97,12 +118,17 @@ std::vector<uint8_t> MainLayer() {
     }
     writer.SetCell(0, 0, writer.AddBlock(left));
     writer.SetCell(1, 0, writer.AddBlock(right));
-    // Room 0 is the whole level; rooms 1 and 2 are its halves.
-    writer.AddRect8({0, 0, 511, 255});
+    AddDeepBlocks(writer);
+    // Room 0 is the whole level; rooms 1 to 4 are its blocks.
+    writer.AddRect8({0, 0, 1023, 255});
     writer.AddRect8({0, 0, 255, 255});
     writer.AddRect8({256, 0, 511, 255});
+    writer.AddRect8({512, 0, 767, 255});
+    writer.AddRect8({768, 0, 1023, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
+    for (const auto& [door, mode] : kDeepDoors)
+        writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     return writer.Write();
 }

@@ -6,7 +6,9 @@
 // pit two tiles deep at columns 25-26 whose bottom tiles mark it; layer 2 is one block with a floor and a
 // ledge. The scene "intro_ambush_0.scn" (the first level a new game starts) lists layer 2 then layer 1,
 // so layer 1 is playfield 1; its rooms are its two halves, door 0 is where the heroine starts, door 1
-// leads to door 2 in the right half and back.
+// leads to door 2 in the right half and back. Blocks 2 and 3 of layer 1 are rooms 3 and 4, reached
+// through door 3 past the pit: room 3 has a ladder beside a pool deep enough to dive in from its top,
+// and an Up door (door 5) walks her into room 4, one way.
 #pragma once
 
 #include <array>
@@ -18,7 +20,16 @@
 namespace demo_level {
 
 // Tile types.
-enum Type : uint8_t { kOpen = 0, kSolid = 1, kSlope = 2, kOneWay = 3, kWater = 4, kPit = 5, kSpikes = 6 };
+enum Type : uint8_t {
+    kOpen = 0,
+    kSolid = 1,
+    kSlope = 2,
+    kOneWay = 3,
+    kWater = 4,
+    kPit = 5,
+    kSpikes = 6,
+    kLadder = 7,
+};
 // Metatiles of the tile set.
 enum Metatile : uint16_t {
     kEmpty = 0,
@@ -28,6 +39,7 @@ enum Metatile : uint16_t {
     kLedge = 4,
     kWaterTile = 5,
     kSpikeTile = 6,
+    kLadderTile = 7,
 };
 
 constexpr int kFloorRow = 12;
@@ -37,6 +49,12 @@ constexpr int kSpikeColumn = 22;
 constexpr int kPitColumn = 25; // and the next
 constexpr int kPitBottomRow = kFloorRow + 2;
 
+// Rooms 3 and 4, in tile columns of layer 1.
+constexpr int kLadderColumn = 38;
+constexpr int kLadderTopRow = 3;
+constexpr int kPoolLeft = 40, kPoolRight = 45; // columns, both included
+constexpr int kPoolBottomRow = 14;             // water down to this row, solid below
+
 constexpr const char* kSceneName = "intro_ambush_0.scn";
 constexpr uint16_t kDoorRoom = 0;
 constexpr uint16_t kDoorMarker = 1;
@@ -45,10 +63,24 @@ constexpr uint16_t kDoorMarker = 1;
 struct Door {
     uint16_t left, top, right, bottom, kind, target;
 };
+// Door mode 5: taken with Up, through the heroine's walk-in. Once one has been taken, the level enters
+// every mode-5 door she stands in, so the Up door's arrival is a marker.
+constexpr uint16_t kDoorModeUp = 5;
+struct ModeDoor {
+    Door door;
+    uint16_t mode;
+};
 inline constexpr Door kMainDoors[] = {
     {168, 112, 183, 143, kDoorMarker, 0}, // 0: the start, above the floor
     {216, 144, 231, 191, kDoorRoom, 2},   // 1: to the right half
     {280, 144, 295, 191, kDoorRoom, 1},   // 2: the arrival, and back
+};
+// Doors 3 and up of playfield 1, after kMainDoors.
+inline constexpr ModeDoor kDeepDoors[] = {
+    {{464, 144, 479, 191, kDoorRoom, 4}, 0},           // 3: past the pit, to room 3
+    {{528, 144, 543, 191, kDoorRoom, 3}, 0},           // 4: the arrival in room 3, and back
+    {{744, 144, 759, 191, kDoorRoom, 6}, kDoorModeUp}, // 5: Up walks her into room 4
+    {{872, 144, 887, 191, kDoorMarker, 0}, 0},         // 6: the arrival in room 4
 };
 // A few object records (type, pixel position) of playfield 1.
 struct Object {

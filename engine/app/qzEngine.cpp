@@ -12,6 +12,7 @@
 #include "engine/core/qzServices.h"
 #include "engine/core/qzThread.h"
 #include "engine/input/qzInputManager.h"
+#include "engine/input/qzScriptedInput.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/particles/qzParticleManager.h"
 #include "engine/platform/GameSuspend.h"
@@ -23,6 +24,7 @@
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderThread.h"
+#include "engine/render/qzScreenshot.h"
 #include "engine/render/qzTextureCache.h"
 #include "engine/resource/EngineTextTable.h"
 #include "engine/resource/qzEntityTypeDatabase.h"
@@ -96,6 +98,26 @@ bool EnginePointerPosition(float* x, float* y) {
     *x = position[0];
     *y = position[1];
     return true;
+}
+
+// Scripted input's screenshots: the last layer's hook writes the frame to the path the script names.
+void ScriptedShotWritten(qzScreenshot& shot, bool written) {
+    if (written)
+        qzPrintf("qzScriptedInput: screenshot written to %s\n", shot.fileName);
+    else
+        qzPrintf("qzScriptedInput(ERROR) : screenshot %s not written\n", shot.fileName);
+}
+
+void ScriptedShot(uint32_t frame, const char* path) {
+    qzScreenshot& shot = qzScreenshot::Get(1);
+    if (shot.IsRequested()) {
+        qzPrintf("qzScriptedInput(ERROR) : frame %u: a screenshot is still being written; %s skipped\n",
+                 frame, path);
+        return;
+    }
+    shot.fileName = path;
+    shot.completion = &ScriptedShotWritten;
+    shot.Request();
 }
 
 qzAllocatorStack* EngineAllocators() {
@@ -283,6 +305,7 @@ bool qzEngine::Boot() {
     qzStateManager::SetScriptCollectHook(qzScript::CollectGarbage);
 
     if (!CreateInputManager(resources)) return EndBootOnQuit();
+    if (qzScriptedInput::Get().LoadFromEnvironment()) qzScriptedInput::Get().shotHandler = &ScriptedShot;
 
     qzStateManager::LoadStateTable();
     qzLightManager::Start(GetWorkerCount());
@@ -373,8 +396,12 @@ bool qzEngine::RunFrame() {
     // The save-slot scans join the profile jobs here with the save game.
     qzProfileManager::RunFrame();
 
-    if (m_inputManager) m_inputManager->Update(step);
+    if (m_inputManager) {
+        qzScriptedInput::Get().Step(*m_inputManager);
+        m_inputManager->Update(step);
+    }
     qzStateManager::Update();
+    qzScriptedInput::Get().FinishFrame();
 
     qzRenderList::PrepareFrame();
     qzLightManager::Update();

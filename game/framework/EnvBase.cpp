@@ -6,6 +6,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
+#include "engine/input/qzScriptedInput.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/framework/AssetNameTable.h"
@@ -613,6 +614,8 @@ void EnvBase::SyncPlayerInfo() {
 }
 
 void EnvBase::Update() {
+    // A scripted run counts its frames from the level's first tick with a heroine.
+    if (player) qzScriptedInput::Get().Start();
     const bool paused = world && world->pauseMode;
     if (paused) {
         if (pauseIcon) pauseIcon->Update();
@@ -1062,9 +1065,8 @@ void EnvBase::StartDoorWalkIn(uint32_t door) {
         player->StartTransformation(0);
         return;
     }
-    // The stand-in form has no walk-in of its own: the door is taken at once.
     player->form->state = uint8_t(kPlayerStateDoorWalk);
-    UseDoor(door, false, false);
+    if (!PlayerFormManager::Factory().WalkIntoDoor(*player->form, door)) UseDoor(door, false, false);
 }
 
 void EnvBase::CheckDoors() {

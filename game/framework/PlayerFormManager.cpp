@@ -4,6 +4,7 @@
 
 #include "engine/core/qzLog.h"
 #include "game/framework/AttackRecord.h"
+#include "game/framework/EntityEnvironment.h"
 #include "game/framework/EntityLayer.h"
 #include "game/framework/GameBits.h"
 #include "game/framework/GameData.h"
@@ -14,6 +15,7 @@
 #include "game/framework/PlayerFormTables.h"
 #include "game/framework/PlayerGlobals.h"
 #include "game/framework/StandInHeroine.h"
+#include "game/framework/TransformSparkles.h"
 
 uint8_t PlayerTargetForm = 0;
 // The live form starts as the target form.
@@ -128,6 +130,11 @@ void PlayerFormFactory::SetCostume(GameEntity& form, uint8_t costume) {
 
 void PlayerFormFactory::SetSelectedItem(GameEntity& form, uint8_t item) {
     (void)form, (void)item;
+}
+
+bool PlayerFormFactory::WalkIntoDoor(GameEntity& form, uint32_t door) {
+    (void)form, (void)door;
+    return false;
 }
 
 void PlayerFormFactory::OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to) {
@@ -249,7 +256,7 @@ void PlayerFormManager::Update() {
             if (savedAlpha > FadeCap()) SetFormAlpha(FadeCap());
             HoldForm();
             RunForm();
-            if (sparkleFrames == 0 && PlayerLiveForm == kForm_Human) sparkleFrames = 1;
+            if (!sparkles && PlayerLiveForm == kForm_Human) StartSparkles();
         } else {
             SwapForm();
             phase = kPhase_FadeIn;
@@ -274,7 +281,20 @@ void PlayerFormManager::Update() {
         break;
     }
     PostUpdate();
-    if (sparkleFrames != 0 && ++sparkleFrames > kSparkleFrames) sparkleFrames = 0;
+    if (sparkles) {
+        if (sparkles->frames > kSparkleFrames) {
+            sparkles->Destroy();
+            sparkles = nullptr;
+        } else {
+            sparkles->SetPosition(FixedVec2{storedX, storedY});
+        }
+    }
+}
+
+void PlayerFormManager::StartSparkles() {
+    EntityEnvironment* environment = host->Environment();
+    if (!environment || !layer) return;
+    sparkles = new TransformSparkles(environment, layer, FixedVec2{storedX, storedY});
 }
 
 void PlayerFormManager::TrackLayer() {

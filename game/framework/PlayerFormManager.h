@@ -14,6 +14,7 @@ class EntityLayer;
 class GameEntity;
 class LevelOverlays;
 class PlayerFormManager;
+class TransformSparkles;
 
 // The current and the requested form number (0 human, 1 monkey, 2 elephant, 3 mermaid); they outlive
 // the level environment, so a new manager builds the form she had.
@@ -45,6 +46,9 @@ public:
     virtual uint8_t Costume(const GameEntity& form) const;
     virtual void SetCostume(GameEntity& form, uint8_t costume);
     virtual void SetSelectedItem(GameEntity& form, uint8_t item);
+    // Up at a door: the form walks in and takes the door itself when its walk ends. False: it has no
+    // walk-in, and the caller takes the door at once.
+    virtual bool WalkIntoDoor(GameEntity& form, uint32_t door);
     // The form moved to another layer: what it carries along moves too.
     virtual void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to);
 };
@@ -154,7 +158,8 @@ public:
     uint8_t squeezed = 0;
     uint8_t magicDrain = 0;
     uint8_t selectedItem = 0;
-    uint32_t sparkleFrames = 0; // frames of the transformation's sparkles, 0 none
+    // The transformation's sparkles while they run; the layer's effect list holds them.
+    TransformSparkles* sparkles = nullptr;
     uint16_t deathFadeFrames = kDeathFadeFrames;
     uint16_t deathCounter = 0;
     Fixed slideStepX = 0, slideStepY = 0;
@@ -194,4 +199,5 @@ private:
     bool FadeStepping() const;
     void RunForm();
     void HoldForm();
+    void StartSparkles();
 };

@@ -88,6 +88,14 @@ void PlayerForms::SetSelectedItem(GameEntity& form, uint8_t item) {
     if (PlayerHumanForm* human = Human(form)) human->selectedItem = item;
 }
 
+bool PlayerForms::WalkIntoDoor(GameEntity& form, uint32_t door) {
+    PlayerHumanForm* human = Human(form);
+    if (!human) return false;
+    // Her walk-in state takes the door when it ends.
+    human->doorIndex = int16_t(door);
+    return true;
+}
+
 void PlayerForms::Install() {
     PlayerFormManager::InstallFactory(&g_forms);
 }

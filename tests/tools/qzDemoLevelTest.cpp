@@ -48,7 +48,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 7u);
+    EXPECT_EQ(tiles.MetatileCount(), 8u);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -68,11 +68,33 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
         {40, 20, floorTop},                                 // the open floor
         {200, 20, int16_t(demo_level::kLedgeRow * 16 - 1)}, // the one-way ledge
         {300, 20, floorTop},                                // the second block's floor
+        // Room 3: the ladder holds no body up, the pool's floor is its bottom row.
+        {demo_level::kLadderColumn * 16 + 8, 20, floorTop},
+        {demo_level::kPoolLeft * 16 + 8, 20, int16_t((demo_level::kPoolBottomRow + 1) * 16 - 1)},
+        {900, 20, floorTop}, // room 4
     };
     for (const Drop& d : drops) {
         const TileBody body = Fall(probe, d.x, d.y);
         EXPECT_EQ(body.y, d.restY) << d.x;
         EXPECT_EQ(body.x, d.x) << d.x;
+    }
+    // The ladder's tiles are climbable from its top row down to the floor; the pool is water to its
+    // bottom row and its banks.
+    struct Class {
+        int16_t x, y;
+        uint32_t cls;
+    };
+    const Class classes[] = {
+        {demo_level::kLadderColumn * 16 + 8, demo_level::kLadderTopRow * 16, 3},
+        {demo_level::kLadderColumn * 16 + 8, floorTop, 3},
+        {demo_level::kLadderColumn * 16 + 8, demo_level::kLadderTopRow * 16 - 1, 0},
+        {demo_level::kPoolLeft * 16, demo_level::kFloorRow * 16, 8},
+        {demo_level::kPoolRight * 16 + 15, demo_level::kPoolBottomRow * 16 + 15, 8},
+        {demo_level::kPoolRight * 16 + 16, demo_level::kFloorRow * 16, 7},
+    };
+    for (const Class& c : classes) {
+        const TileType* type = layer.GetTileTypeInfoAt(c.x, c.y);
+        EXPECT_EQ(type ? type->Class() : 0u, c.cls) << c.x << "," << c.y;
     }
     // On the slope the body stands somewhere on its rise, above the floor.
     const TileBody onSlope = Fall(probe, 120, 20);

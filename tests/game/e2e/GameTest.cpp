@@ -23,6 +23,7 @@
 #include "engine/app/qzApplication.h"
 #include "sys/os/os.h"
 #include "tools/qzSaveFileWriter.h"
+#include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
 
 extern char** environ;
@@ -392,4 +393,56 @@ TEST(Game, QuitReasonFourStartsTheExecutableAgain) {
     QuitState().restart = 0;
     while (QuitState().quitSemaphore.Wait(0)) {
     }
+}
+
+// The real program under scripted keys: from the level's first tick the heroine walks through two
+// doors into room 3, climbs the ladder, dives into the pool, climbs out and walks through the Up door
+// into room 4, as the probes' log lines show.
+TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
+    const std::string home = TempDir("route");
+    const std::string script = home + "/route.txt";
+    {
+        std::ofstream out(script);
+        out << demo_route::ScriptText();
+        // The last probe only says the one before it has been written whole.
+        for (uint32_t frame : {demo_route::kClimbFrame, demo_route::kSwimFrame, demo_route::kRoomFourFrame,
+                               demo_route::kRoomFourFrame + 1})
+            out << frame << " probe\n";
+    }
+    ::setenv("QZ_SCRIPTED_INPUT", script.c_str(), 1);
+    Program program(QZ_GAME_PROGRAM, home);
+    ::unsetenv("QZ_SCRIPTED_INPUT");
+    ASSERT_TRUE(program.Started());
+    const std::string last = "LevelProbe: frame " + std::to_string(demo_route::kRoomFourFrame + 1) + " ";
+    ASSERT_TRUE(program.WaitFor(last)) << program.Text();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
+
+    const std::string log = program.Text();
+    auto probe = [&](uint32_t frame) {
+        const std::string head = "LevelProbe: frame " + std::to_string(frame) + " ";
+        const size_t at = log.find(head);
+        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    // Climbing at the ladder's middle, x 616 (column 38).
+    const std::string climb = probe(demo_route::kClimbFrame);
+    EXPECT_NE(climb.find("heroine 616 "), std::string::npos) << climb;
+    EXPECT_NE(climb.find(" room 3 "), std::string::npos) << climb;
+    EXPECT_NE(climb.find(" state 8 "), std::string::npos) << climb;
+    // In the pool: floating, swimming or diving.
+    const std::string swim = probe(demo_route::kSwimFrame);
+    EXPECT_NE(swim.find(" room 3 "), std::string::npos) << swim;
+    EXPECT_TRUE(swim.find(" state 31 ") != std::string::npos ||
+                swim.find(" state 32 ") != std::string::npos || swim.find(" state 33 ") != std::string::npos)
+        << swim;
+    // Through the Up door: standing at door 6 in room 4.
+    const std::string after = probe(demo_route::kRoomFourFrame);
+    EXPECT_NE(after.find("heroine 880 191 "), std::string::npos) << after;
+    EXPECT_NE(after.find(" room 4 "), std::string::npos) << after;
+    EXPECT_NE(after.find(" state 2 "), std::string::npos) << after;
+    EXPECT_NE(log.find("Switching to room: 6"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
 }

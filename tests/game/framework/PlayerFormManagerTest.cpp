@@ -7,6 +7,7 @@
 #include "game/framework/GameBits.h"
 #include "game/framework/GameData.h"
 #include "game/framework/LevelOverlays.h"
+#include "game/framework/TransformSparkles.h"
 #include "game/framework/PlayerFormTables.h"
 #include "game/framework/PlayerGlobals.h"
 #include "tests/game/framework/GameEntityTestSupport.h"
@@ -216,6 +217,53 @@ TEST_F(PlayerFormManagerTest, TransformationFadesBothWaysAndIgnoresASecondReques
         EXPECT_TRUE(m.doorReady);
         EXPECT_EQ(host.overlays.alpha, 0);
         EXPECT_EQ(factory.built, std::vector<uint8_t>{c.to}); // the refused requests built nothing
+        manager.reset();
+    }
+}
+
+// Leaving the human form draws sparkles in at her while the screen fades; they follow her stored
+// position and go once they have run 120 of their own frames. Leaving an animal form makes none.
+TEST_F(PlayerFormManagerTest, TransformationSparklesFollowHerUntilTheirFramesAreSpent) {
+    struct Case {
+        uint8_t from;
+        bool sparkles;
+    } const cases[] = {{kForm_Human, true}, {kForm_Monkey, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.from));
+        host.overlays.alpha = 0, host.overlays.step = 0, host.overlays.value = 0;
+        PlayerLiveForm = c.from;
+        PlayerFormManager& m = Make();
+        ASSERT_TRUE(m.StartTransformation(kForm_Elephant));
+        EXPECT_EQ(m.sparkles, nullptr) << "none before the fade's first frame";
+        Frame();
+        if (!c.sparkles) {
+            EXPECT_EQ(m.sparkles, nullptr);
+            EXPECT_EQ(layer.objects.count, 0u);
+            manager.reset();
+            continue;
+        }
+        ASSERT_NE(m.sparkles, nullptr);
+        TransformSparkles* sparkles = m.sparkles;
+        EXPECT_EQ(layer.objects.head, sparkles) << "in the layer's effect list";
+        EXPECT_EQ(sparkles->position, (FixedVec2{m.storedX, m.storedY}));
+        Frame();
+        EXPECT_EQ(m.sparkles, sparkles) << "one set for the whole fade";
+        // The effect list runs the sparkles; the manager moves them to her and ends them after 120.
+        int frames = 0;
+        while (m.sparkles && frames < 400) {
+            m.form->position.x += kFixedOne;
+            layer.objects.UpdateAll();
+            Frame();
+            if (m.sparkles) {
+                EXPECT_EQ(sparkles->position, (FixedVec2{m.storedX, m.storedY}));
+            }
+            ++frames;
+        }
+        EXPECT_EQ(m.sparkles, nullptr);
+        EXPECT_EQ(frames, int(PlayerFormManager::kSparkleFrames) + 1);
+        EXPECT_EQ(host.env.deleteQueue.head, sparkles) << "queued for deletion";
+        host.env.ProcessDeleteQueue();
+        EXPECT_EQ(layer.objects.count, 0u);
         manager.reset();
     }
 }

@@ -1,0 +1,17 @@
+// Scripted input's probe for runs of the real program: one log line with where the heroine and the
+// level camera are, in whole pixels of the level, with the room, the fade and her state.
+#pragma once
+
+#include <cstdint>
+
+class EnvBase;
+
+class LevelProbe {
+public:
+    // Makes Log the scripted input's probe handler.
+    static void Install();
+    // The running level's line; a line saying there is none when no level runs.
+    static void Log(uint32_t frame);
+    // The level the game tick runs, or none.
+    static EnvBase* CurrentLevel();
+};

@@ -1,0 +1,262 @@
+// The heroine's human form in the demo level, driven through the game tick with button words: past
+// the pit a door takes her to room 3, where she climbs the ladder, dives in the pool, climbs out and
+// walks through the Up door into room 4.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/platform/GameSuspend.h"
+#include "game/framework/EnvBase.h"
+#include "game/framework/GameBits.h"
+#include "game/framework/GameData.h"
+#include "game/framework/GameEntity.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/PlayerFormManager.h"
+#include "game/framework/PlayerGlobals.h"
+#include "game/framework/ScreenFade.h"
+#include "game/framework/TitleStandIn.h"
+#include "game/framework/WorldStateWrapper.h"
+#include "game/player/PlayerForms.h"
+#include "game/player/PlayerHumanForm.h"
+#include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/DemoLevelRoute.h"
+#include "tests/support/LogCapture.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoLevel.h"
+
+namespace {
+
+ButtonInput g_input;
+bool FakeInput(ButtonInput& out) {
+    out = g_input;
+    return true;
+}
+
+constexpr Fixed kPx = kFixedOne;
+constexpr Fixed kFloorFeet = FixedFromInt(demo_level::kFloorRow * 16 - 1) | 0xFFF;
+
+// Button bits to the input actions that give them.
+constexpr struct {
+    uint16_t bit;
+    uint32_t action;
+} kActions[] = {{kButton_Left, 8}, {kButton_Right, 10}, {kButton_Up, 12},   {kButton_Down, 4},
+                {kButton_Jump, 7}, {kButton_Attack, 0}, {kButton_Dance, 2}, {kButton_Dash, 3}};
+
+class HumanLevelRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
+        for (const auto& [name, bytes] : demo_heroine::Files()) resources.Add(name, bytes);
+        PlayerLiveForm = PlayerTargetForm = 0;
+        PlayerSharedHealth = 0;
+        PlayerEntryCode = 0;
+        PlayerForms::Install();
+        SetWindowHasFocus(true);
+        ClearEngineSuspendFlags();
+        GameTick::Get().Reset();
+        GameTick::Get().SetInputMap(nullptr);
+        GameTick::Get().SetInputSource(&FakeInput);
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        g_input = {};
+    }
+    void TearDown() override {
+        GameTick::Get().SetInputSource(nullptr);
+        GameTick::Get().Reset();
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        PlayerFormManager::InstallFactory(nullptr);
+    }
+    static void Tick(uint16_t buttons = 0, bool enter = false) {
+        g_input = {};
+        for (const auto& [bit, action] : kActions) g_input.held[action] = (buttons & bit) != 0;
+        g_input.enterPressed = enter;
+        GameFrameTick();
+    }
+    static EnvBase* Level() {
+        auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
+        return state ? state->World().env.get() : nullptr;
+    }
+    static PlayerHumanForm* Heroine() {
+        EnvBase* env = Level();
+        if (!env || !env->playerEntity || env->playerEntity->objectType != PlayerHumanForm::kObjectType)
+            return nullptr;
+        return static_cast<PlayerHumanForm*>(env->playerEntity);
+    }
+    // Ticks with buttons until done() or limit ticks; the ticks it took, limit when it never held.
+    template <typename Done> static int TickUntil(uint16_t buttons, int limit, Done done) {
+        for (int t = 0; t < limit; ++t) {
+            if (done()) return t;
+            Tick(buttons);
+        }
+        return limit;
+    }
+    // From the title into the level, standing on the floor at the start door.
+    static void StartLevel() {
+        GameData::Get().Init();
+        GameStart();
+        int ticks = 0;
+        while (GameTick::Get().currentState != TitleStandIn::kFirstLevelState && ticks < 400) {
+            Tick(0, ticks == 40);
+            ++ticks;
+        }
+        ASSERT_NE(Heroine(), nullptr);
+        ASSERT_LT(
+            TickUntil(0, 200, [] { return Heroine()->state == 2 && Heroine()->position.y == kFloorFeet; }),
+            200);
+    }
+
+    sprite_test::ResourceService resources;
+};
+
+TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDoor) {
+    LogCapture log;
+    StartLevel();
+    EnvBase* env = Level();
+    PlayerHumanForm* her = Heroine();
+    ASSERT_NE(her, nullptr);
+    // Past the pit, door 3 takes her into room 3 at door 4.
+    env->player->PlacePlayer(FixedFromInt(440), kFloorFeet);
+    ASSERT_LT(TickUntil(kButton_Right, 200, [&] { return env->fadeState == EnvBase::kFade_RoomToBlack; }),
+              200);
+    ASSERT_LT(TickUntil(0, 200, [&] { return env->fadeState == EnvBase::kFade_Idle; }), 200);
+    her = Heroine();
+    ASSERT_NE(her, nullptr);
+    EXPECT_EQ(env->currentRoom, 3);
+    EXPECT_EQ(her->position.x / kPx, 536);
+    ASSERT_LT(TickUntil(0, 100, [&] { return her->state == 2; }), 100);
+
+    // Up at the ladder's column: she grabs it, snapped to the column's middle, and climbs 0.65 px a
+    // tick until her head passes its top.
+    const int ladderMiddle = demo_level::kLadderColumn * 16 + 8;
+    ASSERT_LT(TickUntil(kButton_Right, 100, [&] { return her->position.x / kPx >= ladderMiddle - 4; }), 100);
+    ASSERT_LT(TickUntil(0, 60, [&] { return her->state == 2; }), 60);
+    ASSERT_LT(TickUntil(kButton_Up, 5, [&] { return her->state == 28; }), 5);
+    Tick(kButton_Up);
+    EXPECT_EQ(her->position.x, FixedFromInt(ladderMiddle));
+    EXPECT_FALSE(her->flags & kEntityFlag_FlipX);
+    ASSERT_LT(TickUntil(kButton_Up, 5, [&] { return her->state == 8; }), 5);
+    Tick(kButton_Up);
+    int climbed = 0;
+    Fixed lastY = her->position.y;
+    while (climbed < 400) {
+        Tick(kButton_Up);
+        if (her->position.y == lastY) break;
+        EXPECT_EQ(her->state, 8) << climbed;
+        EXPECT_EQ(lastY - her->position.y, 2662) << climbed;
+        lastY = her->position.y;
+        ++climbed;
+    }
+    EXPECT_EQ(her->state, 8);
+    EXPECT_GT(climbed, 100);
+    EXPECT_LT(her->position.y, FixedFromInt((demo_level::kLadderTopRow + 3) * 16));
+    EXPECT_EQ(her->position.x, FixedFromInt(ladderMiddle));
+
+    // Off the top of the ladder to the right: the fall plunges her into the pool at 6.4 px a tick and
+    // she dives; she comes up floating and swims to the far bank.
+    Tick(kButton_Right | kButton_Jump);
+    EXPECT_EQ(her->state, 5);
+    ASSERT_LT(TickUntil(kButton_Right, 200, [&] { return her->state == 31; }), 200);
+    EXPECT_GE(her->position.x, FixedFromInt(demo_level::kPoolLeft * 16));
+    Tick(kButton_Right);
+    EXPECT_GT(her->velocity.y, 5 * kPx); // the plunge, less one tick's slowing
+    ASSERT_LT(TickUntil(kButton_Right, 20, [&] { return her->state == 33; }), 20);
+    EXPECT_EQ(her->ProbeWater(), 7u);
+    ASSERT_LT(TickUntil(kButton_Right, 200, [&] { return her->state == 32; }), 200);
+    EXPECT_LT(her->ProbeWater(), 7u);
+    ASSERT_LT(TickUntil(kButton_Right, 300,
+                        [&] { return her->position.x >= FixedFromInt(demo_level::kPoolRight * 16 + 8); }),
+              300);
+    // Out with a jump once she floats still enough, jump held through the rise.
+    int out = 0;
+    bool jumping = false;
+    while (out < 600 && !(her->state == 2 || her->state == 3 || her->state == 25)) {
+        if (her->state == 31 || her->state == 32) jumping = false;
+        if (her->state == 5) jumping = true;
+        const bool still = her->velocity.y < kPx && her->velocity.y > -kPx;
+        const uint16_t right =
+            her->position.x < FixedFromInt((demo_level::kPoolRight + 2) * 16) ? kButton_Right : 0;
+        Tick(right | (jumping || ((out & 1) && still) ? kButton_Jump : 0));
+        ++out;
+    }
+    ASSERT_LE(out, 600);
+    EXPECT_EQ(her->position.y, kFloorFeet);
+    EXPECT_GT(her->position.x, FixedFromInt((demo_level::kPoolRight + 1) * 16));
+
+    // Into door 5, Up: the walk-in takes her through it at tick 76, and she comes out of door 6 in
+    // room 4.
+    const demo_level::Door up = demo_level::kDeepDoors[2].door;
+    ASSERT_LT(TickUntil(kButton_Right, 100, [&] { return her->position.x >= FixedFromInt(up.left + 4); }),
+              100);
+    ASSERT_LT(TickUntil(0, 60, [&] { return her->state == 2; }), 60);
+    Tick(kButton_Up);
+    Tick();
+    EXPECT_EQ(her->state, 45);
+    const int walkIn = TickUntil(0, 200, [&] { return env->fadeState != EnvBase::kFade_Idle; });
+    EXPECT_EQ(walkIn, 76);
+    EXPECT_EQ(her->state, 45);
+    ASSERT_LT(TickUntil(0, 200, [&] { return env->fadeState == EnvBase::kFade_InFromBlack; }), 200);
+    her = Heroine();
+    ASSERT_NE(her, nullptr);
+    EXPECT_EQ(env->currentRoom, 4);
+    const demo_level::Door arrival = demo_level::kDeepDoors[3].door;
+    EXPECT_EQ(her->position.x / kPx, (arrival.left + arrival.right + 1) / 2);
+    Tick();
+    EXPECT_EQ(her->state, 46);
+    ASSERT_LT(TickUntil(0, 200, [&] { return her->state == 2; }), 200);
+    EXPECT_EQ(her->position.y, kFloorFeet);
+}
+
+} // namespace
+
+namespace {
+
+uint16_t ButtonOf(const char* key) {
+    const std::string name = key;
+    return name == "Right" ? kButton_Right : name == "Up" ? kButton_Up : name == "Z" ? kButton_Jump : 0;
+}
+
+// The route the real program's scripted run plays, key for key from the level's first tick: the
+// rooms come in order and she climbs, swims and walks through the door on its frames.
+TEST_F(HumanLevelRunTest, TheScriptedRouteClimbsSwimsAndTakesTheDoorIntoRoomFour) {
+    GameData::Get().Init();
+    GameStart();
+    for (int t = 0; t < 1000 && !(Level() && Level()->player); ++t) Tick(0, t == 40);
+    EnvBase* env = Level();
+    ASSERT_NE(env, nullptr);
+    uint16_t held = 0;
+    size_t next = 0;
+    std::vector<int> rooms{env->currentRoom};
+    bool climbed = false, dived = false, walkedIn = false;
+    for (uint32_t frame = 0; frame <= demo_route::kRoomFourFrame; ++frame) {
+        for (; next < std::size(demo_route::kKeys) && demo_route::kKeys[next].frame == frame; ++next) {
+            const demo_route::Key& key = demo_route::kKeys[next];
+            held = key.down ? uint16_t(held | ButtonOf(key.name)) : uint16_t(held & ~ButtonOf(key.name));
+        }
+        Tick(held);
+        const PlayerHumanForm* her = Heroine();
+        ASSERT_NE(her, nullptr);
+        if (env->currentRoom != rooms.back()) rooms.push_back(env->currentRoom);
+        climbed |= her->state == 8;
+        dived |= her->state == 33;
+        walkedIn |= her->state == 45;
+        if (frame == demo_route::kClimbFrame) {
+            EXPECT_EQ(her->state, 8);
+            EXPECT_EQ(her->position.x, FixedFromInt(demo_level::kLadderColumn * 16 + 8));
+        }
+        if (frame == demo_route::kSwimFrame) {
+            EXPECT_TRUE(her->state == 31 || her->state == 32 || her->state == 33) << int(her->state);
+        }
+    }
+    EXPECT_EQ(rooms, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(climbed && dived && walkedIn);
+    EXPECT_EQ(next, std::size(demo_route::kKeys));
+    EXPECT_EQ(Heroine()->state, 2);
+    EXPECT_EQ(Heroine()->position.y, kFloorFeet);
+}
+
+} // namespace
