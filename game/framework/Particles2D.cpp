@@ -170,6 +170,16 @@ inline void StepFrameByAge(Particle2D& p, uint64_t reciprocal, uint32_t last) {
     p.frame = uint8_t(std::min<uint32_t>(age / perFrame, last));
 }
 
+// FixedSqrt64(4 * (dx^2 + dy^2)) < limit. An axis 2^30 or more apart is twice that or more away, beyond
+// any Fixed limit; below it the sum cannot overflow.
+inline bool NearEmitter(const FixedVec2& emitter, const FixedVec2& at, int64_t limit) {
+    const int64_t dx = int64_t(emitter.x) - at.x, dy = int64_t(emitter.y) - at.y;
+    const uint64_t ax = uint64_t(dx < 0 ? -dx : dx), ay = uint64_t(dy < 0 ? -dy : dy);
+    constexpr uint64_t kFar = uint64_t{1} << 30;
+    if (ax >= kFar || ay >= kFar) return false;
+    return int64_t(FixedSqrt64(4 * (ax * ax + ay * ay))) < limit;
+}
+
 } // namespace
 
 inline void Particles2D::StepFrame(Particle2D& p, uint32_t& mode) const {
@@ -253,9 +263,7 @@ template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::
                 ++freed;
             }
         } else if (kKill == kKill_Near) {
-            const int64_t dx = int64_t(emitter.x) - p->position.x;
-            const int64_t dy = int64_t(emitter.y) - p->position.y;
-            if (int64_t(FixedSqrt64(uint64_t(4 * (dx * dx + dy * dy)))) < nearLimit) {
+            if (NearEmitter(emitter, p->position, nearLimit)) {
                 p->lifetime = 0;
                 ++freed;
             }
