@@ -1,6 +1,9 @@
 #include "game/framework/Particles2D.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#include <emmintrin.h>
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
@@ -148,26 +151,40 @@ void Particles2D::Kill(Particle2D& p) {
 namespace {
 
 // frame = min(age / (lifetime / frameCount), last); fewer lifetime frames than animation frames, or no
-// frames, hold frame 0. lifetime / frameCount by the reciprocal is exact for 16-bit lifetimes; the age's
-// frame is checked against the current one and the next before dividing. The set-wide values come in
-// as arguments: read through the set, every byte store into a record would make them be read again.
-inline void StepFrameByAge(Particle2D& p, uint64_t reciprocal, uint32_t last) {
-    const uint32_t perFrame = uint32_t((uint64_t(p.lifetime) * reciprocal) >> 32);
+// frames, hold frame 0. lifetime / frameCount by the reciprocal is exact for 16-bit lifetimes. The age
+// within the current frame (unsigned: a frame ahead of the age shows as a large value) settles the common
+// case in one comparison; the last frame, then the next, are tried before dividing. The set-wide values
+// come in as arguments: read through the set, every byte store into a record would make them be read
+// again.
+inline void StepFrameByAge(Particle2D& p, uint32_t lifetime, uint32_t age, uint64_t reciprocal,
+                           uint32_t last) {
+    const uint32_t perFrame = uint32_t((lifetime * reciprocal) >> 32);
     if (perFrame == 0) {
         p.frame = 0;
         return;
     }
-    const uint32_t age = p.age;
     const uint32_t f = p.frame;
-    const uint32_t start = f * perFrame;
-    if (f <= last && start <= age) {
-        if (f == last || age < start + perFrame) return;
-        if (f + 1 == last || age < start + 2 * perFrame) {
+    const uint32_t into = age - f * perFrame; // the age within frame f; above age when f starts later
+    if (into < perFrame) [[likely]] {
+        if (f <= last) return;
+    } else if (f <= last && into <= age) {
+        if (f == last) return;
+        if (f + 1 == last || into < 2 * perFrame) {
             p.frame = uint8_t(f + 1);
             return;
         }
     }
     p.frame = uint8_t(std::min<uint32_t>(age / perFrame, last));
+}
+
+// FixedSqrt64(4 * (dx^2 + dy^2)) < limit. An axis 2^30 or more apart is twice that or more away, beyond
+// any Fixed limit; below it the sum cannot overflow.
+inline bool NearEmitter(const FixedVec2& emitter, const FixedVec2& at, int64_t limit) {
+    const int64_t dx = int64_t(emitter.x) - at.x, dy = int64_t(emitter.y) - at.y;
+    const uint64_t ax = uint64_t(dx < 0 ? -dx : dx), ay = uint64_t(dy < 0 ? -dy : dy);
+    constexpr uint64_t kFar = uint64_t{1} << 30;
+    if (ax >= kFar || ay >= kFar) return false;
+    return int64_t(FixedSqrt64(4 * (ax * ax + ay * ay))) < limit;
 }
 
 } // namespace
@@ -215,10 +232,15 @@ void Particles2D::ApplyMotion(Particle2D& p) {
     }
 }
 
-template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::SimulateAs(uint32_t& mode) {
+// Each 16-byte group is added to itself shifted by 8 bytes (SSE2, part of every x86-64).
+static_assert(offsetof(Particle2D, velocity) == offsetof(Particle2D, position) + 8);
+static_assert(offsetof(Particle2D, scale) == 16 && offsetof(Particle2D, scaleVelocity) == 24);
+
+template <uint32_t kKill, uint32_t kFrames, bool kRare> uint32_t Particles2D::SimulateAs(uint32_t& mode) {
     // The set-wide values are read once: stores into the records could otherwise alias them.
-    const Fixed ax = acceleration.x, ay = acceleration.y;
-    const bool reset = resetFade != 0;
+    const __m128i acceleration4 = _mm_set_epi32(acceleration.y, acceleration.x, 0, 0);
+    const bool reset = kRare && resetFade != 0;
+    const bool motion = kRare && motionFlags != 0;
     const uint16_t start = startFade;
     const FixedVec2 emitter = emitterPosition;
     const int64_t nearLimit = killDistance;
@@ -226,24 +248,28 @@ template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::
     const uint32_t last = frameCount - 1u;
     uint32_t freed = 0;
     for (Particle2D *p = particles.data(), *end = p + capacity; p != end; ++p) {
-        if (p->lifetime == 0) continue;
-        const uint16_t age = ++p->age;
-        if (kKill != kKill_Faded && age >= p->lifetime) {
+        const uint32_t lifetime = p->lifetime;
+        if (lifetime == 0) continue;
+        const uint32_t age = uint16_t(p->age + 1);
+        p->age = uint16_t(age);
+        if (kKill != kKill_Faded && age >= lifetime) {
             p->lifetime = 0;
             ++freed;
             continue;
         }
         if (kFrames == kAnim_ByAge)
-            StepFrameByAge(*p, reciprocal, last);
+            StepFrameByAge(*p, lifetime, age, reciprocal, last);
         else if (kFrames != kAnim_Fixed)
             StepFrame(*p, mode);
-        if (kMotion) ApplyMotion(*p);
-        p->velocity.x = FixedWrapAdd(p->velocity.x, ax);
-        p->velocity.y = FixedWrapAdd(p->velocity.y, ay);
-        p->position.x = FixedWrapAdd(p->position.x, p->velocity.x);
-        p->position.y = FixedWrapAdd(p->position.y, p->velocity.y);
-        p->scale.x = FixedWrapAdd(p->scale.x, p->scaleVelocity.x);
-        p->scale.y = FixedWrapAdd(p->scale.y, p->scaleVelocity.y);
+        if (motion) ApplyMotion(*p);
+        // velocity += acceleration, then position += velocity; scale += scaleVelocity.
+        __m128i moving = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p->position));
+        moving = _mm_add_epi32(moving, acceleration4);
+        moving = _mm_add_epi32(moving, _mm_srli_si128(moving, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&p->position), moving);
+        __m128i scaling = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p->scale));
+        scaling = _mm_add_epi32(scaling, _mm_srli_si128(scaling, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&p->scale), scaling);
         p->angle = uint16_t(p->angle + p->spin);
         // A step of 0 leaves the fade as it is, so the floor needs no test of the step.
         p->fade = reset ? start : uint16_t(std::max(int32_t(p->fade) + p->fadeStep, 0));
@@ -253,9 +279,7 @@ template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t Particles2D::
                 ++freed;
             }
         } else if (kKill == kKill_Near) {
-            const int64_t dx = int64_t(emitter.x) - p->position.x;
-            const int64_t dy = int64_t(emitter.y) - p->position.y;
-            if (int64_t(FixedSqrt64(uint64_t(4 * (dx * dx + dy * dy)))) < nearLimit) {
+            if (NearEmitter(emitter, p->position, nearLimit)) {
                 p->lifetime = 0;
                 ++freed;
             }
@@ -269,17 +293,17 @@ template <uint32_t kKill> uint32_t Particles2D::SimulateKill(uint32_t& mode) {
     const uint32_t frames = mode == kAnim_Fixed || mode == kAnim_Random ? kAnim_Fixed
                             : mode == kAnim_ByAge                       ? kAnim_ByAge
                                                                         : kAnim_Loop;
-    const bool motion = motionFlags != 0;
+    // Motion and a fade reset are rare: the common loop tests neither.
+    const bool rare = motionFlags != 0 || resetFade != 0;
     switch (frames) {
     case kAnim_ByAge:
-        return motion ? SimulateAs<kKill, kAnim_ByAge, true>(mode)
-                      : SimulateAs<kKill, kAnim_ByAge, false>(mode);
+        return rare ? SimulateAs<kKill, kAnim_ByAge, true>(mode)
+                    : SimulateAs<kKill, kAnim_ByAge, false>(mode);
     case kAnim_Loop:
-        return motion ? SimulateAs<kKill, kAnim_Loop, true>(mode)
-                      : SimulateAs<kKill, kAnim_Loop, false>(mode);
+        return rare ? SimulateAs<kKill, kAnim_Loop, true>(mode) : SimulateAs<kKill, kAnim_Loop, false>(mode);
     default:
-        return motion ? SimulateAs<kKill, kAnim_Fixed, true>(mode)
-                      : SimulateAs<kKill, kAnim_Fixed, false>(mode);
+        return rare ? SimulateAs<kKill, kAnim_Fixed, true>(mode)
+                    : SimulateAs<kKill, kAnim_Fixed, false>(mode);
     }
 }
 

@@ -12,21 +12,24 @@ struct PaletteNode;
 struct ScenePaletteNode;
 struct TextureSet;
 
+// The step adds the second half of each 16-byte group to its first: position and velocity, scale and its
+// velocity, then the 16-bit fields with angle and spin leading. 48 bytes, no padding inside a group.
 struct Particle2D {
     FixedVec2 position;
     FixedVec2 velocity; // per frame
-    uint16_t angle = 0;
-    int16_t spin = 0;
     FixedVec2 scale;
     FixedVec2 scaleVelocity;
+    uint16_t angle = 0;
+    int16_t spin = 0;
+    uint16_t fade = 0; // bits 10-14: alpha 0..31
+    int16_t fadeStep = 0;
     uint16_t age = 0;
     uint16_t lifetime = 0; // 0: the slot is free
     uint8_t depthKey = 0;
     uint8_t frame = 0;
     uint8_t frameTick = 0;
-    uint16_t fade = 0; // bits 10-14: alpha 0..31
-    int16_t fadeStep = 0;
 };
+static_assert(sizeof(Particle2D) == 48);
 
 class Particles2D {
 public:
@@ -124,9 +127,9 @@ public:
     uint8_t renderFlags = 0;
 
 private:
-    // The simulation loop made for one end rule, with or without frame stepping and motion; returns
-    // the slots it freed.
-    template <uint32_t kKill, uint32_t kFrames, bool kMotion> uint32_t SimulateAs(uint32_t& mode);
+    // The simulation loop made for one end rule, with or without frame stepping, and with or without
+    // the rare parts (motion, a fade reset); returns the slots it freed.
+    template <uint32_t kKill, uint32_t kFrames, bool kRare> uint32_t SimulateAs(uint32_t& mode);
     template <uint32_t kKill> uint32_t SimulateKill(uint32_t& mode);
     // The frame rule of mode; play-once switches mode to fixed when it ends.
     void StepFrame(Particle2D& p, uint32_t& mode) const;

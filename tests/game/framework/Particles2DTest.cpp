@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "game/framework/GameRandom.h"
@@ -222,6 +225,140 @@ TEST(Particles2D, MotionFadeAndTheEndRules) {
     faded.Step();
     EXPECT_EQ(faded.LiveCount(), 0);
     EXPECT_EQ(faded.particles[0].fade, 0);
+}
+
+namespace {
+
+// The step written plainly from its rules, one particle after another, to hold the set's own loop to.
+void ReferenceSimulate(Particles2D& set, std::vector<Particle2D>& particles, uint32_t& mode,
+                       uint16_t& freeCount) {
+    for (Particle2D& p : particles) {
+        if (p.lifetime == 0) continue;
+        ++p.age;
+        if (set.killMode != Particles2D::kKill_Faded && p.age >= p.lifetime) {
+            p.lifetime = 0;
+            ++freeCount;
+            continue;
+        }
+        if (mode == Particles2D::kAnim_ByAge) {
+            const uint32_t perFrame = set.frameCount ? p.lifetime / set.frameCount : 0;
+            p.frame = perFrame ? uint8_t(std::min<uint32_t>(p.age / perFrame, set.frameCount - 1u)) : 0;
+        } else if (mode == Particles2D::kAnim_Loop || mode == Particles2D::kAnim_Once ||
+                   mode == Particles2D::kAnim_LoopRange) {
+            if (++p.frameTick >= set.frameTicks) {
+                p.frameTick = 0;
+                ++p.frame;
+                if (mode == Particles2D::kAnim_Loop) {
+                    if (p.frame >= set.frameCount) p.frame = 0;
+                } else if (p.frame > set.lastFrame) {
+                    p.frame = mode == Particles2D::kAnim_Once ? set.lastFrame : set.firstFrame;
+                    if (mode == Particles2D::kAnim_Once) mode = Particles2D::kAnim_Fixed;
+                }
+            }
+        }
+        if (set.motionFlags) set.ApplyMotion(p);
+        p.velocity.x = FixedWrapAdd(p.velocity.x, set.acceleration.x);
+        p.velocity.y = FixedWrapAdd(p.velocity.y, set.acceleration.y);
+        p.position.x = FixedWrapAdd(p.position.x, p.velocity.x);
+        p.position.y = FixedWrapAdd(p.position.y, p.velocity.y);
+        p.scale.x = FixedWrapAdd(p.scale.x, p.scaleVelocity.x);
+        p.scale.y = FixedWrapAdd(p.scale.y, p.scaleVelocity.y);
+        p.angle = uint16_t(p.angle + p.spin);
+        if (set.resetFade)
+            p.fade = set.startFade;
+        else if (p.fadeStep != 0)
+            p.fade = uint16_t(std::max(int32_t(p.fade) + p.fadeStep, 0));
+        bool ends = false;
+        if (set.killMode == Particles2D::kKill_Faded) {
+            ends = p.fade == 0;
+        } else if (set.killMode == Particles2D::kKill_Near) {
+            // Twice the distance; a square of 2^64 or more has a root beyond any Fixed distance.
+            const __int128 dx = int64_t(set.emitterPosition.x) - p.position.x;
+            const __int128 dy = int64_t(set.emitterPosition.y) - p.position.y;
+            const __int128 square = 4 * (dx * dx + dy * dy);
+            ends = square < (__int128(1) << 64) && int64_t(FixedSqrt64(uint64_t(square))) < set.killDistance;
+        }
+        if (ends) {
+            p.lifetime = 0;
+            ++freeCount;
+        }
+    }
+}
+
+auto Fields(const Particle2D& p) {
+    return std::make_tuple(p.position.x, p.position.y, p.velocity.x, p.velocity.y, p.angle, p.spin, p.scale.x,
+                           p.scale.y, p.scaleVelocity.x, p.scaleVelocity.y, p.age, p.lifetime, p.depthKey,
+                           p.frame, p.frameTick, p.fade, p.fadeStep);
+}
+
+} // namespace
+
+TEST(Particles2D, TheStepMatchesItsPlainRulesBitForBit) {
+    // Random sets and records, edge values included: free slots, frames past the last or ahead of the
+    // age, lives shorter than the animation, ages about to wrap, sums that overflow.
+    std::mt19937 rng(26);
+    auto pick = [&](std::initializer_list<int32_t> edges, int32_t lo, int32_t hi) {
+        if (rng() % 4 == 0) return *(edges.begin() + rng() % edges.size());
+        return int32_t(lo + int64_t(rng() % (uint64_t(int64_t(hi) - lo) + 1)));
+    };
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        Particles2D set;
+        const uint8_t frames = uint8_t(pick({0, 1, 255}, 0, 12));
+        set.InitSimulation(uint16_t(pick({1}, 1, 96)), frames);
+        set.animationMode = uint32_t(rng() % 6);
+        set.killMode = uint32_t(rng() % 3);
+        set.frameTicks = uint8_t(pick({0, 1}, 0, 5));
+        set.firstFrame = uint8_t(frames ? rng() % frames : 0);
+        set.lastFrame = uint8_t(set.firstFrame + (frames ? rng() % (frames - set.firstFrame) : 0));
+        set.motionFlags = uint16_t(rng() % 4 == 0 ? rng() % 8 : 0);
+        set.wobbleAmplitudeX = pick({0}, -8192, 8192);
+        set.wobbleRateX = pick({0}, -4096, 4096);
+        set.wobbleAmplitudeY = pick({0}, -8192, 8192);
+        set.wobbleRateY = pick({0}, -4096, 4096);
+        set.acceleration = {pick({0, INT32_MIN, INT32_MAX}, -512, 512), pick({0, INT32_MIN}, -512, 512)};
+        set.emitterPosition = {pick({0}, -40000, 40000), pick({0}, -40000, 40000)};
+        set.killDistance = pick({0, INT32_MAX}, 0, 200000);
+        set.startFade = uint16_t(pick({0, 0x7C00, 0xFFFF}, 0, 0xFFFF));
+        set.freeCount = 0;
+        for (Particle2D& p : set.particles) {
+            p.position = {pick({INT32_MAX, INT32_MIN}, -50000, 50000), pick({INT32_MAX}, -50000, 50000)};
+            p.velocity = {pick({INT32_MAX, INT32_MIN}, -3000, 3000), pick({INT32_MIN}, -3000, 3000)};
+            p.scale = {pick({INT32_MAX}, -8192, 8192), pick({INT32_MIN}, -8192, 8192)};
+            p.scaleVelocity = {pick({INT32_MAX, INT32_MIN}, -64, 64), pick({INT32_MAX}, -64, 64)};
+            p.angle = uint16_t(pick({0xFFFF}, 0, 0xFFFF));
+            p.spin = int16_t(pick({INT16_MIN, INT16_MAX}, -300, 300));
+            p.lifetime = uint16_t(pick({0, 1, 0xFFFF}, 1, 400));
+            p.age = uint16_t(pick({0, 0xFFFE, 0xFFFF}, 0, p.lifetime + 20));
+            p.depthKey = uint8_t(rng());
+            p.frame = uint8_t(pick({0, 255}, 0, frames + 2));
+            const uint32_t perFrame = frames ? p.lifetime / frames : 0;
+            if (perFrame && rng() % 3 == 0) {
+                // The next age lands on a frame's start with the frame up to two behind.
+                const uint32_t next = 1 + rng() % (frames + 1);
+                p.age = uint16_t(next * perFrame - 1);
+                p.frame = uint8_t(next - std::min<uint32_t>(next, rng() % 3));
+            }
+            p.frameTick = uint8_t(pick({0, 255}, 0, 6));
+            p.fade = uint16_t(pick({0, 1, 0xFFFF}, 0, 0xFFFF));
+            p.fadeStep = int16_t(pick({0, INT16_MIN, INT16_MAX}, -2000, 2000));
+            if (p.lifetime == 0) ++set.freeCount;
+        }
+        std::vector<Particle2D> expected = set.particles;
+        uint32_t expectedMode = set.animationMode;
+        uint16_t expectedFree = set.freeCount;
+        for (int step = 0; step < 300; ++step) {
+            set.resetFade = uint8_t(rng() % 16 == 0);
+            ReferenceSimulate(set, expected, expectedMode, expectedFree);
+            set.Simulate();
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(Fields(set.particles[i]), Fields(expected[i]))
+                    << "step " << step << ", particle " << i;
+            ASSERT_EQ(set.animationMode, expectedMode) << "step " << step;
+            ASSERT_EQ(set.freeCount, expectedFree) << "step " << step;
+            ASSERT_EQ(set.resetFade, 0);
+        }
+    }
 }
 
 namespace {
