@@ -175,6 +175,8 @@ private:
     void RunLadder(int32_t direction);
     void RunDash(bool grounded);
     void RunWalkIn(bool grounded, int32_t direction);
+    void EnterWhip();
+    void RunWhip(bool grounded, int32_t direction);
     void UpdatePhysics();
     void UpdateWater();
     void UpdateTrail();
