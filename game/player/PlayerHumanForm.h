@@ -83,6 +83,9 @@ public:
     // The clip of a state in her costume.
     const AnimSequenceDesc& ClipOf(HumanClip clip) const { return PlayerHumanClips::Get(clip, costume); }
 
+    // The entity's update, then her health into the save slot, where the form manager and her next form
+    // read it.
+    void Update() override;
     void EnterState() override;
     void UpdateState() override;
     void PlayStateSound() override;

@@ -477,10 +477,10 @@ struct Picture {
 } // namespace
 
 // The heroine under the keys, in the real program: the quit question has closed, she falls onto the
-// floor, runs right with the arrow key through door 1, on into the pit, and comes back at door 2 with
-// two health less; the frame read back shows her hair where her position less the camera says. Z jumps
-// with the camera rising after her, X swings the whip and gives her back, and Return and Space answer
-// nothing.
+// floor, runs right with the arrow key through door 1, over the spikes (one health) into the pit (two
+// more), and comes back at door 2; the frame read back shows her hair where her position less the camera
+// says. Z jumps with the camera rising after her, X swings the whip and gives her back, and Return and Space
+// answer nothing.
 TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSays) {
     const std::string shot = TempDir("pit-shot") + "/respawn.bmp";
     std::string script = "# frames from the level's first tick\n"
@@ -506,17 +506,23 @@ TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSa
     EXPECT_GT(running->x, landed->x);
     EXPECT_EQ(running->y, 191);
 
-    // Through door 1 into room 2, then the pit: the restart fade with two health gone.
+    // Through door 1 into room 2, over the spikes, which cost one health, then the pit, which costs
+    // two: the restart fades the screen and she comes back at door 2.
     const Probe* inRoom2 = nullptr;
+    const Probe* spiked = nullptr;
     const Probe* restart = nullptr;
     for (const Probe& p : probes) {
         if (!inRoom2 && p.room == 2 && p.fade == 0) inRoom2 = &p;
-        if (inRoom2 && !restart && p.health == 10) restart = &p;
+        if (inRoom2 && !spiked && p.health == 11) spiked = &p;
+        if (inRoom2 && !restart && p.state == 10) restart = &p;
     }
     ASSERT_NE(inRoom2, nullptr) << log;
+    ASSERT_NE(spiked, nullptr) << log;
     ASSERT_NE(restart, nullptr) << log;
-    EXPECT_EQ(restart->state, 10); // the pit's
-    EXPECT_GE(restart->x, 400);    // over the pit's columns
+    EXPECT_EQ(inRoom2->health, 12);
+    EXPECT_NEAR(spiked->x, 352 + 8, 16); // on the spikes' column
+    EXPECT_EQ(restart->health, 9);
+    EXPECT_GE(restart->x, 400); // over the pit's columns
     EXPECT_GT(restart->y, 191);
     const Probe* fading = restart;
     while (fading != &probes.back() && fading->fade != 2) ++fading;
@@ -528,7 +534,7 @@ TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSa
     EXPECT_EQ(back->x, 288); // door 2's point
     EXPECT_EQ(back->y, 191);
     EXPECT_EQ(back->fade, 0);
-    EXPECT_EQ(back->health, 10);
+    EXPECT_EQ(back->health, 9);
 
     const Probe* jumped = ProbeAt(probes, 428);
     ASSERT_NE(jumped, nullptr);
