@@ -8,7 +8,9 @@
 #include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
 #include "game/framework/GameSoundPlayer.h"
+#include "game/framework/GameTick.h"
 #include "game/framework/TestWorld.h"
+#include "game/framework/WorldStateWrapper.h"
 
 namespace {
 
@@ -32,10 +34,40 @@ void StartMusic(qzWorld* world) {
     PlayMusic(DemoStateFlow::kMusic);
 }
 
+bool NoButtons(ButtonInput&) {
+    return false;
+}
+
 } // namespace
+
+void DemoStateFlow::UpdateQuitInLevel() {
+    GameTick& tick = GameTick::Get();
+    if (m_buttonsHeld && !m_quitBox.IsAsking()) {
+        tick.SetInputSource(nullptr);
+        m_buttonsHeld = false;
+    }
+    if (!dynamic_cast<WorldStateWrapper*>(tick.current.get())) return;
+    if (m_quitBox.IsAsking() && !m_buttonsHeld) {
+        m_quitBox.Close();
+        qzPrintf("DemoStateFlow: the level runs; Escape asks whether to quit\n");
+    } else if (!m_quitBox.IsAsking() && (tick.newlyPressed & kButton_Cancel)) {
+        m_quitBox.Close();
+        if (m_quitBox.Open()) {
+            tick.SetInputSource(&NoButtons);
+            m_buttonsHeld = true;
+        }
+    }
+}
+
+void DemoStateFlow::Shutdown() {
+    m_quitBox.Close();
+    if (m_buttonsHeld) GameTick::Get().SetInputSource(nullptr);
+    m_buttonsHeld = false;
+}
 
 void DemoStateFlow::Update(float step) {
     m_quitBox.Update(step);
+    UpdateQuitInLevel();
     // While the main state runs, its game tick follows the focus.
     if (!TestWorld::Current()) UpdateSoundFocus();
     // Only a state that has been created counts: during a switch the old one may still be live.

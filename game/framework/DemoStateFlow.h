@@ -23,8 +23,8 @@ public:
     // the main game state, once it runs, gets a scripted component that pulses the bloom and opens the
     // quit box, which is updated every frame from then on.
     void Update(float step);
-    // At the game's shutdown: the quit box and the UI kit go.
-    void Shutdown() { m_quitBox.Close(); }
+    // At the game's shutdown: the quit box and the UI kit go, the game tick reads its input map again.
+    void Shutdown();
     DemoQuitBox& QuitBox() { return m_quitBox; }
 
     float LogoTime() const { return m_logoTime; }
@@ -34,6 +34,12 @@ public:
     static DemoStateFlow& Instance();
 
 private:
+    // In a level the heroine takes the arrows and Space, which would also answer the box: the title's
+    // question closes when the level starts, and Escape (cancel) asks again with the game's buttons
+    // held off until the answer.
+    void UpdateQuitInLevel();
+
+    bool m_buttonsHeld = false;
     int32_t m_loggedState = -1;
     float m_logoTime = 0.0f;
     bool m_leftLogo = false;

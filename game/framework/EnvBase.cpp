@@ -1045,7 +1045,9 @@ void EnvBase::UpdateRoomsAndDoors() {
     if (camera)
         for (LayerEntity2D* l = layers.head; l; l = l->next)
             static_cast<GameLayer*>(l)->UpdateCamera(*camera);
-    CheckDoors();
+    // A checkpoint restart begun by this frame's player update has cleared the door-ready flag for the
+    // door she will stand in; testing now, while she is still away from it, would arm it again.
+    if (fadeState != kFade_RoomToBlack && fadeState != kFade_RoomToWhite) CheckDoors();
     if (fogLayer) {
         fogLayer->offset.x = FixedWrapAdd(fogLayer->offset.x, kPixel / 2);
         if (fogLayer->offset.x >= 1280 * kPixel) fogLayer->offset.x -= 1280 * kPixel;

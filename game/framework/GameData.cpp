@@ -130,6 +130,15 @@ uint32_t GameData::PlayTime() const {
     return Read<uint32_t>(m_block, kPlayTimeOffset + 4 * m_currentSlot);
 }
 
+bool GameData::SlotInUse() const {
+    return (Read<uint16_t>(m_block, kGemWordOffset + 2 * m_currentSlot) & kStartedBit) && PlayTime() != 0;
+}
+
+void GameData::MarkSlotStarted() {
+    const size_t at = kGemWordOffset + 2 * m_currentSlot;
+    Write<uint16_t>(m_block, at, uint16_t(Read<uint16_t>(m_block, at) | kStartedBit));
+}
+
 void GameData::AddPlayTimeFrame() {
     Write<uint32_t>(m_block, kPlayTimeOffset + 4 * m_currentSlot, PlayTime() + 1);
 }

@@ -134,6 +134,10 @@ public:
     uint8_t Health() const { return m_block[kHealthOffset + m_currentSlot]; }
     // Frames played in the current slot.
     uint32_t PlayTime() const;
+    // The current slot has been started (bit 14 of its gem word) and played: the file select shows
+    // its time rather than a new file.
+    bool SlotInUse() const;
+    void MarkSlotStarted();
     void AddPlayTimeFrame();
     // The current slot's best time of the timed challenge (frames left).
     uint32_t TimerRecord() const;

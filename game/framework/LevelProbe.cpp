@@ -3,6 +3,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
 #include "game/framework/EnvBase.h"
+#include "game/framework/GameData.h"
 #include "game/framework/GameEntity.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/WorldStateWrapper.h"
@@ -28,5 +29,5 @@ void LevelProbe::Log(uint32_t frame) {
         frame, FixedToInt(heroine.position.x), FixedToInt(heroine.position.y),
         FixedToInt(env->camera->position.x), FixedToInt(env->camera->position.y), env->currentRoom,
         unsigned(env->currentPlayfield), unsigned(env->fadeState), int(heroine.state),
-        unsigned(heroine.health));
+        unsigned(GameData::Get().Health()));
 }

@@ -1,5 +1,6 @@
 // Scripted input's probe for runs of the real program: one log line with where the heroine and the
-// level camera are, in whole pixels of the level, with the room, the fade and her state.
+// level camera are, in whole pixels of the level, with the room, the fade, her state and the save slot's
+// health.
 #pragma once
 
 #include <cstdint>

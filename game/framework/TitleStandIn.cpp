@@ -17,6 +17,9 @@ void TitleStandIn::Update() {
 GameLocation TitleStandIn::StartSlot0() {
     GameData& data = GameData::Get();
     data.SetCurrentSlot(0);
+    // A slot not in use starts as a new file: three heart holders, full health and magic.
+    if (!data.SlotInUse()) data.ClearSlot(0);
+    data.MarkSlotStarted();
     GameLocation location = data.Location();
     if (location.levelIndex == 255) {
         location.levelIndex = kFirstLevel;

@@ -17,8 +17,9 @@ public:
     TitleStandIn() : MenuEngine(3) {}
     void Update() override;
 
-    // Makes slot 0 current and points it at the first level's state; a slot that names no level starts
-    // at the first level's scene. The location the level state is started with.
+    // Makes slot 0 current, a new file unless it is in use, marks it started and points it at the first
+    // level's state; a slot that names no level starts at the first level's scene. The location the
+    // level state is started with.
     static GameLocation StartSlot0();
 
     bool Started() const { return m_started; }

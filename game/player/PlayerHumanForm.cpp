@@ -6,6 +6,7 @@
 #include "game/framework/EntityLayer.h"
 #include "game/framework/EntityList2D.h"
 #include "game/framework/GameBits.h"
+#include "game/framework/GameData.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/PlayerGlobals.h"
 #include "game/framework/TileCollision.h"
@@ -163,6 +164,12 @@ void PlayerHumanForm::ApplyStateGravity(bool frame) {
     if (!frame) return;
     if (g.zeroVelocity) velocity = FixedVec2{};
     if (g.liftOnePixel) position.y -= kFixedOne;
+}
+
+void PlayerHumanForm::Update() {
+    GameEntity::Update();
+    GameData& data = GameData::Get();
+    data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = uint8_t(health);
 }
 
 void PlayerHumanForm::UpdateState() {

@@ -83,6 +83,9 @@ public:
     // The clip of a state in her costume.
     const AnimSequenceDesc& ClipOf(HumanClip clip) const { return PlayerHumanClips::Get(clip, costume); }
 
+    // The entity's update, then her health into the save slot, where the form manager and her next form
+    // read it.
+    void Update() override;
     void EnterState() override;
     void UpdateState() override;
     void PlayStateSound() override;
@@ -175,6 +178,8 @@ private:
     void RunLadder(int32_t direction);
     void RunDash(bool grounded);
     void RunWalkIn(bool grounded, int32_t direction);
+    void EnterWhip();
+    void RunWhip(bool grounded, int32_t direction);
     void UpdatePhysics();
     void UpdateWater();
     void UpdateTrail();

@@ -149,6 +149,9 @@ bool PlayerHumanForm::EnterMovementState() {
     case 67:
         PlayAnimation(&ClipOf(HumanClip::kCrawl), false);
         return true;
+    case 27:
+        EnterWhip();
+        return true;
     case 28:
     case 8:
     case 29:
@@ -208,6 +211,7 @@ bool PlayerHumanForm::RunMovementState() {
     case 24:
     case 25:
     case 26:
+    case 27:
     case 28:
     case 29:
     case 30:
@@ -267,6 +271,9 @@ bool PlayerHumanForm::RunMovementState() {
         break;
     case 26:
         RunCrawl(grounded, direction);
+        break;
+    case 27:
+        RunWhip(grounded, direction);
         break;
     case 69:
         airSpeed = kCrawlSpeed;

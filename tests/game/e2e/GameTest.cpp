@@ -22,6 +22,7 @@
 
 #include "engine/app/qzApplication.h"
 #include "sys/os/os.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzSaveFileWriter.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
@@ -56,7 +57,9 @@ std::string ReadFile(const std::string& path) {
 // A child process whose standard error is collected as it arrives.
 class Program {
 public:
-    Program(const std::string& path, const std::string& userHome) {
+    // extraEnv: NAME=VALUE entries added to the environment.
+    Program(const std::string& path, const std::string& userHome,
+            const std::vector<std::string>& extraEnv = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         std::vector<std::string> env;
@@ -70,6 +73,7 @@ public:
         env.push_back("SDL_VIDEODRIVER=offscreen");
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("XDG_DATA_HOME=" + userHome);
+        for (const std::string& entry : extraEnv) env.push_back(entry);
         std::vector<char*> envp;
         for (std::string& entry : env) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -445,4 +449,211 @@ TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
     EXPECT_NE(log.find("Switching to room: 6"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+}
+
+namespace {
+
+// One probe line of a scripted run.
+struct Probe {
+    int frame = -1, x = 0, y = 0, cameraX = 0, cameraY = 0, room = 0, playfield = 0, fade = 0, state = 0,
+        health = 0;
+};
+
+std::vector<Probe> ProbesOf(const std::string& log) {
+    std::vector<Probe> probes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        Probe p;
+        if (std::sscanf(
+                line.c_str(),
+                "LevelProbe: frame %d heroine %d %d camera %d %d room %d playfield %d fade %d state %d "
+                "health %d",
+                &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
+                &p.health) == 10)
+            probes.push_back(p);
+    }
+    return probes;
+}
+
+const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {
+    for (const Probe& p : probes)
+        if (p.frame == frame) return &p;
+    return nullptr;
+}
+
+// Starts the program with a script of timed events and waits until the probe of its last frame.
+std::string RunScript(const std::string& name, const std::string& script, int lastFrame) {
+    const std::string home = TempDir(name);
+    const std::string path = home + "/script.txt";
+    std::ofstream(path) << script;
+    Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path});
+    EXPECT_TRUE(program.Started());
+    EXPECT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(lastFrame) + " ")) << program.Text();
+    EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << program.Text();
+    const std::string log = program.Text();
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
+    return log;
+}
+
+// A 32-bit bottom-up BMP as the screenshot writes it: its size and each pixel's (r, g, b).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool Read(const std::string& bytes) {
+        if (bytes.size() < 54) return false;
+        uint32_t offset;
+        int32_t w, h;
+        uint16_t bits;
+        std::memcpy(&offset, bytes.data() + 10, 4);
+        std::memcpy(&w, bytes.data() + 18, 4);
+        std::memcpy(&h, bytes.data() + 22, 4);
+        std::memcpy(&bits, bytes.data() + 28, 2);
+        if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return false;
+        width = w, height = h;
+        rgb.resize(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p =
+                    reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (size_t(h - 1 - y) * w + x) * 4;
+                uint8_t* out = &rgb[(size_t(y) * w + x) * 3];
+                out[0] = p[2], out[1] = p[1], out[2] = p[0];
+            }
+        return true;
+    }
+};
+
+} // namespace
+
+// The heroine under the keys, in the real program: the quit question has closed, she falls onto the
+// floor, runs right with the arrow key through door 1, over the spikes (one health) into the pit (two
+// more), and comes back at door 2; the frame read back shows her hair where her position less the camera
+// says. Z jumps with the camera rising after her, X swings the whip and gives her back, and Return and Space
+// answer nothing.
+TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSays) {
+    const std::string shot = TempDir("pit-shot") + "/respawn.bmp";
+    std::string script = "# frames from the level's first tick\n"
+                         "40 probe\n70 probe\n60 down Right\n262 up Right\n"
+                         "400 probe\n400 shot " +
+                         shot +
+                         "\n"
+                         "420 down Z\n424 up Z\n428 probe\n"
+                         "470 down X\n474 up X\n476 probe\n540 probe\n"
+                         "560 down Return\n564 up Return\n570 down Space\n574 up Space\n600 probe\n";
+    for (int frame = 100; frame < 400; frame += 2) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("pit", script, 600);
+    const std::vector<Probe> probes = ProbesOf(log);
+    EXPECT_NE(log.find("DemoStateFlow: the level runs; Escape asks whether to quit"), std::string::npos);
+    EXPECT_EQ(log.find("DemoQuitBox: \"yes\""), std::string::npos) << log;
+
+    const Probe* landed = ProbeAt(probes, 40);
+    ASSERT_NE(landed, nullptr) << log;
+    EXPECT_EQ(landed->y, 191); // on the floor of tile row 12
+    EXPECT_EQ(landed->room, 1);
+    const Probe* running = ProbeAt(probes, 70);
+    ASSERT_NE(running, nullptr);
+    EXPECT_GT(running->x, landed->x);
+    EXPECT_EQ(running->y, 191);
+
+    // Through door 1 into room 2, over the spikes, which cost one health, then the pit, which costs
+    // two: the restart fades the screen and she comes back at door 2.
+    const Probe* inRoom2 = nullptr;
+    const Probe* spiked = nullptr;
+    const Probe* restart = nullptr;
+    for (const Probe& p : probes) {
+        if (!inRoom2 && p.room == 2 && p.fade == 0) inRoom2 = &p;
+        if (inRoom2 && !spiked && p.health == 11) spiked = &p;
+        if (inRoom2 && !restart && p.state == 10) restart = &p;
+    }
+    ASSERT_NE(inRoom2, nullptr) << log;
+    ASSERT_NE(spiked, nullptr) << log;
+    ASSERT_NE(restart, nullptr) << log;
+    EXPECT_EQ(inRoom2->health, 12);
+    EXPECT_NEAR(spiked->x, 352 + 8, 16); // on the spikes' column
+    EXPECT_EQ(restart->health, 9);
+    EXPECT_GE(restart->x, 400); // over the pit's columns
+    EXPECT_GT(restart->y, 191);
+    const Probe* fading = restart;
+    while (fading != &probes.back() && fading->fade != 2) ++fading;
+    EXPECT_EQ(fading->fade, 2) << "the restart fades the screen";
+
+    const Probe* back = ProbeAt(probes, 400);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->room, 2);
+    EXPECT_EQ(back->x, 288); // door 2's point
+    EXPECT_EQ(back->y, 191);
+    EXPECT_EQ(back->fade, 0);
+    EXPECT_EQ(back->health, 9);
+
+    const Probe* jumped = ProbeAt(probes, 428);
+    ASSERT_NE(jumped, nullptr);
+    EXPECT_LT(jumped->y, back->y - 8);
+    EXPECT_EQ(back->y - back->cameraY, jumped->y - jumped->cameraY) << "the camera rises with her";
+    const Probe* swinging = ProbeAt(probes, 476);
+    const Probe* after = ProbeAt(probes, 540);
+    ASSERT_TRUE(swinging && after);
+    EXPECT_EQ(swinging->state, 27);
+    EXPECT_EQ(after->state, 2);
+
+    // The hair's colour: its pixels' centre lies where her head is, her origin being the middle of
+    // her feet and the 256 x 192 screen fitted to the picture's height.
+    ASSERT_NE(log.find("qzScriptedInput: screenshot written to " + shot), std::string::npos) << log;
+    Picture picture;
+    ASSERT_TRUE(picture.Read(ReadFile(shot)));
+    const uint16_t hair = demo_heroine::CostumeColors(0)[demo_heroine::kHair];
+    auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
+    const int want[3] = {expand(hair & 31), expand((hair >> 5) & 31), expand((hair >> 10) & 31)};
+    double sumX = 0, sumY = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            if (std::abs(p[0] - want[0]) <= 8 && std::abs(p[1] - want[1]) <= 8 &&
+                std::abs(p[2] - want[2]) <= 8)
+                sumX += x, sumY += y, ++count;
+        }
+    ASSERT_GT(count, 100) << "her hair is drawn";
+    const double scale = picture.height / 192.0;
+    const double left = (picture.width - 256 * scale) / 2;
+    const double screenX = (sumX / count - left) / scale;
+    const double screenY = sumY / count / scale;
+    EXPECT_NEAR(screenX, back->x - back->cameraX, 8.0);
+    EXPECT_LT(screenY, back->y - back->cameraY - 24) << "the hair is on her head";
+    EXPECT_GT(screenY, back->y - back->cameraY - int(demo_heroine::kHeight));
+}
+
+// Door 1 switches rooms through the fade: the log's switch, the fade to black and back, and her place
+// at door 2 in room 2 with the camera on the room.
+TEST(Game, ADoorSwitchesRoomsThroughTheFade) {
+    std::string script = "60 down Right\n";
+    for (int frame = 60; frame <= 180; frame += 2) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("door", script, 180);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const size_t switched = log.find("Switching to room: 2");
+    ASSERT_NE(switched, std::string::npos) << log;
+
+    std::vector<int> fades; // each fade state as it comes
+    for (const Probe& p : probes)
+        if (fades.empty() || fades.back() != p.fade) fades.push_back(p.fade);
+    EXPECT_EQ(fades, (std::vector<int>{0, 2, 1, 0})) << log;
+    const Probe* last = ProbeAt(probes, 180);
+    ASSERT_NE(last, nullptr) << log;
+    EXPECT_EQ(last->room, 2);
+    EXPECT_GE(last->x, 288);
+    EXPECT_EQ(last->y, 191);
+    EXPECT_EQ(last->cameraX, 256); // the right half's left edge
+    // Before the switch she was in room 1, under the camera of the left half.
+    EXPECT_EQ(probes.front().room, 1);
+    EXPECT_EQ(probes.front().cameraX, 0);
+    // Her place when the fade back begins: door 2's point.
+    for (const Probe& p : probes)
+        if (p.fade == 1) {
+            EXPECT_EQ(p.room, 2);
+            EXPECT_NEAR(p.x, 288, 2);
+            break;
+        }
 }

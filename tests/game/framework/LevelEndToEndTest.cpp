@@ -214,6 +214,11 @@ TEST_F(LevelEndToEndTest, TheHeroineFallsIntoThePitAndRespawnsAtTheRoomsDoor) {
     EXPECT_EQ(env->currentRoom, 2);
     while (env->fadeState != EnvBase::kFade_Idle && ticks < 1700) Tick(), ++ticks;
     EXPECT_EQ(env->playerEntity->position.y, kFloorFeet);
+    // Standing in door 2, she stays in its room until she leaves the door and comes back.
+    for (int i = 0; i < 60; ++i) Tick();
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    EXPECT_EQ(env->currentRoom, 2);
+    EXPECT_EQ(env->playerEntity->position.x, 288 * kPx);
 }
 
 } // namespace

@@ -44,6 +44,11 @@ TEST_F(TitleStandInTest, InteractOrTheWaitStartsSlotZeroAtTheFirstLevel) {
         TitleStandIn title;
         EXPECT_EQ(RunUntilStarted(title, c.pressAt), c.startedAt) << c.pressAt;
         EXPECT_EQ(GameData::Get().CurrentSlot(), 0);
+        // The fresh block's slot 0 was not in use: it starts as a new file, with the health the
+        // heroine's pit and spikes take from.
+        EXPECT_EQ(GameData::Get().HeartHolders(), 3);
+        EXPECT_EQ(GameData::Get().Health(), 12);
+        EXPECT_EQ(GameData::Get().Magic(), 100);
         const GameLocation l = GameData::Get().Location();
         EXPECT_EQ(l.levelIndex, TitleStandIn::kFirstLevel);
         EXPECT_EQ(l.room, 0);
@@ -56,12 +61,18 @@ TEST_F(TitleStandInTest, InteractOrTheWaitStartsSlotZeroAtTheFirstLevel) {
     }
 }
 
-TEST_F(TitleStandInTest, WaitsForARunningSwitchAndKeepsAChosenLevel) {
-    GameData::Get().SetCurrentSlot(0);
-    GameLocation l = GameData::Get().Location();
+TEST_F(TitleStandInTest, WaitsForARunningSwitchAndKeepsAChosenLevelOfASlotInUse) {
+    GameData& data = GameData::Get();
+    data.SetCurrentSlot(0);
+    GameLocation l = data.Location();
     l.levelIndex = 198;
     l.room = 4;
-    GameData::Get().SetLocation(l);
+    data.SetLocation(l);
+    data.Block()[GameData::kHealthOffset] = 5;
+    data.MarkSlotStarted();
+    EXPECT_FALSE(data.SlotInUse()) << "started but never played";
+    data.AddPlayTimeFrame();
+    EXPECT_TRUE(data.SlotInUse());
     GameStateStack::Get().busy = true;
     TitleStandIn title;
     EXPECT_EQ(RunUntilStarted(title, 5), -1);
@@ -72,6 +83,7 @@ TEST_F(TitleStandInTest, WaitsForARunningSwitchAndKeepsAChosenLevel) {
     EXPECT_EQ(l.levelIndex, 198);
     EXPECT_EQ(l.room, 4);
     EXPECT_EQ(l.stateNumber, TitleStandIn::kFirstLevelState);
+    EXPECT_EQ(data.Health(), 5); // not a new file
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/framework/AttackRecord.h"
+#include "game/framework/GameData.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -128,6 +130,28 @@ TEST_F(HumanStateTest, DanceReleaseWindows) {
         }
         EXPECT_EQ(host.sounds == std::vector<int32_t>{115}, c.noRoomSound);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace human_test;
+
+// Her health goes into the save slot every frame, where the form manager's pit test and her next form
+// read it: a spike's hit lowers the slot's byte too.
+TEST_F(HumanStateTest, AHitLowersTheSlotsHealth) {
+    auto h = Make();
+    GameData& data = GameData::Get();
+    h->Frame(0);
+    EXPECT_EQ(data.Health(), h->health);
+    const uint16_t before = h->health;
+    ASSERT_GT(before, 3);
+    const AttackRecord spikes(kAttack_TileHazard, 3, h->position.x, h->position.y, 0, 0, 0, 1, 0, 0, 1);
+    ASSERT_TRUE(h->ReceiveAttack(spikes));
+    h->Frames(2, 0);
+    EXPECT_EQ(h->health, before - 3);
+    EXPECT_EQ(data.Health(), before - 3);
 }
 
 } // namespace

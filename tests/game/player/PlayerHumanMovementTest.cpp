@@ -195,3 +195,46 @@ TEST_F(HumanStateTest, WalkInEndsAwayFromTheEdge) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace human_test;
+
+// The whip from standing swings once and gives her back: idle after the clip, with a fresh attack id
+// for each swing; a jump during the swing takes off, and a swing in the air ends in the fall.
+TEST_F(HumanStateTest, TheWhipSwingsOnceAndHandsBack) {
+    auto h = Make();
+    ASSERT_EQ(h->state, 2);
+    h->Frame(kButton_Attack);
+    ASSERT_EQ(h->state, 27);
+    const uint16_t firstId = h->attack->attackId;
+    int frames = 1;
+    while (h->state == 27 && frames < 200) h->Frame(0), ++frames;
+    EXPECT_EQ(h->state, 2);
+    EXPECT_GT(frames, 10) << "the clip ran";
+    EXPECT_LT(frames, 60);
+    EXPECT_EQ(h->velocity.x, 0);
+    h->Frames(3, 0);
+    h->Frame(kButton_Attack);
+    ASSERT_EQ(h->state, 27);
+    EXPECT_NE(h->attack->attackId, firstId);
+
+    h->Frame(kButton_Jump);
+    EXPECT_EQ(h->state, 5) << "a jump takes her out of a standing swing";
+
+    // Up in the air, an air swing: it drifts with the held direction and ends falling.
+    h->Frames(6, kButton_Jump);
+    h->state = 27;
+    h->variant = 0;
+    h->forceEnter = 1;
+    h->Frame(kButton_Right);
+    EXPECT_EQ(h->enteredState, 27);
+    EXPECT_GT(h->velocity.x, 0);
+    frames = 0;
+    while (h->state == 27 && frames < 200) h->Frame(0), ++frames;
+    EXPECT_EQ(h->state, 6) << "the clip ends before she comes down";
+    EXPECT_EQ(h->variant, 0);
+    EXPECT_LT(FixedToInt(h->position.y), 159);
+}
+
+} // namespace
