@@ -65,6 +65,24 @@ public:
     std::vector<uint32_t> ids;
 };
 
+// Notes where a sprite was asked to be drawn.
+class DrawRecorder : public SpriteGraphicBase {
+public:
+    explicit DrawRecorder(std::vector<FixedVec2>* draws) : m_draws(draws) {}
+    void Draw(const FixedMat22&, const FixedVec2& at, uint32_t, uint32_t, int32_t, uint32_t) override {
+        m_draws->push_back(at);
+    }
+    bool Load(const char*, bool, uint32_t) override { return true; }
+    bool LoadDefault(const char*) override { return true; }
+    uint32_t GetFrameCount() const override { return 12; }
+    void Unload() override {}
+    void SetFrame(uint32_t) override {}
+    const uint8_t* GetFrameData() const override { return nullptr; }
+
+private:
+    std::vector<FixedVec2>* m_draws;
+};
+
 Fixed DoorX(uint32_t d) {
     return FixedFromInt((kDoors[d].left + kDoors[d].right + 1) / 2);
 }
@@ -723,7 +741,7 @@ TEST_F(EnvBaseTest, TheBannerShowsInTheLevelsGuiForAHundredFrames) {
 TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {
     ASSERT_TRUE(Build());
     RunFades();
-    env->countdown = std::make_unique<CountdownTimer>(3, 170 * kPx, 15 * kPx);
+    env->countdown = std::make_unique<CountdownTimer>(env.get(), 3, 170 * kPx, 15 * kPx);
     env->Update();
     EXPECT_EQ(env->countdown->framesLeft, 2u);
     flags.pauseMode = 1;
@@ -732,6 +750,19 @@ TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {
     flags.pauseMode = 0;
     for (int i = 0; i < 4; ++i) env->Update();
     EXPECT_EQ(env->countdown->framesLeft, 0u);
+
+    // Drawn with the level's sprites, at the same screen places wherever the camera is.
+    std::vector<FixedVec2> draws, want;
+    for (auto& sprite : env->countdown->sprites) sprite->sprite = std::make_unique<DrawRecorder>(&draws);
+    for (uint32_t i = 0; i < CountdownTimer::kDigitCount; ++i)
+        want.push_back(env->countdown->DigitPosition(i));
+    ASSERT_NE(env->camera, nullptr);
+    for (const FixedVec2 camera : {FixedVec2{}, FixedVec2{200 * kPx, 48 * kPx}}) {
+        env->camera->position = camera;
+        draws.clear();
+        env->DrawSprites();
+        EXPECT_EQ(draws, want);
+    }
 }
 
 TEST_F(EnvBaseTest, ObjectFilesAndScenePalettesArePreloaded) {
