@@ -19,6 +19,7 @@
 #include "game/framework/SpawnZone.h"
 #include "game/framework/ScreenFade.h"
 #include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/game/framework/StubSprite.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -63,24 +64,6 @@ public:
         return false;
     }
     std::vector<uint32_t> ids;
-};
-
-// Notes where a sprite was asked to be drawn.
-class DrawRecorder : public SpriteGraphicBase {
-public:
-    explicit DrawRecorder(std::vector<FixedVec2>* draws) : m_draws(draws) {}
-    void Draw(const FixedMat22&, const FixedVec2& at, uint32_t, uint32_t, int32_t, uint32_t) override {
-        m_draws->push_back(at);
-    }
-    bool Load(const char*, bool, uint32_t) override { return true; }
-    bool LoadDefault(const char*) override { return true; }
-    uint32_t GetFrameCount() const override { return 12; }
-    void Unload() override {}
-    void SetFrame(uint32_t) override {}
-    const uint8_t* GetFrameData() const override { return nullptr; }
-
-private:
-    std::vector<FixedVec2>* m_draws;
 };
 
 Fixed DoorX(uint32_t d) {
@@ -753,7 +736,8 @@ TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {
 
     // Drawn with the level's sprites, at the same screen places wherever the camera is.
     std::vector<FixedVec2> draws, want;
-    for (auto& sprite : env->countdown->sprites) sprite->sprite = std::make_unique<DrawRecorder>(&draws);
+    for (auto& sprite : env->countdown->sprites)
+        sprite->sprite = std::make_unique<entity_test::StubSprite>(12, &draws);
     for (uint32_t i = 0; i < CountdownTimer::kDigitCount; ++i)
         want.push_back(env->countdown->DigitPosition(i));
     ASSERT_NE(env->camera, nullptr);
