@@ -99,12 +99,8 @@ TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprit
         TileLayerEntity* layer = TileLayerList::Add(scene.layers, "cave_pf_1.lyr", scenePalette);
         ASSERT_NE(layer, nullptr);
         Zd::CollisionLayer collision("cave_pf_1.lyr");
-        TileProbe probe;
-        probe.layer = &collision;
-        probe.filter.mode = TileFilter::kClassMask;
-        probe.filter.value = 0xC0;
         EntityList2D sprites;
-        auto* faller = new Faller(&scene, probe);
+        auto* faller = new Faller(&scene, scene_test::SolidProbe(&collision));
         faller->position = {FixedFromInt(40), FixedFromInt(20)};
         sprites.Append(faller);
         scene.camera->position = {FixedFromInt(kCameraX), FixedFromInt(kCameraY)};
