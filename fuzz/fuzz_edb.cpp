@@ -8,26 +8,9 @@
 
 #include "engine/resource/qzEntityTypeDatabase.h"
 #include "engine/resource/qzRelocation.h"
+#include "fuzz/FuzzBuffer.h"
 
 namespace {
-
-struct Buffer {
-    Buffer(const uint8_t* data, size_t size) : words(size / 8 + 1), size(size) {
-        if (size) memcpy(words.data(), data, size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
-void Require(bool condition) {
-    if (!condition) abort();
-}
-
-bool Inside(Buffer& b, const void* p, size_t bytes) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(b.data());
-    return at >= start && at - start <= b.size && bytes <= b.size - (at - start);
-}
 
 size_t g_fixUps = 0;
 

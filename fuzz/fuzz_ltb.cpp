@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "engine/resource/EngineTextTable.h"
+#include "fuzz/FuzzBuffer.h"
 
 namespace {
-
-struct Buffer {
-    Buffer(const uint8_t* data, size_t size) : words(size / 8 + 1), size(size) {
-        if (size) memcpy(words.data(), data, size);
-    }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
-    std::vector<uint64_t> words;
-    size_t size;
-};
-
-void Require(bool condition) {
-    if (!condition) abort();
-}
 
 bool Inside(Buffer& b, const char* text) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(text), start = reinterpret_cast<uintptr_t>(b.data());
