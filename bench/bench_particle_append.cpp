@@ -49,8 +49,8 @@ public:
         texture.ready = 1;
 
         ParticleGroupDesc desc;
-        desc.cellsA1 = 4;
-        desc.cellsA2 = 4;
+        desc.framesA.cells1 = 4;
+        desc.framesA.cells2 = 4;
         desc.frameMode = 2;
         desc.orientMode = 2; // the previous-position pass too
         for (uint32_t g = 0; g < kEffects / kPerGroup; ++g)

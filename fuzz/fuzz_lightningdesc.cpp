@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (EmitterDescriptionFits(bytes.data(), bytes.size()) == 0) return 0;
 
     ParticleGroupDesc d;
-    d.tileWidthA = bytes.size() > 40 ? float(bytes[40]) : 0.0f;
+    d.mappingA.tileWidth = bytes.size() > 40 ? float(bytes[40]) : 0.0f;
     std::unique_ptr<qzParticleRenderGroup> group(
         static_cast<qzParticleRenderGroup*>(qzCreateParticleRenderer(nullptr, d, 0)));
     qzTexture texture;

@@ -314,7 +314,7 @@ qzEffectBankSource MakeDemoEffectBank() {
     fountainTemplate.settings.acceleration[1] = -6.0f;
     bank.templates.push_back(fountainTemplate);
     qzConeStreamDescription fountain = cone;
-    fountain.coneAngle = 0.3f;
+    fountain.aim.coneAngle = 0.3f;
     fountain.rate = 120.0f;
     fountain.speed = 5.0f;
     fountain.lifetime = 1.5f;

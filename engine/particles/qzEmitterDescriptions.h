@@ -2,6 +2,7 @@
 // effect record holds them after its name and template index. Little-endian, 4-byte fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The fields kinds 1, 2 and 3 share at the start of their descriptions.
@@ -38,13 +39,9 @@ static_assert(sizeof(qzPointStreamDescription) == 68);
 // The full-width cone angle the kinds 1 and 2 default to (bits 0x3f490e56, a little under pi/4).
 inline constexpr float kDefaultConeAngle = 0.785375f;
 
-// Kind 1: a stream through a cone.
-struct qzConeStreamDescription {
-    qzEmitterPrefix prefix = {1, -1, 0, 0, 0, 0};
-    float duration = 0.0f;
-    int32_t batches = 1;
-    float offset[3] = {0.0f, 0.0f, 0.0f};
-    float jitter[3] = {0.0f, 0.0f, 0.0f};
+// Where kinds 1 and 2 aim their cone: the start direction (x, y) turned by the direction mode (see
+// EmitterDirection), the cone's full width, and the bases and spreads of the angles A and B.
+struct qzConeAim {
     int32_t directionMode = 0;
     float directionX = 0.0f;
     float directionY = 1.0f;
@@ -54,6 +51,17 @@ struct qzConeStreamDescription {
     float angleASpread = 0.0f;
     float angleBBase = 0.0f;
     float angleBSpread = 0.0f;
+};
+static_assert(sizeof(qzConeAim) == 36);
+
+// Kind 1: a stream through a cone.
+struct qzConeStreamDescription {
+    qzEmitterPrefix prefix = {1, -1, 0, 0, 0, 0};
+    float duration = 0.0f;
+    int32_t batches = 1;
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    float jitter[3] = {0.0f, 0.0f, 0.0f};
+    qzConeAim aim;
     float rate = 1000.0f;
     float rateSpread = 200.0f;
     float speed = 200.0f;
@@ -62,21 +70,14 @@ struct qzConeStreamDescription {
     float lifetimeSpread = 1.0f;
 };
 static_assert(sizeof(qzConeStreamDescription) == 116);
+static_assert(offsetof(qzConeStreamDescription, aim) == 56);
 
 // Kind 2: one burst through a cone.
 struct qzConeBurstDescription {
     qzEmitterPrefix prefix = {2, -1, 0, 0, 0, 0};
     int32_t batches = 1;
     float offset[3] = {0.0f, 0.0f, 0.0f};
-    int32_t directionMode = 0;
-    float directionX = 0.0f;
-    float directionY = 1.0f;
-    float reserved = 0.0f;
-    float coneAngle = kDefaultConeAngle;
-    float angleABase = 0.0f;
-    float angleASpread = 0.0f;
-    float angleBBase = 0.0f;
-    float angleBSpread = 0.0f;
+    qzConeAim aim;
     int32_t count = 100;
     float speed = 200.0f;
     float speedSpread = 50.0f;
@@ -84,6 +85,7 @@ struct qzConeBurstDescription {
     float lifetimeSpread = 0.0f;
 };
 static_assert(sizeof(qzConeBurstDescription) == 96);
+static_assert(offsetof(qzConeBurstDescription, aim) == 40);
 
 // Kind 3's header; the own parts of twelve records, the list records, a type 0 record and the pool
 // of referenced records follow.

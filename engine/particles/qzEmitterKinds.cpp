@@ -39,14 +39,21 @@ Vec3 Mul(const Vec3& a, const Vec3& b) {
 }
 
 // The cone's 2-D draw, then the two angle draws and the direction rule.
-Vec3 ConeDirection(int32_t mode, float x, float y, float cone, float aBase, float aSpread, float bBase,
-                   float bSpread) {
+Vec3 ConeDirection(const qzConeAim& aim) {
+    const float cone = aim.coneAngle, x = aim.directionX, y = aim.directionY;
     const float a = cone * float(SpreadDraw()) / 100.0f - cone * 0.5f;
     const float dx = x * std::cos(a) + y * std::sin(a);
     const float dy = y * std::cos(a) - x * std::sin(a);
-    const float angleA = AngleDraw(aBase, aSpread);
-    const float angleB = AngleDraw(bBase, bSpread);
-    return EmitterDirection(mode, dx, dy, angleA, angleB);
+    const float angleA = AngleDraw(aim.angleABase, aim.angleASpread);
+    const float angleB = AngleDraw(aim.angleBBase, aim.angleBSpread);
+    return EmitterDirection(aim.directionMode, dx, dy, angleA, angleB);
+}
+
+// A lifetime of 0 or less means for ever (-1, without spread).
+void LifetimeOrForever(float lifetime, float spread, float* outLifetime, float* outSpread) {
+    const bool forever = lifetime <= 0.0f;
+    *outLifetime = forever ? -1.0f : lifetime;
+    *outSpread = forever ? 0.0f : spread;
 }
 
 // Fills the scratch's velocities and lifetimes of n particles from one spawn point and direction.
@@ -180,11 +187,8 @@ void qzConeStreamEmitter::Emit(float* elapsedTime, float dt) {
     int32_t batches = 0;
     float share = 0.0f;
     SplitBatches(c, fields.batches, &carry, &batches, &share);
-    float lifetime = fields.lifetime, lifetimeSpread = fields.lifetimeSpread;
-    if (lifetime <= 0.0f) {
-        lifetime = -1.0f;
-        lifetimeSpread = 0.0f;
-    }
+    float lifetime = 0.0f, lifetimeSpread = 0.0f;
+    LifetimeOrForever(fields.lifetime, fields.lifetimeSpread, &lifetime, &lifetimeSpread);
     const Vec3 origin = localSpace >= 1 ? worldPosition : kZeroVector;
     qzSpawnScratch& s = qzSpawnScratch::Get();
     for (int32_t b = 0; b < batches; ++b) {
@@ -194,9 +198,7 @@ void qzConeStreamEmitter::Emit(float* elapsedTime, float dt) {
         for (int i = 0; i < 3; ++i)
             point[i] = fields.offset[i] + fields.jitter[i] * (float(SpreadDraw()) / 100.0f - 0.5f);
         point = m.TransformPoint(point);
-        const Vec3 direction = TransformDirection(
-            m, ConeDirection(fields.directionMode, fields.directionX, fields.directionY, fields.coneAngle,
-                             fields.angleABase, fields.angleASpread, fields.angleBBase, fields.angleBSpread));
+        const Vec3 direction = TransformDirection(m, ConeDirection(fields.aim));
         FillBatch(n, point, direction, fields.speed, fields.speedSpread, dt, origin, lifetime,
                   lifetimeSpread);
         instance->Spawn(fields.lifetime + fields.lifetimeSpread, this, n, s.velocities, s.lifetimes);
@@ -244,20 +246,15 @@ void qzConeBurstEmitter::Emit(float* elapsedTime, float dt) {
     if (perBatch == 0) return;
     // Batches past the instance's capacity would only be dropped.
     batches = std::min(batches, std::max(instance->Capacity(), 1));
-    float lifetime = fields.lifetime, lifetimeSpread = fields.lifetimeSpread;
-    if (lifetime <= 0.0f) {
-        lifetime = -1.0f;
-        lifetimeSpread = 0.0f;
-    }
+    float lifetime = 0.0f, lifetimeSpread = 0.0f;
+    LifetimeOrForever(fields.lifetime, fields.lifetimeSpread, &lifetime, &lifetimeSpread);
     const Vec3 scaledOffset = Mul({fields.offset[0], fields.offset[1], fields.offset[2]}, worldScale);
     worldPosition = worldPosition + scaledOffset;
     const Vec3 point = worldPosition + scaledOffset;
     const Vec3 origin = localSpace >= 1 ? worldPosition : kZeroVector;
     qzSpawnScratch& s = qzSpawnScratch::Get();
     for (int32_t b = 0; b < batches; ++b) {
-        const Vec3 direction = TransformDirection(
-            m, ConeDirection(fields.directionMode, fields.directionX, fields.directionY, fields.coneAngle,
-                             fields.angleABase, fields.angleASpread, fields.angleBBase, fields.angleBSpread));
+        const Vec3 direction = TransformDirection(m, ConeDirection(fields.aim));
         FillBatch(perBatch, point, direction, fields.speed, fields.speedSpread, dt, origin, lifetime,
                   lifetimeSpread);
         instance->Spawn(fields.lifetime + fields.lifetimeSpread, this, perBatch, s.velocities, s.lifetimes);

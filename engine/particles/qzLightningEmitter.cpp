@@ -494,24 +494,21 @@ void qzLightningEmitter::WriteVertices(const LightningBolt& bolt, uint32_t b, Li
     if (GroupUsable(renderGroup)) {
         const ParticleGroupDesc& g = renderGroup->desc;
         const qzTexture* textures[2] = {renderGroup->textureA, renderGroup->textureB};
-        const float tiles[2][2] = {{g.tileWidthA, g.tileHeightA}, {g.tileWidthB, g.tileHeightB}};
-        const float scroll[2][2] = {{g.shaderParamA[0], g.shaderParamA[1]},
-                                    {g.shaderParamAzw[0], g.shaderParamAzw[1]}};
-        const float repeat[2][2] = {{g.shaderParamB[0], g.shaderParamB[1]},
-                                    {g.shaderParamBzw[0], g.shaderParamBzw[1]}};
+        const ParticleSheetMapping* mappings[2] = {&g.mappingA, &g.mappingB};
         for (int t = 0; t < 2; ++t) {
             if (!textures[t]) continue;
             Mapping& m = maps[t];
             m.on = true;
-            const float w = tiles[t][0] != 0.0f ? tiles[t][0] : float(textures[t]->width);
-            const float h = tiles[t][1] != 0.0f ? tiles[t][1] : float(textures[t]->height);
+            const ParticleSheetMapping& sheet = *mappings[t];
+            const float w = sheet.tileWidth != 0.0f ? sheet.tileWidth : float(textures[t]->width);
+            const float h = sheet.tileHeight != 0.0f ? sheet.tileHeight : float(textures[t]->height);
             // A tile of no size would divide by zero: it counts as one unit.
             m.tileU = w != 0.0f ? w / 64.0f : 1.0f;
             m.tileV = h != 0.0f ? h / 64.0f : 1.0f;
-            m.scrollU = scroll[t][0];
-            m.scrollV = scroll[t][1];
-            m.repeatU = repeat[t][0];
-            m.repeatV = repeat[t][1];
+            m.scrollU = sheet.scroll[0];
+            m.scrollV = sheet.scroll[1];
+            m.repeatU = sheet.repeat[0];
+            m.repeatV = sheet.repeat[1];
         }
     }
     const float visible = std::fabs(bolt.length * bolt.growth) <= 0.001f ? 1.0f : bolt.length * bolt.growth;

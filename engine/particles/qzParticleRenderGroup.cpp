@@ -72,16 +72,26 @@ void CopyName(char* out, const char* in) {
     out[63] = '\0';
 }
 
-uint32_t Cells(uint8_t a, uint8_t b) {
-    return uint32_t(std::max<uint8_t>(a, 1)) * uint32_t(std::max<uint8_t>(b, 1));
+uint32_t Cells(const ParticleSheetFrames& f) {
+    return uint32_t(std::max<uint8_t>(f.cells1, 1)) * uint32_t(std::max<uint8_t>(f.cells2, 1));
 }
 
-void BuildFrameTable(uint8_t* table, uint8_t cells1, uint8_t cells2, uint32_t modulus) {
-    if (cells1 <= 1 && cells2 <= 1) {
+// A sheet's random start frames below modulus; all 0 unless it starts at random and has several cells.
+void BuildFrameTable(uint8_t* table, const ParticleSheetFrames& f, uint32_t modulus) {
+    if (!f.frameRandom || (f.cells1 <= 1 && f.cells2 <= 1)) {
         std::memset(table, 0, 256);
         return;
     }
     for (uint32_t i = 0; i < 256; ++i) table[i] = uint8_t((NextThreadRandom() >> 1) % modulus);
+}
+
+// A particle's frame of a sheet: its random start by its spawn key, or by its node's phase when the
+// sheet starts at random per emitter.
+float SheetFrame(uint32_t frameMode, const ParticleSheetFrames& f, const uint8_t* table, uint32_t cells,
+                 uint32_t spawnKey, uint32_t phase, float lifetime, float remaining) {
+    const uint32_t key = f.frameRandom == 2 ? phase : spawnKey;
+    return float(SpriteSheetFrame(frameMode, table[key & 0xFF], f.firstFrame, cells, f.frameCount,
+                                  f.frameRate, lifetime, remaining));
 }
 
 uint32_t TruncToUnsigned(double v) {
@@ -179,7 +189,7 @@ void qzParticleRenderer::BeginFrame() {
 
 qzParticleRenderGroup::qzParticleRenderGroup() {
     std::fill(std::begin(templateSlots), std::end(templateSlots), -1);
-    desc.frameRandomA = desc.frameRandomB = 0;
+    desc.framesA.frameRandom = desc.framesB.frameRandom = 0;
 }
 
 qzParticleRenderGroup::~qzParticleRenderGroup() {
@@ -215,15 +225,10 @@ void qzParticleRenderGroup::SetDescription(const uint8_t* in) {
     CopyName(d.textureBName, d.textureBName);
     desc = d;
     lit = d.lit ? 1 : 0;
-    if (desc.frameRandomA)
-        BuildFrameTable(frameTableA, desc.cellsA1, desc.cellsA2,
-                        desc.frameCountA ? desc.frameCountA : Cells(desc.cellsA1, desc.cellsA2));
-    else
-        std::memset(frameTableA, 0, sizeof frameTableA);
-    if (desc.frameRandomB)
-        BuildFrameTable(frameTableB, desc.cellsB1, desc.cellsB2, Cells(desc.cellsB1, desc.cellsB2));
-    else
-        std::memset(frameTableB, 0, sizeof frameTableB);
+    // Only sheet A's starts keep within its frame count.
+    BuildFrameTable(frameTableA, desc.framesA,
+                    desc.framesA.frameCount ? desc.framesA.frameCount : Cells(desc.framesA));
+    BuildFrameTable(frameTableB, desc.framesB, Cells(desc.framesB));
 }
 
 void qzParticleRenderGroup::ResetTemplateSlots() {
@@ -379,8 +384,8 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     // keeps the slot its node's range gives it.
     const bool frames = desc.frameMode <= 3 && set.records;
     const bool motion = desc.orientMode == 2 || desc.stretchMode == 2 || desc.stretchMode == 3;
-    const uint32_t cellsA = Cells(desc.cellsA1, desc.cellsA2);
-    const uint32_t cellsB = Cells(desc.cellsB1, desc.cellsB2);
+    const uint32_t cellsA = Cells(desc.framesA);
+    const uint32_t cellsB = Cells(desc.framesB);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t p = set.liveSlots[i];
         qzEmitterRenderNode* node = set.owners[p];
@@ -415,15 +420,11 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
             if (rec.axesMask & 4u) v.rotationZ = -v.rotationZ, v.spinZ = -v.spinZ;
         }
         if (frames) {
-            // Per emitter: one random frame per node from its phase.
-            const uint32_t keyA = desc.frameRandomA == 2 ? node->phase : rec.spawnSerial + p;
-            const uint32_t keyB = desc.frameRandomB == 2 ? node->phase : rec.spawnSerial + p;
-            v.frameA =
-                float(SpriteSheetFrame(desc.frameMode, frameTableA[keyA & 0xFF], desc.firstFrameA, cellsA,
-                                       desc.frameCountA, desc.frameRateA, rec.lifetime, remaining));
-            v.frameB =
-                float(SpriteSheetFrame(desc.frameMode, frameTableB[keyB & 0xFF], desc.firstFrameB, cellsB,
-                                       desc.frameCountB, desc.frameRateB, rec.lifetime, remaining));
+            const uint32_t spawnKey = rec.spawnSerial + p;
+            v.frameA = SheetFrame(desc.frameMode, desc.framesA, frameTableA, cellsA, spawnKey, node->phase,
+                                  rec.lifetime, remaining);
+            v.frameB = SheetFrame(desc.frameMode, desc.framesB, frameTableB, cellsB, spawnKey, node->phase,
+                                  rec.lifetime, remaining);
         }
         if (motion)
             WritePreviousFor(desc.motionMode, v, set, i, p, Relative(node) ? node->position : kZeroVector,
@@ -501,11 +502,12 @@ void qzParticleRenderGroup::DrawNode(qzEmitterRenderNode& node, qzRenderLayer& l
     }
     float constants[7][4];
     std::memcpy(constants, &wvp.m[0][0], sizeof wvp.m);
-    const float c4[4] = {desc.shaderParamA[0], desc.shaderParamA[1], desc.shaderParamAzw[0],
-                         desc.shaderParamAzw[1]};
-    const float c5[4] = {OneForZero(desc.shaderParamB[0]), OneForZero(desc.shaderParamB[1]),
-                         OneForZero(desc.shaderParamBzw[0]), OneForZero(desc.shaderParamBzw[1])};
-    const float c6[4] = {float(desc.cellsA2), float(desc.cellsA1), float(desc.cellsB2), float(desc.cellsB1)};
+    const float c4[4] = {desc.mappingA.scroll[0], desc.mappingA.scroll[1], desc.mappingB.scroll[0],
+                         desc.mappingB.scroll[1]};
+    const float c5[4] = {OneForZero(desc.mappingA.repeat[0]), OneForZero(desc.mappingA.repeat[1]),
+                         OneForZero(desc.mappingB.repeat[0]), OneForZero(desc.mappingB.repeat[1])};
+    const float c6[4] = {float(desc.framesA.cells2), float(desc.framesA.cells1), float(desc.framesB.cells2),
+                         float(desc.framesB.cells1)};
     std::memcpy(constants[4], c4, sizeof c4);
     std::memcpy(constants[5], c5, sizeof c5);
     std::memcpy(constants[6], c6, sizeof c6);

@@ -25,8 +25,26 @@ struct qzBlendBlock;
 struct qzParticleSet;
 struct qzTemplateTracks;
 
-// The stored description of a group (236 bytes, little-endian), at offset 32 of a bank's group entry.
+// How one of a group's two textures is cut into sprite-sheet cells and animated (8 bytes).
 #pragma pack(push, 1)
+struct ParticleSheetFrames {
+    uint8_t frameRandom = 1;
+    uint8_t frameRate = 24;
+    uint8_t cells1 = 1;
+    uint8_t cells2 = 1;
+    uint16_t firstFrame = 0;
+    uint16_t frameCount = 0;
+};
+
+// One texture's scroll and repeat (the shader constants) and its tile size (24 bytes).
+struct ParticleSheetMapping {
+    float scroll[2] = {0.0f, 0.0f};
+    float repeat[2] = {1.0f, 1.0f};
+    float tileWidth = 0.0f;
+    float tileHeight = 0.0f;
+};
+
+// The stored description of a group (236 bytes, little-endian), at offset 32 of a bank's group entry.
 struct ParticleGroupDesc {
     uint32_t type = 1;
     uint32_t renderList = 0;
@@ -40,38 +58,26 @@ struct ParticleGroupDesc {
     uint8_t orientMode = 1;
     uint8_t stretchMode = 1;
     uint8_t frameMode = 0;
-    uint8_t frameRandomA = 1;
-    uint8_t frameRateA = 24;
-    uint8_t cellsA1 = 1;
-    uint8_t cellsA2 = 1;
-    uint16_t firstFrameA = 0;
-    uint16_t frameCountA = 0;
+    ParticleSheetFrames framesA;
     uint32_t blendMode = 0;
-    float shaderParamA[2] = {0.0f, 0.0f};
-    float shaderParamB[2] = {1.0f, 1.0f};
-    float tileWidthA = 0.0f;
-    float tileHeightA = 0.0f;
+    ParticleSheetMapping mappingA;
     uint32_t textureBMode = 0;
     char textureBName[64] = {};
     uint32_t reserved200 = 0;
-    uint8_t frameRandomB = 1;
-    uint8_t frameRateB = 24;
-    uint8_t cellsB1 = 1;
-    uint8_t cellsB2 = 1;
-    uint16_t firstFrameB = 0;
-    uint16_t frameCountB = 0;
-    float shaderParamAzw[2] = {0.0f, 0.0f};
-    float shaderParamBzw[2] = {1.0f, 1.0f};
-    float tileWidthB = 0.0f;
-    float tileHeightB = 0.0f;
+    ParticleSheetFrames framesB;
+    ParticleSheetMapping mappingB;
 };
 #pragma pack(pop)
+static_assert(sizeof(ParticleSheetFrames) == 8);
+static_assert(sizeof(ParticleSheetMapping) == 24);
 static_assert(sizeof(ParticleGroupDesc) == 236);
 static_assert(offsetof(ParticleGroupDesc, motionMode) == 92);
 static_assert(offsetof(ParticleGroupDesc, blendMode) == 104);
 static_assert(offsetof(ParticleGroupDesc, textureBName) == 136);
-static_assert(offsetof(ParticleGroupDesc, frameRandomB) == 204);
-static_assert(offsetof(ParticleGroupDesc, shaderParamAzw) == 212);
+static_assert(offsetof(ParticleGroupDesc, framesA) == 96);
+static_assert(offsetof(ParticleGroupDesc, mappingA) == 108);
+static_assert(offsetof(ParticleGroupDesc, framesB) == 204);
+static_assert(offsetof(ParticleGroupDesc, mappingB) == 212);
 
 // One particle in the instance buffer (vertex format 18).
 struct ParticleInstanceVertex {

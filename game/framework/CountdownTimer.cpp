@@ -1,6 +1,7 @@
 #include "game/framework/CountdownTimer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "game/framework/GameData.h"
 
@@ -9,17 +10,30 @@ namespace {
 constexpr int32_t kOffsetX[CountdownTimer::kDigitCount] = {-20, 10, -30, -10, 0, 20, 30};
 } // namespace
 
-CountdownTimer::CountdownTimer(uint32_t frames, Fixed x, Fixed y, ChallengeBytes* challengeBytes)
+CountdownTimer::CountdownTimer(EntityEnvironment* environment, uint32_t frames, Fixed x, Fixed y,
+                               ChallengeBytes* challengeBytes)
     : framesLeft(frames), baseX(x), baseY(y), challenge(challengeBytes) {
     frame[kSeparator1] = kSeparator1Frame;
     frame[kSeparator2] = kSeparator2Frame;
+    for (uint32_t i = 0; i < kDigitCount; ++i) {
+        // A sprite that cannot be made leaves its place empty.
+        sprites[i].reset(new (std::nothrow) ScreenSprite(environment, nullptr, kSheetAsset, kPaletteAsset));
+        if (sprites[i]) sprites[i]->position = sprites[i]->previousPosition = DigitPosition(i);
+    }
     SetDigits();
 }
 
 void CountdownTimer::Update(bool paused) {
     if (!paused && running && framesLeft > 0) --framesLeft;
     SetDigits();
+    for (const auto& sprite : sprites)
+        if (sprite) sprite->Update();
     RecordResult();
+}
+
+void CountdownTimer::Draw() {
+    for (const auto& sprite : sprites)
+        if (sprite) sprite->Draw(FixedVec2{});
 }
 
 void CountdownTimer::RecordResult() {
@@ -44,6 +58,8 @@ void CountdownTimer::SetDigits() {
     frame[kSecondsUnits] = uint8_t(seconds % 10);
     frame[kTenths] = uint8_t((f % 60) / 6);
     frame[kHundredths] = uint8_t(((f % 60) * 5 / 3) % 10);
+    for (uint32_t i = 0; i < kDigitCount; ++i)
+        if (sprites[i]) sprites[i]->SetFrame(frame[i]);
 }
 
 FixedVec2 CountdownTimer::DigitPosition(uint32_t digit) const {

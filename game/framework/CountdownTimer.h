@@ -1,11 +1,15 @@
 // A level's on-screen countdown (a script starts one): minutes, seconds and hundredths of the frames
-// left, counted down once per frame unless the level is paused. When the level marks its challenge
-// complete the timer stops and records the result.
+// left, counted down once per frame unless the level is paused, shown as seven screen sprites. When the
+// level marks its challenge complete the timer stops and records the result.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "game/framework/Fixed.h"
+#include "game/framework/ScreenSprite.h"
+
+class EntityEnvironment;
 
 // The level's two challenge bytes: complete (1 when done) and the result the timer records (1 a new
 // best time, 2 or 3 done before).
@@ -27,14 +31,21 @@ public:
         kDigitCount
     };
     static constexpr const char* kSheetName = "hud_timer.an4";
+    // Indices of the asset-name table: the sheet above and "master_global_palette_2.scn".
+    static constexpr uint32_t kSheetAsset = 173;
+    static constexpr uint32_t kPaletteAsset = 338;
     static constexpr uint8_t kSeparator1Frame = 10;
     static constexpr uint8_t kSeparator2Frame = 11;
 
     // x, y: the seconds units' place on the screen; challenge: the level's bytes (none: no record).
-    CountdownTimer(uint32_t frames, Fixed x, Fixed y, ChallengeBytes* challenge = nullptr);
+    // The sprites belong to environment's scene but to none of its lists.
+    CountdownTimer(EntityEnvironment* environment, uint32_t frames, Fixed x, Fixed y,
+                   ChallengeBytes* challenge = nullptr);
 
     void Update(bool paused);
     void RecordResult();
+    // The seven sprites, on the screen whatever the camera.
+    void Draw();
     // The screen position of a digit.
     FixedVec2 DigitPosition(uint32_t digit) const;
 
@@ -43,6 +54,7 @@ public:
     ChallengeBytes* challenge;
     uint8_t running = 1;
     uint8_t frame[kDigitCount] = {};
+    std::unique_ptr<ScreenSprite> sprites[kDigitCount];
 
 private:
     void SetDigits();

@@ -26,6 +26,24 @@ void PutAll(Table& t, std::initializer_list<uint32_t> types, const char* name, u
     for (uint32_t type : types) Put(t, type, name, list, a);
 }
 
+// Types of one list without extras.
+struct Named {
+    uint32_t type;
+    const char* name;
+};
+template <size_t N> void PutNamed(Table& t, uint8_t list, const Named (&rows)[N]) {
+    for (const Named& r : rows) Put(t, r.type, r.name, list);
+}
+
+// Types of one class and list, each with its first extra.
+struct WithExtra {
+    uint32_t type;
+    int32_t extra;
+};
+void PutExtras(Table& t, const char* name, uint8_t list, std::initializer_list<WithExtra> rows) {
+    for (const WithExtra& r : rows) Put(t, r.type, name, list, r.extra);
+}
+
 Table BuildTable() {
     Table t{};
     const uint32_t loops[] = {1, 3, 5, 6, 7};
@@ -33,48 +51,42 @@ Table BuildTable() {
     for (int i = 0; i < 5; ++i)
         Put(t, loops[i], "AmbientSfxLoop", loops[i] == 3 ? kEntityList_Npcs : kEntityList_Effects,
             loopKinds[i]);
-    Put(t, 2, "AmbientSfxPeriodic", kEntityList_Effects, 0);
-    Put(t, 4, "AmbientSfxPeriodic", kEntityList_Effects, 1);
+    PutExtras(t, "AmbientSfxPeriodic", kEntityList_Effects, {{2, 0}, {4, 1}});
     t[2].extraFromPosition = t[4].extraFromPosition = 1;
-    Put(t, 8, "BossShip", kEntityList_Enemies);
-    Put(t, 9, "BossSpy", kEntityList_Enemies);
-    Put(t, 10, "SquidBoss", kEntityList_Enemies);
-    Put(t, 11, "SquidBossRoomPart", kEntityList_Pickups);
-    Put(t, 12, "HeroineDouble", kEntityList_Enemies);
-    Put(t, 13, "NpcGorvo", kEntityList_Npcs);
+    const Named creatureTypes[] = {
+        {8, "BossShip"},    {9, "BossSpy"}, {10, "SquidBoss"}, {12, "HeroineDouble"}, {19, "Archer"},
+        {20, "Archer"},     {21, "Bat"},    {22, "BiterFish"}, {23, "Knight"},        {24, "Crab"},
+        {25, "DragonHead"}, {26, "Druid"},  {27, "Knight"},    {28, "Mergirl"},       {30, "Mummy"},
+        {31, "Naga"},       {32, "Orc"},    {33, "Pincer"}};
+    PutNamed(t, kEntityList_Enemies, creatureTypes);
+    const Named moreCreatureTypes[] = {{34, "Scarecrow"}, {35, "Scarecrow"},     {36, "Scarecrow"},
+                                       {37, "Skeleton"},  {38, "Skeleton"},      {39, "Slime"},
+                                       {40, "Spider"},    {41, "GrimletRunner"}, {42, "GrimletWalker"},
+                                       {43, "VinePot"},   {44, "Mine"},          {45, "GolemStatue"},
+                                       {61, "NpcPuppy"}};
+    PutNamed(t, kEntityList_Enemies, moreCreatureTypes);
+    // The rest of the enemy list: blocks, chests, launchers, platforms and switches.
+    const Named hazardTypes[] = {
+        {82, "BashBlock"},       {83, "BashBlock"},       {90, "Chest"},
+        {91, "Chest"},           {105, "ZLauncher"},      {106, "ZLauncher"},
+        {114, "FlagItemPickup"}, {126, "PathHazard"},     {173, "HaltingPathPlatform"},
+        {176, "Flipper"},        {178, "TopSpike"},       {223, "TwoStateEyeball"},
+        {225, "EyeballSwitch"},  {226, "EyeballDoorPair"}};
+    PutNamed(t, kEntityList_Enemies, hazardTypes);
+    PutAll(t, {85, 86, 87, 135, 136, 137, 138}, "ColourBlock", kEntityList_Enemies);
+    PutExtras(t, "Jug", kEntityList_Enemies, {{159, 4}, {160, 3}, {166, 2}, {167, 5}});
+    const Named npcTypes[] = {{13, "NpcGorvo"},     {66, "AmbientGull"},    {71, "NpcUncle"},
+                              {74, "NpcMarrowin"},  {75, "NpcMarroSpider"}, {78, "NpcVessa"},
+                              {79, "SquidBossNpc"}, {93, "DanceSpirit"},    {98, "EspressoMachine"},
+                              {110, "QuilloRock"}};
+    PutNamed(t, kEntityList_Npcs, npcTypes);
     PutAll(t, {14, 15, 16, 92, 94, 96, 99, 101, 121, 127, 134}, "InteractiveProp", kEntityList_Npcs, 336);
     PutAll(t, {57, 81, 118, 129}, "InteractiveProp", kEntityList_Npcs, 345);
-    Put(t, 108, "InteractiveProp", kEntityList_Effects, 345);
-    Put(t, 67, "InteractiveProp", kEntityList_Npcs, 343);
-    Put(t, 72, "InteractiveProp", kEntityList_Npcs, 328);
     PutAll(t, {80, 100}, "InteractiveProp", kEntityList_Npcs, 333);
     PutAll(t, {109, 113, 115, 117, 123, 130, 139}, "InteractiveProp", kEntityList_Npcs, 329);
     PutAll(t, {119, 120}, "InteractiveProp", kEntityList_Npcs, 326);
-    Put(t, 133, "InteractiveProp", kEntityList_Npcs, 338);
-    Put(t, 17, "CameraBoxActor", kEntityList_Scripted);
-    Put(t, 18, "SkullEmitterObject", kEntityList_Background);
-    t[18].currentPlayfieldOnly = 1;
-    PutAll(t, {19, 20}, "Archer", kEntityList_Enemies);
-    Put(t, 21, "Bat", kEntityList_Enemies);
-    Put(t, 22, "BiterFish", kEntityList_Enemies);
-    PutAll(t, {23, 27}, "Knight", kEntityList_Enemies);
-    Put(t, 24, "Crab", kEntityList_Enemies);
-    Put(t, 25, "DragonHead", kEntityList_Enemies);
-    Put(t, 26, "Druid", kEntityList_Enemies);
-    Put(t, 28, "Mergirl", kEntityList_Enemies);
-    Put(t, 30, "Mummy", kEntityList_Enemies);
-    Put(t, 31, "Naga", kEntityList_Enemies);
-    Put(t, 32, "Orc", kEntityList_Enemies);
-    Put(t, 33, "Pincer", kEntityList_Enemies);
-    PutAll(t, {34, 35, 36}, "Scarecrow", kEntityList_Enemies);
-    PutAll(t, {37, 38}, "Skeleton", kEntityList_Enemies);
-    Put(t, 39, "Slime", kEntityList_Enemies);
-    Put(t, 40, "Spider", kEntityList_Enemies);
-    Put(t, 41, "GrimletRunner", kEntityList_Enemies);
-    Put(t, 42, "GrimletWalker", kEntityList_Enemies);
-    Put(t, 43, "VinePot", kEntityList_Enemies);
-    Put(t, 44, "Mine", kEntityList_Enemies);
-    Put(t, 45, "GolemStatue", kEntityList_Enemies);
+    PutExtras(t, "InteractiveProp", kEntityList_Npcs, {{67, 343}, {72, 328}, {133, 338}});
+    Put(t, 108, "InteractiveProp", kEntityList_Effects, 345);
     const int32_t townsfolk[][3] = {{46, 55, 343}, {54, 63, 341}, {60, 68, 341}, {64, 71, 341},
                                     {68, 74, 341}, {69, 75, 343}, {73, 77, 343}, {76, 81, 341}};
     for (const auto& r : townsfolk) Put(t, uint32_t(r[0]), "TownsfolkNpc", kEntityList_Npcs, r[1], r[2]);
@@ -82,62 +94,29 @@ Table BuildTable() {
                                    {51, 60, 343}, {52, 61, 341}, {53, 62, 343}, {56, 65, 343},
                                    {58, 67, 341}, {65, 72, 341}, {70, 76, 343}, {77, 82, 341}};
     for (const auto& r : scripted) Put(t, uint32_t(r[0]), "ScriptedNpc", kEntityList_Npcs, r[1], r[2]);
-    Put(t, 61, "NpcPuppy", kEntityList_Enemies);
-    Put(t, 62, "AmbientFish", kEntityList_Background, 69);
-    Put(t, 63, "AmbientFish", kEntityList_Background, 70);
-    Put(t, 66, "AmbientGull", kEntityList_Npcs);
-    Put(t, 71, "NpcUncle", kEntityList_Npcs);
-    Put(t, 74, "NpcMarrowin", kEntityList_Npcs);
-    Put(t, 75, "NpcMarroSpider", kEntityList_Npcs);
-    Put(t, 78, "NpcVessa", kEntityList_Npcs);
-    Put(t, 79, "SquidBossNpc", kEntityList_Npcs);
-    PutAll(t, {82, 83}, "BashBlock", kEntityList_Enemies);
-    Put(t, 84, "BossClearItem", kEntityList_Scripted);
-    PutAll(t, {85, 86, 87, 135, 136, 137, 138}, "ColourBlock", kEntityList_Enemies);
-    Put(t, 88, "UnderwaterZone", kEntityList_Pickups);
+    const Named pickupTypes[] = {
+        {11, "SquidBossRoomPart"}, {88, "UnderwaterZone"},   {124, "MiniSquidSpawner"},
+        {131, "WarpSquid"},        {132, "WarpAltar"},       {158, "HeartHolder"},
+        {172, "PathPlatform"},     {174, "EyeballPlatform"}, {175, "StaticSprite"},
+        {177, "TrackPlatform"},    {224, "EyeballVariant"},  {227, "FloorButton"}};
+    PutNamed(t, kEntityList_Pickups, pickupTypes);
     PutAll(t, {89, 102, 103, 104}, "Door", kEntityList_Pickups);
-    PutAll(t, {90, 91}, "Chest", kEntityList_Enemies);
-    Put(t, 93, "DanceSpirit", kEntityList_Npcs);
-    Put(t, 95, "Drip", kEntityList_Background);
-    Put(t, 98, "EspressoMachine", kEntityList_Npcs);
-    PutAll(t, {105, 106}, "ZLauncher", kEntityList_Enemies);
-    Put(t, 107, "NpcDwelling", kEntityList_Pickups, 345);
-    Put(t, 111, "NpcDwelling", kEntityList_Pickups, 349);
-    Put(t, 112, "NpcDwelling", kEntityList_Pickups, 351);
-    Put(t, 110, "QuilloRock", kEntityList_Npcs);
-    Put(t, 114, "FlagItemPickup", kEntityList_Enemies);
-    Put(t, 116, "PositionMarkerTwin", kEntityList_Effects);
-    Put(t, 122, "BossClearItemToss", kEntityList_Background);
-    Put(t, 124, "MiniSquidSpawner", kEntityList_Pickups);
-    Put(t, 126, "PathHazard", kEntityList_Enemies);
-    Put(t, 128, "Torch", kEntityList_Background);
-    Put(t, 131, "WarpSquid", kEntityList_Pickups);
-    Put(t, 132, "WarpAltar", kEntityList_Pickups);
     PutAll(t, {140, 171}, "TransformationPickup", kEntityList_Pickups);
+    PutExtras(t, "NpcDwelling", kEntityList_Pickups, {{107, 345}, {111, 349}, {112, 351}});
+    PutExtras(t, "HealthPickup", kEntityList_Pickups, {{156, 4}, {157, 2}});
     for (int32_t colour = 0; colour < 5; ++colour) {
         Put(t, uint32_t(141 + colour), "Gem", kEntityList_Pickups, colour, 4);
         Put(t, uint32_t(146 + colour), "Gem", kEntityList_Pickups, colour, 3);
         Put(t, uint32_t(151 + colour), "Gem", kEntityList_Pickups, colour, 2);
     }
-    Put(t, 156, "HealthPickup", kEntityList_Pickups, 4);
-    Put(t, 157, "HealthPickup", kEntityList_Pickups, 2);
-    Put(t, 158, "HeartHolder", kEntityList_Pickups);
-    Put(t, 159, "Jug", kEntityList_Enemies, 4);
-    Put(t, 160, "Jug", kEntityList_Enemies, 3);
-    Put(t, 166, "Jug", kEntityList_Enemies, 2);
-    Put(t, 167, "Jug", kEntityList_Enemies, 5);
-    Put(t, 172, "PathPlatform", kEntityList_Pickups);
-    Put(t, 173, "HaltingPathPlatform", kEntityList_Enemies);
-    Put(t, 174, "EyeballPlatform", kEntityList_Pickups);
-    Put(t, 175, "StaticSprite", kEntityList_Pickups);
-    Put(t, 176, "Flipper", kEntityList_Enemies);
-    Put(t, 177, "TrackPlatform", kEntityList_Pickups);
-    Put(t, 178, "TopSpike", kEntityList_Enemies);
-    Put(t, 223, "TwoStateEyeball", kEntityList_Enemies);
-    Put(t, 224, "EyeballVariant", kEntityList_Pickups);
-    Put(t, 225, "EyeballSwitch", kEntityList_Enemies);
-    Put(t, 226, "EyeballDoorPair", kEntityList_Enemies);
-    Put(t, 227, "FloorButton", kEntityList_Pickups);
+    const Named backgroundTypes[] = {
+        {18, "SkullEmitterObject"}, {95, "Drip"}, {122, "BossClearItemToss"}, {128, "Torch"}};
+    PutNamed(t, kEntityList_Background, backgroundTypes);
+    t[18].currentPlayfieldOnly = 1;
+    PutExtras(t, "AmbientFish", kEntityList_Background, {{62, 69}, {63, 70}});
+    const Named scriptedTypes[] = {{17, "CameraBoxActor"}, {84, "BossClearItem"}};
+    PutNamed(t, kEntityList_Scripted, scriptedTypes);
+    Put(t, 116, "PositionMarkerTwin", kEntityList_Effects);
     return t;
 }
 

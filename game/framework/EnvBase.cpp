@@ -783,6 +783,7 @@ void EnvBase::DrawLayers() {
 }
 
 void EnvBase::DrawSprites() {
+    if (countdown) countdown->Draw();
     if (!camera) return;
     const GameLayer* from = GetCurrentPlayfield();
     bool drawing = false;

@@ -17,8 +17,10 @@
 #include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzShaderTable.h"
@@ -204,6 +206,16 @@ public:
 
     // The back buffer as A8R8G8B8 words, rows top first.
     std::vector<uint32_t> BackBuffer() { return ReadBackBuffer(device, Device(), m_width, m_height); }
+    // One lit frame as the engine makes it: the default camera, the cull (which gives the light receivers
+    // their bounds for the lights after it), the lights, every layer recorded and executed; the back
+    // buffer.
+    std::vector<uint32_t> LitFrame() {
+        qzDefaultCamera::Get().Update(0.0f);
+        qzRenderList::PrepareFrame();
+        qzLightManager::Update(qzRenderList::Layer(qzRenderLayer::kBit_Scene)->GetCamera());
+        RunLayerFrame(device);
+        return BackBuffer();
+    }
 
     qzRenderTargetTable* targets = nullptr;
 

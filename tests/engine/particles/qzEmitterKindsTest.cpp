@@ -93,8 +93,8 @@ TEST_F(qzEmitterKindsTest, DirectionTable) {
     for (int32_t mode : {0, 2}) {
         auto effect = Instance(Settings(500));
         qzConeStreamDescription d;
-        d.coneAngle = 0.0f;
-        d.directionMode = mode;
+        d.aim.coneAngle = 0.0f;
+        d.aim.directionMode = mode;
         auto emitter = Make(1, effect.get(), d);
         emitter->Update(0.1f);
         ASSERT_GT(effect->LiveCount(), 0u);

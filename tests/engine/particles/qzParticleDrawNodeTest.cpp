@@ -106,10 +106,10 @@ public:
 
 TEST_F(qzParticleDrawNodeTest, PlainNodeRecordsOneInstancedDrawOfItsRangeAndRestores) {
     ParticleGroupDesc d;
-    d.shaderParamB[1] = 0.0f; // sent as 1
-    d.cellsA1 = 2;
-    d.cellsA2 = 4;
-    d.cellsB1 = 3;
+    d.mappingA.repeat[1] = 0.0f; // sent as 1
+    d.framesA.cells1 = 2;
+    d.framesA.cells2 = 4;
+    d.framesB.cells1 = 3;
     ASSERT_NO_FATAL_FAILURE(Build(d));
     const qzRenderContext& c = Drawn();
     EXPECT_EQ(Codes(c), (std::vector<uint32_t>{kCmd_SetRasterState, kCmd_SetBlendState, kCmd_SetShaderPair,

@@ -175,12 +175,12 @@ TEST(qzSpriteSheetFrame, FrameModes) {
 TEST_F(qzParticleRenderGroupTest, FramesAndPreviousPositionsAreWrittenPerParticle) {
     ParticleGroupDesc d;
     d.frameMode = 3;
-    d.frameRateA = 10;
-    d.cellsA1 = 4;
-    d.cellsA2 = 2;
-    d.frameCountA = 0;
-    d.frameRandomA = 0;
-    d.cellsB1 = 0; // counts as 1
+    d.framesA.frameRate = 10;
+    d.framesA.cells1 = 4;
+    d.framesA.cells2 = 2;
+    d.framesA.frameCount = 0;
+    d.framesA.frameRandom = 0;
+    d.framesB.cells1 = 0; // counts as 1
     d.orientMode = 2;
     d.motionMode = 1;
     auto g = Group(10, d);
@@ -211,15 +211,15 @@ TEST_F(qzParticleRenderGroupTest, DescriptionRoundTripsAndBuildsFrameTables) {
     std::memset(d.textureAName, 'a', sizeof d.textureAName); // no terminator: 63 kept
     std::strcpy(d.textureBName, "spark");
     d.perParticleScale = 1;
-    d.cellsA1 = 4;
-    d.cellsA2 = 2;
-    d.frameCountA = 3;
-    d.cellsB1 = 2;
-    d.cellsB2 = 3;
-    d.frameRandomB = 2;
+    d.framesA.cells1 = 4;
+    d.framesA.cells2 = 2;
+    d.framesA.frameCount = 3;
+    d.framesB.cells1 = 2;
+    d.framesB.cells2 = 3;
+    d.framesB.frameRandom = 2;
     d.blendMode = 7;
     d.reserved88 = 1.5f;
-    d.tileHeightB = 32.0f;
+    d.mappingB.tileHeight = 32.0f;
     auto g = Group(4, d);
     EXPECT_EQ(g->GetAttributeMask(), 0x17Fu);
     EXPECT_EQ(g->GetDescriptionSize(), 236u);
@@ -235,8 +235,8 @@ TEST_F(qzParticleRenderGroupTest, DescriptionRoundTripsAndBuildsFrameTables) {
     EXPECT_EQ(*b.rbegin(), 5) << "table B spans all its cells";
 
     // One cell or random frames off: all zero. Type 2 makes no renderer.
-    d.cellsA1 = d.cellsA2 = 1;
-    d.frameRandomB = 0;
+    d.framesA.cells1 = d.framesA.cells2 = 1;
+    d.framesB.frameRandom = 0;
     g->SetDescription(reinterpret_cast<const uint8_t*>(&d));
     EXPECT_EQ(*std::max_element(std::begin(g->frameTableA), std::end(g->frameTableA)), 0);
     EXPECT_EQ(*std::max_element(std::begin(g->frameTableB), std::end(g->frameTableB)), 0);

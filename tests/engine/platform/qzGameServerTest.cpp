@@ -12,6 +12,7 @@
 #include "sys/net/net.h"
 #include "sys/os/os.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
+#include "tests/support/HttpClient.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -74,22 +75,7 @@ protected:
     std::string Curl(const std::string& path, const std::string& body) {
         const std::string bodyFile = root + "/body";
         qzSaveFileWriter::WriteFile(bodyFile, std::vector<uint8_t>(body.begin(), body.end()));
-        const std::string command = "curl -s -i --http0.9 --http1.0 -H 'Content-Type: "
-                                    "application/x-www-form-urlencoded' -H 'Content-Length: " +
-                                    std::to_string(body.size()) +
-                                    "' -H 'Host:' -H 'User-Agent:' -H 'Accept:' --data-binary @" + bodyFile +
-                                    " 'http://127.0.0.1:" + std::to_string(port) + path + "'";
-        return Run(command);
-    }
-    static std::string Run(const std::string& command) {
-        std::string out;
-        FILE* p = ::popen(command.c_str(), "r");
-        if (!p) return out;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-        return out;
+        return http_test::Curl(port, path, body.size(), bodyFile);
     }
     // A raw client: sends the pieces with a pause between them (then, when told, ends its side), and
     // reads until the server closes.
@@ -180,7 +166,9 @@ TEST_F(qzGameServerTest, FixedRepliesAndMalformedRequests) {
     LogCapture log;
     EXPECT_EQ(Curl("/test", "data=1"), kPage + "data=1");
     EXPECT_EQ(Curl("/nothing/here", ""), kNotFound);
-    EXPECT_EQ(Run("curl -s -i --http0.9 http://127.0.0.1:" + std::to_string(port) + "/test"), kError)
+    EXPECT_EQ(
+        http_test::RunCommand("curl -s -i --http0.9 http://127.0.0.1:" + std::to_string(port) + "/test"),
+        kError)
         << "a GET";
     EXPECT_TRUE(log.Contains("qzGameServer : Malformed request received from 127.0.0.1\n"));
     const std::string swapped = "POST /test HTTP/1.0\r\nContent-Length: 0\r\nContent-Type: "

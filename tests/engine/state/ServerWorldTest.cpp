@@ -9,9 +9,12 @@
 #include "engine/state/ServerWorld.h"
 #include "sys/net/net.h"
 #include "sys/os/os.h"
+#include "tests/support/HttpClient.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
+
+using http_test::Curl;
 
 class ServerWorldTest : public ::testing::Test {
 protected:
@@ -34,21 +37,6 @@ protected:
     static uint16_t WaitForPort(const ServerWorld& world) {
         for (int i = 0; i < 2000 && !world.server->ListeningPort(); ++i) sys::Sleep(5);
         return world.server->ListeningPort();
-    }
-    static std::string Curl(uint16_t port, const char* path) {
-        const std::string command =
-            "curl -s -i --http0.9 --http1.0 -H 'Content-Type: application/x-www-form-urlencoded'"
-            " -H 'Content-Length: 0' -H 'Host:' -H 'User-Agent:' -H 'Accept:' --data-binary ''"
-            " 'http://127.0.0.1:" +
-            std::to_string(port) + path + "'";
-        std::string out;
-        FILE* p = ::popen(command.c_str(), "r");
-        if (!p) return out;
-        char buffer[1024];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-        return out;
     }
 
     qzTaskPool* pool = nullptr;

@@ -19,6 +19,7 @@
 #include "engine/state/qzStateManager.h"
 #include "sys/net/net.h"
 #include "sys/os/os.h"
+#include "tests/support/HttpClient.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzStateTableWriter.h"
 
@@ -61,21 +62,7 @@ uint16_t FreePort() {
     return port;
 }
 
-std::string Curl(uint16_t port, const char* path) {
-    const std::string command =
-        "curl -s -i --http0.9 --http1.0 -H 'Content-Type: application/x-www-form-urlencoded'"
-        " -H 'Content-Length: 0' -H 'Host:' -H 'User-Agent:' -H 'Accept:' --data-binary ''"
-        " 'http://127.0.0.1:" +
-        std::to_string(port) + path + "'";
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[1024];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
+using http_test::Curl;
 
 // Standard error read so far into text; false when the program closed it before the line came.
 bool WaitForLine(int fd, std::string* text, const std::string& line) {

@@ -98,14 +98,7 @@ protected:
         for (qzResourceHandle* handle : m_held)
             if (handle) m_resources.Release(handle);
     }
-    // One engine frame: cameras, the cull that gives the receivers their bounds, the lights, the draw.
-    std::vector<uint32_t> Frame() {
-        qzDefaultCamera::Get().Update(0.0f);
-        qzRenderList::PrepareFrame();
-        qzLightManager::Update(qzRenderList::Layer(qzRenderLayer::kBit_Scene)->GetCamera());
-        gl_frame::RunLayerFrame(m_gl.device);
-        return m_gl.BackBuffer();
-    }
+    std::vector<uint32_t> Frame() { return m_gl.LitFrame(); }
     static uint32_t At(const std::vector<uint32_t>& pixels, Spot spot) {
         return pixels[size_t(spot.y) * kWidth + spot.x];
     }

@@ -54,14 +54,7 @@ protected:
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &m_resources);
         if (m_held) m_resources.Release(m_held);
     }
-    std::vector<uint32_t> Frame() {
-        qzDefaultCamera::Get().Update(0.0f);
-        // Bounds for the lights: the cull of the frame before computes them.
-        qzRenderList::PrepareFrame();
-        qzLightManager::Update(qzRenderList::Layer(qzRenderLayer::kBit_Scene)->GetCamera());
-        gl_frame::RunLayerFrame(m_gl.device);
-        return m_gl.BackBuffer();
-    }
+    std::vector<uint32_t> Frame() { return m_gl.LitFrame(); }
     static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
         return pixels[size_t(y) * kWidth + x];
     }

@@ -10,21 +10,10 @@
 #include "game/framework/AiBehavior.h"
 #include "game/framework/GameRandom.h"
 #include "tests/game/framework/GameEntityTestSupport.h"
+#include "tests/game/framework/StubSprite.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
-
-// Frames without a sheet, so that clips can run and end.
-class FrameCounter : public SpriteGraphicBase {
-public:
-    void Draw(const FixedMat22&, const FixedVec2&, uint32_t, uint32_t, int32_t, uint32_t) override {}
-    bool Load(const char*, bool, uint32_t) override { return true; }
-    bool LoadDefault(const char*) override { return true; }
-    uint32_t GetFrameCount() const override { return 8; }
-    void Unload() override {}
-    void SetFrame(uint32_t) override {}
-    const uint8_t* GetFrameData() const override { return nullptr; }
-};
 
 // An enemy with fixed boxes (body and hurt box -4..4 x -16..0, attack box -8..8 x -8..0) and the default
 // behaviour.
@@ -215,7 +204,7 @@ TEST_F(EnemyTest, TheDeadGoMoreThanTenFramesInOnceTheirAnimationHolds) {
         const AnimFrameStep steps[] = {{c.clipFrames, 0}, {kAnimStep_End, 0}};
         const AnimSequenceDesc dying = MakeAnimSequence("dying.anm", 0, steps, 2);
         TestEnemy* e = Spawn(100, 159);
-        e->sprite = std::make_unique<FrameCounter>();
+        e->sprite = std::make_unique<entity_test::StubSprite>(8); // the clip can run and end
         AttackRecord hit(AttackRecord::kKind_PikeBall, 50, 0, 0, 0, 0, 0, 0, 0, 0, 1);
         e->TakeHit(hit);
         ASSERT_EQ(e->state, EnemyBase::kState_Dead);

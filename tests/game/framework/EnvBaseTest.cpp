@@ -19,6 +19,7 @@
 #include "game/framework/SpawnZone.h"
 #include "game/framework/ScreenFade.h"
 #include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/game/framework/StubSprite.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -723,7 +724,7 @@ TEST_F(EnvBaseTest, TheBannerShowsInTheLevelsGuiForAHundredFrames) {
 TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {
     ASSERT_TRUE(Build());
     RunFades();
-    env->countdown = std::make_unique<CountdownTimer>(3, 170 * kPx, 15 * kPx);
+    env->countdown = std::make_unique<CountdownTimer>(env.get(), 3, 170 * kPx, 15 * kPx);
     env->Update();
     EXPECT_EQ(env->countdown->framesLeft, 2u);
     flags.pauseMode = 1;
@@ -732,6 +733,20 @@ TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {
     flags.pauseMode = 0;
     for (int i = 0; i < 4; ++i) env->Update();
     EXPECT_EQ(env->countdown->framesLeft, 0u);
+
+    // Drawn with the level's sprites, at the same screen places wherever the camera is.
+    std::vector<FixedVec2> draws, want;
+    for (auto& sprite : env->countdown->sprites)
+        sprite->sprite = std::make_unique<entity_test::StubSprite>(12, &draws);
+    for (uint32_t i = 0; i < CountdownTimer::kDigitCount; ++i)
+        want.push_back(env->countdown->DigitPosition(i));
+    ASSERT_NE(env->camera, nullptr);
+    for (const FixedVec2 camera : {FixedVec2{}, FixedVec2{200 * kPx, 48 * kPx}}) {
+        env->camera->position = camera;
+        draws.clear();
+        env->DrawSprites();
+        EXPECT_EQ(draws, want);
+    }
 }
 
 TEST_F(EnvBaseTest, ObjectFilesAndScenePalettesArePreloaded) {

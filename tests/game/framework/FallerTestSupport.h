@@ -10,6 +10,15 @@
 
 namespace scene_test {
 
+// A probe of layer's solid tiles (classes 6 and 7), as the game's entities stand on them.
+inline TileProbe SolidProbe(const Zd::CollisionLayer* layer) {
+    TileProbe probe;
+    probe.layer = layer;
+    probe.filter.mode = TileFilter::kClassMask;
+    probe.filter.value = 0xC0;
+    return probe;
+}
+
 class Faller : public AnimatedEntity2D {
 public:
     Faller(Scene2D* scene, const TileProbe& probe) : AnimatedEntity2D(scene), probe(probe) {

@@ -9,6 +9,7 @@
 #include "game/framework/GameRandom.h"
 #include "game/framework/SpriteGraphic.h"
 #include "tests/game/framework/GameEntityTestSupport.h"
+#include "tests/game/framework/StubSprite.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -502,25 +503,6 @@ namespace {
 
 using namespace entity_test;
 
-// Records where the entity asked to be drawn.
-class RecordingSprite : public SpriteGraphicBase {
-public:
-    void Draw(const FixedMat22& m, const FixedVec2& at, uint32_t, uint32_t, int32_t, uint32_t) override {
-        ++draws;
-        position = at;
-        matrix = m;
-    }
-    bool Load(const char*, bool, uint32_t) override { return true; }
-    bool LoadDefault(const char*) override { return true; }
-    uint32_t GetFrameCount() const override { return 1; }
-    void Unload() override {}
-    void SetFrame(uint32_t) override {}
-    const uint8_t* GetFrameData() const override { return nullptr; }
-    int draws = 0;
-    FixedVec2 position;
-    FixedMat22 matrix;
-};
-
 class Appearing : public SpawnInEffect {};
 
 TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
@@ -528,8 +510,8 @@ TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
     TestLayer layer;
     layer.parallax = FixedVec2{kFixedHalf, kFixedHalf};
     BoxEntity e(&env, &layer);
-    auto sprite = std::make_unique<RecordingSprite>();
-    RecordingSprite* rec = sprite.get();
+    auto sprite = std::make_unique<StubSprite>(1);
+    StubSprite* rec = sprite.get();
     e.sprite = std::move(sprite);
     e.position = FixedVec2{FixedFromInt(200), FixedFromInt(100)};
     const FixedVec2 camera{FixedFromInt(40), FixedFromInt(20)};

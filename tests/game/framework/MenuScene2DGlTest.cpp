@@ -3,58 +3,31 @@
 // tiles below it, the open cave above, and the entity's sprite drawn where its position says.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/core/qzEngineServices.h"
-#include "engine/render/qzCamera.h"
 #include "engine/render/qzDynamicBufferList.h"
-#include "engine/render/qzRenderContext.h"
-#include "engine/render/qzRenderStateBlock.h"
-#include "engine/render/qzShaderTable.h"
-#include "engine/render/qzTransformStack.h"
-#include "engine/render/qzVertexBuffer.h"
 #include "game/framework/AnimatedEntity2D.h"
 #include "game/framework/CollisionLayer.h"
 #include "game/framework/Fixed.h"
 #include "game/framework/MenuScene2D.h"
-#include "game/framework/PaletteNode.h"
 #include "game/framework/ScenePaletteNode.h"
-#include "game/framework/ScreenFade.h"
-#include "game/framework/SpriteBatchRenderer.h"
-#include "game/framework/SpriteSheetNode.h"
-#include "game/framework/TextureSet.h"
-#include "game/framework/TextureSetKeepAlive.h"
 #include "game/framework/TileCollision.h"
 #include "game/framework/TileLayerEntity.h"
 #include "tests/game/framework/FallerTestSupport.h"
-#include "tests/game/framework/SpriteTestSupport.h"
-#include "tests/support/GlFrame.h"
+#include "tests/game/framework/SpriteBatchGlSupport.h"
 #include "tools/qzDemoLevel.h"
-#include "tools/qzPaletteWriter.h"
-#include "tools/qzShaderPakWriter.h"
-#include "tools/qzSpriteSheetWriter.h"
 
 namespace {
 
-// The handheld screen shown twice its size.
-constexpr uint32_t kScreenWidth = 256, kScreenHeight = 192;
-constexpr uint32_t kWidth = 2 * kScreenWidth, kHeight = 2 * kScreenHeight;
-constexpr uint32_t kBackground = 0xFF203040u;
-constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+using namespace batch_gl_test;
+
 // Where the view starts in the level, in pixels.
 constexpr int kCameraX = 8, kCameraY = 64;
 
 qzDynamicBufferList* g_buffers = nullptr;
 qzDynamicBufferList* TestBuffers() {
     return g_buffers;
-}
-
-std::string ShaderSources() {
-    std::string path = __FILE__;
-    const size_t at = path.rfind("tests/game/framework/");
-    return at == std::string::npos ? std::string("tools/shaders") : path.substr(0, at) + "tools/shaders";
 }
 
 // 16 x 16: red left half, green right half.
@@ -73,72 +46,34 @@ uint32_t Shown(uint16_t color15) {
 
 using scene_test::Faller;
 
-class MenuScene2DGl : public ::testing::Test {
+// The demo's level files and the dynamic buffers the tile layers upload through.
+class MenuScene2DGl : public BatchGlWorld {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(m_gl.Open(kWidth, kHeight));
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(ShaderSources(), &error)) << error;
-        m_pak = writer.Write();
-        m_shaderPak =
-            m_shaderResources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(&m_shaderResources, m_gl.Device()));
-
-        qzTransformStack::Reset();
-        ScreenFade::Get().Reset();
+        BatchGlWorld::SetUp();
+        if (HasFatalFailure()) return;
         g_buffers = &m_buffers;
         qzEngineServices::Get().dynamicBuffers = &TestBuffers;
-        m_resources = std::make_unique<sprite_test::ResourceService>();
         for (auto& [name, bytes] : demo_level::Files()) m_handles.push_back(m_resources->Add(name, bytes));
-        m_batch = std::make_unique<SpriteBatchRenderer>();
-        Matrix4::Orthographic(m_camera.projection, float(kScreenWidth), float(kScreenHeight), 1.0f, 1000.0f);
-        Matrix4::LookAt(m_camera.view, {0, 0, -100}, {0, 0, 0}, {0, 1, 0});
-        m_camera.UpdateMatrices(kWidth, kHeight);
     }
     void TearDown() override {
-        TextureSetKeepAlive::ReleaseAll();
-        m_batch.reset();
-        delete ScreenFade::Get().quad;
-        ScreenFade::Get().quad = nullptr;
-        for (qzResourceHandle* handle : m_handles) m_resources->manager.Release(handle);
-        m_resources.reset(); // runs the release lists while the device lives
+        BatchGlWorld::TearDown();
         qzEngineServices::Get().dynamicBuffers = nullptr;
         g_buffers = nullptr;
-        qzShaderTable::ReleaseAll(m_gl.Device());
-        if (m_shaderPak) m_shaderResources.Release(m_shaderPak);
-        m_gl.Close();
     }
 
     // The frame as the engine records it: the dynamic buffers' uploads (the tile meshes), then the
-    // batch as the user-interface layer draws it; the back buffer's pixels.
+    // batch as the user-interface layer draws it.
     std::vector<uint32_t> RecordAndExecute() {
         const uint32_t frame = m_gl.device.updateFrameIndex;
         qzRenderContext& context = qzRenderContext::Get(frame);
         context.Rewind();
         context.Reset();
         m_buffers.Flip(frame);
-        const int32_t backBuffer[4] = {-1, -1, -1, -1};
-        context.WriteSelectRenderTargets(backBuffer);
-        context.WriteApplyRenderTargets();
-        context.SetViewport(0, 0, kWidth, kHeight, 0.0f, 1.0f);
-        context.WriteClear(true, true, kBackground, 1.0f, 0);
-        qzRenderStateBlock{&kBlendAlpha, &kDepthOff, &kRasterNoCull}.Record(context);
-        m_batch->Draw(context, &m_camera);
-        m_batch->EndFrame();
-        gl_frame::ExecuteContext(m_gl.device, context, frame);
-        return gl_frame::ReadBackBuffer(m_gl.device, m_gl.Device(), kWidth, kHeight);
+        return BatchGlWorld::RecordAndExecute(context, frame);
     }
 
-    gl_frame::Window m_gl;
-    qzResourceManager m_shaderResources;
-    std::vector<uint8_t> m_pak;
-    qzResourceHandle* m_shaderPak = nullptr;
     qzDynamicBufferList m_buffers;
-    std::unique_ptr<sprite_test::ResourceService> m_resources;
-    std::vector<qzResourceHandle*> m_handles;
-    std::unique_ptr<SpriteBatchRenderer> m_batch;
-    qzCamera m_camera;
 };
 
 TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprite) {
@@ -147,19 +82,14 @@ TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprit
     m_resources->manager.Release(scn);
     ASSERT_NE(scenePalette, nullptr);
 
-    qzSpriteSheetWriter sheetWriter;
-    sheetWriter.AddSingle(0, 1, SpritePixels());
-    qzResourceHandle* sheetHandle = m_resources->Add("test:faller.an4", sheetWriter.Write());
-    qzResourceHandle* paletteHandle = m_resources->Add(
-        "test:faller.pal", qzPaletteWriter::WritePal({0x7FFF, qzPaletteWriter::Color15(255, 0, 0),
-                                                      qzPaletteWriter::Color15(0, 255, 0)}));
-    SpriteSheetNode* sheet = SpriteSheetNode::Lookup(sheetHandle);
-    PaletteNode* spritePalette = PaletteNode::Lookup(paletteHandle);
-    m_resources->manager.Release(sheetHandle);
-    m_resources->manager.Release(paletteHandle);
+    const SpriteArt art =
+        AddSprite("test:faller", SpritePixels(),
+                  {0x7FFF, qzPaletteWriter::Color15(255, 0, 0), qzPaletteWriter::Color15(0, 255, 0)});
+    SpriteSheetNode* sheet = art.sheet;
+    PaletteNode* spritePalette = art.palette;
+    TextureSet* set = art.set;
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(spritePalette, nullptr);
-    TextureSet* set = TextureSet::Lookup(sheet, 0);
     ASSERT_NE(set, nullptr);
 
     std::vector<uint32_t> pixels;
@@ -169,12 +99,8 @@ TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprit
         TileLayerEntity* layer = TileLayerList::Add(scene.layers, "cave_pf_1.lyr", scenePalette);
         ASSERT_NE(layer, nullptr);
         Zd::CollisionLayer collision("cave_pf_1.lyr");
-        TileProbe probe;
-        probe.layer = &collision;
-        probe.filter.mode = TileFilter::kClassMask;
-        probe.filter.value = 0xC0;
         EntityList2D sprites;
-        auto* faller = new Faller(&scene, probe);
+        auto* faller = new Faller(&scene, scene_test::SolidProbe(&collision));
         faller->position = {FixedFromInt(40), FixedFromInt(20)};
         sprites.Append(faller);
         scene.camera->position = {FixedFromInt(kCameraX), FixedFromInt(kCameraY)};
@@ -200,9 +126,7 @@ TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprit
     }
     ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
     // A handheld pixel read at the window pixel inside it.
-    auto at = [&](int x, int y) {
-        return pixels[size_t(2 * y + 1) * kWidth + size_t(2 * x + 1)] | 0xFF000000u;
-    };
+    auto at = [&](int x, int y) { return Handheld(pixels, uint32_t(x), uint32_t(y)); };
     const int footScreenX = footX - kCameraX, footScreenY = footY - kCameraY;
     EXPECT_EQ(at(footScreenX - 4, footScreenY - 8), kRed) << "the sprite's left half";
     EXPECT_EQ(at(footScreenX + 4, footScreenY - 8), kGreen) << "the sprite's right half";

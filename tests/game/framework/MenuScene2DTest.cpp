@@ -67,12 +67,8 @@ TEST_F(MenuScene2DTest, DemoLevelLayerAndAFallingEntity) {
         EXPECT_EQ(scene.layers.GetAt(1), nullptr);
 
         Zd::CollisionLayer collision("cave_pf_1.lyr");
-        TileProbe probe;
-        probe.layer = &collision;
-        probe.filter.mode = TileFilter::kClassMask;
-        probe.filter.value = 0xC0;
         EntityList2D sprites;
-        auto* faller = new Faller(&scene, probe);
+        auto* faller = new Faller(&scene, scene_test::SolidProbe(&collision));
         faller->position = {40 * 4096, 20 * 4096};
         sprites.Append(faller);
 

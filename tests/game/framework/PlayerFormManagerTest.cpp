@@ -11,6 +11,7 @@
 #include "game/framework/PlayerFormTables.h"
 #include "game/framework/PlayerGlobals.h"
 #include "tests/game/framework/GameEntityTestSupport.h"
+#include "tests/game/framework/StubSprite.h"
 
 namespace {
 
@@ -58,18 +59,6 @@ constexpr AnimSequenceDesc kDeathClip = MakeAnimSequence("death.anm", 0, kDeathS
 
 int g_deletedForms = 0;
 
-// A sprite without a sheet: the clip steps, nothing is drawn.
-class NullSprite : public SpriteGraphicBase {
-public:
-    void Draw(const FixedMat22&, const FixedVec2&, uint32_t, uint32_t, int32_t, uint32_t) override {}
-    bool Load(const char*, bool, uint32_t) override { return true; }
-    bool LoadDefault(const char*) override { return true; }
-    uint32_t GetFrameCount() const override { return 0; }
-    void Unload() override {}
-    void SetFrame(uint32_t) override {}
-    const uint8_t* GetFrameData() const override { return nullptr; }
-};
-
 // A form that stands still with a fixed body box and plays the death clip in state 11.
 class FakeForm : public entity_test::BoxEntity {
 public:
@@ -88,7 +77,7 @@ class FakeFactory : public PlayerFormFactory {
 public:
     GameEntity* Create(PlayerFormManager& manager, uint8_t form) override {
         auto* e = new FakeForm(manager.host->Environment(), manager.layer);
-        e->sprite = std::make_unique<NullSprite>();
+        e->sprite = std::make_unique<entity_test::StubSprite>();
         e->objectType = kObjectType_Human + form;
         e->position = e->previousPosition = FixedVec2{manager.storedX, manager.storedY};
         e->health = PlayerSharedHealth;
