@@ -1,7 +1,7 @@
 // A route through the demo level as timed keys, frames counted from the level's first tick with the
-// heroine: right through door 1, over the pit and through door 3 into room 3, up the ladder, off its
-// top into the pool, out on the far bank and Up at door 5 into room 4. The in-process run and the real
-// program's scripted run both play it.
+// heroine, running as a new file does: through door 1, over the spikes and the pit and through door 3
+// into room 3, up the ladder, off its top into the pool, out on the far bank and Up at door 5 into room 4.
+// The in-process run and the real program's scripted run both play it.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +16,19 @@ struct Key {
 };
 
 inline constexpr Key kKeys[] = {
-    {81, "Right", true},                          // walk to door 1 and on
-    {301, "Z", true},      {326, "Z", false},     // over the pit
-    {538, "Right", false},                        // before the ladder
-    {580, "Up", true},                            // grab it and climb
-    {755, "Up", false},    {755, "Right", true},  // off the top, into the pool
-    {755, "Z", true},      {828, "Z", false},     //
-    {869, "Z", true},      {893, "Right", false}, // out onto the far bank
-    {916, "Z", false},     {934, "Up", true},     // Up at door 5
-    {936, "Up", false},
+    {81, "Right", true},                          // run through door 1
+    {205, "Z", true},      {230, "Z", false},     // over the spikes and the pit, through door 3
+    {391, "Right", false}, {392, "Up", true},     // at the ladder: grab it and climb
+    {472, "Up", false},    {472, "Right", true},  // off the top
+    {472, "Z", true},      {495, "Right", false}, // let go above the pool
+    {495, "Z", false},     {551, "Right", true},  // swim to the far bank
+    {603, "Z", true},      {621, "Right", false}, // out
+    {652, "Right", true},  {652, "Z", false},     //
+    {653, "Right", false}, {654, "Up", true},     // Up at door 5
+    {655, "Up", false},
 };
 // Where the route has her: climbing, swimming, and standing in room 4 after the door.
-inline constexpr uint32_t kClimbFrame = 700, kSwimFrame = 850, kRoomFourFrame = 1120;
+inline constexpr uint32_t kClimbFrame = 440, kSwimFrame = 570, kRoomFourFrame = 840;
 
 // The keys as a scripted-input file.
 inline std::string ScriptText() {

@@ -434,7 +434,7 @@ TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
     const std::string climb = probe(demo_route::kClimbFrame);
     EXPECT_NE(climb.find("heroine 616 "), std::string::npos) << climb;
     EXPECT_NE(climb.find(" room 3 "), std::string::npos) << climb;
-    EXPECT_NE(climb.find(" state 8 "), std::string::npos) << climb;
+    EXPECT_NE(climb.find(" state 29 "), std::string::npos) << climb;
     // In the pool: floating, swimming or diving.
     const std::string swim = probe(demo_route::kSwimFrame);
     EXPECT_NE(swim.find(" room 3 "), std::string::npos) << swim;

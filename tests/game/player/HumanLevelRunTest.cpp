@@ -130,8 +130,8 @@ TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDo
     EXPECT_EQ(her->position.x / kPx, 536);
     ASSERT_LT(TickUntil(0, 100, [&] { return her->state == 2; }), 100);
 
-    // Up at the ladder's column: she grabs it, snapped to the column's middle, and climbs 0.65 px a
-    // tick until her head passes its top.
+    // Up at the ladder's column: she grabs it, snapped to the column's middle, and climbs fast (a new
+    // file runs by default), 1.5 px a tick, until her head passes its top.
     const int ladderMiddle = demo_level::kLadderColumn * 16 + 8;
     ASSERT_LT(TickUntil(kButton_Right, 100, [&] { return her->position.x / kPx >= ladderMiddle - 4; }), 100);
     ASSERT_LT(TickUntil(0, 60, [&] { return her->state == 2; }), 60);
@@ -139,20 +139,20 @@ TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDo
     Tick(kButton_Up);
     EXPECT_EQ(her->position.x, FixedFromInt(ladderMiddle));
     EXPECT_FALSE(her->flags & kEntityFlag_FlipX);
-    ASSERT_LT(TickUntil(kButton_Up, 5, [&] { return her->state == 8; }), 5);
+    ASSERT_LT(TickUntil(kButton_Up, 5, [&] { return her->state == 29; }), 5);
     Tick(kButton_Up);
     int climbed = 0;
     Fixed lastY = her->position.y;
     while (climbed < 400) {
         Tick(kButton_Up);
         if (her->position.y == lastY) break;
-        EXPECT_EQ(her->state, 8) << climbed;
-        EXPECT_EQ(lastY - her->position.y, 2662) << climbed;
+        EXPECT_EQ(her->state, 29) << climbed;
+        EXPECT_EQ(lastY - her->position.y, 6144) << climbed;
         lastY = her->position.y;
         ++climbed;
     }
-    EXPECT_EQ(her->state, 8);
-    EXPECT_GT(climbed, 100);
+    EXPECT_EQ(her->state, 29);
+    EXPECT_GT(climbed, 40);
     EXPECT_LT(her->position.y, FixedFromInt((demo_level::kLadderTopRow + 3) * 16));
     EXPECT_EQ(her->position.x, FixedFromInt(ladderMiddle));
 
@@ -160,7 +160,11 @@ TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDo
     // she dives; she comes up floating and swims to the far bank.
     Tick(kButton_Right | kButton_Jump);
     EXPECT_EQ(her->state, 5);
-    ASSERT_LT(TickUntil(kButton_Right, 200, [&] { return her->state == 31; }), 200);
+    // At a run she would clear the pool: the keys are let go above it.
+    ASSERT_LT(TickUntil(kButton_Right | kButton_Jump, 100,
+                        [&] { return her->position.x >= FixedFromInt(demo_level::kPoolLeft * 16 + 16); }),
+              100);
+    ASSERT_LT(TickUntil(0, 200, [&] { return her->state == 31; }), 200);
     EXPECT_GE(her->position.x, FixedFromInt(demo_level::kPoolLeft * 16));
     Tick(kButton_Right);
     EXPECT_GT(her->velocity.y, 5 * kPx); // the plunge, less one tick's slowing
@@ -241,11 +245,11 @@ TEST_F(HumanLevelRunTest, TheScriptedRouteClimbsSwimsAndTakesTheDoorIntoRoomFour
         const PlayerHumanForm* her = Heroine();
         ASSERT_NE(her, nullptr);
         if (env->currentRoom != rooms.back()) rooms.push_back(env->currentRoom);
-        climbed |= her->state == 8;
+        climbed |= her->state == 29;
         dived |= her->state == 33;
         walkedIn |= her->state == 45;
         if (frame == demo_route::kClimbFrame) {
-            EXPECT_EQ(her->state, 8);
+            EXPECT_EQ(her->state, 29);
             EXPECT_EQ(her->position.x, FixedFromInt(demo_level::kLadderColumn * 16 + 8));
         }
         if (frame == demo_route::kSwimFrame) {
