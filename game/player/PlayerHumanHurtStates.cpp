@@ -12,7 +12,7 @@ constexpr uint8_t kAfterHurtBlink = 45;
 constexpr Fixed kDeathSlow = 2048;
 constexpr Fixed kSwimSpeed = 6144, kSwimStep = 1088, kWaterDrag = 640;
 constexpr Fixed kBounceRise = -10854, kKnockRise = -12288, kKnockBack = 8192;
-constexpr uint32_t kWaterFull = 7, kWaterBody = 6;
+constexpr uint32_t kWaterFull = 7;
 constexpr uint32_t kDanceQuickRelease = 15;
 constexpr int16_t kDanceWindowSteps = 16;
 constexpr int32_t kSoundNoRoom = 115;
