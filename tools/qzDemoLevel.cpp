@@ -79,25 +79,29 @@ struct Painter {
     }
 };
 
-// Blocks 2 and 3 of layer 1: the ladder and the pool in room 3, a plain floor in room 4.
+// Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
+// the camera follows her along it, ends in a wall.
 void AddDeepBlocks(qzLayerWriter& writer) {
-    qzLayerWriter::Block ladder{}, beyond{};
-    Painter paint{writer, ladder}, paintBeyond{writer, beyond};
+    qzLayerWriter::Block ladder{}, beyond{}, end{};
+    Painter paint{writer, ladder}, paintBeyond{writer, beyond}, paintEnd{writer, end};
     for (int row = kFloorRow; row < 16; ++row)
         for (int c = 0; c < 16; ++c) {
             paint(c, row, kGround, kSolid);
             paintBeyond(c, row, kGround, kSolid);
+            paintEnd(c, row, kGround, kSolid);
         }
+    for (int row = 0; row < kFloorRow; ++row) paintEnd(kEndWallColumn - 64, row, kWall, kSolid);
     for (int row = kLadderTopRow; row < kFloorRow; ++row)
         paint(kLadderColumn - 32, row, kLadderTile, kLadder);
     for (int c = kPoolLeft - 32; c <= kPoolRight - 32; ++c)
         for (int row = kFloorRow; row <= kPoolBottomRow; ++row) paint(c, row, kWaterTile, kWater);
     writer.SetCell(2, 0, writer.AddBlock(ladder));
     writer.SetCell(3, 0, writer.AddBlock(beyond));
+    writer.SetCell(4, 0, writer.AddBlock(end));
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(4, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(5, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -119,12 +123,12 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(0, 0, writer.AddBlock(left));
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
-    // Room 0 is the whole level; rooms 1 to 4 are its blocks.
-    writer.AddRect8({0, 0, 1023, 255});
+    // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the last two.
+    writer.AddRect8({0, 0, 1279, 255});
     writer.AddRect8({0, 0, 255, 255});
     writer.AddRect8({256, 0, 511, 255});
     writer.AddRect8({512, 0, 767, 255});
-    writer.AddRect8({768, 0, 1023, 255});
+    writer.AddRect8({768, 0, 1279, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const auto& [door, mode] : kDeepDoors)

@@ -54,6 +54,7 @@ constexpr int kLadderColumn = 38;
 constexpr int kLadderTopRow = 3;
 constexpr int kPoolLeft = 40, kPoolRight = 45; // columns, both included
 constexpr int kPoolBottomRow = 14;             // water down to this row, solid below
+constexpr int kEndWallColumn = 79;             // the wall that ends room 4
 
 constexpr const char* kSceneName = "intro_ambush_0.scn";
 constexpr uint16_t kDoorRoom = 0;

@@ -213,6 +213,24 @@ TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDo
     EXPECT_EQ(her->state, 46);
     ASSERT_LT(TickUntil(0, 200, [&] { return her->state == 2; }), 200);
     EXPECT_EQ(her->position.y, kFloorFeet);
+
+    // Room 4 is two screens wide: the camera follows her right until the room's end, where the wall
+    // stops her.
+    ASSERT_NE(env->camera, nullptr);
+    const Fixed cameraAtDoor = env->camera->position.x;
+    Fixed lastCamera = cameraAtDoor;
+    bool followed = true;
+    for (int t = 0; t < 400; ++t) {
+        Tick(kButton_Right);
+        followed = followed && env->camera->position.x >= lastCamera;
+        lastCamera = env->camera->position.x;
+    }
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(env->currentRoom, 4);
+    EXPECT_EQ(FixedToInt(env->camera->position.x) - FixedToInt(cameraAtDoor), 256);
+    EXPECT_LT(her->position.x, FixedFromInt(demo_level::kEndWallColumn * 16));
+    EXPECT_GT(her->position.x, FixedFromInt(demo_level::kEndWallColumn * 16 - 32));
+    EXPECT_EQ(her->position.y, kFloorFeet);
 }
 
 } // namespace
