@@ -22,10 +22,11 @@
 
 #include "engine/app/qzApplication.h"
 #include "sys/os/os.h"
-#include "tools/qzDemoHeroine.h"
-#include "tools/qzSaveFileWriter.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzSaveFileWriter.h"
 
 extern char** environ;
 
@@ -399,58 +400,6 @@ TEST(Game, QuitReasonFourStartsTheExecutableAgain) {
     }
 }
 
-// The real program under scripted keys: from the level's first tick the heroine walks through two
-// doors into room 3, climbs the ladder, dives into the pool, climbs out and walks through the Up door
-// into room 4, as the probes' log lines show.
-TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
-    const std::string home = TempDir("route");
-    const std::string script = home + "/route.txt";
-    {
-        std::ofstream out(script);
-        out << demo_route::ScriptText();
-        // The last probe only says the one before it has been written whole.
-        for (uint32_t frame : {demo_route::kClimbFrame, demo_route::kSwimFrame, demo_route::kRoomFourFrame,
-                               demo_route::kRoomFourFrame + 1})
-            out << frame << " probe\n";
-    }
-    ::setenv("QZ_SCRIPTED_INPUT", script.c_str(), 1);
-    Program program(QZ_GAME_PROGRAM, home);
-    ::unsetenv("QZ_SCRIPTED_INPUT");
-    ASSERT_TRUE(program.Started());
-    const std::string last = "LevelProbe: frame " + std::to_string(demo_route::kRoomFourFrame + 1) + " ";
-    ASSERT_TRUE(program.WaitFor(last)) << program.Text();
-    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
-    const int status = program.WaitExit();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
-
-    const std::string log = program.Text();
-    auto probe = [&](uint32_t frame) {
-        const std::string head = "LevelProbe: frame " + std::to_string(frame) + " ";
-        const size_t at = log.find(head);
-        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
-    };
-    // Climbing at the ladder's middle, x 616 (column 38).
-    const std::string climb = probe(demo_route::kClimbFrame);
-    EXPECT_NE(climb.find("heroine 616 "), std::string::npos) << climb;
-    EXPECT_NE(climb.find(" room 3 "), std::string::npos) << climb;
-    EXPECT_NE(climb.find(" state 29 "), std::string::npos) << climb;
-    // In the pool: floating, swimming or diving.
-    const std::string swim = probe(demo_route::kSwimFrame);
-    EXPECT_NE(swim.find(" room 3 "), std::string::npos) << swim;
-    EXPECT_TRUE(swim.find(" state 31 ") != std::string::npos ||
-                swim.find(" state 32 ") != std::string::npos || swim.find(" state 33 ") != std::string::npos)
-        << swim;
-    // Through the Up door: standing at door 6 in room 4.
-    const std::string after = probe(demo_route::kRoomFourFrame);
-    EXPECT_NE(after.find("heroine 880 191 "), std::string::npos) << after;
-    EXPECT_NE(after.find(" room 4 "), std::string::npos) << after;
-    EXPECT_NE(after.find(" state 2 "), std::string::npos) << after;
-    EXPECT_NE(log.find("Switching to room: 6"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-}
-
 namespace {
 
 // One probe line of a scripted run.
@@ -528,6 +477,47 @@ struct Picture {
 };
 
 } // namespace
+
+// The real program under scripted keys: from the level's first tick the heroine runs through two
+// doors into room 3, climbs the ladder, dives into the pool, climbs out and walks through the Up door
+// into room 4, then runs along it with the camera following her to the wall, as the probes show.
+TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
+    constexpr int kWallFrame = int(demo_route::kRoomFourFrame) + 300;
+    std::string script = demo_route::ScriptText();
+    script += std::to_string(demo_route::kRoomFourFrame + 1) + " down Right\n";
+    for (int frame : {int(demo_route::kClimbFrame), int(demo_route::kSwimFrame),
+                      int(demo_route::kRoomFourFrame), kWallFrame})
+        script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("route", script, kWallFrame);
+    const std::vector<Probe> probes = ProbesOf(log);
+    // Climbing fast at the ladder's middle, x 616 (column 38).
+    const Probe* climb = ProbeAt(probes, int(demo_route::kClimbFrame));
+    ASSERT_NE(climb, nullptr) << log;
+    EXPECT_EQ(climb->x, 616);
+    EXPECT_EQ(climb->room, 3);
+    EXPECT_EQ(climb->state, 29);
+    // In the pool: floating, swimming or diving.
+    const Probe* swim = ProbeAt(probes, int(demo_route::kSwimFrame));
+    ASSERT_NE(swim, nullptr) << log;
+    EXPECT_EQ(swim->room, 3);
+    EXPECT_TRUE(swim->state == 31 || swim->state == 32 || swim->state == 33) << swim->state;
+    // Through the Up door: standing at door 6 in room 4, the camera at the room's left edge.
+    const Probe* after = ProbeAt(probes, int(demo_route::kRoomFourFrame));
+    ASSERT_NE(after, nullptr) << log;
+    EXPECT_EQ(after->x, 880);
+    EXPECT_EQ(after->y, 191);
+    EXPECT_EQ(after->room, 4);
+    EXPECT_EQ(after->state, 2);
+    EXPECT_EQ(after->cameraX, 768);
+    EXPECT_NE(log.find("Switching to room: 6"), std::string::npos) << log;
+    // Along room 4 to its wall, the camera a screen further on.
+    const Probe* wall = ProbeAt(probes, kWallFrame);
+    ASSERT_NE(wall, nullptr) << log;
+    EXPECT_EQ(wall->room, 4);
+    EXPECT_EQ(wall->cameraX, 1024);
+    EXPECT_GT(wall->x, demo_level::kEndWallColumn * 16 - 32);
+    EXPECT_LT(wall->x, demo_level::kEndWallColumn * 16);
+}
 
 // The heroine under the keys, in the real program: the quit question has closed, she falls onto the
 // floor, runs right with the arrow key through door 1, over the spikes (one health) into the pit (two
