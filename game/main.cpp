@@ -15,6 +15,7 @@
 #include "game/framework/GameStateFactory.h"
 #include "game/framework/LevelProbe.h"
 #include "game/framework/SaveGame.h"
+#include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "sys/os/os.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     SaveGame::InstallHooks();
     // Every level's form manager builds the heroine's real forms.
     PlayerForms::Install();
+    // The level objects the levels' records name.
+    ZLauncher::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.

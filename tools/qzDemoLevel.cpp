@@ -134,6 +134,28 @@ std::vector<uint8_t> MainLayer() {
     for (const auto& [door, mode] : kDeepDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
+    writer.AddObjectRecord(ObjectRecord(kLauncher));
+    return writer.Write();
+}
+
+// The playfield in front of layer 1: empty over rooms 1 and 2, a floor under rooms 3 and 4.
+std::vector<uint8_t> FrontLayer() {
+    qzLayerWriter writer(4, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    qzLayerWriter::Block empty{}, floor{};
+    Painter paint{writer, floor};
+    for (int row = kFloorRow; row < 16; ++row)
+        for (int c = 0; c < 16; ++c) paint(c, row, kGround, kSolid);
+    writer.AddBlock(empty);
+    const uint16_t floorBlock = writer.AddBlock(floor);
+    writer.SetCell(2, 0, floorBlock);
+    writer.SetCell(3, 0, floorBlock);
+    writer.AddRect8({0, 0, 1023, 255});
+    writer.AddRect8({0, 0, 255, 255});
+    writer.AddRect8({256, 0, 511, 255});
+    writer.AddRect8({512, 0, 767, 255});
+    writer.AddRect8({768, 0, 1023, 255});
     return writer.Write();
 }
 
@@ -155,6 +177,7 @@ std::vector<uint8_t> Scene() {
     qzSceneWriter scene(qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette()));
     scene.AddLayer(AssetIndex("cave_pf_1_s1.lyr"));
     scene.AddLayer(AssetIndex("cave_pf_1.lyr"));
+    scene.AddLayer(AssetIndex(kFrontLayerName));
     return scene.Write();
 }
 
@@ -185,6 +208,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {
         {"cave_pf_1.lyr", MainLayer()},
         {"cave_pf_1_s1.lyr", SecondLayer()},
+        {kFrontLayerName, FrontLayer()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

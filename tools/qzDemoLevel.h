@@ -8,7 +8,9 @@
 // so layer 1 is playfield 1; its rooms are its two halves, door 0 is where the heroine starts, door 1
 // leads to door 2 in the right half and back. Blocks 2 and 3 of layer 1 are rooms 3 and 4, reached
 // through door 3 past the pit: room 3 has a ladder beside a pool deep enough to dive in from its top,
-// and an Up door (door 5) walks her into room 4, one way.
+// and an Up door (door 5) walks her into room 4, one way. Room 4 has a launcher pad (object type 105)
+// that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the playfield in front of layer 1, listed after it):
+// as wide as layer 1, with a floor only under rooms 3 and 4. A new game closes the pad.
 #pragma once
 
 #include <array>
@@ -89,6 +91,10 @@ struct Object {
     int16_t x, y;
 };
 inline constexpr Object kMainObjects[] = {{21, 400, 150}, {51, 300, 176}, {29, 60, 60}};
+// The launcher pad in room 4, past the Up door's arrival, on the floor.
+constexpr uint16_t kLauncherType = 105;
+inline constexpr Object kLauncher = {kLauncherType, 952, kFloorRow * 16};
+constexpr const char* kFrontLayerName = "cave_pf_1_s2.lyr";
 
 // (asset name, bytes) for each file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

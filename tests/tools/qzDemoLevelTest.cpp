@@ -8,6 +8,7 @@
 #include "game/framework/CollisionLayer.h"
 #include "game/framework/GameBits.h"
 #include "game/framework/LayerFile.h"
+#include "game/framework/LevelObjectSpawn.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/TileCollision.h"
 #include "game/framework/TileSetFile.h"
@@ -34,12 +35,13 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 6u);
+    ASSERT_EQ(files.size(), 7u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
     EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(1)), "cave_pf_1.lyr");
-    for (const char* name : {"cave_pf_1.lyr", "cave_pf_1_s1.lyr"}) {
+    EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(2)), demo_level::kFrontLayerName);
+    for (const char* name : {"cave_pf_1.lyr", "cave_pf_1_s1.lyr", demo_level::kFrontLayerName}) {
         LayerFile layer;
         ASSERT_TRUE(layer.Open(files[name].data(), uint32_t(files[name].size()), name)) << name;
         EXPECT_GT(layer.BlockCount(), 0u);
@@ -119,6 +121,41 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
         ASSERT_NE(type, nullptr) << h.x;
         EXPECT_EQ(type->flags, h.flags) << h.x;
     }
+}
+
+// The launcher pad stands on room 4's floor, and the playfield in front has a floor to land on there
+// and nothing over rooms 1 and 2.
+TEST(DemoLevelTest, TheLauncherHasAFloorInFrontOfIt) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    const std::vector<uint8_t>& main = files["cave_pf_1.lyr"];
+    LayerFile layer;
+    ASSERT_TRUE(layer.Open(main.data(), uint32_t(main.size()), "cave_pf_1.lyr"));
+    bool found = false;
+    for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+        const LevelObjectRecord record = ReadLevelObjectRecord(layer.ObjectRecord(i));
+        if (record.type != demo_level::kLauncherType) continue;
+        found = true;
+        EXPECT_EQ(record.x, demo_level::kLauncher.x);
+        EXPECT_EQ(record.y, demo_level::kFloorRow * 16);
+        EXPECT_GE(record.x, 768); // room 4
+    }
+    EXPECT_TRUE(found);
+
+    const std::vector<uint8_t>& front = files[demo_level::kFrontLayerName];
+    const std::vector<uint8_t>& typ = files["types.typ"];
+    Zd::CollisionLayer collision;
+    ASSERT_TRUE(collision.Bind(front.data(), uint32_t(front.size()), typ.data(), uint32_t(typ.size()),
+                               demo_level::kFrontLayerName));
+    TileProbe probe;
+    probe.layer = &collision;
+    probe.filter.mode = TileFilter::kClassMask;
+    probe.filter.value = 0xC0;
+    const int16_t floorTop = demo_level::kFloorRow * 16 - 1;
+    EXPECT_EQ(Fall(probe, demo_level::kLauncher.x, 20).y, floorTop);
+    EXPECT_EQ(Fall(probe, 600, 20).y, floorTop);
+    EXPECT_GT(Fall(probe, 100, 20).y, 255);
+    EXPECT_GT(Fall(probe, 400, 20).y, 255);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
@@ -197,6 +198,9 @@ int main(int argc, char** argv) {
     // The test level's layers, tile set, palettes and tile types, under the names the levels ask for
     // ("global:" entries answer to their short names too).
     for (const auto& [name, bytes] : demo_level::Files()) global.Add("global:" + name, bytes);
+    // The launcher pad's sheet; its colours are in the master palette below.
+    const std::vector<uint8_t> launcher = demo_launcher::MakeSheet();
+    global.Add("global:launcher.anm", launcher);
     // The heroine's two costumes and the palettes they are drawn with.
     bool heroineMade = true;
     for (const auto& [name, bytes] : demo_heroine::Files()) {
@@ -207,8 +211,9 @@ int main(int argc, char** argv) {
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
-        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || titleEffects.empty() || !atlasesMade ||
-        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || launcher.empty() ||
+        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/app/qzApplication.h"
+#include "game/framework/GameData.h"
 #include "sys/os/os.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
@@ -646,4 +647,77 @@ TEST(Game, ADoorSwitchesRoomsThroughTheFade) {
             EXPECT_NEAR(p.x, 288, 2);
             break;
         }
+}
+
+// With a save whose first file has the story flag that opens the launchers: the same route into room
+// 4, then right onto the launcher pad and jump, which carries her onto the playfield in front, where
+// she lands and stands.
+TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
+    const std::string home = TempDir("launch");
+    const std::string folder = home + "/Corvane/gorvosgambit";
+    fs::create_directories(folder);
+    // The progress a first run starts from, with the flag set in slot 0 (list 4, bit 4).
+    GameData& data = GameData::Get();
+    data.MakeFresh();
+    qzSaveBlockSource source;
+    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
+    source.progress[GameData::kList4Offset] |= 1 << 4;
+    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
+        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
+    // Walk from door 6 (x 880) onto the pad (x 952), stop, press jump once.
+    constexpr uint32_t kWalk = 1130, kStop = 1200, kJump = 1210;
+    constexpr uint32_t kOnPad = 1208, kLaunched = 1212, kInFront = 1240, kLanded = 1300;
+    const std::string script = home + "/route.txt";
+    {
+        std::ofstream out(script);
+        out << demo_route::ScriptText();
+        out << kWalk << " down Right\n"
+            << kStop << " up Right\n"
+            << kJump << " down Z\n"
+            << kJump + 6 << " up Z\n";
+        for (uint32_t frame : {kOnPad, kLaunched, kInFront, kLanded, kLanded + 1}) out << frame << " probe\n";
+    }
+    ::setenv("QZ_SCRIPTED_INPUT", script.c_str(), 1);
+    Program program(QZ_GAME_PROGRAM, home);
+    ::unsetenv("QZ_SCRIPTED_INPUT");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(kLanded + 1) + " ")) << program.Text();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
+
+    const std::string log = program.Text();
+    EXPECT_EQ(log.find("Load is invalid!"), std::string::npos) << log;
+    auto probe = [&](uint32_t frame) {
+        const std::string head = "LevelProbe: frame " + std::to_string(frame) + " ";
+        const size_t at = log.find(head);
+        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    auto x = [](const std::string& line) {
+        const size_t at = line.find("heroine ");
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 8);
+    };
+    // Standing on the pad (x 940-963) on playfield 1.
+    const std::string onPad = probe(kOnPad);
+    EXPECT_NE(onPad.find(" room 4 playfield 1 "), std::string::npos) << onPad;
+    EXPECT_NE(onPad.find(" state 2 "), std::string::npos) << onPad;
+    EXPECT_GE(x(onPad), 940) << onPad;
+    EXPECT_LE(x(onPad), 963) << onPad;
+    // The press launched her: the depth jump, not the plain jump.
+    const std::string launched = probe(kLaunched);
+    EXPECT_NE(launched.find(" playfield 1 "), std::string::npos) << launched;
+    EXPECT_NE(launched.find(" state 49 "), std::string::npos) << launched;
+    // In the air over the playfield in front, then standing on its floor.
+    const std::string inFront = probe(kInFront);
+    EXPECT_NE(inFront.find(" playfield 2 "), std::string::npos) << inFront;
+    EXPECT_NE(inFront.find(" state 49 "), std::string::npos) << inFront;
+    const std::string landed = probe(kLanded);
+    EXPECT_NE(landed.find(" 191 camera "), std::string::npos) << landed;
+    EXPECT_NE(landed.find(" room 4 playfield 2 "), std::string::npos) << landed;
+    EXPECT_NE(landed.find(" state 2 "), std::string::npos) << landed;
+    EXPECT_NE(log.find("ZLauncher Type:105\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\ncave_pf_1_s2.lyr\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
 }
