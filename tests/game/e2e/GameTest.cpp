@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <iterator>
@@ -432,8 +433,11 @@ const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {
 }
 
 // Starts the program with a script of timed events and waits until the probe of its last frame.
-std::string RunScript(const std::string& name, const std::string& script, int lastFrame) {
+// prepare, when given, readies the user folder first.
+std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
+                      const std::function<void(const std::string& home)>& prepare = {}) {
     const std::string home = TempDir(name);
+    if (prepare) prepare(home);
     const std::string path = home + "/script.txt";
     std::ofstream(path) << script;
     Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path});
@@ -649,75 +653,58 @@ TEST(Game, ADoorSwitchesRoomsThroughTheFade) {
         }
 }
 
-// With a save whose first file has the story flag that opens the launchers: the same route into room
-// 4, then right onto the launcher pad and jump, which carries her onto the playfield in front, where
-// she lands and stands.
+// The launcher in the real program: with a save whose first file has begun and has the launchers'
+// story flag, she takes the route into room 4, runs onto the pad and a jump carries her onto the
+// playfield in front, where she lands.
 TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
-    const std::string home = TempDir("launch");
-    const std::string folder = home + "/Corvane/gorvosgambit";
-    fs::create_directories(folder);
-    // The progress a first run starts from, with the flag set in slot 0 (list 4, bit 4).
-    GameData& data = GameData::Get();
-    data.MakeFresh();
-    qzSaveBlockSource source;
-    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
-    source.progress[GameData::kList4Offset] |= 1 << 4;
-    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
-        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
-    // Walk from door 6 (x 880) onto the pad (x 952), stop, press jump once.
-    constexpr uint32_t kWalk = 1130, kStop = 1200, kJump = 1210;
-    constexpr uint32_t kOnPad = 1208, kLaunched = 1212, kInFront = 1240, kLanded = 1300;
-    const std::string script = home + "/route.txt";
-    {
-        std::ofstream out(script);
-        out << demo_route::ScriptText();
-        out << kWalk << " down Right\n"
-            << kStop << " up Right\n"
-            << kJump << " down Z\n"
-            << kJump + 6 << " up Z\n";
-        for (uint32_t frame : {kOnPad, kLaunched, kInFront, kLanded, kLanded + 1}) out << frame << " probe\n";
-    }
-    ::setenv("QZ_SCRIPTED_INPUT", script.c_str(), 1);
-    Program program(QZ_GAME_PROGRAM, home);
-    ::unsetenv("QZ_SCRIPTED_INPUT");
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(kLanded + 1) + " ")) << program.Text();
-    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
-    const int status = program.WaitExit();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
-
-    const std::string log = program.Text();
+    auto writeSave = [](const std::string& home) {
+        const std::string folder = home + "/Corvane/gorvosgambit";
+        fs::create_directories(folder);
+        GameData& data = GameData::Get();
+        data.MakeFresh();
+        data.ClearSlot(0);
+        data.MarkSlotStarted();
+        data.AddPlayTimeFrame(); // a file in use has been played
+        data.SetList4Bit(4, true);
+        qzSaveBlockSource source;
+        source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
+        ASSERT_TRUE(qzSaveFileWriter::WriteFile(
+            folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
+    };
+    // From door 6 (x 880) onto the pad (x 940-963), then jump once.
+    constexpr int kRun = int(demo_route::kRoomFourFrame) + 2, kStop = kRun + 34, kJump = kStop + 30;
+    constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 90;
+    std::string script = demo_route::ScriptText();
+    script += std::to_string(kRun) + " down Right\n" + std::to_string(kStop) + " up Right\n" +
+              std::to_string(kJump) + " down Z\n" + std::to_string(kJump + 6) + " up Z\n";
+    for (int frame : {kOnPad, kLaunched, kInFront, kLanded}) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("launch", script, kLanded, writeSave);
     EXPECT_EQ(log.find("Load is invalid!"), std::string::npos) << log;
-    auto probe = [&](uint32_t frame) {
-        const std::string head = "LevelProbe: frame " + std::to_string(frame) + " ";
-        const size_t at = log.find(head);
-        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
-    };
-    auto x = [](const std::string& line) {
-        const size_t at = line.find("heroine ");
-        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 8);
-    };
-    // Standing on the pad (x 940-963) on playfield 1.
-    const std::string onPad = probe(kOnPad);
-    EXPECT_NE(onPad.find(" room 4 playfield 1 "), std::string::npos) << onPad;
-    EXPECT_NE(onPad.find(" state 2 "), std::string::npos) << onPad;
-    EXPECT_GE(x(onPad), 940) << onPad;
-    EXPECT_LE(x(onPad), 963) << onPad;
+    const std::vector<Probe> probes = ProbesOf(log);
+    // Standing on the pad on playfield 1.
+    const Probe* onPad = ProbeAt(probes, kOnPad);
+    ASSERT_NE(onPad, nullptr) << log;
+    EXPECT_EQ(onPad->room, 4);
+    EXPECT_EQ(onPad->playfield, 1);
+    EXPECT_EQ(onPad->state, 2);
+    EXPECT_GE(onPad->x, 940);
+    EXPECT_LE(onPad->x, 963);
     // The press launched her: the depth jump, not the plain jump.
-    const std::string launched = probe(kLaunched);
-    EXPECT_NE(launched.find(" playfield 1 "), std::string::npos) << launched;
-    EXPECT_NE(launched.find(" state 49 "), std::string::npos) << launched;
+    const Probe* launched = ProbeAt(probes, kLaunched);
+    ASSERT_NE(launched, nullptr) << log;
+    EXPECT_EQ(launched->playfield, 1);
+    EXPECT_EQ(launched->state, 49);
     // In the air over the playfield in front, then standing on its floor.
-    const std::string inFront = probe(kInFront);
-    EXPECT_NE(inFront.find(" playfield 2 "), std::string::npos) << inFront;
-    EXPECT_NE(inFront.find(" state 49 "), std::string::npos) << inFront;
-    const std::string landed = probe(kLanded);
-    EXPECT_NE(landed.find(" 191 camera "), std::string::npos) << landed;
-    EXPECT_NE(landed.find(" room 4 playfield 2 "), std::string::npos) << landed;
-    EXPECT_NE(landed.find(" state 2 "), std::string::npos) << landed;
+    const Probe* inFront = ProbeAt(probes, kInFront);
+    ASSERT_NE(inFront, nullptr) << log;
+    EXPECT_EQ(inFront->playfield, 2);
+    EXPECT_EQ(inFront->state, 49);
+    const Probe* landed = ProbeAt(probes, kLanded);
+    ASSERT_NE(landed, nullptr) << log;
+    EXPECT_EQ(landed->y, 191);
+    EXPECT_EQ(landed->room, 4);
+    EXPECT_EQ(landed->playfield, 2);
+    EXPECT_EQ(landed->state, 2);
     EXPECT_NE(log.find("ZLauncher Type:105\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\ncave_pf_1_s2.lyr\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
 }
