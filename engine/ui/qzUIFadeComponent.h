@@ -9,6 +9,7 @@ class qzUIFadeComponent : public qzComponent {
     QZ_OBJECT_CLASS(qzUIFadeComponent, qzComponent, qzClassId::qzUIFadeComponent)
 
 public:
+    using qzComponent::Start; // the tween's Start below takes its own arguments
     // A duration of 0 or less sets the final alpha at the next update.
     void Start(float from, float to, float duration, qzUICallback onDone);
     void Update(float step) override;

@@ -10,6 +10,7 @@ class qzUIScaleComponent : public qzComponent {
     QZ_OBJECT_CLASS(qzUIScaleComponent, qzComponent, qzClassId::qzUIScaleComponent)
 
 public:
+    using qzComponent::Start; // the tween's Start below takes its own arguments
     qzUIScaleComponent();
 
     // A duration of 0 or less lands on the target at the next update.

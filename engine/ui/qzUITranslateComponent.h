@@ -11,6 +11,7 @@ class qzUITranslateComponent : public qzComponent {
     QZ_OBJECT_CLASS(qzUITranslateComponent, qzComponent, qzClassId::qzUITranslateComponent)
 
 public:
+    using qzComponent::Start; // the tween's Start below takes its own arguments
     qzUITranslateComponent();
 
     // Starts a move from start to target over duration seconds after delay seconds. A duration of 0

@@ -14,6 +14,7 @@
 #include "game/framework/MenuEngine.h"
 #include "game/framework/ScreenFade.h"
 #include "game/framework/WorldStateWrapper.h"
+#include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -27,22 +28,12 @@ bool FakeInput(ButtonInput& out) {
 class GameTickTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetWindowHasFocus(true);
-        GameTick::Get().Reset();
-        GameTick::Get().SetInputMap(nullptr);
-        GameTick::Get().SetInputSource(&FakeInput);
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
+        qzTest::StartGameLoop(&FakeInput);
         GetMusicState() = {};
         GameData::Get().Init();
         g_input = {};
     }
-    void TearDown() override {
-        GameTick::Get().SetInputSource(nullptr);
-        GameTick::Get().Reset();
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
-    }
+    void TearDown() override { qzTest::StopGameLoop(); }
     // Ticks until the stack's switch is over (at most limit ticks); the ticks it took.
     static int TickUntilIdle(int limit = 200) {
         int ticks = 0;

@@ -18,9 +18,10 @@
 #include "game/framework/TitleStandIn.h"
 #include "game/framework/WorldStateWrapper.h"
 #include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
-#include "tools/qzStandInHeroineSheet.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzStandInHeroineSheet.h"
 
 namespace {
 
@@ -38,21 +39,10 @@ protected:
     void SetUp() override {
         for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
         resources.Add("tavinka.anm", MakeStandInHeroineSheet());
-        SetWindowHasFocus(true);
-        ClearEngineSuspendFlags();
-        GameTick::Get().Reset();
-        GameTick::Get().SetInputMap(nullptr);
-        GameTick::Get().SetInputSource(&FakeInput);
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
+        qzTest::StartGameLoop(&FakeInput);
         g_input = {};
     }
-    void TearDown() override {
-        GameTick::Get().SetInputSource(nullptr);
-        GameTick::Get().Reset();
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
-    }
+    void TearDown() override { qzTest::StopGameLoop(); }
     static void Tick(float stickX = 0.0f, bool enter = false) {
         g_input.stickX = stickX;
         g_input.enterPressed = enter;

@@ -24,6 +24,7 @@
 #include "game/player/PlayerHumanForm.h"
 #include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/DemoLevelRoute.h"
+#include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
@@ -55,20 +56,11 @@ protected:
         PlayerSharedHealth = 0;
         PlayerEntryCode = 0;
         PlayerForms::Install();
-        SetWindowHasFocus(true);
-        ClearEngineSuspendFlags();
-        GameTick::Get().Reset();
-        GameTick::Get().SetInputMap(nullptr);
-        GameTick::Get().SetInputSource(&FakeInput);
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
+        qzTest::StartGameLoop(&FakeInput);
         g_input = {};
     }
     void TearDown() override {
-        GameTick::Get().SetInputSource(nullptr);
-        GameTick::Get().Reset();
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
+        qzTest::StopGameLoop();
         PlayerFormManager::InstallFactory(nullptr);
     }
     static void Tick(uint16_t buttons = 0, bool enter = false) {

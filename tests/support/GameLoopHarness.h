@@ -1,0 +1,31 @@
+// The game loop as the level tests drive it: the window focused, no suspend flag, a fresh tick on a
+// fake input source with no input map, and an empty state stack and fade; and the same cleared again
+// when the test ends.
+#pragma once
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/platform/GameSuspend.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GameTick.h"
+#include "game/framework/ScreenFade.h"
+
+namespace qzTest {
+
+inline void StartGameLoop(GameTick::InputSource source) {
+    SetWindowHasFocus(true);
+    ClearEngineSuspendFlags();
+    GameTick::Get().Reset();
+    GameTick::Get().SetInputMap(nullptr);
+    GameTick::Get().SetInputSource(source);
+    GameStateStack::Get().Reset();
+    ScreenFade::Get().Reset();
+}
+
+inline void StopGameLoop() {
+    GameTick::Get().SetInputSource(nullptr);
+    GameTick::Get().Reset();
+    GameStateStack::Get().Reset();
+    ScreenFade::Get().Reset();
+}
+
+} // namespace qzTest
