@@ -115,8 +115,8 @@ public:
     void EndDraw() override;
 
     // Music, tint and haze.
-    void SetAreaMusic(uint8_t number) { music.SetAreaMusic(number); }
-    void PlayJingle(uint8_t number) { music.PlayJingle(number); }
+    void SetAreaMusic(uint8_t number) override { music.SetAreaMusic(number); }
+    void PlayJingle(uint8_t number) override { music.PlayJingle(number); }
     void UpdateMusic() { music.UpdateMusic(); }
     void UpdateTint() { screenEffects.UpdateTint(); }
     void DrawTint() { screenEffects.DrawTint(); }
