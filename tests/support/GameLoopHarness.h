@@ -11,7 +11,19 @@
 
 namespace qzTest {
 
-inline void StartGameLoop(GameTick::InputSource source) {
+// The buttons the fake input source hands the tick each frame; a test sets them before it ticks.
+inline ButtonInput& FakeButtons() {
+    static ButtonInput input;
+    return input;
+}
+
+inline bool FakeButtonSource(ButtonInput& out) {
+    out = FakeButtons();
+    return true;
+}
+
+inline void StartGameLoop(GameTick::InputSource source = &FakeButtonSource) {
+    FakeButtons() = {};
     SetWindowHasFocus(true);
     ClearEngineSuspendFlags();
     GameTick::Get().Reset();

@@ -19,16 +19,12 @@
 
 namespace {
 
-ButtonInput g_input;
-bool FakeInput(ButtonInput& out) {
-    out = g_input;
-    return true;
-}
+ButtonInput& g_input = qzTest::FakeButtons();
 
 class GameTickTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qzTest::StartGameLoop(&FakeInput);
+        qzTest::StartGameLoop();
         GetMusicState() = {};
         GameData::Get().Init();
         g_input = {};

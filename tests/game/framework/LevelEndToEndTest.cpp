@@ -25,11 +25,7 @@
 
 namespace {
 
-ButtonInput g_input;
-bool FakeInput(ButtonInput& out) {
-    out = g_input;
-    return true;
-}
+ButtonInput& g_input = qzTest::FakeButtons();
 
 constexpr Fixed kPx = kFixedOne;
 constexpr Fixed kFloorFeet = FixedFromInt(demo_level::kFloorRow * 16 - 1) | 0xFFF;
@@ -39,7 +35,7 @@ protected:
     void SetUp() override {
         for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
         resources.Add("tavinka.anm", MakeStandInHeroineSheet());
-        qzTest::StartGameLoop(&FakeInput);
+        qzTest::StartGameLoop();
         g_input = {};
     }
     void TearDown() override { qzTest::StopGameLoop(); }

@@ -31,11 +31,7 @@
 
 namespace {
 
-ButtonInput g_input;
-bool FakeInput(ButtonInput& out) {
-    out = g_input;
-    return true;
-}
+ButtonInput& g_input = qzTest::FakeButtons();
 
 constexpr Fixed kPx = kFixedOne;
 constexpr Fixed kFloorFeet = FixedFromInt(demo_level::kFloorRow * 16 - 1) | 0xFFF;
@@ -56,7 +52,7 @@ protected:
         PlayerSharedHealth = 0;
         PlayerEntryCode = 0;
         PlayerForms::Install();
-        qzTest::StartGameLoop(&FakeInput);
+        qzTest::StartGameLoop();
         g_input = {};
     }
     void TearDown() override {
