@@ -154,21 +154,31 @@ void SaveJobStep(benchmark::State& state) {
     qzProfileManager::Shutdown();
 }
 
-bool PlainWrite(const std::string& path, const void* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, data, size) == ssize_t(size) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+// Both files written, then both flushed, as the save job does: the two sides make the same write and
+// fsync calls, so the figure measures the job's own work rather than how the disk's flushes fall.
+bool PlainWrites(const std::string (&paths)[2], const std::vector<uint8_t>* (&data)[2]) {
+    int fds[2] = {-1, -1};
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        fds[i] = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ok = ok && fds[i] >= 0 &&
+             ::write(fds[i], data[i]->data(), data[i]->size()) == ssize_t(data[i]->size());
+    }
+    for (int fd : fds) {
+        if (fd < 0) continue;
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+    }
+    return ok;
 }
 
 void SavePlainWrites(benchmark::State& state) {
     SaveFolder folder;
     const std::vector<uint8_t> file = qzSaveFileWriter::Build("bench", qzSaveFileWriter::PatternBlock(1));
-    const std::string save = sys::UserFolder() + "/save0.sav", thumb = sys::UserFolder() + "/save0.thumb";
+    const std::string paths[2] = {sys::UserFolder() + "/save0.sav", sys::UserFolder() + "/save0.thumb"};
+    const std::vector<uint8_t>* data[2] = {&file, &folder.iconBytes};
     for (auto _ : state) {
-        if (!PlainWrite(save, file.data(), file.size()) ||
-            !PlainWrite(thumb, folder.iconBytes.data(), folder.iconBytes.size()))
-            state.SkipWithError("a plain write failed");
+        if (!PlainWrites(paths, data)) state.SkipWithError("a plain write failed");
     }
 }
 
@@ -184,4 +194,4 @@ QZ_FIGURE(serverRequests, "server-update-players-vs-minimal",
           "ServerMinimalReference/min_time:1.000/real_time", "ServerUpdatePlayers/min_time:1.000/real_time",
           ">=0.8", "minimal accept-read-write-close server");
 QZ_FIGURE(saveStep, "save-job-vs-plain-writes", "SaveJobStep/min_time:1.000/real_time",
-          "SavePlainWrites/min_time:1.000/real_time", "<=1.3", "plain writes with flush");
+          "SavePlainWrites/min_time:1.000/real_time", "<=1.3", "plain writes with the same flushes");

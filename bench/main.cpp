@@ -1,5 +1,6 @@
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,22 +20,41 @@ std::vector<Figure>& Figures() {
     return figures;
 }
 
-// Keeps the real time per iteration of every run next to the normal console output.
+// Keeps the real time per iteration of every repetition next to the normal console output.
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
     // No colour codes: scripts read the figure lines that follow the table.
     CapturingReporter() : ConsoleReporter(OO_Tabular) {}
 
-    std::map<std::string, double> seconds;
+    // Seconds per iteration, one entry per repetition in the order they ran.
+    std::map<std::string, std::vector<double>> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            seconds[run.benchmark_name()].push_back(run.real_accumulated_time /
+                                                    static_cast<double>(run.iterations));
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+    size_t runs = 0;
+};
+
+Spread SpreadOf(std::vector<double> ratios) {
+    Spread s;
+    if (ratios.empty()) return s;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    s.median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    s.min = ratios.front();
+    s.max = ratios.back();
+    s.runs = n;
+    return s;
+}
 
 } // namespace
 
@@ -59,21 +79,35 @@ int main(int argc, char** argv) {
     CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // Each repetition gives one ratio: the n-th run of the numerator over the n-th run of the
+    // denominator, which ran close to it in time. The figure is their median; the spread lines,
+    // printed first, keep the figure lines together at the end for scripts.
+    std::vector<std::pair<const Figure*, Spread>> results;
     for (const Figure& f : Figures()) {
-        if (f.constantSeconds > 0) {
-            auto top = reporter.seconds.find(f.numerator);
-            if (top == reporter.seconds.end()) continue;
-            // Shares of a budget are small: more digits than the ratios of two benchmarks.
-            std::printf("figure %s ratio=%.4f goal=%s reference=%s\n", f.name.c_str(),
-                        top->second / f.constantSeconds, f.goal.c_str(), f.reference.c_str());
-            continue;
-        }
         auto top = reporter.seconds.find(f.numerator);
-        auto bottom = reporter.seconds.find(f.denominator);
-        if (top == reporter.seconds.end() || bottom == reporter.seconds.end() || bottom->second <= 0)
-            continue;
-        std::printf("figure %s ratio=%.2f goal=%s reference=%s\n", f.name.c_str(),
-                    top->second / bottom->second, f.goal.c_str(), f.reference.c_str());
+        if (top == reporter.seconds.end()) continue;
+        std::vector<double> ratios;
+        if (f.constantSeconds > 0) {
+            for (double t : top->second) ratios.push_back(t / f.constantSeconds);
+        } else {
+            auto bottom = reporter.seconds.find(f.denominator);
+            if (bottom == reporter.seconds.end()) continue;
+            const size_t n = std::min(top->second.size(), bottom->second.size());
+            for (size_t i = 0; i < n; ++i)
+                if (bottom->second[i] > 0) ratios.push_back(top->second[i] / bottom->second[i]);
+        }
+        if (!ratios.empty()) results.emplace_back(&f, SpreadOf(std::move(ratios)));
+    }
+    for (const auto& [f, s] : results) {
+        // Shares of a budget are small: more digits than the ratios of two benchmarks.
+        const char* format = f->constantSeconds > 0 ? "spread %s median=%.4f min=%.4f max=%.4f runs=%zu\n"
+                                                    : "spread %s median=%.2f min=%.2f max=%.2f runs=%zu\n";
+        std::printf(format, f->name.c_str(), s.median, s.min, s.max, s.runs);
+    }
+    for (const auto& [f, s] : results) {
+        const char* format = f->constantSeconds > 0 ? "figure %s ratio=%.4f goal=%s reference=%s\n"
+                                                    : "figure %s ratio=%.2f goal=%s reference=%s\n";
+        std::printf(format, f->name.c_str(), s.median, f->goal.c_str(), f->reference.c_str());
     }
     return 0;
 }
