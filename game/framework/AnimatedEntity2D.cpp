@@ -33,6 +33,12 @@ bool AnimatedEntity2D::SetAnimation(const AnimSequenceDesc* sequence, bool force
     return true;
 }
 
+void AnimatedEntity2D::ContinueAnimation(const AnimSequenceDesc* sequence) {
+    m_stepper.Continue(sequence);
+    paletteRow = paletteRowOverride == kRowFromSequence ? uint8_t(sequence ? sequence->paletteRow & 15 : 0)
+                                                        : paletteRowOverride;
+}
+
 bool AnimatedEntity2D::PlayAnimation(const AnimSequenceDesc* sequence, bool force) {
     if (!SetAnimation(sequence, force)) return false;
     StepAnimation();

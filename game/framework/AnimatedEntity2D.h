@@ -44,6 +44,9 @@ public:
     bool SetAnimation(const AnimSequenceDesc* sequence, bool force);
     // SetAnimation, then the first step at once.
     bool PlayAnimation(const AnimSequenceDesc* sequence, bool force);
+    // Makes sequence current where the step position stands (index and countdown kept, marker and end
+    // cleared), with its palette row: a clip that takes over another in place. Binds nothing.
+    void ContinueAnimation(const AnimSequenceDesc* sequence);
     void StepAnimation();
 
     const AnimSequenceDesc* Sequence() const { return m_stepper.Clip(); }

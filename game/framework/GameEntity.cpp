@@ -710,7 +710,8 @@ void GameEntity::CollideAsSolid(GameEntity& other) {
 }
 
 void GameEntity::RestartAnimation(const AnimSequenceDesc* sequence) {
-    SetAnimation(sequence, true);
+    ContinueAnimation(sequence);
+    BindSpriteAnimationDefault(sequence);
     StepAnimation();
 }
 

@@ -126,6 +126,7 @@ public:
     // True when a new record was applied.
     bool ProcessReceivedAttacks();
     Fixed SignByFacing(Fixed v) const { return (flags & kFlag_FlipX) ? -v : v; }
+    // Swaps in sequence from the step the current clip stands at, then steps once.
     void RestartAnimation(const AnimSequenceDesc* sequence);
     void ChangePlayfield(bool forward);
     void SetLayer(EntityLayer* newLayer);

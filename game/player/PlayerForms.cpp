@@ -24,14 +24,6 @@ uint32_t SlotWord(size_t offset, size_t stride, size_t bytes) {
     return v;
 }
 
-uint64_t SlotItemBits() {
-    const GameData& data = GameData::Get();
-    const uint8_t* p = data.Block() + GameData::kList6Offset + 8 * data.CurrentSlot();
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
-    return v;
-}
-
 PlayerForms g_forms;
 
 } // namespace
@@ -41,7 +33,6 @@ GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
     PlayerHumanSetup setup;
     setup.costume = manager.costume;
     setup.alwaysRun = (SlotWord(GameData::kGemWordOffset, 2, 2) & SlotBits::kAlwaysRun) ? 1 : 0;
-    setup.itemBits = SlotItemBits();
     setup.position = FixedVec2{manager.storedX, manager.storedY};
     setup.health = PlayerSharedHealth;
     setup.maxHealth = manager.maxHealth;

@@ -52,7 +52,6 @@ PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* la
     attack =
         new AttackRecord(kAttack_HairWhip, 1, position.x, position.y, kFixedOne, 0, kFixedOne, 4, 0, 0, 0);
     squeezed = setup.squeezed;
-    itemBits = setup.itemBits;
     alwaysRun = setup.alwaysRun;
     costume = setup.costume == SlotBits::kCostumeSummer ? 1 : 0;
     EnterStartState();
@@ -66,11 +65,11 @@ PlayerHumanForm::~PlayerHumanForm() {
 
 void PlayerHumanForm::EnterStartState(uint8_t roomEdge) {
     qzPrintf("\n\nCreating player with State:%d\n", PlayerEntryCode);
-    PlayAnimation(&ClipOf(HumanClip::kIdle), false);
+    SetAnimation(&ClipOf(HumanClip::kIdle), false);
     velocity.y = 0;
     const HumanStart start = ChooseHumanStart(PlayerEntryCode, roomEdge);
     if (start.facingLeft >= 0) SetFlipX(start.facingLeft != 0);
-    if (start.clip != HumanClip::kIdle) PlayAnimation(&ClipOf(start.clip), false);
+    if (start.clip != HumanClip::kIdle) SetAnimation(&ClipOf(start.clip), false);
     if (start.clearEntryCode) PlayerEntryCode = 0;
     state = start.state;
     forceEnter = 0;
@@ -123,7 +122,14 @@ bool PlayerHumanForm::CheckCorners() {
 }
 
 uint8_t PlayerHumanForm::GetHairWhipLevel() const {
-    return HairWhipLevel(itemBits);
+    uint64_t items = 0;
+    for (uint32_t bit : {SlotBits::kItemHairWhip1, SlotBits::kItemHairWhip2})
+        if (HasItem(bit)) items |= uint64_t(1) << bit;
+    return HairWhipLevel(items);
+}
+
+bool PlayerHumanForm::HasItem(uint32_t bit) {
+    return GameData::Get().TestList6Bit(uint8_t(bit));
 }
 
 bool PlayerHumanForm::Grounded() const {
@@ -341,7 +347,8 @@ uint32_t PlayerHumanForm::WhipAttack(EntityList2D& enemies) {
             WhipKnockBack(facingLeft, (target.flags & kFlag_FlipX) != 0, target.velocity.x);
         attack->hitPoint = FixedVec2{FixedFromInt(body.x + (body.left + body.right) / 2),
                                      FixedFromInt(whip.y + (whip.top + whip.bottom) / 2)};
-        if (DeliverAttack(target, *attack, true)) ++reached;
+        // A landed lash holds her for the hit-stop frames with her victim.
+        if (DeliverAttack(target, *attack, false)) ++reached;
     }
     return reached;
 }

@@ -17,7 +17,6 @@ class EntityList2D;
 struct PlayerHumanSetup {
     uint8_t costume = 0;
     uint8_t alwaysRun = 0;
-    uint64_t itemBits = 0; // the slot's item set
     FixedVec2 position;
     uint16_t health = 12;
     uint16_t maxHealth = 12;
@@ -113,7 +112,6 @@ public:
     uint32_t dashMeter = 0;
     uint8_t previousTileContact = 0;
     int16_t doorIndex = -1;
-    uint64_t itemBits = 0;
     uint8_t* squeezed = nullptr;
     AttackRecord* attack = nullptr;
     // The state she entered 79 from.
@@ -184,6 +182,8 @@ private:
     void UpdateWater();
     void UpdateTrail();
     bool Grounded() const;
+    // The save slot's item bits, read where they are used: an item given in the level counts at once.
+    static bool HasItem(uint32_t bit);
     uint8_t strideStep = 0; // the walk or run clip's step index last frame
     int32_t HeldDirection() const;
     uint32_t TileClassAt(int32_t x, int32_t y) const;

@@ -27,12 +27,12 @@ bool PlayerHumanForm::EnterHurtState() {
     case 9: {
         const bool wasGrounded = ((previousTileContact | solidContacts) & kContact_Bottom) != 0;
         velocity = FixedVec2{};
-        PlayAnimation(&ClipOf(wasGrounded ? HumanClip::kHurtGround : HumanClip::kHurtAir), false);
+        SetAnimation(&ClipOf(wasGrounded ? HumanClip::kHurtGround : HumanClip::kHurtAir), false);
         return true;
     }
     case 34:
         velocity = FixedVec2{};
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHurt), false);
+        SetAnimation(&ClipOf(HumanClip::kCrouchHurt), false);
         return true;
     case 35:
         velocity.y = kBounceRise;
@@ -41,20 +41,20 @@ bool PlayerHumanForm::EnterHurtState() {
     case 36:
         velocity.y = kKnockRise;
         velocity.x = FacingLeft() ? kKnockBack : -kKnockBack;
-        PlayAnimation(&ClipOf(HumanClip::kKnockBack), false);
+        SetAnimation(&ClipOf(HumanClip::kKnockBack), false);
         return true;
     case 10:
         health = PlayerSharedHealth;
         velocity = FixedVec2{};
         Host().StartDeath(true);
-        PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
+        SetAnimation(&ClipOf(HumanClip::kCollapse), false);
         return true;
     case 11:
         velocity = FixedVec2{};
         health = 0;
         PlayerSharedHealth = 0;
         Host().StartDeath(false);
-        PlayAnimation(&ClipOf(HumanClip::kCollapse), false);
+        SetAnimation(&ClipOf(HumanClip::kCollapse), false);
         Host().SetWorldFrozen(true);
         return true;
     case 31:
@@ -62,17 +62,17 @@ bool PlayerHumanForm::EnterHurtState() {
             // How deep she plunges follows how fast she fell in.
             velocity.y = velocity.y > 14336 ? 26214 : velocity.y > 10240 ? 20480 : 10240;
         }
-        PlayAnimation(&ClipOf(HumanClip::kFloat), false);
+        SetAnimation(&ClipOf(HumanClip::kFloat), false);
         return true;
     case 32:
-        PlayAnimation(&ClipOf(HumanClip::kSwim), false);
+        SetAnimation(&ClipOf(HumanClip::kSwim), false);
         if (Held(kButton_Right))
             SetFlipX(false);
         else if (Held(kButton_Left))
             SetFlipX(true);
         return true;
     case 33:
-        PlayAnimation(&ClipOf(HumanClip::kDive), false);
+        SetAnimation(&ClipOf(HumanClip::kDive), false);
         if (Held(kButton_Right) || Held(kButton_Left)) {
             const int32_t direction = Held(kButton_Right) ? 1 : -1;
             SetFlipX(direction < 0);
@@ -85,12 +85,12 @@ bool PlayerHumanForm::EnterHurtState() {
         // Dancing on a lift: she starts from where it carried her.
         position.y += carryOffset.y;
         Host().SetWorldFrozen(true);
-        PlayAnimation(&ClipOf(HumanClip::kDance), false);
+        SetAnimation(&ClipOf(HumanClip::kDance), false);
         return true;
     case 80:
         controlTaken = 1;
         velocity = FixedVec2{};
-        PlayAnimation(&ClipOf(HumanClip::kTransform), false);
+        SetAnimation(&ClipOf(HumanClip::kTransform), false);
         return true;
     default:
         return false;
@@ -150,7 +150,7 @@ bool PlayerHumanForm::RunHurtState() {
             }
         } else {
             velocity.x = 0;
-            PlayAnimation(&ClipOf(HumanClip::kKnockBackLand), false);
+            SetAnimation(&ClipOf(HumanClip::kKnockBackLand), false);
         }
         if (Ended()) {
             blinkFrames = kAfterHurtBlink;
@@ -220,14 +220,14 @@ void PlayerHumanForm::ReleaseDance() {
     uint8_t form = kForm_Human;
     if (framesInState > kDanceQuickRelease) {
         const int16_t window = StepIndex() / kDanceWindowSteps;
-        if (window == 0 && (itemBits >> kItemMonkey & 1)) {
+        if (window == 0 && HasItem(kItemMonkey)) {
             form = kForm_Monkey;
-        } else if (window == 1 && (itemBits >> kItemElephant & 1)) {
+        } else if (window == 1 && HasItem(kItemElephant)) {
             if (CheckCorners())
                 Host().PlayEffectSound(kSoundNoRoom);
             else
                 form = kForm_Elephant;
-        } else if (window == 2 && (itemBits >> kItemMermaid & 1)) {
+        } else if (window == 2 && HasItem(kItemMermaid)) {
             form = kForm_Mermaid;
         }
     }

@@ -71,7 +71,7 @@ void PlayerHumanForm::ChooseIdleClip() {
         clip = HumanClip::kIdleFull;
     else if (health == 1)
         clip = HumanClip::kIdleWeak;
-    PlayAnimation(&ClipOf(clip), false);
+    SetAnimation(&ClipOf(clip), false);
 }
 
 // A stride is counted once each time the clip reaches the step, however long the step lasts.
@@ -93,28 +93,28 @@ bool PlayerHumanForm::EnterMovementState() {
     case 66:
         strideCount = 0;
         strideStep = 0;
-        PlayAnimation(&ClipOf(HumanClip::kWalk), false);
+        SetAnimation(&ClipOf(HumanClip::kWalk), false);
         return true;
     case 4:
     case 65:
         strideCount = 0;
         strideStep = 0;
-        PlayAnimation(&ClipOf(HumanClip::kRun), false);
+        SetAnimation(&ClipOf(HumanClip::kRun), false);
         return true;
     case 20:
     case 21:
         controlTaken = 1;
         strideCount = 0;
         velocity.x = 0;
-        PlayAnimation(&ClipOf(state == 20 ? HumanClip::kWalkStop : HumanClip::kRunStop), false);
+        SetAnimation(&ClipOf(state == 20 ? HumanClip::kWalkStop : HumanClip::kRunStop), false);
         return true;
     case 22:
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kCrouch), false);
+        SetAnimation(&ClipOf(HumanClip::kCrouch), false);
         return true;
     case 23:
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kStandUp), false);
+        SetAnimation(&ClipOf(HumanClip::kStandUp), false);
         return true;
     case 5:
     case 6:
@@ -125,29 +125,29 @@ bool PlayerHumanForm::EnterMovementState() {
         if (state == 5) {
             strideCount = 0;
             velocity.y = IsCeilingAbove() ? 0 : kJumpTakeOff;
-            PlayAnimation(&ClipOf(HumanClip::kJump), false);
+            SetAnimation(&ClipOf(HumanClip::kJump), false);
         } else {
-            PlayAnimation(&ClipOf(HumanClip::kFall), false);
+            SetAnimation(&ClipOf(HumanClip::kFall), false);
             fallFrames = 0;
         }
         return true;
     case 24:
         airSpeed = ClampAirSpeed(airSpeed);
         velocity.y = 0;
-        PlayAnimation(&ClipOf(HumanClip::kFall), false);
+        SetAnimation(&ClipOf(HumanClip::kFall), false);
         tileProbe.filter.value = 128; // thin floors let her through
         return true;
     case 25:
-        PlayAnimation(&ClipOf(HumanClip::kLand), false);
+        SetAnimation(&ClipOf(HumanClip::kLand), false);
         strideCount = 0;
         velocity.x = 0;
         return true;
     case 26:
     case 69:
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHold), false);
+        SetAnimation(&ClipOf(HumanClip::kCrouchHold), false);
         return true;
     case 67:
-        PlayAnimation(&ClipOf(HumanClip::kCrawl), false);
+        SetAnimation(&ClipOf(HumanClip::kCrawl), false);
         return true;
     case 27:
         EnterWhip();
@@ -163,7 +163,7 @@ bool PlayerHumanForm::EnterMovementState() {
                                : state == 8  ? HumanClip::kClimbSlow
                                : state == 29 ? HumanClip::kClimbFast
                                              : HumanClip::kClimbDown;
-        PlayAnimation(&ClipOf(clip), false);
+        SetAnimation(&ClipOf(clip), false);
         return true;
     }
     case 72:
@@ -171,16 +171,19 @@ bool PlayerHumanForm::EnterMovementState() {
         if (GameTick::Get().frameCounter % 3 == 0) PlaySoundEffect(kSoundBackDashVoice);
         PlaySoundEffect(kSoundBackDash);
         if (ProbeFrontTileId34(!FacingLeft())) {
-            state = 2;
+            // Refused: she stands, with everything the idle entry does (the entry is not run again
+            // for a state set inside an entry).
+            Go(2);
+            EnterState();
             return true;
         }
         velocity.x = FacingLeft() ? kDashSpeed : -kDashSpeed;
         dashCooldown = 15;
         dashMeter = 0;
-        PlayAnimation(&ClipOf(HumanClip::kDash), false);
+        SetAnimation(&ClipOf(HumanClip::kDash), false);
         return true;
     case 73:
-        PlayAnimation(&ClipOf(HumanClip::kDashEnd), false);
+        SetAnimation(&ClipOf(HumanClip::kDashEnd), false);
         return true;
     case 79:
         transitionFrom = enteredState;
@@ -278,7 +281,7 @@ bool PlayerHumanForm::RunMovementState() {
     case 69:
         airSpeed = kCrawlSpeed;
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHold), false);
+        SetAnimation(&ClipOf(HumanClip::kCrouchHold), false);
         break;
     case 8:
     case 28:
@@ -301,7 +304,7 @@ void PlayerHumanForm::RunIdle(bool grounded, int32_t direction) {
     if (idleTimer == 0) {
         idleTimer = 1;
     } else if (idleTimer++ == kIdleSpecialFrames) {
-        PlayAnimation(&ClipOf(HumanClip::kIdleSpecial), false);
+        SetAnimation(&ClipOf(HumanClip::kIdleSpecial), false);
     } else if (Ended()) {
         idleTimer = 0;
         ChooseIdleClip();
@@ -426,7 +429,7 @@ void PlayerHumanForm::RunJump(int32_t direction) {
     if (state != 5) return;
     if (velocity.y >= kJumpCut) {
         const AnimSequenceDesc* peak = &ClipOf(HumanClip::kJumpPeak);
-        PlayAnimation(peak, false);
+        SetAnimation(peak, false);
         if ((Sequence() == peak && Ended()) || velocity.y >= 0) Go(6);
     }
 }
@@ -440,10 +443,10 @@ void PlayerHumanForm::RunFall(bool grounded, int32_t direction) {
         Go(28);
     } else if (direction != 0) {
         SetFlipX(direction < 0);
-        PlayAnimation(&ClipOf(HumanClip::kFall), false);
+        SetAnimation(&ClipOf(HumanClip::kFall), false);
         ApproachVelocityX(direction * airSpeed, kAirStep);
     } else {
-        PlayAnimation(&ClipOf(HumanClip::kFall), false);
+        SetAnimation(&ClipOf(HumanClip::kFall), false);
         velocity.x = 0;
     }
     if (grounded && velocity.y >= 0) {
@@ -500,7 +503,7 @@ void PlayerHumanForm::RunStop(bool grounded, int32_t direction) {
 
 void PlayerHumanForm::RunCrouch(bool grounded, int32_t direction) {
     if (Sequence() == &ClipOf(HumanClip::kCrouch) && Ended())
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHold), false);
+        SetAnimation(&ClipOf(HumanClip::kCrouchHold), false);
     const bool ceiling = IsCeilingAbove();
     if (!Held(kButton_Down) && !ceiling) {
         Go(23);
@@ -593,11 +596,11 @@ void PlayerHumanForm::RunCrawl(bool grounded, int32_t direction) {
     if (direction != 0) {
         SetFlipX(direction < 0);
         velocity.x = direction * kCrawlSpeed;
-        PlayAnimation(&ClipOf(HumanClip::kCrawl), false);
+        SetAnimation(&ClipOf(HumanClip::kCrawl), false);
         actions();
     } else if (!actions()) {
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kCrouchHold), false);
+        SetAnimation(&ClipOf(HumanClip::kCrouchHold), false);
     }
     if (!grounded) {
         velocity.y = 0;

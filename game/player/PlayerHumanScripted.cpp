@@ -39,26 +39,26 @@ bool PlayerHumanForm::EnterScriptedState() {
     switch (state) {
     case 39:
         SetAllSpinDurations(kSpinStart);
-        PlayAnimation(&ClipOf(HumanClip::kSpin), false);
+        SetAnimation(&ClipOf(HumanClip::kSpin), false);
         Host().SpawnSavePointSparkles(position, kSparklesSpinStart);
         return true;
     case 40:
-        PlayAnimation(&ClipOf(HumanClip::kSpinLoop), false);
+        SetAnimation(&ClipOf(HumanClip::kSpinLoop), false);
         return true;
     case 41:
         SetAllSpinDurations(kSpinTeleportOut);
-        PlayAnimation(&ClipOf(HumanClip::kSpin), false);
+        SetAnimation(&ClipOf(HumanClip::kSpin), false);
         PlayerEntryCode = 44;
         Host().PlayEffectSound(kSoundTeleport);
         return true;
     case 43:
         Host().PlayEffectSound(kSoundDeathWindup);
-        PlayAnimation(&ClipOf(HumanClip::kSpin), false);
+        SetAnimation(&ClipOf(HumanClip::kSpin), false);
         Host().SpawnSavePointSparkles(position, kSparklesWindup);
         return true;
     case 44:
         SetAllSpinDurations(kSpinTeleportIn);
-        PlayAnimation(&ClipOf(HumanClip::kSpinLoop), false);
+        SetAnimation(&ClipOf(HumanClip::kSpinLoop), false);
         return true;
     case 45:
     case 68:
@@ -67,48 +67,48 @@ bool PlayerHumanForm::EnterScriptedState() {
             PlayerEntryCode = 46;
         }
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kDoorIn), false);
+        SetAnimation(&ClipOf(HumanClip::kDoorIn), false);
         return true;
     case 46:
         depthBias = kDepthBiasFront;
         doorIndex = -1;
         position.y -= kFixedOne;
-        PlayAnimation(&ClipOf(HumanClip::kDoorOut), false);
+        SetAnimation(&ClipOf(HumanClip::kDoorOut), false);
         return true;
     case 47:
         depthBias = kDepthBiasBehind;
         PlayerEntryCode = 48;
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kDoor2In), false);
+        SetAnimation(&ClipOf(HumanClip::kDoor2In), false);
         return true;
     case 48:
         depthBias = kDepthBiasFront;
         velocity = FixedVec2{};
-        PlayAnimation(&ClipOf(HumanClip::kDoor2Out), false);
+        SetAnimation(&ClipOf(HumanClip::kDoor2Out), false);
         return true;
     case 49:
     case 60:
         velocity = FixedVec2{};
         PlayerEntryCode = 6;
-        PlayAnimation(&ClipOf(state == 49 ? HumanClip::kDepthJumpBack : HumanClip::kDepthJumpForward), false);
+        SetAnimation(&ClipOf(state == 49 ? HumanClip::kDepthJumpBack : HumanClip::kDepthJumpForward), false);
         return true;
     case 50:
-        PlayAnimation(&ClipOf(HumanClip::kDepthLandBack), false);
+        SetAnimation(&ClipOf(HumanClip::kDepthLandBack), false);
         return true;
     case 61:
-        PlayAnimation(&ClipOf(HumanClip::kDepthLandForward), false);
+        SetAnimation(&ClipOf(HumanClip::kDepthLandForward), false);
         return true;
     case 64: {
         controlTaken = 0;
         velocity.x = 0;
-        PlayAnimation(&ClipOf(HumanClip::kPoseRest), true);
+        SetAnimation(&ClipOf(HumanClip::kPoseRest), true);
         const int r = GameRand();
         scriptTimerLimit = uint16_t(20 + r % 20);
         scriptTimer = uint16_t(r / 20);
         return true;
     }
     case 78:
-        PlayAnimation(&ClipOf(HumanClip::kCollapseShort), false);
+        SetAnimation(&ClipOf(HumanClip::kCollapseShort), false);
         return true;
     default:
         break;
@@ -132,7 +132,7 @@ bool PlayerHumanForm::EnterScriptedState() {
         if (p.zero == 1) velocity.x = 0;
         if (p.zero == 2) velocity = FixedVec2{};
         if (state == 58) PlayerEntryCode = 64;
-        PlayAnimation(&ClipOf(p.clip), false);
+        SetAnimation(&ClipOf(p.clip), false);
         return true;
     }
     return false;
@@ -318,7 +318,7 @@ void PlayerHumanForm::SettleAfterControlTaken() {
         break;
     case 5: {
         const AnimSequenceDesc* peak = &ClipOf(HumanClip::kJumpPeak);
-        if (velocity.y >= kJumpCut) PlayAnimation(peak, false);
+        if (velocity.y >= kJumpCut) SetAnimation(peak, false);
         if ((Sequence() == peak && Ended()) || velocity.y >= 0) Go(6);
         break;
     }
@@ -353,7 +353,7 @@ void PlayerHumanForm::RunScriptedPose() {
             if (d > 1) --d;
             SetAllSpinDurations(d);
         }
-        if (Ended()) PlayAnimation(&ClipOf(HumanClip::kSpinLoop), false);
+        if (Ended()) SetAnimation(&ClipOf(HumanClip::kSpinLoop), false);
         break;
     case 44:
         if (framesInState == 5) Host().PlayEffectSound(kSoundTeleport);
@@ -392,7 +392,7 @@ void PlayerHumanForm::RunScriptedPose() {
             break;
         }
         if (++scriptTimer > scriptTimerLimit) {
-            PlayAnimation(&ClipOf(HumanClip::kPoseRest), true);
+            SetAnimation(&ClipOf(HumanClip::kPoseRest), true);
             scriptTimer = 0;
             scriptTimerLimit = uint16_t(30 + GameRand() % 50);
         }

@@ -37,7 +37,7 @@ void PlayerHumanForm::EnterWhip() {
     if (attack) attack->attackId = AttackRecord::NextId();
     tileProbe.filter.value = 192;
     if (variant >= 2) velocity.x = 0;
-    PlayAnimation(&ClipOf(WhipClipOf(variant)), variant == 1);
+    SetAnimation(&ClipOf(WhipClipOf(variant)), variant == 1);
 }
 
 void PlayerHumanForm::RunWhip(bool grounded, int32_t direction) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 
 #include "engine/app/qzApplication.h"
 #include "game/framework/GameData.h"
+#include "game/player/PlayerHumanClips.h"
 #include "sys/os/os.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
@@ -619,6 +621,34 @@ TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSa
     EXPECT_NEAR(screenX, back->x - back->cameraX, 8.0);
     EXPECT_LT(screenY, back->y - back->cameraY - 24) << "the hair is on her head";
     EXPECT_GT(screenY, back->y - back->cameraY - int(demo_heroine::kHeight));
+}
+
+// The real program's first landing: from the tick she lands on the floor, the land clip plays every
+// one of its frames for its full steps, and on the tick after its last one she stands.
+TEST(Game, TheFirstLandingPlaysTheWholeLandClip) {
+    std::string script;
+    for (int frame = 1; frame <= 60; ++frame) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("landing", script, 60);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const AnimSequenceDesc& land = PlayerHumanClips::Get(HumanClip::kLand, 0);
+    int length = 0;
+    for (uint32_t i = 0; i < land.stepCount && land.steps[i].code != kAnimStep_End; ++i)
+        if (land.steps[i].code >= 0) length += std::max<int>(land.steps[i].code, 1);
+    ASSERT_EQ(length, 18) << "six frames of three ticks";
+    const Probe* landed = nullptr;
+    const Probe* standing = nullptr;
+    for (const Probe& p : probes) {
+        if (!landed && p.state == 25) landed = &p;
+        if (landed && !standing && p.state == 2) standing = &p;
+    }
+    ASSERT_TRUE(landed && standing) << log;
+    EXPECT_EQ(landed->y, 191);
+    EXPECT_EQ(standing->frame - landed->frame, length + 1)
+        << "the clip's frames from the tick after the landing, then the tick that reaches its end";
+    for (const Probe& p : probes) {
+        if (p.frame <= landed->frame || p.frame >= standing->frame) continue;
+        EXPECT_EQ(p.state, 25) << p.frame;
+    }
 }
 
 // Door 1 switches rooms through the fade: the log's switch, the fade to black and back, and her place

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/framework/GameBits.h"
+#include "game/framework/GameData.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/PlayerGlobals.h"
 #include "game/player/PlayerHumanForm.h"
@@ -138,8 +139,8 @@ protected:
     // Standing on the floor at x, settled into idle.
     std::unique_ptr<Heroine> Make(int32_t x = 100, uint8_t alwaysRun = 0, uint16_t health = 12,
                                   uint64_t itemBits = 0) {
+        SetSlotItems(itemBits);
         PlayerHumanSetup setup;
-        setup.itemBits = itemBits;
         setup.alwaysRun = alwaysRun;
         setup.health = health;
         setup.position = FixedVec2{FixedFromInt(x), FixedFromInt(159)};
@@ -152,6 +153,13 @@ protected:
     void SetUp() override {
         PlayerEntryCode = 0;
         GameTick::Get().frameCounter = 1;
+        SetSlotItems(0);
+    }
+    // The current save slot's item bits, as a chest or the shop leaves them.
+    static void SetSlotItems(uint64_t bits) {
+        GameData& data = GameData::Get();
+        uint8_t* p = data.Block() + GameData::kList6Offset + 8 * data.CurrentSlot();
+        for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
     }
 
     entity_test::TestEnv env;

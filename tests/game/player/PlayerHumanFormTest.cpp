@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/framework/GameBits.h"
+#include "game/framework/GameData.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/PlayerGlobals.h"
 #include "tests/game/framework/GameEntityTestSupport.h"
@@ -51,7 +52,16 @@ protected:
         h->readsGameTick = false;
         return h;
     }
-    void SetUp() override { PlayerEntryCode = 0; }
+    void SetUp() override {
+        PlayerEntryCode = 0;
+        SetSlotItems(0);
+    }
+    // The current save slot's item bits, as a chest, a script or the shop leaves them.
+    static void SetSlotItems(uint64_t bits) {
+        GameData& data = GameData::Get();
+        uint8_t* p = data.Block() + GameData::kList6Offset + 8 * data.CurrentSlot();
+        for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
+    }
 
     LogCapture log;
     TestEnv env;
@@ -199,7 +209,7 @@ TEST_F(PlayerHumanFormTest, WhipStrengthAndHitPoint) {
     // Target box 1 centre x, whip box centre y (159 - 26).
     EXPECT_EQ(facing->receivedHead->hitPoint.x, FixedFromInt(130));
     EXPECT_EQ(facing->receivedHead->hitPoint.y, FixedFromInt(133));
-    EXPECT_EQ(h->hitStopFrames, 0) << "the whip does not freeze her";
+    EXPECT_EQ(h->hitStopFrames, 4) << "a landed lash holds her with her victims";
 
     h->whipOut = false;
     EXPECT_EQ(h->WhipAttack(enemies), 0u);
@@ -343,12 +353,73 @@ TEST_F(PlayerHumanFormTest, TheTrailShowsOnlyInItsStates) {
     for (const Case& c : cases) {
         auto h = Make();
         h->controlEnabled = 0; // the state stays where the case puts it
-        h->itemBits = c.items;
+        SetSlotItems(c.items);
         h->state = c.state;
         h->trailActive = c.before;
         for (int i = 0; i < c.frames; ++i) h->Update();
         EXPECT_EQ(h->trailActive, c.after) << int(c.state) << " after " << c.frames;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A landed lash holds her four frames (nothing of hers moves on), once per swing: the same swing
+// touching its victim again, or a victim that refuses the hit, gives no more.
+TEST_F(PlayerHumanFormTest, ALandedLashHoldsHerFourFrames) {
+    auto h = Make();
+    h->Place(100, 159, 100, 159);
+    h->whipOut = true;
+    auto* target = new BoxEntity(&env, &layer);
+    target->Place(130, 159);
+    target->box = TileBody{0, 0, 0, 0, -4, 4, -32, 0};
+    layer.lists[1].Append(target); // the enemy list
+    h->variant = 2;
+    h->state = 27;
+    h->Update();
+    ASSERT_EQ(h->enteredState, 27);
+    ASSERT_NE(target->receivedHead, nullptr);
+    EXPECT_EQ(h->hitStopFrames, 4);
+    const uint32_t inState = h->framesInState;
+    const int16_t step = h->StepIndex(), countdown = h->StepCountdown();
+    for (int frame = 0; frame < 4; ++frame) {
+        h->Update();
+        EXPECT_EQ(h->framesInState, inState) << "held, frame " << frame;
+        EXPECT_EQ(h->StepIndex(), step);
+        EXPECT_EQ(h->StepCountdown(), countdown);
+    }
+    EXPECT_EQ(h->hitStopFrames, 0);
+    h->Update();
+    EXPECT_EQ(h->framesInState, inState + 1) << "she moves on after four frames";
+    EXPECT_EQ(h->hitStopFrames, 0) << "the same swing holds her once";
+
+    // A victim that refuses the hit (blinking) does not hold her.
+    auto other = Make();
+    other->Place(100, 159, 100, 159);
+    other->whipOut = true;
+    target->ClearReceivedAttacks();
+    target->blinkFrames = 10;
+    other->variant = 2;
+    other->state = 27;
+    other->Update();
+    EXPECT_EQ(other->hitStopFrames, 0);
+    layer.lists[1].DeleteAll();
+}
+
+// Her whip level follows the slot as it is now: an item given in the level counts at once.
+TEST_F(PlayerHumanFormTest, TheWhipLevelReadsTheSlotLive) {
+    auto h = Make();
+    EXPECT_EQ(h->GetHairWhipLevel(), 0);
+    SetSlotItems(1ull << SlotBits::kItemHairWhip1);
+    EXPECT_EQ(h->GetHairWhipLevel(), 1);
+    SetSlotItems(1ull << SlotBits::kItemHairWhip2);
+    EXPECT_EQ(h->GetHairWhipLevel(), 2);
+    // The trail of the top-level whip comes with it.
+    h->controlEnabled = 0;
+    h->state = 27;
+    h->Update();
+    EXPECT_EQ(h->trailActive, 1);
 }
 
 } // namespace

@@ -132,6 +132,26 @@ TEST_F(HumanStateTest, DanceReleaseWindows) {
     }
 }
 
+// The dance reads the slot when it is released: a form's item given after she was built (a chest, a
+// script, the shop) counts, and one taken away no longer does.
+TEST_F(HumanStateTest, TheDanceReadsTheSlotsItemsOnRelease) {
+    auto h = Make(100);
+    h->Frames(30, kButton_Dance);
+    ASSERT_EQ(h->state, 38);
+    SetSlotItems(1ull << 17);
+    h->Frame(0);
+    EXPECT_EQ(host.transformations, std::vector<uint8_t>{1}) << "the monkey, given mid-level";
+
+    host.transformations.clear();
+    auto taken = Make(100, 0, 12, 1ull << 17);
+    taken->Frames(30, kButton_Dance);
+    ASSERT_EQ(taken->state, 38);
+    SetSlotItems(0);
+    taken->Frame(0);
+    EXPECT_TRUE(host.transformations.empty());
+    EXPECT_EQ(taken->state, 2);
+}
+
 } // namespace
 
 namespace {

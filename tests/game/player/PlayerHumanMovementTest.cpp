@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/game/player/HumanStateTestSupport.h"
 
 namespace {
@@ -114,6 +116,124 @@ TEST_F(HumanStateTest, DashLengthTileStopAndRelease) {
     wall->Frame(kDash);
     EXPECT_NE(wall->enteredState, 72);
     EXPECT_EQ(wall->velocity.x, 0);
+}
+
+// A dash refused by tile 34 stands her properly, walking or running into it: the idle entry runs (her
+// idle clip, no speed, the idle timer from 0), so the walk or run clip does not play on.
+TEST_F(HumanStateTest, ARefusedDashFromWalkOrRunStandsHer) {
+    struct Case {
+        uint8_t alwaysRun;
+        uint8_t moving;
+        HumanClip clip;
+    } const cases[] = {{0, 3, HumanClip::kWalk}, {1, 4, HumanClip::kRun}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.moving));
+        auto h = Make(215, c.alwaysRun);
+        h->Frames(12, kR); // up against tile 34 (x 224) facing it
+        ASSERT_EQ(h->state, c.moving);
+        ASSERT_EQ(h->Sequence(), &h->ClipOf(c.clip));
+        ASSERT_EQ(FixedToInt(h->position.x), 217);
+        h->Frame(kR | kDash);
+        ASSERT_EQ(h->state, 72);
+        h->Frame(0);
+        EXPECT_EQ(h->state, 2);
+        EXPECT_EQ(h->enteredState, 2);
+        EXPECT_EQ(h->Sequence(), &h->ClipOf(HumanClip::kIdleFull)) << "the idle clip at full health";
+        EXPECT_EQ(h->velocity.x, 0);
+        EXPECT_EQ(h->idleTimer, 1u) << "counted from 0 on the first idle frame";
+        h->Frames(30, 0);
+        EXPECT_EQ(h->state, 2);
+        EXPECT_EQ(FixedToInt(h->position.x), 217) << "she stands where the dash was refused";
+    }
+}
+
+// Frames a clip shows before it reaches its end step.
+int ClipLength(const AnimSequenceDesc& clip) {
+    int frames = 0;
+    for (uint32_t i = 0; i < clip.stepCount && clip.steps[i].code != kAnimStep_End; ++i)
+        if (clip.steps[i].code >= 0) frames += std::max<int>(clip.steps[i].code, 1);
+    return frames;
+}
+
+// A state that waits for its clip shows every step of it for its full length: the clip is bound on
+// entry and takes its first step with the frame, so she leaves on the frame after its last one, when
+// the clip reaches its end.
+TEST_F(HumanStateTest, ClipBoundStatesLastTheirClip) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        HumanClip clip;
+        uint8_t next;
+    } const cases[] = {
+        {"stand up", 23, HumanClip::kStandUp, 2},
+        {"land", 25, HumanClip::kLand, 2},
+        {"walk stop", 20, HumanClip::kWalkStop, 2},
+        {"dash end", 73, HumanClip::kDashEnd, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = Make(100);
+        // The way into the state; then nothing is held.
+        switch (c.state) {
+        case 23:
+            h->Frames(20, kButton_Down);
+            ASSERT_EQ(h->state, 22);
+            break;
+        case 25:
+            h->Frame(kJump);
+            ASSERT_GT(h->FramesUntil(6, 0), 0);
+            break;
+        case 20:
+            h->Place(20, 159);
+            h->Frames(160, kR);
+            ASSERT_EQ(h->state, 3);
+            break;
+        case 73:
+            h->SetFlipX(true);
+            ASSERT_GT(h->FramesUntil(73, kDash), 0);
+            break;
+        }
+        int frames = 0;
+        while (h->state != c.state && frames < 200) h->Frame(0), ++frames;
+        ASSERT_EQ(h->state, c.state);
+        const int length = ClipLength(h->ClipOf(c.clip));
+        ASSERT_GT(length, 0);
+        int inState = 0;
+        do {
+            h->Frame(0);
+            ++inState;
+            if (inState == 1) {
+                EXPECT_EQ(h->Sequence(), &h->ClipOf(c.clip));
+            }
+        } while (h->state == c.state && inState < 400);
+        EXPECT_EQ(inState, length + 1) << "the clip's frames, then the frame that reaches its end";
+        EXPECT_TRUE(h->Ended());
+        EXPECT_EQ(h->state, c.next);
+    }
+}
+
+// An air swing that lands turns into the standing swing where it stands: the step goes on, the swing
+// does not start over.
+TEST_F(HumanStateTest, ALandingAirSwingGoesOnFromItsStep) {
+    auto h = Make(100);
+    h->Frame(kJump);
+    h->Frame(0);
+    h->Frame(kAtk);
+    ASSERT_EQ(h->state, 27);
+    h->Frame(0);
+    ASSERT_EQ(h->Sequence(), &h->ClipOf(HumanClip::kWhipAir));
+    int16_t before = 0;
+    int frames = 0;
+    while (h->variant == 0 && h->state == 27 && frames < 60) {
+        before = h->StepIndex();
+        h->Frame(0);
+        ++frames;
+    }
+    ASSERT_EQ(h->state, 27) << "she lands while swinging";
+    ASSERT_EQ(h->variant, 2);
+    EXPECT_EQ(h->Sequence(), &h->ClipOf(HumanClip::kWhipStand));
+    ASSERT_GT(before, 1);
+    EXPECT_GE(h->StepIndex(), before);
 }
 
 // Jumping out of a dash: 2 px facing right, 1 px facing left (2 px with alwaysRun and attack up).
