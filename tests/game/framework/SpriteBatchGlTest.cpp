@@ -115,8 +115,9 @@ TEST_F(SpriteBatchMarginsGl, ItemsAreCutAtTheScreensEdgesAndTheMarginsKeepWhatWa
     // Across the left edge (red half outside), across the right edge (green half outside), and one
     // wholly in the right margin.
     for (int x : {-8, 248, 270})
-        EXPECT_TRUE(art.set->Draw(FixedMat22::kIdentity, {FixedFromInt(x), FixedFromInt(100)},
-                                  art.palette->Row(0), 0, -4096, 0xFFFFFF, 31, false));
+        art.set->Draw(FixedMat22::kIdentity, {FixedFromInt(x), FixedFromInt(100)}, art.palette->Row(0), 0,
+                      -4096, 0xFFFFFF, 31, false);
+    EXPECT_EQ(m_batch->ItemCount(), 3u);
     const std::vector<uint32_t> pixels = RecordAndExecute();
     ASSERT_EQ(pixels.size(), size_t(m_width) * m_height);
 
