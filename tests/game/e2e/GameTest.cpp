@@ -774,7 +774,8 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
                                                    "720\r\nwindowWidth=1280\r\nwindowHeight=720\r\n";
     };
     const std::string log = RunScript("margins", script, 240, wideWindow);
-    const Probe* probe = ProbeAt(ProbesOf(log), 240);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* probe = ProbeAt(probes, 240);
     ASSERT_NE(probe, nullptr) << log;
     ASSERT_EQ(probe->room, 2) << log;
     ASSERT_EQ(probe->fade, 0) << log;
