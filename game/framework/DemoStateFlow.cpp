@@ -7,6 +7,7 @@
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzWorld.h"
 #include "engine/state/qzStateManager.h"
+#include "game/framework/DemoBackdrop.h"
 #include "game/framework/GameSoundPlayer.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/TestWorld.h"
@@ -79,6 +80,9 @@ void DemoStateFlow::Update(float step) {
         qzPrintf("DemoStateFlow: state %d \"%s\" (kind %u) runs\n", current, record.name ? record.name : "",
                  unsigned(record.kind));
         if (record.kind == kStateKind_Test && record.name && std::strcmp(record.name, kGameState) == 0) {
+            // The main state draws the handheld game: the logo screen's scene would go on under it,
+            // seen small through the game's view.
+            DemoBackdrop::Uninstall();
             AttachBloomPulse(qzStateManager::LiveState(0));
             m_quitBox.Open();
             StartMusic(qzStateManager::LiveState(0));

@@ -142,6 +142,8 @@ void SpriteBatchRenderer::Draw(qzRenderContext& context, qzCamera* camera) {
     if (m_gui) m_gui->DrawLayer1(context);
     qzTransformStack::Pop(kItemStack);
     qzTransformStack::Pop(kParentStack);
+    qzRenderStateCache::Viewport fullView{};
+    const bool clipped = ClipItemsToScreen(context, &fullView);
 
     m_cache = {1, kNone, kNone, kNone, false};
     m_currentStack = kItemStack;
@@ -166,6 +168,12 @@ void SpriteBatchRenderer::Draw(qzRenderContext& context, qzCamera* camera) {
         }
     });
     m_cache.additive = false;
+    // The GUI and the fade cover the whole view.
+    if (clipped) {
+        context.SetViewport(fullView.x, fullView.y, fullView.width, fullView.height, fullView.minZ,
+                            fullView.maxZ);
+        RefreshScreenMapping();
+    }
 
     // The GUI and the fade draw untransformed.
     const Vec3 one = {1.0f, 1.0f, 1.0f};
@@ -184,6 +192,48 @@ void SpriteBatchRenderer::Draw(qzRenderContext& context, qzCamera* camera) {
     m_currentStack = kItemStack;
     m_camera = nullptr;
     m_drawn = true;
+}
+
+bool SpriteBatchRenderer::ClipItemsToScreen(qzRenderContext& context, qzRenderStateCache::Viewport* saved) {
+    const qzRenderStateCache::Viewport view = context.Cache().viewport;
+    if (view.width == 0 || view.height == 0) return false;
+    // The screen's corners through the items' mapping, in device coordinates.
+    const Matrix4& m = m_itemMapping;
+    float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const float x : {0.0f, kScreenWidth})
+        for (const float y : {0.0f, kScreenHeight}) {
+            const float w = m.m[3][0] * x + m.m[3][1] * y + m.m[3][3];
+            if (!(w > 0.0f)) return false;
+            const float dx = (m.m[0][0] * x + m.m[0][1] * y + m.m[0][3]) / w;
+            const float dy = (m.m[1][0] * x + m.m[1][1] * y + m.m[1][3]) / w;
+            minX = std::min(minX, dx), maxX = std::max(maxX, dx);
+            minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+        }
+    // In whole pixels of the target (rows counted from the top), within the viewport.
+    const float vx = view.x, vy = view.y, vw = view.width, vh = view.height;
+    auto pixel = [](float value, float low, float high) {
+        return std::clamp(std::floor(value + 0.5f), low, high);
+    };
+    const float left = pixel(vx + (minX + 1.0f) * 0.5f * vw, vx, vx + vw);
+    const float right = pixel(vx + (maxX + 1.0f) * 0.5f * vw, vx, vx + vw);
+    const float top = pixel(vy + (1.0f - maxY) * 0.5f * vh, vy, vy + vh);
+    const float bottom = pixel(vy + (1.0f - minY) * 0.5f * vh, vy, vy + vh);
+    if (!(right > left && bottom > top)) return false;
+    if (left == vx && top == vy && right == vx + vw && bottom == vy + vh) return false;
+
+    // The cut's edges in the old device coordinates become -1 and 1.
+    const float x0 = 2.0f * (left - vx) / vw - 1.0f, x1 = 2.0f * (right - vx) / vw - 1.0f;
+    const float y0 = 1.0f - 2.0f * (bottom - vy) / vh, y1 = 1.0f - 2.0f * (top - vy) / vh;
+    const float sx = 2.0f / (x1 - x0), tx = -(x0 + x1) / (x1 - x0);
+    const float sy = 2.0f / (y1 - y0), ty = -(y0 + y1) / (y1 - y0);
+    for (int column = 0; column < 4; ++column) {
+        m_itemMapping.m[0][column] = sx * m.m[0][column] + tx * m.m[3][column];
+        m_itemMapping.m[1][column] = sy * m.m[1][column] + ty * m.m[3][column];
+    }
+    *saved = view;
+    context.SetViewport(uint16_t(left), uint16_t(top), uint16_t(right - left), uint16_t(bottom - top),
+                        view.minZ, view.maxZ);
+    return true;
 }
 
 void SpriteBatchRenderer::DrawItem(qzRenderContext& context, BatchItem& item, int32_t key) {

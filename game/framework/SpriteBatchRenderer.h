@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/core/qzMath.h"
+#include "engine/render/qzRenderStateCache.h"
 #include "game/framework/BatchItem.h"
 #include "game/framework/BatchLayerTree.h"
 
@@ -160,6 +161,11 @@ private:
     };
 
     void DrawItem(qzRenderContext& context, BatchItem& item, int32_t key);
+    // A view wider (or taller) than the handheld screen would show items past its edges in the margins
+    // around it: the viewport is cut to the screen's rectangle for the items, and their mapping widened
+    // to match, so that every pixel stays where it was. False (nothing recorded) when the screen already
+    // covers the viewport or the viewport is not known; saved is the viewport to give back after.
+    bool ClipItemsToScreen(qzRenderContext& context, qzRenderStateCache::Viewport* saved);
     // Asks for an item's transform and colour records ahead of its draw.
     void PrefetchRecords(const BatchItem& item) const {
         if (item.transform < kPoolSize) __builtin_prefetch(&m_transforms[item.transform]);

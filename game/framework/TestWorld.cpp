@@ -171,7 +171,6 @@ void TestWorld::OnEnter() {
     if (!m_worldRoot) qzPrintf("TestWorld(ERROR) : no world root\n");
 
     if (qzParticleManager* particles = ParticleManager()) {
-        m_effects.ListBank(particles);
         particles->AddBank(kTitleEffectBank);
         // A bank that failed counts as loaded (refused, without effects); one whose read never ends
         // is given up after the wait.
@@ -224,7 +223,6 @@ void TestWorld::UpdateState() {
     if (m_nodes[0]) m_nodes[0]->GetPosition(&m_freeLook.orbitCentre);
     m_viewCamera->Update(step);
     m_sceneNode.Update(step);
-    m_effects.Update(ParticleManager(), step, map && map->IsKeyDown(DemoEffects::kBurstKey));
     qzWorld::UpdateState();
     if (m_soundPlayer) m_soundPlayer->Update(step);
     RunHandheldFrame(step);

@@ -10,7 +10,6 @@
 #include "engine/object/qzEntity.h"
 #include "engine/object/qzWorld.h"
 #include "game/framework/Camera3D.h"
-#include "game/framework/DemoEffects.h"
 #include "game/framework/FreeLookCamera.h"
 #include "game/framework/GameViewCamera.h"
 
@@ -89,7 +88,6 @@ public:
     SpriteBatchRenderable* BatchRenderable() const { return m_renderable; }
     qzSceneRoot* WorldRoot() const { return m_worldRoot; }
     GameSoundPlayer* SoundPlayer() const { return m_soundPlayer; }
-    DemoEffects& Effects() { return m_effects; }
 
 private:
     void Construct();
@@ -107,7 +105,6 @@ private:
     GameSoundPlayer* m_soundPlayer = nullptr;
     int32_t m_seenDisplayMode = -1;
     // Goes before the world's particle manager.
-    DemoEffects m_effects;
 };
 
 // The per-frame tail of the main state: the current handheld state's pre-frame hook, the host frame

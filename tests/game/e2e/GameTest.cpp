@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -737,4 +738,102 @@ TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
     EXPECT_EQ(landed->state, 2);
     EXPECT_NE(log.find("ZLauncher Type:105\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\ncave_pf_1_s2.lyr\n"), std::string::npos) << log;
+}
+
+namespace {
+
+// A screenshot read back with the handheld screen's place in it: the game's view shows 191 of the
+// screen's 192 rows over the window's height (its zoom of 12224 over the height, at 64 pixels a unit),
+// centred on the screen's middle; the columns beside the 256 of the screen are margins.
+struct ScreenPicture {
+    static constexpr double kViewRows = 12224.0 / 64.0;
+    Picture picture;
+    double scale = 1.0;
+
+    bool Read(const std::string& path) {
+        if (!picture.Read(ReadFile(path))) return false;
+        scale = picture.height / kViewRows;
+        return true;
+    }
+    const uint8_t* Pixel(int x, int y) const { return &picture.rgb[(size_t(y) * picture.width + x) * 3]; }
+    // The picture pixel in the middle of handheld pixel (x, y).
+    const uint8_t* Handheld(int x, int y) const {
+        const int px = int(std::floor(picture.width / 2.0 + (x + 0.5 - 128) * scale));
+        const int py = int(std::floor(picture.height / 2.0 + (y + 0.5 - 96) * scale));
+        return Pixel(std::clamp(px, 0, picture.width - 1), std::clamp(py, 0, picture.height - 1));
+    }
+    static bool Dark(const uint8_t* p) { return p[0] <= 8 && p[1] <= 8 && p[2] <= 8; }
+    // Picture columns wholly in the margins.
+    std::vector<int> MarginColumns() const {
+        const double left = picture.width / 2.0 - 128 * scale, right = picture.width / 2.0 + 128 * scale;
+        std::vector<int> columns;
+        for (int x = 0; x < picture.width; ++x)
+            if (x + 1 <= left || x >= right) columns.push_back(x);
+        return columns;
+    }
+};
+
+// The demo level's floor colours: the ground tile's two inks.
+bool IsGround(const uint8_t* p) {
+    auto near = [&](uint16_t colour) {
+        auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
+        return std::abs(p[0] - expand(colour & 31)) <= 8 &&
+               std::abs(p[1] - expand((colour >> 5) & 31)) <= 8 &&
+               std::abs(p[2] - expand((colour >> 10) & 31)) <= 8;
+    };
+    return near(demo_level::LayerColor(2)) || near(demo_level::LayerColor(3));
+}
+
+} // namespace
+
+// The picture a player sees in the level, in the real program: in room 2 the window's margins beside
+// the handheld screen stay black (room 1's floor and ledge are not drawn there), and the sky above the
+// floor shows nothing of the logo screen's scene: the screen holds the level alone.
+TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
+    const std::string dir = TempDir("margins-shot");
+    const std::string roomTwo = dir + "/room2.bmp";
+    // Through door 1; standing at door 2 in room 2 once the fade is over.
+    const std::string script = "60 down Right\n120 up Right\n240 probe\n240 shot " + roomTwo + "\n";
+    // A wide window, as most players' are: 1280 x 720, the handheld screen 256 x 720 / 191 pixels wide
+    // in its middle.
+    auto wideWindow = [](const std::string& home) {
+        const std::string folder = home + "/Corvane/gorvosgambit";
+        fs::create_directories(folder);
+        std::ofstream(folder + "/qzEngine.ini") << "windowed=true\r\nresolutionX=1280\r\nresolutionY="
+                                                   "720\r\nwindowWidth=1280\r\nwindowHeight=720\r\n";
+    };
+    const std::string log = RunScript("margins", script, 240, wideWindow);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* probe = ProbeAt(probes, 240);
+    ASSERT_NE(probe, nullptr) << log;
+    ASSERT_EQ(probe->room, 2) << log;
+    ASSERT_EQ(probe->fade, 0) << log;
+    ASSERT_NE(log.find("qzScriptedInput: screenshot written to " + roomTwo), std::string::npos) << log;
+
+    ScreenPicture shot;
+    ASSERT_TRUE(shot.Read(roomTwo));
+    ASSERT_EQ(shot.picture.width, 1280);
+    ASSERT_EQ(shot.picture.height, 720);
+    ASSERT_GT(shot.MarginColumns().size(), 100u) << "a window wider than the screen leaves margins";
+    // The floor is on the screen: tile row 12 less the camera, to the bottom.
+    const int floorTop = 12 * 16 - probe->cameraY;
+    ASSERT_GT(floorTop, 96);
+    ASSERT_LT(floorTop, 190);
+    EXPECT_TRUE(IsGround(shot.Handheld(8, floorTop + 4)));
+    EXPECT_TRUE(IsGround(shot.Handheld(200, floorTop + 4)));
+
+    // The margins: black, rows of the floor included.
+    int lit = 0;
+    for (int x : shot.MarginColumns())
+        for (int y = 0; y < shot.picture.height; ++y) lit += !ScreenPicture::Dark(shot.Pixel(x, y));
+    EXPECT_EQ(lit, 0) << "margin pixels that are not black";
+
+    // The sky: every handheld pixel above the floor's top row of tiles (row 11, with the water and the
+    // spikes), left of the wall and away from the heroine, is black.
+    int sky = 0;
+    const int wall = demo_level::kWallColumn * 16 - probe->cameraX, her = probe->x - probe->cameraX;
+    for (int y = 0; y < (demo_level::kFloorRow - 1) * 16 - probe->cameraY; ++y)
+        for (int x = 0; x < wall; ++x)
+            if (std::abs(x - her) > 24) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
+    EXPECT_EQ(sky, 0) << "sky pixels that are not black";
 }

@@ -59,7 +59,7 @@ struct SpriteArt {
 class BatchGlWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(m_gl.Open(kWidth, kHeight));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open(m_width, m_height));
 
         qzShaderPakWriter writer;
         std::string error;
@@ -73,10 +73,12 @@ protected:
         ScreenFade::Get().Reset();
         m_resources = std::make_unique<sprite_test::ResourceService>();
         m_batch = std::make_unique<SpriteBatchRenderer>();
-        // The game's view: an orthographic camera over the handheld screen, looking along +z.
-        Matrix4::Orthographic(m_camera.projection, float(kScreenWidth), float(kScreenHeight), 1.0f, 1000.0f);
+        // The game's view: an orthographic camera over the handheld screen (and the margins of a wider
+        // window), two window pixels a handheld pixel, looking along +z.
+        Matrix4::Orthographic(m_camera.projection, float(m_width) / 2.0f, float(m_height) / 2.0f, 1.0f,
+                              1000.0f);
         Matrix4::LookAt(m_camera.view, {0, 0, -100}, {0, 0, 0}, {0, 1, 0});
-        m_camera.UpdateMatrices(kWidth, kHeight);
+        m_camera.UpdateMatrices(m_width, m_height);
     }
     void TearDown() override {
         TextureSetKeepAlive::ReleaseAll();
@@ -113,14 +115,17 @@ protected:
         const int32_t backBuffer[4] = {-1, -1, -1, -1};
         context.WriteSelectRenderTargets(backBuffer);
         context.WriteApplyRenderTargets();
-        context.SetViewport(0, 0, kWidth, kHeight, 0.0f, 1.0f);
+        context.SetViewport(0, 0, uint16_t(m_width), uint16_t(m_height), 0.0f, 1.0f);
         context.WriteClear(true, true, kBackground, 1.0f, 0);
         qzRenderStateBlock{&kBlendAlpha, &kDepthOff, &kRasterNoCull}.Record(context);
         m_batch->Draw(context, &m_camera);
         m_batch->EndFrame();
         gl_frame::ExecuteContext(m_gl.device, context, frame);
-        return gl_frame::ReadBackBuffer(m_gl.device, m_gl.Device(), kWidth, kHeight);
+        return gl_frame::ReadBackBuffer(m_gl.device, m_gl.Device(), m_width, m_height);
     }
+
+    // The window's size: twice the handheld screen's unless a fixture sets a wider one before SetUp.
+    uint32_t m_width = kWidth, m_height = kHeight;
 
     gl_frame::Window m_gl;
     qzResourceManager m_shaderResources;

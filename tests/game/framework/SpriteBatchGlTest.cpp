@@ -93,4 +93,56 @@ TEST_F(SpriteBatchGl, APalettisedSpriteShowsItsColoursWhereItIsDrawn) {
     ReleaseSpriteSheetNode(sheet);
 }
 
+// A window wider than the handheld screen, as a 16:9 one is: the screen in the middle (window pixels 64
+// to 575) and margins of 32 handheld pixels each side, where the items do not show.
+class SpriteBatchMarginsGl : public SpriteBatchGl {
+protected:
+    static constexpr uint32_t kMargin = 32;
+    SpriteBatchMarginsGl() { m_width = 2 * (kScreenWidth + 2 * kMargin); }
+
+    // Handheld pixel (x, y), x from -kMargin to kScreenWidth + kMargin - 1, alpha set.
+    uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
+        return pixels[size_t(2 * y + 1) * m_width + size_t(2 * (x + int(kMargin)) + 1)] | 0xFF000000u;
+    }
+};
+
+TEST_F(SpriteBatchMarginsGl, ItemsAreCutAtTheScreensEdgesAndTheMarginsKeepWhatWasThere) {
+    const SpriteArt art =
+        AddSprite("test:margins", SpritePixels(),
+                  {0x7FFF, qzPaletteWriter::Color15(255, 0, 0), qzPaletteWriter::Color15(0, 255, 0),
+                   qzPaletteWriter::Color15(0, 0, 255)});
+    ASSERT_NE(art.set, nullptr);
+    // Across the left edge (red half outside), across the right edge (green half outside), and one
+    // wholly in the right margin.
+    for (int x : {-8, 248, 270})
+        art.set->Draw(FixedMat22::kIdentity, {FixedFromInt(x), FixedFromInt(100)}, art.palette->Row(0), 0,
+                      -4096, 0xFFFFFF, 31, false);
+    EXPECT_EQ(m_batch->ItemCount(), 3u);
+    const std::vector<uint32_t> pixels = RecordAndExecute();
+    ASSERT_EQ(pixels.size(), size_t(m_width) * m_height);
+
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {-4, 108, kBackground, "the left sprite's red half, in the margin"},
+        {-1, 108, kBackground, "the margin's last column"},
+        {0, 108, kGreen, "the screen's first column"},
+        {4, 108, kGreen, "the left sprite's green half, on the screen"},
+        {252, 108, kRed, "the right sprite's red half, on the screen"},
+        {255, 108, kRed, "the screen's last column"},
+        {256, 108, kBackground, "the right sprite's green half, in the margin"},
+        {260, 108, kBackground, "further in the margin"},
+        {275, 108, kBackground, "the sprite in the margin"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(At(pixels, p.x, p.y), p.colour) << p.what << " at " << p.x << ", " << p.y;
+
+    ReleaseTextureSet(art.set);
+    ReleasePaletteNode(art.palette);
+    ReleaseSpriteSheetNode(art.sheet);
+}
+
 } // namespace
