@@ -469,11 +469,15 @@ void HandleWindowEvent(const SDL_WindowEvent& event, qzInputManager* input) {
     qzMainWindow& w = qzMainWindow::Get();
     SDL_Window* window = SDL_GetWindowFromID(event.windowID);
     bool minimised = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+    // The frame the window manager puts around the window may be known only once it is shown.
+    qzMainWindow::LearnBorders();
     switch (event.event) {
     case SDL_WINDOWEVENT_MOVED:
         if (w.ownMove) {
             w.ownMove = false;
-        } else {
+        } else if (w.windowed) {
+            // Full screen's own moves (the border going, the display's origin) are not where the
+            // bordered window comes back to.
             w.positionX = event.data1;
             w.positionY = event.data2;
         }
@@ -564,7 +568,7 @@ bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input) {
             std::lock_guard<std::mutex> lock(g_eventsMutex);
             title = g_pendingTitle;
         }
-        if (qzMainWindow::Get().window) SDL_SetWindowTitle(qzMainWindow::Get().window, title.c_str());
+        qzMainWindow::ShowTitle(title.c_str());
     }
     return true;
 }

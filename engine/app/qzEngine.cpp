@@ -101,20 +101,16 @@ bool EnginePointerPosition(float* x, float* y) {
 }
 
 // Scripted input's screenshots: the last layer's hook writes the frame to the path the script names.
-void ScriptedShotWritten(qzScreenshot& shot, bool written) {
+void ScriptedShotWritten(qzScreenshot&, const char* fileName, bool written) {
     if (written)
-        qzPrintf("qzScriptedInput: screenshot written to %s\n", shot.fileName);
+        qzPrintf("qzScriptedInput: screenshot written to %s\n", fileName);
     else
-        qzPrintf("qzScriptedInput(ERROR) : screenshot %s not written\n", shot.fileName);
+        qzPrintf("qzScriptedInput(ERROR) : screenshot %s not written\n", fileName);
 }
 
-void ScriptedShot(uint32_t frame, const char* path) {
+// A shot asked for while an earlier one is still being written is queued behind it.
+void ScriptedShot(uint32_t, const char* path) {
     qzScreenshot& shot = qzScreenshot::Get(1);
-    if (shot.IsRequested()) {
-        qzPrintf("qzScriptedInput(ERROR) : frame %u: a screenshot is still being written; %s skipped\n",
-                 frame, path);
-        return;
-    }
     shot.fileName = path;
     shot.completion = &ScriptedShotWritten;
     shot.Request();
@@ -170,6 +166,8 @@ void qzEngine::SetFixedStep(bool fixed, float step) {
 void qzEngine::SetTitleText(const char* text) {
     std::strncpy(m_title, text ? text : "", kTitleLength);
     m_title[kTitleLength] = '\0';
+    // The boot shows the title once it is ready; a state that sets one later shows its own.
+    if (IsReady() && setTitle) setTitle(m_title);
 }
 
 // ---- the engine thread ---------------------------------------------------------------------------

@@ -44,8 +44,8 @@ public:
     Callback idle = nullptr;                   // while the frame semaphore is not yet signalled
     Callback shutdown = nullptr;               // first in the shutdown (GameShutdown)
     PauseChangeCallback pauseChange = nullptr; // the suspended state changed
-    // Shows the title text in the main window; called at the end of the boot. The engine keeps no
-    // window: the application's SetMainWindowTitle unless replaced.
+    // Shows the title text in the main window; called at the end of the boot and for each title set
+    // after it. The engine keeps no window: the application's SetMainWindowTitle unless replaced.
     TitleCallback setTitle;
     // Asks the program to quit; the boot calls it when the engine cannot start. The application's
     // RequestQuit unless replaced.
@@ -70,7 +70,8 @@ public:
     // The dynamic GPU buffers written this frame, flipped once per frame under the engine lock.
     qzDynamicBufferList& DynamicBuffers() { return m_dynamicBuffers; }
 
-    // The window title text: empty until a game state sets one.
+    // The window title text: empty until a game state sets one. Set once the engine is ready, it is
+    // shown at once.
     const char* TitleText() const { return m_title; }
     void SetTitleText(const char* text);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/qzLog.h"
 #include "engine/render/qzRenderContext.h"
@@ -81,14 +82,30 @@ void qzScreenshot::BuildHeader(uint32_t width, uint32_t height, uint8_t out[kHea
     // The 36 bytes of end points and three gamma words stay zero.
 }
 
-void qzScreenshot::Draw(qzRenderLayer&, qzRenderContext& context) {
-    if (!IsRequested()) return;
-    context.WriteCallback(&qzScreenshot::Write, this);
+void qzScreenshot::Request() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_waiting.push_back({fileName ? fileName : kFileName, completion, renderTarget});
 }
 
-void qzScreenshot::Finish(bool written) {
-    if (completion) completion(*this, written);
-    m_requested.store(false);
+bool qzScreenshot::IsRequested() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return !m_waiting.empty() || !m_recorded.empty();
+}
+
+void qzScreenshot::Draw(qzRenderLayer&, qzRenderContext& context) {
+    size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        count = m_waiting.size();
+        for (; !m_waiting.empty(); m_waiting.pop_front()) m_recorded.push_back(std::move(m_waiting.front()));
+    }
+    // The render thread runs the frame later, while the next frames are recorded: each request is
+    // recorded once, so it is written once and captures the frame it was asked for.
+    for (size_t i = 0; i < count; ++i) context.WriteCallback(&qzScreenshot::Write, this);
+}
+
+void qzScreenshot::Finish(const Job& job, bool written) {
+    if (job.completion) job.completion(*this, job.fileName.c_str(), written);
 }
 
 void qzScreenshot::Write(void* argument) {
@@ -97,33 +114,47 @@ void qzScreenshot::Write(void* argument) {
     gpu::Device* device = renderDevice ? renderDevice->Device() : nullptr;
     if (!shot || !device) return;
 
+    Job job;
+    {
+        std::lock_guard<std::mutex> lock(shot->m_lock);
+        std::deque<Job>& from = shot->m_recorded.empty() ? shot->m_waiting : shot->m_recorded;
+        if (from.empty()) return;
+        job = std::move(from.front());
+        from.pop_front();
+    }
+    const char* path = job.fileName.c_str();
+
     uint32_t width = 0, height = 0;
-    gpu::Surface* source = SourceSurface(*renderDevice, shot->renderTarget, &width, &height);
+    gpu::Surface* source = SourceSurface(*renderDevice, job.renderTarget, &width, &height);
     if (!source || width == 0 || height == 0 || width > 16384 || height > 16384) {
-        qzPrintf("qzScreenshot::Write(ERROR) : render target %d does not exist\n", shot->renderTarget);
-        shot->Finish(false);
+        qzPrintf("qzScreenshot::Write(ERROR) : render target %d does not exist\n", job.renderTarget);
+        shot->Finish(job, false);
         return;
     }
     gpu::Surface* copy = nullptr;
     if (gpu::Failed(device->CreateOffscreenPlainSurface(width, height, gpu::Format::kA8R8G8B8,
                                                         gpu::Pool::kSystemMem, &copy)) ||
-        !copy)
-        return; // tried again next frame
+        !copy) {
+        // Tried again next frame.
+        std::lock_guard<std::mutex> lock(shot->m_lock);
+        shot->m_waiting.push_front(std::move(job));
+        return;
+    }
     const gpu::Result read = device->GetRenderTargetData(source, copy);
     if (gpu::Failed(read)) {
         qzPrintf("qzScreenshot::Write(ERROR) : render target %d could not be read back (%s)\n",
-                 shot->renderTarget, gpu::ResultName(read));
+                 job.renderTarget, gpu::ResultName(read));
         copy->Release();
-        shot->Finish(false);
+        shot->Finish(job, false);
         return;
     }
 
-    std::FILE* file = std::fopen(shot->fileName, "wb");
+    std::FILE* file = std::fopen(path, "wb");
     if (!file) {
-        qzPrintf("qzScreenshot::Write(ERROR) : %s could not be opened for writing (%s)\n", shot->fileName,
+        qzPrintf("qzScreenshot::Write(ERROR) : %s could not be opened for writing (%s)\n", path,
                  std::strerror(errno));
         copy->Release();
-        shot->Finish(false);
+        shot->Finish(job, false);
         return;
     }
     uint8_t header[kHeaderBytes];
@@ -132,9 +163,14 @@ void qzScreenshot::Write(void* argument) {
     gpu::LockedRect locked{};
     if (written && gpu::Succeeded(copy->LockRect(&locked, nullptr, gpu::lock::kReadOnly)) && locked.bits) {
         const uint8_t* rows = static_cast<const uint8_t*>(locked.bits);
-        for (uint32_t row = height; written && row-- > 0;)
-            written = std::fwrite(rows + size_t(row) * size_t(locked.pitch), 1, size_t(width) * 4, file) ==
-                      size_t(width) * 4;
+        const size_t rowBytes = size_t(width) * 4;
+        std::vector<uint8_t> line(rowBytes);
+        for (uint32_t row = height; written && row-- > 0;) {
+            std::memcpy(line.data(), rows + size_t(row) * size_t(locked.pitch), rowBytes);
+            // What blending left in the alpha channel is no part of the picture.
+            for (size_t at = 3; at < rowBytes; at += 4) line[at] = 0xFF;
+            written = std::fwrite(line.data(), 1, rowBytes, file) == rowBytes;
+        }
         copy->UnlockRect();
     } else {
         written = false;
@@ -142,9 +178,9 @@ void qzScreenshot::Write(void* argument) {
     if (std::fclose(file) != 0) written = false;
     if (!written) {
         // No half-written picture is left behind.
-        std::remove(shot->fileName);
-        qzPrintf("qzScreenshot::Write(ERROR) : %s could not be written\n", shot->fileName);
+        std::remove(path);
+        qzPrintf("qzScreenshot::Write(ERROR) : %s could not be written\n", path);
     }
     copy->Release();
-    shot->Finish(written);
+    shot->Finish(job, written);
 }

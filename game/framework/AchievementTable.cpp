@@ -53,6 +53,15 @@ bool Completed(const AchievementRecord& record) {
     return (record.flags & AchievementRecord::kFlag_Completed) != 0;
 }
 
+// The answer last logged for each id (bit 0 completed, bit 1 unlocked, bit 2 logged at all). The
+// question is asked each time an item bit changes, dozens of times as a level starts: the line is
+// logged when the answer is new.
+uint8_t g_loggedAnswers[AchievementTable::kCount];
+
+void ForgetLoggedAnswers() {
+    std::memset(g_loggedAnswers, 0, sizeof g_loggedAnswers);
+}
+
 } // namespace
 
 void AchievementTable::Init() {
@@ -66,6 +75,7 @@ void AchievementTable::Init() {
 void AchievementTable::Init(const uint8_t* bytes, size_t size) {
     std::vector<AchievementRecord>& records = Records();
     records.assign(kCount, AchievementRecord{});
+    ForgetLoggedAnswers();
     if (!bytes) return;
     if (size < kCount * sizeof(AchievementRecord)) {
         qzPrintf("AchievementTable::Init: %zu bytes of records are too few, starting from none\n", size);
@@ -111,8 +121,13 @@ bool IsAchievementUnlocked(uint32_t id) {
             ? &profile->achievements[id]
             : nullptr;
     const bool completed = record && Completed(*record);
-    qzPrintf("AchievementID: %d, Award %d, Completed %d, Unlocked %d \n", int(id), 0, int(completed),
-             int(info ? info->unlocked : 0));
+    const int unlocked = int(info ? info->unlocked : 0);
+    const uint8_t answer = uint8_t(4 | (completed ? 1 : 0) | (unlocked ? 2 : 0));
+    if (id >= AchievementTable::kCount || g_loggedAnswers[id] != answer) {
+        if (id < AchievementTable::kCount) g_loggedAnswers[id] = answer;
+        qzPrintf("AchievementID: %d, Award %d, Completed %d, Unlocked %d \n", int(id), 0, int(completed),
+                 unlocked);
+    }
     if (completed) return true;
     return info && info->unlocked;
 }

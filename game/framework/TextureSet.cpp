@@ -1,6 +1,7 @@
 #include "game/framework/TextureSet.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
@@ -96,6 +97,13 @@ bool DecodeSpriteTiles(const uint8_t* tiles, uint16_t attribute, const uint16_t*
     return transparent || allZero;
 }
 
+// The sheet of the last release logged; a set made since clears it. Tearing a level down releases
+// dozens of sets of one sheet in a row, each with up to eight palettes: one line says it.
+std::string& LastReleaseLogged() {
+    static std::string name;
+    return name;
+}
+
 // Drops one reference; the last one frees the set.
 void Drop(TextureSet* set) {
     if (set->refCount > 1) {
@@ -107,10 +115,12 @@ void Drop(TextureSet* set) {
     for (qzVertexBuffer* buffer : set->vertexBuffers)
         if (buffer) buffer->ReleaseLater();
     const char* name = set->sheet ? set->sheet->Name() : "";
-    for (uint32_t v = 0; v < set->variantCount; ++v) {
+    if (set->variantCount > 0 && LastReleaseLogged() != name) {
         qzPrintf("Adding to releaseCommands %s\n", name);
-        qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, set->variants[v].textures, 1);
+        LastReleaseLogged() = name;
     }
+    for (uint32_t v = 0; v < set->variantCount; ++v)
+        qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, set->variants[v].textures, 1);
     ReleaseSpriteSheetNode(set->sheet);
     delete set;
 }
@@ -145,6 +155,7 @@ TextureSet* TextureSet::Lookup(SpriteSheetNode* sheet, uint32_t index) {
         return found;
     }
     TextureSet* set = new TextureSet;
+    LastReleaseLogged().clear();
     sheet->AddRef();
     set->sheet = sheet;
     set->frameSetIndex = index;

@@ -158,6 +158,17 @@ TEST(qzEngineFrameStep, TheRingKeepsTheLastFiveFrames) {
     EXPECT_FLOAT_EQ(engine.GetFrameStep(), (4 * 0.02f + 1.0f / 60.0f) / 5.0f);
 }
 
+// Before the boot has ended the title is only kept: the boot shows it.
+TEST(qzEngineTitle, ATitleSetBeforeTheBootEndsIsKeptForIt) {
+    InitMemoryPools();
+    qzEngine engine;
+    InstallCallbacks(engine);
+    engine.SetTitleText("Tavinka: Gorvo's Gambit");
+    EXPECT_STREQ(engine.TitleText(), "Tavinka: Gorvo's Gambit");
+    EXPECT_TRUE(g_record.titles.empty());
+    g_engine = nullptr;
+}
+
 // ---- the frame loop, run on the test thread with a render thread that is not started ----
 
 class qzEngineFrameTest : public ::testing::Test {
@@ -346,6 +357,8 @@ TEST_F(qzEngineThreadTest, BootsRunsFramesAndShutsDownOnTheEngineThread) {
     EXPECT_EQ(engine.InputManager()->Map(0).ActionCount(), 2u);
     EXPECT_FLOAT_EQ(engine.GetFrameStep(), 1.0f / 60.0f); // frame-rate mode 1
     while (g_frames.load() < 3) sys::Sleep(1);
+    // A state that names the window after the boot shows its title at once.
+    engine.SetTitleText("Tavinka: Gorvo's Gambit");
 
     // As the launcher's shutdown does it.
     ReleaseEngineText();
@@ -360,7 +373,8 @@ TEST_F(qzEngineThreadTest, BootsRunsFramesAndShutsDownOnTheEngineThread) {
     EXPECT_EQ(g_record.events.front(), "init");
     EXPECT_EQ(g_record.events.back(), "shutdown");
     EXPECT_EQ(g_record.quitRequests, 0);
-    EXPECT_EQ(g_record.titles, std::vector<std::string>{""}); // no state has set a title
+    // No state had set a title by the end of the boot; the one set later is shown.
+    EXPECT_EQ(g_record.titles, (std::vector<std::string>{"", "Tavinka: Gorvo's Gambit"}));
     EXPECT_EQ(engine.InputManager(), nullptr);
     // Other lines may name files of this test's folder, whose name begins the same way.
     for (const std::string& line : log.Lines()) EXPECT_NE(line.rfind("qzEngine", 0), 0u) << line;

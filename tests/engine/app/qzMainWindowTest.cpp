@@ -193,6 +193,109 @@ TEST(qzFirstWindow, FitsTheUsableAreaOfItsDisplay) {
     }
 }
 
+// A bordered window with the window manager's frame around it: the frame, title bar included, stays
+// in the display's usable area; a window that fits as it is stays where it was asked for.
+TEST(qzFirstWindow, TheFrameAroundTheWindowStaysInTheUsableArea) {
+    const qzWindowBorders none{}, frame{30, 2, 2, 2};
+    const struct {
+        const char* what;
+        qzWindowRect wanted, area;
+        qzWindowBorders borders;
+        qzWindowRect window;
+    } cases[] = {
+        {"the first window on 1280 x 800, no frame",
+         {25, 25, 1255, 775},
+         {0, 0, 1280, 800},
+         none,
+         {25, 25, 1255, 775}},
+        {"the first window on 1280 x 800 with its title bar",
+         FirstWindowRect({0, 0, 1280, 800}),
+         {0, 0, 1280, 800},
+         frame,
+         {23, 30, 1255, 768}},
+        {"inside already", {100, 100, 640, 480}, {0, 0, 1280, 800}, frame, {100, 100, 640, 480}},
+        {"off the top left", {-100, -50, 640, 480}, {0, 0, 1024, 768}, {24, 0, 0, 0}, {0, 24, 640, 480}},
+        {"larger than a display with a top panel",
+         {0, 0, 1920, 1080},
+         {0, 27, 1280, 773},
+         {20, 1, 1, 1},
+         {1, 47, 1278, 752}},
+        {"past the bottom right of a second display",
+         {3000, 900, 640, 480},
+         {1920, 0, 1280, 1024},
+         {30, 0, 0, 0},
+         {2560, 544, 640, 480}},
+        {"a frame larger than the area", {0, 0, 640, 480}, {0, 0, 40, 20}, frame, {2, 30, 36, 1}},
+    };
+    for (const auto& c : cases) {
+        const qzWindowRect got = FitWindowRect(c.wanted, c.area, c.borders);
+        EXPECT_EQ(got.x, c.window.x) << c.what;
+        EXPECT_EQ(got.y, c.window.y) << c.what;
+        EXPECT_EQ(got.width, c.window.width) << c.what;
+        EXPECT_EQ(got.height, c.window.height) << c.what;
+    }
+}
+
+// The bordered window can be dragged to another size, down to the smallest the settings allow.
+TEST_F(qzMainWindowTest, TheBorderedWindowIsResizableDownToTheSmallestSettingsSize) {
+    qzMainWindow::Destroy();
+    ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+    ASSERT_NE(qzMainWindow::Create(), nullptr);
+    SDL_Window* window = qzMainWindow::Get().window;
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+    int minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
+    SDL_GetWindowMinimumSize(window, &minWidth, &minHeight);
+    SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
+    EXPECT_EQ(minWidth, 640);
+    EXPECT_EQ(minHeight, 480);
+    EXPECT_EQ(maxWidth, 0); // no largest size
+    EXPECT_EQ(maxHeight, 0);
+    ExpectPlacement(40, 30, 640, 480);
+}
+
+// The window keeps the name it was made with until a state names it; an empty title would show it as
+// unnamed.
+TEST_F(qzMainWindowTest, AnEmptyTitleKeepsTheWindowsNameAndAStatesTitleReplacesIt) {
+    SDL_Window* window = qzMainWindow::Get().window;
+    SDL_SetWindowTitle(window, qzMainWindow::kTitle);
+    LogCapture log;
+    qzMainWindow::ShowTitle("");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "qzEngine");
+    qzMainWindow::ShowTitle("Tavinka: Gorvo's Gambit");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Tavinka: Gorvo's Gambit");
+    qzMainWindow::ShowTitle("Tavinka: Gorvo's Gambit");
+    qzMainWindow::ShowTitle(nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Tavinka: Gorvo's Gambit");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "qzApplication: the window is titled \"Tavinka: Gorvo's Gambit\"\n");
+}
+
+// Full screen's own moves (the border going, the window at the display's origin) are not the place
+// the bordered window comes back to; the user's moves of the bordered window are.
+TEST_F(qzMainWindowTest, OnlyMovesOfTheBorderedWindowAreWhereItComesBackTo) {
+    qzMainWindow& w = qzMainWindow::Get();
+    auto moved = [&](int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_MOVED;
+        event.window.windowID = SDL_GetWindowID(w.window);
+        event.window.data1 = x;
+        event.window.data2 = y;
+        HandleApplicationEvent(event, nullptr);
+    };
+    CycleFullscreenMonitor();
+    ASSERT_FALSE(w.windowed);
+    moved(0, 0); // the move full screen asked for
+    moved(0, 0); // and one more as the border goes
+    CycleFullscreenMonitor();
+    ASSERT_TRUE(w.windowed);
+    ExpectPlacement(40, 30, 640, 480);
+    moved(40, 30);  // the move back
+    moved(120, 90); // the user's
+    EXPECT_EQ(w.positionX, 120);
+    EXPECT_EQ(w.positionY, 90);
+}
+
 // Without a settings file the window the start-up makes lies wholly on the display.
 TEST_F(qzMainWindowTest, TheFirstRunsWindowLiesOnTheDisplay) {
     const char* oldHome = std::getenv("XDG_DATA_HOME");

@@ -237,8 +237,8 @@ protected:
         ASSERT_GE(m_slot, 0);
         m_shot.renderTarget = m_slot;
         m_shot.fileName = m_path.c_str();
-        m_shot.completion = [](qzScreenshot& shot, bool written) {
-            Completions().push_back({&shot, written});
+        m_shot.completion = [](qzScreenshot& shot, const char* fileName, bool written) {
+            Completions().push_back({&shot, fileName, written});
         };
         Completions().clear();
         std::remove(m_path.c_str());
@@ -266,8 +266,21 @@ protected:
     }
     struct Completion {
         qzScreenshot* shot;
+        std::string fileName;
         bool written;
     };
+    // What the render thread does with a recorded frame: runs its callbacks in order.
+    static size_t RunCallbacks(qzRenderContext& context) {
+        size_t count = 0;
+        for (const uint8_t* at = context.Start(); at < context.Cursor();
+             at += sizeof(qzCmdCallback), ++count) {
+            qzCmdCallback record;
+            std::memcpy(&record, at, sizeof record);
+            if (record.code != uint32_t(kCmd_Callback)) return count;
+            record.function(record.argument);
+        }
+        return count;
+    }
     static std::vector<Completion>& Completions() {
         static std::vector<Completion> list;
         return list;
@@ -280,7 +293,7 @@ protected:
     std::string m_path = TempPath("screenshot.bmp");
 };
 
-TEST_F(ScreenshotTest, WritesTheTargetWithItsLastRowFirst) {
+TEST_F(ScreenshotTest, WritesTheTargetOpaqueWithItsLastRowFirst) {
     Paint();
     m_shot.Request();
     qzScreenshot::Write(&m_shot);
@@ -289,13 +302,15 @@ TEST_F(ScreenshotTest, WritesTheTargetWithItsLastRowFirst) {
     uint8_t header[qzScreenshot::kHeaderBytes];
     qzScreenshot::BuildHeader(4, 2, header);
     EXPECT_TRUE(std::equal(header, header + sizeof header, file.begin()));
-    // The file's first row is the picture's bottom row (blue, white last); then the top row.
-    const uint32_t expected[8] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0x80FFFFFFu,
+    // The file's first row is the picture's bottom row (blue, white last); then the top row. The
+    // half-transparent white is written opaque.
+    const uint32_t expected[8] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFFFFFFFFu,
                                   0xFF00FF00u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(Word(file, 122 + 4 * i), expected[i]) << i;
     EXPECT_FALSE(m_shot.IsRequested());
     ASSERT_EQ(Completions().size(), 1u);
     EXPECT_EQ(Completions()[0].shot, &m_shot);
+    EXPECT_EQ(Completions()[0].fileName, m_path);
     EXPECT_TRUE(Completions()[0].written);
 }
 
@@ -316,6 +331,35 @@ TEST_F(ScreenshotTest, DrawRecordsTheWriteOnlyWhileRequested) {
     EXPECT_EQ(code, uint32_t(kCmd_Callback));
     EXPECT_EQ(function, &qzScreenshot::Write);
     EXPECT_EQ(argument, &m_shot);
+}
+
+// The render thread runs a frame while the next ones are recorded: a request is written once, and one
+// made on the next frame, before the first is written, goes to its own file.
+TEST_F(ScreenshotTest, RequestsOnConsecutiveFramesAreEachWrittenOnceToTheirOwnFiles) {
+    Paint();
+    qzRenderLayer* last = qzRenderList::Layer(qzRenderLayer::kBit_Final);
+    ASSERT_NE(last, nullptr);
+    const std::string second = TempPath("second.bmp");
+    std::remove(second.c_str());
+    qzRenderContext frame1(4096), frame2(4096), frame3(4096);
+    m_shot.Request();
+    m_shot.Draw(*last, frame1);
+    m_shot.fileName = second.c_str();
+    m_shot.Request();
+    m_shot.Draw(*last, frame2);
+    m_shot.Draw(*last, frame3); // nothing new asked for
+    EXPECT_EQ(RunCallbacks(frame1), 1u);
+    EXPECT_EQ(RunCallbacks(frame2), 1u);
+    EXPECT_EQ(RunCallbacks(frame3), 0u);
+    EXPECT_EQ(ReadFile(m_path).size(), 154u);
+    EXPECT_EQ(ReadFile(second).size(), 154u);
+    EXPECT_FALSE(m_shot.IsRequested());
+    ASSERT_EQ(Completions().size(), 2u);
+    EXPECT_EQ(Completions()[0].fileName, m_path);
+    EXPECT_EQ(Completions()[1].fileName, second);
+    EXPECT_TRUE(Completions()[0].written);
+    EXPECT_TRUE(Completions()[1].written);
+    std::remove(second.c_str());
 }
 
 TEST_F(ScreenshotTest, ARefusedReadBackSurfaceKeepsTheRequestForTheNextFrame) {

@@ -782,6 +782,26 @@ bool IsGround(const uint8_t* p) {
                std::abs(p[2] - expand((colour >> 10) & 31)) <= 8;
     };
     return near(demo_level::LayerColor(2)) || near(demo_level::LayerColor(3));
+size_t CountOf(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+}
+
+// The alpha bytes of a 32-bit BMP's pixels; empty when it is not one.
+std::vector<uint8_t> AlphaOf(const std::string& bytes) {
+    if (bytes.size() < 54) return {};
+    uint32_t offset;
+    int32_t w, h;
+    uint16_t bits;
+    std::memcpy(&offset, bytes.data() + 10, 4);
+    std::memcpy(&w, bytes.data() + 18, 4);
+    std::memcpy(&h, bytes.data() + 22, 4);
+    std::memcpy(&bits, bytes.data() + 28, 2);
+    if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return {};
+    std::vector<uint8_t> alpha(size_t(w) * h);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(bytes[offset + i * 4 + 3]);
+    return alpha;
 }
 
 } // namespace
@@ -836,4 +856,35 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
         for (int x = 0; x < wall; ++x)
             if (std::abs(x - her) > 24) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
     EXPECT_EQ(sky, 0) << "sky pixels that are not black";
+// Screenshots asked for on two frames in a row are both written, each logged once, and their pixels
+// are opaque (what blending left in the frame's alpha channel would show in a viewer that honours it).
+TEST(Game, ScreenshotsOnConsecutiveFramesAreEachWrittenOnceWithOpaquePixels) {
+    const std::string folder = TempDir("two-shots");
+    const std::string first = folder + "/first.bmp", second = folder + "/second.bmp";
+    const std::string script = "30 shot " + first + "\n31 shot " + second + "\n60 probe\n";
+    const std::string log = RunScript("two-shots-run", script, 60);
+    for (const std::string& path : {first, second}) {
+        EXPECT_EQ(CountOf(log, "qzScriptedInput: screenshot written to " + path + "\n"), 1u) << log;
+        const std::vector<uint8_t> alpha = AlphaOf(ReadFile(path));
+        ASSERT_FALSE(alpha.empty()) << path;
+        size_t seeThrough = 0;
+        for (uint8_t a : alpha) seeThrough += a != 255;
+        EXPECT_EQ(seeThrough, 0u) << path;
+    }
+}
+
+// The window keeps its first name until the intro names it after the game, and the level's start,
+// which sets dozens of item bits, asks about each achievement's answer once in the log.
+TEST(Game, TheIntroNamesTheWindowAndTheLevelsStartLogsEachAchievementAnswerOnce) {
+    const std::string log = RunScript("title-and-log", "60 probe\n", 60);
+    EXPECT_EQ(CountOf(log, "qzApplication: the window is titled \"Tavinka: Gorvo's Gambit\"\n"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "qzApplication: the window is titled \"\""), 0u) << log;
+    std::istringstream lines(log);
+    std::vector<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("AchievementID:", 0) != 0) continue;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), line), 0) << line;
+        seen.push_back(line);
+    }
+    EXPECT_FALSE(seen.empty()) << "the level's item bits ask about an achievement";
 }

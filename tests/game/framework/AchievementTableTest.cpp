@@ -72,6 +72,28 @@ TEST_F(AchievementTest, AwardQueuesOneRequestOnlyForAnActiveProfile) {
     EXPECT_EQ(ProfileJobQueue::QueuedCount(), 0u) << "deleted requests leave the job list";
 }
 
+// Asked each time an item bit changes: the line comes once for each answer, not once for each question.
+TEST_F(AchievementTest, TheUnlockedQuestionIsLoggedOnlyWhenItsAnswerIsNew) {
+    LogCapture log;
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (const std::string& line : log.Lines()) n += line == text;
+        return n;
+    };
+    for (int i = 0; i < 46; ++i) EXPECT_FALSE(IsAchievementUnlocked(5));
+    EXPECT_FALSE(IsAchievementUnlocked(14));
+    EXPECT_EQ(count("AchievementID: 5, Award 0, Completed 0, Unlocked 0 \n"), 1u);
+    EXPECT_EQ(count("AchievementID: 14, Award 0, Completed 0, Unlocked 0 \n"), 1u);
+    CompleteAchievement(5);
+    EXPECT_TRUE(IsAchievementUnlocked(5));
+    EXPECT_TRUE(IsAchievementUnlocked(5));
+    EXPECT_EQ(count("AchievementID: 5, Award 0, Completed 1, Unlocked 0 \n"), 1u);
+    // Records loaded again: the next answer is logged again.
+    AchievementTable::Init(nullptr, 0);
+    EXPECT_FALSE(IsAchievementUnlocked(5));
+    EXPECT_EQ(count("AchievementID: 5, Award 0, Completed 0, Unlocked 0 \n"), 2u);
+}
+
 TEST_F(AchievementTest, PercentOutsideZeroToHundredIsRepaired) {
     struct Case {
         float percent;

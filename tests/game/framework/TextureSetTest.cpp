@@ -359,6 +359,38 @@ TEST_F(TextureSetTest, ReleasedSetQueuesItsTexturesAndBuffersForAfterTheFrame) {
     ReleaseSpriteSheetNode(sheet);
 }
 
+// A level's teardown releases many sets of one sheet in a row, each with several palettes: one line
+// says so, and a set made since then logs its own release again.
+TEST_F(TextureSetTest, ReleasesOfOneSheetInARowAreLoggedOnce) {
+    qzSpriteSheetWriter writer;
+    const uint32_t first = writer.AddSingle(0, 2, std::vector<uint8_t>(1024, 1));
+    const uint32_t second = writer.AddSingle(0, 2, std::vector<uint8_t>(1024, 2));
+    SpriteSheetNode* sheet = Sheet(writer);
+    TextureSet* a = TextureSet::Lookup(sheet, first);
+    TextureSet* b = TextureSet::Lookup(sheet, second);
+    ASSERT_TRUE(a && b);
+    for (TextureSet* set : {a, b}) {
+        ASSERT_TRUE(set->UploadVariant(m_palette.data()));
+        ASSERT_TRUE(set->UploadVariant(m_palette.data() + 16));
+    }
+    LogCapture log;
+    auto lines = [&] {
+        size_t n = 0;
+        for (const std::string& line : log.Lines()) n += line == "Adding to releaseCommands test:sheet.an4\n";
+        return n;
+    };
+    ReleaseTextureSet(a);
+    ReleaseTextureSet(b);
+    EXPECT_EQ(lines(), 1u);
+    TextureSet* c = TextureSet::Lookup(sheet, first);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->UploadVariant(m_palette.data()));
+    ReleaseTextureSet(c);
+    EXPECT_EQ(lines(), 2u);
+    ResourceService::RunReleases();
+    ReleaseSpriteSheetNode(sheet);
+}
+
 TEST_F(TextureSetTest, MagicFurnaceSheetIsNeverMirrored) {
     qzSpriteSheetWriter writer;
     writer.AddSingle(0, 0, std::vector<uint8_t>(64, 1));
