@@ -1,5 +1,7 @@
 #include "game/framework/ScreenFade.h"
 
+#include <algorithm>
+
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzMath.h"
 #include "engine/platform/GameSuspend.h"
@@ -19,9 +21,10 @@ struct QuadVertex {
 };
 static_assert(sizeof(QuadVertex) == qzVertexBuffer::kQuadStride);
 
-// The quad is larger than the view; these offsets centre it so that it covers all of it.
-constexpr float kQuadOffsetX = 256.0f;
-constexpr float kQuadOffsetY = 192.0f;
+// The quad spans at least this many screen pixels each way, so that it covers the whole view however
+// small the back buffer and whatever the display mode's zoom.
+constexpr float kQuadMinWidth = 4.0f * 256.0f;
+constexpr float kQuadMinHeight = 4.0f * 192.0f;
 
 } // namespace
 
@@ -124,8 +127,8 @@ uint32_t ScreenFade::QuadColor(int32_t level) {
 bool ScreenFade::CreateQuad() {
     const qzRenderDevice* device = qzRenderDevice::Instance();
     if (!device) return false;
-    const float w = static_cast<float>(device->backBufferWidth);
-    const float h = static_cast<float>(device->backBufferHeight);
+    const float w = std::max(static_cast<float>(device->backBufferWidth), kQuadMinWidth);
+    const float h = std::max(static_cast<float>(device->backBufferHeight), kQuadMinHeight);
     const QuadVertex vertices[4] = {
         {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
         {0.0f, -h, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu},
@@ -133,6 +136,8 @@ bool ScreenFade::CreateQuad() {
         {w, -h, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
     };
     quad = qzVertexBuffer::CreateWithData(qzVertexBuffer::kQuadFormat, 4, vertices);
+    quadWidth = w;
+    quadHeight = h;
     return quad != nullptr;
 }
 
@@ -149,7 +154,9 @@ void ScreenFade::Draw(SpriteBatchRenderer& batch, qzRenderContext& context) {
     qzTransformStack::Push(Vec3{0.0f, 0.0f, 0.0f}, kIdentityQuat, Vec3{1.0f, 1.0f, 1.0f}, 0, 0);
     context.SetVertexBuffer(quad);
     context.SetShaderPair(SpriteBatchRenderer::ShaderPair());
-    batch.RecordConstants(context, kQuadOffsetX, kQuadOffsetY, false, false);
+    // The screen mapping takes (x, y) to (x - offset x, offset y - y): the quad spans x 0..w and
+    // y -h..0, so these offsets put its centre on the view's.
+    batch.RecordConstants(context, quadWidth * 0.5f, -quadHeight * 0.5f, false, false);
     context.SetBlendState(SpriteBatchRenderer::BlendBlock());
     context.WriteDraw(static_cast<uint32_t>(sys::gpu::PrimitiveType::kTriangleStrip), 0, 2);
     qzTransformStack::Pop(0);
