@@ -1,7 +1,5 @@
 #include "game/framework/ScreenFade.h"
 
-#include <algorithm>
-
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzMath.h"
 #include "engine/platform/GameSuspend.h"
@@ -20,11 +18,6 @@ struct QuadVertex {
     uint32_t color;
 };
 static_assert(sizeof(QuadVertex) == qzVertexBuffer::kQuadStride);
-
-// The quad spans at least this many screen pixels each way, so that it covers the whole view however
-// small the back buffer and whatever the display mode's zoom.
-constexpr float kQuadMinWidth = 4.0f * 256.0f;
-constexpr float kQuadMinHeight = 4.0f * 192.0f;
 
 } // namespace
 
@@ -127,8 +120,8 @@ uint32_t ScreenFade::QuadColor(int32_t level) {
 bool ScreenFade::CreateQuad() {
     const qzRenderDevice* device = qzRenderDevice::Instance();
     if (!device) return false;
-    const float w = std::max(static_cast<float>(device->backBufferWidth), kQuadMinWidth);
-    const float h = std::max(static_cast<float>(device->backBufferHeight), kQuadMinHeight);
+    const float w = static_cast<float>(device->backBufferWidth);
+    const float h = static_cast<float>(device->backBufferHeight);
     const QuadVertex vertices[4] = {
         {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
         {0.0f, -h, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu},
@@ -155,7 +148,8 @@ void ScreenFade::Draw(SpriteBatchRenderer& batch, qzRenderContext& context) {
     context.SetVertexBuffer(quad);
     context.SetShaderPair(SpriteBatchRenderer::ShaderPair());
     // The screen mapping takes (x, y) to (x - offset x, offset y - y): the quad spans x 0..w and
-    // y -h..0, so these offsets put its centre on the view's.
+    // y -h..0, so these offsets put its centre on the view's. Its back-buffer size in screen pixels is
+    // then more than the view shows (192 rows fill the window's height).
     batch.RecordConstants(context, quadWidth * 0.5f, -quadHeight * 0.5f, false, false);
     context.SetBlendState(SpriteBatchRenderer::BlendBlock());
     context.WriteDraw(static_cast<uint32_t>(sys::gpu::PrimitiveType::kTriangleStrip), 0, 2);

@@ -185,9 +185,11 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         const LayerRect* arrival = doors.Get(door.target);
         ASSERT_NE(arrival, nullptr);
         const Fixed x = (arrival->left + arrival->right) / 2, y = arrival->bottom - kFixedOne;
-        for (uint32_t other = 0; other < doors.Count(); ++other)
-            if (doors.Get(other)->kind != demo_level::kDoorMarker)
-                EXPECT_FALSE(doors.Get(other)->Contains(x, y)) << "arrival inside door " << other;
+        for (uint32_t other = 0; other < doors.Count(); ++other) {
+            const LayerRect& o = *doors.Get(other);
+            EXPECT_FALSE(o.kind != demo_level::kDoorMarker && o.Contains(x, y))
+                << "arrival inside door " << other;
+        }
         const int from = roomAt((door.left + door.right) / 2, door.bottom - kFixedOne);
         const int to = roomAt(x, y);
         EXPECT_NE(to, -1);

@@ -778,8 +778,9 @@ TEST(Game, DoorsBothWaysDarkenTheScreenKeepHerOnTheFloorAndAJumpAtTheArrivalStay
         for (size_t i = 0; i < fade.size(); ++i) {
             EXPECT_EQ(fade[i].y, 191) << "on the floor at frame " << fade[i].frame;
             EXPECT_EQ(fade[i].state, 79) << fade[i].frame;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ((fade[i].x - fade[i - 1].x) * d.step, 2) << "walks on at frame " << fade[i].frame;
+            }
         }
         const Probe* placed = ProbeAt(probes, fade.back().frame + 1);
         ASSERT_NE(placed, nullptr);

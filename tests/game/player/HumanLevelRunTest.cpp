@@ -289,15 +289,13 @@ TEST_F(HumanLevelRunTest, ThroughARoomDoorEitherWaySheWalksOnOnTheFloorAndAJumpA
         Fixed last = her->position.x;
         int frames = 0;
         while (env->fadeState == EnvBase::kFade_RoomToBlack && frames < 100) {
-            EXPECT_EQ(her->FacingLeft(), left) << frames;
+            EXPECT_EQ((her->flags & Entity2D::kFlag_FlipX) != 0, left) << frames;
             Tick(direction);
             if (env->fadeState != EnvBase::kFade_RoomToBlack) break;
             EXPECT_EQ(her->position.y / kPx, demo_level::kFloorRow * 16 - 1)
                 << "on the floor, frame " << frames;
-            if (left)
-                EXPECT_LT(her->position.x, last) << frames;
-            else
-                EXPECT_GT(her->position.x, last) << frames;
+            EXPECT_TRUE(left ? her->position.x < last : her->position.x > last)
+                << "walks on, frame " << frames;
             last = her->position.x;
             ++frames;
         }
