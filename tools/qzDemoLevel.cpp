@@ -133,6 +133,8 @@ std::vector<uint8_t> MainLayer() {
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const auto& [door, mode] : kDeepDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
+    for (const Door& door : kReturnDoors)
+        writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     return writer.Write();

@@ -6,11 +6,12 @@
 // pit two tiles deep at columns 25-26 whose bottom tiles mark it; layer 2 is one block with a floor and a
 // ledge. The scene "intro_ambush_0.scn" (the first level a new game starts) lists layer 2 then layer 1,
 // so layer 1 is playfield 1; its rooms are its two halves, door 0 is where the heroine starts, door 1
-// leads to door 2 in the right half and back. Blocks 2 and 3 of layer 1 are rooms 3 and 4, reached
-// through door 3 past the pit: room 3 has a ladder beside a pool deep enough to dive in from its top,
-// and an Up door (door 5) walks her into room 4, one way. Room 4 has a launcher pad (object type 105)
-// that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the playfield in front of layer 1, listed after it):
-// as wide as layer 1, with a floor only under rooms 3 and 4. A new game closes the pad.
+// leads to the arrival marker 2 in the right half, door 7 back. Blocks 2 and 3 of layer 1 are rooms 3
+// and 4, reached through door 3 past the pit (door 9 back): room 3 has a ladder beside a pool deep
+// enough to dive in from its top, and an Up door (door 5) walks her into room 4, one way. Room 4 has a
+// launcher pad (object type 105) that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the playfield in front of
+// layer 1, listed after it): as wide as layer 1, with a floor only under rooms 3 and 4. A new game closes the
+// pad.
 #pragma once
 
 #include <array>
@@ -73,17 +74,26 @@ struct ModeDoor {
     Door door;
     uint16_t mode;
 };
+// Every arrival is a marker beside the doors: one placed inside a door would send her straight back
+// as soon as she stepped or jumped out of it and in again.
 inline constexpr Door kMainDoors[] = {
     {168, 112, 183, 143, kDoorMarker, 0}, // 0: the start, above the floor
     {216, 144, 231, 191, kDoorRoom, 2},   // 1: to the right half
-    {280, 144, 295, 191, kDoorRoom, 1},   // 2: the arrival, and back
+    {280, 144, 295, 191, kDoorMarker, 0}, // 2: the arrival in the right half
 };
 // Doors 3 and up of playfield 1, after kMainDoors.
 inline constexpr ModeDoor kDeepDoors[] = {
     {{464, 144, 479, 191, kDoorRoom, 4}, 0},           // 3: past the pit, to room 3
-    {{528, 144, 543, 191, kDoorRoom, 3}, 0},           // 4: the arrival in room 3, and back
+    {{528, 144, 543, 191, kDoorMarker, 0}, 0},         // 4: the arrival in room 3
     {{744, 144, 759, 191, kDoorRoom, 6}, kDoorModeUp}, // 5: Up walks her into room 4
     {{872, 144, 887, 191, kDoorMarker, 0}, 0},         // 6: the arrival in room 4
+};
+// Doors 7 and up: the ways back, each at its room's left edge, left of the arrival it comes from.
+inline constexpr Door kReturnDoors[] = {
+    {256, 144, 271, 191, kDoorRoom, 8},   // 7: from room 2 back to room 1
+    {192, 144, 207, 191, kDoorMarker, 0}, // 8: the arrival in room 1, left of door 1
+    {512, 144, 527, 191, kDoorRoom, 10},  // 9: from room 3 back to room 2
+    {440, 144, 455, 191, kDoorMarker, 0}, // 10: the arrival in room 2, past the pit, left of door 3
 };
 // A few object records (type, pixel position) of playfield 1.
 struct Object {

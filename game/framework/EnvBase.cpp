@@ -1160,10 +1160,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
             location.playfield = uint8_t(value);
             location.x = location.y = GameData::kUnsetCoordinate;
             if (player) {
-                if (rect) {
-                    const Fixed centre = FixedWrapAdd(rect->left, rect->right) / 2;
-                    player->doorEnteredFromLeft = player->form->position.x < centre ? 1 : 0;
-                }
+                if (rect) NoteDoorSide(*rect);
                 player->BeginRoomTransition();
             }
             fadeState = kFade_LevelExit;
@@ -1182,6 +1179,8 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
     }
     if (player) {
         player->doorReady = 0;
+        // She walks on through the door, not back out of it.
+        NoteDoorSide(*rect);
         player->BeginRoomTransition();
     }
     GameLocation location = data.Location();
@@ -1206,6 +1205,7 @@ void EnvBase::SwitchRoom(uint32_t door, bool white) {
     qzPrintf("Switching to room: %u\n", rect->target);
     if (player) {
         player->doorReady = 0;
+        KeepFacingThroughTransition();
         player->BeginRoomTransition();
     }
     DoorRectPoint(*rect, spawnPoint.x, spawnPoint.y);
@@ -1220,9 +1220,22 @@ void EnvBase::SwitchRoom(uint32_t door, bool white) {
         StartRoomFadeOut();
 }
 
+void EnvBase::NoteDoorSide(const LayerRect& door) {
+    if (!player || !player->form) return;
+    const Fixed centre = FixedWrapAdd(door.left, door.right) / 2;
+    player->doorEnteredFromLeft = player->form->position.x < centre ? 1 : 0;
+}
+
+void EnvBase::KeepFacingThroughTransition() {
+    // The transition walk faces right when the flag is set: a stale one from an earlier door would turn her.
+    if (!player || !player->form) return;
+    player->doorEnteredFromLeft = (player->form->flags & Entity2D::kFlag_FlipX) ? 0 : 1;
+}
+
 void EnvBase::RestartAtCheckpoint() {
     if (player) {
         player->doorReady = 0;
+        KeepFacingThroughTransition();
         player->BeginRoomTransition();
     }
     GameData& data = GameData::Get();

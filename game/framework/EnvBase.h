@@ -249,6 +249,10 @@ private:
     std::vector<RoomRectList> m_doors;
     std::vector<std::unique_ptr<qzResourceHandleSlot>> m_scenes;
     void DoorRectPoint(const LayerRect& rect, Fixed& x, Fixed& y) const;
+    // The side of a door she enters it from, which the transition walk faces away from.
+    void NoteDoorSide(const LayerRect& door);
+    // The transition walk keeps the way she faces (script switches and restarts).
+    void KeepFacingThroughTransition();
     bool PlayerCanEnterUpDoor() const;
     void StartDoorWalkIn(uint32_t door);
     void SyncPlayerInfo();

@@ -19,10 +19,6 @@ struct QuadVertex {
 };
 static_assert(sizeof(QuadVertex) == qzVertexBuffer::kQuadStride);
 
-// The quad is larger than the view; these offsets centre it so that it covers all of it.
-constexpr float kQuadOffsetX = 256.0f;
-constexpr float kQuadOffsetY = 192.0f;
-
 } // namespace
 
 ScreenFade& ScreenFade::Get() {
@@ -133,6 +129,8 @@ bool ScreenFade::CreateQuad() {
         {w, -h, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
     };
     quad = qzVertexBuffer::CreateWithData(qzVertexBuffer::kQuadFormat, 4, vertices);
+    quadWidth = w;
+    quadHeight = h;
     return quad != nullptr;
 }
 
@@ -149,7 +147,10 @@ void ScreenFade::Draw(SpriteBatchRenderer& batch, qzRenderContext& context) {
     qzTransformStack::Push(Vec3{0.0f, 0.0f, 0.0f}, kIdentityQuat, Vec3{1.0f, 1.0f, 1.0f}, 0, 0);
     context.SetVertexBuffer(quad);
     context.SetShaderPair(SpriteBatchRenderer::ShaderPair());
-    batch.RecordConstants(context, kQuadOffsetX, kQuadOffsetY, false, false);
+    // The screen mapping takes (x, y) to (x - offset x, offset y - y): the quad spans x 0..w and
+    // y -h..0, so these offsets put its centre on the view's. Its back-buffer size in screen pixels is
+    // then more than the view shows (192 rows fill the window's height).
+    batch.RecordConstants(context, quadWidth * 0.5f, -quadHeight * 0.5f, false, false);
     context.SetBlendState(SpriteBatchRenderer::BlendBlock());
     context.WriteDraw(static_cast<uint32_t>(sys::gpu::PrimitiveType::kTriangleStrip), 0, 2);
     qzTransformStack::Pop(0);

@@ -54,14 +54,15 @@ public:
     // (truncated, 16 gives 255); 0 for brightness 0 (nothing drawn).
     static uint32_t QuadColor(int32_t brightness);
 
-    // Called by the sprite batch after GUI layer 0: draws screen 0's level as a quad over the whole
-    // view with the batch's shader pair, blend block and current colour (reset to white afterwards).
-    // Screen 1 is never drawn.
+    // Called by the sprite batch after GUI layer 0: draws screen 0's level as a quad centred on and
+    // covering the whole view with the batch's shader pair, blend block and current colour (reset to white
+    // afterwards). Screen 1 is never drawn.
     void Draw(SpriteBatchRenderer& batch, qzRenderContext& context);
 
     int32_t brightness[kScreenCount] = {0, 0};
     int32_t mode[kScreenCount] = {kMode_Idle, kMode_Idle};
-    qzVertexBuffer* quad = nullptr; // created on the first draw
+    qzVertexBuffer* quad = nullptr;            // created on the first draw
+    float quadWidth = 0.0f, quadHeight = 0.0f; // its extent in screen pixels
     uint16_t remaining[kScreenCount] = {0, 0};
     uint16_t total[kScreenCount] = {0, 0};
 

@@ -226,6 +226,8 @@ bool PlayerHumanForm::RunMovementState() {
     case 73:
         break;
     case 79:
+        // She walks on through the room switch's fade in sight: on the floor, not through it.
+        CollideWithTiles();
         velocity.x = SignByFacing(transitionFrom == 3    ? kWalkSpeed
                                   : transitionFrom == 26 ? kCrawlSpeed
                                                          : kRunSpeed);

@@ -9,6 +9,7 @@
 #include "game/framework/GameBits.h"
 #include "game/framework/LayerFile.h"
 #include "game/framework/LevelObjectSpawn.h"
+#include "game/framework/RoomRectList.h"
 #include "game/framework/SceneFile.h"
 #include "game/framework/TileCollision.h"
 #include "game/framework/TileSetFile.h"
@@ -156,6 +157,47 @@ TEST(DemoLevelTest, TheLauncherHasAFloorInFrontOfIt) {
     EXPECT_EQ(Fall(probe, 600, 20).y, floorTop);
     EXPECT_GT(Fall(probe, 100, 20).y, 255);
     EXPECT_GT(Fall(probe, 400, 20).y, 255);
+}
+
+// Where each room door puts her (its arrival's centre and bottom) lies in another room and inside no
+// door: a door that placed her inside one would take her back the moment she stepped or jumped out of
+// it and in again. Doors 1 and 7, 3 and 9 lead both ways between rooms 1 and 2, 2 and 3.
+TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    const std::vector<uint8_t>& main = files["cave_pf_1.lyr"];
+    LayerFile layer;
+    ASSERT_TRUE(layer.Open(main.data(), uint32_t(main.size()), "cave_pf_1.lyr"));
+    RoomRectList rooms, doors;
+    rooms.LoadFrom(layer, false);
+    doors.LoadFrom(layer, true);
+    auto roomAt = [&](Fixed x, Fixed y) {
+        int found = -1;
+        for (uint32_t r = 1; r < rooms.Count(); ++r)
+            if (rooms.Get(r)->Contains(x, y)) found = int(r);
+        return found;
+    };
+    std::map<int, int> links; // door -> the room it leads to
+    for (uint32_t d = 0; d < doors.Count(); ++d) {
+        const LayerRect& door = *doors.Get(d);
+        if (door.kind != demo_level::kDoorRoom) continue;
+        SCOPED_TRACE("door " + std::to_string(d));
+        const LayerRect* arrival = doors.Get(door.target);
+        ASSERT_NE(arrival, nullptr);
+        const Fixed x = (arrival->left + arrival->right) / 2, y = arrival->bottom - kFixedOne;
+        for (uint32_t other = 0; other < doors.Count(); ++other) {
+            const LayerRect& o = *doors.Get(other);
+            EXPECT_FALSE(o.kind != demo_level::kDoorMarker && o.Contains(x, y))
+                << "arrival inside door " << other;
+        }
+        const int from = roomAt((door.left + door.right) / 2, door.bottom - kFixedOne);
+        const int to = roomAt(x, y);
+        EXPECT_NE(to, -1);
+        EXPECT_NE(to, from);
+        links[int(d)] = to;
+    }
+    const std::map<int, int> want = {{1, 2}, {3, 3}, {5, 4}, {7, 1}, {9, 2}};
+    EXPECT_EQ(links, want);
 }
 
 } // namespace

@@ -802,6 +802,24 @@ std::vector<uint8_t> AlphaOf(const std::string& bytes) {
     std::vector<uint8_t> alpha(size_t(w) * h);
     for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(bytes[offset + i * 4 + 3]);
     return alpha;
+// The share of a picture's pixels brighter than a dark grey, and their mean brightness.
+struct Lightness {
+    double brightShare = 0, mean = 0;
+};
+Lightness LightnessOf(const Picture& picture) {
+    Lightness l;
+    const size_t count = picture.rgb.size() / 3;
+    size_t bright = 0;
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &picture.rgb[i * 3];
+        const int most = std::max({p[0], p[1], p[2]});
+        bright += most > 24;
+        sum += most;
+    }
+    l.brightShare = count ? double(bright) / double(count) : 0;
+    l.mean = count ? sum / double(count) : 0;
+    return l;
 }
 
 } // namespace
@@ -887,4 +905,110 @@ TEST(Game, TheIntroNamesTheWindowAndTheLevelsStartLogsEachAchievementAnswerOnce)
         seen.push_back(line);
     }
     EXPECT_FALSE(seen.empty()) << "the level's item bits ask about an achievement";
+// Doors both ways in the real program: right through door 1 the screen really darkens (read back from
+// screenshots) while she walks on through it on the floor; in room 2 a jump where she arrives leaves her
+// there; left through door 7 she walks on left, on the floor, to room 1, where door 1 takes her again.
+TEST(Game, DoorsBothWaysDarkenTheScreenKeepHerOnTheFloorAndAJumpAtTheArrivalStays) {
+    const std::string shots = TempDir("door-shots");
+    constexpr int kJump = 170, kLeft = 230, kRightAgain = 340, kLast = 420;
+    const int shotFrames[] = {70, 100, 104, 108, 112, 116, 120, 160};
+    std::string script = "60 down Right\n100 up Right\n" + std::to_string(kJump) + " down Z\n" +
+                         std::to_string(kJump + 10) + " up Z\n" + std::to_string(kLeft) + " down Left\n" +
+                         std::to_string(kLeft + 20) + " up Left\n" + std::to_string(kRightAgain) +
+                         " down Right\n";
+    for (int frame = 60; frame <= kLast; ++frame) script += std::to_string(frame) + " probe\n";
+    for (int frame : shotFrames)
+        script += std::to_string(frame) + " shot " + shots + "/" + std::to_string(frame) + ".bmp\n";
+    const std::string log = RunScript("doors-both-ways", script, kLast);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+
+    // Each door's fade to black: the probes from its first fade-2 frame on while the fade lasts.
+    auto fadeFrom = [&](int from) {
+        std::vector<Probe> out;
+        for (const Probe& p : probes) {
+            if (p.frame < from) continue;
+            if (p.fade == 2)
+                out.push_back(p);
+            else if (!out.empty())
+                break;
+        }
+        return out;
+    };
+    struct Door {
+        const char* what;
+        int from, room, toRoom, arrivalX, step; // step: her x per frame's sign
+    } doors[] = {{"door 1, from its left", 60, 1, 2, 288, 1},
+                 {"door 7, from its right", kLeft, 2, 1, 200, -1},
+                 {"door 1 again", kRightAgain, 1, 2, 288, 1}};
+    for (const Door& d : doors) {
+        SCOPED_TRACE(d.what);
+        const std::vector<Probe> fade = fadeFrom(d.from);
+        ASSERT_GE(fade.size(), 20u) << log;
+        EXPECT_EQ(fade.front().room, d.room);
+        for (size_t i = 0; i < fade.size(); ++i) {
+            EXPECT_EQ(fade[i].y, 191) << "on the floor at frame " << fade[i].frame;
+            EXPECT_EQ(fade[i].state, 79) << fade[i].frame;
+            if (i > 0) {
+                EXPECT_EQ((fade[i].x - fade[i - 1].x) * d.step, 2) << "walks on at frame " << fade[i].frame;
+            }
+        }
+        const Probe* placed = ProbeAt(probes, fade.back().frame + 1);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(placed->fade, 1);
+        EXPECT_EQ(placed->room, d.toRoom);
+        EXPECT_EQ(placed->x, d.arrivalX);
+        EXPECT_EQ(placed->y, 191);
+    }
+
+    // The jump at the arrival in room 2 rises well clear of the floor and comes down there, no door taken.
+    int highest = 191;
+    for (const Probe& p : probes) {
+        if (p.frame < kJump || p.frame >= kLeft) continue;
+        highest = std::min(highest, p.y);
+        EXPECT_EQ(p.fade, 0) << p.frame;
+        EXPECT_EQ(p.room, 2) << p.frame;
+        EXPECT_EQ(p.x, 288) << p.frame;
+    }
+    EXPECT_LT(highest, 191 - 40);
+    const Probe* last = ProbeAt(probes, kLast);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->room, 2);
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Switching to room: 2\n"), 2) << log;
+    EXPECT_EQ(count("Switching to room: 8\n"), 1) << log;
+    EXPECT_EQ(count("Switching to room: 1\n"), 0) << log;
+
+    // The pictures: lit before the door, darker and darker through the fade out to black, lit again in
+    // room 2.
+    std::vector<std::pair<int, Lightness>> seen;
+    for (int frame : shotFrames) {
+        const std::string path = shots + "/" + std::to_string(frame) + ".bmp";
+        ASSERT_NE(log.find("qzScriptedInput: screenshot written to " + path), std::string::npos) << log;
+        Picture picture;
+        ASSERT_TRUE(picture.Read(ReadFile(path))) << path;
+        seen.emplace_back(frame, LightnessOf(picture));
+    }
+    const std::vector<Probe> firstFade = fadeFrom(60);
+    ASSERT_FALSE(firstFade.empty());
+    const int fadeStart = firstFade.front().frame, fadeEnd = fadeStart + 2 * int(firstFade.size());
+    double lastMean = 256;
+    bool black = false;
+    for (const auto& [frame, light] : seen) {
+        SCOPED_TRACE("shot at frame " + std::to_string(frame));
+        if (frame < fadeStart || frame > fadeEnd) {
+            EXPECT_GT(light.brightShare, 0.1) << "a lit picture";
+            continue;
+        }
+        if (frame <= firstFade.back().frame) {
+            EXPECT_LE(light.mean, lastMean) << "darker as the fade goes on";
+            lastMean = light.mean;
+        }
+        black = black || light.brightShare == 0;
+    }
+    EXPECT_TRUE(black) << "some picture of the fade is black";
 }

@@ -414,6 +414,45 @@ TEST_F(EnvBaseTest, RoomDoorSwitchesThroughTheFadeAndDoorsWaitUntilLeft) {
     EXPECT_EQ(GameData::Get().Location().room, 1);
 }
 
+// A room door notes the side she enters it from, whatever an earlier door left, so that her transition
+// walk carries her on through it; a script's room switch and a restart keep the way she faces.
+TEST_F(EnvBaseTest, ARoomDoorNotesTheSideSheEntersFromAndSwitchesKeepHerFacing) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    const struct {
+        const char* what;
+        int32_t dx; // from door 1's centre
+        uint8_t fromLeft;
+    } entries[] = {{"from the left", -7, 1}, {"from the right", 6, 0}, {"just left of the centre", -1, 1}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.what);
+        MovePlayer(0, 0);
+        env->CheckDoors(); // outside every door: armed
+        ASSERT_TRUE(env->player->doorReady);
+        env->player->doorEnteredFromLeft = e.fromLeft ? 0 : 1; // what an earlier door left
+        MovePlayer(DoorX(1) + e.dx * kPx, DoorY(1));
+        env->CheckDoors();
+        EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack);
+        EXPECT_EQ(env->player->form->state, PlayerFormManager::kStateRoomTransition);
+        EXPECT_EQ(env->player->doorEnteredFromLeft, e.fromLeft);
+        RunFades();
+    }
+    for (bool facingLeft : {true, false}) {
+        SCOPED_TRACE(facingLeft ? "facing left" : "facing right");
+        for (int restart = 0; restart < 2; ++restart) {
+            env->player->form->SetFlipX(facingLeft);
+            env->player->doorEnteredFromLeft = facingLeft ? 1 : 0;
+            if (restart)
+                env->RestartAtCheckpoint();
+            else
+                env->SwitchRoom(2, false);
+            EXPECT_EQ(env->player->doorEnteredFromLeft, facingLeft ? 0 : 1)
+                << (restart ? "restart" : "switch");
+            RunFades();
+        }
+    }
+}
+
 TEST_F(EnvBaseTest, MarkersAreNeverUsedAndUpDoorsNeedUpUntilTheLatch) {
     ASSERT_TRUE(Build());
     RunFades();

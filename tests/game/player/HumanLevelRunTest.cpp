@@ -269,4 +269,66 @@ TEST_F(HumanLevelRunTest, TheScriptedRouteClimbsSwimsAndTakesTheDoorIntoRoomFour
     EXPECT_EQ(Heroine()->position.y, kFloorFeet);
 }
 
+// Through a room door either way she walks on through it, on the floor, while the screen fades: door 1
+// entered from its left carries her right into room 2, door 7 from its right carries her left back
+// into room 1. Each arrival lies outside every door: a jump where she arrives leaves her in the room,
+// and back in room 1 door 1 takes her again.
+TEST_F(HumanLevelRunTest, ThroughARoomDoorEitherWaySheWalksOnOnTheFloorAndAJumpAtTheArrivalStays) {
+    LogCapture log;
+    StartLevel();
+    EnvBase* env = Level();
+    ASSERT_NE(env, nullptr);
+    // Holds the direction into the door and through its fade; the walk must go on that way.
+    auto throughDoor = [&](uint16_t direction, int wantRoom, int wantX) {
+        ASSERT_LT(TickUntil(direction, 300, [&] { return env->fadeState == EnvBase::kFade_RoomToBlack; }),
+                  300);
+        PlayerHumanForm* her = Heroine();
+        ASSERT_NE(her, nullptr);
+        EXPECT_EQ(her->state, PlayerFormManager::kStateRoomTransition);
+        const bool left = direction == kButton_Left;
+        Fixed last = her->position.x;
+        int frames = 0;
+        while (env->fadeState == EnvBase::kFade_RoomToBlack && frames < 100) {
+            EXPECT_EQ((her->flags & Entity2D::kFlag_FlipX) != 0, left) << frames;
+            Tick(direction);
+            if (env->fadeState != EnvBase::kFade_RoomToBlack) break;
+            EXPECT_EQ(her->position.y / kPx, demo_level::kFloorRow * 16 - 1)
+                << "on the floor, frame " << frames;
+            EXPECT_TRUE(left ? her->position.x < last : her->position.x > last)
+                << "walks on, frame " << frames;
+            last = her->position.x;
+            ++frames;
+        }
+        EXPECT_EQ(frames, int(ScreenFade::kStandardFrames));
+        EXPECT_EQ(env->currentRoom, wantRoom);
+        EXPECT_EQ(Heroine()->position.x / kPx, wantX);
+        ASSERT_LT(
+            TickUntil(0, 200, [&] { return env->fadeState == EnvBase::kFade_Idle && Heroine()->state == 2; }),
+            200);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(throughDoor(kButton_Right, 2, 288));
+    // A jump in place at the arrival: up and down again, still in room 2.
+    PlayerHumanForm* her = Heroine();
+    Tick(kButton_Jump);
+    ASSERT_EQ(her->state, 5);
+    ASSERT_LT(TickUntil(kButton_Jump, 30, [&] { return her->velocity.y >= 0; }), 30);
+    ASSERT_LT(TickUntil(0, 100, [&] { return her->state == 2 || her->state == 25; }), 100);
+    for (int t = 0; t < 40; ++t) Tick();
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    EXPECT_EQ(env->currentRoom, 2);
+    EXPECT_EQ(her->position.x / kPx, 288);
+    EXPECT_EQ(her->position.y, kFloorFeet);
+
+    ASSERT_NO_FATAL_FAILURE(throughDoor(kButton_Left, 1, 200));
+    ASSERT_NO_FATAL_FAILURE(throughDoor(kButton_Right, 2, 288));
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (const std::string& line : log.Lines()) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count("Switching to room: 2"), 2);
+    EXPECT_EQ(count("Switching to room: 8"), 1);
+}
+
 } // namespace
