@@ -28,7 +28,6 @@ std::vector<uint8_t> TileSet() {
     const uint32_t blank = tile([](uint32_t, uint32_t) { return 0; });
     const uint32_t ground = tile([](uint32_t x, uint32_t y) { return (x + y) % 5 ? 2 : 3; });
     const uint32_t brick = tile([](uint32_t x, uint32_t y) { return y == 7 || x == 0 ? 5 : 4; });
-    const uint32_t diagonal = tile([](uint32_t x, uint32_t y) { return x + y >= 7 ? 2 : 0; });
     const uint32_t plank = tile([](uint32_t, uint32_t y) { return y < 3 ? 6 : 0; });
     const uint32_t water = tile([](uint32_t x, uint32_t y) { return (x + 2 * y) % 6 ? 7 : 8; });
     const uint32_t rung = tile([](uint32_t x, uint32_t y) { return x == 1 || x == 6 || y == 3 ? 6 : 0; });
@@ -37,26 +36,49 @@ std::vector<uint8_t> TileSet() {
     writer.AddMetatile(blank, blank, blank, blank);
     writer.AddMetatile(ground, ground, ground, ground);
     writer.AddMetatile(brick, brick, brick, brick);
-    writer.AddMetatile(blank, diagonal, diagonal, ground); // the slope rises to the right
+    // Each hill tile drawn from the surface its type gives, ground below the line and open above.
+    auto hillTile = [&](int piece) {
+        uint32_t quarter[4];
+        for (uint32_t q = 0; q < 4; ++q) {
+            const uint32_t left = (q & 1) * 8, top = (q >> 1) * 8;
+            quarter[q] = tile([&](uint32_t x, uint32_t y) {
+                if (top + y < HillSurface(piece, int(left + x))) return 0;
+                return (x + y) % 5 ? 2 : 3;
+            });
+        }
+        writer.AddMetatile(quarter[0], quarter[1], quarter[2], quarter[3]);
+    };
+    hillTile(0);
     writer.AddMetatile(plank, plank, blank, blank);
     writer.AddMetatile(water, water, water, water);
     writer.AddMetatile(blank, blank, spike, spike);
     writer.AddMetatile(rung, rung, rung, rung);
+    for (int piece = 1; piece < 4; ++piece) hillTile(piece);
     return writer.Write();
 }
 
 std::vector<uint8_t> Types() {
     qzTypesetWriter writer;
     writer.Add(qzTypesetWriter::Solid(7, 7));
-    writer.Add(qzTypesetWriter::SlopeUpRight(8, 7));
-    writer.Add(
-        {23, 7 | qzTypesetWriter::kFullTile | qzTypesetWriter::Face(2) | qzTypesetWriter::Category(2), {}});
+    // The hill's slopes: ids 42-45, which the heroine's gravity treats as slopes.
+    auto hill = [](int piece) {
+        std::array<uint8_t, 16> surface{};
+        for (int c = 0; c < 16; ++c) surface[size_t(c)] = HillSurface(piece, c);
+        return qzTypesetWriter::Slope(uint32_t(42 + piece), kTileClass_Solid, surface);
+    };
+    writer.Add(hill(0));
+    // A thin floor: landed on from above only, and down and jump drop through it.
+    writer.Add({23,
+                kTileClass_OneWay | qzTypesetWriter::kFullTile | qzTypesetWriter::Face(2) |
+                    qzTypesetWriter::Category(2),
+                {}});
     writer.Add({30, 8 | qzTypesetWriter::kFullTile, {}});
     // The hazards: open tiles whose flags the heroine's pit and spike checks read.
     writer.Add({40, kGroundTile_Pit, {}});
     writer.Add({41, kGroundTile_Spikes, {}});
     // Class 3: climbable, open to the body.
     writer.Add({50, 3, {}});
+    for (int piece = 1; piece < 4; ++piece) writer.Add(hill(piece));
     return writer.Write();
 }
 
@@ -111,7 +133,8 @@ std::vector<uint8_t> MainLayer() {
             paintL(c, row, kGround, kSolid);
             paintR(c, row, kGround, kSolid);
         }
-    for (int c = 6; c < 10; ++c) paintL(c, kFloorRow - 1, kSlopeTile, kSlope);
+    for (int piece = 0; piece < 4; ++piece)
+        paintL(kHillColumn + piece, kFloorRow - 1, kHillTiles[piece], kHillTypes[piece]);
     for (int c = 12; c < 16; ++c) paintL(c, kLedgeRow, kLedge, kOneWay);
     for (int row = 0; row < kFloorRow; ++row) paintR(kWallColumn - 16, row, kWall, kSolid);
     paintR(4, kFloorRow - 1, kWaterTile, kWater);

@@ -1,8 +1,9 @@
 // The demo data's test level, named as the asset-name table names its files: two playfield layers
 // ("cave_pf_1.lyr", "cave_pf_1_s1.lyr") over a 4-bit tile set ("cave_pf.ts4") with its palettes
 // ("cave_pf_pal.scn"), and the tile types ("types.typ"). Layer 1 is two blocks wide: a floor on tile
-// rows 12-15 (attributes in the top five bits of each tile word), a wall on column 31, a slope rising to the
-// right at columns 6-9 and a one-way ledge on row 8 at columns 12-15, spikes on the floor at column 22 and a
+// rows 12-15 (attributes in the top five bits of each tile word), a wall on column 31, a hill of slope tiles
+// on the floor at columns 6-9 (up 16 px over two tiles, down over the next two) and a one-way ledge (a thin
+// floor: down and jump drop through it) on row 8 at columns 12-15, spikes on the floor at column 22 and a
 // pit two tiles deep at columns 25-26 whose bottom tiles mark it; layer 2 is one block with a floor and a
 // ledge. The scene "intro_ambush_0.scn" (the first level a new game starts) lists layer 2 then layer 1,
 // so layer 1 is playfield 1; its rooms are its two halves, door 0 is where the heroine starts, door 1
@@ -26,26 +27,48 @@ namespace demo_level {
 enum Type : uint8_t {
     kOpen = 0,
     kSolid = 1,
-    kSlope = 2,
+    kSlopeUpLow = 2,
     kOneWay = 3,
     kWater = 4,
     kPit = 5,
     kSpikes = 6,
     kLadder = 7,
+    kSlopeUpHigh = 8,
+    kSlopeDownHigh = 9,
+    kSlopeDownLow = 10,
 };
 // Metatiles of the tile set.
 enum Metatile : uint16_t {
     kEmpty = 0,
     kGround = 1,
     kWall = 2,
-    kSlopeTile = 3,
+    kSlopeUpLowTile = 3,
     kLedge = 4,
     kWaterTile = 5,
     kSpikeTile = 6,
     kLadderTile = 7,
+    kSlopeUpHighTile = 8,
+    kSlopeDownHighTile = 9,
+    kSlopeDownLowTile = 10,
 };
 
+// The hill's four tiles on the row above the floor, from its left foot: their types and metatiles.
+constexpr int kHillColumn = 6;
+inline constexpr Type kHillTypes[4] = {kSlopeUpLow, kSlopeUpHigh, kSlopeDownHigh, kSlopeDownLow};
+inline constexpr Metatile kHillTiles[4] = {kSlopeUpLowTile, kSlopeUpHighTile, kSlopeDownHighTile,
+                                           kSlopeDownLowTile};
+// The hill's surface in hill tile piece (0-3) at column c (0-15) of the tile: how far below the tile's
+// top its first solid pixel lies. One pixel up or down every two.
+constexpr uint8_t HillSurface(int piece, int c) {
+    return uint8_t(piece == 0 ? 15 - c / 2 : piece == 1 ? 7 - c / 2 : piece == 2 ? c / 2 : 8 + c / 2);
+}
+
 constexpr int kFloorRow = 12;
+// The level y of the hill's first solid pixel at level x, the floor's top beside it.
+constexpr int GroundTopNearHill(int x) {
+    const int piece = x / 16 - kHillColumn;
+    return piece < 0 || piece > 3 ? kFloorRow * 16 : (kFloorRow - 1) * 16 + HillSurface(piece, x % 16);
+}
 constexpr int kWallColumn = 31;
 constexpr int kLedgeRow = 8;
 constexpr int kSpikeColumn = 22;

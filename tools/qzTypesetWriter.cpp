@@ -11,6 +11,25 @@ qzTypesetWriter::Type qzTypesetWriter::SlopeUpRight(uint32_t id, uint32_t cls) {
     return type;
 }
 
+qzTypesetWriter::Type qzTypesetWriter::Slope(uint32_t id, uint32_t cls,
+                                             const std::array<uint8_t, 16>& surface) {
+    Type type{id, cls | kAllFaces | Category(1), {}};
+    for (uint32_t i = 0; i < 16; ++i) {
+        // Seen from the left or right, row i starts at its first solid column from that side (16: none).
+        uint8_t fromLeft = 16, fromRight = 16;
+        for (uint32_t c = 0; c < 16; ++c)
+            if (surface[c] <= i) {
+                if (fromLeft == 16) fromLeft = uint8_t(c);
+                fromRight = uint8_t(15 - c);
+            }
+        type.profiles[0][i] = fromLeft;
+        type.profiles[1][i] = fromRight;
+        type.profiles[2][i] = surface[i];
+        type.profiles[3][i] = 0; // solid down to the tile's bottom
+    }
+    return type;
+}
+
 std::vector<uint8_t> qzTypesetWriter::Write() const {
     std::vector<uint8_t> out;
     auto put32 = [&out](uint32_t v) {

@@ -31,6 +31,10 @@ public:
     static Type Solid(uint32_t id, uint32_t cls) { return Type{id, cls | kFullTile | kAllFaces, {}}; }
     // A slope rising to the right: the floor at column c is 15 - c pixels down from the tile's top.
     static Type SlopeUpRight(uint32_t id, uint32_t cls);
+    // A slope of class cls under a surface line: column c is solid from surface[c] px below the tile's
+    // top down to its bottom. Category 1, so a body meets it at its centre from above or below only and
+    // walks up and down it instead of stopping at its side.
+    static Type Slope(uint32_t id, uint32_t cls, const std::array<uint8_t, 16>& surface);
 
     std::vector<uint8_t> Write() const;
 

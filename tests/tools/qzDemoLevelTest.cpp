@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "game/framework/AssetNameTable.h"
@@ -51,7 +53,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 8u);
+    EXPECT_EQ(tiles.MetatileCount(), 11u);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -122,6 +124,143 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
         ASSERT_NE(type, nullptr) << h.x;
         EXPECT_EQ(type->flags, h.flags) << h.x;
     }
+}
+
+// Layer 1's collision as the heroine meets it: classes 6 and 7.
+struct MainCollision {
+    MainCollision() {
+        for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+        const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
+        const std::vector<uint8_t>& typ = files["types.typ"];
+        bound =
+            layer.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr");
+        probe.layer = &layer;
+        probe.filter.mode = TileFilter::kClassMask;
+        probe.filter.value = 0xC0;
+    }
+    std::map<std::string, std::vector<uint8_t>> files;
+    Zd::CollisionLayer layer;
+    TileProbe probe;
+    bool bound = false;
+};
+
+// The heroine's body box: 7 px left of her x, 6 px right.
+TileBody HeroineBody(int16_t x, int16_t y, int16_t prevX, int16_t prevY) {
+    TileBody body;
+    body.x = x, body.y = y, body.prevX = prevX, body.prevY = prevY;
+    body.left = -7, body.right = 6, body.top = -30, body.bottom = 0;
+    return body;
+}
+
+// One step as the entities take it: the floor snap, then the directional resolver.
+uint32_t Resolve(TileBody& body, const TileProbe& probe) {
+    uint32_t r = SnapTileBodyToFloor(body, probe, 3);
+    r |= ResolveTileCollision(body, probe, true);
+    return r;
+}
+
+// The hill is a slope, not a block: a body that moves onto it, along it or lands on it stays where it
+// moved across and stands on the surface at its centre.
+TEST(DemoLevelTest, TheHillsSlopesLiftTheBodyToTheirSurfaceAndNeverPushItSideways) {
+    MainCollision level;
+    ASSERT_TRUE(level.bound);
+    const int16_t floorTop = demo_level::kFloorRow * 16 - 1;
+    struct Case {
+        const char* name;
+        int16_t prevX, prevY, x, y;
+        int16_t restY;
+    };
+    const Case cases[] = {
+        {"walking right into the left foot", 89, floorTop, 90, floorTop + 1, floorTop},
+        {"walking right onto the first pixel", 95, floorTop, 96, floorTop + 1, floorTop - 1},
+        {"walking right up the rise", 110, 183, 111, 187, 183},
+        {"walking right over the crest", 127, 175, 128, 179, 175},
+        {"walking right down the fall", 140, 181, 141, 185, 181},
+        {"walking left into the right foot", 167, floorTop, 166, floorTop + 1, floorTop},
+        {"walking left onto the right foot", 160, floorTop, 159, floorTop + 1, floorTop - 1},
+        {"walking left up the fall", 150, 186, 149, 190, 185},
+        {"landing on the crest", 128, 150, 128, 179, 175},
+        {"landing on the rise moving right", 98, 170, 100, 190, 188},
+        {"landing on the fall moving left", 158, 170, 156, 190, 189},
+    };
+    for (const Case& c : cases) {
+        TileBody body = HeroineBody(c.x, c.y, c.prevX, c.prevY);
+        const uint32_t r = Resolve(body, level.probe);
+        EXPECT_EQ(body.x, c.x) << c.name;
+        EXPECT_EQ(body.y, c.restY) << c.name;
+        EXPECT_EQ(body.y, demo_level::GroundTopNearHill(c.x) - 1) << c.name;
+        EXPECT_EQ(r & 3u, 0u) << c.name << ": no side contact";
+        EXPECT_EQ(r & 8u, 8u) << c.name << ": standing";
+    }
+    // Walked across both ways a pixel a frame, sinking 4 px a frame as the heroine does on slopes, the
+    // body follows the hill's profile at every step.
+    for (const int dir : {1, -1}) {
+        int16_t x = dir > 0 ? 70 : 190;
+        int16_t y = floorTop;
+        int top = floorTop;
+        for (int step = 0; step < 120; ++step) {
+            TileBody body = HeroineBody(int16_t(x + dir), int16_t(y + 4), x, y);
+            Resolve(body, level.probe);
+            ASSERT_EQ(body.x, x + dir) << "dir " << dir << " step " << step;
+            ASSERT_EQ(body.y, demo_level::GroundTopNearHill(body.x) - 1)
+                << "dir " << dir << " at x " << body.x;
+            x = body.x, y = body.y;
+            top = std::min<int>(top, y);
+        }
+        EXPECT_EQ(top, (demo_level::kFloorRow - 1) * 16 - 1) << "over the crest";
+    }
+}
+
+// Each hill tile is drawn as the slope its type is: in every column the first drawn pixel from the top
+// is the surface the collision profile gives, and the pieces join into one rise and one fall.
+TEST(DemoLevelTest, TheHillIsDrawnAlongItsCollisionSurface) {
+    MainCollision level;
+    ASSERT_TRUE(level.bound);
+    const std::vector<uint8_t>& ts = level.files["cave_pf.ts4"];
+    TileSetFile tiles;
+    ASSERT_TRUE(tiles.Open(ts.data(), uint32_t(ts.size()), "cave_pf.ts4"));
+    uint16_t indexOf[256];
+    for (uint32_t i = 0; i < 256; ++i) indexOf[i] = uint16_t(i);
+    std::vector<int> drawn, solid; // per level column over the hill
+    for (int piece = 0; piece < 4; ++piece) {
+        const int x0 = (demo_level::kHillColumn + piece) * 16;
+        const TileType* type = level.layer.GetTileTypeInfoAt(x0, (demo_level::kFloorRow - 1) * 16);
+        ASSERT_NE(type, nullptr) << piece;
+        EXPECT_EQ(type->Categories(), 1u) << piece << ": met at the centre, never from the side";
+        uint16_t cell[16 * 16] = {};
+        tiles.DecodeMetatile(demo_level::kHillTiles[piece], indexOf, cell, 16);
+        for (int c = 0; c < 16; ++c) {
+            int top = 16;
+            for (int row = 15; row >= 0; --row)
+                if (cell[row * 16 + c] != 0) top = row;
+            drawn.push_back(top);
+            solid.push_back(type->profiles[2][c]);
+            EXPECT_EQ((demo_level::kFloorRow - 1) * 16 + top, demo_level::GroundTopNearHill(x0 + c));
+        }
+    }
+    EXPECT_EQ(drawn, solid);
+    // One rise of 16 px, one fall, a pixel at most between neighbouring columns.
+    for (size_t i = 1; i < drawn.size(); ++i) EXPECT_LE(std::abs(drawn[i] - drawn[i - 1]), 1) << i;
+    EXPECT_EQ(*std::min_element(drawn.begin(), drawn.end()), 0);
+}
+
+// The one-way ledge is a thin floor (class 6), landed on from above: the heroine's probe without thin
+// floors lets a body through it.
+TEST(DemoLevelTest, TheLedgeIsAThinFloorThatABodyCanDropThrough) {
+    MainCollision level;
+    ASSERT_TRUE(level.bound);
+    const TileType* ledge = level.layer.GetTileTypeInfoAt(200, demo_level::kLedgeRow * 16);
+    ASSERT_NE(ledge, nullptr);
+    EXPECT_EQ(ledge->Class(), uint32_t(kTileClass_OneWay));
+    TileProbe solidOnly = level.probe;
+    solidOnly.filter.value = 1u << kTileClass_Solid;
+    const int16_t ledgeTop = demo_level::kLedgeRow * 16 - 1;
+    TileBody landed = HeroineBody(200, ledgeTop + 2, 200, ledgeTop - 1);
+    EXPECT_EQ(Resolve(landed, level.probe) & 8u, 8u);
+    EXPECT_EQ(landed.y, ledgeTop);
+    TileBody dropping = HeroineBody(200, ledgeTop + 2, 200, ledgeTop - 1);
+    EXPECT_EQ(Resolve(dropping, solidOnly), 0u);
+    EXPECT_EQ(dropping.y, ledgeTop + 2);
 }
 
 // The launcher pad stands on room 4's floor, and the playfield in front has a floor to land on there

@@ -1011,4 +1011,73 @@ TEST(Game, DoorsBothWaysDarkenTheScreenKeepHerOnTheFloorAndAJumpAtTheArrivalStay
         black = black || light.brightShare == 0;
     }
     EXPECT_TRUE(black) << "some picture of the fade is black";
+// The hill left of the start, in the real program: she runs left over it to the floor beyond, then
+// right back over it, her feet on its surface at every probe while on it, over its crest both ways,
+// never stopped at its foot.
+TEST(Game, ScriptedKeysRunOverTheHillBothWaysAlongItsSlopes) {
+    // At a run, 2 px a frame, from her start at x 176: to x 78 and back short of door 1.
+    constexpr int kLeft = 60, kTurn = 110, kBack = 120, kEnd = 172;
+    std::string script = std::to_string(kLeft) + " down Left\n" + std::to_string(kTurn) + " up Left\n" +
+                         std::to_string(kBack) + " down Right\n" + std::to_string(kEnd) + " up Right\n";
+    for (int frame = kLeft; frame <= kEnd; ++frame) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("hill", script, kEnd);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_EQ(probes.size(), size_t(kEnd - kLeft + 1)) << log;
+    const int hillLeft = demo_level::kHillColumn * 16, hillRight = hillLeft + 64;
+    const int crest = (demo_level::kFloorRow - 1) * 16 - 1;
+    // Each way: where she got to, how high she went, and how many probes had her on the hill.
+    struct Way {
+        int farthest, highest, onHill;
+    };
+    Way left{probes.front().x, 191, 0}, right{0, 191, 0};
+    for (const Probe& p : probes) {
+        Way& way = p.frame < kBack ? left : right;
+        way.farthest = p.frame < kBack ? std::min(way.farthest, p.x) : std::max(way.farthest, p.x);
+        way.highest = std::min(way.highest, p.y);
+        EXPECT_EQ(p.room, 1) << p.frame;
+        if (p.x < hillLeft || p.x >= hillRight) continue;
+        ++way.onHill;
+        EXPECT_EQ(p.y, demo_level::GroundTopNearHill(p.x) - 1) << "frame " << p.frame << " x " << p.x;
+    }
+    EXPECT_LT(left.farthest, hillLeft - 7) << "past its left foot";
+    EXPECT_GT(right.farthest, hillRight + 6) << "back past its right foot";
+    EXPECT_EQ(left.highest, crest);
+    EXPECT_EQ(right.highest, crest);
+    EXPECT_GT(left.onHill, 16);
+    EXPECT_GT(right.onHill, 16);
+}
+
+// The one-way ledge in the real program: she jumps up onto it, holds Down to crouch there, and Z then
+// drops her through it to the floor below instead of jumping.
+TEST(Game, ScriptedKeysDropThroughTheLedgeWithDownAndJump) {
+    constexpr int kJump = 60, kStop = 78, kCrouch = 110, kDrop = 125, kFloor = 180;
+    std::string script = std::to_string(kJump) + " down Right\n" + std::to_string(kJump) + " down Z\n" +
+                         std::to_string(kJump + 25) + " up Z\n" + std::to_string(kStop) + " up Right\n" +
+                         std::to_string(kCrouch) + " down Down\n" + std::to_string(kDrop) + " down Z\n" +
+                         std::to_string(kDrop + 6) + " up Z\n" + std::to_string(kDrop + 30) + " up Down\n";
+    for (int frame = kCrouch - 1; frame <= kFloor; ++frame) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("ledge", script, kFloor);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const int ledgeTop = demo_level::kLedgeRow * 16 - 1;
+    const Probe* onLedge = ProbeAt(probes, kCrouch - 1);
+    ASSERT_NE(onLedge, nullptr) << log;
+    EXPECT_EQ(onLedge->y, ledgeTop) << "standing on the ledge";
+    const Probe* crouched = ProbeAt(probes, kDrop - 1);
+    ASSERT_NE(crouched, nullptr) << log;
+    EXPECT_EQ(crouched->y, ledgeTop);
+    EXPECT_EQ(crouched->state, 22);
+    // The press drops her: never above the ledge again, and on the floor below it.
+    const Probe* dropped = ProbeAt(probes, kDrop + 1);
+    ASSERT_NE(dropped, nullptr) << log;
+    EXPECT_EQ(dropped->state, 24);
+    for (const Probe& p : probes) {
+        if (p.frame >= kDrop) {
+            EXPECT_GE(p.y, ledgeTop) << p.frame;
+        }
+    }
+    const Probe* floor = ProbeAt(probes, kFloor);
+    ASSERT_NE(floor, nullptr) << log;
+    EXPECT_EQ(floor->y, demo_level::kFloorRow * 16 - 1);
+    EXPECT_GE(floor->x, 192) << "under the ledge";
+    EXPECT_LT(floor->x, 256);
 }
