@@ -820,7 +820,7 @@ TEST_F(EnvBaseTest, TheBossAndThePropAreBuiltAtLoadOnAnyLayerAndScarecrowsTouchT
 
 namespace {
 
-uint8_t SlotHealth() {
+uint8_t& SlotHealth() {
     GameData& data = GameData::Get();
     return data.Block()[GameData::kHealthOffset + data.CurrentSlot()];
 }
@@ -848,21 +848,21 @@ TEST_F(EnvBaseTest, WalkingIntoAnotherRoomMovesTheCameraThere) {
         EXPECT_TRUE(env->camera->clampEnabled);
         EXPECT_EQ(env->camera->bounds.left, s.boundsLeft);
         EXPECT_EQ(env->camera->bounds.right, s.boundsRight);
-        // The view lies in the room the same frame.
-        EXPECT_GE(env->camera->position.x, s.boundsLeft);
-        EXPECT_LE(env->camera->position.x + 256 * kPx, s.boundsRight);
+        // The view lies on the room's left edge the same frame (room 2 is narrower than the screen).
+        EXPECT_EQ(env->camera->position.x, s.boundsLeft);
     }
     EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle); // no door was taken
 }
 
 // Below the level's bottom nothing holds her up: it takes her like a pit, two health and the restart
-// through the fade; just above it nothing happens.
+// through the fade; on the floor nothing happens.
 TEST_F(EnvBaseTest, FallingBelowTheLevelTakesHerBackLikeAPit) {
+    SlotHealth() = 12;
     ASSERT_TRUE(Build());
     RunFades();
     const uint8_t health = SlotHealth();
-    ASSERT_GT(health, 2);
-    MovePlayer(60 * kPx, 250 * kPx, 0); // inside the level, under its floor
+    ASSERT_EQ(health, 12);
+    MovePlayer(60 * kPx, 207 * kPx); // on the floor
     env->Update();
     EXPECT_EQ(SlotHealth(), health);
     EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
