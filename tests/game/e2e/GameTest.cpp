@@ -816,35 +816,44 @@ TEST(Game, InARoomOneScreenHighTheCameraHoldsStillWhileSheJumps) {
     EXPECT_LT(highest, probes.front().y - 40) << "she jumped";
 }
 
-// On the playfield in front, right is closed by a wall where the layer ends; left, past room 3's floor,
-// she drops below the level, which takes her back like a pit: two health, the fade, and her place at
-// the checkpoint. On the way the camera moves into each room she enters.
-TEST(Game, OnThePlayfieldInFrontTheWallHoldsHerAndTheDropTakesHerBackLikeAPit) {
-    constexpr int kRightEnd = kInFrontLanded + 60, kLeft = kRightEnd + 1, kEnd = kLeft + 330;
-    std::string script = LauncherRoute();
-    script += std::to_string(kInFrontLanded) + " down Right\n" + std::to_string(kRightEnd) + " up Right\n";
-    script += std::to_string(kLeft) + " down Left\n" + std::to_string(kEnd) + " up Left\n";
+// On the playfield in front, right is closed by a wall where the layer ends: she stops there, on the
+// floor, in room 4 and on the screen.
+TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
+    constexpr int kEnd = kInFrontLanded + 50;
+    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Right\n";
+    for (int frame = kInFrontLanded; frame <= kEnd; frame += 10) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("front-right", script, kEnd, WriteLauncherSave);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* landed = ProbeAt(probes, kInFrontLanded);
+    ASSERT_NE(landed, nullptr) << log;
+    ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
+    const Probe* right = ProbeAt(probes, kEnd);
+    ASSERT_NE(right, nullptr) << log;
+    EXPECT_EQ(right->y, 191);
+    EXPECT_EQ(right->room, 4);
+    EXPECT_EQ(right->playfield, 2);
+    EXPECT_LT(right->x, demo_level::kFrontEndWallColumn * 16);
+    EXPECT_GT(right->x, demo_level::kFrontEndWallColumn * 16 - 16);
+    EXPECT_TRUE(OnScreen(*right)) << right->x << " camera " << right->cameraX;
+}
+
+// Left on the playfield in front, past room 3's floor, she drops below the level, which takes her back
+// like a pit: two health, the fade, and her place at the checkpoint in room 4. On the way the camera
+// moves into room 3 as she enters it.
+TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
+    constexpr int kEnd = kInFrontLanded + 290;
+    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Left\n";
     for (int frame = kInFrontLanded; frame <= kEnd; frame += 6) script += std::to_string(frame) + " probe\n";
-    const std::string log = RunScript("front", script, kEnd, WriteLauncherSave);
+    const std::string log = RunScript("front-drop", script, kEnd, WriteLauncherSave);
     const std::vector<Probe> probes = ProbesOf(log);
     const Probe* landed = ProbeAt(probes, kInFrontLanded);
     ASSERT_NE(landed, nullptr) << log;
     ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
     const int health = landed->health;
 
-    // At the wall on the right: standing on the floor, in room 4, on the screen.
-    const Probe* right = ProbeAt(probes, kRightEnd);
-    ASSERT_NE(right, nullptr) << log;
-    EXPECT_EQ(right->y, 191);
-    EXPECT_EQ(right->room, 4);
-    EXPECT_LT(right->x, demo_level::kFrontEndWallColumn * 16);
-    EXPECT_GT(right->x, demo_level::kFrontEndWallColumn * 16 - 16);
-    EXPECT_TRUE(OnScreen(*right)) << right->x << " camera " << right->cameraX;
-
-    // Running left into room 3 of the playfield in front, the camera follows into it.
     const Probe* inRoomThree = nullptr;
     for (const Probe& p : probes)
-        if (p.frame >= kLeft && p.x < 760 && p.x > 540 && p.fade == 0) {
+        if (p.x < 760 && p.x > 540 && p.fade == 0) {
             inRoomThree = &p;
             break;
         }
@@ -853,17 +862,14 @@ TEST(Game, OnThePlayfieldInFrontTheWallHoldsHerAndTheDropTakesHerBackLikeAPit) {
     EXPECT_EQ(inRoomThree->cameraX, 512);
     EXPECT_TRUE(OnScreen(*inRoomThree));
 
-    // Off the floor's end, below the level: the pit's fall, two health, the fade, and back at the
-    // checkpoint in room 4.
     const Probe* fell = nullptr;
     for (const Probe& p : probes)
-        if (p.frame > kLeft && p.state == 10) {
+        if (p.state == 10) {
             fell = &p;
             break;
         }
     ASSERT_NE(fell, nullptr) << log;
     EXPECT_EQ(fell->health, health - 2);
-    EXPECT_LT(fell->y, 400) << "caught as she leaves the level";
     for (const Probe& p : probes) EXPECT_LT(p.y, 400) << p.frame;
     const Probe* back = fell;
     while (back != &probes.back() && back->fade != 1) ++back;
