@@ -841,7 +841,7 @@ TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
 // like a pit: two health, the fade, and her place at the checkpoint in room 4. On the way the camera
 // moves into room 3 as she enters it.
 TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
-    constexpr int kEnd = kInFrontLanded + 290;
+    constexpr int kEnd = kInFrontLanded + 282; // the first probe of the fade back in
     std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Left\n";
     for (int frame = kInFrontLanded; frame <= kEnd; frame += 6) script += std::to_string(frame) + " probe\n";
     const std::string log = RunScript("front-drop", script, kEnd, WriteLauncherSave);
