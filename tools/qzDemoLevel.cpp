@@ -113,6 +113,8 @@ void AddDeepBlocks(qzLayerWriter& writer) {
             paintEnd(c, row, kGround, kSolid);
         }
     for (int row = 0; row < kFloorRow; ++row) paintEnd(kEndWallColumn - 64, row, kWall, kSolid);
+    // Room 3 ends in a wall beside the Up door: room 4 is reached through the door only.
+    for (int row = 0; row < kFloorRow; ++row) paint(kRoomThreeWallColumn - 32, row, kWall, kSolid);
     for (int row = kLadderTopRow; row < kFloorRow; ++row)
         paint(kLadderColumn - 32, row, kLadderTile, kLadder);
     for (int c = kPoolLeft - 32; c <= kPoolRight - 32; ++c)
@@ -136,6 +138,8 @@ std::vector<uint8_t> MainLayer() {
     for (int piece = 0; piece < 4; ++piece)
         paintL(kHillColumn + piece, kFloorRow - 1, kHillTiles[piece], kHillTypes[piece]);
     for (int c = 12; c < 16; ++c) paintL(c, kLedgeRow, kLedge, kOneWay);
+    // Nothing lies left of the level: a wall closes it.
+    for (int row = 0; row < kFloorRow; ++row) paintL(0, row, kWall, kSolid);
     for (int row = 0; row < kFloorRow; ++row) paintR(kWallColumn - 16, row, kWall, kSolid);
     paintR(4, kFloorRow - 1, kWaterTile, kWater);
     paintR(kSpikeColumn - 16, kFloorRow - 1, kSpikeTile, kSpikes);
@@ -146,12 +150,14 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(0, 0, writer.AddBlock(left));
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
-    // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the last two.
+    // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the last two. Rooms with
+    // nothing to climb are one screen high, so the camera holds still when she jumps; room 3 is the
+    // whole block high for the ladder.
     writer.AddRect8({0, 0, 1279, 255});
-    writer.AddRect8({0, 0, 255, 255});
-    writer.AddRect8({256, 0, 511, 255});
+    writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
+    writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
-    writer.AddRect8({768, 0, 1279, 255});
+    writer.AddRect8({768, kScreenRoomTop, 1279, kScreenRoomBottom});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const auto& [door, mode] : kDeepDoors)
@@ -163,24 +169,25 @@ std::vector<uint8_t> MainLayer() {
     return writer.Write();
 }
 
-// The playfield in front of layer 1: empty over rooms 1 and 2, a floor under rooms 3 and 4.
+// The playfield in front of layer 1: empty over rooms 1 and 2 (a drop), a floor under rooms 3 and 4,
+// closed by a wall on the right where the layer ends.
 std::vector<uint8_t> FrontLayer() {
     qzLayerWriter writer(4, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    qzLayerWriter::Block empty{}, floor{};
-    Painter paint{writer, floor};
+    qzLayerWriter::Block empty{}, floor{}, end{};
+    Painter paint{writer, floor}, paintEnd{writer, end};
     for (int row = kFloorRow; row < 16; ++row)
-        for (int c = 0; c < 16; ++c) paint(c, row, kGround, kSolid);
+        for (int c = 0; c < 16; ++c) paint(c, row, kGround, kSolid), paintEnd(c, row, kGround, kSolid);
+    for (int row = 0; row < kFloorRow; ++row) paintEnd(kFrontEndWallColumn - 48, row, kWall, kSolid);
     writer.AddBlock(empty);
-    const uint16_t floorBlock = writer.AddBlock(floor);
-    writer.SetCell(2, 0, floorBlock);
-    writer.SetCell(3, 0, floorBlock);
+    writer.SetCell(2, 0, writer.AddBlock(floor));
+    writer.SetCell(3, 0, writer.AddBlock(end));
     writer.AddRect8({0, 0, 1023, 255});
-    writer.AddRect8({0, 0, 255, 255});
-    writer.AddRect8({256, 0, 511, 255});
-    writer.AddRect8({512, 0, 767, 255});
-    writer.AddRect8({768, 0, 1023, 255});
+    writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
+    writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
+    writer.AddRect8({512, kScreenRoomTop, 767, kScreenRoomBottom});
+    writer.AddRect8({768, kScreenRoomTop, 1023, kScreenRoomBottom});
     return writer.Write();
 }
 

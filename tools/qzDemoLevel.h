@@ -12,7 +12,8 @@
 // enough to dive in from its top, and an Up door (door 5) walks her into room 4, one way. Room 4 has a
 // launcher pad (object type 105) that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the playfield in front of
 // layer 1, listed after it): as wide as layer 1, with a floor only under rooms 3 and 4. A new game closes the
-// pad.
+// pad. Walls close the level where no room goes on: its left side, room 3 beside the Up door, the front
+// playfield's end.
 #pragma once
 
 #include <array>
@@ -81,6 +82,11 @@ constexpr int kLadderTopRow = 3;
 constexpr int kPoolLeft = 40, kPoolRight = 45; // columns, both included
 constexpr int kPoolBottomRow = 14;             // water down to this row, solid below
 constexpr int kEndWallColumn = 79;             // the wall that ends room 4
+constexpr int kRoomThreeWallColumn = 47;       // the wall that ends room 3, beside the Up door
+constexpr int kFrontEndWallColumn = 63;        // the wall that ends the playfield in front
+// The rooms one screen high (pixels): two rows of floor at the screen's bottom, and room above the
+// ledge for a jump.
+constexpr uint16_t kScreenRoomTop = 32, kScreenRoomBottom = kScreenRoomTop + 191;
 
 constexpr const char* kSceneName = "intro_ambush_0.scn";
 constexpr uint16_t kDoorRoom = 0;

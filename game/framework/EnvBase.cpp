@@ -727,6 +727,7 @@ void EnvBase::UpdateRegions() {
 }
 
 void EnvBase::UpdateCamera() {
+    FollowPlayerIntoRoom();
     if (camera) camera->Step();
 }
 
@@ -921,6 +922,28 @@ void EnvBase::SelectRoomAt(bool usePlayer) {
     } else {
         camera->clampEnabled = 0;
     }
+}
+
+void EnvBase::FollowPlayerIntoRoom() {
+    if (!player || !camera) return;
+    const RoomRectList* rooms = Rooms(currentPlayfield);
+    const LayerRect* room = rooms && currentRoom >= 0 ? rooms->Get(uint32_t(currentRoom)) : nullptr;
+    const FixedVec2 p = PlayerPosition();
+    // Inside the room whose rectangle bounds the camera: nothing to do (rooms may overlap, and the
+    // lookup's last match would flip between them).
+    if (room && room->Contains(p.x, p.y) && camera->clampEnabled &&
+        camera->bounds == Rect{room->left, room->top, room->right, room->bottom})
+        return;
+    if (FindRoomAt(p.x, p.y) >= 0) SelectRoomAt(true);
+}
+
+bool EnvBase::IsBelowLevel(const FixedVec2& point) const {
+    // A room switch or a level exit places her anew: where she drifts meanwhile does not count.
+    if (fadeState == kFade_RoomToBlack || fadeState == kFade_RoomToWhite || fadeState == kFade_LevelExit)
+        return false;
+    const RoomRectList* rooms = Rooms(currentPlayfield);
+    const LayerRect* whole = rooms ? rooms->Get(0) : nullptr;
+    return whole && point.y > whole->bottom;
 }
 
 uint8_t EnvBase::FindRoomEdge(Fixed x, Fixed y, Fixed dx, Fixed dy) const {

@@ -148,6 +148,9 @@ public:
     void RestartAtCheckpoint() override;
     int32_t FindRoomAt(Fixed x, Fixed y) const;
     void SelectRoomAt(bool usePlayer);
+    // Where no door leads on, the player can walk out of the current room: the room she is in then
+    // bounds the camera (in none, the current one stays). Also after a playfield change.
+    void FollowPlayerIntoRoom();
     uint8_t FindHorizontalRoomEdge(Fixed x, Fixed y) const;
     uint8_t FindVerticalRoomEdge(Fixed x, Fixed y) const;
     // The edge a point just outside a room lies beyond, probing by (dx, dy) either way.
@@ -193,6 +196,9 @@ public:
     uint8_t RoomEdgeAt(const FixedVec2& point) const override {
         return FindHorizontalRoomEdge(point.x, point.y);
     }
+    // Below room 0 of the current playfield (the whole level); never while a room switch or a level
+    // exit runs.
+    bool IsBelowLevel(const FixedVec2& point) const override;
     const char* FormPaletteName(const EntityLayer* layer) const override;
 
     LevelWorldFlags* world;

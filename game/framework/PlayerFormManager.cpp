@@ -529,6 +529,7 @@ void PlayerFormManager::CheckTileHazards() {
     in.phase = phase;
     in.health = SlotByte(GameData::kHealthOffset);
     in.context = form;
+    in.belowLevel = host->IsBelowLevel(form->position);
     in.groundFlags = [](const void* c, int32_t dx, int32_t dy) {
         return static_cast<GameEntity*>(const_cast<void*>(c))->GetGroundTileFlags(dx, dy);
     };

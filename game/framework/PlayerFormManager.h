@@ -74,6 +74,11 @@ public:
         (void)point;
         return 255;
     }
+    // Past the level's bottom edge: nothing below holds her up any more.
+    virtual bool IsBelowLevel(const FixedVec2& point) const {
+        (void)point;
+        return false;
+    }
     // The palette a stand-in form's sprite is drawn with (none: no sprite).
     virtual const char* FormPaletteName(const EntityLayer* layer) const {
         (void)layer;

@@ -88,7 +88,7 @@ HazardOutcome CheckTileHazards(const HazardInput& in) {
     auto spikesAt = [&](int32_t dx, int32_t dy) {
         if (in.groundFlags(in.context, dx, dy) == kGroundTile_Spikes) ++out.spikeHits;
     };
-    const uint32_t under = in.groundFlags(in.context, 0, -2);
+    const uint32_t under = in.belowLevel ? uint32_t(kGroundTile_Pit) : in.groundFlags(in.context, 0, -2);
     if (under == kGroundTile_Pit) {
         if (in.health > 2) {
             out.health = uint16_t(in.health - 2);

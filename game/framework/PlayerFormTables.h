@@ -41,6 +41,8 @@ struct HazardInput {
     // Ground-tile flags under the form at (dx, dy) pixels.
     uint32_t (*groundFlags)(const void* context, int32_t dx, int32_t dy) = nullptr;
     const void* context = nullptr;
+    // The form has fallen below the level's bottom: it counts as a pit.
+    bool belowLevel = false;
 };
 struct HazardOutcome {
     bool checked = false;

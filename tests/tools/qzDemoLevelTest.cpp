@@ -339,4 +339,55 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
     EXPECT_EQ(links, want);
 }
 
+// Walls close the level where no room goes on: the left side, room 3 beside the Up door, the end of
+// the playfield in front. Rooms with nothing to climb are one screen high; room 3, with the ladder, is
+// the whole level high.
+TEST(DemoLevelTest, WallsCloseTheLevelAndFlatRoomsAreOneScreenHigh) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    const std::vector<uint8_t>& typ = files["types.typ"];
+    const struct {
+        const char* layer;
+        int column;
+    } walls[] = {
+        {"cave_pf_1.lyr", 0},
+        {"cave_pf_1.lyr", demo_level::kRoomThreeWallColumn},
+        {"cave_pf_1.lyr", demo_level::kEndWallColumn},
+        {demo_level::kFrontLayerName, demo_level::kFrontEndWallColumn},
+    };
+    for (const auto& w : walls) {
+        SCOPED_TRACE(std::string(w.layer) + " " + std::to_string(w.column));
+        const std::vector<uint8_t>& lyr = files[w.layer];
+        Zd::CollisionLayer layer;
+        ASSERT_TRUE(layer.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), w.layer));
+        for (int row = 0; row < demo_level::kFloorRow; ++row) {
+            const TileType* type = layer.GetTileTypeInfoAt(w.column * 16 + 8, row * 16 + 8);
+            EXPECT_EQ(type ? type->Class() : 0u, 7u) << row;
+        }
+    }
+    const struct {
+        const char* layer;
+        uint32_t room;
+        Fixed top, bottom;
+    } rooms[] = {
+        {"cave_pf_1.lyr", 1, FixedFromInt(32), FixedFromInt(224)},
+        {"cave_pf_1.lyr", 2, FixedFromInt(32), FixedFromInt(224)},
+        {"cave_pf_1.lyr", 3, 0, FixedFromInt(256)},
+        {"cave_pf_1.lyr", 4, FixedFromInt(32), FixedFromInt(224)},
+        {demo_level::kFrontLayerName, 3, FixedFromInt(32), FixedFromInt(224)},
+        {demo_level::kFrontLayerName, 4, FixedFromInt(32), FixedFromInt(224)},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(std::string(r.layer) + " room " + std::to_string(r.room));
+        LayerFile layer;
+        ASSERT_TRUE(layer.Open(files[r.layer].data(), uint32_t(files[r.layer].size()), r.layer));
+        LayerRect rect;
+        ASSERT_TRUE(layer.Rect8(r.room, &rect));
+        EXPECT_EQ(rect.top, r.top);
+        EXPECT_EQ(rect.bottom, r.bottom);
+        // The floor's top two rows are on the screen.
+        EXPECT_GE(rect.bottom, FixedFromInt((demo_level::kFloorRow + 2) * 16));
+    }
+}
+
 } // namespace

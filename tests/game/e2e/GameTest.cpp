@@ -530,7 +530,7 @@ TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
 // The heroine under the keys, in the real program: the quit question has closed, she falls onto the
 // floor, runs right with the arrow key through door 1, over the spikes (one health) into the pit (two
 // more), and comes back at door 2; the frame read back shows her hair where her position less the camera
-// says. Z jumps with the camera rising after her, X swings the whip and gives her back, and Return and Space
+// says. Z jumps with the view holding still, X swings the whip and gives her back, and Return and Space
 // answer nothing.
 TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSays) {
     const std::string shot = TempDir("pit-shot") + "/respawn.bmp";
@@ -590,7 +590,7 @@ TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSa
     const Probe* jumped = ProbeAt(probes, 428);
     ASSERT_NE(jumped, nullptr);
     EXPECT_LT(jumped->y, back->y - 8);
-    EXPECT_EQ(back->y - back->cameraY, jumped->y - jumped->cameraY) << "the camera rises with her";
+    EXPECT_EQ(jumped->cameraY, back->cameraY) << "in a room one screen high the view holds still";
     const Probe* swinging = ProbeAt(probes, 476);
     const Probe* after = ProbeAt(probes, 540);
     ASSERT_TRUE(swinging && after);
@@ -820,6 +820,42 @@ Lightness LightnessOf(const Picture& picture) {
     l.brightShare = count ? double(bright) / double(count) : 0;
     l.mean = count ? sum / double(count) : 0;
     return l;
+// Whether the probe's heroine is on the screen: her feet inside the 256 x 192 view.
+bool OnScreen(const Probe& p) {
+    return p.x >= p.cameraX && p.x < p.cameraX + 256 && p.y >= p.cameraY && p.y < p.cameraY + 192;
+}
+
+// A save whose first file has begun and has the launchers' story flag, so that the pad opens.
+void WriteLauncherSave(const std::string& home) {
+    const std::string folder = home + "/Corvane/gorvosgambit";
+    fs::create_directories(folder);
+    GameData& data = GameData::Get();
+    data.MakeFresh();
+    data.ClearSlot(0);
+    data.MarkSlotStarted();
+    data.AddPlayTimeFrame();
+    data.SetList4Bit(4, true);
+    qzSaveBlockSource source;
+    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
+    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
+        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
+}
+
+// The shared route up to her climb out of the pool (its keys before the walk to door 5).
+std::string RouteOutOfThePool(uint32_t lastFrame) {
+    std::string text;
+    for (const demo_route::Key& key : demo_route::kKeys)
+        if (key.frame <= lastFrame)
+            text += std::to_string(key.frame) + (key.down ? " down " : " up ") + key.name + "\n";
+    return text;
+}
+
+// The launcher route of the test above: onto the pad, one jump, standing on the playfield in front.
+constexpr int kPadRun = int(demo_route::kRoomFourFrame) + 2, kPadStop = kPadRun + 34,
+              kPadJump = kPadStop + 30, kInFrontLanded = kPadJump + 90;
+std::string LauncherRoute() {
+    return demo_route::ScriptText() + std::to_string(kPadRun) + " down Right\n" + std::to_string(kPadStop) +
+           " up Right\n" + std::to_string(kPadJump) + " down Z\n" + std::to_string(kPadJump + 6) + " up Z\n";
 }
 
 } // namespace
@@ -1080,4 +1116,133 @@ TEST(Game, ScriptedKeysDropThroughTheLedgeWithDownAndJump) {
     EXPECT_EQ(floor->y, demo_level::kFloorRow * 16 - 1);
     EXPECT_GE(floor->x, 192) << "under the ledge";
     EXPECT_LT(floor->x, 256);
+// Jumping right out of the pool instead of taking the Up door, she runs into the wall that ends room 3
+// and stays there, in room 3 and on the screen.
+TEST(Game, JumpingRightOutOfThePoolSheStopsAtTheWallOfRoomThree) {
+    constexpr int kOut = 652, kEnd = kOut + 200;
+    std::string script = RouteOutOfThePool(kOut - 1);
+    script += std::to_string(kOut) + " down Right\n";
+    script += std::to_string(kOut + 2) + " up Z\n";
+    for (int frame = kOut; frame <= kEnd; frame += 10) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("pool-right", script, kEnd);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.frame);
+        EXPECT_EQ(p.room, 3);
+        EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y << " camera " << p.cameraX << "," << p.cameraY;
+        EXPECT_LT(p.x, demo_level::kRoomThreeWallColumn * 16);
+    }
+    const Probe* last = ProbeAt(probes, kEnd);
+    ASSERT_NE(last, nullptr) << log;
+    EXPECT_EQ(last->y, 191);
+    EXPECT_GT(last->x, demo_level::kRoomThreeWallColumn * 16 - 16) << "at the wall";
+    EXPECT_EQ(last->cameraX, 512);
+}
+
+// Jumping left over the slope and holding Left, she meets the wall at the level's left side and
+// stands on the floor in room 1, on the screen.
+TEST(Game, JumpingLeftOverTheSlopeSheStopsAtTheLevelsLeftWall) {
+    std::string script = "40 down Left\n";
+    for (int frame = 44; frame < 300; frame += 40)
+        script += std::to_string(frame) + " down Z\n" + std::to_string(frame + 24) + " up Z\n";
+    for (int frame = 40; frame <= 400; frame += 10) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("slope-left", script, 400);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.frame);
+        EXPECT_EQ(p.room, 1);
+        EXPECT_GE(p.x, 16);
+        EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y;
+    }
+    const Probe* last = ProbeAt(probes, 400);
+    ASSERT_NE(last, nullptr) << log;
+    EXPECT_EQ(last->y, 191);
+    EXPECT_LT(last->x, 32) << "at the wall";
+    EXPECT_EQ(last->cameraX, 0);
+}
+
+// In a room one screen high the view holds still while she jumps: no bobbing.
+TEST(Game, InARoomOneScreenHighTheCameraHoldsStillWhileSheJumps) {
+    std::string script = "60 down Z\n90 up Z\n";
+    for (int frame = 56; frame <= 130; frame += 2) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("jump-still", script, 130);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    int highest = probes.front().y;
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.frame);
+        highest = std::min(highest, p.y);
+        EXPECT_EQ(p.room, 1);
+        EXPECT_EQ(p.cameraY, probes.front().cameraY);
+        EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y;
+    }
+    EXPECT_LT(highest, probes.front().y - 40) << "she jumped";
+}
+
+// On the playfield in front, right is closed by a wall where the layer ends: she stops there, on the
+// floor, in room 4 and on the screen.
+TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
+    constexpr int kEnd = kInFrontLanded + 50;
+    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Right\n";
+    for (int frame = kInFrontLanded; frame <= kEnd; frame += 10) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("front-right", script, kEnd, WriteLauncherSave);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* landed = ProbeAt(probes, kInFrontLanded);
+    ASSERT_NE(landed, nullptr) << log;
+    ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
+    const Probe* right = ProbeAt(probes, kEnd);
+    ASSERT_NE(right, nullptr) << log;
+    EXPECT_EQ(right->y, 191);
+    EXPECT_EQ(right->room, 4);
+    EXPECT_EQ(right->playfield, 2);
+    EXPECT_LT(right->x, demo_level::kFrontEndWallColumn * 16);
+    EXPECT_GT(right->x, demo_level::kFrontEndWallColumn * 16 - 16);
+    EXPECT_TRUE(OnScreen(*right)) << right->x << " camera " << right->cameraX;
+}
+
+// Left on the playfield in front, past room 3's floor, she drops below the level, which takes her back
+// like a pit: two health, the fade, and her place at the checkpoint in room 4. On the way the camera
+// moves into room 3 as she enters it.
+TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
+    constexpr int kEnd = kInFrontLanded + 282; // the first probe of the fade back in
+    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Left\n";
+    for (int frame = kInFrontLanded; frame <= kEnd; frame += 6) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunScript("front-drop", script, kEnd, WriteLauncherSave);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* landed = ProbeAt(probes, kInFrontLanded);
+    ASSERT_NE(landed, nullptr) << log;
+    ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
+    const int health = landed->health;
+
+    const Probe* inRoomThree = nullptr;
+    for (const Probe& p : probes)
+        if (p.x < 760 && p.x > 540 && p.fade == 0) {
+            inRoomThree = &p;
+            break;
+        }
+    ASSERT_NE(inRoomThree, nullptr) << log;
+    EXPECT_EQ(inRoomThree->room, 3);
+    EXPECT_EQ(inRoomThree->cameraX, 512);
+    EXPECT_TRUE(OnScreen(*inRoomThree));
+
+    const Probe* fell = nullptr;
+    for (const Probe& p : probes)
+        if (p.state == 10) {
+            fell = &p;
+            break;
+        }
+    ASSERT_NE(fell, nullptr) << log;
+    EXPECT_EQ(fell->health, health - 2);
+    for (const Probe& p : probes) EXPECT_LT(p.y, 400) << p.frame;
+    const Probe* back = fell;
+    while (back != &probes.back() && back->fade != 1) ++back;
+    ASSERT_EQ(back->fade, 1) << "the fade back in";
+    EXPECT_GE(back->x, 768);
+    EXPECT_LE(back->y, 191);
+    EXPECT_EQ(back->playfield, 2);
+    EXPECT_EQ(back->room, 4);
+    EXPECT_EQ(back->health, health - 2);
+    EXPECT_TRUE(OnScreen(*back));
 }

@@ -856,3 +856,69 @@ TEST_F(EnvBaseTest, TheBossAndThePropAreBuiltAtLoadOnAnyLayerAndScarecrowsTouchT
 }
 
 } // namespace
+
+namespace {
+
+uint8_t& SlotHealth() {
+    GameData& data = GameData::Get();
+    return data.Block()[GameData::kHealthOffset + data.CurrentSlot()];
+}
+
+// Where no door leads on she can walk out of a room: the room she walks into bounds the camera; in
+// the gap between rooms the last one stays.
+TEST_F(EnvBaseTest, WalkingIntoAnotherRoomMovesTheCameraThere) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    ASSERT_EQ(env->currentRoom, 1);
+    const struct {
+        int32_t x;
+        int32_t room;
+        Fixed boundsLeft, boundsRight;
+    } steps[] = {
+        {340, 2, 300 * kPx, 512 * kPx}, // into room 2
+        {280, 2, 300 * kPx, 512 * kPx}, // the gap: room 2 stays
+        {60, 1, 0, 256 * kPx},          // back into room 1
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.x);
+        MovePlayer(s.x * kPx, 207 * kPx);
+        env->Update();
+        EXPECT_EQ(env->currentRoom, s.room);
+        EXPECT_TRUE(env->camera->clampEnabled);
+        EXPECT_EQ(env->camera->bounds.left, s.boundsLeft);
+        EXPECT_EQ(env->camera->bounds.right, s.boundsRight);
+        // The view lies on the room's left edge the same frame (room 2 is narrower than the screen).
+        EXPECT_EQ(env->camera->position.x, s.boundsLeft);
+    }
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle); // no door was taken
+}
+
+// Below the level's bottom nothing holds her up: it takes her like a pit, two health and the restart
+// through the fade; on the floor nothing happens.
+TEST_F(EnvBaseTest, FallingBelowTheLevelTakesHerBackLikeAPit) {
+    SlotHealth() = 12;
+    ASSERT_TRUE(Build());
+    RunFades();
+    const uint8_t health = SlotHealth();
+    ASSERT_EQ(health, 12);
+    MovePlayer(60 * kPx, 207 * kPx); // on the floor
+    env->Update();
+    EXPECT_EQ(SlotHealth(), health);
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    MovePlayer(60 * kPx, 300 * kPx, 0);
+    env->Update();
+    EXPECT_EQ(SlotHealth(), health - 2);
+    int frames = 0;
+    while (env->fadeState != EnvBase::kFade_RoomToBlack && frames < 100) {
+        ScreenFade::Get().UpdateScreen(0);
+        ScreenFade::Get().UpdateScreen(1);
+        env->Update();
+        ++frames;
+    }
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack) << "the restart";
+    RunFades();
+    EXPECT_EQ(SlotHealth(), health - 2) << "taken once";
+    EXPECT_LE(env->PlayerPosition().y, 256 * kPx);
+}
+
+} // namespace

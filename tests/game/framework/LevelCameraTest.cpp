@@ -144,4 +144,30 @@ TEST(LevelCamera, ACameraThatCannotMoveComesToRest) {
     EXPECT_EQ(cam.position, FixedVec2::kZero);
 }
 
+// The view follows her height one to one, lifted so that she stands below the centre, as far as the
+// room allows: a room taller than the screen lets it rise with her jump, a room one screen high holds
+// it still.
+TEST(LevelCamera, AJumpMovesTheViewOnlyAsFarAsTheRoomIsTallerThanTheScreen) {
+    const struct {
+        int32_t roomTop, roomBottom; // pixels, bottom one past the last row
+        int32_t standingY, apexY;    // the view's top
+    } cases[] = {
+        {0, 256, 64, 0},   // 64 px taller: the view rises to the room's top
+        {32, 224, 32, 32}, // one screen: it holds still
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roomTop);
+        FixedVec2 heroine{Px(176), Px(191)};
+        LevelCamera cam;
+        cam.followed = &heroine;
+        cam.clampEnabled = 1;
+        cam.bounds = {0, Px(c.roomTop), Px(256), Px(c.roomBottom)};
+        cam.Step();
+        EXPECT_EQ(cam.position.y, Px(c.standingY));
+        heroine.y -= Px(70); // the top of a jump
+        cam.Step();
+        EXPECT_EQ(cam.position.y, Px(c.apexY));
+    }
+}
+
 } // namespace

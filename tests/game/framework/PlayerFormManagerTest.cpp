@@ -109,7 +109,9 @@ public:
     bool Frozen() const override { return frozen; }
     void RestartAtCheckpoint() override { ++restarts; }
     void RequestGameOver() override { ++gameOvers; }
+    bool IsBelowLevel(const FixedVec2& point) const override { return point.y > levelBottom; }
     TestEnv env;
+    Fixed levelBottom = FixedFromInt(1000);
     LevelOverlays overlays;
     bool frozen = false;
     int restarts = 0, gameOvers = 0;
@@ -297,6 +299,25 @@ TEST_F(PlayerFormManagerTest, PitAndSpikes) {
         EXPECT_EQ(Slot(GameData::kHealthOffset), c.healthAfter);
         EXPECT_EQ(m.form->state, c.stateAfter);
         EXPECT_EQ(m.form->receivedCount, c.hits);
+        manager.reset();
+    }
+}
+
+// Below the level's bottom she is taken as in a pit, whatever tile lies there; on it, not yet.
+TEST_F(PlayerFormManagerTest, BelowTheLevelCountsAsAPit) {
+    const struct {
+        int32_t feetBelowBottom; // pixels
+        uint8_t health, healthAfter;
+        int stateAfter;
+    } cases[] = {{0, 12, 12, 2}, {1, 12, 10, 10}, {1, 2, 0, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feetBelowBottom * 100 + c.health);
+        PlayerFormManager& m = Make();
+        host.levelBottom = m.form->position.y - FixedFromInt(c.feetBelowBottom);
+        SetSlot(GameData::kHealthOffset, c.health);
+        m.CheckTileHazards();
+        EXPECT_EQ(Slot(GameData::kHealthOffset), c.healthAfter);
+        EXPECT_EQ(m.form->state, c.stateAfter);
         manager.reset();
     }
 }
