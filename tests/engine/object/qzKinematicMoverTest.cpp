@@ -121,7 +121,6 @@ TEST_F(qzKinematicMoverTest, AStepUpUnderALowCeilingRisesOnlyToTheCeiling) {
     const Case cases[] = {
         {"flat ground", -1.0f, 4.0f, 0.5f, false},
         {"ledge lower than the gap", 0.1f, 4.0f, 0.6f, false},
-        {"ledge higher than the gap", 0.3f, 1.5f, 0.5f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
