@@ -46,7 +46,9 @@ void SaveLoadJob::Step() {
     if (profile->scanJob == scanJob.get()) profile->scanJob = nullptr;
 
     const bool steam = sys::steam::IsInitialized();
-    if (destination && (steam || profile->slotHeaders[slot][0] != 0)) {
+    const bool described = profile->slotHeaders[slot][0] != 0;
+    result = kResult_Failed;
+    if (destination) {
         uint8_t file[kSaveFileSize];
         bool loaded = false;
         sys::steam::RemoteStorage* cloud = steam ? sys::steam::SteamRemoteStorage() : nullptr;
@@ -56,10 +58,15 @@ void SaveLoadJob::Step() {
             std::memcpy(destination, file + kSaveHeaderSize, length);
             loaded = true;
         }
-        if (!loaded && ReadLocalBlock(slot, file)) std::memcpy(destination, file, length);
-        result = kResult_Succeeded;
-    } else {
-        result = kResult_Failed;
+        if (!loaded) {
+            const bool whole = ReadLocalBlock(slot, file);
+            // The description is only text: a save written with an empty one is a save all the same
+            // when its block is sound.
+            const bool save = steam || described || (whole && blockCheck && blockCheck(file));
+            if (whole && save) std::memcpy(destination, file, length);
+            loaded = save;
+        }
+        if (loaded) result = kResult_Succeeded;
     }
     done = 1;
 }

@@ -16,8 +16,13 @@ public:
     // Deletes its scan, which leaves the queue and stops being the profile's scan in progress.
     ~SaveLoadJob() override;
     // 1 when a save was looked for (the destination holds it when one was whole), 2 without Steam and
-    // with an empty slot header.
+    // with an empty slot header, unless the local block passes blockCheck.
     void Step() override;
+
+    // The caller's test of a whole local block. The header text is only a description: a block that
+    // passes is a save even when its header is empty. None: an empty header means no save.
+    using BlockCheck = bool (*)(const uint8_t* block);
+    BlockCheck blockCheck = nullptr;
 
     uint8_t* destination;
     uint32_t length = kSaveBlockSize;

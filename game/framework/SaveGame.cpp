@@ -80,16 +80,15 @@ void SaveGame::Init() {
              int(sizeof(SaveData)), int(GetTimestamp()));
     s_data = std::make_unique<SaveData>();
     std::memset(s_data.get(), 0, sizeof(SaveData));
-    // The progress holds a new block from here on, so that a save made before the game starts never
-    // writes a missing one.
+    ClearAchievementProgress();
+    s_loaded = false;
+    ClearAllSaveData(-1);
+    // The clear zeroes the progress too. It holds a new block from here on, so that a save made before
+    // the game starts, or a start without a load, never takes a zeroed one.
     GameData& game = GameData::Get();
     game.MakeFresh();
     game.StoreChecksum();
     std::memcpy(s_data->gameData, game.Block(), SaveData::kGameDataSize);
-    std::memset(s_data->gameData, 0, 4);
-    ClearAchievementProgress();
-    s_loaded = false;
-    ClearAllSaveData(-1);
 }
 
 void SaveGame::InstallHooks() {
@@ -158,10 +157,16 @@ void SaveGame::ClearAllSaveData(int32_t mode) {
     }
 }
 
+bool SaveGame::IsSoundBlock(const uint8_t* block) {
+    const uint8_t* progress = block + SaveData::kGameDataOffset;
+    return StoredWord(block) == SaveData::kMagic && StoredWord(progress) == BlockChecksum(progress);
+}
+
 void SaveGame::RequestLoad() {
     qzProfile* profile = ActiveProfile();
     if (!profile || !s_data || s_load) return;
     s_load = new SaveLoadJob(profile, s_data.get());
+    s_load->blockCheck = &IsSoundBlock;
     ProfileJobQueue::Push(s_load);
 }
 

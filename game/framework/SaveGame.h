@@ -61,8 +61,8 @@ public:
 
     // Gives the engine's game callbacks the save data's init, load, frame polls and shutdown.
     static void InstallHooks();
-    // Makes the save data (a fresh progress block, cleared achievements) and clears it with the first
-    // player's controls captured.
+    // Makes the save data, cleared with the first player's controls captured, and puts a fresh progress
+    // block (with its checksum) in it; the achievement progress stays cleared.
     static void Init();
     // Lets the queued saves finish (a few profile-job steps), then drops the save data and every job.
     static void Shutdown();
@@ -85,6 +85,9 @@ public:
     static bool Loaded() { return s_loaded; }
 
     static bool CheckMagic();
+    // A whole 3072-byte block with the magic and a progress block whose checksum matches: what makes a
+    // local file a save, whatever its description says.
+    static bool IsSoundBlock(const uint8_t* block);
     static uint32_t GetTimestamp();
 
     // With an active profile: stamps and fills the block (the progress from GameData unless keepCopy),

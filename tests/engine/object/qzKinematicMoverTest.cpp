@@ -109,6 +109,46 @@ TEST_F(qzKinematicMoverTest, AGroundedWalkStepsOntoALowLedgeAndStaysGroundedOffI
     EXPECT_NEAR(mover->Position().y, 0.5f, 0.03f);
 }
 
+// A ceiling 0.2 above the mover's top, lower than its step height of 0.5: the step-up rises only as far
+// as the ceiling lets it, touches it, and the walk still finds the ground below.
+TEST_F(qzKinematicMoverTest, AStepUpUnderALowCeilingRisesOnlyToTheCeiling) {
+    struct Case {
+        const char* name;
+        float ledgeTop; // below 0: no ledge; else a ledge from x 2 on
+        float x, y;
+        bool side;
+    };
+    const Case cases[] = {
+        {"flat ground", -1.0f, 4.0f, 0.5f, false},
+        {"ledge lower than the gap", 0.1f, 4.0f, 0.6f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.actors.clear();
+        characters.clear();
+        t.AddStaticBox(btVector3(0, -1, 0), btVector3(20, 1, 5), kGround, 0);      // top at 0
+        t.AddStaticBox(btVector3(0, 1.7f, 0), btVector3(20, 0.5f, 5), kGround, 0); // bottom at 1.2
+        if (c.ledgeTop > 0.0f)
+            t.AddStaticBox(btVector3(11, (c.ledgeTop - 1.0f) / 2, 0),
+                           btVector3(9, (c.ledgeTop + 1.0f) / 2, 5), kGround, 0);
+        qzKinematicMover* mover = Add({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 0.5f);
+        ASSERT_NE(mover, nullptr);
+        Walk(mover, {0, -0.1f, 0});
+        ASSERT_TRUE(mover->Owner()->ContactFlags() & qzKinematicMover::kBelow);
+        for (int i = 0; i < 8; ++i) {
+            Walk(mover, {0.5f, -0.01f, 0});
+            SCOPED_TRACE(i);
+            const uint32_t flags = mover->Owner()->ContactFlags();
+            EXPECT_TRUE(flags & qzKinematicMover::kAbove);
+            EXPECT_TRUE(flags & qzKinematicMover::kBelow);
+            EXPECT_LT(mover->Position().y + 0.5f, 1.2f) << "never into the ceiling";
+        }
+        EXPECT_EQ((mover->Owner()->ContactFlags() & qzKinematicMover::kSide) != 0, c.side);
+        EXPECT_NEAR(mover->Position().x, c.x, 0.03f);
+        EXPECT_NEAR(mover->Position().y, c.y, 0.03f);
+    }
+}
+
 TEST_F(qzKinematicMoverTest, GroundSteeperThanTheSlopeLimitIsSlidDownAndIsNotGround) {
     struct Case {
         float degrees;

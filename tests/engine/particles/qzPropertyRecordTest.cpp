@@ -12,6 +12,12 @@ const qzPropertyRecord* Rec(const qzPropertyBytes& bytes) {
     return reinterpret_cast<const qzPropertyRecord*>(bytes.data());
 }
 
+// One cubic segment from (t0, v0) to (t1, v1) with the control values c1 and c2; the control points'
+// times and every third float hold values that sampling must not read.
+qzBezierKey CurvedKey(float t0, float v0, float c1, float c2, float t1, float v1) {
+    return qzBezierKey{{t0, v0, 7.0f}, {0.9f, c1, 7.0f}, {0.1f, c2, 7.0f}, {t1, v1, 7.0f}};
+}
+
 // A keyed record of the type with the given key counts per curve (keys all zero).
 qzPropertyBytes KeyedWithCounts(uint32_t type, std::vector<uint32_t> counts) {
     const bool bezier = type == 8 || type == 9 || type == 15 || type == 16 || type == 21 || type == 22;
@@ -83,6 +89,11 @@ TEST(qzPropertyRecordTest, SamplingTable) {
     const qzPropertyBytes pair = PropLinear(kProp_ScalarLinearPair, 1.0f, {{{0.0f, 0.0f}}, {{0.0f, 10.0f}}});
     const qzPropertyBytes bezier =
         PropBezier(kProp_ScalarBezier, 1.0f, {{StraightBezierKey(0.0f, 0.0f, 0.5f, 1.0f)}});
+    // Three curved segments; the control points' times and third floats take no part.
+    const qzPropertyBytes segments = PropBezier(
+        kProp_ScalarBezier, 2.0f,
+        {{CurvedKey(0.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.0f), CurvedKey(0.25f, 2.0f, 2.0f, 4.0f, 0.75f, 4.0f),
+          CurvedKey(0.75f, 4.0f, 8.0f, 4.0f, 1.0f, 4.0f)}});
     const qzPropertyBytes zeroPeriod = PropLinear(kProp_ScalarLinear, 0.0f, {{{0.0f, 4.0f}, {1.0f, 8.0f}}});
     const qzPropertyBytes unordered = PropLinear(kProp_ScalarLinear, 1.0f, {{{0.5f, 2.0f}, {0.5f, 6.0f}}});
     struct Case {
@@ -97,6 +108,10 @@ TEST(qzPropertyRecordTest, SamplingTable) {
         {&pair, 0.3f, 0.25f, 2.5f},      // curves mixed by the factor
         {&bezier, 0.25f, 0.0f, 0.5f},    // a straight segment is linear in time
         {&bezier, 0.75f, 0.0f, 1.5f},    // extrapolated past the last segment
+        {&segments, 0.25f, 0.0f, 0.75f}, // u = 0.125, the middle of the first segment
+        {&segments, 0.5f, 0.0f, 0.0f},   // a shared end belongs to the earlier segment
+        {&segments, 1.0f, 0.0f, 3.0f},   // the middle of the second
+        {&segments, 3.75f, 0.0f, 5.5f},  // wraps to u = 0.875, the middle of the third
         {&zeroPeriod, 0.7f, 0.0f, 4.0f}, // period 0 samples u = 0
         {&unordered, 0.5f, 0.0f, 2.0f},  // equal key times: no division
     };
@@ -123,6 +138,30 @@ TEST(qzPropertyRecordTest, ColourChannelsClampAndPackAsArgb) {
         kProp_ColourLinear, 1.0f, {{{0.0f, 2.0f}}, {{0.0f, -1.0f}}, {{0.0f, 0.5f}}, {{0.0f, 1.0f}}});
     EXPECT_EQ(SampleColour(Rec(colour), 0.0f, 0.0f), 0xFFFF007Fu);
     EXPECT_EQ(SampleColour(Rec(PropColourRandom(0x00000000u, 0xFF804020u)), 0.0f, 0.5f), 0x7F402010u);
+
+    // Bezier channels: red rising, green up and down again in two segments, blue a curved arch,
+    // alpha held at 1.
+    const qzPropertyBytes bezier =
+        PropBezier(kProp_ColourBezier, 1.0f,
+                   {{StraightBezierKey(0.0f, 0.0f, 1.0f, 1.0f)},
+                    {StraightBezierKey(0.0f, 0.0f, 0.5f, 1.0f), StraightBezierKey(0.5f, 1.0f, 1.0f, 0.0f)},
+                    {CurvedKey(0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f)},
+                    {StraightBezierKey(0.0f, 1.0f, 1.0f, 1.0f)}});
+    EXPECT_EQ(SampleColour(Rec(bezier), 0.5f, 0.0f), 0xFF7FFFBFu);
+    EXPECT_EQ(SampleColour(Rec(bezier), 0.25f, 0.0f), 0xFF3F7F8Fu);
+    // Bezier channel pairs, each mixed by the one factor: red 0 and a rise, green 1 and 0, blue none
+    // and 2 (clamped), alpha 0.5 and 0.5.
+    const qzPropertyBytes pairs = PropBezier(kProp_ColourBezierPair, 1.0f,
+                                             {{StraightBezierKey(0.0f, 0.0f, 1.0f, 0.0f)},
+                                              {StraightBezierKey(0.0f, 0.0f, 1.0f, 1.0f)},
+                                              {StraightBezierKey(0.0f, 1.0f, 1.0f, 1.0f)},
+                                              {StraightBezierKey(0.0f, 0.0f, 1.0f, 0.0f)},
+                                              {},
+                                              {StraightBezierKey(0.0f, 2.0f, 1.0f, 2.0f)},
+                                              {StraightBezierKey(0.0f, 0.5f, 1.0f, 0.5f)},
+                                              {StraightBezierKey(0.0f, 0.5f, 1.0f, 0.5f)}});
+    EXPECT_EQ(SampleColour(Rec(pairs), 0.5f, 0.5f), 0x7F3F7FFFu);
+    EXPECT_EQ(SampleColour(Rec(pairs), 0.5f, 0.0f), 0x7F00FF00u);
 }
 
 TEST(qzPropertyRecordTest, NestedTreesRoundTripThroughCopyAndWrite) {

@@ -34,13 +34,15 @@ TEST_F(SaveJobsTest, WritesGoToTheCloudOrElseTheUserFolder) {
         const char* name;
         bool steam;
         uint32_t failures;
+        bool icon; // "SAVEICON0.png" in the working folder
         bool local;
         bool cloud;
     };
     const Case cases[] = {
-        {"steam down", false, 0, true, false},
-        {"working cloud", true, 0, false, true},
-        {"failing cloud", true, sys::steam::local::kFail_CloudWrite, true, false},
+        {"steam down", false, 0, true, true, false},
+        {"working cloud", true, 0, true, false, true},
+        {"failing cloud", true, sys::steam::local::kFail_CloudWrite, true, true, false},
+        {"no save icon", false, 0, false, true, false},
     };
     const std::string text(200, 'h');
     const std::vector<uint8_t> block = qzSaveFileWriter::PatternBlock(7);
@@ -53,6 +55,10 @@ TEST_F(SaveJobsTest, WritesGoToTheCloudOrElseTheUserFolder) {
         std::filesystem::remove(UserPath("save0.thumb"));
         if (c.steam) StartSteam();
         sys::steam::local::SetFailures(c.failures);
+        if (c.icon)
+            ASSERT_TRUE(qzSaveFileWriter::WriteFile(root + "/SAVEICON0.png", icon));
+        else
+            std::filesystem::remove(root + "/SAVEICON0.png");
         qzProfile* profile = Profile();
         profile->rescan = 0;
         SaveWriteJob job(profile, block.data(), text.c_str());
@@ -61,7 +67,8 @@ TEST_F(SaveJobsTest, WritesGoToTheCloudOrElseTheUserFolder) {
         EXPECT_EQ(profile->rescan, 1);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(profile->slotHeaders[0])), text.substr(0, 127));
         EXPECT_EQ(ReadFile(UserPath("save0.sav")), c.local ? expected : std::vector<uint8_t>());
-        EXPECT_EQ(ReadFile(UserPath("save0.thumb")), c.local ? icon : std::vector<uint8_t>());
+        EXPECT_EQ(ReadFile(UserPath("save0.thumb")), c.local && c.icon ? icon : std::vector<uint8_t>());
+        EXPECT_FALSE(sys::FileExists(UserPath("save0.thumb.tmp").c_str()));
         EXPECT_EQ(ReadFile(CloudPath("save0.sav")), c.cloud ? expected : std::vector<uint8_t>());
         EXPECT_FALSE(sys::FileExists(UserPath("save0.sav.tmp").c_str()));
         qzProfileManager::Shutdown();
@@ -133,6 +140,43 @@ TEST_F(SaveJobsTest, LoadsTakeOnlyAWholeBlock) {
                                    ? std::vector<uint8_t>(3072, 0xEE)
                                    : std::vector<uint8_t>(source.begin() + 128, source.end()));
         EXPECT_FALSE(ProfileJobQueue::HasPending());
+        qzProfileManager::Shutdown();
+    }
+}
+
+// Without the cloud, a local file whose description is empty is a save when the caller's block check
+// passes its whole block; without a check it is none.
+TEST_F(SaveJobsTest, AnEmptyDescriptionLeavesTheLocalBlockToTheCallersCheck) {
+    struct Case {
+        const char* name;
+        SaveLoadJob::BlockCheck check;
+        int localSize;
+        int32_t result;
+        bool loaded;
+    };
+    const SaveLoadJob::BlockCheck accepts = [](const uint8_t* block) {
+        return block[0] == 5 && block[3071] == 4;
+    };
+    const SaveLoadJob::BlockCheck refuses = [](const uint8_t*) { return false; };
+    const Case cases[] = {
+        {"no check", nullptr, 3200, ProfileJob::kResult_Failed, false},
+        {"check passes", accepts, 3200, ProfileJob::kResult_Succeeded, true},
+        {"check fails", refuses, 3200, ProfileJob::kResult_Failed, false},
+        {"short file", accepts, 3199, ProfileJob::kResult_Failed, false},
+    };
+    const std::vector<uint8_t> file = qzSaveFileWriter::Build("", qzSaveFileWriter::PatternBlock(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qzSaveFileWriter::WriteFile(UserPath("save0.sav"), {file.begin(), file.begin() + c.localSize});
+        qzProfile* profile = Profile();
+        std::vector<uint8_t> destination(3072, 0xEE);
+        SaveLoadJob job(profile, destination.data());
+        job.blockCheck = c.check;
+        EXPECT_EQ(RunToEnd(job), 3);
+        EXPECT_EQ(profile->slotHeaders[0][0], 0) << "the scan found the file's empty description";
+        EXPECT_EQ(job.result, c.result);
+        EXPECT_EQ(destination,
+                  c.loaded ? qzSaveFileWriter::PatternBlock(5) : std::vector<uint8_t>(3072, 0xEE));
         qzProfileManager::Shutdown();
     }
 }

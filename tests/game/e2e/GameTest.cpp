@@ -256,8 +256,9 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoTheGame) {
 }
 
 // The save data across runs in one user folder: the first run finds no save and writes one, the second
-// takes it as it is, and a copy whose progress was edited is refused, kept beside as ".bad" and
-// replaced by a valid block, the game going on each time.
+// takes it as it is, a copy whose progress was edited is refused, kept beside as ".bad" and replaced by
+// a valid block, and a valid one with an empty description is taken as it is, the game going on each
+// time.
 TEST(Game, TheFirstRunWritesTheSaveTheNextLoadsItAndAnEditedOneIsRefusedAndKept) {
     const std::string home = TempDir("saves");
     const std::string folder = home + "/Corvane/gorvosgambit";
@@ -307,7 +308,19 @@ TEST(Game, TheFirstRunWritesTheSaveTheNextLoadsItAndAnEditedOneIsRefusedAndKept)
     log = run("edited");
     EXPECT_NE(log.find("the progress checksum does not match"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(folder + "/save0.sav.bad"), edited);
-    EXPECT_TRUE(valid(ReadFile(save)));
+    std::string sound = ReadFile(save);
+    EXPECT_TRUE(valid(sound));
+
+    // The description in front of the block is only text: a sound save without one is loaded as it is.
+    std::fill(sound.begin(), sound.begin() + 128, '\0');
+    {
+        std::ofstream out(save, std::ios::binary | std::ios::trunc);
+        out << sound;
+    }
+    log = run("undescribed");
+    EXPECT_EQ(log.find("Load is invalid!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("every file starts anew"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(save), sound);
 }
 
 TEST(Game, WithoutADataFolderTheProgramSaysWhereItLookedAndFails) {

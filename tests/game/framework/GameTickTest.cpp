@@ -218,6 +218,65 @@ TEST_F(GameTickTest, BusySwitchDropsIdleOnlyRequests) {
     EXPECT_EQ(ScreenFade::Get().mode[0], ScreenFade::kMode_ToWhite);
 }
 
+// From the title screen with state 9 pushed above it: a request with or without a fade, to black or to
+// white, by push or by pop. The fade-in starts from the colour the screen was left at, and the state
+// object changes while the screen is fully faded.
+TEST_F(GameTickTest, RequestsSwitchBehindTheirFade) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool fade, white;
+        uint8_t state;
+        int32_t publishedAtOnce; // the pending state right after the request
+        int32_t fadeInMode;
+        int32_t end;
+    };
+    const Case cases[] = {
+        {"push without fade", GameStateStack::kRequest_Push, false, false, 10, 10,
+         ScreenFade::kMode_FromBlack, 10},
+        {"pop with fade", GameStateStack::kRequest_Pop, true, false, 9, -1, ScreenFade::kMode_FromBlack, 3},
+        {"white push with fade", GameStateStack::kRequest_Push, true, true, 10, -1,
+         ScreenFade::kMode_FromWhite, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAndSettle();
+        GameStateStack& stack = GameStateStack::Get();
+        stack.RequestWithArea(GameStateStack::kRequest_Push, false, 9, true, false);
+        TickUntilIdle();
+        ASSERT_EQ(GameTick::Get().currentState, 9);
+        ASSERT_EQ(stack.Count(), 4u);
+
+        stack.RequestWithArea(c.kind, c.fade, c.state, true, c.white);
+        EXPECT_TRUE(stack.busy);
+        EXPECT_EQ(GameTick::Get().pendingState, c.publishedAtOnce);
+        const ScreenFade& fade = ScreenFade::Get();
+        int ticks = 0;
+        while (fade.mode[0] != ScreenFade::kMode_FromBlack && fade.mode[0] != ScreenFade::kMode_FromWhite &&
+               ticks < 100) {
+            EXPECT_EQ(fade.mode[0], c.white ? ScreenFade::kMode_ToWhite : ScreenFade::kMode_ToBlack);
+            GameFrameTick();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.fade ? 31 : 0);
+        EXPECT_EQ(fade.mode[0], c.fadeInMode);
+        EXPECT_EQ(fade.mode[1], c.fadeInMode);
+        EXPECT_EQ(fade.brightness[0], c.white ? ScreenFade::kWhite : ScreenFade::kBlack);
+        EXPECT_EQ(GameTick::Get().currentState, 9) << "not switched before the screen is faded";
+        EXPECT_EQ(GameTick::Get().pendingState, c.end);
+        GameFrameTick();
+        EXPECT_EQ(GameTick::Get().currentState, c.end);
+        EXPECT_TRUE(stack.busy) << "the fade-in runs";
+        TickUntilIdle();
+        EXPECT_FALSE(stack.busy);
+        EXPECT_EQ(fade.brightness[0], 0);
+        EXPECT_EQ(stack.Top(), c.end);
+        EXPECT_EQ(stack.Count(), c.kind == GameStateStack::kRequest_Pop ? 3u : 5u);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(GameTickTest, CreateGameStateMakesEachStatesObject) {
     struct Case {
         int32_t state;

@@ -8,12 +8,16 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/qzEngineServices.h"
+#include "engine/input/qzInputManager.h"
 #include "engine/input/qzInputMap.h"
 #include "engine/platform/ProfileJobQueue.h"
 #include "engine/platform/qzProfile.h"
+#include "engine/resource/qzResourceManager.h"
 #include "game/framework/AchievementTable.h"
 #include "game/framework/GameData.h"
 #include "game/framework/GameSettingsManager.h"
@@ -107,6 +111,98 @@ TEST_F(SaveGameTest, FirstRunClearsAndWritesAValidBlock) {
     Load();
     EXPECT_FALSE(log.Contains(kInvalid));
     EXPECT_EQ(StoredBlock(), block);
+}
+
+TEST_F(SaveGameTest, WithoutALoadTheProgressStartsFromAFreshBlock) {
+    // The fixture made the save data; nothing was loaded.
+    GameData data;
+    data.Init();
+    for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+        SCOPED_TRACE(int(slot));
+        const GameLocation location = data.SlotLocation(slot);
+        EXPECT_EQ(location.stateNumber, 255);
+        EXPECT_EQ(location.reserved4, 1);
+        EXPECT_EQ(location.levelIndex, 255);
+        EXPECT_EQ(location.x, GameData::kUnsetCoordinate);
+        EXPECT_EQ(location.y, GameData::kUnsetCoordinate);
+    }
+    EXPECT_EQ(data.StoredChecksum(), data.ComputeChecksum());
+    EXPECT_EQ(SaveGame::Data()->magic, 0u) << "no save was made yet";
+}
+
+// The first run takes the first player's controls as they are, remapped ones included, into the block
+// and both of the profile's control tables.
+TEST_F(SaveGameTest, TheFirstRunCapturesTheFirstPlayersControls) {
+    qzResourceManager resources;
+    static qzInputManager* s_input = nullptr;
+    qzInputManager input(&resources);
+    input.Update(1.0f / 60.0f);
+    ASSERT_TRUE(input.ControlsParsed());
+    input.Map(0).SetPadButton(0, 7);
+    input.Map(0).SetPadButton(5, 2);
+    input.Map(1).SetPadButton(0, 9); // another player's map is not taken
+    s_input = &input;
+    qzEngineServices& services = qzEngineServices::Get();
+    const qzEngineServices saved = services;
+    services.inputManager = [] { return s_input; };
+    SaveGame::Shutdown();
+    SaveGame::Init();
+    Load();
+    services = saved;
+
+    std::vector<uint32_t> expected(SaveData::kControlCount, 0);
+    for (uint32_t a = 0; a < input.Map(0).ActionCount(); ++a) expected[a] = input.Map(0).PadButton(a);
+    ASSERT_EQ(expected[0], 7u);
+    ASSERT_EQ(expected[5], 2u);
+    ASSERT_NE(expected[1], 0u);
+    const std::vector<uint8_t> block = StoredBlock();
+    ASSERT_EQ(block.size(), SaveData::kSize);
+    for (uint32_t a = 0; a < SaveData::kControlCount; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(Word(block, 1304 + 4 * a), expected[a]);
+        EXPECT_EQ(qzProfileManager::Profile()->controlTables[0][a], expected[a]);
+        EXPECT_EQ(qzProfileManager::Profile()->controlTables[1][a], expected[a]);
+    }
+}
+
+// The description in front of the block is only text: a local save is judged by its block.
+TEST_F(SaveGameTest, ALocalSaveWithAnEmptyDescriptionIsJudgedByItsBlock) {
+    struct Case {
+        const char* name;
+        uint32_t magic;
+        std::optional<uint32_t> checksum;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"sound block", SaveData::kMagic, std::nullopt, true},
+        {"wrong checksum", SaveData::kMagic, 0x12345678u, false},
+        {"wrong magic", 0x54FED477u, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveGame::Shutdown();
+        std::remove(UserPath(SaveGame::kBadCopyName).c_str());
+        qzProfileManager::Profile()->rescan = 1;
+        SaveGame::Init();
+        qzSaveBlockSource source;
+        source.magic = c.magic;
+        source.checksum = c.checksum;
+        qzSaveBlockSource::SetGems(source.progress, 0, 321);
+        const std::vector<uint8_t> file = qzSaveFileWriter::Build("", qzSaveFileWriter::BuildBlock(source));
+        ASSERT_TRUE(qzSaveFileWriter::WriteFile(UserPath("save0.sav"), file));
+        LogCapture log;
+        Load();
+        EXPECT_EQ(log.Contains(kInvalid), !c.kept);
+        GameData data;
+        data.Init();
+        EXPECT_EQ(data.Gems(), c.kept ? 321 : 0);
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(UserPath("save0.sav")), file) << "nothing rewritten";
+        } else {
+            ExpectValidBlock(StoredBlock());
+            EXPECT_EQ(ReadFile(UserPath(SaveGame::kBadCopyName)), file);
+        }
+    }
 }
 
 TEST_F(SaveGameTest, OldVersionTakesTheUpgradePath) {
