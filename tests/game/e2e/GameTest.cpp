@@ -787,22 +787,24 @@ TEST(Game, AQuitBoxOpenedWhileRightIsHeldKeepsItsFocusOnNo) {
 }
 
 // P pauses the level and Tab opens the subscreen: either way the level stands still under the held arrow
-// and stays drawn, and the same key again lets it run.
+// and stays drawn, and the same key again lets it run (right after P, back left after Tab, short of the
+// doors).
 TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
     const std::string dir = TempDir("pause-shots");
     struct Pause {
         const char* key;
         int at; // the key's press; the level runs again from at + 60
+        const char* arrow;
         std::string shot;
-    } pauses[] = {{"P", 50, dir + "/pause.bmp"}, {"Tab", 150, dir + "/subscreen.bmp"}};
+    } pauses[] = {{"P", 50, "Right", dir + "/pause.bmp"}, {"Tab", 150, "Left", dir + "/subscreen.bmp"}};
     std::string script;
     for (const Pause& p : pauses) {
         const auto frame = [&](int offset) { return std::to_string(p.at + offset); };
         script += frame(0) + " down " + p.key + "\n" + frame(2) + " up " + p.key + "\n" + frame(10) +
-                  " down Right\n" + frame(20) + " probe\n" + frame(40) + " probe\n" + frame(40) + " shot " +
-                  p.shot + "\n" + frame(50) + " up Right\n" + frame(60) + " down " + p.key + "\n" +
-                  frame(62) + " up " + p.key + "\n" + frame(70) + " down Right\n" + frame(90) + " probe\n" +
-                  frame(90) + " up Right\n";
+                  " down " + p.arrow + "\n" + frame(20) + " probe\n" + frame(40) + " probe\n" + frame(40) +
+                  " shot " + p.shot + "\n" + frame(50) + " up " + p.arrow + "\n" + frame(60) + " down " +
+                  p.key + "\n" + frame(62) + " up " + p.key + "\n" + frame(70) + " down " + p.arrow + "\n" +
+                  frame(90) + " probe\n" + frame(90) + " up " + p.arrow + "\n";
     }
     const std::string log = RunScript("pause", script, pauses[1].at + 90);
     const std::vector<Probe> probes = ProbesOf(log);
@@ -816,6 +818,7 @@ TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
         EXPECT_EQ(still->y, held->y);
         EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
         EXPECT_GT(LitShare(p.shot), 0.3) << "the level is drawn";
-        EXPECT_TRUE(resumed->x > still->x + 16 || resumed->room != still->room) << "she runs again";
+        EXPECT_EQ(resumed->room, still->room);
+        EXPECT_GT(std::abs(resumed->x - still->x), 16) << "she runs again";
     }
 }

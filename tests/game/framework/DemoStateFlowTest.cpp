@@ -152,6 +152,8 @@ protected:
         qzUIInput::SetOverride(nullptr);
         flow.Shutdown();
         qzTest::StopGameLoop();
+        // The banks the quit box drew with go while their resource manager is still here.
+        qzAnimBank::WaitForPageLoads();
     }
     void Frame() {
         GameFrameTick();
