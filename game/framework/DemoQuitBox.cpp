@@ -1,9 +1,12 @@
 #include "game/framework/DemoQuitBox.h"
 
+#include <limits>
+
 #include "engine/core/qzEngineServices.h"
 #include "engine/core/qzLog.h"
 #include "engine/render/qzCamera.h"
 #include "engine/ui/qzUIDynamicButton.h"
+#include "engine/ui/qzUIInput.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/framework/TestWorld.h"
@@ -16,6 +19,27 @@ constexpr float kBoxHeight = 3.0f;
 // Yes on the right at (2.5, -1), No on the left; the question at y = 1.
 constexpr float kButtonOffsetX = -2.5f;
 constexpr float kButtonOffsetY = 1.0f;
+
+// A hold timer this low never reaches the first step nor the repeat delay, and is back to 0 once the
+// direction is let go.
+constexpr float kLatchedTimer = -std::numeric_limits<float>::max();
+
+// A direction still held from before the box opened (running, say) is not a choice: it moves the
+// focus only once let go and pressed again.
+void LatchHeldDirections() {
+    qzUIRoot& root = qzUIRoot::Get();
+    qzUIInputFrame input;
+    qzUIInput::Read(&input);
+    const float t = qzUIRoot::kStickThreshold;
+    const bool stick[4] = {input.stick[1] > t, input.stick[0] > t, input.stick[1] < -t, input.stick[0] < -t};
+    for (int d = 0; d < 4; ++d) {
+        const int32_t action = root.navigationActions[d];
+        const bool held =
+            stick[d] || (action >= 0 && action < int32_t(qzUIInputFrame::kActionCount) &&
+                         (input.actionPressed[action] != 0.0f || input.actionHeld[action] != 0.0f));
+        root.holdTimers[d] = held ? kLatchedTimer : 0.0f;
+    }
+}
 
 } // namespace
 
@@ -42,6 +66,7 @@ bool DemoQuitBox::Open() {
     m_box->SetMessage(kQuestion, 0xFFFFFFFFu);
     m_box->Build();
     m_box->SetFocus(m_box->noButton);
+    LatchHeldDirections();
     m_answer = kNone;
     qzPrintf("DemoQuitBox: asks \"%s\"\n", kQuestion);
     return true;
@@ -60,11 +85,10 @@ void DemoQuitBox::Update(float step) {
         m_answer = kNo;
         qzPrintf("DemoQuitBox: \"no\": the box closes\n");
     }
-    // Closed for either answer; the quit takes its own time.
-    m_box->ClearEnabled();
-    m_box->Hide();
-    if (qzUIRoot::Get().focusedGroup == m_box) qzUIRoot::Get().focusedGroup = nullptr;
     qzUIMessageBox::result = qzUIMessageBox::kResult_Pending;
+    // Gone for either answer: hiding the group would leave its message and labels drawn. The quit
+    // takes its own time.
+    Close();
 }
 
 void DemoQuitBox::Close() {

@@ -27,8 +27,10 @@ public:
     DemoQuitBox& operator=(const DemoQuitBox&) = delete;
 
     // Builds the box and gives it the focus on "No"; false when it is open already or could not be made.
+    // A direction held as it opens moves the focus only once pressed again.
     bool Open();
-    // The frame: the UI root's update; an answer closes the box, "yes" also requests the quit.
+    // The frame: the UI root's update; an answer closes the box (as Close), "yes" also requests the
+    // quit.
     void Update(float step);
     // Destroys the box and shuts the UI kit down; nothing when it is not open.
     void Close();

@@ -44,16 +44,21 @@ bool NoButtons(ButtonInput&) {
 void DemoStateFlow::UpdateQuitInLevel() {
     GameTick& tick = GameTick::Get();
     if (m_buttonsHeld && !m_quitBox.IsAsking()) {
-        tick.SetInputSource(nullptr);
+        tick.SetInputSource(m_heldSource);
         m_buttonsHeld = false;
     }
-    if (!dynamic_cast<WorldStateWrapper*>(tick.current.get())) return;
+    auto* level = dynamic_cast<WorldStateWrapper*>(tick.current.get());
+    if (!level) return;
     if (m_quitBox.IsAsking() && !m_buttonsHeld) {
         m_quitBox.Close();
         qzPrintf("DemoStateFlow: the level runs; Escape asks whether to quit\n");
     } else if (!m_quitBox.IsAsking() && (tick.newlyPressed & kButton_Cancel)) {
         m_quitBox.Close();
         if (m_quitBox.Open()) {
+            // The level took the same Escape as a pause request: the question replaces it, so that
+            // "no" gives back the running level.
+            level->World().toggleRequested = 0;
+            m_heldSource = tick.GetInputSource();
             tick.SetInputSource(&NoButtons);
             m_buttonsHeld = true;
         }
@@ -62,7 +67,7 @@ void DemoStateFlow::UpdateQuitInLevel() {
 
 void DemoStateFlow::Shutdown() {
     m_quitBox.Close();
-    if (m_buttonsHeld) GameTick::Get().SetInputSource(nullptr);
+    if (m_buttonsHeld) GameTick::Get().SetInputSource(m_heldSource);
     m_buttonsHeld = false;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/framework/DemoQuitBox.h"
+#include "game/framework/GameTick.h"
 
 class DemoStateFlow {
 public:
@@ -35,11 +36,13 @@ public:
 
 private:
     // In a level the heroine takes the arrows and Space, which would also answer the box: the title's
-    // question closes when the level starts, and Escape (cancel) asks again with the game's buttons
-    // held off until the answer.
+    // question closes when the level starts, and Escape (cancel) asks again, in place of the pause the
+    // level would make of it, with the game's buttons held off until the answer.
     void UpdateQuitInLevel();
 
     bool m_buttonsHeld = false;
+    // The tick's own input reader, given back with the buttons.
+    GameTick::InputSource m_heldSource = nullptr;
     int32_t m_loggedState = -1;
     float m_logoTime = 0.0f;
     bool m_leftLogo = false;

@@ -766,7 +766,7 @@ void EnvBase::DespawnOutside() {
 }
 
 void EnvBase::Draw() {
-    if (GamePaused) return;
+    // Paused, the level stands still but stays drawn: the pause screens draw over it.
     ++drawCount;
     DrawLayers();
     DrawSprites();

@@ -60,6 +60,7 @@ public:
     const qzInputMap* InputMap() const { return m_inputMap; }
     // Replaces the input reader (none: back to the input map).
     void SetInputSource(InputSource source) { m_inputSource = source; }
+    InputSource GetInputSource() const { return m_inputSource; }
 
     // Back to the load-time values: pending state 3, no object, counters 0, masks clear.
     void Reset();

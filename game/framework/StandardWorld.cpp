@@ -97,7 +97,7 @@ void StandardWorld::UpdatePauseToggle() {
 }
 
 void StandardWorld::DrawWorld() {
-    if (!GamePaused) env->Draw();
+    env->Draw();
     if (GamePaused && flags.pauseMode == 1) {
         const int32_t w = g_screenWidth, h = g_screenHeight;
         g_screenWidth = 256;

@@ -869,6 +869,29 @@ constexpr int kPadRun = int(demo_route::kRoomFourFrame) + 2, kPadStop = kPadRun 
 std::string LauncherRoute() {
     return demo_route::ScriptText() + std::to_string(kPadRun) + " down Right\n" + std::to_string(kPadStop) +
            " up Right\n" + std::to_string(kPadJump) + " down Z\n" + std::to_string(kPadJump + 6) + " up Z\n";
+// The pixels of a screenshot that have the heroine's hair colour: she is drawn where there are many.
+int HairPixels(const std::string& path) {
+    Picture picture;
+    if (!picture.Read(ReadFile(path))) return -1;
+    const uint16_t hair = demo_heroine::CostumeColors(0)[demo_heroine::kHair];
+    auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
+    const int want[3] = {expand(hair & 31), expand((hair >> 5) & 31), expand((hair >> 10) & 31)};
+    int count = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (std::abs(picture.rgb[i] - want[0]) <= 8 && std::abs(picture.rgb[i + 1] - want[1]) <= 8 &&
+            std::abs(picture.rgb[i + 2] - want[2]) <= 8)
+            ++count;
+    return count;
+}
+
+// The share of a screenshot's pixels that are not black.
+double LitShare(const std::string& path) {
+    Picture picture;
+    if (!picture.Read(ReadFile(path)) || picture.rgb.empty()) return -1.0;
+    size_t lit = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (picture.rgb[i] + picture.rgb[i + 1] + picture.rgb[i + 2] > 24) ++lit;
+    return double(lit) / double(picture.rgb.size() / 3);
 }
 
 } // namespace
@@ -1258,4 +1281,87 @@ TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     EXPECT_EQ(back->room, 4);
     EXPECT_EQ(back->health, health - 2);
     EXPECT_TRUE(OnScreen(*back));
+// Escape in the level asks whether to quit over the level, which stays drawn; "no" closes the box and
+// gives the level back at once: drawn, without the box, and the heroine runs on the arrow keys.
+TEST(Game, EscapeThenNoGivesTheRunningLevelBackDrawn) {
+    const std::string dir = TempDir("quit-no-shots");
+    const std::string before = dir + "/before.bmp", asking = dir + "/asking.bmp", after = dir + "/after.bmp";
+    const std::string script = "50 probe\n50 shot " + before +
+                               "\n"
+                               "60 down Escape\n62 up Escape\n90 probe\n90 shot " +
+                               asking +
+                               "\n"
+                               "100 down Return\n104 up Return\n110 probe\n110 shot " +
+                               after +
+                               "\n"
+                               "112 down Right\n130 up Right\n130 probe\n";
+    const std::string log = RunScript("quit-no", script, 130);
+    EXPECT_NE(log.find("DemoQuitBox: \"no\": the box closes"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DemoQuitBox: \"yes\""), std::string::npos) << log;
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* standing = ProbeAt(probes, 50);
+    const Probe* back = ProbeAt(probes, 110);
+    const Probe* ran = ProbeAt(probes, 130);
+    ASSERT_TRUE(standing && back && ran) << log;
+    EXPECT_EQ(back->x, standing->x);
+    EXPECT_EQ(back->room, 1);
+    EXPECT_GT(ran->x, back->x + 16) << "she runs again after \"no\"";
+    for (const std::string& shot : {before, asking, after}) {
+        SCOPED_TRACE(shot);
+        EXPECT_GT(HairPixels(shot), 100) << "the heroine is drawn";
+        EXPECT_GT(LitShare(shot), 0.3) << "the level is drawn";
+    }
+}
+
+// Running right when Escape asks: the held arrow does not move the box's focus to "yes", so Return
+// answers "no" and the game goes on, the heroine running on through door 1.
+TEST(Game, AQuitBoxOpenedWhileRightIsHeldKeepsItsFocusOnNo) {
+    const std::string script = "60 down Right\n64 down Escape\n66 up Escape\n"
+                               "100 down Return\n104 up Return\n110 probe\n200 probe\n200 up Right\n";
+    const std::string log = RunScript("quit-held", script, 200);
+    EXPECT_NE(log.find("DemoQuitBox: \"no\": the box closes"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DemoQuitBox: \"yes\""), std::string::npos) << log;
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* answered = ProbeAt(probes, 110);
+    const Probe* later = ProbeAt(probes, 200);
+    ASSERT_TRUE(answered && later) << log;
+    EXPECT_EQ(later->room, 2) << "through door 1";
+    EXPECT_NE(log.find("Switching to room: 2"), std::string::npos) << log;
+}
+
+// P pauses the level and Tab opens the subscreen: either way the level stands still under the held arrow
+// and stays drawn, and the same key again lets it run (right after P, back left after Tab, short of the
+// doors).
+TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
+    const std::string dir = TempDir("pause-shots");
+    struct Pause {
+        const char* key;
+        int at; // the key's press; the level runs again from at + 60
+        const char* arrow;
+        std::string shot;
+    } pauses[] = {{"P", 50, "Right", dir + "/pause.bmp"}, {"Tab", 150, "Left", dir + "/subscreen.bmp"}};
+    std::string script;
+    for (const Pause& p : pauses) {
+        const auto frame = [&](int offset) { return std::to_string(p.at + offset); };
+        script += frame(0) + " down " + p.key + "\n" + frame(2) + " up " + p.key + "\n" + frame(10) +
+                  " down " + p.arrow + "\n" + frame(20) + " probe\n" + frame(40) + " probe\n" + frame(40) +
+                  " shot " + p.shot + "\n" + frame(50) + " up " + p.arrow + "\n" + frame(60) + " down " +
+                  p.key + "\n" + frame(62) + " up " + p.key + "\n" + frame(70) + " down " + p.arrow + "\n" +
+                  frame(90) + " probe\n" + frame(90) + " up " + p.arrow + "\n";
+    }
+    const std::string log = RunScript("pause", script, pauses[1].at + 90);
+    const std::vector<Probe> probes = ProbesOf(log);
+    for (const Pause& p : pauses) {
+        SCOPED_TRACE(p.key);
+        const Probe* held = ProbeAt(probes, p.at + 20);
+        const Probe* still = ProbeAt(probes, p.at + 40);
+        const Probe* resumed = ProbeAt(probes, p.at + 90);
+        ASSERT_TRUE(held && still && resumed) << log;
+        EXPECT_EQ(still->x, held->x) << "paused, the arrow does not move her";
+        EXPECT_EQ(still->y, held->y);
+        EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
+        EXPECT_GT(LitShare(p.shot), 0.3) << "the level is drawn";
+        EXPECT_EQ(resumed->room, still->room);
+        EXPECT_GT(std::abs(resumed->x - still->x), 16) << "she runs again";
+    }
 }

@@ -76,7 +76,9 @@ TEST_F(DemoQuitBoxTest, ReturnOnTheFocusedNoClosesTheBox) {
     Tap(kReturn);
     EXPECT_EQ(box.LastAnswer(), DemoQuitBox::kNo);
     EXPECT_EQ(g_quits, 0);
-    EXPECT_FALSE(box.Box()->flags & qzUINode::kFlagVisible);
+    // Gone, message and labels with it, not only hidden.
+    EXPECT_FALSE(box.IsOpen());
+    EXPECT_EQ(qzUI::FindGroup(DemoQuitBox::kGroupName), nullptr);
     EXPECT_EQ(qzUIRoot::Get().focusedGroup, nullptr);
     EXPECT_TRUE(log.Contains("DemoQuitBox: \"no\": the box closes"));
     // Closed, it takes no more keys.
@@ -94,6 +96,33 @@ TEST_F(DemoQuitBoxTest, RightThenReturnAnswersYesAndRequestsTheQuitOnce) {
     EXPECT_EQ(g_quits, 1);
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(g_quits, 1);
+}
+
+// Running right when the question comes: the held arrow is not a choice, Return still answers "no";
+// let go and pressed again, it moves the focus.
+TEST_F(DemoQuitBoxTest, AnArrowHeldAsTheBoxOpensMovesTheFocusOnlyOncePressedAgain) {
+    box.Close();
+    input.PressKey(kRight);
+    Frame();
+    ASSERT_TRUE(box.Open());
+    // Longer than the repeat delay.
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_EQ(box.Box()->GetFocus(), box.Box()->noButton);
+    input.ReleaseKey(kRight);
+    Frame();
+    Tap(kRight);
+    EXPECT_EQ(box.Box()->GetFocus(), box.Box()->yesButton);
+
+    box.Close();
+    input.PressKey(kRight);
+    Frame();
+    ASSERT_TRUE(box.Open());
+    Frame();
+    Tap(kReturn);
+    EXPECT_EQ(box.LastAnswer(), DemoQuitBox::kNo);
+    EXPECT_EQ(g_quits, 0);
+    input.ReleaseKey(kRight);
+    Frame();
 }
 
 TEST_F(DemoQuitBoxTest, AClickOnYesAnswersYes) {

@@ -14,11 +14,21 @@
 #include "engine/render/qzAnimBank.h"
 #include "engine/resource/qzResourceManager.h"
 #include "engine/state/qzStateManager.h"
+#include "engine/ui/qzUIInput.h"
+#include "engine/ui/qzUIRoot.h"
 #include "game/framework/DemoStateFlow.h"
+#include "game/framework/GameData.h"
+#include "game/framework/GameEntity.h"
 #include "game/framework/GameStateFactory.h"
 #include "game/framework/GameTick.h"
 #include "game/framework/TestWorld.h"
+#include "game/framework/TitleStandIn.h"
+#include "game/framework/WorldStateWrapper.h"
+#include "tests/game/framework/SpriteTestSupport.h"
+#include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzStandInHeroineSheet.h"
 #include "tools/qzStateTableWriter.h"
 
 namespace {
@@ -119,6 +129,86 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichL
     int asked = 0;
     for (const std::string& line : log.Lines()) asked += line.find("on to \"Intro\"") != std::string::npos;
     EXPECT_EQ(asked, 1);
+}
+
+// The flow over the demo level, driven through the game tick with button words: the title starts the
+// level and the heroine lands; the flow runs after each tick as the game's frame callback does.
+class DemoStateFlowLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
+        resources.Add("tavinka.anm", MakeStandInHeroineSheet());
+        qzTest::StartGameLoop();
+        GameData::Get().Init();
+        GameStart();
+        for (int t = 0; t < 400 && GameTick::Get().currentState != TitleStandIn::kFirstLevelState; ++t) {
+            buttons.enterPressed = t == 40;
+            Frame();
+        }
+        buttons = {};
+        for (int t = 0; t < 60; ++t) Frame();
+    }
+    void TearDown() override {
+        qzUIInput::SetOverride(nullptr);
+        flow.Shutdown();
+        qzTest::StopGameLoop();
+        // The banks the quit box drew with go while their resource manager is still here.
+        qzAnimBank::WaitForPageLoads();
+    }
+    void Frame() {
+        GameFrameTick();
+        flow.Update(kStep);
+    }
+    static WorldStateWrapper* Level() {
+        return dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
+    }
+    // Return on the box, through the UI kit's input.
+    void AnswerWithReturn() {
+        qzUIInputFrame frame;
+        frame.enterPressed = true;
+        qzUIInput::SetOverride(&frame);
+        Frame();
+        qzUIInput::SetOverride(nullptr);
+        Frame();
+    }
+
+    sprite_test::ResourceService resources;
+    ButtonInput& buttons = qzTest::FakeButtons();
+    DemoStateFlow flow;
+};
+
+// Escape asks in place of the pause the level would make of it: the level stays drawn behind the box
+// and takes no buttons; "no" closes the box and the heroine runs again on the game's own buttons.
+TEST_F(DemoStateFlowLevelTest, EscapeAsksInPlaceOfThePauseAndNoGivesTheRunningLevelBack) {
+    ASSERT_NE(Level(), nullptr);
+    StandardWorld& world = Level()->World();
+    ASSERT_NE(world.Env()->playerEntity, nullptr);
+    const GameEntity& heroine = *world.Env()->playerEntity;
+    LogCapture log;
+    buttons.escapePressed = true;
+    Frame();
+    buttons.escapePressed = false;
+    ASSERT_TRUE(flow.QuitBox().IsAsking());
+    EXPECT_TRUE(log.Contains("DemoQuitBox: asks \"Quit the demo?\""));
+
+    buttons.stickX = 1.0f;
+    const Fixed x = heroine.position.x;
+    const uint32_t draws = world.Env()->drawCount;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(GamePaused);
+    EXPECT_EQ(world.flags.pauseMode, 0);
+    EXPECT_EQ(world.Env()->drawCount, draws + 10) << "drawn behind the box";
+    EXPECT_EQ(heroine.position.x, x) << "the box holds the game's buttons off";
+
+    AnswerWithReturn();
+    EXPECT_EQ(flow.QuitBox().LastAnswer(), DemoQuitBox::kNo);
+    EXPECT_FALSE(flow.QuitBox().IsOpen());
+    EXPECT_EQ(qzUI::FindGroup(DemoQuitBox::kGroupName), nullptr);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_FALSE(GamePaused);
+    EXPECT_EQ(world.flags.pauseMode, 0);
+    EXPECT_GT(heroine.position.x, x) << "she runs again";
+    EXPECT_FALSE(log.Contains("DemoQuitBox: \"yes\""));
 }
 
 } // namespace

@@ -181,11 +181,12 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     const uint32_t layerFrames = world->Env()->letterbox.updates, draws = world->Env()->drawCount;
     const uint32_t played = GameData::Get().PlayTime();
     world->Update();
-    // The level waits and the play time stands; only the pause icon and the HUD's child run.
+    // The level waits and the play time stands; only the pause icon and the HUD's child run. The
+    // level is still drawn under the pause menu.
     EXPECT_EQ(world->Env()->letterbox.updates, layerFrames);
     EXPECT_EQ(GameData::Get().PlayTime(), played);
     EXPECT_EQ(world->Env()->topHud.childUpdates, 1u);
-    EXPECT_EQ(world->Env()->drawCount, draws);
+    EXPECT_EQ(world->Env()->drawCount, draws + 1);
     EXPECT_GT(world->pauseMenu.updates, 0u);
 
     Press(kButton_Pause);
@@ -201,6 +202,36 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     EXPECT_EQ(world->subscreen.opens, 1u);
     world->Update();
     EXPECT_GT(world->subscreen.draws, 0u);
+}
+
+// Paused by either button, the level stands still but is drawn every tick, so the screen never goes
+// black behind the pause screens; the second press lets it run again.
+TEST_F(StandardWorldTest, APausedLevelStandsStillAndStaysDrawn) {
+    AddScene("cave0_0.scn");
+    SetArea(23, 255);
+    world = std::make_unique<StandardWorld>(23);
+    ASSERT_TRUE(world->Env()->Built());
+    world->Env()->player->form->state = 0;
+    const struct {
+        uint16_t button;
+        uint8_t mode;
+    } cases[] = {{kButton_Pause, 2}, {kButton_Inventory, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Press(c.button);
+        world->Update();
+        ASSERT_TRUE(GamePaused);
+        ASSERT_EQ(world->flags.pauseMode, c.mode);
+        const uint32_t frames = world->Env()->letterbox.updates, draws = world->Env()->drawCount;
+        for (int i = 0; i < 3; ++i) world->Update();
+        EXPECT_EQ(world->Env()->letterbox.updates, frames) << "it stands still";
+        EXPECT_EQ(world->Env()->drawCount, draws + 3) << "it is drawn";
+        Press(c.button);
+        world->Update();
+        EXPECT_FALSE(GamePaused);
+        world->Update();
+        EXPECT_GT(world->Env()->letterbox.updates, frames);
+    }
 }
 
 TEST_F(StandardWorldTest, ThePlayerWearsTheSlotsCostumeAndHerHumanFormOnlyWhenSheIsInIt) {
