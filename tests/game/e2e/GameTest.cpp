@@ -795,103 +795,6 @@ bool IsGround(const uint8_t* p) {
                std::abs(p[2] - expand((colour >> 10) & 31)) <= 8;
     };
     return near(demo_level::LayerColor(2)) || near(demo_level::LayerColor(3));
-size_t CountOf(const std::string& log, const std::string& text) {
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
-    return n;
-}
-
-// The alpha bytes of a 32-bit BMP's pixels; empty when it is not one.
-std::vector<uint8_t> AlphaOf(const std::string& bytes) {
-    if (bytes.size() < 54) return {};
-    uint32_t offset;
-    int32_t w, h;
-    uint16_t bits;
-    std::memcpy(&offset, bytes.data() + 10, 4);
-    std::memcpy(&w, bytes.data() + 18, 4);
-    std::memcpy(&h, bytes.data() + 22, 4);
-    std::memcpy(&bits, bytes.data() + 28, 2);
-    if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return {};
-    std::vector<uint8_t> alpha(size_t(w) * h);
-    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(bytes[offset + i * 4 + 3]);
-    return alpha;
-// The share of a picture's pixels brighter than a dark grey, and their mean brightness.
-struct Lightness {
-    double brightShare = 0, mean = 0;
-};
-Lightness LightnessOf(const Picture& picture) {
-    Lightness l;
-    const size_t count = picture.rgb.size() / 3;
-    size_t bright = 0;
-    double sum = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &picture.rgb[i * 3];
-        const int most = std::max({p[0], p[1], p[2]});
-        bright += most > 24;
-        sum += most;
-    }
-    l.brightShare = count ? double(bright) / double(count) : 0;
-    l.mean = count ? sum / double(count) : 0;
-    return l;
-// Whether the probe's heroine is on the screen: her feet inside the 256 x 192 view.
-bool OnScreen(const Probe& p) {
-    return p.x >= p.cameraX && p.x < p.cameraX + 256 && p.y >= p.cameraY && p.y < p.cameraY + 192;
-}
-
-// A save whose first file has begun and has the launchers' story flag, so that the pad opens.
-void WriteLauncherSave(const std::string& home) {
-    const std::string folder = home + "/Corvane/gorvosgambit";
-    fs::create_directories(folder);
-    GameData& data = GameData::Get();
-    data.MakeFresh();
-    data.ClearSlot(0);
-    data.MarkSlotStarted();
-    data.AddPlayTimeFrame();
-    data.SetList4Bit(4, true);
-    qzSaveBlockSource source;
-    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
-    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
-        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
-}
-
-// The shared route up to her climb out of the pool (its keys before the walk to door 5).
-std::string RouteOutOfThePool(uint32_t lastFrame) {
-    std::string text;
-    for (const demo_route::Key& key : demo_route::kKeys)
-        if (key.frame <= lastFrame)
-            text += std::to_string(key.frame) + (key.down ? " down " : " up ") + key.name + "\n";
-    return text;
-}
-
-// The launcher route of the test above: onto the pad, one jump, standing on the playfield in front.
-constexpr int kPadRun = int(demo_route::kRoomFourFrame) + 2, kPadStop = kPadRun + 34,
-              kPadJump = kPadStop + 30, kInFrontLanded = kPadJump + 90;
-std::string LauncherRoute() {
-    return demo_route::ScriptText() + std::to_string(kPadRun) + " down Right\n" + std::to_string(kPadStop) +
-           " up Right\n" + std::to_string(kPadJump) + " down Z\n" + std::to_string(kPadJump + 6) + " up Z\n";
-// The pixels of a screenshot that have the heroine's hair colour: she is drawn where there are many.
-int HairPixels(const std::string& path) {
-    Picture picture;
-    if (!picture.Read(ReadFile(path))) return -1;
-    const uint16_t hair = demo_heroine::CostumeColors(0)[demo_heroine::kHair];
-    auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
-    const int want[3] = {expand(hair & 31), expand((hair >> 5) & 31), expand((hair >> 10) & 31)};
-    int count = 0;
-    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
-        if (std::abs(picture.rgb[i] - want[0]) <= 8 && std::abs(picture.rgb[i + 1] - want[1]) <= 8 &&
-            std::abs(picture.rgb[i + 2] - want[2]) <= 8)
-            ++count;
-    return count;
-}
-
-// The share of a screenshot's pixels that are not black.
-double LitShare(const std::string& path) {
-    Picture picture;
-    if (!picture.Read(ReadFile(path)) || picture.rgb.empty()) return -1.0;
-    size_t lit = 0;
-    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
-        if (picture.rgb[i] + picture.rgb[i + 1] + picture.rgb[i + 2] > 24) ++lit;
-    return double(lit) / double(picture.rgb.size() / 3);
 }
 
 } // namespace
@@ -946,6 +849,34 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
         for (int x = 0; x < wall; ++x)
             if (std::abs(x - her) > 24) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
     EXPECT_EQ(sky, 0) << "sky pixels that are not black";
+}
+
+namespace {
+
+size_t CountOf(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+}
+
+// The alpha bytes of a 32-bit BMP's pixels; empty when it is not one.
+std::vector<uint8_t> AlphaOf(const std::string& bytes) {
+    if (bytes.size() < 54) return {};
+    uint32_t offset;
+    int32_t w, h;
+    uint16_t bits;
+    std::memcpy(&offset, bytes.data() + 10, 4);
+    std::memcpy(&w, bytes.data() + 18, 4);
+    std::memcpy(&h, bytes.data() + 22, 4);
+    std::memcpy(&bits, bytes.data() + 28, 2);
+    if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return {};
+    std::vector<uint8_t> alpha(size_t(w) * h);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(bytes[offset + i * 4 + 3]);
+    return alpha;
+}
+
+} // namespace
+
 // Screenshots asked for on two frames in a row are both written, each logged once, and their pixels
 // are opaque (what blending left in the frame's alpha channel would show in a viewer that honours it).
 TEST(Game, ScreenshotsOnConsecutiveFramesAreEachWrittenOnceWithOpaquePixels) {
@@ -977,6 +908,32 @@ TEST(Game, TheIntroNamesTheWindowAndTheLevelsStartLogsEachAchievementAnswerOnce)
         seen.push_back(line);
     }
     EXPECT_FALSE(seen.empty()) << "the level's item bits ask about an achievement";
+}
+
+namespace {
+
+// The share of a picture's pixels brighter than a dark grey, and their mean brightness.
+struct Lightness {
+    double brightShare = 0, mean = 0;
+};
+Lightness LightnessOf(const Picture& picture) {
+    Lightness l;
+    const size_t count = picture.rgb.size() / 3;
+    size_t bright = 0;
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &picture.rgb[i * 3];
+        const int most = std::max({p[0], p[1], p[2]});
+        bright += most > 24;
+        sum += most;
+    }
+    l.brightShare = count ? double(bright) / double(count) : 0;
+    l.mean = count ? sum / double(count) : 0;
+    return l;
+}
+
+} // namespace
+
 // Doors both ways in the real program: right through door 1 the screen really darkens (read back from
 // screenshots) while she walks on through it on the floor; in room 2 a jump where she arrives leaves her
 // there; left through door 7 she walks on left, on the floor, to room 1, where door 1 takes her again.
@@ -1083,6 +1040,8 @@ TEST(Game, DoorsBothWaysDarkenTheScreenKeepHerOnTheFloorAndAJumpAtTheArrivalStay
         black = black || light.brightShare == 0;
     }
     EXPECT_TRUE(black) << "some picture of the fade is black";
+}
+
 // The hill left of the start, in the real program: she runs left over it to the floor beyond, then
 // right back over it, her feet on its surface at every probe while on it, over its crest both ways,
 // never stopped at its foot.
@@ -1152,6 +1111,50 @@ TEST(Game, ScriptedKeysDropThroughTheLedgeWithDownAndJump) {
     EXPECT_EQ(floor->y, demo_level::kFloorRow * 16 - 1);
     EXPECT_GE(floor->x, 192) << "under the ledge";
     EXPECT_LT(floor->x, 256);
+}
+
+namespace {
+
+// Whether the probe's heroine is on the screen: her feet inside the 256 x 192 view.
+bool OnScreen(const Probe& p) {
+    return p.x >= p.cameraX && p.x < p.cameraX + 256 && p.y >= p.cameraY && p.y < p.cameraY + 192;
+}
+
+// A save whose first file has begun and has the launchers' story flag, so that the pad opens.
+void WriteLauncherSave(const std::string& home) {
+    const std::string folder = home + "/Corvane/gorvosgambit";
+    fs::create_directories(folder);
+    GameData& data = GameData::Get();
+    data.MakeFresh();
+    data.ClearSlot(0);
+    data.MarkSlotStarted();
+    data.AddPlayTimeFrame();
+    data.SetList4Bit(4, true);
+    qzSaveBlockSource source;
+    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
+    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
+        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
+}
+
+// The shared route up to her climb out of the pool (its keys before the walk to door 5).
+std::string RouteOutOfThePool(uint32_t lastFrame) {
+    std::string text;
+    for (const demo_route::Key& key : demo_route::kKeys)
+        if (key.frame <= lastFrame)
+            text += std::to_string(key.frame) + (key.down ? " down " : " up ") + key.name + "\n";
+    return text;
+}
+
+// The launcher route of the test above: onto the pad, one jump, standing on the playfield in front.
+constexpr int kPadRun = int(demo_route::kRoomFourFrame) + 2, kPadStop = kPadRun + 34,
+              kPadJump = kPadStop + 30, kInFrontLanded = kPadJump + 90;
+std::string LauncherRoute() {
+    return demo_route::ScriptText() + std::to_string(kPadRun) + " down Right\n" + std::to_string(kPadStop) +
+           " up Right\n" + std::to_string(kPadJump) + " down Z\n" + std::to_string(kPadJump + 6) + " up Z\n";
+}
+
+} // namespace
+
 // Jumping right out of the pool instead of taking the Up door, she runs into the wall that ends room 3
 // and stays there, in room 3 and on the screen.
 TEST(Game, JumpingRightOutOfThePoolSheStopsAtTheWallOfRoomThree) {
@@ -1281,6 +1284,37 @@ TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     EXPECT_EQ(back->room, 4);
     EXPECT_EQ(back->health, health - 2);
     EXPECT_TRUE(OnScreen(*back));
+}
+
+namespace {
+
+// The pixels of a screenshot that have the heroine's hair colour: she is drawn where there are many.
+int HairPixels(const std::string& path) {
+    Picture picture;
+    if (!picture.Read(ReadFile(path))) return -1;
+    const uint16_t hair = demo_heroine::CostumeColors(0)[demo_heroine::kHair];
+    auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
+    const int want[3] = {expand(hair & 31), expand((hair >> 5) & 31), expand((hair >> 10) & 31)};
+    int count = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (std::abs(picture.rgb[i] - want[0]) <= 8 && std::abs(picture.rgb[i + 1] - want[1]) <= 8 &&
+            std::abs(picture.rgb[i + 2] - want[2]) <= 8)
+            ++count;
+    return count;
+}
+
+// The share of a screenshot's pixels that are not black.
+double LitShare(const std::string& path) {
+    Picture picture;
+    if (!picture.Read(ReadFile(path)) || picture.rgb.empty()) return -1.0;
+    size_t lit = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (picture.rgb[i] + picture.rgb[i + 1] + picture.rgb[i + 2] > 24) ++lit;
+    return double(lit) / double(picture.rgb.size() / 3);
+}
+
+} // namespace
+
 // Escape in the level asks whether to quit over the level, which stays drawn; "no" closes the box and
 // gives the level back at once: drawn, without the box, and the heroine runs on the arrow keys.
 TEST(Game, EscapeThenNoGivesTheRunningLevelBackDrawn) {
