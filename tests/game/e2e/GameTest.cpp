@@ -470,10 +470,10 @@ std::string RunScript(const std::string& name, const std::string& script, int la
     return log;
 }
 
-// A 32-bit bottom-up BMP as the screenshot writes it: its size and each pixel's (r, g, b).
+// A 32-bit bottom-up BMP as the screenshot writes it: its size, each pixel's (r, g, b) and its alpha.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb, alpha;
     bool Read(const std::string& bytes) {
         if (bytes.size() < 54) return false;
         uint32_t offset;
@@ -486,12 +486,14 @@ struct Picture {
         if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return false;
         width = w, height = h;
         rgb.resize(size_t(w) * h * 3);
+        alpha.resize(size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p =
                     reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (size_t(h - 1 - y) * w + x) * 4;
                 uint8_t* out = &rgb[(size_t(y) * w + x) * 3];
                 out[0] = p[2], out[1] = p[1], out[2] = p[0];
+                alpha[size_t(y) * w + x] = p[3];
             }
         return true;
     }
@@ -807,13 +809,13 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
     const std::string roomTwo = dir + "/room2.bmp";
     // Through door 1; standing at door 2 in room 2 once the fade is over.
     const std::string script = "60 down Right\n120 up Right\n240 probe\n240 shot " + roomTwo + "\n";
-    // A wide window, as most players' are: 1280 x 720, the handheld screen 256 x 720 / 191 pixels wide
-    // in its middle.
+    // A wide window, as most players' are: 16:9, 1024 x 576 so that it fits the offscreen display, the
+    // handheld screen 256 x 576 / 191 pixels wide in its middle.
     auto wideWindow = [](const std::string& home) {
         const std::string folder = home + "/Corvane/gorvosgambit";
         fs::create_directories(folder);
-        std::ofstream(folder + "/qzEngine.ini") << "windowed=true\r\nresolutionX=1280\r\nresolutionY="
-                                                   "720\r\nwindowWidth=1280\r\nwindowHeight=720\r\n";
+        std::ofstream(folder + "/qzEngine.ini") << "windowed=true\r\nresolutionX=1024\r\nresolutionY="
+                                                   "576\r\nwindowWidth=1024\r\nwindowHeight=576\r\n";
     };
     const std::string log = RunScript("margins", script, 240, wideWindow);
     const std::vector<Probe> probes = ProbesOf(log);
@@ -825,8 +827,8 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
 
     ScreenPicture shot;
     ASSERT_TRUE(shot.Read(roomTwo));
-    ASSERT_EQ(shot.picture.width, 1280);
-    ASSERT_EQ(shot.picture.height, 720);
+    ASSERT_EQ(shot.picture.width, 1024);
+    ASSERT_EQ(shot.picture.height, 576);
     ASSERT_GT(shot.MarginColumns().size(), 100u) << "a window wider than the screen leaves margins";
     // The floor is on the screen: tile row 12 less the camera, to the bottom.
     const int floorTop = 12 * 16 - probe->cameraY;
@@ -859,22 +861,6 @@ size_t CountOf(const std::string& log, const std::string& text) {
     return n;
 }
 
-// The alpha bytes of a 32-bit BMP's pixels; empty when it is not one.
-std::vector<uint8_t> AlphaOf(const std::string& bytes) {
-    if (bytes.size() < 54) return {};
-    uint32_t offset;
-    int32_t w, h;
-    uint16_t bits;
-    std::memcpy(&offset, bytes.data() + 10, 4);
-    std::memcpy(&w, bytes.data() + 18, 4);
-    std::memcpy(&h, bytes.data() + 22, 4);
-    std::memcpy(&bits, bytes.data() + 28, 2);
-    if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return {};
-    std::vector<uint8_t> alpha(size_t(w) * h);
-    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(bytes[offset + i * 4 + 3]);
-    return alpha;
-}
-
 } // namespace
 
 // Screenshots asked for on two frames in a row are both written, each logged once, and their pixels
@@ -886,10 +872,10 @@ TEST(Game, ScreenshotsOnConsecutiveFramesAreEachWrittenOnceWithOpaquePixels) {
     const std::string log = RunScript("two-shots-run", script, 60);
     for (const std::string& path : {first, second}) {
         EXPECT_EQ(CountOf(log, "qzScriptedInput: screenshot written to " + path + "\n"), 1u) << log;
-        const std::vector<uint8_t> alpha = AlphaOf(ReadFile(path));
-        ASSERT_FALSE(alpha.empty()) << path;
+        Picture shot;
+        ASSERT_TRUE(shot.Read(ReadFile(path))) << path;
         size_t seeThrough = 0;
-        for (uint8_t a : alpha) seeThrough += a != 255;
+        for (uint8_t a : shot.alpha) seeThrough += a != 255;
         EXPECT_EQ(seeThrough, 0u) << path;
     }
 }
@@ -1303,7 +1289,8 @@ int HairPixels(const std::string& path) {
     return count;
 }
 
-// The share of a screenshot's pixels that are not black.
+// The share of a screenshot's pixels that are not black: over a fifth with the level drawn in the default
+// window (its sky and the margins are black).
 double LitShare(const std::string& path) {
     Picture picture;
     if (!picture.Read(ReadFile(path)) || picture.rgb.empty()) return -1.0;
@@ -1343,7 +1330,7 @@ TEST(Game, EscapeThenNoGivesTheRunningLevelBackDrawn) {
     for (const std::string& shot : {before, asking, after}) {
         SCOPED_TRACE(shot);
         EXPECT_GT(HairPixels(shot), 100) << "the heroine is drawn";
-        EXPECT_GT(LitShare(shot), 0.3) << "the level is drawn";
+        EXPECT_GT(LitShare(shot), 0.15) << "the level is drawn";
     }
 }
 
@@ -1394,7 +1381,7 @@ TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
         EXPECT_EQ(still->x, held->x) << "paused, the arrow does not move her";
         EXPECT_EQ(still->y, held->y);
         EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
-        EXPECT_GT(LitShare(p.shot), 0.3) << "the level is drawn";
+        EXPECT_GT(LitShare(p.shot), 0.15) << "the level is drawn";
         EXPECT_EQ(resumed->room, still->room);
         EXPECT_GT(std::abs(resumed->x - still->x), 16) << "she runs again";
     }

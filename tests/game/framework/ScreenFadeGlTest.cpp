@@ -11,20 +11,7 @@ namespace {
 
 using namespace batch_gl_test;
 
-class ScreenFadeGl : public BatchGlWorld {
-protected:
-    void SetUp() override {
-        BatchGlWorld::SetUp();
-        m_context.Rewind();
-        m_context.Reset();
-    }
-
-    std::vector<uint32_t> RecordAndExecute() {
-        return BatchGlWorld::RecordAndExecute(m_context, m_gl.device.renderFrameIndex);
-    }
-
-    qzRenderContext m_context{1u << 20};
-};
+class ScreenFadeGl : public BatchGlFrameWorld {};
 
 // The background blended with the quad's colour at its level's alpha, channel by channel.
 uint32_t Blend(uint32_t background, int32_t brightness) {

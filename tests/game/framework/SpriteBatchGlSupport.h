@@ -137,4 +137,20 @@ protected:
     qzCamera m_camera;
 };
 
+// The world with a command buffer of its own, rewound for each test, that frames record into.
+class BatchGlFrameWorld : public BatchGlWorld {
+protected:
+    void SetUp() override {
+        BatchGlWorld::SetUp();
+        m_context.Rewind();
+        m_context.Reset();
+    }
+
+    std::vector<uint32_t> RecordAndExecute() {
+        return BatchGlWorld::RecordAndExecute(m_context, m_gl.device.renderFrameIndex);
+    }
+
+    qzRenderContext m_context{1u << 20};
+};
+
 } // namespace batch_gl_test

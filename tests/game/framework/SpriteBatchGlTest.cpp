@@ -25,20 +25,7 @@ std::vector<uint8_t> SpritePixels() {
     return pixels;
 }
 
-class SpriteBatchGl : public BatchGlWorld {
-protected:
-    void SetUp() override {
-        BatchGlWorld::SetUp();
-        m_context.Rewind();
-        m_context.Reset();
-    }
-
-    std::vector<uint32_t> RecordAndExecute() {
-        return BatchGlWorld::RecordAndExecute(m_context, m_gl.device.renderFrameIndex);
-    }
-
-    qzRenderContext m_context{1u << 20};
-};
+class SpriteBatchGl : public BatchGlFrameWorld {};
 
 TEST_F(SpriteBatchGl, APalettisedSpriteShowsItsColoursWhereItIsDrawn) {
     const SpriteArt art =

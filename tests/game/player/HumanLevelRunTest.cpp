@@ -179,11 +179,10 @@ TEST_F(HumanLevelRunTest, SheClimbsTheLadderDivesInThePoolAndWalksThroughTheUpDo
     EXPECT_EQ(her->position.y, kFloorFeet);
     EXPECT_GT(her->position.x, FixedFromInt((demo_level::kPoolRight + 1) * 16));
 
-    // Into door 5, Up: the walk-in takes her through it at tick 76, and she comes out of door 6 in
-    // room 4.
+    // Into door 5, Up, against the wall that ends room 3: the walk-in takes her through it at tick 76,
+    // and she comes out of door 6 in room 4.
     const demo_level::Door up = demo_level::kDeepDoors[2].door;
-    ASSERT_LT(TickUntil(kButton_Right, 100, [&] { return her->position.x >= FixedFromInt(up.left + 4); }),
-              100);
+    ASSERT_LT(TickUntil(kButton_Right, 100, [&] { return her->position.x >= FixedFromInt(up.left); }), 100);
     ASSERT_LT(TickUntil(0, 60, [&] { return her->state == 2; }), 60);
     Tick(kButton_Up);
     Tick();
