@@ -795,6 +795,8 @@ bool IsGround(const uint8_t* p) {
                std::abs(p[2] - expand((colour >> 10) & 31)) <= 8;
     };
     return near(demo_level::LayerColor(2)) || near(demo_level::LayerColor(3));
+}
+
 size_t CountOf(const std::string& log, const std::string& text) {
     size_t n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
@@ -815,6 +817,8 @@ std::vector<uint8_t> AlphaOf(const std::string& bytes) {
     std::vector<uint8_t> alpha(size_t(w) * h);
     for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(bytes[offset + i * 4 + 3]);
     return alpha;
+}
+
 // The share of a picture's pixels brighter than a dark grey, and their mean brightness.
 struct Lightness {
     double brightShare = 0, mean = 0;
@@ -833,6 +837,8 @@ Lightness LightnessOf(const Picture& picture) {
     l.brightShare = count ? double(bright) / double(count) : 0;
     l.mean = count ? sum / double(count) : 0;
     return l;
+}
+
 // Whether the probe's heroine is on the screen: her feet inside the 256 x 192 view.
 bool OnScreen(const Probe& p) {
     return p.x >= p.cameraX && p.x < p.cameraX + 256 && p.y >= p.cameraY && p.y < p.cameraY + 192;
@@ -869,6 +875,8 @@ constexpr int kPadRun = int(demo_route::kRoomFourFrame) + 2, kPadStop = kPadRun 
 std::string LauncherRoute() {
     return demo_route::ScriptText() + std::to_string(kPadRun) + " down Right\n" + std::to_string(kPadStop) +
            " up Right\n" + std::to_string(kPadJump) + " down Z\n" + std::to_string(kPadJump + 6) + " up Z\n";
+}
+
 // The pixels of a screenshot that have the heroine's hair colour: she is drawn where there are many.
 int HairPixels(const std::string& path) {
     Picture picture;
@@ -992,6 +1000,8 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
         for (int x = 0; x < wall; ++x)
             if (std::abs(x - her) > 24) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
     EXPECT_EQ(sky, 0) << "sky pixels that are not black";
+}
+
 // Screenshots asked for on two frames in a row are both written, each logged once, and their pixels
 // are opaque (what blending left in the frame's alpha channel would show in a viewer that honours it).
 TEST(Game, ScreenshotsOnConsecutiveFramesAreEachWrittenOnceWithOpaquePixels) {
@@ -1023,6 +1033,8 @@ TEST(Game, TheIntroNamesTheWindowAndTheLevelsStartLogsEachAchievementAnswerOnce)
         seen.push_back(line);
     }
     EXPECT_FALSE(seen.empty()) << "the level's item bits ask about an achievement";
+}
+
 // Doors both ways in the real program: right through door 1 the screen really darkens (read back from
 // screenshots) while she walks on through it on the floor; in room 2 a jump where she arrives leaves her
 // there; left through door 7 she walks on left, on the floor, to room 1, where door 1 takes her again.
@@ -1129,6 +1141,8 @@ TEST(Game, DoorsBothWaysDarkenTheScreenKeepHerOnTheFloorAndAJumpAtTheArrivalStay
         black = black || light.brightShare == 0;
     }
     EXPECT_TRUE(black) << "some picture of the fade is black";
+}
+
 // The hill left of the start, in the real program: she runs left over it to the floor beyond, then
 // right back over it, her feet on its surface at every probe while on it, over its crest both ways,
 // never stopped at its foot.
@@ -1198,6 +1212,8 @@ TEST(Game, ScriptedKeysDropThroughTheLedgeWithDownAndJump) {
     EXPECT_EQ(floor->y, demo_level::kFloorRow * 16 - 1);
     EXPECT_GE(floor->x, 192) << "under the ledge";
     EXPECT_LT(floor->x, 256);
+}
+
 // Jumping right out of the pool instead of taking the Up door, she runs into the wall that ends room 3
 // and stays there, in room 3 and on the screen.
 TEST(Game, JumpingRightOutOfThePoolSheStopsAtTheWallOfRoomThree) {
@@ -1327,6 +1343,8 @@ TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     EXPECT_EQ(back->room, 4);
     EXPECT_EQ(back->health, health - 2);
     EXPECT_TRUE(OnScreen(*back));
+}
+
 // Escape in the level asks whether to quit over the level, which stays drawn; "no" closes the box and
 // gives the level back at once: drawn, without the box, and the heroine runs on the arrow keys.
 TEST(Game, EscapeThenNoGivesTheRunningLevelBackDrawn) {
