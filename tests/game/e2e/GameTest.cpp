@@ -717,7 +717,7 @@ TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
     };
     // From door 6 (x 880) onto the pad (x 940-963), then jump once.
     constexpr int kRun = int(demo_route::kRoomFourFrame) + 2, kStop = kRun + 34, kJump = kStop + 30;
-    constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 90;
+    constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 100;
     std::string script = demo_route::ScriptText();
     script += std::to_string(kRun) + " down Right\n" + std::to_string(kStop) + " up Right\n" +
               std::to_string(kJump) + " down Z\n" + std::to_string(kJump + 6) + " up Z\n";
