@@ -169,17 +169,17 @@ std::vector<uint8_t> MainLayer() {
     return writer.Write();
 }
 
-// The playfield in front of layer 1: empty over rooms 1 and 2 (a drop), a floor under rooms 3 and 4,
-// closed by a wall on the right where the layer ends.
+// The playfield after layer 1 (behind it): empty over rooms 1 and 2 (a drop), a floor under rooms 3 and
+// 4, closed by a wall on the right where the layer ends.
 std::vector<uint8_t> FrontLayer() {
     qzLayerWriter writer(4, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block empty{}, floor{}, end{};
     Painter paint{writer, floor}, paintEnd{writer, end};
-    for (int row = kFloorRow; row < 16; ++row)
+    for (int row = kFrontFloorRow; row < 16; ++row)
         for (int c = 0; c < 16; ++c) paint(c, row, kGround, kSolid), paintEnd(c, row, kGround, kSolid);
-    for (int row = 0; row < kFloorRow; ++row) paintEnd(kFrontEndWallColumn - 48, row, kWall, kSolid);
+    for (int row = 0; row < kFrontFloorRow; ++row) paintEnd(kFrontEndWallColumn - 48, row, kWall, kSolid);
     writer.AddBlock(empty);
     writer.SetCell(2, 0, writer.AddBlock(floor));
     writer.SetCell(3, 0, writer.AddBlock(end));

@@ -10,10 +10,10 @@
 // leads to the arrival marker 2 in the right half, door 7 back. Blocks 2 and 3 of layer 1 are rooms 3
 // and 4, reached through door 3 past the pit (door 9 back): room 3 has a ladder beside a pool deep
 // enough to dive in from its top, and an Up door (door 5) walks her into room 4, one way. Room 4 has a
-// launcher pad (object type 105) that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the playfield in front of
-// layer 1, listed after it): as wide as layer 1, with a floor only under rooms 3 and 4. A new game closes the
-// pad. Walls close the level where no room goes on: its left side, room 3 beside the Up door, the front
-// playfield's end.
+// launcher pad (object type 105) that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the next playfield,
+// listed after layer 1 and so drawn behind it, smaller): as wide as layer 1, with a floor only under rooms
+// 3 and 4, one row lower than layer 1's so that layer 1's floor covers it. A new game closes the pad. Walls
+// close the level where no room goes on: its left side, room 3 beside the Up door, layer 3's end.
 #pragma once
 
 #include <array>
@@ -83,7 +83,11 @@ constexpr int kPoolLeft = 40, kPoolRight = 45; // columns, both included
 constexpr int kPoolBottomRow = 14;             // water down to this row, solid below
 constexpr int kEndWallColumn = 79;             // the wall that ends room 4
 constexpr int kRoomThreeWallColumn = 47;       // the wall that ends room 3, beside the Up door
-constexpr int kFrontEndWallColumn = 63;        // the wall that ends the playfield in front
+constexpr int kFrontEndWallColumn = 63;        // the wall that ends layer 3
+// Layer 3's floor. While she is on layer 1, layer 3 is drawn behind it at 0.9 scale about the view's
+// centre: a floor on layer 1's rows would show a step above layer 1's floor that moves with the camera.
+// One row lower it stays below layer 1's floor top in every room's view.
+constexpr int kFrontFloorRow = kFloorRow + 1;
 // The rooms one screen high (pixels): two rows of floor at the screen's bottom, and room above the
 // ledge for a jump.
 constexpr uint16_t kScreenRoomTop = 32, kScreenRoomBottom = kScreenRoomTop + 191;

@@ -291,7 +291,9 @@ TEST(DemoLevelTest, TheLauncherHasAFloorInFrontOfIt) {
     probe.layer = &collision;
     probe.filter.mode = TileFilter::kClassMask;
     probe.filter.value = 0xC0;
-    const int16_t floorTop = demo_level::kFloorRow * 16 - 1;
+    // One row below layer 1's floor, which covers it while layer 3 is drawn behind.
+    const int16_t floorTop = demo_level::kFrontFloorRow * 16 - 1;
+    static_assert(demo_level::kFrontFloorRow > demo_level::kFloorRow);
     EXPECT_EQ(Fall(probe, demo_level::kLauncher.x, 20).y, floorTop);
     EXPECT_EQ(Fall(probe, 600, 20).y, floorTop);
     EXPECT_GT(Fall(probe, 100, 20).y, 255);

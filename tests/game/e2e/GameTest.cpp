@@ -719,7 +719,7 @@ TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
     };
     // From door 6 (x 880) onto the pad (x 940-963), then jump once.
     constexpr int kRun = int(demo_route::kRoomFourFrame) + 2, kStop = kRun + 34, kJump = kStop + 30;
-    constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 90;
+    constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 100;
     std::string script = demo_route::ScriptText();
     script += std::to_string(kRun) + " down Right\n" + std::to_string(kStop) + " up Right\n" +
               std::to_string(kJump) + " down Z\n" + std::to_string(kJump + 6) + " up Z\n";
@@ -747,7 +747,7 @@ TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
     EXPECT_EQ(inFront->state, 49);
     const Probe* landed = ProbeAt(probes, kLanded);
     ASSERT_NE(landed, nullptr) << log;
-    EXPECT_EQ(landed->y, 191);
+    EXPECT_EQ(landed->y, demo_level::kFrontFloorRow * 16 - 1);
     EXPECT_EQ(landed->room, 4);
     EXPECT_EQ(landed->playfield, 2);
     EXPECT_EQ(landed->state, 2);
@@ -800,6 +800,52 @@ bool IsGround(const uint8_t* p) {
 }
 
 } // namespace
+
+// The floor of rooms 3 and 4 in the real program, as she walks to the ladder and then runs along room 4
+// with the camera following her: in every shot the floor's top edge is one straight row, tile row 12
+// less the camera, across the whole screen. Layer 3, drawn smaller behind layer 1, must show no floor
+// of its own above that edge.
+TEST(Game, TheFloorOfRoomsThreeAndFourIsOneStraightEdgeWhereverTheCameraIs) {
+    const std::string dir = TempDir("floor-shots");
+    const int frames[] = {380, int(demo_route::kRoomFourFrame), int(demo_route::kRoomFourFrame) + 60,
+                          int(demo_route::kRoomFourFrame) + 130, int(demo_route::kRoomFourFrame) + 200};
+    std::string script = demo_route::ScriptText();
+    script += std::to_string(demo_route::kRoomFourFrame + 1) + " down Right\n";
+    for (int frame : frames)
+        script += std::to_string(frame) + " probe\n" + std::to_string(frame) + " shot " + dir + "/" +
+                  std::to_string(frame) + ".bmp\n";
+    const std::string log = RunScript("floor", script, frames[std::size(frames) - 1]);
+    const std::vector<Probe> probes = ProbesOf(log);
+
+    std::vector<int> cameras;
+    for (int frame : frames) {
+        SCOPED_TRACE(frame);
+        const Probe* probe = ProbeAt(probes, frame);
+        ASSERT_NE(probe, nullptr) << log;
+        EXPECT_TRUE(probe->room == 3 || probe->room == 4) << probe->room;
+        cameras.push_back(probe->cameraX);
+        ScreenPicture shot;
+        ASSERT_TRUE(shot.Read(dir + "/" + std::to_string(frame) + ".bmp"));
+        const int floorTop = demo_level::kFloorRow * 16 - probe->cameraY;
+        ASSERT_GT(floorTop, 2);
+        ASSERT_LT(floorTop, 190);
+        int wrong = 0;
+        std::string where;
+        for (int x = 0; x < 256; ++x) {
+            const int column = (x + probe->cameraX) / 16;
+            if (column >= demo_level::kPoolLeft && column <= demo_level::kPoolRight) continue; // water
+            if (std::abs(x + probe->cameraX - probe->x) < 24) continue;                        // her feet
+            if (std::abs(x + probe->cameraX - demo_level::kLauncher.x) < 24) continue;         // the pad
+            const bool edge =
+                !IsGround(shot.Handheld(x, floorTop - 2)) && !IsGround(shot.Handheld(x, floorTop - 1)) &&
+                IsGround(shot.Handheld(x, floorTop)) && IsGround(shot.Handheld(x, floorTop + 1));
+            if (!edge && wrong++ < 4) where += " " + std::to_string(x);
+        }
+        EXPECT_EQ(wrong, 0) << "columns whose floor edge is not at row " << floorTop << ":" << where;
+    }
+    // The camera moved between the shots.
+    EXPECT_NE(cameras[1], cameras[std::size(frames) - 1]);
+}
 
 // The picture a player sees in the level, in the real program: in room 2 the window's margins beside
 // the handheld screen stay black (room 1's floor and ledge are not drawn there), and the sky above the
@@ -1219,7 +1265,7 @@ TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
     ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
     const Probe* right = ProbeAt(probes, kEnd);
     ASSERT_NE(right, nullptr) << log;
-    EXPECT_EQ(right->y, 191);
+    EXPECT_EQ(right->y, demo_level::kFrontFloorRow * 16 - 1);
     EXPECT_EQ(right->room, 4);
     EXPECT_EQ(right->playfield, 2);
     EXPECT_LT(right->x, demo_level::kFrontEndWallColumn * 16);
@@ -1265,7 +1311,7 @@ TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     while (back != &probes.back() && back->fade != 1) ++back;
     ASSERT_EQ(back->fade, 1) << "the fade back in";
     EXPECT_GE(back->x, 768);
-    EXPECT_LE(back->y, 191);
+    EXPECT_LE(back->y, demo_level::kFrontFloorRow * 16 - 1);
     EXPECT_EQ(back->playfield, 2);
     EXPECT_EQ(back->room, 4);
     EXPECT_EQ(back->health, health - 2);

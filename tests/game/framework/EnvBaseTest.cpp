@@ -578,6 +578,32 @@ TEST_F(EnvBaseTest, PlayfieldChangeScalesAndFadesTheLayersThenSettles) {
     EXPECT_EQ(env->requestedPlayfieldChange, 2);
 }
 
+// Whichever playfield the level starts on, that playfield scrolls one to one with the camera from the
+// first layout on, however far down the camera was when the layers were attached to it.
+TEST_F(EnvBaseTest, TheStartingPlayfieldScrollsOneToOneWithTheCamera) {
+    AddScene("lab1_1.scn", {kMain, kSecond, kBack});
+    for (uint8_t playfield : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(playfield));
+        SetLocation([&](GameLocation& l) {
+            l.playfield = playfield;
+            l.x = 200 * kPx;
+            l.y = 250 * kPx;
+        });
+        env = std::make_unique<EnvBase>(&flags);
+        env->AddScenes("lab1_");
+        ASSERT_TRUE(env->BuildRoomsAndRegions());
+        ASSERT_EQ(env->currentPlayfield, playfield);
+        ASSERT_NE(env->camera->position.y, 0);
+        GameLayer* current = env->GetCurrentPlayfield();
+        env->UpdateRoomsAndDoors(); // the first layout, at once
+        EXPECT_EQ(current->scale, kFixedOne);
+        EXPECT_EQ(current->scroll, env->camera->position);
+        env->camera->position = FixedVec2{0, 0};
+        env->UpdateRoomsAndDoors();
+        EXPECT_EQ(current->scroll, (FixedVec2{0, 0}));
+    }
+}
+
 TEST_F(EnvBaseTest, NearBackgroundAndFogBlendAndTheCurrentPlayfieldTakesItsDrawModes) {
     Add("cave_nbg1.lyr", qzLayerWriter(1, 1).Write());
     Add("fog.lyr", qzLayerWriter(1, 1).Write());
