@@ -1,5 +1,6 @@
 #include "engine/object/qzKinematicMover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -39,6 +40,11 @@ void qzMoverLinkPool::Free(qzMoverLink* link) {
 // ---- helpers -------------------------------------------------------------------------------------
 
 namespace {
+
+// The library's sweep stops a little past the touching point; a hit leaves the box this far short of
+// it, so that the next sweep (the fall after a step-up stopped by a wall, say) does not start inside
+// what it hit and catch on it.
+constexpr float kSkin = 0.002f;
 
 btVector3 Bt(const Vec3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -425,8 +431,9 @@ bool qzKinematicMover::Sweep(const Vec3& v, int iterations, Mode mode, uint64_t 
             break;
         }
         ++m_hitCount;
-        position += u * distance;
-        if (m_pushMove) UndoCarry(FromBt(-(u * (length - distance))), component);
+        const float advance = std::max(distance - kSkin, 0.0f);
+        position += u * advance;
+        if (m_pushMove) UndoCarry(FromBt(-(u * (length - advance))), component);
         if (iterations > 0) target = qzSlideTarget(target, position, u, n);
     }
     if (!grounded) m_hitCount = 0;

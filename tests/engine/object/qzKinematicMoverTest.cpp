@@ -110,7 +110,8 @@ TEST_F(qzKinematicMoverTest, AGroundedWalkStepsOntoALowLedgeAndStaysGroundedOffI
 }
 
 // A ceiling 0.2 above the mover's top, lower than its step height of 0.5: the step-up rises only as far
-// as the ceiling lets it, touches it, and the walk still finds the ground below.
+// as the ceiling lets it, touches it, and the walk still finds the ground below. A ledge too high to
+// clear in that gap stops the walk on the ground against its side, never inside the ceiling.
 TEST_F(qzKinematicMoverTest, AStepUpUnderALowCeilingRisesOnlyToTheCeiling) {
     struct Case {
         const char* name;
@@ -121,6 +122,7 @@ TEST_F(qzKinematicMoverTest, AStepUpUnderALowCeilingRisesOnlyToTheCeiling) {
     const Case cases[] = {
         {"flat ground", -1.0f, 4.0f, 0.5f, false},
         {"ledge lower than the gap", 0.1f, 4.0f, 0.6f, false},
+        {"ledge higher than the gap", 0.3f, 1.5f, 0.5f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
