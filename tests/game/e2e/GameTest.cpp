@@ -1252,17 +1252,34 @@ TEST(Game, InARoomOneScreenHighTheCameraHoldsStillWhileSheJumps) {
     EXPECT_LT(highest, probes.front().y - 40) << "she jumped";
 }
 
+namespace {
+
+// From a save with the launchers' flag, the route onto the playfield in front, then key held from her
+// landing there, probed every step frames up to end. A fatal failure when she is not on it.
+std::vector<Probe> HoldOnThePlayfieldInFront(const char* name, const char* key, int end, int step,
+                                             std::string* log) {
+    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down " + key + "\n";
+    for (int frame = kInFrontLanded; frame <= end; frame += step)
+        script += std::to_string(frame) + " probe\n";
+    *log = RunScript(name, script, end, WriteLauncherSave);
+    std::vector<Probe> probes = ProbesOf(*log);
+    const Probe* landed = ProbeAt(probes, kInFrontLanded);
+    [&] {
+        ASSERT_NE(landed, nullptr) << *log;
+        ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
+    }();
+    return probes;
+}
+
+} // namespace
+
 // On the playfield in front, right is closed by a wall where the layer ends: she stops there, on the
 // floor, in room 4 and on the screen.
 TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
     constexpr int kEnd = kInFrontLanded + 50;
-    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Right\n";
-    for (int frame = kInFrontLanded; frame <= kEnd; frame += 10) script += std::to_string(frame) + " probe\n";
-    const std::string log = RunScript("front-right", script, kEnd, WriteLauncherSave);
-    const std::vector<Probe> probes = ProbesOf(log);
-    const Probe* landed = ProbeAt(probes, kInFrontLanded);
-    ASSERT_NE(landed, nullptr) << log;
-    ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
+    std::string log;
+    const std::vector<Probe> probes = HoldOnThePlayfieldInFront("front-right", "Right", kEnd, 10, &log);
+    ASSERT_FALSE(HasFatalFailure());
     const Probe* right = ProbeAt(probes, kEnd);
     ASSERT_NE(right, nullptr) << log;
     EXPECT_EQ(right->y, demo_level::kFrontFloorRow * 16 - 1);
@@ -1278,14 +1295,10 @@ TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
 // moves into room 3 as she enters it.
 TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     constexpr int kEnd = kInFrontLanded + 282; // the first probe of the fade back in
-    std::string script = LauncherRoute() + std::to_string(kInFrontLanded) + " down Left\n";
-    for (int frame = kInFrontLanded; frame <= kEnd; frame += 6) script += std::to_string(frame) + " probe\n";
-    const std::string log = RunScript("front-drop", script, kEnd, WriteLauncherSave);
-    const std::vector<Probe> probes = ProbesOf(log);
-    const Probe* landed = ProbeAt(probes, kInFrontLanded);
-    ASSERT_NE(landed, nullptr) << log;
-    ASSERT_EQ(landed->playfield, 2) << "on the playfield in front";
-    const int health = landed->health;
+    std::string log;
+    const std::vector<Probe> probes = HoldOnThePlayfieldInFront("front-drop", "Left", kEnd, 6, &log);
+    ASSERT_FALSE(HasFatalFailure());
+    const int health = ProbeAt(probes, kInFrontLanded)->health;
 
     const Probe* inRoomThree = nullptr;
     for (const Probe& p : probes)
