@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "bench/qzBench.h"
-#include "game/framework/AiBehavior.h"
-#include "game/framework/CollisionLayer.h"
-#include "game/framework/EnemyBase.h"
-#include "game/framework/EntityEnvironment.h"
-#include "game/framework/EntityLayer.h"
-#include "game/framework/EntityList2D.h"
-#include "game/framework/GameRandom.h"
+#include "game/core/GameRandom.h"
+#include "game/gfx/EntityList2D.h"
+#include "game/world/AiBehavior.h"
+#include "game/world/CollisionLayer.h"
+#include "game/world/EnemyBase.h"
+#include "game/world/EntityEnvironment.h"
+#include "game/world/EntityLayer.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 

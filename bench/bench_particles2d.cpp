@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench/qzBench.h"
-#include "game/framework/GameRandom.h"
-#include "game/framework/Particles2D.h"
+#include "game/core/GameRandom.h"
+#include "game/world/Particles2D.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "bench/qzBench.h"
-#include "game/framework/CollisionLayer.h"
-#include "game/framework/EntityEnvironment.h"
-#include "game/framework/EntityLayer.h"
-#include "game/framework/EntityList2D.h"
-#include "game/framework/GameTick.h"
+#include "game/gfx/EntityList2D.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/world/CollisionLayer.h"
+#include "game/world/EntityEnvironment.h"
+#include "game/world/EntityLayer.h"
+#include "game/world/GameTick.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 

@@ -16,8 +16,8 @@
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/render/qzVertexBuffer.h"
-#include "game/framework/ScreenFade.h"
-#include "game/framework/SpriteBatchRenderer.h"
+#include "game/gfx/ScreenFade.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 
 namespace {
 

@@ -10,13 +10,14 @@
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzLog.h"
-#include "game/framework/DemoBackdrop.h"
-#include "game/framework/DemoStateFlow.h"
-#include "game/framework/GameStateFactory.h"
-#include "game/framework/LevelProbe.h"
-#include "game/framework/SaveGame.h"
+#include "game/demo/DemoBackdrop.h"
+#include "game/demo/DemoStateFlow.h"
+#include "game/demo/TitleStandIn.h"
+#include "game/flow/GameStateFactory.h"
+#include "game/flow/LevelProbe.h"
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
+#include "game/progress/SaveGame.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     SaveGame::InstallHooks();
     // Every level's form manager builds the heroine's real forms.
     PlayerForms::Install();
+    // Until the menus are built, the demo's title starts the first level.
+    TitleStandIn::Install();
     // The level objects the levels' records name.
     ZLauncher::Install();
     // A scripted run's probe logs where the heroine and the camera are.

@@ -1,7 +1,7 @@
 #include "tools/qzDemoLevel.h"
 
-#include "game/framework/AssetNameTable.h"
-#include "game/framework/GameBits.h"
+#include "game/core/AssetNameTable.h"
+#include "game/core/GameBits.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzSceneWriter.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/GuiFontRegistry.h"
+#include "game/gfx/GuiFontRegistry.h"
 
 // The atlas file (header and pixels); empty, with the reason in error, when the font cannot be read.
 std::vector<uint8_t> WriteGlyphAtlas(const std::vector<uint8_t>& outlineFont, const GlyphGridLayout& layout,

@@ -1,6 +1,6 @@
 #include "tools/qzStandInHeroineSheet.h"
 
-#include "game/framework/StandInHeroine.h"
+#include "game/world/StandInHeroine.h"
 #include "tools/qzSpriteSheetWriter.h"
 
 namespace {

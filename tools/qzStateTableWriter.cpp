@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/state/qzStateManager.h"
-#include "game/framework/MovieWorld.h"
+#include "game/flow/MovieWorld.h"
 #include "tools/qzBlobWriter.h"
 
 std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>& entries) {

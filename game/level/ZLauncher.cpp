@@ -1,11 +1,11 @@
 #include "game/level/ZLauncher.h"
 
 #include "engine/core/qzLog.h"
-#include "game/framework/EntityEnvironment.h"
-#include "game/framework/EntityFactory.h"
-#include "game/framework/GameData.h"
-#include "game/framework/GameTick.h"
-#include "game/framework/PlayerFormManager.h"
+#include "game/progress/GameData.h"
+#include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/GameTick.h"
+#include "game/world/PlayerFormManager.h"
 
 namespace {
 

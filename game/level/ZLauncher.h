@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "game/framework/AnimSequenceDesc.h"
-#include "game/framework/GameEntity.h"
-#include "game/framework/LevelObjectSpawn.h"
+#include "game/core/AnimSequenceDesc.h"
+#include "game/world/GameEntity.h"
+#include "game/world/LevelObjectSpawn.h"
 
 struct EntityConstructArgs;
 

@@ -1,6 +1,6 @@
 #include "game/player/HumanFormHost.h"
 
-#include "game/framework/GameSoundPlayer.h"
+#include "game/core/GameSoundPlayer.h"
 
 void HumanFormHost::PlayEffectSound(int32_t id) {
     PlaySoundEffect(id);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/framework/Fixed.h"
+#include "game/core/Fixed.h"
 
 class HumanFormHost {
 public:

@@ -1,8 +1,8 @@
 #include "game/player/HumanManagerHost.h"
 
-#include "game/framework/EnvBase.h"
-#include "game/framework/PlayerFormManager.h"
-#include "game/framework/SavePointSparkles.h"
+#include "game/world/EnvBase.h"
+#include "game/world/PlayerFormManager.h"
+#include "game/world/SavePointSparkles.h"
 
 HumanManagerHost::HumanManagerHost(PlayerFormManager& manager) : m_manager(manager) {}
 

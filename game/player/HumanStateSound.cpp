@@ -1,9 +1,9 @@
 #include "game/player/HumanStateSound.h"
 
-#include "game/framework/CollisionLayer.h"
-#include "game/framework/GameBits.h"
-#include "game/framework/GameSoundPlayer.h"
+#include "game/core/GameBits.h"
+#include "game/core/GameSoundPlayer.h"
 #include "game/player/PlayerHumanClips.h"
+#include "game/world/CollisionLayer.h"
 
 uint8_t PlayerStepCounter = 0;
 

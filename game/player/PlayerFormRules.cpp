@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "game/framework/GameBits.h"
+#include "game/core/GameBits.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "game/framework/PlayerFormTables.h"
 #include "game/player/PlayerHumanClips.h"
+#include "game/world/PlayerFormTables.h"
 
 // Horizontal room edge under a new form: 0 left (face right), 1 right (face left), 255 none.
 constexpr uint8_t kNoRoomEdge = 255;

@@ -1,10 +1,10 @@
 #include "game/player/PlayerForms.h"
 
-#include "game/framework/GameBits.h"
-#include "game/framework/GameData.h"
-#include "game/framework/PlayerGlobals.h"
+#include "game/core/GameBits.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/player/HumanManagerHost.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/progress/GameData.h"
 
 namespace {
 

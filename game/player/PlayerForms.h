@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/framework/PlayerFormManager.h"
+#include "game/world/PlayerFormManager.h"
 
 class PlayerForms : public PlayerFormFactory {
 public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/framework/AnimSequenceDesc.h"
+#include "game/core/AnimSequenceDesc.h"
 
 enum class HumanClip : uint8_t {
     kIdle,

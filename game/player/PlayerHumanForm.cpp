@@ -3,15 +3,15 @@
 #include <cstdlib>
 
 #include "engine/core/qzLog.h"
-#include "game/framework/EntityLayer.h"
-#include "game/framework/EntityList2D.h"
-#include "game/framework/GameBits.h"
-#include "game/framework/GameData.h"
-#include "game/framework/GameTick.h"
-#include "game/framework/PlayerGlobals.h"
-#include "game/framework/TileCollision.h"
+#include "game/core/GameBits.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/gfx/EntityList2D.h"
 #include "game/player/HumanStateSound.h"
 #include "game/player/PlayerFormRules.h"
+#include "game/progress/GameData.h"
+#include "game/world/EntityLayer.h"
+#include "game/world/GameTick.h"
+#include "game/world/TileCollision.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/framework/GameEntity.h"
-#include "game/framework/GameTick.h"
 #include "game/player/HumanFormHost.h"
 #include "game/player/PlayerHumanClips.h"
+#include "game/world/GameEntity.h"
+#include "game/world/GameTick.h"
 
 class EntityList2D;
 

@@ -1,8 +1,8 @@
 // The human form's hurt, pit and death states, swimming, and the dance that starts a transformation.
 #include <cstdlib>
 
-#include "game/framework/GameBits.h"
-#include "game/framework/PlayerGlobals.h"
+#include "game/core/GameBits.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/player/PlayerFormRules.h"
 #include "game/player/PlayerHumanForm.h"
 

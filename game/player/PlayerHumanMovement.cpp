@@ -1,10 +1,10 @@
 // The human form's movement states: standing, walking, running, stopping, jumping, falling, landing,
 // crouching, crawling, the ladder, the back-dash and the walks into a room.
 #include "engine/core/qzLog.h"
-#include "game/framework/GameBits.h"
-#include "game/framework/GameSoundPlayer.h"
-#include "game/framework/GameTick.h"
+#include "game/core/GameBits.h"
+#include "game/core/GameSoundPlayer.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/world/GameTick.h"
 
 namespace {
 

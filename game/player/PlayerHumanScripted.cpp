@@ -4,16 +4,16 @@
 #include <new>
 
 #include "engine/core/qzLog.h"
-#include "game/framework/AssetNameTable.h"
-#include "game/framework/EntityEnvironment.h"
-#include "game/framework/GameBits.h"
-#include "game/framework/GameRandom.h"
-#include "game/framework/PlayerGlobals.h"
-#include "game/framework/RoomFlagTable.h"
-#include "game/framework/ScenePaletteNode.h"
-#include "game/framework/ScriptEvent.h"
-#include "game/framework/SpriteGraphic.h"
+#include "game/core/AssetNameTable.h"
+#include "game/core/GameBits.h"
+#include "game/core/GameRandom.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/core/RoomFlagTable.h"
+#include "game/core/ScriptEvent.h"
+#include "game/gfx/ScenePaletteNode.h"
+#include "game/gfx/SpriteGraphic.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/world/EntityEnvironment.h"
 
 namespace {
 

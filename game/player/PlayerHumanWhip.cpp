@@ -1,11 +1,11 @@
 // The hair-whip attack, state 27, in its least form: the swing's clip by variant, the hit test each
 // frame, the landing of an air swing, the drift, a jump out of a standing swing and the way out when the
 // clip ends. Chains, the dash and the water exit come with the rest of her attacks.
-#include "game/framework/AttackRecord.h"
-#include "game/framework/EntityLayer.h"
-#include "game/framework/GameTick.h"
+#include "game/core/AttackRecord.h"
 #include "game/player/PlayerHumanClips.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/world/EntityLayer.h"
+#include "game/world/GameTick.h"
 
 namespace {
 

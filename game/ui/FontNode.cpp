@@ -8,7 +8,7 @@
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzTexture.h"
 #include "engine/resource/qzResourceHandle.h"
-#include "game/framework/HashNodeCache.h"
+#include "game/core/HashNodeCache.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "engine/core/qzEngineServices.h"
 #include "engine/platform/GameSuspend.h"
-#include "game/framework/GameStateStack.h"
-#include "game/framework/GameTick.h"
-#include "game/framework/ScreenFade.h"
+#include "game/gfx/ScreenFade.h"
+#include "game/world/GameStateStack.h"
+#include "game/world/GameTick.h"
 
 namespace qzTest {
 

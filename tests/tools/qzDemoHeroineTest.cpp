@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "game/framework/SpriteSheetNode.h"
+#include "game/gfx/SpriteSheetNode.h"
 #include "game/player/PlayerHumanClips.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "game/framework/SpriteSheetNode.h"
+#include "game/gfx/SpriteSheetNode.h"
 #include "tools/qzDemoHeroine.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <map>
 
-#include "game/framework/AssetNameTable.h"
-#include "game/framework/CollisionLayer.h"
-#include "game/framework/GameBits.h"
-#include "game/framework/LayerFile.h"
-#include "game/framework/LevelObjectSpawn.h"
-#include "game/framework/RoomRectList.h"
-#include "game/framework/SceneFile.h"
-#include "game/framework/TileCollision.h"
-#include "game/framework/TileSetFile.h"
+#include "game/core/AssetNameTable.h"
+#include "game/core/GameBits.h"
+#include "game/core/LayerFile.h"
+#include "game/gfx/SceneFile.h"
+#include "game/gfx/TileSetFile.h"
+#include "game/world/CollisionLayer.h"
+#include "game/world/LevelObjectSpawn.h"
+#include "game/world/RoomRectList.h"
+#include "game/world/TileCollision.h"
 
 namespace {
 

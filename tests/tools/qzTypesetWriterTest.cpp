@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "game/framework/CollisionLayer.h"
+#include "game/world/CollisionLayer.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "engine/app/qzApplication.h"
-#include "game/framework/GameData.h"
 #include "game/player/PlayerHumanClips.h"
+#include "game/progress/GameData.h"
 #include "sys/os/os.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
-#include "game/framework/EntityFactory.h"
-#include "game/framework/GameData.h"
-#include "game/framework/GameTick.h"
-#include "game/framework/PlayerFormManager.h"
-#include "game/framework/PlayerFormTables.h"
-#include "game/framework/PlayerGlobals.h"
-#include "tests/game/framework/GameEntityTestSupport.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/progress/GameData.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/GameTick.h"
+#include "game/world/PlayerFormManager.h"
+#include "game/world/PlayerFormTables.h"
+#include "tests/support/GameEntityTestSupport.h"
 
 namespace {
 

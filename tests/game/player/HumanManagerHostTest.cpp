@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/framework/PlayerFormManager.h"
-#include "tests/game/framework/GameEntityTestSupport.h"
+#include "game/world/PlayerFormManager.h"
+#include "tests/support/GameEntityTestSupport.h"
 
 namespace {
 

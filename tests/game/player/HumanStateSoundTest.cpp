@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "game/framework/CollisionLayer.h"
 #include "game/player/PlayerHumanClips.h"
+#include "game/world/CollisionLayer.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 

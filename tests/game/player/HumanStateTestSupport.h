@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/GameBits.h"
-#include "game/framework/GameData.h"
-#include "game/framework/GameTick.h"
-#include "game/framework/PlayerGlobals.h"
+#include "game/core/GameBits.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/player/PlayerHumanForm.h"
-#include "tests/game/framework/GameEntityTestSupport.h"
+#include "game/progress/GameData.h"
+#include "game/world/GameTick.h"
+#include "tests/support/GameEntityTestSupport.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/framework/GameBits.h"
+#include "game/core/GameBits.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "game/framework/GameBits.h"
-#include "game/framework/GameData.h"
-#include "game/framework/PlayerFormTables.h"
-#include "game/framework/PlayerGlobals.h"
+#include "game/core/GameBits.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/player/PlayerHumanForm.h"
-#include "tests/game/framework/GameEntityTestSupport.h"
+#include "game/progress/GameData.h"
+#include "game/world/PlayerFormTables.h"
+#include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

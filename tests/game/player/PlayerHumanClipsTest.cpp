@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/AnimStepper.h"
+#include "game/core/AnimStepper.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

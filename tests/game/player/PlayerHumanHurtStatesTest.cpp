@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/framework/AttackRecord.h"
-#include "game/framework/GameData.h"
+#include "game/core/AttackRecord.h"
+#include "game/progress/GameData.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/framework/GameRandom.h"
-#include "game/framework/ScriptEvent.h"
+#include "game/core/GameRandom.h"
+#include "game/core/ScriptEvent.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 

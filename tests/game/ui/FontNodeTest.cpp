@@ -12,8 +12,8 @@
 #include "engine/render/qzTexture.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "tests/engine/render/RenderTestSupport.h"
-#include "tests/game/framework/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDsFontWriter.h"
 
 namespace {

@@ -1,0 +1,33 @@
+#include "game/flow/LevelProbe.h"
+
+#include "engine/core/qzLog.h"
+#include "engine/input/qzScriptedInput.h"
+#include "game/flow/WorldStateWrapper.h"
+#include "game/progress/GameData.h"
+#include "game/world/EnvBase.h"
+#include "game/world/GameEntity.h"
+#include "game/world/GameTick.h"
+
+void LevelProbe::Install() {
+    qzScriptedInput::Get().probeHandler = &LevelProbe::Log;
+}
+
+EnvBase* LevelProbe::CurrentLevel() {
+    auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
+    return state ? state->World().env.get() : nullptr;
+}
+
+void LevelProbe::Log(uint32_t frame) {
+    const EnvBase* env = CurrentLevel();
+    if (!env || !env->playerEntity || !env->camera) {
+        qzPrintf("LevelProbe: frame %u no level runs\n", frame);
+        return;
+    }
+    const GameEntity& heroine = *env->playerEntity;
+    qzPrintf(
+        "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u\n",
+        frame, FixedToInt(heroine.position.x), FixedToInt(heroine.position.y),
+        FixedToInt(env->camera->position.x), FixedToInt(env->camera->position.y), env->currentRoom,
+        unsigned(env->currentPlayfield), unsigned(env->fadeState), int(heroine.state),
+        unsigned(GameData::Get().Health()));
+}

@@ -1,5 +1,0 @@
-#include "game/framework/PlayerGlobals.h"
-
-uint16_t PlayerSharedHealth = 0;
-uint8_t PlayerEntryCode = 0;
-uint8_t BossFightRecoveryItemUsed = 0;

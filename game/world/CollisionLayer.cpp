@@ -1,0 +1,203 @@
+#include "game/world/CollisionLayer.h"
+
+#include <cstring>
+
+#include "engine/core/qzByteRead.h"
+#include "engine/core/qzLog.h"
+#include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/core/AssetNameTable.h"
+#include "game/core/HashNodeCache.h"
+
+uint32_t TileType::GetSideDepth(uint32_t px, uint32_t py, uint32_t side) const {
+    uint32_t c, i;
+    switch (side & 3) {
+    case 0:
+        c = px, i = py;
+        break;
+    case 1:
+        c = 15 - px, i = py;
+        break;
+    case 2:
+        c = py, i = px;
+        break;
+    default:
+        c = 15 - py, i = px;
+        break;
+    }
+    const uint32_t d = profiles[side & 3][i & 15];
+    return c < d ? 0 : c - d + 1;
+}
+
+bool TileFilter::AcceptsType(const TileType& type) const {
+    switch (mode) {
+    case kClassMask:
+        return (value >> type.Class() & 1) != 0;
+    case kClassEquals:
+        return type.Class() == value;
+    case kIdMask:
+        return (value >> (type.id & 31) & 1) != 0;
+    case kIdEquals:
+        return type.id == value;
+    default:
+        return true;
+    }
+}
+
+bool TileFilter::AcceptsCategories(const TileType& type) const {
+    const uint32_t cat = type.Categories();
+    if (anyOf && !(cat & anyOf)) return false;
+    if (allOf && (cat & allOf) != allOf) return false;
+    if (noneOf && (cat & noneOf)) return false;
+    if (notAllOf && (cat & notAllOf) == notAllOf) return false;
+    return true;
+}
+
+TileFilter TileFilter::Excluding(uint32_t mask) const {
+    TileFilter f = *this;
+    f.noneOf |= mask;
+    f.anyOf &= ~mask;
+    f.allOf &= ~mask;
+    f.notAllOf &= ~mask;
+    return f;
+}
+
+TileFilter TileFilter::RequiringAny(uint32_t mask) const {
+    TileFilter f = *this;
+    f.anyOf |= mask;
+    f.allOf &= ~mask;
+    f.noneOf &= ~mask;
+    f.notAllOf &= ~mask;
+    return f;
+}
+
+uint32_t OppositeDirectionBit(uint32_t bit) {
+    switch (bit) {
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    case 4:
+        return 8;
+    case 8:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool TileMatches(const TileType& type, uint32_t px, uint32_t py, uint32_t tileSide, const TileFilter& filter,
+                 bool checkSolidFace, bool checkDepth) {
+    if (!filter.AcceptsType(type) || !filter.AcceptsCategories(type)) return false;
+    if (checkSolidFace && !type.HasSolidFace(tileSide)) return false;
+    if (checkDepth && !(type.flags & TileType::kFullTile) && type.GetSideDepth(px, py, tileSide) == 0)
+        return false;
+    return true;
+}
+
+namespace Zd {
+
+CollisionLayer::CollisionLayer(const char* layerName) {
+    qzResourceManager* manager = qzServices::ResourceManager();
+    if (!manager || !layerName) return;
+    qzResourceHandle* handle = manager->Acquire(layerName);
+    Build(handle);
+    if (handle) manager->Release(handle);
+}
+
+void CollisionLayer::Release() {
+    m_file.Close();
+    m_types = nullptr;
+    m_typeCount = 0;
+    m_layerResource.Release();
+    m_typesetResource.Release();
+}
+
+bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_t* typeset,
+                          uint32_t typesetSize, const char* name) {
+    m_file.Close();
+    m_types = nullptr;
+    m_typeCount = 0;
+    if (!m_file.Open(layer, layerSize, name)) return false;
+    if (typeset && typesetSize >= 4) {
+        // Records are read only inside the file, whatever its count says.
+        const uint64_t claimed = uint64_t(LoadU32(typeset)) + 1;
+        const uint64_t fit = (typesetSize - 4) / TileType::kRecordSize;
+        m_typeCount = uint32_t(claimed < fit ? claimed : fit);
+        m_types = typeset + 4;
+    }
+    return m_typeCount > 0;
+}
+
+bool CollisionLayer::Build(qzResourceHandle* layer) {
+    Release();
+    qzResourceManager* manager = qzServices::ResourceManager();
+    if (!layer || !manager || !HoldResource(m_layerResource, layer)) return false;
+    const char* name = layer->name ? layer->name : "";
+    uint32_t size = 0;
+    const uint8_t* data = LoadedData(layer, &size);
+    LayerFile header;
+    if (!header.Open(data, size, name)) return false;
+    const uint16_t asset = header.TileTypeAsset();
+    if (asset == 0)
+        qzPrintf("attempting to build Zd::CollisionLayer from \"%s\" without a defined typeset\n", name);
+    const uint8_t* types = nullptr;
+    uint32_t typesSize = 0;
+    const char* typesetName = AssetNameTable::Name(asset);
+    if (typesetName && !AssetNameTable::IsNoFile(asset)) {
+        qzResourceHandle* typeset = manager->Acquire(typesetName);
+        if (typeset && HoldResource(m_typesetResource, typeset)) types = LoadedData(typeset, &typesSize);
+        if (typeset) manager->Release(typeset);
+    }
+    if (!types) qzPrintf("Zd::CollisionLayer: layer %s has no typeset: it is open everywhere\n", name);
+    return Bind(data, size, types, typesSize, name);
+}
+
+const TileType* CollisionLayer::TypeRecord(uint32_t index) const {
+    if (!m_types || index >= m_typeCount) return nullptr;
+    return reinterpret_cast<const TileType*>(m_types + size_t(index) * TileType::kRecordSize);
+}
+
+uint8_t CollisionLayer::GetTileType(uint16_t x, uint16_t y) const {
+    const uint32_t block = m_file.BlockAt(x >> 8, y >> 8);
+    if (block == 0xFFFF && (int32_t(x >> 8) >= m_file.Width() || int32_t(y >> 8) >= m_file.Height()))
+        return 0;
+    // The tile index is 16 bits: blocks past 255 wrap onto the low ones.
+    const uint16_t tile = uint16_t(block * 256 + ((y >> 4) & 15) * 16 + ((x >> 4) & 15));
+    return m_file.Attribute(tile >> 8, (tile >> 4) & 15, tile & 15);
+}
+
+uint8_t CollisionLayer::GetTileTypeAt(int32_t x, int32_t y) const {
+    if (x <= 0 || y <= 0 || x >= PixelWidth() || y >= PixelHeight()) return 0;
+    return GetTileType(uint16_t(x), uint16_t(y));
+}
+
+const TileType* CollisionLayer::GetTileTypeInfoAt(int32_t x, int32_t y) const {
+    return TypeRecord(GetTileTypeAt(x, y));
+}
+
+bool CollisionLayer::TestTile(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter,
+                              bool checkSolidFace, bool checkDepth) const {
+    const int16_t sx = int16_t(x), sy = int16_t(y);
+    if (sx >= PixelWidth() || sy >= PixelHeight()) return false;
+    const uint8_t index = (sx < 1 || sy < 1) ? 0 : GetTileType(uint16_t(sx), uint16_t(sy));
+    const TileType* type = TypeRecord(index);
+    if (!type) return false;
+    TileType copy;
+    std::memcpy(&copy, type, sizeof copy);
+    return TileMatches(copy, uint32_t(sx & 15), uint32_t(sy & 15), OppositeSide(bodySide), filter,
+                       checkSolidFace, checkDepth);
+}
+
+uint32_t CollisionLayer::GetPenetration(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter,
+                                        bool checkSolidFace) const {
+    if (!TestTile(x, y, bodySide, filter, checkSolidFace, false)) return 0;
+    const int16_t sx = int16_t(x), sy = int16_t(y);
+    const uint8_t index = (sx < 1 || sy < 1) ? 0 : GetTileType(uint16_t(sx), uint16_t(sy));
+    TileType copy;
+    std::memcpy(&copy, TypeRecord(index), sizeof copy);
+    return copy.GetSideDepth(uint32_t(sx & 15), uint32_t(sy & 15), OppositeSide(bodySide));
+}
+
+} // namespace Zd

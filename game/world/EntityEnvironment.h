@@ -1,0 +1,42 @@
+// What game entities, spawns and the factory need of the level that holds them: the scene they are
+// deleted through, the player, the camera, the room flags and the playfield order. The level
+// environment implements it; defaults answer as a level without those parts.
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/Fixed.h"
+#include "game/gfx/Scene2D.h"
+
+class Camera2D;
+class EntityLayer;
+class GameEntity;
+class RegionGroup2D;
+class RoomFlagTable;
+
+class EntityEnvironment : public Scene2D {
+public:
+    // The current player form's position, none without a player.
+    virtual const FixedVec2* GetPlayerPosition() const { return nullptr; }
+    virtual GameEntity* GetPlayerEntity() { return nullptr; }
+    virtual const Camera2D* GetCamera() const { return nullptr; }
+    virtual RoomFlagTable* GetRoomFlagTable() { return nullptr; }
+    // The region group that holds the active spawns.
+    virtual RegionGroup2D* GetRegionGroup() { return nullptr; }
+    // The playfield after (before) layer; none at the ends or for a layer that is not a playfield.
+    virtual EntityLayer* GetNextPlayfield(EntityLayer* layer) {
+        (void)layer;
+        return nullptr;
+    }
+    virtual EntityLayer* GetPreviousPlayfield(EntityLayer* layer) {
+        (void)layer;
+        return nullptr;
+    }
+    // The playfield layer the player is on.
+    virtual EntityLayer* GetCurrentPlayfield() const { return nullptr; }
+    // Told when an entity moved to another playfield.
+    virtual void OnPlayfieldChanged(EntityLayer* layer) { (void)layer; }
+    // The player's health and magic maxima the drop table compares the save slot's values with.
+    virtual uint8_t PlayerMaxHealth() const { return 0; }
+    virtual uint8_t PlayerMaxMagic() const { return 0; }
+};

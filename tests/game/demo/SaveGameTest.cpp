@@ -1,0 +1,525 @@
+// The save block through the real profile jobs in a temporary user folder: the first run, old, corrupt
+// and edited saves, the queue of saves, the stamp and the records kept beside the progress.
+#include "game/flow/GameStateFactory.h"
+#include "game/progress/SaveGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/input/qzInputManager.h"
+#include "engine/input/qzInputMap.h"
+#include "engine/platform/ProfileJobQueue.h"
+#include "engine/platform/qzProfile.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/demo/TitleStandIn.h"
+#include "game/flow/StandardWorld.h"
+#include "game/gfx/ScreenFade.h"
+#include "game/progress/AchievementTable.h"
+#include "game/progress/GameData.h"
+#include "game/progress/GameSettingsManager.h"
+#include "game/world/GameStateStack.h"
+#include "tests/engine/platform/PlatformTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzSaveFileWriter.h"
+
+namespace {
+
+constexpr const char* kInvalid = "Load is invalid! Clear the save data";
+constexpr const char* kUpgrade = "Upgrade error! Clear the save data";
+
+class SaveGameTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        InstallGameStateFactories();
+        TitleStandIn::Install();
+        PlatformTest::SetUp();
+        qzProfileManager::Init();
+        qzProfileManager::Profile()->SetActive(true);
+        SaveGame::Init();
+    }
+    void TearDown() override {
+        SaveGame::Shutdown();
+        AchievementTable::Shutdown();
+        PlatformTest::TearDown();
+    }
+
+    static void Frame() {
+        qzProfileManager::RunFrame();
+        SaveGame::PollLoad();
+        SaveGame::PollSaves();
+    }
+    // Loads slot 0 and lets the save that follows a cleared load reach the disk.
+    static void Load() {
+        SaveGame::RequestLoad();
+        ASSERT_TRUE(SaveGame::LoadPending());
+        for (int i = 0; i < 10 && (SaveGame::LoadPending() || SaveGame::PendingSaves()); ++i) Frame();
+        ASSERT_FALSE(SaveGame::LoadPending());
+        ASSERT_EQ(SaveGame::PendingSaves(), 0u);
+    }
+    static void WriteSave(const std::vector<uint8_t>& block) {
+        ASSERT_TRUE(
+            qzSaveFileWriter::WriteFile(UserPath("save0.sav"), qzSaveFileWriter::Build("a save", block)));
+    }
+    // The block of the file in the user folder.
+    static std::vector<uint8_t> StoredBlock() {
+        const std::vector<uint8_t> file = ReadFile(UserPath("save0.sav"));
+        if (file.size() != qzSaveFileWriter::kHeaderSize + qzSaveFileWriter::kBlockSize) return {};
+        return std::vector<uint8_t>(file.begin() + qzSaveFileWriter::kHeaderSize, file.end());
+    }
+    static uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
+        uint32_t w = 0;
+        std::memcpy(&w, bytes.data() + at, 4);
+        return w;
+    }
+    static void ExpectValidBlock(const std::vector<uint8_t>& block) {
+        ASSERT_EQ(block.size(), SaveData::kSize);
+        EXPECT_EQ(Word(block, 0), SaveData::kMagic);
+        EXPECT_EQ(Word(block, 4), SaveData::kVersion);
+        EXPECT_EQ(Word(block, 632), qzSaveFileWriter::ProgressChecksum(block.data() + 632));
+        EXPECT_EQ(block[1296], 1) << "settings present";
+    }
+};
+
+TEST_F(SaveGameTest, FirstRunClearsAndWritesAValidBlock) {
+    LogCapture log;
+    Load();
+    EXPECT_TRUE(log.Contains(kInvalid));
+    EXPECT_TRUE(log.Contains("GameSettingsManager::Init()"));
+    EXPECT_FALSE(sys::FileExists(UserPath(SaveGame::kBadCopyName).c_str())) << "nothing was refused";
+    const std::vector<uint8_t> block = StoredBlock();
+    ExpectValidBlock(block);
+    // The progress is a fresh block, not zeros.
+    GameData data;
+    data.Init(block.data() + 632, 536);
+    for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+        EXPECT_EQ(data.SlotLocation(slot).stateNumber, 255);
+        EXPECT_EQ(data.SlotLocation(slot).reserved4, 1);
+    }
+    EXPECT_TRUE(sys::FileExists(UserPath("save0.thumb").c_str()));
+
+    // A second run takes it as it is and writes nothing.
+    SaveGame::Shutdown();
+    SaveGame::Init();
+    log.Clear();
+    Load();
+    EXPECT_FALSE(log.Contains(kInvalid));
+    EXPECT_EQ(StoredBlock(), block);
+}
+
+TEST_F(SaveGameTest, WithoutALoadTheProgressStartsFromAFreshBlock) {
+    // The fixture made the save data; nothing was loaded.
+    GameData data;
+    data.Init();
+    for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+        SCOPED_TRACE(int(slot));
+        const GameLocation location = data.SlotLocation(slot);
+        EXPECT_EQ(location.stateNumber, 255);
+        EXPECT_EQ(location.reserved4, 1);
+        EXPECT_EQ(location.levelIndex, 255);
+        EXPECT_EQ(location.x, GameData::kUnsetCoordinate);
+        EXPECT_EQ(location.y, GameData::kUnsetCoordinate);
+    }
+    EXPECT_EQ(data.StoredChecksum(), data.ComputeChecksum());
+    EXPECT_EQ(SaveGame::Data()->magic, 0u) << "no save was made yet";
+}
+
+// The first run takes the first player's controls as they are, remapped ones included, into the block
+// and both of the profile's control tables.
+TEST_F(SaveGameTest, TheFirstRunCapturesTheFirstPlayersControls) {
+    qzResourceManager resources;
+    static qzInputManager* s_input = nullptr;
+    qzInputManager input(&resources);
+    input.Update(1.0f / 60.0f);
+    ASSERT_TRUE(input.ControlsParsed());
+    input.Map(0).SetPadButton(0, 7);
+    input.Map(0).SetPadButton(5, 2);
+    input.Map(1).SetPadButton(0, 9); // another player's map is not taken
+    s_input = &input;
+    qzEngineServices& services = qzEngineServices::Get();
+    const qzEngineServices saved = services;
+    services.inputManager = [] { return s_input; };
+    SaveGame::Shutdown();
+    SaveGame::Init();
+    Load();
+    services = saved;
+
+    std::vector<uint32_t> expected(SaveData::kControlCount, 0);
+    for (uint32_t a = 0; a < input.Map(0).ActionCount(); ++a) expected[a] = input.Map(0).PadButton(a);
+    ASSERT_EQ(expected[0], 7u);
+    ASSERT_EQ(expected[5], 2u);
+    ASSERT_NE(expected[1], 0u);
+    const std::vector<uint8_t> block = StoredBlock();
+    ASSERT_EQ(block.size(), SaveData::kSize);
+    for (uint32_t a = 0; a < SaveData::kControlCount; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(Word(block, 1304 + 4 * a), expected[a]);
+        EXPECT_EQ(qzProfileManager::Profile()->controlTables[0][a], expected[a]);
+        EXPECT_EQ(qzProfileManager::Profile()->controlTables[1][a], expected[a]);
+    }
+}
+
+// The description in front of the block is only text: a local save is judged by its block.
+TEST_F(SaveGameTest, ALocalSaveWithAnEmptyDescriptionIsJudgedByItsBlock) {
+    struct Case {
+        const char* name;
+        uint32_t magic;
+        std::optional<uint32_t> checksum;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"sound block", SaveData::kMagic, std::nullopt, true},
+        {"wrong checksum", SaveData::kMagic, 0x12345678u, false},
+        {"wrong magic", 0x54FED477u, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveGame::Shutdown();
+        std::remove(UserPath(SaveGame::kBadCopyName).c_str());
+        qzProfileManager::Profile()->rescan = 1;
+        SaveGame::Init();
+        qzSaveBlockSource source;
+        source.magic = c.magic;
+        source.checksum = c.checksum;
+        qzSaveBlockSource::SetGems(source.progress, 0, 321);
+        const std::vector<uint8_t> file = qzSaveFileWriter::Build("", qzSaveFileWriter::BuildBlock(source));
+        ASSERT_TRUE(qzSaveFileWriter::WriteFile(UserPath("save0.sav"), file));
+        LogCapture log;
+        Load();
+        EXPECT_EQ(log.Contains(kInvalid), !c.kept);
+        GameData data;
+        data.Init();
+        EXPECT_EQ(data.Gems(), c.kept ? 321 : 0);
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(UserPath("save0.sav")), file) << "nothing rewritten";
+        } else {
+            ExpectValidBlock(StoredBlock());
+            EXPECT_EQ(ReadFile(UserPath(SaveGame::kBadCopyName)), file);
+        }
+    }
+}
+
+TEST_F(SaveGameTest, OldVersionTakesTheUpgradePath) {
+    qzSaveBlockSource source;
+    source.version = 31;
+    WriteSave(qzSaveFileWriter::BuildBlock(source));
+    const std::vector<uint8_t> original = ReadFile(UserPath("save0.sav"));
+    LogCapture log;
+    Load();
+    EXPECT_TRUE(log.Contains(kUpgrade));
+    EXPECT_FALSE(log.Contains(kInvalid));
+    ExpectValidBlock(StoredBlock());
+    EXPECT_EQ(ReadFile(UserPath(SaveGame::kBadCopyName)), original);
+}
+
+// The outcome of each broken or edited save: refused ones leave every file new and their bytes in the
+// ".bad" copy; accepted ones keep every slot, fixing only what their own checks cover.
+TEST_F(SaveGameTest, CorruptAndEditedSaves) {
+    enum Outcome { kCleared, kRefused, kKept };
+    struct Case {
+        const char* name;
+        std::function<std::vector<uint8_t>()> build; // a block, or a whole file
+        Outcome outcome;
+        const char* logged;
+    };
+    auto source = [] {
+        qzSaveBlockSource s;
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            qzSaveBlockSource::SetGems(s.progress, slot, uint16_t(100 + slot));
+        s.settings = qzSaveBlockSource::Settings({0, 2, 3, 1, 7, 5, 8, 11, 4, 15, 6, 12, 14});
+        s.settingsPresent = 1;
+        for (uint32_t a = 0; a < 13; ++a) s.controls[a] = kDefaultControls[a].padButton;
+        return s;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"wrong checksum",
+         [&] {
+             auto s = source();
+             s.checksum = 0x12345678;
+             return qzSaveFileWriter::BuildBlock(s);
+         },
+         kRefused, "checksum"},
+        {"truncated file",
+         [&] {
+             auto file = qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source()));
+             file.resize(1000);
+             return file;
+         },
+         // The block stays zero, an old version.
+         kCleared, kUpgrade},
+        {"wrong magic",
+         [&] {
+             auto s = source();
+             s.magic = 0x54FED477;
+             return qzSaveFileWriter::BuildBlock(s);
+         },
+         kCleared, kInvalid},
+        {"level index 100",
+         [&] {
+             auto s = source();
+             qzSaveBlockSource::SetLocation(s.progress, 0, 100, 0, 20);
+             return qzSaveFileWriter::BuildBlock(s);
+         },
+         kKept, nullptr},
+        {"room 200",
+         [&] {
+             auto s = source();
+             qzSaveBlockSource::SetLocation(s.progress, 0, TitleStandIn::kFirstLevel, 200, 20);
+             return qzSaveFileWriter::BuildBlock(s);
+         },
+         kKept, nullptr},
+        {"pad code 1000",
+         [&] {
+             auto s = source();
+             s.settings = qzSaveBlockSource::Settings({0, 2, 3, 1, 1000, 5, 8, 11, 4, 15, 6, 12, 14});
+             s.controls[7] = 1000;
+             return qzSaveFileWriter::BuildBlock(s);
+         },
+         kKept, nullptr},
+        {"NaN percent",
+         [&] {
+             auto s = source();
+             qzSaveBlockSource::SetAchievement(s.achievements, 3, 7, 0, nan);
+             qzSaveBlockSource::SetAchievement(s.achievements, 9, 7, 1, nan);
+             return qzSaveFileWriter::BuildBlock(s);
+         },
+         kKept, nullptr},
+    };
+    sprite_test::ResourceService resources;
+    for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveGame::Shutdown();
+        std::remove(UserPath(SaveGame::kBadCopyName).c_str());
+        SaveGame::Init();
+        std::vector<uint8_t> written = c.build();
+        if (written.size() == SaveData::kSize) {
+            WriteSave(written);
+        } else {
+            ASSERT_TRUE(qzSaveFileWriter::WriteFile(UserPath("save0.sav"), written));
+        }
+        const std::vector<uint8_t> original = ReadFile(UserPath("save0.sav"));
+        LogCapture log;
+        Load();
+        if (c.logged) {
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        const bool bad = sys::FileExists(UserPath(SaveGame::kBadCopyName).c_str());
+        EXPECT_EQ(bad, c.outcome != kKept);
+        if (bad) {
+            EXPECT_EQ(ReadFile(UserPath(SaveGame::kBadCopyName)), original);
+        }
+
+        GameData data;
+        data.Init();
+        AchievementTable::Init();
+        for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+            SCOPED_TRACE(int(slot));
+            ASSERT_TRUE(data.SetCurrentSlot(slot));
+            const GameLocation location = data.Location();
+            switch (c.outcome) {
+            case kCleared: // a fresh block, unstarted files
+                EXPECT_EQ(location.stateNumber, 255);
+                EXPECT_EQ(data.Gems(), 0);
+                break;
+            case kRefused: // three new files
+                EXPECT_EQ(location.stateNumber, 17);
+                EXPECT_EQ(data.Gems(), 0);
+                EXPECT_EQ(data.Health(), 12);
+                break;
+            case kKept:
+                EXPECT_EQ(data.Gems(), 100 + slot);
+                break;
+            }
+        }
+        if (c.outcome != kKept) ExpectValidBlock(StoredBlock());
+        if (c.outcome == kKept) {
+            EXPECT_EQ(StoredBlock(), std::vector<uint8_t>(written.begin(), written.end()))
+                << "nothing rewritten";
+            // The edited slot's place is left for the level to judge.
+            ASSERT_TRUE(data.SetCurrentSlot(0));
+            if (std::string(c.name) == "level index 100") {
+                EXPECT_EQ(data.Location().levelIndex, 100);
+            }
+            if (std::string(c.name) == "room 200") {
+                EXPECT_EQ(data.Location().room, 200);
+            }
+        }
+        const SaveData* saved = SaveGame::Data();
+        ASSERT_NE(saved, nullptr);
+        if (std::string(c.name) == "pad code 1000") {
+            uint32_t code = 0;
+            std::memcpy(&code, saved->settings + 76 + 4 * 4, 4);
+            EXPECT_EQ(code, GameSettingsManager::Instance().defaultPadCodes[4]);
+            EXPECT_EQ(saved->controls[7], kDefaultControls[7].padButton);
+            EXPECT_EQ(qzProfileManager::Profile()->controlTables[1][7], kDefaultControls[7].padButton);
+        }
+        if (std::string(c.name) == "NaN percent") {
+            EXPECT_EQ(GetAchievementRecord(3)->percent, 0.0f);
+            EXPECT_EQ(GetAchievementRecord(9)->percent, 100.0f);
+            EXPECT_EQ(GetAchievementRecord(9)->progress[0], 7u);
+        }
+
+        // Whatever slot 0 holds, starting it from the title reaches the test level.
+        GameData::Get().Init();
+        TitleStandIn::StartSlot0();
+        {
+            StandardWorld world(TitleStandIn::kFirstLevelState);
+            EXPECT_TRUE(world.Env()->Built());
+            EXPECT_NE(world.Env()->player, nullptr);
+            EXPECT_EQ(GameData::Get().Location().levelIndex, TitleStandIn::kFirstLevel);
+        }
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+    }
+}
+
+TEST_F(SaveGameTest, ANewerSaveReplacesTheWaitingOneButNotTheRunningOne) {
+    Load();
+    GameData& game = GameData::Get();
+    game.MakeFresh();
+    game.ClearSlot(0);
+    std::vector<ProfileJob*> submitted;
+    for (uint16_t gems : {111, 222, 333}) {
+        game.SetGems(gems);
+        SaveGame::Save(false);
+        submitted.push_back(ProfileJobQueue::QueuedCount() ? ProfileJobQueue::Current() : nullptr);
+    }
+    EXPECT_EQ(SaveGame::PendingSaves(), 2u);
+    EXPECT_EQ(ProfileJobQueue::QueuedCount(), 1u) << "only the first is submitted";
+    // The first runs and is written, then the third; the second never is.
+    Frame();
+    std::vector<uint8_t> block = StoredBlock();
+    ASSERT_FALSE(block.empty());
+    GameData data;
+    data.Init(block.data() + 632, 536);
+    EXPECT_EQ(data.Gems(), 111);
+    EXPECT_EQ(SaveGame::PendingSaves(), 1u);
+    Frame();
+    block = StoredBlock();
+    data.Init(block.data() + 632, 536);
+    EXPECT_EQ(data.Gems(), 333);
+    EXPECT_EQ(SaveGame::PendingSaves(), 0u);
+    ExpectValidBlock(block);
+}
+
+// Whoever saves, the stored progress carries its checksum: a save that keeps the block's own copy
+// and the deletion of every file alike.
+TEST_F(SaveGameTest, EverySaveStoresTheProgressChecksum) {
+    Load();
+    auto saveAndRead = [](auto save) {
+        save();
+        for (int i = 0; i < 4 && SaveGame::PendingSaves(); ++i) Frame();
+        return StoredBlock();
+    };
+    std::vector<uint8_t> block = saveAndRead([] {
+        SaveGame::Data()->gameData[4] ^= 0x3C;
+        SaveGame::Save(true);
+    });
+    ExpectValidBlock(block);
+    EXPECT_EQ(block[632 + 4], SaveGame::Data()->gameData[4]) << "the block's own copy was kept";
+
+    GameData& game = GameData::Get();
+    game.SetGems(500);
+    game.Block()[GameData::kSharedByteOffset] = 9;
+    block = saveAndRead([&] { game.DeleteData(); });
+    ExpectValidBlock(block);
+    GameData stored;
+    stored.Init(block.data() + 632, 536);
+    EXPECT_EQ(stored.Block()[GameData::kSharedByteOffset], 0);
+    for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+        ASSERT_TRUE(stored.SetCurrentSlot(slot));
+        EXPECT_EQ(stored.Gems(), 0);
+        EXPECT_EQ(stored.Location().stateNumber, 17);
+    }
+    EXPECT_EQ(game.CurrentSlot(), 0);
+}
+
+TEST_F(SaveGameTest, NoSaveWithoutAnActiveProfile) {
+    Load();
+    std::remove(UserPath("save0.sav").c_str());
+    qzProfileManager::Profile()->SetActive(false);
+    SaveGame::Save(false);
+    EXPECT_EQ(SaveGame::PendingSaves(), 0u);
+    EXPECT_EQ(ProfileJobQueue::QueuedCount(), 0u);
+}
+
+TEST_F(SaveGameTest, StampWritesTimeAndShortYearDate) {
+    struct Case {
+        int year, month, day, hour, minute;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {2026, 3, 7, 9, 5, "03/07/26", "09:05"},
+        {2005, 2, 1, 23, 59, "02/01/5", "23:59"},
+    };
+    for (const Case& c : cases) {
+        std::tm local = {};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        SaveGame::StampDateTime(local);
+        EXPECT_STREQ(SaveGame::Data()->files[0].date, c.date);
+        EXPECT_STREQ(SaveGame::Data()->files[0].time, c.time);
+    }
+}
+
+TEST_F(SaveGameTest, AchievementRecordsRoundTripThroughTheBlock) {
+    std::vector<uint8_t> records(26 * 20);
+    for (size_t i = 0; i < records.size(); ++i) records[i] = uint8_t(i * 3 + 1);
+    for (uint32_t id = 0; id < 26; ++id)
+        qzSaveBlockSource::SetAchievement(records, id, id * 1000 + 1, id & 1, 12.5f);
+    AchievementTable::Init(records.data(), records.size());
+    Load();
+    SaveGame::Save(false);
+    for (int i = 0; i < 4 && SaveGame::PendingSaves(); ++i) Frame();
+    const std::vector<uint8_t> block = StoredBlock();
+    ASSERT_FALSE(block.empty());
+    EXPECT_TRUE(std::equal(records.begin(), records.end(), block.begin() + 1572));
+    AchievementTable::Init(block.data() + 1572, 520);
+    for (uint32_t id = 0; id < 26; ++id)
+        EXPECT_EQ(std::memcmp(GetAchievementRecord(id), records.data() + 20 * id, 20), 0) << id;
+}
+
+TEST(SaveFileWriterTest, BlockFieldsLandAtTheirOffsets) {
+    qzSaveBlockSource source;
+    source.settingsPresent = 1;
+    source.controls[63] = 0xA1B2C3D4;
+    source.magicModeUnlocked = 1;
+    qzSaveBlockSource::SetAchievement(source.achievements, 25, 5, 1, 100.0f);
+    const std::vector<uint8_t> correct = qzSaveFileWriter::BuildBlock(source);
+    source.checksum = 0xCAFEF00D;
+    const std::vector<uint8_t> chosen = qzSaveFileWriter::BuildBlock(source);
+    ASSERT_EQ(correct.size(), SaveData::kSize);
+    const SaveData* data = reinterpret_cast<const SaveData*>(correct.data());
+    EXPECT_EQ(data->magic, SaveData::kMagic);
+    EXPECT_EQ(data->version, SaveData::kVersion);
+    GameData game;
+    game.Init(data->gameData, sizeof data->gameData);
+    EXPECT_EQ(game.StoredChecksum(), game.ComputeChecksum());
+    EXPECT_EQ(game.Location().stateNumber, 17);
+    EXPECT_EQ(data->settingsPresent, 1);
+    EXPECT_EQ(data->controls[63], 0xA1B2C3D4u);
+    EXPECT_EQ(data->magicModeUnlocked, 1);
+    EXPECT_EQ(data->achievements[20 * 25], 5);
+    const SaveData* edited = reinterpret_cast<const SaveData*>(chosen.data());
+    uint32_t stored;
+    std::memcpy(&stored, edited->gameData, 4);
+    EXPECT_EQ(stored, 0xCAFEF00Du);
+    EXPECT_TRUE(std::equal(correct.begin() + 636, correct.end(), chosen.begin() + 636));
+}
+
+} // namespace

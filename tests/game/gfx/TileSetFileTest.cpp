@@ -1,0 +1,115 @@
+#include "game/gfx/TileSetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/core/TileDecoderTable.h"
+#include "tests/support/LogCapture.h"
+#include "tools/qzTileSetWriter.h"
+
+namespace {
+
+// Converted palette whose entry i is 0x100 + i: texels show row and index.
+std::vector<uint16_t> Marked() {
+    std::vector<uint16_t> palette(256);
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = static_cast<uint16_t>(0x100 + i);
+    return palette;
+}
+
+// Pixel (x, y) = 1 + x + (y & 1) * 8 (1..15 across a row pair) except (0, 0), which is 0 when holed.
+std::vector<uint8_t> TilePixels(bool holed) {
+    std::vector<uint8_t> pixels(64);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) pixels[y * 8 + x] = static_cast<uint8_t>(1 + x + (y & 1) * 7);
+    if (holed) pixels[0] = 0;
+    return pixels;
+}
+
+TEST(TileSetFileTest, MetatileQuartersUseTheirFlipAndPaletteRow) {
+    qzTileSetWriter writer;
+    const uint32_t solid = writer.AddTile(TilePixels(false));
+    const uint32_t holed = writer.AddTile(TilePixels(true));
+    writer.AddMetatile(qzTileSetWriter::Reference(solid), qzTileSetWriter::Reference(solid, 1, 2),
+                       qzTileSetWriter::Reference(solid, 2, 15), qzTileSetWriter::Reference(solid, 3, 0));
+    writer.AddMetatile(qzTileSetWriter::Reference(solid), qzTileSetWriter::Reference(holed),
+                       qzTileSetWriter::Reference(solid), qzTileSetWriter::Reference(solid));
+    const std::vector<uint8_t> bytes = writer.Write();
+    TileSetFile file;
+    ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "test.ts4"));
+    EXPECT_FALSE(file.IsEightBit());
+    EXPECT_EQ(file.MetatileCount(), 2u);
+    EXPECT_EQ(file.TileCount(), 2u);
+
+    const std::vector<uint16_t> palette = Marked();
+    const std::vector<uint8_t> pixels = TilePixels(false);
+    std::vector<uint16_t> cell(16 * 20, 0xDEAD);
+    EXPECT_FALSE(file.DecodeMetatile(0, palette.data(), cell.data(), 20));
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t q = (y / 8) * 2 + x / 8;
+            const uint32_t flip = q; // the metatile's quarters use flips 0, 1, 2, 3
+            const uint32_t row = q == 1 ? 2 : q == 2 ? 15 : 0;
+            const uint32_t sx = (flip & 1) ? 7 - x % 8 : x % 8, sy = (flip & 2) ? 7 - y % 8 : y % 8;
+            EXPECT_EQ(cell[y * 20 + x], 0x100 + row * 16 + pixels[sy * 8 + sx]) << x << "," << y;
+        }
+        for (uint32_t x = 16; x < 20; ++x) EXPECT_EQ(cell[y * 20 + x], 0xDEAD);
+    }
+    // A quarter with index 0 marks the metatile transparent.
+    EXPECT_TRUE(file.DecodeMetatile(1, palette.data(), cell.data(), 20));
+    EXPECT_EQ(cell[8], 0);
+}
+
+TEST(TileSetFileTest, EightBitTilesUseTheWholePalette) {
+    qzTileSetWriter writer(true);
+    std::vector<uint8_t> pixels(64, 250);
+    const uint32_t tile = writer.AddTile(pixels);
+    writer.AddMetatile(qzTileSetWriter::Reference(tile, 0, 9), tile, tile, tile);
+    const std::vector<uint8_t> bytes = writer.Write();
+    TileSetFile file;
+    ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "test.ts8"));
+    EXPECT_TRUE(file.IsEightBit());
+    const std::vector<uint16_t> palette = Marked();
+    std::vector<uint16_t> cell(256);
+    EXPECT_FALSE(file.DecodeMetatile(0, palette.data(), cell.data(), 16));
+    EXPECT_EQ(cell, std::vector<uint16_t>(256, 0x100 + 250)); // the row bits do not shift 8-bit tiles
+}
+
+TEST(TileSetFileTest, IndicesOutsideTheSetDrawNothing) {
+    qzTileSetWriter writer;
+    const uint32_t tile = writer.AddTile(TilePixels(false));
+    writer.AddMetatile(tile, qzTileSetWriter::Reference(5), tile, tile);
+    const std::vector<uint8_t> bytes = writer.Write();
+    TileSetFile file;
+    ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "test.ts4"));
+    const std::vector<uint16_t> palette = Marked();
+    std::vector<uint16_t> cell(256, 0xDEAD);
+    LogCapture log;
+    EXPECT_TRUE(file.DecodeMetatile(0, palette.data(), cell.data(), 16));
+    EXPECT_TRUE(log.Contains("Panicf tile 5 outside tile set test.ts4"));
+    EXPECT_EQ(cell[8], 0);
+    EXPECT_EQ(cell[7 * 16 + 15], 0);
+    EXPECT_NE(cell[0], 0);
+    log.Clear();
+    std::fill(cell.begin(), cell.end(), 0xDEAD);
+    EXPECT_TRUE(file.DecodeMetatile(1, palette.data(), cell.data(), 16));
+    EXPECT_TRUE(log.Contains("Panicf metatile 1 outside tile set test.ts4"));
+    EXPECT_EQ(cell, std::vector<uint16_t>(256, 0));
+}
+
+TEST(TileSetFileTest, BrokenFilesAreRefused) {
+    qzTileSetWriter writer;
+    writer.AddMetatile(0, 0, 0, 0);
+    writer.AddMetatile(0, 0, 0, 0);
+    std::vector<uint8_t> bytes = writer.Write();
+    TileSetFile file;
+    LogCapture log;
+    EXPECT_FALSE(file.Open(bytes.data(), 7, "short.ts4"));
+    EXPECT_FALSE(file.Open(bytes.data(), uint32_t(bytes.size() - 1), "cut.ts4"));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(log.Lines().size(), 2u);
+    ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "empty.ts4"));
+    EXPECT_EQ(file.TileCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include "game/world/TileCollision.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzTypesetWriter.h"
+
+namespace {
+
+using sprite_test::ResourceService;
+
+enum Type : uint8_t { kOpen = 0, kSolid = 1, kSlope = 2, kOneWay = 3, kWater = 4, kProfiled = 5 };
+
+std::vector<uint8_t> Typeset() {
+    qzTypesetWriter writer;
+    writer.Add(qzTypesetWriter::Solid(7, 7));
+    writer.Add(qzTypesetWriter::SlopeUpRight(8, 7));
+    writer.Add(
+        {23, 7 | qzTypesetWriter::kFullTile | qzTypesetWriter::Face(2) | qzTypesetWriter::Category(2), {}});
+    writer.Add({30, 8 | qzTypesetWriter::kFullTile | qzTypesetWriter::kAllFaces, {}});
+    qzTypesetWriter::Type profiled{40, 7 | qzTypesetWriter::kAllFaces, {}};
+    profiled.profiles[0].fill(15);
+    profiled.profiles[0][3] = 4; // row 3 is solid from 4 px into the tile's left face
+    writer.Add(profiled);
+    return writer.Write();
+}
+
+// One block of 256 x 256 px: a floor on tile row 10 (y 160-175), a wall on column 12 rows 5-9 (x 192-207,
+// y 80-159), a one-way ledge at column 4 row 6 (x 64-79, y 96-111), the profiled tile at column 2 row 3,
+// a slope at column 8 row 9 and water at column 1 row 9.
+std::vector<uint8_t> Layer(uint16_t blocks = 1) {
+    qzLayerWriter writer(2, 1);
+    qzLayerWriter::Block block{};
+    auto put = [&](int column, int row, uint8_t type) {
+        block[size_t(row * 16 + column)] = writer.Word(1, type);
+    };
+    for (int c = 0; c < 16; ++c) put(c, 10, kSolid);
+    for (int r = 5; r < 10; ++r) put(12, r, kSolid);
+    put(4, 6, kOneWay);
+    put(2, 3, kProfiled);
+    put(8, 9, kSlope);
+    put(1, 9, kWater);
+    for (uint16_t b = 0; b < blocks; ++b) writer.AddBlock(block);
+    writer.SetCell(1, 0, 256); // wraps onto block 0
+    return writer.Write();
+}
+
+class TileCollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(layer.Bind(m_layer.data(), uint32_t(m_layer.size()), m_types.data(),
+                               uint32_t(m_types.size()), "test.lyr"));
+        probe.layer = &layer;
+        probe.filter.mode = TileFilter::kClassMask;
+        probe.filter.value = 0xC0; // classes 6 and 7
+    }
+    static TileBody Body(int16_t x, int16_t y, int16_t prevX, int16_t prevY) {
+        TileBody body;
+        body.x = x, body.y = y, body.prevX = prevX, body.prevY = prevY;
+        body.left = -4, body.right = 4, body.top = -8, body.bottom = 0;
+        return body;
+    }
+
+    std::vector<uint8_t> m_layer = Layer();
+    std::vector<uint8_t> m_types = Typeset();
+    Zd::CollisionLayer layer;
+    TileProbe probe;
+};
+
+TEST_F(TileCollisionTest, DepthProfileAndPointQueries) {
+    struct Case {
+        int32_t x, y;
+        uint32_t side;
+        uint32_t depth;
+    };
+    const Case cases[] = {
+        {32 + 10, 48 + 3, 1, 7}, // the profiled row: solid from px 4, so px 10 is 7 deep
+        {32 + 3, 48 + 3, 1, 0},  {32 + 10, 48 + 4, 1, 0}, // other rows are solid only at px 15
+        {100, 165, 3, 6},                                 // 5 px into the floor from above
+        {100, 165, 2, 11},                                // from below: 11 px to the floor's bottom face
+        {20, 150, 3, 0},                                  // water is not in the filter
+        {300, 165, 3, 6},                                 // block 256 wraps onto block 0
+        {0, 165, 3, 0},                                   // x <= 0 is open
+        {512, 165, 3, 0},                                 // past the layer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProbeCollisionLayer(c.x, c.y, c.side, probe), c.depth)
+            << c.x << "," << c.y << " side " << c.side;
+    EXPECT_EQ(layer.GetTileTypeAt(20, 150), kWater);
+    ASSERT_NE(layer.GetTileTypeInfoAt(20, 150), nullptr);
+    EXPECT_EQ(layer.GetTileTypeInfoAt(20, 150)->id, 30u);
+}
+
+TEST_F(TileCollisionTest, EdgeSamples) {
+    struct Case {
+        int16_t left, right;
+        uint32_t spacing;
+        std::vector<int32_t> samples;
+    };
+    const Case cases[] = {
+        {0, 40, 16, {100, 116, 132, 140}},
+        {0, 32, 16, {100, 116, 132}},
+        {0, 0, 16, {100}},
+        {5, 4, 16, {}}, // end before start
+        {0, 40, 0, {100, 140}},
+    };
+    for (const Case& c : cases) {
+        TileBody body;
+        body.x = 100;
+        body.left = c.left, body.right = c.right;
+        int32_t out[16];
+        const uint32_t n = EdgeSamples(body, 2, c.spacing, out, 16);
+        EXPECT_EQ(std::vector<int32_t>(out, out + n), c.samples) << c.left << ".." << c.right;
+    }
+    TileBody far;
+    far.x = int16_t(0x7FFF - 16);
+    EXPECT_EQ(EdgeSamples(far, 3, 16, nullptr, 0), 0u);
+}
+
+TEST_F(TileCollisionTest, OneWayLedgeLandsOnlyFromAbove) {
+    struct Case {
+        const char* name;
+        TileBody body;
+        int16_t expectedY, expectedX;
+        uint32_t snapBits;
+    };
+    const Case cases[] = {
+        {"falling onto it", Body(72, 100, 72, 95), 95, 72, 8},
+        {"rising through it", Body(72, 100, 72, 115), 100, 72, 0},
+        {"walking into it", Body(66, 100, 60, 100), 100, 66, 0},
+    };
+    for (const Case& c : cases) {
+        TileBody body = c.body;
+        const uint32_t resolved = ResolveTileCollision(body, probe, false);
+        EXPECT_EQ(resolved, 0u) << c.name;
+        EXPECT_EQ(SnapTileBodyToFloor(body, probe, 3), c.snapBits) << c.name;
+        EXPECT_EQ(body.y, c.expectedY) << c.name;
+        EXPECT_EQ(body.x, c.expectedX) << c.name;
+    }
+}
+
+TEST_F(TileCollisionTest, DirectionalModeResolvesOnlyTheSidesMovedTowards) {
+    struct Case {
+        int16_t prevX, prevY;
+        bool directional;
+        int16_t expectedX;
+        uint32_t bits;
+    };
+    // The body's right edge is 3 px into the wall (x 194 at the wall's 192).
+    const Case cases[] = {
+        {185, 150, true, 187, 2},
+        {190, 150, true, 190, 0}, // not moved: no side is resolved
+        {190, 155, false, 187, 2},
+        {195, 150, true, 190, 0}, // moved left
+    };
+    for (const Case& c : cases) {
+        TileBody body = Body(190, 150, c.prevX, c.prevY);
+        body.bottom = -1;
+        EXPECT_EQ(ResolveTileCollision(body, probe, c.directional), c.bits) << c.prevX << "," << c.prevY;
+        EXPECT_EQ(body.x, c.expectedX) << c.prevX << "," << c.prevY;
+    }
+    TileProbe none = probe;
+    none.layer = nullptr;
+    TileBody body = Body(190, 150, 185, 150);
+    EXPECT_EQ(ResolveTileCollision(body, none, false), 0u);
+    EXPECT_EQ(body.x, 190);
+}
+
+TEST_F(TileCollisionTest, IterativeResolver) {
+    struct Order {
+        uint32_t push[4];
+        uint32_t order[4];
+    };
+    const Order orders[] = {
+        {{3, 1, 1, 0}, {3, 2, 1, 0}},
+        {{0, 0, 0, 0}, {0, 1, 2, 3}},
+        {{0, 1, 2, 3}, {0, 1, 2, 3}},
+        {{2, 0, 2, 1}, {1, 3, 2, 0}},
+    };
+    for (const Order& o : orders) {
+        uint32_t order[4];
+        IterativeSideOrder(o.push, order);
+        EXPECT_EQ(std::vector<uint32_t>(order, order + 4), std::vector<uint32_t>(o.order, o.order + 4));
+    }
+    // Sunk 5 px into the floor: pushed up to stand on it.
+    TileBody body = Body(100, 165, 100, 160);
+    EXPECT_EQ(ResolveTileCollisionIterative(body, probe) & 8, 8u);
+    EXPECT_EQ(body.y, 159);
+    EXPECT_EQ(body.x, 100);
+}
+
+TEST_F(TileCollisionTest, BrokenTypesetAndLayerReadOpen) {
+    // A count past the file's records: only the records inside are read.
+    std::vector<uint8_t> types = m_types;
+    types[0] = 200;
+    types.resize(4 + 72 * 3 + 10);
+    Zd::CollisionLayer cut;
+    ASSERT_TRUE(
+        cut.Bind(m_layer.data(), uint32_t(m_layer.size()), types.data(), uint32_t(types.size()), "t"));
+    EXPECT_EQ(cut.TypeCount(), 3u);
+    TileProbe p = probe;
+    p.layer = &cut;
+    EXPECT_EQ(ProbeCollisionLayer(100, 165, 3, p), 6u);        // type 1 is inside
+    EXPECT_EQ(ProbeCollisionLayer(32 + 10, 48 + 3, 1, p), 0u); // type 5 is not
+    // A layer that does not fit answers open.
+    LogCapture log;
+    Zd::CollisionLayer broken;
+    EXPECT_FALSE(broken.Bind(m_layer.data(), uint32_t(m_layer.size() - 1), m_types.data(),
+                             uint32_t(m_types.size()), "cut.lyr"));
+    EXPECT_TRUE(log.Contains("cut.lyr"));
+    p.layer = &broken;
+    EXPECT_EQ(ProbeCollisionLayer(100, 165, 3, p), 0u);
+}
+
+TEST_F(TileCollisionTest, BuildTakesTheTypesetByAssetName) {
+    ResourceService resources;
+    qzLayerWriter writer(1, 1);
+    qzLayerWriter::Block block{};
+    block[10 * 16 + 3] = writer.Word(1, kSolid);
+    writer.AddBlock(block);
+    writer.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
+    qzResourceHandle* types = resources.Add("types.typ", m_types);
+    qzResourceHandle* lyr = resources.Add("test:level.lyr", writer.Write());
+    {
+        Zd::CollisionLayer built("test:level.lyr");
+        EXPECT_EQ(built.GetTileTypeAt(50, 165), kSolid);
+        ASSERT_NE(built.GetTileTypeInfoAt(50, 165), nullptr);
+        EXPECT_EQ(built.GetTileTypeInfoAt(50, 165)->id, 7u);
+    }
+    resources.manager.Release(lyr);
+    resources.manager.Release(types);
+
+    writer.SetTileTypeAsset(0);
+    LogCapture log;
+    lyr = resources.Add("test:untyped.lyr", writer.Write());
+    Zd::CollisionLayer untyped;
+    untyped.Build(lyr);
+    EXPECT_TRUE(log.Contains("without a defined typeset"));
+    EXPECT_EQ(untyped.GetTileTypeInfoAt(50, 165), nullptr);
+    untyped.Release();
+    resources.manager.Release(lyr);
+}
+
+TEST(TileBodyTest, LandOnBoxAndRotatedOverlap) {
+    TileBody platform;
+    platform.x = 100, platform.y = 100, platform.prevX = 100, platform.prevY = 100;
+    platform.left = -16, platform.right = 16, platform.top = 0, platform.bottom = 8;
+    struct Land {
+        int16_t y, prevY;
+        uint32_t bits;
+        int16_t expectedY;
+    };
+    const Land lands[] = {{101, 97, 8, 99}, {104, 104, 0, 104}, {90, 85, 0, 90}};
+    for (const Land& l : lands) {
+        TileBody body;
+        body.x = 100, body.y = l.y, body.prevX = 100, body.prevY = l.prevY;
+        body.left = -4, body.right = 4, body.top = -8, body.bottom = 0;
+        EXPECT_EQ(LandOnBox(body, platform), l.bits) << l.y;
+        EXPECT_EQ(body.y, l.expectedY) << l.y;
+        EXPECT_EQ(body.bottom, 1); // stays grown
+    }
+
+    TileBody target;
+    target.x = 120, target.y = 100;
+    target.left = 0, target.right = 4, target.top = 0, target.bottom = 4;
+    struct Turn {
+        uint16_t angle;
+        bool overlaps;
+    };
+    // A long thin box pointing right from (100, 100): it reaches the target only when it points right.
+    const Turn turns[] = {{0, true},       {0x4000, false}, {0x8000, false},
+                          {0xC000, false}, {0x0400, true},  {0x3000, false}};
+    for (const Turn& t : turns) {
+        CollisionBox arm;
+        arm.x = 100, arm.y = 101;
+        arm.left = 0, arm.right = 30, arm.top = 0, arm.bottom = 1;
+        arm.angle = t.angle;
+        EXPECT_EQ(OverlapsRotatedBox(arm, target), t.overlaps) << std::hex << t.angle;
+    }
+}
+
+} // namespace
