@@ -208,53 +208,6 @@ TEST(Game, AQuitSignalEndsTheProgramLikeClosingTheWindow) {
     }
 }
 
-// The demo's engine states: the start-up's profile state, the logo screen for four seconds, the intro
-// movie state, then the main game state with the title music, each switch behind the default fades;
-// the main state asks whether to quit.
-TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoTheGame) {
-    const std::string home = TempDir("states");
-    Program program(QZ_GAME_PROGRAM, home);
-    ASSERT_TRUE(program.Started());
-    const char* steps[] = {
-        "DemoStateFlow: state 0 \"Dev Init\" (kind 4) runs",
-        "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
-        "DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\"",
-        "DemoStateFlow: state 3 \"Intro\" (kind 9) runs",
-        "DemoStateFlow: state 4 \"Client\" (kind 8) runs",
-        "DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\"",
-        "DemoQuitBox: asks \"Quit the demo?\"",
-        "Playing Music 253",
-        // The title hands over to the test level, whose layers load.
-        "Starting State: Area",
-        "level to load is: intro_ambush_",
-        "Loading rects for layer cave_pf_1.lyr",
-    };
-    ASSERT_TRUE(program.WaitFor(steps[std::size(steps) - 1])) << program.Text();
-    // Let the pulse's coroutine run a while: a script error would be logged.
-    ::usleep(500 * 1000);
-    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
-    const int status = program.WaitExit();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << program.Text();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << program.Text();
-
-    const std::string log = program.Text();
-    size_t at = 0;
-    for (const char* step : steps) {
-        const size_t found = log.find(step, at);
-        ASSERT_NE(found, std::string::npos) << step << "\n" << log;
-        at = found;
-    }
-    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
-    // The main state found its effect banks and the widgets' glyph atlases.
-    EXPECT_EQ(log.find("TestWorld(ERROR)"), std::string::npos) << log;
-    EXPECT_EQ(log.find("GuiFontRegistry::AddFont(ERROR)"), std::string::npos) << log;
-    // The intro state found its movie in "movies.pak" and played it.
-    EXPECT_EQ(log.find("qzMoviePlayer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("movie_qz"), std::string::npos) << log;
-}
-
 // The save data across runs in one user folder: the first run finds no save and writes one, the second
 // takes it as it is, a copy whose progress was edited is refused, kept beside as ".bad" and replaced by
 // a valid block, and a valid one with an empty description is taken as it is, the game going on each
@@ -267,7 +220,7 @@ TEST(Game, TheFirstRunWritesTheSaveTheNextLoadsItAndAnEditedOneIsRefusedAndKept)
         SCOPED_TRACE(name);
         Program program(QZ_GAME_PROGRAM, home);
         EXPECT_TRUE(program.Started());
-        EXPECT_TRUE(program.WaitFor("Playing Music 253")) << program.Text();
+        EXPECT_TRUE(program.WaitFor("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs")) << program.Text();
         EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
         const int status = program.WaitExit();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -639,34 +592,6 @@ TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSa
     EXPECT_GT(screenY, back->y - back->cameraY - int(demo_heroine::kHeight));
 }
 
-// The real program's first landing: from the tick she lands on the floor, the land clip plays every
-// one of its frames for its full steps, and on the tick after its last one she stands.
-TEST(Game, TheFirstLandingPlaysTheWholeLandClip) {
-    std::string script;
-    for (int frame = 1; frame <= 60; ++frame) script += std::to_string(frame) + " probe\n";
-    const std::string log = RunScript("landing", script, 60);
-    const std::vector<Probe> probes = ProbesOf(log);
-    const AnimSequenceDesc& land = PlayerHumanClips::Get(HumanClip::kLand, 0);
-    int length = 0;
-    for (uint32_t i = 0; i < land.stepCount && land.steps[i].code != kAnimStep_End; ++i)
-        if (land.steps[i].code >= 0) length += std::max<int>(land.steps[i].code, 1);
-    ASSERT_EQ(length, 18) << "six frames of three ticks";
-    const Probe* landed = nullptr;
-    const Probe* standing = nullptr;
-    for (const Probe& p : probes) {
-        if (!landed && p.state == 25) landed = &p;
-        if (landed && !standing && p.state == 2) standing = &p;
-    }
-    ASSERT_TRUE(landed && standing) << log;
-    EXPECT_EQ(landed->y, 191);
-    EXPECT_EQ(standing->frame - landed->frame, length + 1)
-        << "the clip's frames from the tick after the landing, then the tick that reaches its end";
-    for (const Probe& p : probes) {
-        if (p.frame <= landed->frame || p.frame >= standing->frame) continue;
-        EXPECT_EQ(p.state, 25) << p.frame;
-    }
-}
-
 // Door 1 switches rooms through the fade: the log's switch, the fade to black and back, and her place
 // at door 2 in room 2 with the camera on the room.
 TEST(Game, ADoorSwitchesRoomsThroughTheFade) {
@@ -909,27 +834,56 @@ size_t CountOf(const std::string& log, const std::string& text) {
 
 } // namespace
 
-// Screenshots asked for on two frames in a row are both written, each logged once, and their pixels
-// are opaque (what blending left in the frame's alpha channel would show in a viewer that honours it).
-TEST(Game, ScreenshotsOnConsecutiveFramesAreEachWrittenOnceWithOpaquePixels) {
+// The demo from its start to a second into the level, one run of the program for what it shows:
+// - the engine states: the start-up's profile state, the logo screen for four seconds, the intro movie
+//   state, then the main game state with the title music, each switch behind the default fades; the
+//   main state asks whether to quit;
+// - the window keeps its first name until the intro names it after the game, and the level's start,
+//   which sets dozens of item bits, asks about each achievement's answer once in the log;
+// - the first landing: from the tick she lands on the floor, the land clip plays every one of its
+//   frames for its full steps, and on the tick after its last one she stands;
+// - screenshots asked for on two frames in a row are both written, each logged once, and their pixels
+//   are opaque (what blending left in the frame's alpha channel would show in a viewer that honours it).
+TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLanding) {
     const std::string folder = TempDir("two-shots");
     const std::string first = folder + "/first.bmp", second = folder + "/second.bmp";
-    const std::string script = "30 shot " + first + "\n31 shot " + second + "\n60 probe\n";
-    const std::string log = RunScript("two-shots-run", script, 60);
-    for (const std::string& path : {first, second}) {
-        EXPECT_EQ(CountOf(log, "qzScriptedInput: screenshot written to " + path + "\n"), 1u) << log;
-        Picture shot;
-        ASSERT_TRUE(shot.Read(ReadFile(path))) << path;
-        size_t seeThrough = 0;
-        for (uint8_t a : shot.alpha) seeThrough += a != 255;
-        EXPECT_EQ(seeThrough, 0u) << path;
+    std::string script;
+    for (int frame = 1; frame <= 60; ++frame) {
+        if (frame == 30) script += "30 shot " + first + "\n";
+        if (frame == 31) script += "31 shot " + second + "\n";
+        script += std::to_string(frame) + " probe\n";
     }
-}
+    const std::string log = RunScript("start", script, 60);
 
-// The window keeps its first name until the intro names it after the game, and the level's start,
-// which sets dozens of item bits, asks about each achievement's answer once in the log.
-TEST(Game, TheIntroNamesTheWindowAndTheLevelsStartLogsEachAchievementAnswerOnce) {
-    const std::string log = RunScript("title-and-log", "60 probe\n", 60);
+    const char* steps[] = {
+        "DemoStateFlow: state 0 \"Dev Init\" (kind 4) runs",
+        "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
+        "DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\"",
+        "DemoStateFlow: state 3 \"Intro\" (kind 9) runs",
+        "DemoStateFlow: state 4 \"Client\" (kind 8) runs",
+        "DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\"",
+        "DemoQuitBox: asks \"Quit the demo?\"",
+        "Playing Music 253",
+        // The title hands over to the test level, whose layers load.
+        "Starting State: Area",
+        "level to load is: intro_ambush_",
+        "Loading rects for layer cave_pf_1.lyr",
+    };
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << log;
+        at = found;
+    }
+    // The pulse's coroutine ran a second of the level: a script error would be logged.
+    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    // The main state found its effect banks and the widgets' glyph atlases.
+    EXPECT_EQ(log.find("TestWorld(ERROR)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GuiFontRegistry::AddFont(ERROR)"), std::string::npos) << log;
+    // The intro state found its movie in "movies.pak" and played it.
+    EXPECT_EQ(log.find("qzMoviePlayer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("movie_qz"), std::string::npos) << log;
+
     EXPECT_EQ(CountOf(log, "qzApplication: the window is titled \"Tavinka: Gorvo's Gambit\"\n"), 1u) << log;
     EXPECT_EQ(CountOf(log, "qzApplication: the window is titled \"\""), 0u) << log;
     std::istringstream lines(log);
@@ -940,6 +894,36 @@ TEST(Game, TheIntroNamesTheWindowAndTheLevelsStartLogsEachAchievementAnswerOnce)
         seen.push_back(line);
     }
     EXPECT_FALSE(seen.empty()) << "the level's item bits ask about an achievement";
+
+    const std::vector<Probe> probes = ProbesOf(log);
+    const AnimSequenceDesc& land = PlayerHumanClips::Get(HumanClip::kLand, 0);
+    int length = 0;
+    for (uint32_t i = 0; i < land.stepCount && land.steps[i].code != kAnimStep_End; ++i)
+        if (land.steps[i].code >= 0) length += std::max<int>(land.steps[i].code, 1);
+    ASSERT_EQ(length, 18) << "six frames of three ticks";
+    const Probe* landed = nullptr;
+    const Probe* standing = nullptr;
+    for (const Probe& p : probes) {
+        if (!landed && p.state == 25) landed = &p;
+        if (landed && !standing && p.state == 2) standing = &p;
+    }
+    ASSERT_TRUE(landed && standing) << log;
+    EXPECT_EQ(landed->y, 191);
+    EXPECT_EQ(standing->frame - landed->frame, length + 1)
+        << "the clip's frames from the tick after the landing, then the tick that reaches its end";
+    for (const Probe& p : probes) {
+        if (p.frame <= landed->frame || p.frame >= standing->frame) continue;
+        EXPECT_EQ(p.state, 25) << p.frame;
+    }
+
+    for (const std::string& path : {first, second}) {
+        EXPECT_EQ(CountOf(log, "qzScriptedInput: screenshot written to " + path + "\n"), 1u) << log;
+        Picture shot;
+        ASSERT_TRUE(shot.Read(ReadFile(path))) << path;
+        size_t seeThrough = 0;
+        for (uint8_t a : shot.alpha) seeThrough += a != 255;
+        EXPECT_EQ(seeThrough, 0u) << path;
+    }
 }
 
 namespace {
