@@ -57,8 +57,12 @@ struct Shared {
     Host host;
     Triggers triggers;
 };
+// The script benchmarks' hosts close the program's script state when they end, and with interleaved
+// repetitions they run between these two: a closed state is made again, with new triggers (the old
+// ones' threads went with it, so they are left as they are).
 Shared& Setup() {
-    static Shared* shared = new Shared;
+    static Shared* shared = nullptr;
+    if (!shared || qzScript::MainState() != shared->host.L) shared = new Shared;
     return *shared;
 }
 
