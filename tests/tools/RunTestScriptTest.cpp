@@ -1,5 +1,5 @@
 // The wrapper CTest runs each sanitizer test through: a crash of the leak checker's tracer after a
-// passing run is retried once; every other failure stands.
+// passing run is retried, up to three runs in all; every other failure stands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +25,7 @@ struct Attempt {
 
 struct Case {
     const char* name;
-    Attempt first, second;
+    Attempt first, second, third;
     int expectedStatus;
     int expectedRuns;
 };
@@ -41,7 +41,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // A stand-in test program: run n prints the n-th attempt's output and exits with its status.
+    // A stand-in test program: run n prints the n-th attempt's output (the third's from then on) and
+    // exits with its status.
     std::string WriteProgram(const Case& c) {
         const fs::path program = root / "program.sh";
         std::ofstream(program) << "#!/bin/sh\n"
@@ -49,7 +50,9 @@ protected:
                                << "n=$((n + 1)); echo $n > '" << (root / "runs").string() << "'\n"
                                << "if [ $n -eq 1 ]; then printf '" << c.first.output << "'; exit "
                                << c.first.status << "; fi\n"
-                               << "printf '" << c.second.output << "'; exit " << c.second.status << "\n";
+                               << "if [ $n -eq 2 ]; then printf '" << c.second.output << "'; exit "
+                               << c.second.status << "; fi\n"
+                               << "printf '" << c.third.output << "'; exit " << c.third.status << "\n";
         fs::permissions(program, fs::perms::owner_all);
         return program.string();
     }
@@ -82,13 +85,30 @@ const std::string kAsanAndCrash =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunTestScriptTest,
-    testing::Values(Case{"pass", {kPassed, 0}, {"", 0}, 0, 1},
-                    Case{"crash_then_pass", {kCrashAfterPass.c_str(), 1}, {kPassed, 0}, 0, 2},
-                    Case{"crash_twice", {kCrashAfterPass.c_str(), 1}, {kCrashAfterPass.c_str(), 1}, 1, 2},
-                    Case{"leak", {kLeak.c_str(), 1}, {kPassed, 0}, 1, 1},
-                    Case{"failed_test", {kFailedAndCrash.c_str(), 1}, {kPassed, 0}, 1, 1},
-                    Case{"asan_error", {kAsanAndCrash.c_str(), 1}, {kPassed, 0}, 1, 1},
-                    Case{"plain_failure", {"[  FAILED  ] T.t\\n", 1}, {kPassed, 0}, 1, 1}),
+    testing::Values(Case{"pass", {kPassed, 0}, {"", 0}, {"", 0}, 0, 1},
+                    Case{"crash_then_pass", {kCrashAfterPass.c_str(), 1}, {kPassed, 0}, {"", 0}, 0, 2},
+                    Case{"crash_twice_then_pass",
+                         {kCrashAfterPass.c_str(), 1},
+                         {kCrashAfterPass.c_str(), 1},
+                         {kPassed, 0},
+                         0,
+                         3},
+                    Case{"crash_every_time",
+                         {kCrashAfterPass.c_str(), 1},
+                         {kCrashAfterPass.c_str(), 1},
+                         {kCrashAfterPass.c_str(), 1},
+                         1,
+                         3},
+                    Case{"crash_then_failure",
+                         {kCrashAfterPass.c_str(), 1},
+                         {kFailedAndCrash.c_str(), 1},
+                         {kPassed, 0},
+                         1,
+                         2},
+                    Case{"leak", {kLeak.c_str(), 1}, {kPassed, 0}, {kPassed, 0}, 1, 1},
+                    Case{"failed_test", {kFailedAndCrash.c_str(), 1}, {kPassed, 0}, {kPassed, 0}, 1, 1},
+                    Case{"asan_error", {kAsanAndCrash.c_str(), 1}, {kPassed, 0}, {kPassed, 0}, 1, 1},
+                    Case{"plain_failure", {"[  FAILED  ] T.t\\n", 1}, {kPassed, 0}, {kPassed, 0}, 1, 1}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
