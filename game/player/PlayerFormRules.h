@@ -1,5 +1,5 @@
 // The decisions of the human form that depend only on a few values: her start state, gravity by state
-// and the hit rules. The form manager's own tables are in the framework, below the forms.
+// and the hit rules. The form manager's own tables are in the world, below the forms.
 #pragma once
 
 #include <cstdint>

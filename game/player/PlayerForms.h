@@ -1,5 +1,5 @@
 // The heroine's real forms for the form manager: the human form is built here; the animal forms keep
-// the framework's stand-ins until they are built.
+// the world's stand-ins until they are built.
 #pragma once
 
 #include <cstdint>

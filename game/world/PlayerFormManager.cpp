@@ -53,7 +53,7 @@ bool OnGround(const GameEntity& e) {
     return ((e.tileContacts | e.solidContacts) & kContact_Bottom) != 0;
 }
 
-// The framework's form: the walking stand-in, holding still while it walks between rooms.
+// The world's form: the walking stand-in, holding still while it walks between rooms.
 class StandInForm : public StandInHeroine {
 public:
     using StandInHeroine::StandInHeroine;

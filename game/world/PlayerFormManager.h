@@ -1,7 +1,7 @@
 // The one owner of the heroine in a level: it builds the entity of her current form, runs the
 // transformation behind a white fade, death and the fall-into-pit respawn, the pit and spike check,
 // magic with its drain and regeneration, keys, the selected item and the control lock, and places her
-// when a room is entered. The forms themselves live above the framework: they are built through the
+// when a room is entered. The forms themselves live above the world: they are built through the
 // installed form factory.
 #pragma once
 
@@ -31,7 +31,7 @@ enum PlayerFormObjectType : uint32_t {
     kObjectType_Mermaid = 10,
 };
 
-// Builds the form entities and answers what only a form knows. The framework's own answers build a
+// Builds the form entities and answers what only a form knows. The world's own answers build a
 // plain walking stand-in for every form; the player code installs the real forms.
 class PlayerFormFactory {
 public:
@@ -109,7 +109,7 @@ public:
     PlayerFormManager(const PlayerFormManager&) = delete;
     PlayerFormManager& operator=(const PlayerFormManager&) = delete;
 
-    // The factory every manager builds its forms with; none: the framework's stand-ins.
+    // The factory every manager builds its forms with; none: the world's stand-ins.
     static void InstallFactory(PlayerFormFactory* factory);
     static PlayerFormFactory& Factory();
     // The live manager, or none.
