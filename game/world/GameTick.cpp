@@ -75,9 +75,11 @@ uint16_t ButtonMaskOf(const ButtonInput& input) {
 
 GameTick& GameTick::Get() {
     static GameTick tick;
-    // The tile layers' rebuild budget counts this tick's frames.
-    [[maybe_unused]] static const bool counted = (TileLayer::SetFrameCounter(&tick.frameCounter), true);
     return tick;
+}
+
+GameTick::GameTick() {
+    TileLayer::SetFrameCounter(&frameCounter);
 }
 
 void GameTick::Reset() {

@@ -53,6 +53,8 @@ public:
     using InputSource = bool (*)(ButtonInput& out);
 
     static GameTick& Get();
+    // Hands the frame counter to the tile layers, whose rebuild budget counts this tick's frames.
+    GameTick();
 
     // Player 0's input map (none: no buttons).
     void SetInputMap(const qzInputMap* map) { m_inputMap = map; }
