@@ -15,7 +15,8 @@ void TitleStandIn::Update() {
 }
 
 void TitleStandIn::Install() {
-    SetTitleStateMaker([](int32_t) -> std::unique_ptr<HandheldState> { return std::make_unique<TitleStandIn>(); });
+    SetTitleStateMaker(
+        [](int32_t) -> std::unique_ptr<HandheldState> { return std::make_unique<TitleStandIn>(); });
 }
 
 GameLocation TitleStandIn::StartSlot0() {

@@ -82,12 +82,14 @@ TEST_F(qzLayerCheckTest, UpwardPeerAndUnrankedIncludesAreEachListedWithBothFolde
 TEST_F(qzLayerCheckTest, AGameFolderIncludingAHigherGameFolderIsListed) {
     Write("layers.txt", "1 game/core\n2 game/world\n3 game/flow\n4 game/demo\n5 game\n");
     Write("game/core/Fixed.h", "#pragma once\n");
-    Write("game/world/GameTick.cpp", "#include \"game/core/Fixed.h\"\n#include \"game/demo/TitleStandIn.h\"\n");
+    Write("game/world/GameTick.cpp",
+          "#include \"game/core/Fixed.h\"\n#include \"game/demo/TitleStandIn.h\"\n");
     Write("game/flow/Factory.cpp", "#include \"game/world/GameTick.h\"\n");
     Write("game/demo/TitleStandIn.h", "#include \"game/flow/Factory.h\"\n");
     Write("game/main.cpp", "#include \"game/demo/TitleStandIn.h\"\n");
-    EXPECT_EQ(Check(), (std::vector<std::string>{"game/world/GameTick.cpp:2: includes game/demo/TitleStandIn.h "
-                                                 "(folder game/demo, rank 4) from folder game/world, rank 2"}));
+    EXPECT_EQ(Check(),
+              (std::vector<std::string>{"game/world/GameTick.cpp:2: includes game/demo/TitleStandIn.h "
+                                        "(folder game/demo, rank 4) from folder game/world, rank 2"}));
 }
 
 TEST_F(qzLayerCheckTest, ABrokenOrderFileIsRefused) {
