@@ -14,12 +14,14 @@ namespace {
 
 constexpr int32_t kSemaphoreLimit = 100000;
 constexpr uint32_t kReceiversPerTake = 32;
+constexpr uint32_t kFinishSpins = 20000;
 
 struct Manager {
     bool started = false;
     sys::Semaphore work{0, kSemaphoreLimit};
     sys::Semaphore done{0, kSemaphoreLimit};
     uint32_t workIndex = 0;
+    uint32_t finished = 0; // workers done with this frame
     uint8_t quit = 0;
     std::vector<sys::Thread*> workers;
     qzIntrusiveList<qzLightVolume> volumes;
@@ -71,6 +73,7 @@ void WorkerProc(void*) {
         m.work.Wait();
         if (sys::AtomicLoad(m.quit)) return;
         TakeReceivers();
+        sys::AtomicIncrement(m.finished);
         m.done.Release();
     }
 }
@@ -103,8 +106,10 @@ void GatherReceivers(const qzCamera& camera) {
         qzLightReceiver* receiver = link->item;
         const qzRenderable* owner = receiver->owner;
         if (!owner || (owner->flags & qzRenderable::kFlag_Culled) || owner->layerMask == 0) continue;
-        receiver->boundsCentre = owner->worldBounds.centre;
-        receiver->boundsHalf = owner->worldBounds.half;
+        // Stored only when moved: a store takes the line back from the worker that read it last frame.
+        if (receiver->boundsCentre != owner->worldBounds.centre)
+            receiver->boundsCentre = owner->worldBounds.centre;
+        if (receiver->boundsHalf != owner->worldBounds.half) receiver->boundsHalf = owner->worldBounds.half;
         if (m.frameCount == m.frameReceivers.size())
             m.frameReceivers.push_back(receiver);
         else
@@ -229,12 +234,17 @@ void qzLightManager::Update(const qzCamera* camera) {
 
     const int32_t workers = int32_t(m.workers.size());
     sys::AtomicStore(m.workIndex, 0u);
+    sys::AtomicStore(m.finished, 0u);
     if (workers) m.work.Release(workers);
     TakeReceivers();
     // A wake-up no worker has taken yet is taken back: on a busy machine the engine thread would
     // otherwise wait for a worker to be scheduled only to find nothing left to do.
     int32_t running = workers;
     while (running > 0 && m.work.Wait(0)) --running;
+    // The workers that did wake are at most one take from done: a short spin spares the engine
+    // thread a sleep and a wake-up that would cost more than the take.
+    for (uint32_t spin = 0; spin < kFinishSpins && sys::AtomicLoad(m.finished) < uint32_t(running); ++spin) {
+    }
     for (int32_t i = 0; i < running; ++i) m.done.Wait();
 }
 

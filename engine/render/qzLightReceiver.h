@@ -53,7 +53,9 @@ public:
     float ambientOverride[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Vec3 boundsCentre = kZeroVector;
     Vec3 boundsHalf = kZeroVector;
-    uint32_t lightCount = 0; // 0..4
-    uint32_t totalCount = 0; // every light that reached it, also past the fourth
+    // The light workers write from here on; the engine thread writes the fields above while gathering,
+    // so the two never share a cache line.
+    alignas(64) uint32_t lightCount = 0; // 0..4
+    uint32_t totalCount = 0;             // every light that reached it, also past the fourth
     LightShaderRecord lights[kMaxLights] = {};
 };

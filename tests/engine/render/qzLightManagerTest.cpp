@@ -1,6 +1,7 @@
 // Light assignment: the slot table's allocation and freeing, which lights become visible and which
-// reach a receiver (first four in active order, the rest counted), the frame's constants, the volume
-// order, the worker counts, and the light workers giving the same lights as one thread.
+// reach a receiver (first four in active order, the rest counted, also after it moves), the frame's
+// constants, the volume order, the worker counts, and the light workers giving the same lights as one
+// thread.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -105,6 +106,20 @@ TEST_F(qzLightManagerTest, WhichLightsReachAReceiver) {
         EXPECT_EQ(sprite.receiver.lightCount, c.reached);
         EXPECT_EQ(sprite.receiver.totalCount, c.reached);
     }
+}
+
+TEST_F(qzLightManagerTest, AReceiverThatMovesOrGrowsIsLitWhereItIsNow) {
+    ASSERT_GE(AddLight({0.0f, 0.0f, 0.0f}, 1.0f), 0);
+    Drawable sprite({0.5f, 0.0f, 0.0f});
+    Update();
+    EXPECT_EQ(sprite.receiver.lightCount, 1u);
+    sprite.worldBounds.centre = {10.0f, 0.0f, 0.0f};
+    Update();
+    EXPECT_EQ(sprite.receiver.lightCount, 0u);
+    EXPECT_EQ(sprite.receiver.boundsCentre, (Vec3{10.0f, 0.0f, 0.0f}));
+    sprite.worldBounds.half = {9.5f, 0.5f, 0.5f};
+    Update();
+    EXPECT_EQ(sprite.receiver.lightCount, 1u);
 }
 
 TEST_F(qzLightManagerTest, CulledAndLayerlessOwnersAreLeftOut) {
