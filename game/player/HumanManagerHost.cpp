@@ -2,7 +2,7 @@
 
 #include "game/world/EnvBase.h"
 #include "game/world/PlayerFormManager.h"
-#include "game/world/SavePointSparkles.h"
+#include "game/effects/SavePointSparkles.h"
 
 HumanManagerHost::HumanManagerHost(PlayerFormManager& manager) : m_manager(manager) {}
 

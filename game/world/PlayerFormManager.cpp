@@ -15,7 +15,7 @@
 #include "game/world/LevelOverlays.h"
 #include "game/world/PlayerFormTables.h"
 #include "game/world/StandInHeroine.h"
-#include "game/world/TransformSparkles.h"
+#include "game/world/ParticleEmitter.h"
 
 uint8_t PlayerTargetForm = 0;
 // The live form starts as the target form.
@@ -24,6 +24,7 @@ uint8_t PlayerControlByte = 1;
 
 PlayerFormManager* PlayerFormManager::s_live = nullptr;
 PlayerFormFactory* PlayerFormManager::s_factory = nullptr;
+FormManagerEffects PlayerFormManager::s_effects;
 
 namespace {
 
@@ -282,7 +283,8 @@ void PlayerFormManager::Update() {
     }
     PostUpdate();
     if (sparkles) {
-        if (sparkles->frames > kSparkleFrames) {
+        // Without a way to read their count they run until the manager goes.
+        if (s_effects.sparkleFrames && s_effects.sparkleFrames(*sparkles) > kSparkleFrames) {
             sparkles->Destroy();
             sparkles = nullptr;
         } else {
@@ -293,8 +295,8 @@ void PlayerFormManager::Update() {
 
 void PlayerFormManager::StartSparkles() {
     EntityEnvironment* environment = host->Environment();
-    if (!environment || !layer) return;
-    sparkles = new TransformSparkles(environment, layer, FixedVec2{storedX, storedY});
+    if (!environment || !layer || !s_effects.transformSparkles) return;
+    sparkles = s_effects.transformSparkles(*environment, *layer, FixedVec2{storedX, storedY});
 }
 
 void PlayerFormManager::TrackLayer() {
@@ -452,6 +454,11 @@ void PlayerFormManager::UpdateDeath() {
     form->playing = 1;
     if (!deathBurstDone && uint32_t(form->ShownFrame()) == kDeathBurstFrame + shift) {
         deathBurstDone = 1;
+        EntityEnvironment* environment = host->Environment();
+        if (s_effects.deathBurst && environment && layer)
+            s_effects.deathBurst(
+                *environment, *layer,
+                FixedVec2{form->position.x, form->position.y - FixedFromInt(kDeathBurstRisePixels)});
         PlaySoundEffect(kSoundDeathExplosion);
     }
     if (form->Ended() && !deathClipHeld) {

@@ -13,8 +13,8 @@ class EntityEnvironment;
 class EntityLayer;
 class GameEntity;
 class LevelOverlays;
+class ParticleEmitter;
 class PlayerFormManager;
-class TransformSparkles;
 
 // The current and the requested form number (0 human, 1 monkey, 2 elephant, 3 mermaid); they outlive
 // the level environment, so a new manager builds the form she had.
@@ -87,6 +87,17 @@ public:
     virtual void RequestGameOver();
 };
 
+// The effects the manager shows, made above the world; a maker left unset skips its effect.
+struct FormManagerEffects {
+    // The transformation's sparkles at a point, filed into the layer's effect list.
+    ParticleEmitter* (*transformSparkles)(EntityEnvironment& env, EntityLayer& layer,
+                                          const FixedVec2& at) = nullptr;
+    // Frames the sparkles have run by their own count (they stand still while the world is frozen).
+    uint16_t (*sparkleFrames)(const ParticleEmitter& sparkles) = nullptr;
+    // The death burst at a point, drawn at depth 0, filed into the item display list.
+    void (*deathBurst)(EntityEnvironment& env, EntityLayer& layer, const FixedVec2& at) = nullptr;
+};
+
 class PlayerFormManager {
 public:
     enum Phase : uint8_t { kPhase_None = 0, kPhase_FadeOut = 1, kPhase_FadeIn = 2, kPhase_Death = 3 };
@@ -103,6 +114,9 @@ public:
     static constexpr uint8_t kDeathJingle = 21;
     static constexpr uint32_t kDeathHoldFrame = 151, kDeathBurstFrame = 159, kSummerFrameShift = 48;
     static constexpr uint32_t kSparkleFrames = 120;
+    static constexpr int32_t kDeathBurstRisePixels = 10;
+
+    static FormManagerEffects s_effects;
 
     PlayerFormManager(PlayerFormHost* host, EntityLayer* layer, Fixed x, Fixed y);
     ~PlayerFormManager();
@@ -164,7 +178,7 @@ public:
     uint8_t magicDrain = 0;
     uint8_t selectedItem = 0;
     // The transformation's sparkles while they run; the layer's effect list holds them.
-    TransformSparkles* sparkles = nullptr;
+    ParticleEmitter* sparkles = nullptr;
     uint16_t deathFadeFrames = kDeathFadeFrames;
     uint16_t deathCounter = 0;
     Fixed slideStepX = 0, slideStepY = 0;

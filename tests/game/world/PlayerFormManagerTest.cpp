@@ -9,7 +9,7 @@
 #include "game/progress/GameData.h"
 #include "game/world/LevelOverlays.h"
 #include "game/world/PlayerFormTables.h"
-#include "game/world/TransformSparkles.h"
+#include "game/world/ParticleEmitter.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/StubSprite.h"
 
@@ -56,6 +56,46 @@ public:
 
 constexpr AnimFrameStep kDeathSteps[] = {{2, 150}, {2, 151}, {2, 159}, {2, 160}, {kAnimStep_End, 0}};
 constexpr AnimSequenceDesc kDeathClip = MakeAnimSequence("death.anm", 0, kDeathSteps, 5);
+// The summer costume's frames lie 48 further on.
+constexpr AnimFrameStep kSummerDeathSteps[] = {{2, 198}, {2, 199}, {2, 207}, {2, 208}, {kAnimStep_End, 0}};
+constexpr AnimSequenceDesc kSummerDeathClip = MakeAnimSequence("death.anm", 0, kSummerDeathSteps, 5);
+bool g_summerClip = false;
+
+// The effects as the manager sees them: sparkles that count the frames they run, a burst that is only
+// written down.
+class CountingSparkles : public ParticleEmitter {
+public:
+    CountingSparkles(EntityEnvironment* env, EntityLayer* layer, const FixedVec2& at)
+        : ParticleEmitter(env, "sparkles", 1, 0, layer) {
+        SetPosition(at);
+        particles->emissionMode = Particles2D::kEmit_Continuous;
+        selfDelete = 0;
+        layer->AppendEffect(this);
+    }
+    void UpdateState() override { ++frames; }
+    uint16_t frames = 0;
+};
+
+struct BurstCall {
+    EntityEnvironment* env;
+    EntityLayer* layer;
+    FixedVec2 at;
+    FixedVec2 her;
+    int32_t shownFrame;
+};
+std::vector<BurstCall> g_bursts;
+
+ParticleEmitter* TestSparkles(EntityEnvironment& env, EntityLayer& layer, const FixedVec2& at) {
+    return new CountingSparkles(&env, &layer, at);
+}
+uint16_t TestSparkleFrames(const ParticleEmitter& sparkles) {
+    return static_cast<const CountingSparkles&>(sparkles).frames;
+}
+void TestBurst(EntityEnvironment& env, EntityLayer& layer, const FixedVec2& at) {
+    const GameEntity* her = PlayerFormManager::Live() ? PlayerFormManager::Live()->form : nullptr;
+    g_bursts.push_back(BurstCall{&env, &layer, at, her ? her->position : FixedVec2{},
+                                 her ? int32_t(her->ShownFrame()) : -1});
+}
 
 int g_deletedForms = 0;
 
@@ -65,7 +105,7 @@ public:
     using BoxEntity::BoxEntity;
     ~FakeForm() override { ++g_deletedForms; }
     void EnterState() override {
-        if (state == 11) PlayAnimation(&kDeathClip, true);
+        if (state == 11) PlayAnimation(g_summerClip ? &kSummerDeathClip : &kDeathClip, true);
     }
     void UpdateState() override { ++stateUpdates; }
     uint8_t controlEnabled = 1;
@@ -131,8 +171,14 @@ protected:
         uint8_t* gem = GameData::Get().Block() + GameData::kGemWordOffset;
         gem[0] = 0, gem[1] = 3 << 2; // three heart holders
         PlayerFormManager::InstallFactory(&factory);
+        PlayerFormManager::s_effects = FormManagerEffects{&TestSparkles, &TestSparkleFrames, &TestBurst};
+        g_bursts.clear();
+        g_summerClip = false;
     }
-    void TearDown() override { PlayerFormManager::InstallFactory(nullptr); }
+    void TearDown() override {
+        PlayerFormManager::InstallFactory(nullptr);
+        PlayerFormManager::s_effects = FormManagerEffects{};
+    }
     static void SetSlot(size_t offset, uint8_t value) { GameData::Get().Block()[offset] = value; }
     static uint8_t Slot(size_t offset) { return GameData::Get().Block()[offset]; }
     // The manager with the heroine standing on the ground at tile column `column`.
@@ -234,7 +280,7 @@ TEST_F(PlayerFormManagerTest, TransformationSparklesFollowHerUntilTheirFramesAre
             continue;
         }
         ASSERT_NE(m.sparkles, nullptr);
-        TransformSparkles* sparkles = m.sparkles;
+        auto* sparkles = static_cast<CountingSparkles*>(m.sparkles);
         EXPECT_EQ(layer.objects.head, sparkles) << "in the layer's effect list";
         EXPECT_EQ(sparkles->position, (FixedVec2{m.storedX, m.storedY}));
         Frame();
@@ -252,9 +298,71 @@ TEST_F(PlayerFormManagerTest, TransformationSparklesFollowHerUntilTheirFramesAre
         }
         EXPECT_EQ(m.sparkles, nullptr);
         EXPECT_EQ(frames, int(PlayerFormManager::kSparkleFrames) + 1);
+        EXPECT_EQ(sparkles->frames, PlayerFormManager::kSparkleFrames + 1) << "their own count ends them";
         EXPECT_EQ(host.env.deleteQueue.head, sparkles) << "queued for deletion";
         host.env.ProcessDeleteQueue();
         EXPECT_EQ(layer.objects.count, 0u);
+        manager.reset();
+    }
+}
+
+// The world stands still through the transformation, so the sparkles may run fewer frames than the
+// manager: their own count is what ends them.
+TEST_F(PlayerFormManagerTest, SparklesEndByTheirOwnCountNotTheManagers) {
+    PlayerFormManager& m = Make();
+    ASSERT_TRUE(m.StartTransformation(kForm_Elephant));
+    Frame();
+    auto* sparkles = static_cast<CountingSparkles*>(m.sparkles);
+    ASSERT_NE(sparkles, nullptr);
+    for (int frame = 0; frame < 200; ++frame) Frame(); // the effect list is held
+    EXPECT_EQ(m.sparkles, sparkles);
+    int frames = 0;
+    while (m.sparkles && frames < 400) {
+        layer.objects.UpdateAll();
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, int(PlayerFormManager::kSparkleFrames) + 1);
+}
+
+TEST_F(PlayerFormManagerTest, WithoutEffectMakersTheTransformationAndDeathShowNone) {
+    PlayerFormManager::s_effects = FormManagerEffects{};
+    PlayerFormManager& m = Make();
+    ASSERT_TRUE(m.StartTransformation(kForm_Elephant));
+    for (int frame = 0; frame < 60; ++frame) Frame();
+    EXPECT_EQ(m.sparkles, nullptr);
+    EXPECT_EQ(layer.objects.count, 0u);
+    while (m.phase != PlayerFormManager::kPhase_None) Frame();
+    PlayerLiveForm = kForm_Human;
+    m.CreateForm(kForm_Human);
+    m.StartDeath(false);
+    for (int frame = 0; frame < 100; ++frame) Frame();
+    EXPECT_EQ(host.gameOvers, 1) << "death runs its course";
+    EXPECT_TRUE(g_bursts.empty());
+}
+
+// The burst comes once, when she shows the death clip's burst frame, 10 px above her.
+TEST_F(PlayerFormManagerTest, TheDeathBurstComesOnceAtItsFrame) {
+    struct Case {
+        uint8_t costume;
+        int32_t frame;
+    } const cases[] = {{0, 159}, {SlotBits::kCostumeSummer, 207}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.costume));
+        g_bursts.clear();
+        host.gameOvers = 0;
+        factory.costume = c.costume;
+        g_summerClip = c.costume == SlotBits::kCostumeSummer;
+        PlayerFormManager& m = Make();
+        m.StartDeath(false);
+        for (int frame = 0; frame < 120; ++frame) Frame();
+        ASSERT_EQ(g_bursts.size(), 1u);
+        const BurstCall& burst = g_bursts[0];
+        EXPECT_EQ(burst.shownFrame, c.frame);
+        EXPECT_EQ(burst.env, &host.env);
+        EXPECT_EQ(burst.layer, &layer);
+        EXPECT_EQ(burst.at, (FixedVec2{burst.her.x, burst.her.y - FixedFromInt(10)}));
+        EXPECT_EQ(host.gameOvers, 1);
         manager.reset();
     }
 }

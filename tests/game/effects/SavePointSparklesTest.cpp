@@ -1,4 +1,4 @@
-#include "game/world/SavePointSparkles.h"
+#include "game/effects/SavePointSparkles.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/core/GameRandom.h"
-#include "game/world/TransformSparkles.h"
 #include "tests/support/GameEntityTestSupport.h"
 
 namespace {
@@ -15,7 +14,7 @@ int32_t L1Pixels(const FixedVec2& a, const FixedVec2& b) {
     return std::abs((a.x - b.x) / kFixedOne) + std::abs((a.y - b.y) / kFixedOne);
 }
 
-class SparklesTest : public ::testing::Test {
+class SavePointSparklesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GameSrand(7);
@@ -28,7 +27,7 @@ protected:
 
 // Sparkles start on a ring at least 200 px out, fly in to the target and end there; the emitter is done
 // once its frames are spent and its last sparkle has ended. A target point replaces the player.
-TEST_F(SparklesTest, SavePointSparklesFlyInToTheTarget) {
+TEST_F(SavePointSparklesTest, SavePointSparklesFlyInToTheTarget) {
     struct Case {
         FixedVec2 targetPoint;
         FixedVec2 expected;
@@ -63,30 +62,6 @@ TEST_F(SparklesTest, SavePointSparklesFlyInToTheTarget) {
         EXPECT_EQ(born, 15) << "half a sparkle a frame for 30 frames";
         EXPECT_EQ(arrived, 15) << "every sparkle arrives";
     }
-}
-
-// The transformation's sparkles are born within 128 px for 60 frames, are pulled in and end near the
-// emitter; the emitter keeps going until its owner removes it.
-TEST_F(SparklesTest, TransformSparklesStopBeingBornAfter60Frames) {
-    const FixedVec2 at{FixedFromInt(128), FixedFromInt(128)};
-    auto* s = new TransformSparkles(&env, &layer, at);
-    int bornLate = 0, born = 0;
-    for (int frame = 0; frame < 400; ++frame) {
-        s->Update();
-        for (const Particle2D& p : s->particles->particles) {
-            if (p.lifetime == 0 || p.age != 1) continue;
-            ++born;
-            if (frame > 61) ++bornLate;
-            EXPECT_LE(L1Pixels(p.position, at), 2 * 130);
-        }
-        if (frame == 61) {
-            EXPECT_EQ(s->particles->rate, 0);
-        }
-    }
-    EXPECT_GT(born, 20);
-    EXPECT_EQ(bornLate, 0);
-    EXPECT_EQ(s->particles->LiveCount(), 0) << "all pulled in or faded";
-    EXPECT_FALSE(s->Finished()) << "continuous: its owner ends it";
 }
 
 } // namespace

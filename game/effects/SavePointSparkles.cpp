@@ -1,4 +1,4 @@
-#include "game/world/SavePointSparkles.h"
+#include "game/effects/SavePointSparkles.h"
 
 #include <cstdlib>
 
@@ -20,9 +20,8 @@ constexpr int32_t kAimAbovePixels = 15;
 
 SavePointSparkles::SavePointSparkles(EntityEnvironment* environment, EntityLayer* layer, const FixedVec2& at,
                                      uint16_t frames)
-    : ParticleEmitter(environment, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0),
+    : ParticleEmitter(environment, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0, layer),
       environment(environment) {
-    this->layer = layer;
     Particles2D& set = *particles;
     UsePalette(kPalette, kPaletteRow);
     set.animationMode = Particles2D::kAnim_Random;

@@ -1,4 +1,4 @@
-#include "game/world/TransformSparkles.h"
+#include "game/effects/TransformSparkles.h"
 
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/world/EntityLayer.h"
@@ -18,8 +18,7 @@ constexpr int16_t kFadeStep = -1536;
 } // namespace
 
 TransformSparkles::TransformSparkles(Scene2D* scene, EntityLayer* layer, const FixedVec2& at)
-    : ParticleEmitter(scene, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0) {
-    this->layer = layer;
+    : ParticleEmitter(scene, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0, layer) {
     Particles2D& set = *particles;
     UsePalette(kPalette, kPaletteRow);
     set.animationMode = Particles2D::kAnim_Random;
