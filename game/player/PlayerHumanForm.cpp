@@ -5,6 +5,8 @@
 #include "engine/core/qzLog.h"
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/effects/AirBubbles.h"
+#include "game/effects/LandingDust.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/player/HumanStateSound.h"
 #include "game/player/PlayerFormRules.h"
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr int32_t kSoundLand2 = 195, kSoundLand3 = 196, kSoundLandFeet = 171;
+// Her dust: row 3, five puffs spread 1 px; her splash: row 5, twice its size in drops.
+constexpr uint8_t kDustRow = 3, kSplashRow = 5;
+constexpr uint16_t kDustCount = 5, kEffectSpread = 1;
+constexpr Fixed kSplashSlowest = 819, kSplashFastest = 4096, kSplashLift = 12288, kSplashLiftPerSize = 1228;
+constexpr Fixed kSplashSlowestLift = 8192, kSplashFall = 614;
+constexpr int32_t kBubblesAbovePixels = 10;
 
 uint32_t AssetOf(uint8_t costume, bool palette) {
     if (costume == SlotBits::kCostumeSummer)
@@ -30,8 +38,6 @@ bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
 }
 
 } // namespace
-
-HumanEffects PlayerHumanForm::s_effects;
 
 PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
                                  const PlayerHumanSetup& setup)
@@ -235,7 +241,10 @@ void PlayerHumanForm::UpdatePhysics() {
     const bool facingLeft = (flags & kFlag_FlipX) != 0;
     const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
     auto dust = [&](Fixed x, uint8_t direction) {
-        if (s_effects.landingDust) s_effects.landingDust(*this, x, position.y, direction);
+        if (!layer) return;
+        auto* puff = new LandingDust(environment, layer, "landing_dust.anm", kDustRow, direction != 0,
+                                     kDustCount, kEffectSpread);
+        puff->SetPosition(FixedVec2{x, position.y});
     };
     const bool solidLanded = (solidContacts & kContact_Bottom) && !(solidContactsPrevious & kContact_Bottom);
     const bool tileLanded = (tileContacts & kContact_Bottom) && !(previousTileContact & kContact_Bottom);
@@ -268,9 +277,18 @@ void PlayerHumanForm::UpdateWater() {
         splashed = 1;
         PlaySoundEffect(kSoundSplash);
         const uint8_t size = velocity.y > 6 * kFixedOne ? 2 : velocity.y > 4 * kFixedOne ? 3 : 1;
-        if (s_effects.splash) {
-            s_effects.splash(*this, size, true);
-            s_effects.splash(*this, size, false);
+        if (layer) {
+            for (const bool right : {true, false}) {
+                auto* drops = new LandingDust(environment, layer, "water_particle.anm", kSplashRow, right,
+                                              uint16_t(2 * size), kEffectSpread);
+                Fixed* box = drops->particles->velocityBox;
+                box[0] = right ? kSplashSlowest : -kSplashFastest;
+                box[2] = right ? kSplashFastest : -kSplashSlowest;
+                box[1] = -(kSplashLift + size * kSplashLiftPerSize);
+                box[3] = -kSplashSlowestLift;
+                drops->particles->acceleration = FixedVec2{0, kSplashFall};
+                drops->SetPosition(position);
+            }
         }
         gasped = 0;
     }
@@ -281,7 +299,9 @@ void PlayerHumanForm::UpdateWater() {
             return;
         }
         bubbleTimer = 0;
-        if (s_effects.airBubbles) s_effects.airBubbles(*this, position.x, position.y - 10 * kFixedOne, count);
+        if (!layer) return;
+        auto* group = new AirBubbles(environment, layer, count);
+        group->SetPosition(FixedVec2{position.x, position.y - FixedFromInt(kBubblesAbovePixels)});
     };
     if (velocity.y > 0) {
         bubbles(3, waterFrames < 8 ? 5 : 2);

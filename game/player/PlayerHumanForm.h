@@ -23,18 +23,6 @@ struct PlayerHumanSetup {
     uint8_t* squeezed = nullptr; // the manager's squeeze flag
 };
 
-class PlayerHumanForm;
-
-// The effects she makes; the effect classes install their makers, and a missing one is skipped.
-struct HumanEffects {
-    // A landing dust puff at (x, y) drifting right (direction 1) or left (0).
-    void (*landingDust)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t direction) = nullptr;
-    // One of the two water-entry bursts, size 1..3.
-    void (*splash)(PlayerHumanForm& owner, uint8_t size, bool right) = nullptr;
-    // A group of count bubbles rising from (x, y).
-    void (*airBubbles)(PlayerHumanForm& owner, Fixed x, Fixed y, uint8_t count) = nullptr;
-};
-
 class PlayerHumanForm : public GameEntity {
 public:
     static constexpr uint32_t kObjectType = 7;
@@ -53,8 +41,6 @@ public:
     static constexpr Fixed kWhipStrength = 12288; // 3 px per frame
     static constexpr int32_t kSoundSplash = 175, kSoundGaspA = 203, kSoundGaspB = 204;
     static constexpr uint8_t kMaxWaterFrames = 250;
-
-    static HumanEffects s_effects;
 
     PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer, const PlayerHumanSetup& setup);
     ~PlayerHumanForm() override;

@@ -8,6 +8,8 @@
 
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/effects/AirBubbles.h"
+#include "game/effects/LandingDust.h"
 #include "game/progress/GameData.h"
 #include "game/world/GameTick.h"
 #include "tests/support/GameEntityTestSupport.h"
@@ -247,30 +249,18 @@ TEST_F(PlayerHumanFormTest, CornersBlockedOnlyWhenBothSidesAre) {
 namespace {
 
 // What the effect makers were asked for.
-struct EffectLog {
-    std::vector<uint8_t> dusts;               // directions
-    std::vector<uint8_t> splashSizes;         // one per burst
-    std::vector<std::pair<int, int>> bubbles; // frame, count
-    int frame = 0;
-};
-EffectLog g_effects;
+// The effects she files into her layer, oldest first.
+template <class T> std::vector<T*> EffectsOf(EntityList2D& list) {
+    std::vector<T*> found;
+    for (Entity2D* e = list.head; e; e = e->next)
+        if (auto* t = dynamic_cast<T*>(e)) found.push_back(t);
+    return found;
+}
 
 class PlayerHumanEffectsTest : public PlayerHumanFormTest {
 protected:
-    void SetUp() override {
-        PlayerHumanFormTest::SetUp();
-        g_effects = EffectLog{};
-        PlayerHumanForm::s_effects.landingDust = [](PlayerHumanForm&, Fixed, Fixed, uint8_t d) {
-            g_effects.dusts.push_back(d);
-        };
-        PlayerHumanForm::s_effects.splash = [](PlayerHumanForm&, uint8_t size, bool) {
-            g_effects.splashSizes.push_back(size);
-        };
-        PlayerHumanForm::s_effects.airBubbles = [](PlayerHumanForm&, Fixed, Fixed, uint8_t count) {
-            g_effects.bubbles.emplace_back(g_effects.frame, count);
-        };
-    }
-    void TearDown() override { PlayerHumanForm::s_effects = HumanEffects{}; }
+    std::vector<LandingDust*> Dust() { return EffectsOf<LandingDust>(layer.objects); }
+    std::vector<AirBubbles*> Bubbles() { return EffectsOf<AirBubbles>(layer.objects); }
 };
 
 TEST_F(PlayerHumanEffectsTest, LandingFromAFallRaisesDustBothWays) {
@@ -278,12 +268,20 @@ TEST_F(PlayerHumanEffectsTest, LandingFromAFallRaisesDustBothWays) {
     h->Place(64, 120, 64, 120);
     h->tileContacts = 0;
     h->heldButtons = kButton_Right; // she lands walking: a landing straight into standing is quiet
-    for (int frame = 0; frame < 60 && g_effects.dusts.empty(); ++frame) h->Update();
-    EXPECT_EQ(g_effects.dusts, (std::vector<uint8_t>{1, 0}));
+    for (int frame = 0; frame < 60 && Dust().empty(); ++frame) h->Update();
+    const std::vector<LandingDust*> dust = Dust();
+    ASSERT_EQ(dust.size(), 2u);
+    EXPECT_EQ(dust[0]->toRight, 1);
+    EXPECT_EQ(dust[1]->toRight, 0);
+    for (LandingDust* puff : dust) {
+        EXPECT_EQ(puff->position, h->position) << "at her feet";
+        EXPECT_EQ(puff->particles->emissionCount, 5);
+        EXPECT_EQ(puff->particles->paletteRow, 3);
+    }
     EXPECT_EQ(h->state, 3);
     // Walking on: no more dust.
     for (int frame = 0; frame < 20; ++frame) h->Update();
-    EXPECT_EQ(g_effects.dusts.size(), 2u);
+    EXPECT_EQ(Dust().size(), 2u);
 }
 
 // Water fills columns 2-3 (x 32-63) down to the floor.
@@ -293,7 +291,8 @@ TEST_F(PlayerHumanEffectsTest, EnteringWaterSplashesBySpeedOnce) {
         uint8_t size;
     } const cases[] = {{7 * kFixedOne, 2}, {5 * kFixedOne, 3}, {4 * kFixedOne, 1}, {kFixedOne, 1}};
     for (const Case& c : cases) {
-        g_effects = EffectLog{};
+        SCOPED_TRACE(c.vy);
+        layer.objects.DeleteAll();
         auto h = Make();
         h->controlEnabled = 0; // her states stay out of it
         h->controlTaken = 0;
@@ -303,7 +302,20 @@ TEST_F(PlayerHumanEffectsTest, EnteringWaterSplashesBySpeedOnce) {
         h->velocity = FixedVec2{0, c.vy};
         h->Update();
         h->Update();
-        EXPECT_EQ(g_effects.splashSizes, (std::vector<uint8_t>{c.size, c.size})) << c.vy;
+        // Two bursts of 2 x size drops, thrown up at 2 px to 3 px + 0.3 px per size, out to each side.
+        const std::vector<LandingDust*> drops = Dust();
+        ASSERT_EQ(drops.size(), 2u);
+        for (LandingDust* d : drops) {
+            EXPECT_EQ(d->particles->emissionCount, 2 * c.size);
+            EXPECT_EQ(d->particles->velocityBox[1], -(12288 + c.size * 1228));
+            EXPECT_EQ(d->particles->velocityBox[3], -8192);
+            EXPECT_EQ(d->particles->acceleration, (FixedVec2{0, 614}));
+            EXPECT_EQ(d->particles->paletteRow, 5);
+        }
+        EXPECT_EQ(drops[0]->particles->velocityBox[0], 819);
+        EXPECT_EQ(drops[0]->particles->velocityBox[2], 4096);
+        EXPECT_EQ(drops[1]->particles->velocityBox[0], -4096);
+        EXPECT_EQ(drops[1]->particles->velocityBox[2], -819);
     }
 }
 
@@ -312,20 +324,28 @@ TEST_F(PlayerHumanEffectsTest, BubblesSinkingEveryFifthFrameRisingEverySeventeen
     h->controlEnabled = 0;
     h->Place(48, 100, 48, 100);
     h->velocity = FixedVec2{0, 256};
-    for (g_effects.frame = 1; g_effects.frame <= 20; ++g_effects.frame) {
-        h->acceleration = FixedVec2{};
-        h->Update();
-    }
+    // Frame and size of each new group, 10 px above her.
+    std::vector<std::pair<int, int>> groups;
+    size_t seen = 0;
+    auto run = [&](int frames, Fixed vy) {
+        for (int frame = 1; frame <= frames; ++frame) {
+            h->acceleration = FixedVec2{};
+            if (vy != 0) h->velocity.y = vy;
+            h->Update();
+            const std::vector<AirBubbles*> all = Bubbles();
+            for (; seen < all.size(); ++seen) {
+                groups.emplace_back(frame, int(all[seen]->count));
+                EXPECT_EQ(all[seen]->position, (FixedVec2{h->position.x, h->position.y - FixedFromInt(10)}));
+            }
+        }
+    };
+    run(20, 0);
     // Five bubbles while she has been in the water under eight frames, then two.
-    EXPECT_EQ(g_effects.bubbles, (std::vector<std::pair<int, int>>{{5, 5}, {10, 2}, {15, 2}, {20, 2}}));
-    g_effects.bubbles.clear();
-    for (g_effects.frame = 1; g_effects.frame <= 34; ++g_effects.frame) {
-        h->acceleration = FixedVec2{};
-        h->velocity.y = -256;
-        h->Update();
-    }
+    EXPECT_EQ(groups, (std::vector<std::pair<int, int>>{{5, 5}, {10, 2}, {15, 2}, {20, 2}}));
+    groups.clear();
+    run(34, -256);
     // Rising: one bubble once the timer has passed 15.
-    EXPECT_EQ(g_effects.bubbles, (std::vector<std::pair<int, int>>{{17, 1}, {34, 1}}));
+    EXPECT_EQ(groups, (std::vector<std::pair<int, int>>{{17, 1}, {34, 1}}));
 }
 
 } // namespace
