@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint8_t kRow = 5;
+constexpr uint16_t kLifetimeMin = 400, kLifetimeMax = 500;
 constexpr uint32_t kWaterKind = 8;
 constexpr int32_t kProbeAbovePixels = 5;
 constexpr int32_t kSwayPixels = 5;
@@ -33,17 +34,13 @@ AirBubbles::AirBubbles(EntityEnvironment* env, EntityLayer* layer, uint32_t n)
                       layer),
       count(particles->capacity), env(env) {
     Particles2D& set = *particles;
-    EffectFamily::UseMasterPalette(*this, kRow);
-    set.animationMode = Particles2D::kAnim_Random;
-    set.emissionMode = Particles2D::kEmit_Count;
-    set.emissionCount = uint16_t(count);
-    set.rate = FixedFromInt(int32_t(count));
+    EffectFamily::UseBurstAtOnce(*this, kRow, kLifetimeMin);
+    set.lifetimeMax = kLifetimeMax;
     set.spawnBox[0] = FixedFromInt(-13), set.spawnBox[1] = FixedFromInt(-10);
     set.spawnBox[2] = FixedFromInt(13), set.spawnBox[3] = FixedFromInt(10);
     set.velocityBox[0] = set.velocityBox[2] = 0;
     set.velocityBox[1] = set.velocityBox[3] = kRiseSpeed;
     set.acceleration = FixedVec2{0, kRiseAcceleration};
-    set.lifetimeMin = 400, set.lifetimeMax = 500;
     if (EffectFamily::Player(env)) EffectFamily::UsePlayerDepth(*this, env, GameRand() % 2 == 0 ? 1 : -1);
     SetPosition(EffectFamily::PlayerPosition(env, position));
     previousPosition = position;

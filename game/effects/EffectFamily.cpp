@@ -28,6 +28,16 @@ void EffectFamily::UseMasterPalette(ParticleEmitter& emitter, uint8_t row) {
     emitter.UsePalette(kPalette, row);
 }
 
+void EffectFamily::UseBurstAtOnce(ParticleEmitter& emitter, uint8_t row, uint16_t lifetime) {
+    Particles2D& set = *emitter.particles;
+    UseMasterPalette(emitter, row);
+    set.animationMode = Particles2D::kAnim_Random;
+    set.emissionMode = Particles2D::kEmit_Count;
+    set.emissionCount = set.capacity;
+    set.rate = FixedFromInt(set.capacity);
+    set.lifetimeMin = set.lifetimeMax = lifetime;
+}
+
 void EffectFamily::AppendToItemDisplay(EntityLayer* layer, Entity2D* entity) {
     if (!layer) return;
     if (EntityList2D* list = layer->GetList(kEntityList_ItemGet)) {

@@ -25,6 +25,9 @@ public:
     static void UsePlayerDepth(ParticleEmitter& emitter, EntityEnvironment* env, int32_t offset);
     // The emitter draws in row of the master palette.
     static void UseMasterPalette(ParticleEmitter& emitter, uint8_t row);
+    // A burst of its whole capacity on the first frame, each particle a random frame of the animation
+    // drawn in row, living lifetime frames; the emitter ends with its last particle.
+    static void UseBurstAtOnce(ParticleEmitter& emitter, uint8_t row, uint16_t lifetime);
     // Into the layer's item display list, or its effect list when it has none.
     static void AppendToItemDisplay(EntityLayer* layer, Entity2D* entity);
     // Into the layer's effect list.

@@ -14,12 +14,7 @@ LandingDust::LandingDust(EntityEnvironment* env, EntityLayer* layer, const char*
                          bool toRight, uint16_t count, uint16_t spread)
     : ParticleEmitter(env, animation, count, layer ? layer->GetLayerDepth() : 0, layer), toRight(toRight) {
     Particles2D& set = *particles;
-    EffectFamily::UseMasterPalette(*this, row);
-    set.animationMode = Particles2D::kAnim_Random;
-    set.emissionMode = Particles2D::kEmit_Count;
-    set.emissionCount = count;
-    set.rate = FixedFromInt(count);
-    set.lifetimeMin = set.lifetimeMax = kLifetime;
+    EffectFamily::UseBurstAtOnce(*this, row, kLifetime);
     const int32_t s = spread;
     if (toRight) {
         set.spawnBox[0] = 0, set.spawnBox[2] = FixedFromInt(s);

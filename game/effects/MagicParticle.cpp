@@ -12,12 +12,7 @@ constexpr int16_t kSpin = 1536;
 MagicParticle::MagicParticle(EntityEnvironment* env, EntityLayer* layer)
     : ParticleEmitter(env, "magic_particle.anm", kCount, layer ? layer->GetLayerDepth() : 0, layer) {
     Particles2D& set = *particles;
-    EffectFamily::UseMasterPalette(*this, kRow);
-    set.animationMode = Particles2D::kAnim_Random;
-    set.emissionMode = Particles2D::kEmit_Count;
-    set.emissionCount = kCount;
-    set.rate = FixedFromInt(kCount);
-    set.lifetimeMin = set.lifetimeMax = kLifetime;
+    EffectFamily::UseBurstAtOnce(*this, kRow, kLifetime);
     // The rule sets every velocity: a random first step would leave the ring uneven.
     for (Fixed& bound : set.velocityBox) bound = 0;
     set.spinMin = -kSpin, set.spinMax = kSpin;

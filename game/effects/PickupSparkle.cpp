@@ -9,12 +9,7 @@ PickupSparkle::PickupSparkle(EntityEnvironment* env, EntityLayer* layer, const c
                              uint16_t count, uint8_t row)
     : ParticleEmitter(env, animation, count, layer ? layer->GetLayerDepth() : 0, layer), env(env) {
     Particles2D& set = *particles;
-    EffectFamily::UseMasterPalette(*this, row);
-    set.animationMode = Particles2D::kAnim_Random;
-    set.emissionMode = Particles2D::kEmit_Count;
-    set.emissionCount = count;
-    set.rate = FixedFromInt(count);
-    set.lifetimeMin = set.lifetimeMax = kLifetime;
+    EffectFamily::UseBurstAtOnce(*this, row, kLifetime);
     for (Fixed& bound : set.velocityBox) bound = 0;
     EffectFamily::UsePlayerDepth(*this, env, -1);
     SetPosition(EffectFamily::PlayerPosition(env, position));

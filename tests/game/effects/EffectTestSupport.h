@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -79,6 +80,21 @@ protected:
 
     PlayerEnv env;
     entity_test::TestLayer layer;
+};
+
+// |dx| + |dy| in whole pixels, each truncated.
+inline int32_t L1Pixels(const FixedVec2& a, const FixedVec2& b) {
+    return std::abs((a.x - b.x) / kFixedOne) + std::abs((a.y - b.y) / kFixedOne);
+}
+
+// The sparkles that fly in: their own seed, the player at (120, 150).
+class SparklesTest : public EffectTest {
+protected:
+    void SetUp() override {
+        EffectTest::SetUp();
+        GameSrand(7);
+        env.PlacePlayer(120, 150, kPlayerDepth);
+    }
 };
 
 } // namespace effects_test

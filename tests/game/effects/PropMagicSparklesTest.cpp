@@ -11,9 +11,7 @@ namespace {
 
 using effects_test::EffectTest;
 
-int32_t L1Pixels(const FixedVec2& a, const FixedVec2& b) {
-    return std::abs((a.x - b.x) / kFixedOne) + std::abs((a.y - b.y) / kFixedOne);
-}
+using effects_test::L1Pixels;
 
 class PropMagicSparklesTest : public EffectTest {
 protected:

@@ -6,24 +6,13 @@
 #include <vector>
 
 #include "game/core/GameRandom.h"
-#include "tests/support/GameEntityTestSupport.h"
+#include "tests/game/effects/EffectTestSupport.h"
 
 namespace {
 
-int32_t L1Pixels(const FixedVec2& a, const FixedVec2& b) {
-    return std::abs((a.x - b.x) / kFixedOne) + std::abs((a.y - b.y) / kFixedOne);
-}
+using effects_test::L1Pixels;
 
-class SavePointSparklesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GameSrand(7);
-        env.hasPlayer = true;
-        env.player = FixedVec2{FixedFromInt(120), FixedFromInt(150)};
-    }
-    entity_test::TestEnv env;
-    entity_test::TestLayer layer;
-};
+class SavePointSparklesTest : public effects_test::SparklesTest {};
 
 // Sparkles start on a ring at least 200 px out, fly in to the target and end there; the emitter is done
 // once its frames are spent and its last sparkle has ended. A target point replaces the player.
@@ -61,6 +50,31 @@ TEST_F(SavePointSparklesTest, SavePointSparklesFlyInToTheTarget) {
         EXPECT_TRUE(s->Finished()) << "after " << frame << " frames";
         EXPECT_EQ(born, 15) << "half a sparkle a frame for 30 frames";
         EXPECT_EQ(arrived, 15) << "every sparkle arrives";
+    }
+}
+
+// They steer at a point 15 px above the target, a whole pixel faster for every ten frames of age.
+TEST_F(SavePointSparklesTest, SteeringAimsAbove15PixelsFasterWithAge) {
+    const FixedVec2 target{FixedFromInt(100), FixedFromInt(100)};
+    struct Case {
+        int32_t x, y; // px
+        uint16_t age;
+        FixedVec2 velocity;
+    } const cases[] = {
+        {100, 200, 0, {0, -kFixedOne}},   // straight below: up
+        {300, 85, 9, {-kFixedOne, 0}},    // level with the aim point, not the target
+        {100, 0, 25, {0, 3 * kFixedOne}}, // above: down at 1 + 25 / 10
+        {0, 85, 10, {2 * kFixedOne, 0}},
+    };
+    auto* s = new SavePointSparkles(&env, &layer, target, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age);
+        Particle2D p;
+        p.position = FixedVec2{FixedFromInt(c.x), FixedFromInt(c.y)};
+        p.age = c.age;
+        s->SteerToTarget(p, target);
+        EXPECT_NEAR(p.velocity.x, c.velocity.x, 2);
+        EXPECT_NEAR(p.velocity.y, c.velocity.y, 2);
     }
 }
 

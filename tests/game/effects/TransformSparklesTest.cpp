@@ -5,24 +5,13 @@
 #include <cstdlib>
 
 #include "game/core/GameRandom.h"
-#include "tests/support/GameEntityTestSupport.h"
+#include "tests/game/effects/EffectTestSupport.h"
 
 namespace {
 
-int32_t L1Pixels(const FixedVec2& a, const FixedVec2& b) {
-    return std::abs((a.x - b.x) / kFixedOne) + std::abs((a.y - b.y) / kFixedOne);
-}
+using effects_test::L1Pixels;
 
-class TransformSparklesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GameSrand(7);
-        env.hasPlayer = true;
-        env.player = FixedVec2{FixedFromInt(120), FixedFromInt(150)};
-    }
-    entity_test::TestEnv env;
-    entity_test::TestLayer layer;
-};
+class TransformSparklesTest : public effects_test::SparklesTest {};
 
 // The transformation's sparkles are born within 128 px for 60 frames, are pulled in and end near the
 // emitter; the emitter keeps going until its owner removes it.
