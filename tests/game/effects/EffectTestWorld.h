@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/qzTexture.h"
 #include "game/core/AnimSequenceDesc.h"
 #include "game/gfx/SpriteGraphic.h"
 #include "game/world/GameEntity.h"
@@ -23,26 +24,35 @@ struct Draw {
     float alpha; // 0..255
     float x, y;
     float scaleX;
+    const qzTexture* texture; // the first texture of the set's variant
 };
+
+// The texture the batch gets for the set's first variant.
+inline const qzTexture* FirstTexture(const TextureSet* set) {
+    return set ? &set->variants[0].textures[0] : nullptr;
+}
 
 inline std::vector<Draw> QueuedDraws(SpriteBatchRenderer& batch) {
     struct Keyed {
         uint16_t color;
         int32_t key;
         uint16_t transform;
+        const qzTexture* texture;
     };
     std::vector<Keyed> items;
     batch.Tree().ForEachInOrder([&](const BatchLayerTree::Node& node) {
-        for (const BatchItem* item : node.items) items.push_back({item->color, node.key, item->transform});
+        for (const BatchItem* item : node.items)
+            items.push_back({item->color, node.key, item->transform, item->texture});
     });
-    std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) { return a.color < b.color; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.color < b.color; });
     std::vector<Draw> draws;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0 && items[i].color == items[i - 1].color) continue; // one sprite, several textures
         const BatchColor& c = batch.ColorRecord(items[i].color);
         const BatchTransform& t = batch.TransformRecord(items[i].transform);
         draws.push_back({items[i].key, uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b), c.a, t.e[12],
-                         t.e[13], t.e[0]});
+                         t.e[13], t.e[0], items[i].texture});
     }
     return draws;
 }
