@@ -82,15 +82,7 @@ void AfterimageTrail::Push(TextureSet* texture, const FixedVec2& position, uint3
     writeIndex = uint16_t((writeIndex + 1) % ringSize);
     for (uint32_t i = 0; i < images.size(); ++i) {
         const FrameRecord& from = records[(writeIndex + i * spacing) % ringSize];
-        Image& image = images[i];
-        image.position = from.position;
-        image.flags = from.flags;
-        image.depth = from.depth;
-        image.colour = from.colour;
-        if (active)
-            image.texture.Assign(from.texture.Get());
-        else
-            image.texture.Reset();
+        images[i].Take(from, from.position, active != 0);
     }
 }
 

@@ -23,6 +23,18 @@ public:
         uint32_t colour = 0;
     };
     struct Image {
+        // Takes the look of record (its texture only when shown) at position.
+        void Take(const FrameRecord& record, const FixedVec2& at, bool shown) {
+            position = at;
+            flags = record.flags;
+            depth = record.depth;
+            colour = record.colour;
+            if (shown)
+                texture.Assign(record.texture.Get());
+            else
+                texture.Reset();
+        }
+
         uint32_t flags = 0;
         int32_t depth = 0;
         uint32_t colour = 0;

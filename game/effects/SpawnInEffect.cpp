@@ -73,18 +73,9 @@ void SpawnInEffect::RecordOwner(GameEntity& entity) {
     record.colour = graphic ? graphic->color : 0xFFFFFF;
     entity.GetCollisionBox(record.box, 0);
     writeIndex = uint16_t((writeIndex + 1) % ringSize);
-    for (uint32_t b = 0; b < imageCount; ++b) {
-        const FrameRecord& from = records[(writeIndex + b * spacing) % ringSize];
-        Image& image = images[b];
-        image.position = record.position;
-        image.flags = from.flags;
-        image.depth = from.depth;
-        image.colour = from.colour;
-        if (active)
-            image.texture.Assign(from.texture.Get());
-        else
-            image.texture.Reset();
-    }
+    // Every image stands where the entity is now, with the look of a frame spacing records apart.
+    for (uint32_t b = 0; b < imageCount; ++b)
+        images[b].Take(records[(writeIndex + b * spacing) % ringSize], record.position, active != 0);
 }
 
 void SpawnInEffect::Draw(const FixedVec2& camera) {

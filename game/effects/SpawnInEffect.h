@@ -8,7 +8,7 @@
 
 #include "game/core/Fixed.h"
 #include "game/core/TileBody.h"
-#include "game/effects/TextureSetRef.h"
+#include "game/effects/AfterimageTrail.h"
 #include "game/world/GameEntity.h"
 
 class EntityEnvironment;
@@ -22,21 +22,11 @@ public:
     static constexpr int32_t kSoundAppear = 42;
     enum Phase : uint16_t { kPhase_Grow = 0, kPhase_Tint = 1, kPhase_Fade = 2, kPhase_Finished = 3 };
 
-    struct FrameRecord {
-        TextureSetRef texture;
-        FixedVec2 position;
-        uint32_t flags = 0;
-        int32_t depth = 0;
-        uint32_t colour = 0;
+    // A trail's record with the entity's body box.
+    struct FrameRecord : AfterimageTrail::FrameRecord {
         CollisionBox box; // box 0 of that frame, edges in pixels
     };
-    struct Image {
-        uint32_t flags = 0;
-        int32_t depth = 0;
-        uint32_t colour = 0;
-        FixedVec2 position;
-        TextureSetRef texture;
-    };
+    using Image = AfterimageTrail::Image;
 
     // The camera of env decides when the entity is out of view (none: never).
     explicit SpawnInEffect(EntityEnvironment* env);

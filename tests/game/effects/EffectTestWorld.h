@@ -12,6 +12,7 @@
 #include "game/core/AnimSequenceDesc.h"
 #include "game/gfx/SpriteGraphic.h"
 #include "game/world/GameEntity.h"
+#include "game/world/LevelObjectSpawn.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/SpriteGraphicsTestSupport.h"
 
@@ -55,6 +56,14 @@ inline std::vector<Draw> QueuedDraws(SpriteBatchRenderer& batch) {
                          t.e[13], t.e[0], items[i].texture});
     }
     return draws;
+}
+
+// A level record of an enemy type at (x, y) px.
+inline LevelObjectRecord EnemyRecordAt(int16_t x, int16_t y) {
+    LevelObjectRecord r{};
+    r.type = 21;
+    r.x = x, r.y = y;
+    return r;
 }
 
 // The alpha (0..31) as the batch stores it.

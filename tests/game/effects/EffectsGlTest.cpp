@@ -14,6 +14,7 @@
 #include "game/gfx/SpriteGraphic.h"
 #include "game/world/EnemyBase.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "tests/game/effects/EffectTestWorld.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/SpriteBatchGlSupport.h"
 
@@ -31,17 +32,10 @@ std::vector<uint8_t> InkSheet(uint32_t count, uint8_t ink) {
     return writer.Write();
 }
 
-LevelObjectRecord At(int16_t x, int16_t y) {
-    LevelObjectRecord r{};
-    r.type = 21;
-    r.x = x, r.y = y;
-    return r;
-}
-
 class GlEnemy : public EnemyBase {
 public:
     GlEnemy(EntityEnvironment* env, EntityLayer* layer, int16_t x, int16_t y)
-        : EnemyBase(env, layer, At(x, y), 0, 0, nullptr) {
+        : EnemyBase(env, layer, effect_test::EnemyRecordAt(x, y), 0, 0, nullptr) {
         tileShading = 0;
         SetHealth(50);
     }

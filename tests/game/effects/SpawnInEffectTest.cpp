@@ -19,18 +19,11 @@ namespace {
 using effect_test::BatchAlpha;
 using effect_test::QueuedDraws;
 
-LevelObjectRecord At(int16_t x, int16_t y) {
-    LevelObjectRecord r{};
-    r.type = 21;
-    r.x = x, r.y = y;
-    return r;
-}
-
 // An enemy that counts its state runs, with a body box the test sets.
 class CountingEnemy : public EnemyBase {
 public:
     CountingEnemy(EntityEnvironment* env, EntityLayer* layer)
-        : EnemyBase(env, layer, At(100, 100), 0, 0, nullptr) {
+        : EnemyBase(env, layer, effect_test::EnemyRecordAt(100, 100), 0, 0, nullptr) {
         tileShading = 0;
     }
     void RunState() override { ++runs; }
