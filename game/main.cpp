@@ -13,6 +13,7 @@
 #include "game/demo/DemoBackdrop.h"
 #include "game/demo/DemoStateFlow.h"
 #include "game/demo/TitleStandIn.h"
+#include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
 #include "game/level/ZLauncher.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     PlayerForms::Install();
     // Until the menus are built, the demo's title starts the first level.
     TitleStandIn::Install();
+    // The shared effects the world reaches through makers, and the factory's effect classes.
+    Effects::Install();
     // The level objects the levels' records name.
     ZLauncher::Install();
     // A scripted run's probe logs where the heroine and the camera are.

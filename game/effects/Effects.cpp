@@ -1,12 +1,15 @@
 #include "game/effects/Effects.h"
 
 #include "game/effects/MagicParticle.h"
+#include "game/effects/SlashImpactChain.h"
 #include "game/effects/TransformSparkles.h"
 #include "game/world/EntityEnvironment.h"
+#include "game/world/GameEntity.h"
 #include "game/world/PlayerFormManager.h"
 
 void Effects::Install() {
     // Entity sparks.
+    GameEntity::s_createSlashImpacts = &SlashImpactChain::Create;
     // Form manager.
     FormManagerEffects& form = PlayerFormManager::s_effects;
     form.transformSparkles = [](EntityEnvironment& env, EntityLayer& layer,
@@ -29,6 +32,7 @@ void Effects::Install() {
 
 void Effects::Uninstall() {
     // Entity sparks.
+    GameEntity::s_createSlashImpacts = nullptr;
     // Form manager.
     PlayerFormManager::s_effects = FormManagerEffects{};
     // Factory classes.

@@ -8,6 +8,7 @@
 #include "game/effects/AirBubbles.h"
 #include "game/effects/LandingDust.h"
 #include "game/gfx/EntityList2D.h"
+#include "game/gfx/SpriteGraphic.h"
 #include "game/player/HumanStateSound.h"
 #include "game/player/PlayerFormRules.h"
 #include "game/progress/GameData.h"
@@ -58,6 +59,7 @@ PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* la
     attack =
         new AttackRecord(kAttack_HairWhip, 1, position.x, position.y, kFixedOne, 0, kFixedOne, 4, 0, 0, 0);
     squeezed = setup.squeezed;
+    trail.active = 0;
     alwaysRun = setup.alwaysRun;
     costume = setup.costume == SlotBits::kCostumeSummer ? 1 : 0;
     EnterStartState();
@@ -180,6 +182,7 @@ void PlayerHumanForm::ApplyStateGravity(bool frame) {
 
 void PlayerHumanForm::Update() {
     GameEntity::Update();
+    RecordHer();
     GameData& data = GameData::Get();
     data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = uint8_t(health);
 }
@@ -211,25 +214,52 @@ void PlayerHumanForm::UpdateState() {
 }
 
 void PlayerHumanForm::UpdateTrail() {
+    uint8_t on = trail.active;
     switch (state) {
     case 27:
-        if (GetHairWhipLevel() >= 2) trailActive = 1;
+        if (GetHairWhipLevel() >= 2) on = 1;
         break;
     case 50:
     case 61:
-        trailActive = 1;
+        on = 1;
         break;
     case 49:
     case 60:
-        if (framesInState >= 16) trailActive = 1;
+        if (framesInState >= 16) on = 1;
         break;
     case 72:
     case 78:
         break;
     default:
-        trailActive = 0;
+        on = 0;
         break;
     }
+    // Turned on, it shows only frames from now on.
+    if (on && !trail.active) trail.Reset();
+    trail.active = on;
+    if (trail.active) RecordHer();
+}
+
+void PlayerHumanForm::RecordHer() {
+    SpriteGraphic* graphic = dynamic_cast<SpriteGraphic*>(sprite.get());
+    if (!graphic) {
+        trail.RecordOwner(*this);
+        return;
+    }
+    // Over 255, so that full alpha keeps her colour (and a white sprite takes the trail's colour).
+    const uint32_t a = alpha >= 31 ? 255 : uint32_t(alpha) * 255 / 31;
+    const uint32_t saved = graphic->color;
+    uint32_t scaled = 0;
+    for (uint32_t shift : {16u, 8u, 0u}) scaled |= ((saved >> shift & 0xFF) * a / 255) << shift;
+    graphic->color = scaled;
+    trail.RecordOwner(*this);
+    graphic->color = saved;
+}
+
+void PlayerHumanForm::Draw(const FixedVec2& camera) {
+    GameEntity::Draw(camera);
+    // The camera 1 px lower: the images sit 1 px above where she was.
+    trail.Draw(FixedVec2{camera.x, camera.y + kFixedOne});
 }
 
 void PlayerHumanForm::RunState() {

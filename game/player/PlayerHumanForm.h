@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/effects/AfterimageTrail.h"
 #include "game/player/HumanFormHost.h"
 #include "game/player/PlayerHumanClips.h"
 #include "game/world/GameEntity.h"
@@ -73,6 +74,8 @@ public:
     void Update() override;
     void EnterState() override;
     void UpdateState() override;
+    // Her sprite, then her trail.
+    void Draw(const FixedVec2& camera) override;
     void PlayStateSound() override;
     bool CanBeHit(const AttackRecord& record) override;
     bool CanTakeDamage(const AttackRecord& record) override { return CanBeHit(record); }
@@ -105,8 +108,8 @@ public:
     HumanFormHost* host = nullptr;
     // A host she owns (the one the form factory gives her), else none.
     std::unique_ptr<HumanFormHost> ownedHost;
-    // The afterimage trail is shown (its owner switches it by state).
-    uint8_t trailActive = 0;
+    // Her afterimage trail; her states switch it on and off.
+    AfterimageTrail trail{environment, 5, 4, 0x8888FF};
     uint8_t splashed = 0;
     uint16_t bubbleTimer = 0;
     uint8_t waterFrames = 0;
@@ -167,6 +170,8 @@ private:
     void UpdatePhysics();
     void UpdateWater();
     void UpdateTrail();
+    // Records her frame into the trail with her colour scaled by her alpha.
+    void RecordHer();
     bool Grounded() const;
     // The save slot's item bits, read where they are used: an item given in the level counts at once.
     static bool HasItem(uint32_t bit);

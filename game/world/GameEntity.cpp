@@ -5,6 +5,7 @@
 
 #include "engine/core/qzLog.h"
 #include "game/core/AssetNameTable.h"
+#include "game/core/GameBits.h"
 #include "game/core/GameRandom.h"
 #include "game/core/RoomFlagTable.h"
 #include "game/gfx/Camera2D.h"
@@ -22,7 +23,7 @@
 
 GameEntity* (*GameEntity::s_createDrop)(GameEntity&, const DropChoice&) = nullptr;
 Entity2D* (*GameEntity::s_createBurnEffect)(GameEntity&) = &CreateBurnEffectFor;
-SlashImpactChain* (*GameEntity::s_createSlashImpacts)(GameEntity&) = nullptr;
+SlashImpactChainBase* (*GameEntity::s_createSlashImpacts)(GameEntity&, const AttackRecord&, bool) = nullptr;
 void (*GameEntity::s_onCountedKill)(GameEntity&, const AttackRecord&) = nullptr;
 uint64_t GameEntity::s_createdCount = 0;
 
@@ -173,7 +174,7 @@ FixedVec2 GameEntity::CameraPosition() const {
 
 void GameEntity::Update() {
     if (spawnInEffect) {
-        spawnInEffect->RecordFrame(*this);
+        spawnInEffect->RecordOwner(*this);
         if (spawnInEffect->phase < 2) {
             AnimatedEntity2D::Update();
             return;
@@ -456,15 +457,13 @@ bool GameEntity::ProcessReceivedAttacks() {
             }
         } else {
             if (slashImpactsEnabled && record->kind == AttackRecord::kKind_HairWhip && record->flags == 0) {
-                if (!slashImpacts && s_createSlashImpacts) slashImpacts = s_createSlashImpacts(*this);
-                if (slashImpacts) {
-                    const GameData& data = GameData::Get();
-                    uint64_t items = 0;
-                    for (int i = 0; i < 8; ++i)
-                        items |= uint64_t(data.Block()[24 + 8 * data.CurrentSlot() + i]) << (8 * i);
-                    const bool strong = (items >> 22 & 3) != 0;
-                    slashImpacts->Add(record->hitPoint, strong ? "slash_impact.an4" : "slash_impact2.an4");
-                }
+                const GameData& data = GameData::Get();
+                const bool upgraded = data.TestList6Bit(SlotBits::kItemHairWhip1) ||
+                                      data.TestList6Bit(SlotBits::kItemHairWhip2);
+                if (slashImpacts)
+                    slashImpacts->Append(*record, upgraded);
+                else if (s_createSlashImpacts)
+                    slashImpacts = s_createSlashImpacts(*this, *record, upgraded);
             }
             TakeHit(*record);
             record->applied = 1;

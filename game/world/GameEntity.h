@@ -20,22 +20,24 @@ struct ScenePaletteNode;
 struct RoomFlag;
 
 // The effect shown while an entity comes into being, and the hit sparks of a hair whip. Their classes
-// come with the level objects; the entity drives them through these.
-class SpawnInEffect {
+// live with the shared effects above this folder; the entity drives them through these bases.
+class SpawnInEffectBase {
 public:
-    virtual ~SpawnInEffect() = default;
-    virtual void RecordFrame(GameEntity& entity) { (void)entity; }
+    virtual ~SpawnInEffectBase() = default;
+    // Every update, before the entity's own: records its frame and moves the phase on.
+    virtual void RecordOwner(GameEntity& entity) { (void)entity; }
     virtual void Draw(const FixedVec2& camera) { (void)camera; }
-    uint8_t phase = 0;
+    uint16_t phase = 0; // 0 grow, 1 tint, 2 fade, 3 finished
 };
 
-class SlashImpactChain {
+class SlashImpactChainBase {
 public:
-    virtual ~SlashImpactChain() = default;
-    virtual void Add(const FixedVec2& at, const char* animation) { (void)at, (void)animation; }
+    virtual ~SlashImpactChainBase() = default;
+    // Another spark at the end of the chain.
+    virtual void Append(const AttackRecord& attack, bool upgraded) { (void)attack, (void)upgraded; }
     virtual void Age() {}
     virtual void Draw(const FixedVec2& camera) { (void)camera; }
-    // No further element and the first one in phase 3.
+    // The first element is finished and has no next: the entity deletes the chain.
     virtual bool Finished() const { return false; }
 };
 
@@ -178,8 +180,10 @@ public:
     // Told of kills that count toward an achievement (an elephant stomp of damage 3, lightning), after
     // the achievement's count has taken them.
     static void (*s_onCountedKill)(GameEntity& victim, const AttackRecord& record);
-    // The slash impact chain's factory; none: no impacts.
-    static SlashImpactChain* (*s_createSlashImpacts)(GameEntity& owner);
+    // The slash impact chain's maker, for the first spark of a whip hit (upgraded: the slot owns a
+    // stronger whip); none: no sparks.
+    static SlashImpactChainBase* (*s_createSlashImpacts)(GameEntity& owner, const AttackRecord& attack,
+                                                         bool upgraded);
 
     EntityEnvironment* environment;
     EntityLayer* layer;
@@ -224,8 +228,8 @@ public:
     FixedVec2 carryOffset;
     uint8_t solidContactsPrevious = 0;
     uint8_t solidContacts = 0;
-    SpawnInEffect* spawnInEffect = nullptr;
-    SlashImpactChain* slashImpacts = nullptr;
+    SpawnInEffectBase* spawnInEffect = nullptr;
+    SlashImpactChainBase* slashImpacts = nullptr;
     uint8_t slashImpactsEnabled = 0;
     uint8_t ignoreShade = 0;
     uint8_t tiltToSlope = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/qzLog.h"
 #include "game/core/GameRandom.h"
+#include "game/gfx/EntityList2D.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityLayer.h"
@@ -24,6 +25,10 @@ ParticleEmitter::ParticleEmitter(Scene2D* scene, const char* animationName, uint
     depth = uint32_t(drawDepth);
     particles->depthKeyMin = particles->depthKeyMax = uint8_t(drawDepth);
     qzPrintf("Creating ParticleEmitter from %s\n", animationName ? animationName : "");
+}
+
+ParticleEmitter::~ParticleEmitter() {
+    if (ownerList) ownerList->Remove(this);
 }
 
 void ParticleEmitter::UpdateState() {

@@ -25,6 +25,8 @@ public:
     // -99 - priority / 4096. The proxy attacker stands on layer.
     ParticleEmitter(Scene2D* scene, const char* animationName, uint16_t count, Fixed layerPriority,
                     EntityLayer* layer = nullptr);
+    // Leaves the list that holds it, so that an owner may delete it outright.
+    ~ParticleEmitter() override;
 
     // With tile collision on, tests the particles against the layer's tiles of kinds 6 and 7.
     void UpdateState() override;

@@ -10,10 +10,12 @@
 #include "game/core/PlayerGlobals.h"
 #include "game/effects/AirBubbles.h"
 #include "game/effects/LandingDust.h"
+#include "game/gfx/SpriteGraphic.h"
 #include "game/progress/GameData.h"
 #include "game/world/GameTick.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SpriteGraphicsTestSupport.h"
 
 namespace {
 
@@ -375,9 +377,78 @@ TEST_F(PlayerHumanFormTest, TheTrailShowsOnlyInItsStates) {
         h->controlEnabled = 0; // the state stays where the case puts it
         SetSlotItems(c.items);
         h->state = c.state;
-        h->trailActive = c.before;
+        h->trail.active = c.before;
         for (int i = 0; i < c.frames; ++i) h->Update();
-        EXPECT_EQ(h->trailActive, c.after) << int(c.state) << " after " << c.frames;
+        EXPECT_EQ(h->trail.active, c.after) << int(c.state) << " after " << c.frames;
+    }
+}
+
+TEST_F(PlayerHumanFormTest, TheTrailRecordsTwiceAFrameWhileOnAndStartsAfreshWhenTurnedOn) {
+    auto h = Make();
+    h->controlEnabled = 0;
+    h->Place(100, 159, 100, 159);
+    h->state = 2;
+    for (int i = 0; i < 3; ++i) h->Update();
+    EXPECT_EQ(h->trail.active, 0);
+    EXPECT_EQ(h->trail.writeIndex, 3) << "off: once a frame";
+    h->state = 50;
+    h->Update();
+    EXPECT_EQ(h->trail.active, 1);
+    EXPECT_EQ(h->trail.writeIndex, 2) << "turned on: emptied, then two records";
+    h->Update();
+    EXPECT_EQ(h->trail.writeIndex, 4) << "on: twice a frame";
+    h->state = 72; // leaves it on
+    h->Update();
+    EXPECT_EQ(h->trail.writeIndex, 6) << "already on: not emptied again";
+}
+
+// Her trail drawn with real frames: the batch shows where an image lands.
+class HumanTrailDrawTest : public sprite_test::SpriteWorld {
+protected:
+    void SetUp() override {
+        SpriteWorld::SetUp();
+        Register("her.anm", sprite_test::Sheet(2));
+        RegisterScene("white.scn");
+        PlayerEntryCode = 0;
+    }
+    TestEnv env;
+    TestLayer layer;
+};
+
+TEST_F(HumanTrailDrawTest, TheTrailIsDrawnWithTheCameraOnePixelLower) {
+    TestHuman h(&env, &layer, PlayerHumanSetup{});
+    auto graphic = std::make_unique<SpriteGraphic>(); // no palette: her own sprite draws nothing
+    ASSERT_TRUE(graphic->Load("her.anm", false, 0));
+    graphic->SetFrame(0);
+    h.sprite = std::move(graphic);
+    h.Place(100, 120, 100, 120);
+    h.trail.active = 1;
+    for (int i = 0; i < 4; ++i) h.trail.RecordOwner(h); // fills the newest image only
+    h.Draw(FixedVec2{FixedFromInt(10), FixedFromInt(20)});
+    ASSERT_EQ(m_batch.ColorCount(), 1u);
+    EXPECT_FLOAT_EQ(m_batch.TransformRecord(0).e[12], 90.0f);
+    EXPECT_FLOAT_EQ(m_batch.TransformRecord(0).e[13], 99.0f) << "120 - 20, one pixel higher";
+    EXPECT_FLOAT_EQ(m_batch.ColorRecord(0).b, 255.0f) << "the trail's colour";
+    EXPECT_FLOAT_EQ(m_batch.ColorRecord(0).r, 136.0f);
+}
+
+TEST_F(PlayerHumanFormTest, HerColourIsScaledByHerAlphaForTheTrailOnly) {
+    struct Case {
+        uint8_t alpha;
+        uint32_t recorded;
+    } const cases[] = {{31, 0xFFFFFF}, {15, 0x7B7B7B}, {0, 0}};
+    for (const Case& c : cases) {
+        auto h = Make();
+        h->Place(100, 159, 100, 159);
+        h->sprite = std::make_unique<SpriteGraphic>();
+        h->controlEnabled = 0;
+        h->state = 2;
+        h->alpha = c.alpha;
+        h->Update(); // records her once
+        const auto& record =
+            h->trail.records[(h->trail.writeIndex + h->trail.ringSize - 1) % h->trail.ringSize];
+        EXPECT_EQ(record.colour, c.recorded) << int(c.alpha);
+        EXPECT_EQ(static_cast<SpriteGraphic*>(h->sprite.get())->color, 0xFFFFFFu) << "her own colour is kept";
     }
 }
 
@@ -439,7 +510,7 @@ TEST_F(PlayerHumanFormTest, TheWhipLevelReadsTheSlotLive) {
     h->controlEnabled = 0;
     h->state = 27;
     h->Update();
-    EXPECT_EQ(h->trailActive, 1);
+    EXPECT_EQ(h->trail.active, 1);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "game/core/GameBits.h"
 #include "game/core/GameRandom.h"
 #include "game/gfx/SpriteGraphic.h"
 #include "game/progress/AchievementTable.h"
@@ -503,7 +505,7 @@ namespace {
 
 using namespace entity_test;
 
-class Appearing : public SpawnInEffect {};
+class Appearing : public SpawnInEffectBase {};
 
 TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
     TestEnv env;
@@ -531,6 +533,120 @@ TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
     e.Draw(camera);
     EXPECT_EQ(rec->draws, 2);
     EXPECT_EQ(e.spawnInEffect, nullptr) << "a finished effect is deleted";
+}
+
+} // namespace
+
+namespace {
+
+using namespace entity_test;
+
+// A chain that writes down what the entity asked of it.
+struct ChainLog {
+    int made = 0;
+    std::vector<bool> upgraded; // the maker's, then every append's
+    std::vector<Fixed> hitX;
+    int aged = 0;
+    int deleted = 0;
+};
+ChainLog g_chainLog;
+
+class LoggedChain : public SlashImpactChainBase {
+public:
+    ~LoggedChain() override { ++g_chainLog.deleted; }
+    void Append(const AttackRecord& attack, bool upgraded) override {
+        g_chainLog.upgraded.push_back(upgraded);
+        g_chainLog.hitX.push_back(attack.hitPoint.x);
+    }
+    void Age() override { ++g_chainLog.aged; }
+};
+
+SlashImpactChainBase* MakeLoggedChain(GameEntity&, const AttackRecord& attack, bool upgraded) {
+    ++g_chainLog.made;
+    g_chainLog.upgraded.push_back(upgraded);
+    g_chainLog.hitX.push_back(attack.hitPoint.x);
+    return new LoggedChain();
+}
+
+class SlashMakerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_chainLog = ChainLog{};
+        GameEntity::s_createSlashImpacts = &MakeLoggedChain;
+        GameData::Get().SetFlag(6, SlotBits::kItemHairWhip1, false);
+        GameData::Get().SetFlag(6, SlotBits::kItemHairWhip2, false);
+    }
+    void TearDown() override {
+        GameEntity::s_createSlashImpacts = nullptr;
+        GameData::Get().SetFlag(6, SlotBits::kItemHairWhip1, false);
+        GameData::Get().SetFlag(6, SlotBits::kItemHairWhip2, false);
+    }
+    static AttackRecord Hit(uint32_t kind, uint32_t flags, int32_t hitX) {
+        return AttackRecord(kind, 1, 0, 0, kFixedOne, 0, kFixedOne, 0, FixedFromInt(hitX), 0, flags);
+    }
+
+    TestEnv env;
+    TestLayer layer;
+};
+
+TEST_F(SlashMakerTest, OnlyAnUnflaggedWhipHitOnAnEntityWithSparksStartsAChain) {
+    struct Case {
+        const char* name;
+        uint32_t kind, flags;
+        uint8_t enabled;
+        bool installed;
+        int made;
+    };
+    const Case cases[] = {
+        {"whip, flags 0", AttackRecord::kKind_HairWhip, 0, 1, true, 1},
+        {"whip, flags 1", AttackRecord::kKind_HairWhip, 1, 1, true, 0},
+        {"fire", AttackRecord::kKind_Fire, 0, 1, true, 0},
+        {"switch off", AttackRecord::kKind_HairWhip, 0, 0, true, 0},
+        {"no maker", AttackRecord::kKind_HairWhip, 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_chainLog = ChainLog{};
+        GameEntity::s_createSlashImpacts = c.installed ? &MakeLoggedChain : nullptr;
+        BoxEntity e(&env, &layer);
+        e.health = 3;
+        e.slashImpactsEnabled = c.enabled;
+        ASSERT_TRUE(e.ReceiveAttack(Hit(c.kind, c.flags, 30)));
+        EXPECT_TRUE(e.ProcessReceivedAttacks());
+        EXPECT_EQ(g_chainLog.made, c.made);
+        EXPECT_EQ(e.slashImpacts != nullptr, c.made == 1);
+        EXPECT_EQ(e.health, 2) << "the hit applies with or without sparks";
+    }
+}
+
+TEST_F(SlashMakerTest, LaterHitsAppendToTheChainWhichAgesEachUpdateAndDiesWithTheEntity) {
+    struct Case {
+        bool whip1, whip2;
+        bool upgraded;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.whip1 << c.whip2);
+        g_chainLog = ChainLog{};
+        GameData::Get().SetFlag(6, SlotBits::kItemHairWhip1, c.whip1);
+        GameData::Get().SetFlag(6, SlotBits::kItemHairWhip2, c.whip2);
+        {
+            BoxEntity e(&env, &layer);
+            e.health = 9;
+            e.tileShading = 0;
+            e.slashImpactsEnabled = 1;
+            for (int32_t x : {10, 20, 30}) {
+                ASSERT_TRUE(e.ReceiveAttack(Hit(AttackRecord::kKind_HairWhip, 0, x)));
+                e.Update();
+            }
+            EXPECT_EQ(g_chainLog.made, 1) << "one chain per entity";
+            EXPECT_EQ(g_chainLog.hitX,
+                      (std::vector<Fixed>{FixedFromInt(10), FixedFromInt(20), FixedFromInt(30)}));
+            EXPECT_EQ(g_chainLog.upgraded, std::vector<bool>(3, c.upgraded));
+            EXPECT_EQ(g_chainLog.aged, 3);
+            EXPECT_EQ(g_chainLog.deleted, 0);
+        }
+        EXPECT_EQ(g_chainLog.deleted, 1);
+    }
 }
 
 } // namespace

@@ -388,6 +388,30 @@ TEST_F(EmitterTest, AFiniteEmitterDeletesItselfOnTheFrameItsLastParticleEnds) {
     EXPECT_TRUE(log.Contains("Deleting Q2dEntityEmitter\n"));
 }
 
+TEST_F(EmitterTest, ADeletedEmitterLeavesItsListWhereverItStood) {
+    for (int victim = 0; victim < 3; ++victim) {
+        SCOPED_TRACE(victim);
+        EntityList2D list;
+        ParticleEmitter* emitters[3];
+        for (ParticleEmitter*& e : emitters) {
+            e = new ParticleEmitter(&scene, "none.anm", 1, 0);
+            list.Append(e);
+        }
+        delete emitters[victim];
+        EXPECT_EQ(list.count, 2);
+        std::vector<Entity2D*> left;
+        for (Entity2D* e = list.head; e; e = e->next) left.push_back(e);
+        std::vector<Entity2D*> expected;
+        for (int i = 0; i < 3; ++i)
+            if (i != victim) expected.push_back(emitters[i]);
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(list.tail, expected.back());
+        list.DeleteAll();
+    }
+    ParticleEmitter loose(&scene, "none.anm", 1, 0); // in no list: nothing to leave
+    EXPECT_EQ(loose.ownerList, nullptr);
+}
+
 TEST_F(EmitterTest, ContinuousAndHiddenEmittersStay) {
     Q2dEntityEmitter continuous(&scene, "none.anm", 1);
     continuous.particles->lifetimeMin = continuous.particles->lifetimeMax = 2;
