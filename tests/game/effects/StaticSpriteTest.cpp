@@ -117,4 +117,29 @@ TEST_F(StaticSpriteTest, WithoutTheEffectsInstalledTheFactoryBuildsNeither) {
     EXPECT_NE(Spawn(Record(175, 96, 191, kRockAsset, 0)), nullptr);
 }
 
+// In full shade a static sprite is drawn dark, a torch's flame at its own full colour.
+TEST_F(StaticSpriteTest, ATorchKeepsItsFullColourInTheDark) {
+    struct Case {
+        LevelObjectRecord record;
+        float channel;
+    } const cases[] = {
+        {Record(128, 40, 150, 0, 0), 255.0f},
+        {Record(175, 96, 150, kRockAsset, 0), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.type);
+        GameEntity* e = Spawn(c.record);
+        ASSERT_NE(e, nullptr);
+        e->Update();
+        e->shade = 0;
+        m_batch.EndFrame();
+        e->Draw(FixedVec2{});
+        ASSERT_GE(m_batch.ColorCount(), 1u) << "drawn";
+        const BatchColor& colour = m_batch.ColorRecord(0);
+        EXPECT_FLOAT_EQ(colour.r, c.channel);
+        EXPECT_FLOAT_EQ(colour.g, c.channel);
+        EXPECT_FLOAT_EQ(colour.b, c.channel);
+    }
+}
+
 } // namespace
