@@ -25,6 +25,9 @@ constexpr const char* kMasterPalette = "master_global_palette_1.scn";
 constexpr const char* kEnemyPalette = "master_enemy_palette_1.scn";
 constexpr const char* kWhitePalette = "white.scn";
 
+// The torch's inks in row 5 of the master palette: its holder, then its flame from red to the core.
+constexpr uint8_t kTorchInkFirst = 6, kTorchInkLast = 10;
+
 // Every sheet, in a fixed order.
 const std::vector<SheetInfo>& Sheets();
 // The sheet of name, none when there is no such sheet.

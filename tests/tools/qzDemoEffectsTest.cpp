@@ -124,7 +124,7 @@ TEST(DemoEffectsTest, TorchFramesFlickerAboveItsFoot) {
         for (uint32_t y = firstRow; y < torch.height; ++y)
             for (uint32_t x = 0; x < torch.width; ++x) {
                 const size_t i = y * torch.width + x;
-                inked += frames[f][i] >= 6 && frames[f][i] <= 10;
+                inked += frames[f][i] >= kTorchInkFirst && frames[f][i] <= kTorchInkLast;
                 differing += frames[f][i] != frames[(f + 2) % torch.frames][i];
             }
         EXPECT_GE(inked, 20u) << "frame " << f;
