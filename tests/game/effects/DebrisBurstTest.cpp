@@ -7,6 +7,7 @@
 #include "game/core/GameRandom.h"
 #include "game/world/GameTick.h"
 #include "tests/game/effects/DebrisTestLayer.h"
+#include "tests/support/SpriteGraphicsTestSupport.h"
 
 namespace {
 
@@ -255,6 +256,30 @@ TEST_F(DebrisBurstTest, AThrownBurstSettlesOnTheFloorAndEndsItself) {
     EXPECT_TRUE(Removed(b)) << "after " << frames << " frames";
     EXPECT_GT(b.landings, 20u);
     EXPECT_LE(frames, 161);
+}
+
+class DebrisBurstPaletteTest : public sprite_test::SpriteWorld {};
+
+// The palette comes by asset index: the global one for rubble, the enemies' for bones; index 0 names no
+// file and leaves the set without one.
+TEST_F(DebrisBurstPaletteTest, ThePaletteAssetPicksTheScene) {
+    RegisterScene("master_global_palette_1.scn");
+    RegisterScene("master_enemy_palette_1.scn");
+    entity_test::TestEnv env;
+    DebrisLayer layer;
+    const struct {
+        uint16_t asset;
+        const char* scene;
+        uint8_t row;
+    } cases[] = {
+        {336, "master_global_palette_1.scn", 3}, {333, "master_enemy_palette_1.scn", 12}, {0, nullptr, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asset);
+        auto* b = new DebrisBurst(&env, &layer, "bone.anm", 10, c.asset, c.row);
+        EXPECT_EQ(b->particles->paletteNode, c.scene ? SceneNode(c.scene) : nullptr);
+        EXPECT_EQ(b->particles->paletteRow, c.row);
+    }
+    layer.GetObjectList()->DeleteAll();
 }
 
 } // namespace
