@@ -10,6 +10,7 @@
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/AssetNameTable.h"
+#include "game/effects/Effects.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
@@ -20,6 +21,9 @@
 #include "tools/qzTypesetWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Records of the effects' factory classes (torches, static sprites) build their entities too.
+    static const bool installed = (Effects::Install(), true);
+    (void)installed;
     if (size < 4 || size > (1u << 20)) return 0;
     const uint8_t pick = data[0], room = data[1], playfield = data[2];
     std::vector<uint8_t> rest(data + 3, data + size);

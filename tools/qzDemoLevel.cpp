@@ -86,6 +86,7 @@ std::vector<uint16_t> LayerPalette();
 
 std::array<uint8_t, 20> ObjectRecord(const Object& object) {
     std::array<uint8_t, 20> record{};
+    record[12] = uint8_t(object.asset), record[13] = uint8_t(object.asset >> 8);
     record[14] = uint8_t(object.type), record[15] = uint8_t(object.type >> 8);
     record[16] = uint8_t(object.x), record[17] = uint8_t(object.x >> 8);
     record[18] = uint8_t(object.y), record[19] = uint8_t(object.y >> 8);
@@ -166,6 +167,8 @@ std::vector<uint8_t> MainLayer() {
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
+    writer.AddObjectRecord(ObjectRecord(kTorch));
+    writer.AddObjectRecord(ObjectRecord(kRock));
     return writer.Write();
 }
 

@@ -128,12 +128,18 @@ inline constexpr Door kReturnDoors[] = {
     {512, 144, 527, 191, kDoorRoom, 10},  // 9: from room 3 back to room 2
     {440, 144, 455, 191, kDoorMarker, 0}, // 10: the arrival in room 2, past the pit, left of door 3
 };
-// A few object records (type, pixel position) of playfield 1.
+// A few object records (type, pixel position, the animation asset of record bytes 12-13) of playfield 1.
 struct Object {
     uint16_t type;
     int16_t x, y;
+    uint16_t asset = 0;
 };
 inline constexpr Object kMainObjects[] = {{21, 400, 150}, {51, 300, 176}, {29, 60, 60}};
+// Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
+// the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
+constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;
+inline constexpr Object kTorch = {kTorchType, 40, 150};
+inline constexpr Object kRock = {kStaticSpriteType, 96, 191, kRockAsset};
 // The launcher pad in room 4, past the Up door's arrival, on the floor.
 constexpr uint16_t kLauncherType = 105;
 inline constexpr Object kLauncher = {kLauncherType, 952, kFloorRow * 16};

@@ -2,8 +2,11 @@
 
 #include "game/effects/MagicParticle.h"
 #include "game/effects/SlashImpactChain.h"
+#include "game/effects/StaticSprite.h"
+#include "game/effects/Torch.h"
 #include "game/effects/TransformSparkles.h"
 #include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/GameEntity.h"
 #include "game/world/PlayerFormManager.h"
 
@@ -28,6 +31,8 @@ void Effects::Install() {
         burst->particles->depthKeyMin = burst->particles->depthKeyMax = 0;
     };
     // Factory classes.
+    EntityFactory::Register("StaticSprite", &StaticSprite::Construct);
+    EntityFactory::Register("Torch", &Torch::Construct);
 }
 
 void Effects::Uninstall() {
@@ -36,4 +41,6 @@ void Effects::Uninstall() {
     // Form manager.
     PlayerFormManager::s_effects = FormManagerEffects{};
     // Factory classes.
+    EntityFactory::Register("StaticSprite", nullptr);
+    EntityFactory::Register("Torch", nullptr);
 }

@@ -15,6 +15,7 @@
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/RoomRectList.h"
 #include "game/world/TileCollision.h"
+#include "tools/qzDemoEffects.h"
 
 namespace {
 
@@ -390,6 +391,52 @@ TEST(DemoLevelTest, WallsCloseTheLevelAndFlatRoomsAreOneScreenHigh) {
         // The floor's top two rows are on the screen.
         EXPECT_GE(rect.bottom, FixedFromInt((demo_level::kFloorRow + 2) * 16));
     }
+}
+
+// Room 1's torch and rock are records of their types in room 1 and in its first view (camera (0, 32)),
+// naming animations the demo data draws; the rock rests on the ground at the hill's foot.
+TEST(DemoLevelTest, RoomOneHasATorchAndARockInItsFirstView) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    const std::vector<uint8_t>& main = files["cave_pf_1.lyr"];
+    LayerFile layer;
+    ASSERT_TRUE(layer.Open(main.data(), uint32_t(main.size()), "cave_pf_1.lyr"));
+    LayerRect room;
+    ASSERT_TRUE(layer.Rect8(1, &room));
+    const struct {
+        demo_level::Object object;
+        const char* animation; // by the record's asset, or the torch's own
+    } wanted[] = {
+        {demo_level::kTorch, "torch_flame.anm"},
+        {demo_level::kRock, "rock.anm"},
+    };
+    for (const auto& w : wanted) {
+        SCOPED_TRACE(w.animation);
+        int found = 0;
+        for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+            const LevelObjectRecord record = ReadLevelObjectRecord(layer.ObjectRecord(i));
+            if (record.type != w.object.type) continue;
+            ++found;
+            EXPECT_EQ(record.x, w.object.x);
+            EXPECT_EQ(record.y, w.object.y);
+            const uint16_t asset = uint16_t(record.params[12] | record.params[13] << 8);
+            EXPECT_EQ(asset, w.object.asset);
+            EXPECT_GE(FixedFromInt(record.x), room.left);
+            EXPECT_LE(FixedFromInt(record.x), room.right);
+            EXPECT_GE(FixedFromInt(record.y), room.top);
+            EXPECT_LE(FixedFromInt(record.y), room.bottom);
+            EXPECT_GE(record.x, 0);
+            EXPECT_LT(record.x, 256);
+            EXPECT_GE(record.y, demo_level::kScreenRoomTop);
+            EXPECT_LT(record.y, demo_level::kScreenRoomTop + 192);
+        }
+        EXPECT_EQ(found, 1);
+        EXPECT_NE(demo_effects::FindSheet(w.animation), nullptr);
+    }
+    EXPECT_EQ(demo_level::kTorch.type, 128);
+    EXPECT_EQ(demo_level::kRock.type, 175);
+    EXPECT_STREQ(AssetNameTable::Name(demo_level::kRock.asset), "rock.anm");
+    EXPECT_EQ(demo_level::kRock.y, demo_level::GroundTopNearHill(demo_level::kRock.x));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
+#include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
@@ -207,11 +208,17 @@ int main(int argc, char** argv) {
         heroineMade = heroineMade && !bytes.empty();
         global.Add("global:" + name, bytes);
     }
+    // The effects' sheets, the enemy palette the bones use and the afterimages' white palette.
+    bool effectsMade = true;
+    for (const auto& [name, bytes] : demo_effects::Files()) {
+        effectsMade = effectsMade && !bytes.empty();
+        global.Add("global:" + name, bytes);
+    }
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
-        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || launcher.empty() ||
+        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || launcher.empty() ||
         titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;

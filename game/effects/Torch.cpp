@@ -1,0 +1,32 @@
+#include "game/effects/Torch.h"
+
+#include <iterator>
+
+#include "game/world/EntityFactory.h"
+
+namespace {
+constexpr AnimFrameStep kFlameSteps[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kFlame =
+    MakeAnimSequence("torch_flame.anm", 5, kFlameSteps, std::size(kFlameSteps));
+} // namespace
+
+Torch::Torch(const EntityConstructArgs& args)
+    : Torch(args.environment, args.layer, args.record, args.spawn) {}
+
+Torch::Torch(EntityEnvironment* env, EntityLayer* layer, const LevelObjectRecord& record,
+             LevelObjectSpawn* spawn)
+    : StaticSprite(env, layer, record, spawn, kAnimationAsset) {
+    tileProbe.filter.value = kTileKinds;
+    tileContacts = 0;
+    ignoreShade = 1;
+    depthBias = 2;
+    PlayAnimation(&kFlame, true);
+}
+
+const AnimSequenceDesc& Torch::Clip() {
+    return kFlame;
+}
+
+GameEntity* Torch::Construct(const EntityConstructArgs& args) {
+    return new Torch(args);
+}
