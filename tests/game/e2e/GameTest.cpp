@@ -29,6 +29,7 @@
 #include "sys/os/os.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzSaveFileWriter.h"
@@ -493,6 +494,18 @@ TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
     EXPECT_EQ(wall->cameraX, 1024);
     EXPECT_GT(wall->x, demo_level::kEndWallColumn * 16 - 32);
     EXPECT_LT(wall->x, demo_level::kEndWallColumn * 16);
+    // Her landings raise dust before the ladder; the pool splashes and bubbles after it.
+    const size_t atClimb = log.find("LevelProbe: frame " + std::to_string(demo_route::kClimbFrame) + " ");
+    const size_t atRoomFour =
+        log.find("LevelProbe: frame " + std::to_string(demo_route::kRoomFourFrame) + " ");
+    ASSERT_NE(atClimb, std::string::npos);
+    ASSERT_NE(atRoomFour, std::string::npos);
+    EXPECT_LT(log.find("Creating ParticleEmitter from landing_dust.anm\n"), atClimb) << log;
+    for (const char* pool : {"water_particle.anm", "air_bubbles.anm"}) {
+        const size_t made = log.find(std::string("Creating ParticleEmitter from ") + pool + "\n", atClimb);
+        EXPECT_LT(made, atRoomFour) << pool << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Particles2D::Build: no animation"), std::string::npos) << log;
 }
 
 // The heroine under the keys, in the real program: the quit question has closed, she falls onto the
@@ -649,6 +662,9 @@ TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
     script += std::to_string(kRun) + " down Right\n" + std::to_string(kStop) + " up Right\n" +
               std::to_string(kJump) + " down Z\n" + std::to_string(kJump + 6) + " up Z\n";
     for (int frame : {kOnPad, kLaunched, kInFront, kLanded}) script += std::to_string(frame) + " probe\n";
+    const std::string shots = TempDir("launch-shots");
+    script += std::to_string(kOnPad) + " shot " + shots + "/pad.bmp\n";
+    script += std::to_string(kInFront) + " shot " + shots + "/jump.bmp\n";
     const std::string log = RunScript("launch", script, kLanded, writeSave);
     EXPECT_EQ(log.find("Load is invalid!"), std::string::npos) << log;
     const std::vector<Probe> probes = ProbesOf(log);
@@ -678,6 +694,19 @@ TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
     EXPECT_EQ(landed->state, 2);
     EXPECT_NE(log.find("ZLauncher Type:105\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\ncave_pf_1_s2.lyr\n"), std::string::npos) << log;
+    // The depth jump leaves her bluish afterimages behind; standing on the pad she has none.
+    auto trailPixels = [](const std::string& path) {
+        Picture shot;
+        EXPECT_TRUE(shot.Read(ReadFile(path))) << path;
+        size_t count = 0;
+        for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+            const int r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
+            count += std::abs(r - g) <= 8 && b >= r + 40 && r >= 24;
+        }
+        return count;
+    };
+    const size_t onPadTrail = trailPixels(shots + "/pad.bmp"), jumpTrail = trailPixels(shots + "/jump.bmp");
+    EXPECT_GE(jumpTrail, onPadTrail + 40) << "pad " << onPadTrail << ", jump " << jumpTrail;
 }
 
 namespace {
@@ -847,10 +876,12 @@ size_t CountOf(const std::string& log, const std::string& text) {
 TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLanding) {
     const std::string folder = TempDir("two-shots");
     const std::string first = folder + "/first.bmp", second = folder + "/second.bmp";
+    const std::string third = folder + "/third.bmp";
     std::string script;
     for (int frame = 1; frame <= 60; ++frame) {
         if (frame == 30) script += "30 shot " + first + "\n";
         if (frame == 31) script += "31 shot " + second + "\n";
+        if (frame == 38) script += "38 shot " + third + "\n";
         script += std::to_string(frame) + " probe\n";
     }
     const std::string log = RunScript("start", script, 60);
@@ -916,7 +947,7 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
         EXPECT_EQ(p.state, 25) << p.frame;
     }
 
-    for (const std::string& path : {first, second}) {
+    for (const std::string& path : {first, second, third}) {
         EXPECT_EQ(CountOf(log, "qzScriptedInput: screenshot written to " + path + "\n"), 1u) << log;
         Picture shot;
         ASSERT_TRUE(shot.Read(ReadFile(path))) << path;
@@ -924,6 +955,44 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
         for (uint8_t a : shot.alpha) seeThrough += a != 255;
         EXPECT_EQ(seeThrough, 0u) << path;
     }
+
+    // The torch of room 1 burns: its inks fill its box, and two flame frames later the flame has moved.
+    std::vector<uint16_t> master(256, 0);
+    demo_effects::AddColors(master);
+    auto torchInk = [&](const uint8_t* p) {
+        for (int ink = demo_effects::kTorchInkFirst; ink <= demo_effects::kTorchInkLast; ++ink) {
+            const uint16_t colour = master[5 * 16 + ink];
+            auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
+            if (std::abs(p[0] - expand(colour & 31)) <= 8 &&
+                std::abs(p[1] - expand((colour >> 5) & 31)) <= 8 &&
+                std::abs(p[2] - expand((colour >> 10) & 31)) <= 8)
+                return true;
+        }
+        return false;
+    };
+    // The torch's sheet is 16 x 32 with its origin at its foot.
+    auto torchBox = [&](const std::string& path, int frame, std::vector<uint32_t>& box) {
+        const Probe* at = ProbeAt(probes, frame);
+        EXPECT_NE(at, nullptr) << frame;
+        ScreenPicture shot;
+        EXPECT_TRUE(shot.Read(path)) << path;
+        if (!at) return 0;
+        int count = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t* p = shot.Handheld(demo_level::kTorch.x - 8 + x - at->cameraX,
+                                                 demo_level::kTorch.y - 31 + y - at->cameraY);
+                box.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+                count += torchInk(p);
+            }
+        return count;
+    };
+    std::vector<uint32_t> atFirst, atThird;
+    EXPECT_GE(torchBox(first, 30, atFirst), 20);
+    EXPECT_GE(torchBox(third, 38, atThird), 20);
+    size_t changed = 0;
+    for (size_t i = 0; i < atFirst.size() && i < atThird.size(); ++i) changed += atFirst[i] != atThird[i];
+    EXPECT_GE(changed, 10u);
 }
 
 namespace {
