@@ -18,6 +18,7 @@
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
+#include "tools/qzDemoSpells.h"
 #include "tools/qzDemoUiBanks.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
@@ -214,13 +215,19 @@ int main(int argc, char** argv) {
         effectsMade = effectsMade && !bytes.empty();
         global.Add("global:" + name, bytes);
     }
+    // The spells' sheets; their colours are in the master palette.
+    bool spellsMade = true;
+    for (const auto& [name, bytes] : demo_spells::Files()) {
+        spellsMade = spellsMade && !bytes.empty();
+        global.Add("global:" + name, bytes);
+    }
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
-        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || launcher.empty() ||
-        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
+        launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));
