@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/qzPaletteWriter.h"
+#include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
 
 namespace demo_effects {
@@ -85,48 +86,7 @@ const std::vector<SheetInfo> kSheets = {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class Canvas {
-public:
-    Canvas(uint32_t width, uint32_t height)
-        : w(int32_t(width)), h(int32_t(height)), pixels(width * height, 0) {}
-
-    void Put(int32_t x, int32_t y, uint8_t ink) {
-        if (x >= 0 && y >= 0 && x < w && y < h) pixels[size_t(y) * size_t(w) + size_t(x)] = ink;
-    }
-    // Points within r of (cx, cy) (in half pixels: centres between pixels are allowed).
-    void Disc(double cx, double cy, double r, uint8_t ink) {
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                if (std::hypot(x - cx, y - cy) <= r) Put(x, y, ink);
-    }
-    void Ring(double cx, double cy, double r, uint8_t ink) {
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const double d = std::hypot(x - cx, y - cy);
-                if (d <= r && d > r - 1.2) Put(x, y, ink);
-            }
-    }
-    void Line(double x0, double y0, double x1, double y1, uint8_t ink) {
-        const int32_t n = int32_t(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-        for (int32_t i = 0; i <= n; ++i) {
-            const double t = double(i) / n;
-            Put(int32_t(std::lround(x0 + (x1 - x0) * t)), int32_t(std::lround(y0 + (y1 - y0) * t)), ink);
-        }
-    }
-    // An arc of radius r from angle a0 to a1 (radians, 0 = right, clockwise on screen), thickness t.
-    void Arc(double cx, double cy, double r, double a0, double a1, double t, uint8_t ink) {
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const double d = std::hypot(x - cx, y - cy);
-                double a = std::atan2(y - cy, x - cx);
-                if (a < a0) a += 2 * kPi;
-                if (d <= r && d > r - t && a >= a0 && a <= a1) Put(x, y, ink);
-            }
-    }
-
-    int32_t w, h;
-    std::vector<uint8_t> pixels;
-};
+using Canvas = qzPixelCanvas;
 
 void DrawBubble(Canvas& c, uint32_t frame) {
     const double r = 2.0 + frame; // 4, 6 and 8 px across

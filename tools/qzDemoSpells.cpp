@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "tools/qzPaletteWriter.h"
+#include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
 
 namespace demo_spells {
@@ -43,30 +44,7 @@ constexpr int16_t kCloudBody[4] = {-26, 26, -120, -94};
 
 constexpr double kPi = 3.14159265358979323846;
 
-class Canvas {
-public:
-    Canvas(uint32_t width, uint32_t height)
-        : w(int32_t(width)), h(int32_t(height)), pixels(width * height, 0) {}
-
-    void Put(int32_t x, int32_t y, uint8_t ink) {
-        if (x >= 0 && y >= 0 && x < w && y < h) pixels[size_t(y) * size_t(w) + size_t(x)] = ink;
-    }
-    void Disc(double cx, double cy, double r, uint8_t ink) {
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                if (std::hypot(x - cx, y - cy) <= r) Put(x, y, ink);
-    }
-    void Line(double x0, double y0, double x1, double y1, uint8_t ink) {
-        const int32_t n = int32_t(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-        for (int32_t i = 0; i <= n; ++i) {
-            const double t = double(i) / n;
-            Put(int32_t(std::lround(x0 + (x1 - x0) * t)), int32_t(std::lround(y0 + (y1 - y0) * t)), ink);
-        }
-    }
-
-    int32_t w, h;
-    std::vector<uint8_t> pixels;
-};
+using Canvas = qzPixelCanvas;
 
 void DrawFireball(Canvas& c, uint32_t frame) {
     // Flying right (the sprite is mirrored for the left): a hot head and a flickering tail behind it.
