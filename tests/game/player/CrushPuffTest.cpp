@@ -130,6 +130,22 @@ TEST_F(CrushPuffTest, TheBurstFollowsTheCloudAndIsHandedOver) {
     EXPECT_EQ(layer.objects.head, &burst) << "it stays until its puffs are gone";
 }
 
+// The layer's effects may be deleted before its enemies: the cloud then has no burst to hand over.
+TEST_F(CrushPuffTest, ABurstDeletedFirstIsForgotten) {
+    PlayerHumanForm& her = MakeHeroine(100, 60);
+    her.puffCount = 1;
+    Crush& p = MakeAt(100, 150, false);
+    ASSERT_NE(p.popcorn, nullptr);
+    delete p.popcorn;
+    EXPECT_EQ(p.popcorn, nullptr);
+    EXPECT_EQ(layer.objects.head, nullptr);
+    for (int i = 0; i < 160; ++i) Tick(p);
+    EXPECT_EQ(p.striking, 1) << "it strikes on without its burst";
+    p.Destroy();
+    env.ProcessDeleteQueue();
+    EXPECT_EQ(her.puffCount, 0);
+}
+
 // The crush puff tests the wall beside it one pixel inside its box's top and bottom rows.
 TEST_F(CrushPuffTest, PushedAtFourPixelsAndStoppedByAWall) {
     struct Case {

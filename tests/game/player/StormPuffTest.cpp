@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/PuffTestSupport.h"
 
 namespace {
@@ -81,6 +82,31 @@ TEST_F(StormPuffTest, LivesWaitPlusThreeStrikeClipsTryingEverySeventhFrame) {
     EXPECT_EQ(her.puffCount, 2);
     env.ProcessDeleteQueue();
     EXPECT_EQ(her.puffCount, 1) << "a cloud that has gone counts no more";
+}
+
+// Each strike clip shows frames 4 to 21 for 6 ticks each and sounds the strike after frames 4, 10 and 16,
+// whether or not anything is under the cloud.
+TEST_F(StormPuffTest, EachStrikeClipSoundsThreeTimes) {
+    effects_test::SoundRecorder sounds;
+    Storm& s = MakeAt(100, 100);
+    for (int i = 0; i <= StormPuff::kWaitFrames; ++i) Tick(s);
+    ASSERT_EQ(s.Sequence(), &StormPuff::StrikeClip());
+    EXPECT_EQ(s.ShownFrame(), 4);
+    EXPECT_TRUE(sounds.Take({puff::kSoundStrike}).empty()) << "silent while it waits";
+    std::vector<int16_t> shown;
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        for (int i = 0; i < 108; ++i) {
+            if (shown.empty() || shown.back() != s.ShownFrame()) shown.push_back(s.ShownFrame());
+            Tick(s);
+        }
+        EXPECT_EQ(sounds.Take({puff::kSoundStrike}).size(), 3u);
+        EXPECT_EQ(s.strikes, cycle + 1);
+    }
+    std::vector<int16_t> expected;
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int16_t f = 4; f <= 21; ++f) expected.push_back(f);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(StormPuffTest, AStrikeHitsOnlyTheFirstOverlappingVisibleEntity) {
