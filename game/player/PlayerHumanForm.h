@@ -114,6 +114,8 @@ public:
     uint16_t bubbleTimer = 0;
     uint8_t waterFrames = 0;
     uint8_t gasped = 0;
+    // Storm and crush puffs alive; a puff that ends takes itself off.
+    uint8_t puffCount = 0;
     // The buttons she reads this frame (the game tick's held and newly pressed masks unless a test sets
     // them); the jump is the jump action's bit.
     uint16_t heldButtons = 0;

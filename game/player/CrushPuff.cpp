@@ -1,0 +1,107 @@
+#include "game/player/CrushPuff.h"
+
+#include "game/effects/PopcornExplosion.h"
+#include "game/world/GameTick.h"
+#include "game/world/Particles2D.h"
+
+namespace {
+// The strike area about the cloud, in pixels: left, right, top, bottom.
+constexpr int16_t kBolt[4] = {-28, 28, -90, -60};
+constexpr int16_t kMegaBolt[4] = {-38, 38, -100, -50};
+constexpr Fixed kBurstSpreadX = 4096; // the popcorn drifts sideways up to 1 px per frame, never up or down
+
+// The cloud's burst clears the cloud's pointer when it goes first: a level's effect list may be
+// deleted before its enemy list.
+class CloudBurst : public PopcornExplosion {
+public:
+    CloudBurst(EntityEnvironment* env, EntityLayer* layer, const CollisionBox& box, PopcornExplosion** owner)
+        : PopcornExplosion(env, layer, box), m_owner(owner) {}
+    ~CloudBurst() override {
+        if (m_owner && *m_owner == this) *m_owner = nullptr;
+    }
+    void Release() { m_owner = nullptr; }
+
+private:
+    PopcornExplosion** m_owner;
+};
+} // namespace
+
+CrushPuff::CrushPuff(EntityEnvironment* environment, EntityLayer* layer, bool isMega)
+    : GameEntity(environment, layer, puff::kAnimAsset, puff::kPaletteAsset), mega(isMega ? 1 : 0) {
+    puff::Setup(*this, trail);
+    attack = new AttackRecord(AttackRecord::kKind_Lightning, 2, position.x, position.y, kFixedOne, 0, 16, 1,
+                              0, 0, 0);
+    const int16_t* bolt = mega ? kMegaBolt : kBolt;
+    boltBox.left = bolt[0], boltBox.right = bolt[1], boltBox.top = bolt[2], boltBox.bottom = bolt[3];
+    const FixedVec2 pixel = FixedToPixel(position);
+    boltBox.x = boltBox.prevX = int16_t(pixel.x);
+    boltBox.y = boltBox.prevY = int16_t(pixel.y);
+    popcorn = new CloudBurst(environment, layer, boltBox, &popcorn);
+    Particles2D& set = *popcorn->particles;
+    set.velocityBox[0] = -kBurstSpreadX, set.velocityBox[2] = kBurstSpreadX;
+    set.velocityBox[1] = set.velocityBox[3] = 0;
+}
+
+CrushPuff::~CrushPuff() {
+    puff::LowerLiveCount();
+    delete attack;
+    trail.DeleteRecords();
+    trail.DeleteImages();
+    if (popcorn) {
+        popcorn->particles->rate = 0;
+        popcorn->particles->emissionMode = Particles2D::kEmit_Count;
+        popcorn->particles->emissionCount = 0;
+        popcorn->selfDelete = 1;
+        static_cast<CloudBurst*>(popcorn)->Release();
+    }
+}
+
+void CrushPuff::UpdateState() {
+    CollideWithTiles();
+    ++frameCounter;
+    const FixedVec2 pixel = FixedToPixel(position);
+    boltBox.x = int16_t(pixel.x), boltBox.y = int16_t(pixel.y);
+    puff::Drift(*this, pushDeceleration);
+    if (!striking) {
+        if (frameCounter > (mega ? kMegaWaitFrames : kWaitFrames)) {
+            striking = 1;
+            frameCounter = 0;
+        }
+    } else {
+        if (GameTick::Get().frameCounter % kStrikeEvery == 0) Strike();
+        if (popcorn) {
+            popcorn->particles->rate = kBurstRate;
+            popcorn->SetPosition(position);
+        }
+        if (frameCounter > (mega ? kMegaStrikeFrames : kStrikeFrames)) Destroy();
+    }
+    trail.RecordOwner(*this);
+}
+
+void CrushPuff::Draw(const FixedVec2& camera) {
+    GameEntity::Draw(camera);
+    trail.Draw(camera);
+}
+
+bool CrushPuff::OverlapsCollisionBox(uint32_t n, const TileBody& box) {
+    CollisionBox own;
+    GetCollisionBox(own, n);
+    return puff::HasArea(own) && BoxesOverlap(own, box);
+}
+
+void CrushPuff::TakeHit(AttackRecord& record) {
+    puff::Push(*this, pushDeceleration, record);
+}
+
+uint32_t CrushPuff::CollideWithTiles() {
+    CollisionBox box;
+    GetCollisionBox(box, 1);
+    if (!puff::WallBeside(*this, box, 1)) return 0;
+    velocity = FixedVec2{};
+    pushDeceleration = 0;
+    return 1;
+}
+
+void CrushPuff::Strike() {
+    if (GameEntity* target = puff::FirstTarget(*this, boltBox)) puff::StrikeAt(*this, *target, *attack);
+}
