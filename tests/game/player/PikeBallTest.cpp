@@ -15,6 +15,7 @@
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/PlayerFormManager.h"
+#include "tests/game/effects/EffectTestWorld.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteGraphicsTestSupport.h"
@@ -208,6 +209,26 @@ TEST_F(PikeBallTest, TheBallsCircleACentreAboveHerAtTheirLevelsSpacing) {
             EXPECT_NEAR(double(ball->Ball(i).position.x) / kFixedOne, x, 1.1);
             EXPECT_NEAR(double(ball->Ball(i).position.y) / kFixedOne, y, 1.1);
         }
+        ball->SetLevel(false, c.level);
+    }
+}
+
+// Nothing shows while the spell is off; on, the balls in use show with their trails behind them.
+TEST_F(PikeBallTest, DrawsTheBallsInUseWithTheirTrailsOnlyWhileOn) {
+    struct Case {
+        bool on;
+        uint8_t level;
+        size_t draws;
+    } const cases[] = {{false, 3, 0}, {true, 1, 1 + 5}, {true, 2, 2 * (1 + 5)}, {true, 3, 3 * (1 + 5)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.level) + 10 * c.on);
+        ball->SetLevel(true, c.level);
+        Run(20); // the trails' rings (5 images, 2 frames apart) have filled
+        ball->SetLevel(c.on, c.level);
+        ball->Draw(FixedVec2{});
+        EXPECT_EQ(effect_test::QueuedDraws(m_batch).size(), c.draws);
+        TextureSetKeepAlive::ReleaseAll();
+        m_batch.EndFrame();
         ball->SetLevel(false, c.level);
     }
 }
