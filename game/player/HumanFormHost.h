@@ -13,12 +13,22 @@ public:
 
     virtual ~HumanFormHost() = default;
 
-    // Items and spells.
+    // Magic and its drain, kept by the form manager.
     virtual uint8_t MagicDrain() const { return 0; }
-    virtual void StopSpells() {}
-    virtual bool CanUseSelectedItem() { return false; }
-    virtual void UseSelectedItem() {}
-    virtual void UseSelectedItemCrouched() {}
+    virtual void SetMagicDrain(uint8_t framesPerPoint) { (void)framesPerPoint; }
+    virtual uint16_t Magic() const { return 0; }
+    virtual void SetMagic(uint16_t points) { (void)points; }
+    // Adds points up to the slot's maximum.
+    virtual void AddMagic(uint16_t points) { (void)points; }
+    // Magic costs halve in the summer costume.
+    virtual bool WearsSummerCostume() const { return false; }
+
+    // The save slot's drinks: potions and vials left, and one taken (kind 1 a potion, 2 a vial).
+    virtual uint8_t Potions() const { return 0; }
+    virtual uint8_t Vials() const { return 0; }
+    virtual void UseRecoveryItem(uint8_t kind) { (void)kind; }
+    // The pike ball's level kept in the slot (0 off, 1 to 3).
+    virtual uint8_t SavedPikeBallLevel() const { return 0; }
 
     // Sounds the states play through the game's effect player.
     virtual void PlayEffectSound(int32_t id);

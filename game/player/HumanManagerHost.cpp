@@ -1,5 +1,7 @@
 #include "game/player/HumanManagerHost.h"
 
+#include "game/core/GameBits.h"
+#include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/effects/SavePointSparkles.h"
@@ -12,6 +14,45 @@ EnvBase* HumanManagerHost::Level() const {
 
 uint8_t HumanManagerHost::MagicDrain() const {
     return m_manager.magicDrain;
+}
+
+void HumanManagerHost::SetMagicDrain(uint8_t framesPerPoint) {
+    m_manager.SetMagicDrain(framesPerPoint);
+}
+
+uint16_t HumanManagerHost::Magic() const {
+    return m_manager.magic;
+}
+
+void HumanManagerHost::SetMagic(uint16_t points) {
+    m_manager.magic = points;
+}
+
+void HumanManagerHost::AddMagic(uint16_t points) {
+    m_manager.AddMagic(points);
+}
+
+bool HumanManagerHost::WearsSummerCostume() const {
+    return m_manager.WearsSummerCostume();
+}
+
+uint8_t HumanManagerHost::Potions() const {
+    return GameData::Get().Potions();
+}
+
+uint8_t HumanManagerHost::Vials() const {
+    return GameData::Get().Vials();
+}
+
+void HumanManagerHost::UseRecoveryItem(uint8_t kind) {
+    GameData& data = GameData::Get();
+    if (kind == 1 && data.Potions() > 0) data.SetPotions(uint8_t(data.Potions() - 1));
+    if (kind == 2 && data.Vials() > 0) data.SetVials(uint8_t(data.Vials() - 1));
+}
+
+uint8_t HumanManagerHost::SavedPikeBallLevel() const {
+    const GameData& data = GameData::Get();
+    return data.Block()[GameData::kFormOffset + data.CurrentSlot()] & SlotBits::kPikeBallLevelMask;
 }
 
 uint8_t HumanManagerHost::FindHorizontalRoomEdge(const FixedVec2& at) {

@@ -12,6 +12,15 @@ public:
     explicit HumanManagerHost(PlayerFormManager& manager);
 
     uint8_t MagicDrain() const override;
+    void SetMagicDrain(uint8_t framesPerPoint) override;
+    uint16_t Magic() const override;
+    void SetMagic(uint16_t points) override;
+    void AddMagic(uint16_t points) override;
+    bool WearsSummerCostume() const override;
+    uint8_t Potions() const override;
+    uint8_t Vials() const override;
+    void UseRecoveryItem(uint8_t kind) override;
+    uint8_t SavedPikeBallLevel() const override;
     uint8_t FindHorizontalRoomEdge(const FixedVec2& at) override;
     void ShowAreaTitle() override;
     void SetWorldFrozen(bool frozen) override;

@@ -155,7 +155,7 @@ void PlayerHumanForm::EnterState() {
     playing = 1;
     ApplyStateGravity(false);
     tileProbe.filter.value = 192;
-    if (EnterMovementState() || EnterHurtState()) return;
+    if (EnterMovementState() || EnterSpellState() || EnterHurtState()) return;
     EnterScriptedState();
 }
 
@@ -263,7 +263,7 @@ void PlayerHumanForm::Draw(const FixedVec2& camera) {
 }
 
 void PlayerHumanForm::RunState() {
-    if (RunMovementState() || RunHurtState()) return;
+    if (RunMovementState() || RunSpellState() || RunHurtState()) return;
     RunScriptedState();
 }
 

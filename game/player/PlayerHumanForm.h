@@ -13,6 +13,8 @@
 #include "game/world/GameTick.h"
 
 class EntityList2D;
+class FlamethrowerFlames;
+class PikeBall;
 
 // What the form manager and the save slot give a new human form.
 struct PlayerHumanSetup {
@@ -58,7 +60,19 @@ public:
     uint32_t WhipAttack(EntityList2D& enemies);
     // 24 on class-6 ground, the state kept under a ceiling, else 5.
     void EnterJumpState();
-    void StopSpells() { Host().StopSpells(); }
+    // The selected item or spell: whether it can be used now, its use (standing or from the air), its
+    // use while crouching.
+    bool CanUseSelectedItem();
+    void UseSelectedItem();
+    void UseSelectedItemCrouched();
+    // The pike ball off, the flames stopped, no drain.
+    void StopSpells();
+    // Her flame emitter, built once (an old one is deleted), off until she sprays.
+    void CreateFlamethrower();
+    // Every frame: the emitter follows her hand and stops when magic runs out.
+    void UpdateFlamethrowerPosition();
+    // She moved to another layer: her pike ball and flames move along.
+    void MoveSpellsToLayer(EntityLayer* to);
     // While control is taken: the level scripts drive her through her mailbox.
     void HandleScriptedEvent();
     void SettleAfterControlTaken();
@@ -116,6 +130,14 @@ public:
     uint8_t gasped = 0;
     // Storm and crush puffs alive; a puff that ends takes itself off.
     uint8_t puffCount = 0;
+    // What the cast state throws: 4 a fireball, 5 the spitfire's three.
+    uint8_t castItem = 0;
+    // The whip's chain: armed by its window, allowed by holding the button.
+    uint8_t whipChainArmed = 0;
+    uint8_t whipChainByHold = 0;
+    // Her spells, on the layer's effect list; she keeps them for her life.
+    FlamethrowerFlames* flames = nullptr;
+    PikeBall* pikeBall = nullptr;
     // The buttons she reads this frame (the game tick's held and newly pressed masks unless a test sets
     // them); the jump is the jump action's bit.
     uint16_t heldButtons = 0;
@@ -167,6 +189,11 @@ private:
     void RunLadder(int32_t direction);
     void RunDash(bool grounded);
     void RunWalkIn(bool grounded, int32_t direction);
+    // States 37 (cast), 62 (flamethrower), 42 and 77 (drinks).
+    bool EnterSpellState();
+    bool RunSpellState();
+    // A magic cost, halved in the summer costume.
+    uint16_t MagicCost(uint16_t points) const;
     void EnterWhip();
     void RunWhip(bool grounded, int32_t direction);
     void UpdatePhysics();

@@ -43,9 +43,9 @@ bool PlayerHumanForm::UseCheck(uint8_t useVariant) {
         StopSpells();
         return true;
     }
-    if (!Host().CanUseSelectedItem()) return false;
+    if (!CanUseSelectedItem()) return false;
     variant = useVariant;
-    Host().UseSelectedItem();
+    UseSelectedItem();
     return true;
 }
 
@@ -54,7 +54,7 @@ bool PlayerHumanForm::CrouchedUse() {
     if (Host().MagicDrain() != 0)
         StopSpells();
     else
-        Host().UseSelectedItemCrouched();
+        UseSelectedItemCrouched();
     return true;
 }
 
