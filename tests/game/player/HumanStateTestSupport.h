@@ -2,6 +2,8 @@
 // pool of water and a wall; and a heroine driven by button words frame by frame.
 #pragma once
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,20 @@ public:
     void SendAnalytics(const char* category, const char* action, const char* label) override {
         analytics.push_back(std::string(category) + "/" + action + "/" + label);
     }
+    uint8_t MagicDrain() const override { return drain; }
+    void SetMagicDrain(uint8_t framesPerPoint) override { drain = framesPerPoint; }
+    uint16_t Magic() const override { return magic; }
+    void SetMagic(uint16_t points) override { magic = points; }
+    void AddMagic(uint16_t points) override { magic = uint16_t(std::min<uint32_t>(100, magic + points)); }
+    bool WearsSummerCostume() const override { return summer; }
+    uint8_t Potions() const override { return potions; }
+    uint8_t Vials() const override { return vials; }
+    void UseRecoveryItem(uint8_t kind) override {
+        recoveryUses.push_back(kind);
+        if (kind == 1 && potions) --potions;
+        if (kind == 2 && vials) --vials;
+    }
+    uint8_t SavedPikeBallLevel() const override { return savedPikeBall; }
 
     uint8_t edge = kNoEdge;
     int areaTitles = 0;
@@ -132,6 +148,12 @@ public:
     std::vector<int16_t> doors;
     std::vector<uint8_t> confirmed;
     std::vector<std::string> analytics;
+    uint8_t drain = 0;
+    uint16_t magic = 0;
+    bool summer = false;
+    uint8_t potions = 0, vials = 0;
+    std::vector<uint8_t> recoveryUses;
+    uint8_t savedPikeBall = 0;
 };
 
 class HumanStateTest : public ::testing::Test {
