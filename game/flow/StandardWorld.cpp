@@ -6,6 +6,7 @@
 #include "engine/input/qzInputMap.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/progress/GameData.h"
+#include "game/progress/ItemSlots.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 
@@ -16,7 +17,11 @@ StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
     // The subscreen's costume choice starts as the slot's; the player wears it, and so does her human
     // form when she is in it.
     subscreen.costume = GameData::Get().TestFlag(GameData::kList_Costume, 0) ? 1 : 0;
-    if (PlayerFormManager* player = env->player.get()) player->SetCostume(subscreen.costume);
+    if (PlayerFormManager* player = env->player.get()) {
+        player->SetCostume(subscreen.costume);
+        // The item of the save's selected slot, when she owns it.
+        if (const uint8_t item = ItemSlots::SelectedItem(GameData::Get())) player->SetSelectedItem(item);
+    }
     pauseMenu.player = env->player.get();
     scripts = std::make_unique<ScriptManager>(this);
 }

@@ -260,6 +260,20 @@ TEST_F(StandardWorldTest, ThePlayerWearsTheSlotsCostumeAndHerHumanFormOnlyWhenSh
     PlayerLiveForm = PlayerTargetForm = 0;
 }
 
+TEST_F(StandardWorldTest, TheManagerTakesTheSelectedSlotsItemWhenSheOwnsIt) {
+    AddScene("cave0_0.scn");
+    GameData& data = GameData::Get();
+    data.Block()[GameData::kSelectedItemOffset + data.CurrentSlot()] = 6; // the storm puff's slot
+    for (bool owned : {false, true}) {
+        SetArea(23, 255);
+        data.SetItemBit(10, owned);
+        world = std::make_unique<StandardWorld>(23);
+        ASSERT_TRUE(world->Env()->Built());
+        EXPECT_EQ(world->Env()->player->selectedItem, owned ? 10 : 0);
+        world.reset();
+    }
+}
+
 TEST_F(StandardWorldTest, SuspendedWorldsDrawButDoNotRun) {
     AddScene("cave0_0.scn");
     SetArea(23, 255);
