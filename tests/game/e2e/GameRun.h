@@ -1,0 +1,245 @@
+// What the end-to-end tests share: the real program started offscreen on the demo data with a user
+// folder of its own, its collected standard error, scripted runs read back as probe lines, and
+// screenshots read back as pictures.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace game_run {
+
+namespace fs = std::filesystem;
+
+// What the program prints once its engine has booted and the frame loop runs.
+constexpr const char* kReadyLine = "qzApplication::Run : the engine is ready, frames are running";
+// Only a guard against a hung program: generous for a sanitizer build on a busy machine.
+constexpr auto kPatience = std::chrono::seconds(300);
+
+inline std::string TempDir(const std::string& name) {
+    const char* base = std::getenv("QZ_TEST_TMP");
+    std::string dir =
+        std::string(base ? base : "/tmp") + "/game_test_" + std::to_string(::getpid()) + "/" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A child process whose standard error is collected as it arrives.
+class Program {
+public:
+    // extraEnv: NAME=VALUE entries added to the environment.
+    Program(const std::string& path, const std::string& userHome,
+            const std::vector<std::string>& extraEnv = {}) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+                entry.rfind("XDG_DATA_HOME=", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("XDG_DATA_HOME=" + userHome);
+        for (const std::string& entry : extraEnv) env.push_back(entry);
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_fd = fds[0];
+        m_reader = std::thread([this] { Collect(); });
+    }
+
+    ~Program() {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_reader.joinable()) m_reader.join();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
+    // True once the text has appeared on standard error; false when the program ended without it.
+    bool WaitFor(const std::string& text) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kPatience, [&] {
+            return m_text.find(text) != std::string::npos || m_ended;
+        }) && m_text.find(text) != std::string::npos;
+    }
+
+    // The wait status once the program has ended; -1 when it did not end in time (it is then killed).
+    int WaitExit() {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, kPatience, [&] { return m_ended; });
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            // Standard error is closed but the process has not been reaped yet: give it the time it needs.
+            for (auto start = std::chrono::steady_clock::now();
+                 std::chrono::steady_clock::now() - start < kPatience;) {
+                if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                    m_reaped = true;
+                    return status;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return -1;
+        }
+        m_reaped = true;
+        return status;
+    }
+
+    std::string Text() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    void Collect() {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (n <= 0) {
+                m_ended = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_text.append(buffer, static_cast<size_t>(n));
+            m_changed.notify_all();
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    bool m_reaped = false;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_text;
+    bool m_ended = false;
+};
+
+// One probe line of a scripted run.
+struct Probe {
+    int frame = -1, x = 0, y = 0, cameraX = 0, cameraY = 0, room = 0, playfield = 0, fade = 0, state = 0,
+        health = 0, magic = 0, form = 0, item = 0, projectiles = 0, effects = 0;
+};
+
+inline std::vector<Probe> ProbesOf(const std::string& log) {
+    std::vector<Probe> probes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        Probe p;
+        if (std::sscanf(
+                line.c_str(),
+                "LevelProbe: frame %d heroine %d %d camera %d %d room %d playfield %d fade %d state %d "
+                "health %d magic %d form %d item %d projectiles %d effects %d",
+                &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
+                &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects) == 15)
+            probes.push_back(p);
+    }
+    return probes;
+}
+
+inline const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {
+    for (const Probe& p : probes)
+        if (p.frame == frame) return &p;
+    return nullptr;
+}
+
+// Starts the program with a script of timed events and waits until the probe of its last frame.
+// prepare, when given, readies the user folder first.
+inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
+                             const std::function<void(const std::string& home)>& prepare = {}) {
+    const std::string home = TempDir(name);
+    if (prepare) prepare(home);
+    const std::string path = home + "/script.txt";
+    std::ofstream(path) << script;
+    Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path});
+    EXPECT_TRUE(program.Started());
+    EXPECT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(lastFrame) + " ")) << program.Text();
+    EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << program.Text();
+    const std::string log = program.Text();
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
+    return log;
+}
+
+// A 32-bit bottom-up BMP as the screenshot writes it: its size, each pixel's (r, g, b) and its alpha.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb, alpha;
+    bool Read(const std::string& bytes) {
+        if (bytes.size() < 54) return false;
+        uint32_t offset;
+        int32_t w, h;
+        uint16_t bits;
+        std::memcpy(&offset, bytes.data() + 10, 4);
+        std::memcpy(&w, bytes.data() + 18, 4);
+        std::memcpy(&h, bytes.data() + 22, 4);
+        std::memcpy(&bits, bytes.data() + 28, 2);
+        if (bits != 32 || w <= 0 || h <= 0 || offset + uint64_t(w) * h * 4 > bytes.size()) return false;
+        width = w, height = h;
+        rgb.resize(size_t(w) * h * 3);
+        alpha.resize(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p =
+                    reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (size_t(h - 1 - y) * w + x) * 4;
+                uint8_t* out = &rgb[(size_t(y) * w + x) * 3];
+                out[0] = p[2], out[1] = p[1], out[2] = p[0];
+                alpha[size_t(y) * w + x] = p[3];
+            }
+        return true;
+    }
+};
+
+} // namespace game_run
