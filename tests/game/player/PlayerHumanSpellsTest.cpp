@@ -109,16 +109,10 @@ TEST_F(SpellStateTest, CastThrowsAtFrame15ByItemAndMagic) {
 }
 
 // In the air she settles, holds the pose from frame 24 to 30 while sinking toward 0.5 px a frame, then
-// finishes the clip under light gravity and falls; on the ground she stands up again.
-TEST_F(SpellStateTest, CastHoldsItsPoseThenLeavesByWhereSheIs) {
-    auto h = Make();
-    h->castItem = 4;
-    h->velocity.x = Px(2);
-    Start(*h, 37, 7);
-    h->Frame(0);
-    EXPECT_EQ(h->velocity.x, Px(2) - 2048) << "0.5 px slower a frame";
-    EXPECT_EQ(h->FramesUntil(2, 0), 43);
-
+// finishes the clip under light gravity; her voice comes as she starts.
+TEST_F(SpellStateTest, CastHoldsItsPoseFromFrame24To30) {
+    effects_test::SoundRecorder sounds;
+    GameTick::Get().frameCounter = 4;
     auto air = Make();
     air->Place(100, 60);
     air->tileContacts = air->previousTileContact = 0;
@@ -126,6 +120,7 @@ TEST_F(SpellStateTest, CastHoldsItsPoseThenLeavesByWhereSheIs) {
     air->castItem = 4;
     Start(*air, 37, 6);
     air->Frame(0);
+    EXPECT_EQ(sounds.Take({190, 191}), std::vector<int32_t>{191});
     EXPECT_EQ(air->velocity, FixedVec2{}) << "stopped as she casts from the air";
     air->Frames(24, 0); // frames 1-24
     EXPECT_EQ(air->playing, 0);
@@ -136,9 +131,52 @@ TEST_F(SpellStateTest, CastHoldsItsPoseThenLeavesByWhereSheIs) {
     EXPECT_EQ(air->velocity.y, 2048) << "the sink is capped at 0.5 px";
     air->Frame(0); // frame 31
     EXPECT_EQ(air->playing, 1);
-    EXPECT_EQ(air->acceleration.y, 819);
-    EXPECT_EQ(air->Sequence(), &air->ClipOf(HumanClip::kCastAir));
-    EXPECT_EQ(air->FramesUntil(6, 0), 12);
+    EXPECT_EQ(sounds.Take({190, 191}), std::vector<int32_t>{});
+}
+
+// From frame 31 her clip and gravity follow where she is: the steep foot tiles, the air, the ground; in
+// water she floats at once. The clip's end leaves by the variant: 7 stands, 6 falls.
+TEST_F(SpellStateTest, CastFinishesByWhereSheIs) {
+    struct Case {
+        int32_t x, y;
+        uint8_t variant;
+        Fixed vx;
+        Fixed gravity;
+        HumanClip clip;
+        uint8_t exit;
+        uint32_t exitFrame;
+    } const cases[] = {
+        {100, 159, 7, Px(2), 4096, HumanClip::kCastStand, 2, 43},
+        // Cast from the air and landed: the switch to the standing clip takes its step at once.
+        {100, 159, 6, 0, 4096, HumanClip::kCastStand, 6, 42},
+        {100, 60, 6, 0, 819, HumanClip::kCastAir, 6, 43},
+        {170, 111, 7, 0, 16384, HumanClip::kCastStand, 2, 43},
+        {40, 140, 7, 0, 0, HumanClip::kCastStand, 31, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " variant " << int(c.variant));
+        auto h = Make();
+        h->Place(c.x, c.y);
+        if (c.y != 159 && c.y != 111) h->tileContacts = h->previousTileContact = 0;
+        h->castItem = 4;
+        h->velocity.x = c.vx;
+        Start(*h, 37, c.variant);
+        h->Frame(0);
+        if (c.vx) {
+            EXPECT_EQ(h->velocity.x, c.vx - 2048) << "0.5 px slower a frame";
+        }
+        uint32_t frame = 0;
+        while (h->state == 37 && frame < 100) {
+            h->Frame(0);
+            ++frame;
+            if (frame == 31 && c.exit != 31) {
+                EXPECT_EQ(h->acceleration.y, c.gravity);
+                EXPECT_EQ(h->Sequence(), &h->ClipOf(c.clip));
+            }
+        }
+        EXPECT_EQ(h->state, c.exit);
+        EXPECT_EQ(frame, c.exitFrame);
+    }
 }
 
 // Frame 15 opens the spray when the emitter exists and magic is above the cost taken: 5, or 2 in summer.
