@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -239,6 +241,37 @@ struct Picture {
                 alpha[size_t(y) * w + x] = p[3];
             }
         return true;
+    }
+};
+
+// A screenshot read back with the handheld screen's place in it: the game's view shows 191 of the
+// screen's 192 rows over the window's height (its zoom of 12224 over the height, at 64 pixels a unit),
+// centred on the screen's middle; the columns beside the 256 of the screen are margins.
+struct ScreenPicture {
+    static constexpr double kViewRows = 12224.0 / 64.0;
+    Picture picture;
+    double scale = 1.0;
+
+    bool Read(const std::string& path) {
+        if (!picture.Read(ReadFile(path))) return false;
+        scale = picture.height / kViewRows;
+        return true;
+    }
+    const uint8_t* Pixel(int x, int y) const { return &picture.rgb[(size_t(y) * picture.width + x) * 3]; }
+    // The picture pixel in the middle of handheld pixel (x, y).
+    const uint8_t* Handheld(int x, int y) const {
+        const int px = int(std::floor(picture.width / 2.0 + (x + 0.5 - 128) * scale));
+        const int py = int(std::floor(picture.height / 2.0 + (y + 0.5 - 96) * scale));
+        return Pixel(std::clamp(px, 0, picture.width - 1), std::clamp(py, 0, picture.height - 1));
+    }
+    static bool Dark(const uint8_t* p) { return p[0] <= 8 && p[1] <= 8 && p[2] <= 8; }
+    // Picture columns wholly in the margins.
+    std::vector<int> MarginColumns() const {
+        const double left = picture.width / 2.0 - 128 * scale, right = picture.width / 2.0 + 128 * scale;
+        std::vector<int> columns;
+        for (int x = 0; x < picture.width; ++x)
+            if (x + 1 <= left || x >= right) columns.push_back(x);
+        return columns;
     }
 };
 
