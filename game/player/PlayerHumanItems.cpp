@@ -85,7 +85,9 @@ void PlayerHumanForm::UseSelectedItem() {
         pikeBall->SetLevel(true, uint8_t(item - 6));
         Host().SetMagicDrain(kPikeBallDrain[item - 7]);
         break;
-    default: {
+    case 10:
+    case 11:
+    case 12: {
         // A puff lives in the enemy list; without one it would belong to nobody.
         if (!layer || !layer->GetList(kEntityList_Enemies)) return;
         const uint16_t cost = item == 10 ? 10 : item == 11 ? 12 : 20;
@@ -100,6 +102,8 @@ void PlayerHumanForm::UseSelectedItem() {
             new CrushPuff(environment, layer, item == 12);
         break;
     }
+    default:
+        break;
     }
 }
 
