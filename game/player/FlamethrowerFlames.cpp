@@ -267,3 +267,19 @@ void FlamethrowerFlames::FollowHeroine(const FixedVec2& heroine, bool facingLeft
     set.velocityBox[2] = facingLeft ? -kSpraySlow : kSprayFast;
     set.velocityBox[1] = set.velocityBox[3] = 0;
 }
+
+void FlamethrowerFlames::BurnOut() {
+    Particles2D& set = *particles;
+    set.rate = 0;
+    set.emissionMode = Particles2D::kEmit_Count;
+    set.emissionCount = 0;
+    selfDelete = 1;
+}
+
+void FlamethrowerFlames::MoveToLayer(EntityLayer* newLayer) {
+    if (ownerList) ownerList->Remove(this);
+    layer = newLayer;
+    proxyAttacker->layer = newLayer;
+    // A layer without lists would delete it: it then stays with its owner, unlisted.
+    if (newLayer && newLayer->GetObjectList()) newLayer->AppendEffect(this);
+}

@@ -59,6 +59,11 @@ public:
     void FollowHeroine(const FixedVec2& heroine, bool facingLeft);
     void SetSpawnRate(Fixed rate) { particles->rate = rate; }
     bool IsSpraying() const { return particles->rate != 0; }
+    // Her end: no more flames; once those in the air have gone the emitter deletes itself.
+    void BurnOut();
+    // Leaves its list for the new layer's effects; the flames' hits come from that layer (none: only
+    // leaves the old one).
+    void MoveToLayer(EntityLayer* newLayer);
 
     // Where the flame's last move, from (x - vx, y - vy) to (x, y), first entered a solid tile: sampled
     // every half pixel, then again in whole pixels from the sample before the first hit, never past the

@@ -115,7 +115,8 @@ void PikeBall::MoveToLayer(EntityLayer* newLayer) {
     if (ownerList) ownerList->Remove(this);
     SetLayer(newLayer);
     if (!newLayer) return;
-    newLayer->AppendEffect(this);
+    // A layer without lists would delete it under its owner: it stays unlisted then.
+    if (newLayer->GetObjectList()) newLayer->AppendEffect(this);
     tileProbe.layer = newLayer->GetCollisionLayer();
     for (GameEntity* satellite : satellites) {
         if (satellite->solidMode && oldLayer) oldLayer->RemoveSolid(satellite);

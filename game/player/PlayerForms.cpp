@@ -41,6 +41,8 @@ GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
     human->selectedItem = manager.selectedItem;
     human->ownedHost = std::make_unique<HumanManagerHost>(manager);
     human->host = human->ownedHost.get();
+    // Her spells answer to the host: only now can a saved pike ball come back.
+    human->RestoreSpells();
     return human;
 }
 
@@ -85,6 +87,11 @@ bool PlayerForms::WalkIntoDoor(GameEntity& form, uint32_t door) {
     // Her walk-in state takes the door when it ends.
     human->doorIndex = int16_t(door);
     return true;
+}
+
+void PlayerForms::OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to) {
+    (void)from;
+    if (PlayerHumanForm* human = Human(form)) human->MoveSpellsToLayer(to);
 }
 
 void PlayerForms::Install() {

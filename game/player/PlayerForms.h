@@ -16,6 +16,8 @@ public:
     void SetCostume(GameEntity& form, uint8_t costume) override;
     void SetSelectedItem(GameEntity& form, uint8_t item) override;
     bool WalkIntoDoor(GameEntity& form, uint32_t door) override;
+    // Her pike ball and flames move with her.
+    void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to) override;
 
     // Makes every form manager build these forms.
     static void Install();

@@ -59,6 +59,8 @@ PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* la
     attack =
         new AttackRecord(kAttack_HairWhip, 1, position.x, position.y, kFixedOne, 0, kFixedOne, 4, 0, 0, 0);
     squeezed = setup.squeezed;
+    CreateFlamethrower();
+    CreatePikeBall();
     trail.active = 0;
     alwaysRun = setup.alwaysRun;
     costume = setup.costume == SlotBits::kCostumeSummer ? 1 : 0;
@@ -69,6 +71,7 @@ PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* la
 
 PlayerHumanForm::~PlayerHumanForm() {
     delete attack;
+    ReleaseSpells();
 }
 
 void PlayerHumanForm::EnterStartState(uint8_t roomEdge) {
@@ -205,6 +208,7 @@ void PlayerHumanForm::UpdateState() {
     previousTileContact = tileContacts;
     tileContacts = 0;
     ApplyStateGravity(true);
+    UpdateFlamethrowerPosition();
     UpdateTrail();
     if (controlEnabled)
         RunState();

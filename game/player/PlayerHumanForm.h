@@ -67,8 +67,14 @@ public:
     void UseSelectedItemCrouched();
     // The pike ball off, the flames stopped, no drain.
     void StopSpells();
+    // Once her host is set: a pike ball kept on in the save slot is cast again.
+    void RestoreSpells();
     // Her flame emitter, built once (an old one is deleted), off until she sprays.
     void CreateFlamethrower();
+    // Her pike ball, off, in the layer's effect list.
+    void CreatePikeBall();
+    // At her end: the flames burn out and go by themselves, the pike ball leaves its list and goes.
+    void ReleaseSpells();
     // Every frame: the emitter follows her hand and stops when magic runs out.
     void UpdateFlamethrowerPosition();
     // She moved to another layer: her pike ball and flames move along.

@@ -136,9 +136,10 @@ TEST_F(CrushPuffTest, ABurstDeletedFirstIsForgotten) {
     her.puffCount = 1;
     Crush& p = MakeAt(100, 150, false);
     ASSERT_NE(p.popcorn, nullptr);
+    const uint16_t effects = layer.objects.count; // her spells share the list
     delete p.popcorn;
     EXPECT_EQ(p.popcorn, nullptr);
-    EXPECT_EQ(layer.objects.head, nullptr);
+    EXPECT_EQ(layer.objects.count, effects - 1);
     for (int i = 0; i < 160; ++i) Tick(p);
     EXPECT_EQ(p.striking, 1) << "it strikes on without its burst";
     p.Destroy();

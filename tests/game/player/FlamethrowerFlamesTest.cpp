@@ -498,6 +498,61 @@ TEST_F(FlamethrowerFlamesTest, ReleaseNeedsAnOpenTileAboveAndNewFlamesStartClear
     }
 }
 
+// It follows her to another layer: out of the old effect list into the new one, burning the new layer's
+// enemies; no layer leaves it unlisted, and a layer without lists keeps it unlisted rather than delete it.
+TEST_F(FlamethrowerFlamesTest, MoveToLayerTakesItsListAndItsTargets) {
+    FlameLayer other;
+    layer.AppendEffect(flames.get());
+    ASSERT_EQ(flames->ownerList, &layer.objects);
+    BoxEntity& left = AddEnemy(100, 100);
+    auto* moved = new BoxEntity(&env, &other);
+    moved->Place(100, 100);
+    other.lists[1].Append(moved);
+
+    flames->MoveToLayer(&other);
+    EXPECT_EQ(flames->ownerList, &other.objects);
+    EXPECT_EQ(layer.objects.count, 0u);
+    EXPECT_EQ(flames->layer, &other);
+    EXPECT_EQ(flames->proxyAttacker->layer, &other);
+    Place(0, FixedVec2{Px(100), Px(95)}, FixedVec2{});
+    GameTick::Get().frameCounter = 5;
+    flames->Update();
+    EXPECT_EQ(moved->receivedCount, 1);
+    EXPECT_EQ(left.receivedCount, 0);
+
+    flames->MoveToLayer(nullptr);
+    EXPECT_EQ(flames->ownerList, nullptr);
+    EXPECT_EQ(flames->layer, nullptr);
+    EXPECT_EQ(other.objects.count, 0u);
+    EntityLayer bare;
+    flames->MoveToLayer(&bare);
+    EXPECT_EQ(flames->ownerList, nullptr);
+    EXPECT_EQ(flames->layer, &bare);
+    flames->MoveToLayer(&layer);
+    EXPECT_EQ(flames->ownerList, &layer.objects);
+}
+
+// Her end: no more flames leave, those out burn on, and then the emitter queues itself for deletion.
+TEST_F(FlamethrowerFlamesTest, BurnOutEndsTheEmitterAfterItsLastFlame) {
+    flames->SetSpawnRate(FlamethrowerFlames::kSprayRate);
+    for (int frame = 0; frame < 3; ++frame) flames->Update();
+    FlamethrowerFlames* f = flames.release();
+    layer.AppendEffect(f);
+    f->BurnOut();
+    EXPECT_FALSE(f->IsSpraying());
+    const uint16_t live = f->particles->LiveCount();
+    ASSERT_EQ(live, 3);
+    int frames = 0;
+    for (; frames < 60 && f->ownerList == &layer.objects; ++frames) {
+        f->Update();
+        EXPECT_LE(f->particles->LiveCount(), live) << "no new flame";
+    }
+    EXPECT_EQ(f->ownerList, &env.deleteQueue);
+    EXPECT_GE(frames, 31);
+    env.ProcessDeleteQueue();
+    EXPECT_EQ(layer.objects.count, 0u);
+}
+
 class FlamethrowerFlamesPaletteTest : public sprite_test::SpriteWorld {};
 
 TEST_F(FlamethrowerFlamesPaletteTest, FlamesDrawInRow12OfTheGlobalPalette) {
