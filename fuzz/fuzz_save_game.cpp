@@ -2,7 +2,7 @@
 // with its checks, the progress, the achievement records and the settings record, then the level world
 // of slot 0 as the title starts it. Whatever the file holds, the progress that comes out carries its own
 // checksum, every percent lies in 0..100, every pad code names a button or none, and slot 0 reaches the
-// test level, which runs a few ticks.
+// test level, which runs a few ticks while the heroine uses the slot's selected item.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -29,6 +29,7 @@
 #include "game/progress/GameSettingsManager.h"
 #include "game/progress/SaveGame.h"
 #include "game/world/GameStateStack.h"
+#include "game/world/GameTick.h"
 #include "sys/os/os.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzSaveFileWriter.h"
@@ -97,7 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         StandardWorld world(TitleStandIn::kFirstLevelState);
         if (!world.Env()->Built()) std::abort();
-        for (int tick = 0; tick < 10; ++tick) world.Update();
+        // The selected slot's item used on the first ticks: whatever the slot, pike-ball and drink bytes
+        // say, the heroine's use of it stays sound.
+        GameTick& input = GameTick::Get();
+        for (int tick = 0; tick < 10; ++tick) {
+            input.held = tick >= 1 && tick <= 3 ? kButton_Magic : 0;
+            input.newlyPressed = tick == 1 ? kButton_Magic : 0;
+            world.Update();
+        }
+        input.held = input.newlyPressed = 0;
     }
     GameStateStack::Get().Reset();
     ScenePaletteNode::ClearCache();

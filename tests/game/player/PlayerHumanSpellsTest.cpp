@@ -323,6 +323,8 @@ TEST_F(SpellStateTest, DrinksTakeEffectAtFrame45) {
         EXPECT_GT(h->FramesUntil(2, 0), 0);
         h->Frame(0); // entering 2
         EXPECT_FALSE(host.frozen);
+        // She goes first, as in a level: her flames and pike ball are on these lists.
+        h.reset();
         for (EntityList2D& list : layer.lists) list.DeleteAll();
         layer.objects.DeleteAll();
     }
