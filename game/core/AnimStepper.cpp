@@ -1,5 +1,6 @@
 #include "game/core/AnimStepper.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/core/PanicLog.h"
@@ -13,9 +14,16 @@ void AnimStepper::Start(const AnimSequenceDesc* clip) {
 }
 
 void AnimStepper::Continue(const AnimSequenceDesc* clip) {
+    const bool wasFinished = m_finished;
     m_clip = clip;
     m_marker = 0;
     m_finished = false;
+    // A shorter clip takes over at its last frame step at most, so the next advance reads no further
+    // than its end code.
+    const int32_t count = clip && clip->steps ? static_cast<int32_t>(clip->stepCount) : 0;
+    if (m_stepIndex > count - 2) m_stepIndex = static_cast<int16_t>(std::max(count - 2, -1));
+    // An ended clip has no countdown left: the new one advances at the next tick instead of standing still.
+    if (wasFinished) m_countdown = 0;
 }
 
 void AnimStepper::Stop() {

@@ -14,7 +14,9 @@ public:
     // Makes clip current and rewinds it: step index -1, countdown 0, marker 0, not finished. The first
     // Step shows its first frame.
     void Start(const AnimSequenceDesc* clip);
-    // Makes clip current keeping the step index and countdown; clears the marker and finished flag.
+    // Makes clip current keeping the step index and countdown; clears the marker and finished flag. The
+    // index is lowered to the clip's last frame step when it stood further on; an ended clip advances at
+    // the next tick.
     void Continue(const AnimSequenceDesc* clip);
 
     // One tick. The marker is cleared; when the countdown is 0 the list advances over control steps to

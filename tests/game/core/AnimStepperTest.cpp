@@ -134,6 +134,48 @@ TEST(AnimStepper, ContinueKeepsThePositionAndClearsTheFinishedFlag) {
     EXPECT_EQ(stepper.Clip(), &clipB);
 }
 
+// A clip that takes over from a longer one where it stood: the position is lowered to the new clip's
+// last frame step, whose remaining ticks run out before it ends without reading past its list; an ended
+// clip that is taken over ends the new one at the next tick.
+TEST(AnimStepper, ContinueIntoAShorterClipEndsInsideItsList) {
+    const std::vector<AnimFrameStep> longer = {{1, 0}, {1, 1}, {1, 2}, {3, 3}, {-1, 0}};
+    const std::vector<AnimFrameStep> shorter = {{1, 10}, {2, 11}, {-1, 0}};
+    const AnimSequenceDesc clipLong = Clip(longer);
+    const AnimSequenceDesc clipShort = Clip(shorter);
+    struct Case {
+        const char* name;
+        int ticks;           // on the longer clip before the switch
+        int16_t index;       // kept or lowered
+        int ticksToEnd;      // on the shorter clip until it reports the end
+        bool frameReachedOn; // the shorter clip shows one of its own frames first
+    } const cases[] = {
+        {"inside both lists", 1, 0, 3, true},
+        {"past the shorter list's frames", 5, 1, 2, false},
+        {"on the longer clip's end", 8, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        AnimStepper stepper;
+        stepper.Start(&clipLong);
+        for (int i = 0; i < c.ticks; ++i) stepper.Step();
+        stepper.Continue(&clipShort);
+        EXPECT_EQ(stepper.StepIndex(), c.index);
+        EXPECT_FALSE(stepper.Finished());
+        int ticks = 0;
+        bool ownFrame = false;
+        while (!stepper.Finished() && ticks < 10) {
+            if (stepper.Step() && stepper.Frame() >= 10) ownFrame = true;
+            ++ticks;
+        }
+        EXPECT_TRUE(stepper.Finished());
+        EXPECT_EQ(ticks, c.ticksToEnd);
+        EXPECT_EQ(ownFrame, c.frameReachedOn);
+        EXPECT_EQ(stepper.StepIndex(), 2) << "stopped on the end code";
+        EXPECT_FALSE(log.Contains("Panicf ")) << "read inside the list";
+    }
+}
+
 TEST(AnimStepper, BrokenListsLogAPanicLineAndStopInsteadOfRunningAway) {
     struct Case {
         const char* name;
