@@ -187,9 +187,9 @@ public:
         // Summoned a second apart, so that their lives do not keep step.
         for (int i = 0; i < kPuffs; ++i) {
             Summon(i);
-            for (int frame = 0; frame < 60; ++frame) Frame();
+            for (int n = 0; n < 60; ++n) Frame();
         }
-        for (int frame = 0; frame < 300; ++frame) Frame();
+        for (int n = 0; n < 300; ++n) Frame();
     }
     ~SpellsFrame() {
         batch.EndFrame();
@@ -208,7 +208,7 @@ public:
         ++summoned;
     }
 
-    // Everything the frame's flames, balls and bolts have landed on the enemies.
+    // The hits the flames, the balls and the bolts have landed on the enemies so far.
     uint64_t Hits() const {
         uint64_t hits = 0;
         for (Entity2D* e = layer.lists[kEntityList_Enemies].head; e; e = e->next)
