@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
@@ -274,9 +275,7 @@ const std::vector<SheetInfo>& Sheets() {
 }
 
 const SheetInfo* FindSheet(const std::string& name) {
-    for (const SheetInfo& sheet : kSheets)
-        if (name == sheet.name) return &sheet;
-    return nullptr;
+    return qzFindNamed(kSheets, name);
 }
 
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {

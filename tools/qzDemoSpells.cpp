@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
@@ -122,9 +123,7 @@ const std::vector<SheetInfo>& Sheets() {
 }
 
 const SheetInfo* FindSheet(const std::string& name) {
-    for (const SheetInfo& sheet : kSheets)
-        if (name == sheet.name) return &sheet;
-    return nullptr;
+    return qzFindNamed(kSheets, name);
 }
 
 uint32_t FrameRow(const SheetInfo& sheet, uint32_t frame) {

@@ -27,8 +27,7 @@ private:
 } // namespace
 
 CrushPuff::CrushPuff(EntityEnvironment* environment, EntityLayer* layer, bool isMega)
-    : GameEntity(environment, layer, puff::kAnimAsset, puff::kPaletteAsset), mega(isMega ? 1 : 0) {
-    puff::Setup(*this, trail);
+    : PuffCloud(environment, layer, 1), mega(isMega ? 1 : 0) {
     attack = new AttackRecord(AttackRecord::kKind_Lightning, 2, position.x, position.y, kFixedOne, 0, 16, 1,
                               0, 0, 0);
     const int16_t* bolt = mega ? kMegaBolt : kBolt;
@@ -43,10 +42,6 @@ CrushPuff::CrushPuff(EntityEnvironment* environment, EntityLayer* layer, bool is
 }
 
 CrushPuff::~CrushPuff() {
-    puff::LowerLiveCount();
-    delete attack;
-    trail.DeleteRecords();
-    trail.DeleteImages();
     if (popcorn) {
         popcorn->particles->rate = 0;
         popcorn->particles->emissionMode = Particles2D::kEmit_Count;
@@ -61,7 +56,7 @@ void CrushPuff::UpdateState() {
     ++frameCounter;
     const FixedVec2 pixel = FixedToPixel(position);
     boltBox.x = int16_t(pixel.x), boltBox.y = int16_t(pixel.y);
-    puff::Drift(*this, pushDeceleration);
+    Drift();
     if (!striking) {
         if (frameCounter > (mega ? kMegaWaitFrames : kWaitFrames)) {
             striking = 1;
@@ -78,30 +73,6 @@ void CrushPuff::UpdateState() {
     trail.RecordOwner(*this);
 }
 
-void CrushPuff::Draw(const FixedVec2& camera) {
-    GameEntity::Draw(camera);
-    trail.Draw(camera);
-}
-
-bool CrushPuff::OverlapsCollisionBox(uint32_t n, const TileBody& box) {
-    CollisionBox own;
-    GetCollisionBox(own, n);
-    return puff::HasArea(own) && BoxesOverlap(own, box);
-}
-
-void CrushPuff::TakeHit(AttackRecord& record) {
-    puff::Push(*this, pushDeceleration, record);
-}
-
-uint32_t CrushPuff::CollideWithTiles() {
-    CollisionBox box;
-    GetCollisionBox(box, 1);
-    if (!puff::WallBeside(*this, box, 1)) return 0;
-    velocity = FixedVec2{};
-    pushDeceleration = 0;
-    return 1;
-}
-
 void CrushPuff::Strike() {
-    if (GameEntity* target = puff::FirstTarget(*this, boltBox)) puff::StrikeAt(*this, *target, *attack);
+    StrikeFirstIn(boltBox);
 }

@@ -1,0 +1,290 @@
+// The heroine's spells as a share of the 1/60 s frame budget, on the demo data's sheets: the flame spray
+// open, the pike ball at level 3 and three puffs (a storm puff, a crush puff and a mega crush puff, each
+// summoned again once it has gone) among 64 enemies on the layer's enemy list, over a tile floor. One
+// frame is the level's: every list updated, then drawn through the camera into the sprite batch, the
+// batch emptied and the deleted entities released. The enemies stand still and shrug off their hits, so
+// the frame's cost is the spells'. The render device is the recording fake, so no graphics driver's work
+// is counted.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/qzBench.h"
+#include "engine/core/qzServices.h"
+#include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzRenderDevice.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/gfx/Camera2D.h"
+#include "game/gfx/EntityList2D.h"
+#include "game/gfx/GfxReleaseList.h"
+#include "game/gfx/LevelPreload.h"
+#include "game/gfx/ScenePaletteNode.h"
+#include "game/gfx/SpriteBatchRenderer.h"
+#include "game/gfx/SpriteGraphic.h"
+#include "game/gfx/SpriteSheetNode.h"
+#include "game/gfx/TextureSetKeepAlive.h"
+#include "game/player/CrushPuff.h"
+#include "game/player/FlamethrowerFlames.h"
+#include "game/player/PikeBall.h"
+#include "game/player/StormPuff.h"
+#include "game/progress/AchievementTable.h"
+#include "game/world/CollisionLayer.h"
+#include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/EntityLayer.h"
+#include "game/world/GameEntity.h"
+#include "game/world/GameTick.h"
+#include "game/world/PlayerFormManager.h"
+#include "game/world/PlayerFormTables.h"
+#include "sys/gpu/FakeDevice.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoSpells.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzTypesetWriter.h"
+
+namespace {
+
+constexpr int kEnemyColumns = 16, kEnemyRows = 4;
+constexpr int32_t kFloorY = 176;
+const FixedVec2 kHeroine{FixedFromInt(128), FixedFromInt(kFloorY)};
+
+// One block (256 x 256 px): a floor from tile row 11 down, walls on columns 0 and 15 above it. Each role
+// has its own list, as on a level's layer.
+class SpellLayer : public EntityLayer {
+public:
+    SpellLayer() {
+        qzTypesetWriter types;
+        types.Add(qzTypesetWriter::Solid(7, 7));
+        m_types = types.Write();
+        qzLayerWriter writer(1, 1);
+        qzLayerWriter::Block block{};
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c)
+                if (r >= 11 || c == 0 || c == 15) block[size_t(r * 16 + c)] = writer.Word(1, 1);
+        writer.AddBlock(block);
+        m_layer = writer.Write();
+        collision.Bind(m_layer.data(), uint32_t(m_layer.size()), m_types.data(), uint32_t(m_types.size()),
+                       "spells.lyr");
+    }
+    const Zd::CollisionLayer* GetCollisionLayer() const override { return &collision; }
+    EntityList2D* GetObjectList() override { return &lists[kEntityList_Pickups]; }
+    EntityList2D* GetList(uint32_t role) override { return role < 9 ? &lists[role] : nullptr; }
+    void AppendEffect(Entity2D* entity) override { lists[kEntityList_Effects].Append(entity); }
+
+    std::vector<uint8_t> m_types, m_layer;
+    Zd::CollisionLayer collision;
+    EntityList2D lists[9];
+};
+
+class SpellEnv : public EntityEnvironment {
+public:
+    const Camera2D* GetCamera() const override { return &camera; }
+    const FixedVec2* GetPlayerPosition() const override { return &kHeroine; }
+    Camera2D camera;
+};
+
+// A body of 12 x 24 px above its feet; it takes every hit without damage and never moves, so the spells
+// find the same crowd all run long.
+class Enemy : public GameEntity {
+public:
+    Enemy(EntityEnvironment* env, EntityLayer* layer, int32_t x, int32_t y) : GameEntity(env, layer) {
+        position = previousPosition = FixedVec2{FixedFromInt(x), FixedFromInt(y)};
+        SetHealth(10);
+    }
+    void Update() override { ProcessReceivedAttacks(); }
+    bool CanBeHit(const AttackRecord&) override { return true; }
+    bool CanTakeDamage(const AttackRecord&) override { return true; }
+    uint16_t GetDamageFront(const AttackRecord&) override { return 0; }
+    uint16_t GetDamageBack(const AttackRecord&) override { return 0; }
+    void TakeHit(AttackRecord& record) override {
+        ++hits;
+        GameEntity::TakeHit(record);
+    }
+    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
+        out = CollisionBox{};
+        out.x = out.prevX = int16_t(FixedToInt(position.x));
+        out.y = out.prevY = int16_t(FixedToInt(position.y));
+        if (n > 1) return;
+        out.left = -6, out.right = 6, out.top = -24, out.bottom = 0;
+    }
+    uint64_t hits = 0;
+};
+
+// The fake device, the demo's effect, heroine and spell sheets and palettes in a resource manager, the
+// sprite graphics.
+class SpellData {
+public:
+    SpellData() {
+        sys::gpu::InstallFakeDrivers(&control);
+        qzRenderConfig config;
+        config.word480p = true;
+        ok = device.Create(config);
+        device.Publish();
+        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
+        InitSpriteGraphics();
+        files = demo_effects::Files();
+        for (auto* more : {&demo_heroine::Files, &demo_spells::Files})
+            for (auto& file : more()) files.push_back(std::move(file));
+        for (auto& [name, bytes] : files) {
+            qzResourceHandle* handle = resources.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
+            if (!handle) ok = false;
+            handles.push_back(handle);
+        }
+    }
+    ~SpellData() {
+        ClearSpriteGraphics();
+        TextureSetKeepAlive::ReleaseAll();
+        GfxReleaseList::Get().Clear();
+        ScenePaletteNode::ClearCache();
+        SpriteSheetNode::ReleaseSpriteIndexBuffer();
+        for (uint32_t i = 0; i < 2; ++i) {
+            qzGpuReleaseList::Get(i).Run();
+            qzGpuReleaseList::Get(i).Rewind();
+        }
+        for (qzResourceHandle* handle : handles)
+            if (handle) resources.Release(handle);
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
+        device.Unpublish();
+        device.Release();
+        sys::gpu::InstallFakeDrivers(nullptr);
+    }
+
+    sys::gpu::FakeControl control;
+    qzRenderDevice device;
+    bool ok = false;
+    qzResourceManager resources;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::vector<qzResourceHandle*> handles;
+};
+
+class SpellsFrame {
+public:
+    static constexpr int kPuffs = 3;
+
+    SpellsFrame() {
+        AchievementTable::Init(nullptr, 0);
+        // The two-minute award is taken already: a long run logs nothing.
+        if (AchievementRecord* record = GetAchievementRecord(PikeBall::kAchievement))
+            record->flags |= AchievementRecord::kFlag_Completed;
+        PlayerLiveForm = PlayerTargetForm = kForm_Human;
+        // Her stored position: the pike ball circles it and the puffs appear beside it.
+        manager = std::make_unique<PlayerFormManager>(&host, &layer, kHeroine.x, kHeroine.y);
+        manager->magic = 100;
+        for (int row = 0; row < kEnemyRows; ++row)
+            for (int column = 0; column < kEnemyColumns; ++column)
+                layer.lists[kEntityList_Enemies].Append(
+                    new Enemy(&env, &layer, 8 + 16 * column, kFloorY - 40 * row));
+        flames = new FlamethrowerFlames(&env, &layer);
+        flames->SetUpSpray(kHeroine, false);
+        layer.AppendEffect(flames);
+        flames->SetSpawnRate(FlamethrowerFlames::kSprayRate);
+        pikeBall = new PikeBall(&env, &layer);
+        layer.AppendEffect(pikeBall);
+        pikeBall->SetLevel(true, 3);
+        // Summoned a second apart, so that their lives do not keep step.
+        for (int i = 0; i < kPuffs; ++i) {
+            Summon(i);
+            for (int n = 0; n < 60; ++n) Frame();
+        }
+        for (int n = 0; n < 300; ++n) Frame();
+    }
+    ~SpellsFrame() {
+        batch.EndFrame();
+        for (EntityList2D& list : layer.lists) list.DeleteAll();
+        env.ProcessDeleteQueue();
+        manager.reset();
+        AchievementTable::Shutdown();
+        GameTick::Get().frameCounter = 0;
+    }
+
+    void Summon(int i) {
+        if (i == 0)
+            puffs[i] = new StormPuff(&env, &layer);
+        else
+            puffs[i] = new CrushPuff(&env, &layer, i == 2);
+        ++summoned;
+    }
+
+    // The hits the flames, the balls and the bolts have landed on the enemies so far.
+    uint64_t Hits() const {
+        uint64_t hits = 0;
+        for (Entity2D* e = layer.lists[kEntityList_Enemies].head; e; e = e->next)
+            if (auto* enemy = dynamic_cast<Enemy*>(e)) hits += enemy->hits;
+        return hits;
+    }
+
+    void Frame() {
+        ++GameTick::Get().frameCounter;
+        // She turns every two seconds; her flames follow.
+        const bool facingLeft = (frame / 120) % 2 != 0;
+        flames->FollowHeroine(kHeroine, facingLeft);
+        for (uint32_t role : kOrder) layer.lists[role].UpdateAll();
+        for (uint32_t role : kOrder) DrawVisibleEntities(layer.lists[role], env.camera);
+        itemsQueued += batch.ItemCount();
+        batch.EndFrame();
+        TextureSetKeepAlive::ReleaseOne();
+        bool gone[kPuffs] = {};
+        for (int i = 0; i < kPuffs; ++i) gone[i] = puffs[i] && puffs[i]->ownerList == &env.deleteQueue;
+        env.ProcessDeleteQueue();
+        for (int i = 0; i < kPuffs; ++i)
+            if (gone[i]) Summon(i);
+        ++frame;
+    }
+
+    // The level's update order.
+    static constexpr uint32_t kOrder[] = {
+        kEntityList_Projectiles, kEntityList_Enemies,    kEntityList_ItemGet,  kEntityList_Effects,
+        kEntityList_Pickups,     kEntityList_Background, kEntityList_Scripted, kEntityList_Npcs};
+
+    SpellEnv env;
+    SpellLayer layer;
+    PlayerFormHost host;
+    std::unique_ptr<PlayerFormManager> manager;
+    SpriteBatchRenderer batch;
+    FlamethrowerFlames* flames = nullptr; // the lists own the spells
+    PikeBall* pikeBall = nullptr;
+    GameEntity* puffs[kPuffs] = {};
+    uint32_t frame = 0;
+    uint64_t itemsQueued = 0;
+    uint64_t summoned = 0;
+};
+
+void spells_UpdateDraw(benchmark::State& state) {
+    SpellData data;
+    if (!data.ok) {
+        state.SkipWithError("no render device or demo data");
+        return;
+    }
+    {
+        SpellsFrame frame;
+        // One flame a frame living 35 frames, less those that burnt something and died early.
+        if (frame.flames->particles->LiveCount() < 15 || frame.pikeBall->radius != PikeBall::kMaxRadius) {
+            state.SkipWithError("the spray or the orbit did not fill up");
+            return;
+        }
+        const uint64_t hitsBefore = frame.Hits(), summonedBefore = frame.summoned;
+        frame.itemsQueued = 0;
+        uint64_t frames = 0;
+        for (auto _ : state) {
+            frame.Frame();
+            ++frames;
+        }
+        if (frame.Hits() == hitsBefore) state.SkipWithError("no spell hit an enemy");
+        state.counters["hits_per_frame"] = frames ? double(frame.Hits() - hitsBefore) / double(frames) : 0.0;
+        state.counters["items_per_frame"] = frames ? double(frame.itemsQueued) / double(frames) : 0.0;
+        state.counters["puffs_summoned"] = double(frame.summoned - summonedBefore);
+    }
+}
+
+} // namespace
+
+BENCHMARK(spells_UpdateDraw)
+    ->Name("spells/update_draw_flames_pike_ball_3_puffs_64_enemies")
+    ->Unit(benchmark::kMicrosecond);
+
+QZ_FIGURE_CONST(spellsDraw, "spells-update-draw-share",
+                "spells/update_draw_flames_pike_ball_3_puffs_64_enemies", 1.0 / 60, "<0.005",
+                "1/60 s frame budget");
