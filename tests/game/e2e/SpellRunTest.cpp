@@ -1,12 +1,17 @@
-// End to end: the heroine's spells and drinks in the real program, each run from a save that selects
-// one of them, under scripted keys (X attacks, S uses the selected item).
+// End to end: the heroine's whip, spells and drinks in the real program, each run from a save that
+// selects one of them, under scripted keys as a player presses them (X attacks, S uses the selected
+// item).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
+#include "game/core/GameBits.h"
 #include "game/progress/GameData.h"
 #include "game/progress/ItemSlots.h"
 #include "tests/game/e2e/GameRun.h"
@@ -18,15 +23,19 @@ using namespace game_run;
 namespace {
 
 constexpr uint8_t kDemoArea = 21;
+// The level's fade in from black is over: shots compared with later ones are taken from here.
+constexpr int kAfterFadeIn = 40;
+// Door 10: the arrival in room 2 past the pit, facing the wall that ends the room.
+constexpr uint8_t kBesideTheWall = 10;
 
-// What a run's save holds: the selected item (owned, in its slot), magic, health and drinks, and the
-// door she starts at.
+// What a run's save holds: the selected item (owned, in its slot), magic, health and drinks, the
+// whip's upgrades and the door she starts at.
 struct SpellSave {
     uint8_t item = 0;
-    uint8_t magic = 100;
     uint8_t health = 12;
     uint8_t potions = 0;
-    uint8_t room = 2; // door 2: the arrival in room 2, facing its far wall
+    bool whipUpgrades = false;
+    uint8_t door = 2; // the arrival in room 2
 };
 
 void WriteSpellSave(const std::string& home, const SpellSave& save) {
@@ -38,17 +47,21 @@ void WriteSpellSave(const std::string& home, const SpellSave& save) {
     data.MarkSlotStarted();
     data.AddPlayTimeFrame();
     data.SetItemBit(save.item, true);
+    if (save.whipUpgrades) {
+        data.SetItemBit(SlotBits::kItemHairWhip1, true);
+        data.SetItemBit(SlotBits::kItemHairWhip2, true);
+    }
     data.SetPotions(save.potions);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.item);
-    block[GameData::kMagicOffset] = save.magic;
+    block[GameData::kMagicOffset] = 100;
     block[GameData::kHealthOffset] = save.health;
     // A saved game in the demo level, not a new file's start.
     GameLocation location = data.Location();
     location.stateNumber = kDemoArea;
     location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
     location.playfield = 1;
-    location.room = save.room;
+    location.room = save.door;
     data.SetLocation(location);
     qzSaveBlockSource source;
     source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
@@ -56,23 +69,162 @@ void WriteSpellSave(const std::string& home, const SpellSave& save) {
         folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
 }
 
-std::string Probes(int from, int to, int step) {
+std::string Press(int frame, const char* key) {
+    return std::to_string(frame) + " down " + key + "\n" + std::to_string(frame + 2) + " up " + key + "\n";
+}
+
+std::string EveryFrame(int from, int to) {
     std::string text;
-    for (int frame = from; frame <= to; frame += step) text += std::to_string(frame) + " probe\n";
+    for (int frame = from; frame <= to; ++frame) text += std::to_string(frame) + " probe\n";
     return text;
+}
+
+std::string RunFromSave(const std::string& name, const std::string& script, int lastFrame,
+                        const SpellSave& save) {
+    return RunScript(name, script, lastFrame, [&](const std::string& home) { WriteSpellSave(home, save); });
+}
+
+const Probe& At(const std::vector<Probe>& probes, int frame) {
+    static const Probe kNone;
+    const Probe* p = ProbeAt(probes, frame);
+    EXPECT_NE(p, nullptr) << "no probe at frame " << frame;
+    return p ? *p : kNone;
+}
+
+// The handheld pixels (level coordinates) that differ between two shots of the same view.
+std::vector<std::pair<int, int>> Changed(const std::string& before, const std::string& after,
+                                         const Probe& view) {
+    ScreenPicture a, b;
+    EXPECT_TRUE(a.Read(before)) << before;
+    EXPECT_TRUE(b.Read(after)) << after;
+    std::vector<std::pair<int, int>> changed;
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t *p = a.Handheld(x, y), *q = b.Handheld(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24)
+                changed.emplace_back(x + view.cameraX, y + view.cameraY);
+        }
+    return changed;
 }
 
 } // namespace
 
-TEST(SpellRun, AFireballFliesFromHerHandAndBurstsOnTheWallOfRoomTwo) {
-    constexpr int kCast = 20, kEnd = 160;
-    const std::string script = std::to_string(kCast) + " down S\n" + std::to_string(kCast + 2) + " up S\n" +
-                               Probes(1, kEnd, 1);
-    const std::string log =
-        RunScript("fireball", script, kEnd, [](const std::string& home) { WriteSpellSave(home, {4}); });
+// With the whip's upgrades a second X inside the swing's window chains a fast swing onto it; then S
+// casts the selected fireball, which flies to the wall that ends room 2 and bursts on it, leaving 93
+// magic of 100.
+TEST(SpellRun, XChainsTheWhipAndSCastsAFireballThatBurstsOnTheWall) {
+    constexpr int kSwing = 10, kChain = kSwing + 20, kCast = 90, kEnd = 150;
+    const std::string script =
+        Press(kSwing, "X") + Press(kChain, "X") + Press(kCast, "S") + EveryFrame(1, kEnd);
+    const std::string log = RunFromSave("fireball", script, kEnd, {4, 12, 0, true, kBesideTheWall});
     const std::vector<Probe> probes = ProbesOf(log);
-    ASSERT_FALSE(probes.empty()) << log;
+    const Probe& start = At(probes, 1);
+    EXPECT_EQ(start.room, 2);
+    EXPECT_EQ(start.item, 4);
+    EXPECT_EQ(start.magic, 100);
+    // One swing lasts 27 frames; the chained one keeps her in the attack past that.
+    for (int frame = kSwing + 1; frame <= kSwing + 27 + 8; ++frame)
+        EXPECT_EQ(At(probes, frame).state, 27) << frame;
+    int swingEnd = 0;
+    for (int frame = kSwing + 1; frame < kCast && !swingEnd; ++frame)
+        if (At(probes, frame).state != 27) swingEnd = frame;
+    EXPECT_EQ(At(probes, swingEnd).state, 2);
+    // The cast: the shot leaves her hand 15 frames in, with its magic taken.
+    const Probe& before = At(probes, kCast + 14);
+    EXPECT_EQ(before.state, 37);
+    EXPECT_EQ(before.projectiles, 0);
+    EXPECT_EQ(before.magic, 100);
+    int launched = 0, gone = 0;
+    for (const Probe& p : probes) {
+        if (!launched && p.projectiles == 1) launched = p.frame;
+        if (launched && !gone && p.projectiles == 0) gone = p.frame;
+    }
+    ASSERT_GT(launched, 0) << log;
+    EXPECT_EQ(At(probes, launched).magic, 93);
+    // From x + 5 to the wall at 496 at 4 px a frame, then the burst's splash joins the effects.
+    const int flight = (496 - 4 - (start.x + 5)) / 4;
+    EXPECT_NEAR(gone - launched, flight, 2) << "launched " << launched << ", gone " << gone;
+    EXPECT_GT(At(probes, gone).effects, At(probes, gone - 1).effects);
+    EXPECT_EQ(At(probes, kEnd).magic, 93);
+    EXPECT_EQ(At(probes, kEnd).x, start.x);
+}
+
+// The pike ball at level 2: two balls orbit her, their circle widening to 35 px, while magic drains a
+// point every 31 frames.
+TEST(SpellRun, SCallsThePikeBallWhoseTwoBallsOrbitHerAndDrainMagic) {
+    constexpr int kCast = kAfterFadeIn + 2, kWide = kCast + 80, kEnd = kCast + 130;
+    const std::string shots = TempDir("pike-shots");
+    std::string script = Press(kCast, "S") + EveryFrame(1, kEnd);
+    script += std::to_string(kAfterFadeIn) + " shot " + shots + "/before.bmp\n" + std::to_string(kWide) +
+              " shot " + shots + "/wide.bmp\n";
+    const std::string log = RunFromSave("pikeball", script, kEnd, {8});
+    const std::vector<Probe> probes = ProbesOf(log);
+    EXPECT_EQ(At(probes, 1).item, 8);
+    EXPECT_EQ(At(probes, kAfterFadeIn).fade, 0);
+    std::vector<int> drops;
+    for (int frame = 2; frame <= kEnd; ++frame) {
+        const int lost = At(probes, frame - 1).magic - At(probes, frame).magic;
+        EXPECT_GE(lost, 0) << frame;
+        if (lost > 0) drops.push_back(frame);
+    }
+    ASSERT_GE(drops.size(), 3u) << log;
+    for (size_t i = 1; i < drops.size(); ++i) EXPECT_EQ(drops[i] - drops[i - 1], 31);
+    // The balls and their trails lie on a circle of 35 px about her centre, 16 px above her feet.
+    const Probe& wide = At(probes, kWide);
+    const double cx = wide.x, cy = wide.y - 16;
+    size_t ring = 0, elsewhere = 0;
+    for (auto [x, y] : Changed(shots + "/before.bmp", shots + "/wide.bmp", wide)) {
+        const double d = std::hypot(x - cx, y - cy);
+        if (d >= 27 && d <= 44)
+            ++ring;
+        else if (std::abs(x - wide.x) > 16 || y < wide.y - 44)
+            ++elsewhere; // her own pose may change; nothing else should
+    }
+    EXPECT_GE(ring, 40u);
+    EXPECT_LE(elsewhere, ring / 10) << "ring " << ring;
+}
+
+// The storm puff rises from below her into the room, and costs 10 magic.
+TEST(SpellRun, SCallsAStormPuffThatRisesOverHer) {
+    constexpr int kCast = kAfterFadeIn + 2, kLow = kCast + 20, kHigh = kCast + 90;
+    const std::string shots = TempDir("puff-shots");
+    std::string script = Press(kCast, "S") + EveryFrame(1, kHigh);
+    script += std::to_string(kAfterFadeIn) + " shot " + shots + "/before.bmp\n" + std::to_string(kLow) +
+              " shot " + shots + "/low.bmp\n" + std::to_string(kHigh) + " shot " + shots + "/high.bmp\n";
+    const std::string log = RunFromSave("stormpuff", script, kHigh, {10});
+    const std::vector<Probe> probes = ProbesOf(log);
+    EXPECT_EQ(At(probes, kAfterFadeIn).fade, 0);
+    EXPECT_EQ(At(probes, kCast - 1).magic, 100);
+    EXPECT_EQ(At(probes, kHigh).magic, 90);
+    EXPECT_EQ(At(probes, kHigh).state, 2);
+    // The cloud's top edge, away from her.
+    auto cloudTop = [&](const std::string& shot, int frame) {
+        const Probe& view = At(probes, frame);
+        int top = 1 << 20;
+        for (auto [x, y] : Changed(shots + "/before.bmp", shot, view))
+            if (std::abs(x - view.x) > 16 || y < view.y - 44) top = std::min(top, y);
+        return top;
+    };
+    const int low = cloudTop(shots + "/low.bmp", kLow), high = cloudTop(shots + "/high.bmp", kHigh);
+    ASSERT_LT(low, 1 << 20) << "no cloud in the low shot";
+    // Half a pixel a frame for the 70 frames between the shots.
+    EXPECT_NEAR(low - high, 35, 3) << "low " << low << ", high " << high;
+}
+
+// A potion drunk at health 5 of 12: the world holds still while she drinks, and 45 frames in she is
+// healed to the full 12.
+TEST(SpellRun, SDrinksAPotionThatHealsHerToTheFull45FramesIn) {
+    constexpr int kDrink = 10, kEnd = kDrink + 120;
+    const std::string log = RunFromSave("potion", Press(kDrink, "S") + EveryFrame(1, kEnd), kEnd, {1, 5, 1});
+    const std::vector<Probe> probes = ProbesOf(log);
+    EXPECT_EQ(At(probes, 1).item, 1);
+    int entered = 0;
     for (const Probe& p : probes)
-        std::printf("%d x %d y %d room %d state %d magic %d item %d proj %d eff %d\n", p.frame, p.x, p.y,
-                    p.room, p.state, p.magic, p.item, p.projectiles, p.effects);
+        if (!entered && p.state == 42) entered = p.frame;
+    ASSERT_GT(entered, 0) << log;
+    // The press sets her state and its entry runs the next frame; 45 frames after that she is healed.
+    EXPECT_EQ(At(probes, entered + 45).health, 5);
+    EXPECT_EQ(At(probes, entered + 46).health, 12);
+    EXPECT_EQ(At(probes, kEnd).state, 2);
+    EXPECT_EQ(At(probes, kEnd).health, 12);
 }
