@@ -197,7 +197,9 @@ void PlayerFormManager::CreateForm(int8_t number) {
         }
         m_replaced[m_replacedCount++] = replaced;
     }
+    m_building = true;
     form = Factory().Create(*this, PlayerTargetForm);
+    m_building = false;
     if (!form) {
         qzPrintf("PlayerFormManager(ERROR) : form %u could not be built, the stand-in instead\n",
                  PlayerTargetForm);
@@ -484,6 +486,8 @@ void PlayerFormManager::RequestPlayfieldChange(uint8_t direction) {
 
 bool PlayerFormManager::WearsSummerCostume() const {
     if (!form) return SlotCostume() == SlotBits::kCostumeSummer;
+    // A form being built asks before it stands here: the human one wears the manager's choice.
+    if (m_building) return PlayerTargetForm == kForm_Human && costume == SlotBits::kCostumeSummer;
     return PlayerLiveForm == kForm_Human && Factory().Costume(*form) == SlotBits::kCostumeSummer;
 }
 

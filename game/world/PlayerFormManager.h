@@ -207,6 +207,8 @@ private:
     GameEntity* m_replaced[kPendingDeletes] = {};
     int m_replacedCount = 0;
     PlayerFormHost m_bareHost;
+    // The factory is building the next form; the old one still stands in form.
+    bool m_building = false;
 
     static PlayerFormManager* s_live;
     static PlayerFormFactory* s_factory;

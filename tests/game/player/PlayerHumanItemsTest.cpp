@@ -413,6 +413,21 @@ TEST_F(PlayerHumanItemsFormsTest, TheSlotsPikeBallComesBackWithHer) {
     EXPECT_EQ(block[GameData::kFormOffset], 0xF0 | 3) << "the slot's other bits stay";
 }
 
+TEST_F(PlayerHumanItemsFormsTest, BackFromAnAnimalInSummerTheBallDrainsAtHalfSpeed) {
+    uint8_t* block = GameData::Get().Block();
+    block[GameData::kMagicOffset] = 40;
+    block[GameData::kFormOffset] = 2;
+    auto m = Make();
+    m->SetCostume(SlotBits::kCostumeSummer);
+    m->CreateForm(1);
+    m->PostUpdate();
+    m->CreateForm(0);
+    auto& her = dynamic_cast<PlayerHumanForm&>(*m->form);
+    EXPECT_EQ(her.pikeBall->active, 1);
+    EXPECT_EQ(m->magicDrain, 60) << "30 frames a point, doubled";
+    m->PostUpdate();
+}
+
 TEST_F(PlayerHumanItemsFormsTest, NoSavedBallNoDrain) {
     GameData::Get().Block()[GameData::kMagicOffset] = 40;
     auto m = Make();
