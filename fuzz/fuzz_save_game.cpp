@@ -1,6 +1,7 @@
-// Puts arbitrary bytes in the user folder as save slot 0 and starts the game's side of it: the load
-// with its checks, the progress, the achievement records and the settings record, then the level world
-// of slot 0 as the title starts it. Whatever the file holds, the progress that comes out carries its own
+// Puts arbitrary bytes in the user folder as save slot 0 and starts the game's side of it: the load with
+// its checks, the progress, the achievement records and the settings record, then the level world of
+// slot 0 as the title starts it, with the slot's selected item, pike ball, drinks and magic edited by
+// a few more bytes. Whatever the file holds, the progress that comes out carries its own
 // checksum, every percent lies in 0..100, every pad code names a button or none, and slot 0 reaches the
 // test level, which runs a few ticks while the heroine uses the slot's selected item.
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,34 @@ bool Prepare() {
     return sys::CreateDirectories(sys::UserFolder().c_str());
 }
 
+// The input's first bytes edit slot 0 after the load as play would leave it; the rest is the save file.
+struct SlotEdits {
+    uint8_t selectedSlot;
+    uint8_t formByte; // the pike ball's level in its low bits
+    uint8_t drinks;   // potions in the low nibble, vials in the high one
+    uint8_t magic;
+    uint8_t owned; // bit 0: every usable item's bit set
+};
+
+void ApplyEdits(GameData& game, const SlotEdits& edits) {
+    uint8_t* block = game.Block();
+    const uint8_t s = game.CurrentSlot();
+    block[GameData::kSelectedItemOffset + s] = edits.selectedSlot;
+    block[GameData::kFormOffset + s] = edits.formByte;
+    block[GameData::kCounterOffset + s] = edits.drinks;
+    block[GameData::kMagicOffset + s] = edits.magic;
+    if (edits.owned & 1)
+        for (uint8_t item = 1; item <= 12; ++item) game.SetItemBit(item, true);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
-    if (!ready || size > (1u << 16)) return 0;
+    if (!ready || size > (1u << 16) || size < sizeof(SlotEdits)) return 0;
+    SlotEdits edits;
+    std::memcpy(&edits, data, sizeof edits);
+    data += sizeof edits, size -= sizeof edits;
     if (!qzSaveFileWriter::WriteFile(LocalSavePath(0), std::vector<uint8_t>(data, data + size))) return 0;
 
     qzProfileManager::Init();
@@ -91,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t code : SaveGame::Data()->controls)
             if (code > qzInputMap::kUnmappedButton) std::abort();
 
+    ApplyEdits(game, edits);
     // The title's start of slot 0: an edited level or room falls back, the level is built and runs.
     TitleStandIn::StartSlot0();
     GameStateStack::Get().Reset();
