@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchSpriteData.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderDevice.h"
@@ -81,48 +82,17 @@ public:
 };
 
 // The fake device, the demo's effect sheets and palettes in a resource manager, the sprite graphics.
-class EffectData {
+// The demo data's effects and the heroine's sheets.
+class EffectData : public qzBenchSpriteData {
 public:
-    EffectData() {
-        sys::gpu::InstallFakeDrivers(&control);
-        qzRenderConfig config;
-        config.word480p = true;
-        ok = device.Create(config);
-        device.Publish();
-        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
-        InitSpriteGraphics();
-        files = demo_effects::Files();
-        for (auto& file : demo_heroine::Files()) files.push_back(std::move(file));
-        for (auto& [name, bytes] : files) {
-            qzResourceHandle* handle = resources.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
-            if (!handle) ok = false;
-            handles.push_back(handle);
-        }
-    }
-    ~EffectData() {
-        ClearSpriteGraphics();
-        TextureSetKeepAlive::ReleaseAll();
-        GfxReleaseList::Get().Clear();
-        ScenePaletteNode::ClearCache();
-        SpriteSheetNode::ReleaseSpriteIndexBuffer();
-        for (uint32_t i = 0; i < 2; ++i) {
-            qzGpuReleaseList::Get(i).Run();
-            qzGpuReleaseList::Get(i).Rewind();
-        }
-        for (qzResourceHandle* handle : handles)
-            if (handle) resources.Release(handle);
-        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
-        device.Unpublish();
-        device.Release();
-        sys::gpu::InstallFakeDrivers(nullptr);
-    }
+    EffectData() : qzBenchSpriteData(AllFiles()) {}
 
-    sys::gpu::FakeControl control;
-    qzRenderDevice device;
-    bool ok = false;
-    qzResourceManager resources;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-    std::vector<qzResourceHandle*> handles;
+private:
+    static Files AllFiles() {
+        Files files = demo_effects::Files();
+        for (auto& file : demo_heroine::Files()) files.push_back(std::move(file));
+        return files;
+    }
 };
 
 const AnimFrameStep kOwnerSteps[2] = {{0, 0}, {kAnimStep_End, 0}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchSpriteData.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderDevice.h"
@@ -115,49 +116,18 @@ public:
 
 // The fake device, the demo's effect, heroine and spell sheets and palettes in a resource manager, the
 // sprite graphics.
-class SpellData {
+// The demo data's effects, the heroine's and the spells' sheets.
+class SpellData : public qzBenchSpriteData {
 public:
-    SpellData() {
-        sys::gpu::InstallFakeDrivers(&control);
-        qzRenderConfig config;
-        config.word480p = true;
-        ok = device.Create(config);
-        device.Publish();
-        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
-        InitSpriteGraphics();
-        files = demo_effects::Files();
+    SpellData() : qzBenchSpriteData(AllFiles()) {}
+
+private:
+    static Files AllFiles() {
+        Files files = demo_effects::Files();
         for (auto* more : {&demo_heroine::Files, &demo_spells::Files})
             for (auto& file : more()) files.push_back(std::move(file));
-        for (auto& [name, bytes] : files) {
-            qzResourceHandle* handle = resources.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
-            if (!handle) ok = false;
-            handles.push_back(handle);
-        }
+        return files;
     }
-    ~SpellData() {
-        ClearSpriteGraphics();
-        TextureSetKeepAlive::ReleaseAll();
-        GfxReleaseList::Get().Clear();
-        ScenePaletteNode::ClearCache();
-        SpriteSheetNode::ReleaseSpriteIndexBuffer();
-        for (uint32_t i = 0; i < 2; ++i) {
-            qzGpuReleaseList::Get(i).Run();
-            qzGpuReleaseList::Get(i).Rewind();
-        }
-        for (qzResourceHandle* handle : handles)
-            if (handle) resources.Release(handle);
-        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
-        device.Unpublish();
-        device.Release();
-        sys::gpu::InstallFakeDrivers(nullptr);
-    }
-
-    sys::gpu::FakeControl control;
-    qzRenderDevice device;
-    bool ok = false;
-    qzResourceManager resources;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-    std::vector<qzResourceHandle*> handles;
 };
 
 class SpellsFrame {

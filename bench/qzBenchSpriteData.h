@@ -1,0 +1,65 @@
+// Sprite benchmarks' setup: the fake render device published, and the demo data's files held in a
+// resource manager of their own for the run.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/qzServices.h"
+#include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzRenderDevice.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/gfx/GfxReleaseList.h"
+#include "game/gfx/LevelPreload.h"
+#include "game/gfx/ScenePaletteNode.h"
+#include "game/gfx/SpriteGraphic.h"
+#include "game/gfx/SpriteSheetNode.h"
+#include "game/gfx/TextureSetKeepAlive.h"
+#include "sys/gpu/FakeDevice.h"
+
+class qzBenchSpriteData {
+public:
+    using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+    explicit qzBenchSpriteData(Files given) : files(std::move(given)) {
+        sys::gpu::InstallFakeDrivers(&control);
+        qzRenderConfig config;
+        config.word480p = true;
+        ok = device.Create(config);
+        device.Publish();
+        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
+        InitSpriteGraphics();
+        for (auto& [name, bytes] : files) {
+            qzResourceHandle* handle = resources.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
+            if (!handle) ok = false;
+            handles.push_back(handle);
+        }
+    }
+    ~qzBenchSpriteData() {
+        ClearSpriteGraphics();
+        TextureSetKeepAlive::ReleaseAll();
+        GfxReleaseList::Get().Clear();
+        ScenePaletteNode::ClearCache();
+        SpriteSheetNode::ReleaseSpriteIndexBuffer();
+        for (uint32_t i = 0; i < 2; ++i) {
+            qzGpuReleaseList::Get(i).Run();
+            qzGpuReleaseList::Get(i).Rewind();
+        }
+        for (qzResourceHandle* handle : handles)
+            if (handle) resources.Release(handle);
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
+        device.Unpublish();
+        device.Release();
+        sys::gpu::InstallFakeDrivers(nullptr);
+    }
+    qzBenchSpriteData(const qzBenchSpriteData&) = delete;
+    qzBenchSpriteData& operator=(const qzBenchSpriteData&) = delete;
+
+    sys::gpu::FakeControl control;
+    qzRenderDevice device;
+    bool ok = false;
+    qzResourceManager resources;
+    Files files;
+    std::vector<qzResourceHandle*> handles;
+};
