@@ -7,6 +7,8 @@
 
 #include "game/core/Fixed.h"
 
+class Wobble2D;
+
 class HumanFormHost {
 public:
     static constexpr uint8_t kNoEdge = 255;
@@ -40,6 +42,8 @@ public:
         return kNoEdge;
     }
     virtual void ShowAreaTitle() {}
+    // Hands a shake to the level camera, which deletes the one it held; without a camera it goes.
+    virtual void InstallCameraShake(Wobble2D* shake);
     virtual void SetWorldFrozen(bool frozen) { (void)frozen; }
     virtual bool UseDoor(int16_t index) {
         (void)index;

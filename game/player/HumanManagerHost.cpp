@@ -1,6 +1,7 @@
 #include "game/player/HumanManagerHost.h"
 
 #include "game/core/GameBits.h"
+#include "game/core/Wobble2D.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
 #include "game/world/PlayerFormManager.h"
@@ -61,6 +62,14 @@ uint8_t HumanManagerHost::FindHorizontalRoomEdge(const FixedVec2& at) {
 
 void HumanManagerHost::ShowAreaTitle() {
     if (EnvBase* level = Level()) level->topHud.ShowAreaTitle();
+}
+
+void HumanManagerHost::InstallCameraShake(Wobble2D* shake) {
+    EnvBase* level = Level();
+    if (level && level->camera)
+        level->camera->InstallShake(shake);
+    else
+        delete shake;
 }
 
 void HumanManagerHost::SetWorldFrozen(bool frozen) {
