@@ -395,6 +395,24 @@ TEST_F(ElephantTest, FootfallsAndDeath) {
     }
 }
 
+// Falling straight down against the side of a wall top, she steps 3 px onto it, to the last pixel
+// row of her tile row; standing pushes of 8 px or less clear the manager's squeeze flag.
+TEST_F(ElephantTest, FallAgainstALedgeStepsOntoIt) {
+    auto e = Make(400);
+    EXPECT_EQ(squeezed, 0);
+    squeezed = 1;
+    e->Frame(0);
+    EXPECT_EQ(squeezed, 0);
+    e->state = 6;
+    e->Place(568, 140);
+    e->velocity = FixedVec2{0, kFixedOne};
+    e->Frame(0);
+    EXPECT_EQ(FixedToInt(e->position.x), 571);
+    EXPECT_EQ(FixedToInt(e->position.y) & 15, 15);
+    EXPECT_EQ(e->velocity.y, 0);
+    EXPECT_NE(e->tileContacts & 8, 0);
+}
+
 // Every clip shows frames of "elephant.anm" on row 3.
 TEST(PlayerElephantClips, ClipsStayOnTheSheet) {
     for (uint32_t i = 0; i < kElephantClipCount; ++i) {
