@@ -87,8 +87,6 @@ public:
     void OnHurt(const AttackRecord& record) override;
     uint32_t CollideWithTiles() override;
 
-    // Box 2 of the frame shown at construction.
-    CollisionBox chargeBox;
     int32_t chargeCounter = 0;
     uint8_t stompLanded = 1;
     uint8_t stateBeforeJump = 1;
