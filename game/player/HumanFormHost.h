@@ -7,6 +7,8 @@
 
 #include "game/core/Fixed.h"
 
+class Wobble2D;
+
 class HumanFormHost {
 public:
     static constexpr uint8_t kNoEdge = 255;
@@ -55,6 +57,16 @@ public:
     virtual void StartDeath(bool respawn) { (void)respawn; }
     virtual void StartTransformation(uint8_t form) { (void)form; }
     virtual void RequestPlayfieldChange(bool next) { (void)next; }
+    // The mermaid's: the manager's underwater-zone byte, the vertical room edge at a point (0 a room
+    // begins just above, 1 just below, kNoEdge none), the top HUD's mermaid-run marker, and the level
+    // camera's shake, which the camera takes over (deleting the one it held; no camera: deleted).
+    virtual bool InUnderwaterZone() const { return false; }
+    virtual uint8_t FindVerticalRoomEdge(const FixedVec2& at) {
+        (void)at;
+        return kNoEdge;
+    }
+    virtual void ClearMermaidRunMarker() {}
+    virtual void InstallCameraShake(Wobble2D* shake);
 
     // The save slot.
     virtual bool TestList3Bit(uint32_t bit) const {

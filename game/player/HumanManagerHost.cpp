@@ -1,8 +1,10 @@
 #include "game/player/HumanManagerHost.h"
 
 #include "game/core/GameBits.h"
+#include "game/core/Wobble2D.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
+#include "game/world/LevelCamera.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/effects/SavePointSparkles.h"
 
@@ -96,4 +98,27 @@ void HumanManagerHost::SpawnSavePointSparkles(const FixedVec2& at, uint16_t fram
     if (!environment || !m_manager.layer) return;
     // The layer's effect list owns it; it ends itself once its sparkles have arrived.
     new SavePointSparkles(environment, m_manager.layer, at, frames);
+}
+
+bool HumanManagerHost::InUnderwaterZone() const {
+    return m_manager.underwaterZone != 0;
+}
+
+uint8_t HumanManagerHost::FindVerticalRoomEdge(const FixedVec2& at) {
+    EnvBase* level = Level();
+    return level ? level->FindVerticalRoomEdge(at.x, at.y) : kNoEdge;
+}
+
+void HumanManagerHost::ClearMermaidRunMarker() {
+    if (EnvBase* level = Level()) level->topHud.mermaidRun = 0;
+}
+
+void HumanManagerHost::InstallCameraShake(Wobble2D* shake) {
+    EnvBase* level = Level();
+    if (!level || !level->camera) {
+        delete shake;
+        return;
+    }
+    if (level->camera->shake != shake) delete level->camera->shake;
+    level->camera->shake = shake;
 }

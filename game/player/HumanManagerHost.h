@@ -30,6 +30,10 @@ public:
     void StartTransformation(uint8_t form) override;
     void RequestPlayfieldChange(bool next) override;
     void SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) override;
+    bool InUnderwaterZone() const override;
+    uint8_t FindVerticalRoomEdge(const FixedVec2& at) override;
+    void ClearMermaidRunMarker() override;
+    void InstallCameraShake(Wobble2D* shake) override;
 
 private:
     EnvBase* Level() const;

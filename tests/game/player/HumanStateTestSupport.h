@@ -10,6 +10,7 @@
 
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/core/Wobble2D.h"
 #include "game/player/PlayerHumanForm.h"
 #include "game/progress/GameData.h"
 #include "game/world/GameTick.h"
@@ -134,6 +135,13 @@ public:
         if (kind == 2 && vials) --vials;
     }
     uint8_t SavedPikeBallLevel() const override { return savedPikeBall; }
+    bool InUnderwaterZone() const override { return zone; }
+    uint8_t FindVerticalRoomEdge(const FixedVec2& at) override {
+        (void)at;
+        return verticalEdge;
+    }
+    void ClearMermaidRunMarker() override { ++markerClears; }
+    void InstallCameraShake(Wobble2D* shake) override { shakes.emplace_back(shake); }
 
     uint8_t edge = kNoEdge;
     int areaTitles = 0;
@@ -154,6 +162,10 @@ public:
     uint8_t potions = 0, vials = 0;
     std::vector<uint8_t> recoveryUses;
     uint8_t savedPikeBall = 0;
+    bool zone = false;
+    uint8_t verticalEdge = kNoEdge;
+    int markerClears = 0;
+    std::vector<std::unique_ptr<Wobble2D>> shakes;
 };
 
 class HumanStateTest : public ::testing::Test {
