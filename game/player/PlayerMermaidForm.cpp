@@ -174,6 +174,8 @@ void PlayerMermaidForm::UpdateState() {
         heldButtons = GameTick::Get().held;
         pressedButtons = GameTick::Get().newlyPressed;
     }
+    // The speed she moved with this frame: the water slows her before the splash is sized.
+    entrySpeed = velocity.y;
     if (shotCooldown != 0) --shotCooldown;
     GameData& data = GameData::Get();
     data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = uint8_t(health);
@@ -305,7 +307,7 @@ void PlayerMermaidForm::UpdateWaterEffects() {
     if (!inWater) {
         PlaySoundEffect(kSoundSplash);
         inWater = 1;
-        Splash(velocity.y);
+        Splash(entrySpeed);
     }
     if (velocity.y < 1 || waterTime >= kEntryBurstFrames) {
         if (++bubbleTimer > bubbleDelay) {

@@ -79,6 +79,8 @@ public:
     AfterimageTrail trail{environment, 5, 2, 0x8888FF};
     // 1 once the entry splash was made; cleared out of water.
     uint8_t inWater = 0;
+    // Her vertical speed as she moved this frame, before the water's drag: the splash's size.
+    Fixed entrySpeed = 0;
     uint16_t bubbleTimer = 0;
     uint8_t bubbleDelay = 30;
     uint8_t waterTime = 0;
