@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/player/PlayerMermaidForm.h"
+#include "tests/game/effects/EffectTestSupport.h"
+#include "tests/game/player/MermaidTestSupport.h"
+
+namespace {
+
+using namespace mermaid_test;
+
+// At the surface (top dry) jump leaps out at -5.85 px; deeper down, with her top wet, it does nothing.
+TEST_F(MermaidTest, LeapNeedsTheTopDry) {
+    struct Case {
+        int32_t y;
+        bool leaps;
+    } const cases[] = {{98, true}, {130, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        auto m = Make(60, c.y);
+        m->Frame(0);
+        ASSERT_EQ(m->state, 18);
+        m->Frame(kButton_Jump);
+        EXPECT_EQ(m->state, c.leaps ? 24 : 18);
+        if (!c.leaps) continue;
+        m->Frame(kButton_Jump);
+        EXPECT_EQ(m->velocity.y, -23962 + 819) << "take-off, then 0.2 px of gravity";
+        EXPECT_EQ(m->hopSpeed, 3072);
+        EXPECT_EQ(m->Sequence(), &PlayerMermaidForm::ClipOf(MermaidClip::kLeap));
+    }
+}
+
+// A leap that comes down into the pool after more than 10 frames dives in (25) and swims again (18);
+// one carried out over the bank lands (30) and rests (28).
+TEST_F(MermaidTest, LeapEndsInADiveOrALanding) {
+    {
+        auto m = Make(60, 98);
+        m->Frame(0);
+        m->Frame(kButton_Jump);
+        const int frames = m->FramesUntil(25, 0);
+        EXPECT_GT(frames, 10);
+        EXPECT_GT(m->FramesUntil(18, 0), 0);
+    }
+    {
+        auto m = Make(100, 98);
+        m->Frame(0);
+        m->Frame(kButton_Jump);
+        EXPECT_GT(m->FramesUntil(30, kButton_Right), 10);
+        EXPECT_GT(m->position.x, FixedFromInt(127));
+        EXPECT_GT(m->FramesUntil(28, 0), 0);
+        EXPECT_EQ(m->ProbeWater(), 0u);
+    }
+}
+
+// Swimming eases toward 2 px a frame with 0.1875 px steps and turns her both ways.
+TEST_F(MermaidTest, SwimsBothWaysOutsideAZone) {
+    auto m = Make(60, 130);
+    m->Frame(0);
+    m->Frame(kButton_Left);
+    EXPECT_EQ(m->state, 19);
+    m->Frame(kButton_Left);
+    EXPECT_TRUE(m->flags & Entity2D::kFlag_FlipX);
+    EXPECT_EQ(m->velocity.x, -768);
+    m->Frames(20, kButton_Left);
+    EXPECT_EQ(m->velocity.x, -8192);
+    m->Frames(2, kButton_Right | kButton_Up);
+    EXPECT_FALSE(m->flags & Entity2D::kFlag_FlipX);
+    EXPECT_EQ(m->Sequence(), &PlayerMermaidForm::ClipOf(MermaidClip::kSwimUp));
+    EXPECT_LT(m->velocity.y, 0);
+    EXPECT_GT(m->velocity.y, -6144);
+}
+
+// In an underwater zone she never turns left, swims at fixed speeds, drifts right 0.5 px a frame and is
+// held inside the 256 px of the camera's view.
+TEST_F(MermaidTest, ZoneRules) {
+    host.zone = true;
+    env.camera.position.x = FixedFromInt(32);
+    auto m = Make(60, 130);
+    m->Frame(0);
+    m->Frame(kButton_Left);
+    m->Frame(kButton_Left);
+    EXPECT_EQ(m->state, 19);
+    EXPECT_FALSE(m->flags & Entity2D::kFlag_FlipX) << "never turns left";
+    EXPECT_EQ(m->velocity.x, -8192) << "no easing in";
+    m->Frames(60, kButton_Left);
+    EXPECT_EQ(m->position.x, FixedFromInt(32)) << "held at the view's left edge";
+    m->Frames(2, kButton_Right | kButton_Up);
+    EXPECT_EQ(m->velocity, (FixedVec2{8192, -6144}));
+    // Idle she floats still and drifts to the right edge of the view.
+    env.camera.position.x = FixedFromInt(-200);
+    m->Frames(2, 0);
+    ASSERT_EQ(m->state, 18);
+    EXPECT_EQ(m->velocity, FixedVec2{});
+    const Fixed x = m->position.x;
+    m->Frame(0);
+    EXPECT_EQ(m->position.x, x + 2048);
+    m->Frames(60, 0);
+    EXPECT_EQ(m->position.x, FixedFromInt(56));
+}
+
+// The dive slam falls on, rams what it meets, and on the pool's floor slams once: one shake handed to
+// the camera, sound 113 once, and back to idle under water.
+TEST_F(MermaidTest, DiveSlamShakesOnceAndRams) {
+    effects_test::SoundRecorder sounds;
+    auto m = Make(60, 110);
+    m->ramBox = true;
+    auto* enemy = new entity_test::BoxEntity(&env, &pool);
+    enemy->Place(60, 120);
+    pool.Enemies().Append(enemy);
+    m->state = 23;
+    m->Frame(0);
+    EXPECT_EQ(m->ignoresSolids, 1);
+    EXPECT_EQ(m->trail.active, 1);
+    ASSERT_NE(enemy->receivedHead, nullptr);
+    EXPECT_EQ(enemy->receivedHead->kind, AttackRecord::kKind_Elephant);
+    EXPECT_EQ(enemy->receivedHead->knockDirection, (FixedVec2{kFixedOne, 0}));
+    EXPECT_GT(m->FramesUntil(18, 0), 0);
+    m->Frames(30, 0);
+    ASSERT_EQ(host.shakes.size(), 1u);
+    const Wobble2D& shake = *host.shakes[0];
+    EXPECT_EQ(shake.duration, 20);
+    EXPECT_EQ(shake.amplitude.x, 8192);
+    EXPECT_EQ(shake.step[0], 4);
+    EXPECT_EQ(shake.decay, (FixedVec2{2048, 2048}));
+    EXPECT_EQ(sounds.Take({PlayerMermaidForm::kSoundSlam}),
+              std::vector<int32_t>{PlayerMermaidForm::kSoundSlam});
+    EXPECT_EQ(m->state, 18);
+    EXPECT_EQ(m->ignoresSolids, 0);
+    EXPECT_EQ(m->trail.active, 0);
+}
+
+// On a thin floor down and jump drops her through: 6 frames with thin floors ignored, then falling with
+// them back; on solid ground the same buttons hop.
+TEST_F(MermaidTest, DownAndJumpDropsThroughAThinFloor) {
+    auto m = Make(176, 111);
+    m->tileContacts = m->previousTileContacts = GameEntity::kContact_Bottom;
+    m->Frames(3, 0);
+    ASSERT_EQ(m->state, 28);
+    m->Frame(kButton_Down | kButton_Jump);
+    EXPECT_EQ(m->state, 32);
+    for (int frame = 0; frame < 6; ++frame) {
+        m->Frame(0);
+        EXPECT_EQ(m->tileProbe.filter.value, 128u) << frame;
+    }
+    m->Frame(0);
+    EXPECT_EQ(m->state, 33);
+    EXPECT_EQ(m->tileProbe.filter.value, 192u);
+    EXPECT_GT(m->position.y, FixedFromInt(112));
+    EXPECT_GT(m->FramesUntil(30, 0), 0);
+    EXPECT_EQ(FixedToInt(m->position.y), 159);
+
+    auto solid = Make(150, 159);
+    solid->Frames(2, 0);
+    solid->Frame(kButton_Down | kButton_Jump);
+    EXPECT_EQ(solid->state, 31);
+}
+
+// Flopping on land at 0.75 px a frame; off the bank she falls and lands in the water idle.
+TEST_F(MermaidTest, FlopsAlongAndFallsIntoThePool) {
+    auto m = Make(140, 159);
+    m->Frames(2, 0);
+    ASSERT_EQ(m->state, 28);
+    m->Frame(kButton_Left);
+    EXPECT_EQ(m->state, 29);
+    m->Frames(10, kButton_Left);
+    EXPECT_EQ(m->velocity.x, -3072);
+    EXPECT_TRUE(m->flags & Entity2D::kFlag_FlipX);
+    EXPECT_GT(m->FramesUntil(18, kButton_Left), 0) << "the pool's edge is water to her probe";
+}
+
+// Swimming in across a side edge keeps her going until a room holds her, then the area title shows.
+TEST_F(MermaidTest, SwimInThroughARoomEdge) {
+    host.edge = 1;
+    auto m = Make(60, 140);
+    m->SetFlipX(true);
+    m->state = 36;
+    m->Frame(0);
+    EXPECT_EQ(m->position.y, FixedFromInt(130)) << "10 px up on entry";
+    EXPECT_EQ(m->velocity.x, -8192);
+    m->Frames(40, 0);
+    EXPECT_EQ(m->state, 36);
+    host.edge = HumanFormHost::kNoEdge;
+    EXPECT_GT(m->FramesUntil(18, 0, 40), 0);
+    EXPECT_EQ(host.areaTitles, 1);
+}
+
+} // namespace
