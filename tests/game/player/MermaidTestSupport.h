@@ -11,6 +11,7 @@
 #include "game/core/PlayerGlobals.h"
 #include "game/player/PlayerMermaidForm.h"
 #include "game/progress/GameData.h"
+#include "game/world/EntityFactory.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tools/qzLayerWriter.h"
