@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "game/effects/LandingDust.h"
+#include "game/player/PlayerBubble.h"
 #include "game/player/PlayerMermaidForm.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/MermaidTestSupport.h"
@@ -183,6 +185,198 @@ TEST_F(MermaidTest, SwimInThroughARoomEdge) {
     host.edge = HumanFormHost::kNoEdge;
     EXPECT_GT(m->FramesUntil(18, 0, 40), 0);
     EXPECT_EQ(host.areaTitles, 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace mermaid_test;
+
+// Hurt clips end by where she is: the water, the ground or the air.
+TEST_F(MermaidTest, HurtStatesEndByPlace) {
+    struct Case {
+        uint8_t hurt;
+        int32_t x, y;
+        uint8_t exit;
+    } const cases[] = {
+        {9, 60, 130, 18}, {9, 150, 159, 28}, {26, 60, 130, 18}, {26, 150, 159, 28}, {26, 150, 60, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.hurt) << " at " << c.x << "," << c.y);
+        effects_test::SoundRecorder sounds;
+        auto m = Make(c.x, c.y);
+        m->Frames(2, 0);
+        m->state = c.hurt;
+        m->forceEnter = 1;
+        int frames = 0;
+        while (m->state == c.hurt && frames < 100) {
+            m->Frame(0);
+            ++frames;
+        }
+        EXPECT_EQ(m->state, c.exit);
+        EXPECT_GE(frames, 20) << "the hurt clip runs first";
+        EXPECT_EQ(sounds.Take({PlayerMermaidForm::kSoundHurt}).size(), 1u);
+    }
+}
+
+// The pit restores her health from the slot and respawns her; death empties it; both slow her to a stop.
+TEST_F(MermaidTest, PitAndDeath) {
+    auto m = Make(60, 130);
+    m->Frames(2, 0);
+    m->health = 5;
+    m->Frame(0); // the slot keeps her health
+    m->velocity = FixedVec2{8192, -8192};
+    m->state = 10;
+    m->Frame(0);
+    EXPECT_EQ(host.deaths, std::vector<bool>{true});
+    EXPECT_EQ(m->health, 5);
+    m->state = 11;
+    m->Frame(0);
+    EXPECT_EQ(host.deaths, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m->health, 0);
+    m->velocity = FixedVec2{4096, 0};
+    m->Frame(0);
+    EXPECT_EQ(m->velocity.x, 2048);
+}
+
+// The bubble burst shoots on its second frame when she has 3 magic or more (taking none), and ends after
+// its fifth.
+TEST_F(MermaidTest, BubbleBurstNeedsMagic) {
+    for (uint16_t magic : {3, 2}) {
+        SCOPED_TRACE(magic);
+        pool.Projectiles().DeleteAll();
+        host.magic = magic;
+        auto m = Make(60, 130);
+        m->Frames(2, 0);
+        m->state = 27;
+        m->Frames(3, kButton_Up);
+        EXPECT_EQ(m->velocity.y, -10240);
+        const std::vector<PlayerBubble*> shots = Listed<PlayerBubble>(pool.Projectiles());
+        ASSERT_EQ(shots.size(), magic >= 3 ? 1u : 0u);
+        if (!shots.empty()) {
+            EXPECT_EQ(shots[0]->velocity.x, 32768);
+        }
+        EXPECT_EQ(host.magic, magic);
+        m->Frames(3, 0);
+        EXPECT_EQ(m->state, 27) << "through its fifth frame";
+        m->Frame(0);
+        EXPECT_EQ(m->state, 18);
+    }
+}
+
+// Swimming in across the top or bottom edge keeps her going at 2.5 px until a room holds her.
+TEST_F(MermaidTest, SwimInThroughATopOrBottomEdge) {
+    struct Case {
+        uint8_t edge;
+        uint16_t held;
+        Fixed vy;
+        uint8_t exit;
+    } const cases[] = {{0, 0, -10240, 20}, {1, 0, 10240, 21}, {0, kButton_Right, -10240, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.edge) << " " << c.held);
+        host.areaTitles = 0;
+        host.verticalEdge = c.edge;
+        auto m = Make(60, 120);
+        m->EnterStartState();
+        ASSERT_EQ(m->state, c.edge == 0 ? 37 : 38);
+        m->Frames(5, c.held);
+        EXPECT_EQ(m->velocity.y, c.vy);
+        host.verticalEdge = HumanFormHost::kNoEdge;
+        EXPECT_GT(m->FramesUntil(c.exit, c.held, 20), 0);
+        EXPECT_EQ(host.areaTitles, 1);
+    }
+}
+
+// The manager's room transitions: 39 and 40 swim sideways the way she faces (39 faces by the door's
+// side), 41 up and 42 down.
+TEST_F(MermaidTest, RoomTransitionStates) {
+    struct Case {
+        uint8_t state;
+        bool fromLeft, zone;
+        FixedVec2 velocity;
+    } const cases[] = {
+        {39, true, false, {8192, 0}},    {39, false, false, {-8192, 0}}, {39, false, true, {8192, 0}},
+        {41, false, false, {0, -10240}}, {42, false, false, {0, 10240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        host.fromLeft = c.fromLeft;
+        host.zone = c.zone;
+        env.camera.position.x = FixedFromInt(-100);
+        auto m = Make(60, 130);
+        m->Frames(2, 0);
+        m->velocity = FixedVec2{};
+        m->state = c.state;
+        m->Frame(0);
+        EXPECT_EQ(m->velocity.x, c.velocity.x);
+        if (c.velocity.y != 0) {
+            EXPECT_EQ(m->velocity.y, c.velocity.y);
+        }
+    }
+}
+
+// The stroke's sound comes once a cycle of the swim clip (6 frames of 6 ticks).
+TEST_F(MermaidTest, SwimSoundOncePerStroke) {
+    auto m = Make(40, 130);
+    m->Frames(2, 0);
+    effects_test::SoundRecorder sounds;
+    m->Frames(37, kButton_Right);
+    m->Frames(36, kButton_Left);
+    ASSERT_EQ(m->state, 19);
+    EXPECT_EQ(sounds.Take({PlayerMermaidForm::kSoundSwim}).size(), 2u);
+}
+
+// Landing on dry ground raises dust both ways with the landing sound; a landing in the water does not.
+TEST_F(MermaidTest, LandingOutOfWaterRaisesDust) {
+    effects_test::SoundRecorder sounds;
+    auto m = Make(150, 100);
+    m->Frame(0);
+    ASSERT_EQ(m->state, 33);
+    EXPECT_GT(m->FramesUntil(30, 0), 0);
+    const std::vector<LandingDust*> dust = Listed<LandingDust>(pool.objects);
+    ASSERT_EQ(dust.size(), 2u);
+    EXPECT_NE(dust[0]->toRight, dust[1]->toRight);
+    EXPECT_EQ(dust[0]->particles->emissionCount, 5);
+    EXPECT_EQ(sounds.Take({PlayerMermaidForm::kSoundLand}).size(), 1u);
+    m->Frames(20, 0);
+    EXPECT_EQ(Listed<LandingDust>(pool.objects).size(), 2u);
+}
+
+// A vertical push of 8 px or less clears the squeeze flag; more, while on a solid object, sets it.
+TEST_F(MermaidTest, SqueezeByHowFarTheFloorPushesHer) {
+    struct Case {
+        int32_t y;
+        bool onSolid;
+        uint8_t before, after;
+    } const cases[] = {{164, false, 1, 0}, {171, true, 0, 1}, {171, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        auto m = Make(150, c.y);
+        squeezed = c.before;
+        m->state = m->enteredState = 28;
+        m->solidContacts = c.onSolid ? GameEntity::kContact_Bottom : 0;
+        const uint32_t r = m->CollideWithTiles();
+        EXPECT_TRUE(r & GameEntity::kContact_Bottom);
+        EXPECT_EQ(squeezed, c.after);
+        EXPECT_EQ(m->position.y, FixedFromInt(159) | 0xFFF);
+    }
+}
+
+// Falling straight down past a ledge corner she is stepped onto it: 2 px on, on the last row of the
+// tile row she came from.
+TEST_F(MermaidTest, FallingPastALedgeCornerStepsOntoIt) {
+    auto m = Make(219, 140);
+    m->state = m->enteredState = 33;
+    m->previousPosition = FixedVec2{FixedFromInt(219), FixedFromInt(125)};
+    m->velocity = FixedVec2{0, 16384};
+    m->solidContacts = 0;
+    const uint32_t r = m->CollideWithTiles();
+    EXPECT_TRUE(r & GameEntity::kContact_Right);
+    EXPECT_TRUE(r & GameEntity::kContact_Bottom);
+    EXPECT_EQ(m->velocity, FixedVec2{});
+    EXPECT_EQ(m->position.y, FixedFromInt(127) | 0xFFF);
+    EXPECT_EQ(m->position.x, (FixedFromInt(217) | 0xFFF) + 8192);
 }
 
 } // namespace
