@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/Wobble2D.h"
 #include "game/world/PlayerFormManager.h"
 #include "tests/support/GameEntityTestSupport.h"
 
@@ -40,6 +41,30 @@ TEST(HumanManagerHostTest, StatesReachTheManager) {
     EXPECT_TRUE(level.frozen);
     EXPECT_EQ(host.FindHorizontalRoomEdge(FixedVec2{}), HumanFormHost::kNoEdge);
     EXPECT_FALSE(host.UseDoor(0));
+}
+
+// The mermaid's questions: the zone byte is the manager's; without a level there is no vertical room
+// edge and a shake handed over has no camera to go to, so it is deleted.
+TEST(HumanManagerHostTest, MermaidQuestionsWithoutALevel) {
+    PlayerLiveForm = PlayerTargetForm = 0;
+    FreezeHost level;
+    entity_test::TestLayer layer;
+    PlayerFormManager manager(&level, &layer, FixedFromInt(40), FixedFromInt(100));
+    HumanManagerHost host(manager);
+    EXPECT_FALSE(host.InUnderwaterZone());
+    manager.underwaterZone = 1;
+    EXPECT_TRUE(host.InUnderwaterZone());
+    EXPECT_EQ(host.FindVerticalRoomEdge(FixedVec2{}), HumanFormHost::kNoEdge);
+    host.ClearMermaidRunMarker();
+
+    struct CountedShake : Wobble2D {
+        explicit CountedShake(int& deleted) : deleted(deleted) {}
+        ~CountedShake() override { ++deleted; }
+        int& deleted;
+    };
+    int deleted = 0;
+    host.InstallCameraShake(new CountedShake(deleted));
+    EXPECT_EQ(deleted, 1);
 }
 
 } // namespace
