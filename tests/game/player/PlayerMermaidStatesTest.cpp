@@ -380,3 +380,48 @@ TEST_F(MermaidTest, FallingPastALedgeCornerStepsOntoIt) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mermaid_test;
+
+// Each state shows its clip of "mermaid.anm" in palette row 2.
+TEST_F(MermaidTest, EveryStateTakesItsClip) {
+    struct Case {
+        uint8_t state;
+        bool zone;
+        MermaidClip clip;
+        int16_t first, last;
+        bool loops;
+    } const cases[] = {
+        {18, false, MermaidClip::kIdle, 17, 27, true},   {18, true, MermaidClip::kSwim, 66, 71, true},
+        {20, false, MermaidClip::kSwimUp, 78, 83, true}, {21, false, MermaidClip::kSwimDown, 72, 77, true},
+        {22, false, MermaidClip::kHover, 17, 23, true},  {23, false, MermaidClip::kRam, 0, 3, true},
+        {24, false, MermaidClip::kLeap, 36, 52, false},  {25, false, MermaidClip::kDive, 4, 10, false},
+        {9, false, MermaidClip::kHurt, 11, 16, false},   {34, false, MermaidClip::kRest, 28, 35, true},
+        {35, false, MermaidClip::kFlop, 59, 65, true},   {30, false, MermaidClip::kLand, 54, 58, false},
+        {33, false, MermaidClip::kFall, 42, 52, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        host.zone = c.zone;
+        auto m = Make(60, 130);
+        m->state = c.state;
+        m->EnterState();
+        const AnimSequenceDesc* clip = m->Sequence();
+        ASSERT_EQ(clip, &PlayerMermaidForm::ClipOf(c.clip));
+        EXPECT_STREQ(clip->fileName, "mermaid.anm");
+        EXPECT_EQ(clip->paletteRow, 2u);
+        EXPECT_EQ(clip->steps[0].value, c.first);
+        const AnimFrameStep& tail = clip->steps[clip->stepCount - 1];
+        EXPECT_EQ(clip->steps[clip->stepCount - 2].value, c.last);
+        EXPECT_EQ(tail.code != kAnimStep_End, c.loops);
+    }
+    // The fall plays through once, then repeats from frame 47.
+    const AnimSequenceDesc& fall = PlayerMermaidForm::ClipOf(MermaidClip::kFall);
+    const AnimFrameStep& jump = fall.steps[fall.stepCount - 1];
+    ASSERT_EQ(jump.code, kAnimStep_Jump);
+    EXPECT_EQ(fall.steps[jump.value].value, 47);
+}
+
+} // namespace
