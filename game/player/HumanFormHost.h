@@ -59,6 +59,14 @@ public:
     virtual void StartDeath(bool respawn) { (void)respawn; }
     virtual void StartTransformation(uint8_t form) { (void)form; }
     virtual void RequestPlayfieldChange(bool next) { (void)next; }
+    // The mermaid's: the manager's underwater-zone byte, the vertical room edge at a point (0 a room
+    // begins just above, 1 just below, kNoEdge none) and the top HUD's mermaid-run marker.
+    virtual bool InUnderwaterZone() const { return false; }
+    virtual uint8_t FindVerticalRoomEdge(const FixedVec2& at) {
+        (void)at;
+        return kNoEdge;
+    }
+    virtual void ClearMermaidRunMarker() {}
 
     // The save slot.
     virtual bool TestList3Bit(uint32_t bit) const {

@@ -4,6 +4,7 @@
 #include "game/core/Wobble2D.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
+#include "game/world/LevelCamera.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/effects/SavePointSparkles.h"
 
@@ -105,4 +106,17 @@ void HumanManagerHost::SpawnSavePointSparkles(const FixedVec2& at, uint16_t fram
     if (!environment || !m_manager.layer) return;
     // The layer's effect list owns it; it ends itself once its sparkles have arrived.
     new SavePointSparkles(environment, m_manager.layer, at, frames);
+}
+
+bool HumanManagerHost::InUnderwaterZone() const {
+    return m_manager.underwaterZone != 0;
+}
+
+uint8_t HumanManagerHost::FindVerticalRoomEdge(const FixedVec2& at) {
+    EnvBase* level = Level();
+    return level ? level->FindVerticalRoomEdge(at.x, at.y) : kNoEdge;
+}
+
+void HumanManagerHost::ClearMermaidRunMarker() {
+    if (EnvBase* level = Level()) level->topHud.mermaidRun = 0;
 }

@@ -31,6 +31,9 @@ public:
     void StartTransformation(uint8_t form) override;
     void RequestPlayfieldChange(bool next) override;
     void SpawnSavePointSparkles(const FixedVec2& at, uint16_t frames) override;
+    bool InUnderwaterZone() const override;
+    uint8_t FindVerticalRoomEdge(const FixedVec2& at) override;
+    void ClearMermaidRunMarker() override;
 
 private:
     EnvBase* Level() const;

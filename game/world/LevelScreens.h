@@ -38,6 +38,8 @@ struct TopHud {
     void UpdateChild() { ++childUpdates; }
     void Refresh() { ++refreshes; }
     uint32_t areaTitles = 0, iconUpdates = 0, childUpdates = 0, refreshes = 0;
+    // Set while the area was entered in mermaid form; an achievement reads it, turning back clears it.
+    uint8_t mermaidRun = 0;
 };
 
 struct Letterbox {

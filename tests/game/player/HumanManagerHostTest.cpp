@@ -60,4 +60,19 @@ TEST(HumanManagerHostTest, ShakeWithoutALevelCameraIsDeleted) {
     EXPECT_TRUE(gone);
 }
 
+// The mermaid's questions: the zone byte is the manager's; without a level there is no vertical room
+// edge.
+TEST(HumanManagerHostTest, MermaidQuestionsWithoutALevel) {
+    PlayerLiveForm = PlayerTargetForm = 0;
+    FreezeHost level;
+    entity_test::TestLayer layer;
+    PlayerFormManager manager(&level, &layer, FixedFromInt(40), FixedFromInt(100));
+    HumanManagerHost host(manager);
+    EXPECT_FALSE(host.InUnderwaterZone());
+    manager.underwaterZone = 1;
+    EXPECT_TRUE(host.InUnderwaterZone());
+    EXPECT_EQ(host.FindVerticalRoomEdge(FixedVec2{}), HumanFormHost::kNoEdge);
+    host.ClearMermaidRunMarker();
+}
+
 } // namespace

@@ -106,12 +106,13 @@ public:
         return edge;
     }
     void ShowAreaTitle() override { ++areaTitles; }
+    // The camera takes it when one is given; else the host keeps it to be looked at.
     void InstallCameraShake(Wobble2D* shake) override {
         ++shakes;
         if (camera)
             camera->InstallShake(shake);
         else
-            delete shake;
+            keptShakes.emplace_back(shake);
     }
     void PlayEffectSound(int32_t id) override { sounds.push_back(id); }
     void SetWorldFrozen(bool on) override { frozen = on; }
@@ -143,6 +144,12 @@ public:
         if (kind == 2 && vials) --vials;
     }
     uint8_t SavedPikeBallLevel() const override { return savedPikeBall; }
+    bool InUnderwaterZone() const override { return zone; }
+    uint8_t FindVerticalRoomEdge(const FixedVec2& at) override {
+        (void)at;
+        return verticalEdge;
+    }
+    void ClearMermaidRunMarker() override { ++markerClears; }
 
     uint8_t edge = kNoEdge;
     int areaTitles = 0;
@@ -165,6 +172,10 @@ public:
     uint8_t potions = 0, vials = 0;
     std::vector<uint8_t> recoveryUses;
     uint8_t savedPikeBall = 0;
+    bool zone = false;
+    uint8_t verticalEdge = kNoEdge;
+    int markerClears = 0;
+    std::vector<std::unique_ptr<Wobble2D>> keptShakes;
 };
 
 class HumanStateTest : public ::testing::Test {
