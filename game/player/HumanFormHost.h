@@ -40,6 +40,8 @@ public:
         return kNoEdge;
     }
     virtual void ShowAreaTitle() {}
+    // The level camera follows again from rest, gaining speedGain per frame (a slow catch-up).
+    virtual void ResetCameraFollow(Fixed speedGain) { (void)speedGain; }
     virtual void SetWorldFrozen(bool frozen) { (void)frozen; }
     virtual bool UseDoor(int16_t index) {
         (void)index;

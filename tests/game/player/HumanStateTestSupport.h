@@ -104,6 +104,7 @@ public:
         return edge;
     }
     void ShowAreaTitle() override { ++areaTitles; }
+    void ResetCameraFollow(Fixed speedGain) override { cameraResets.push_back(speedGain); }
     void PlayEffectSound(int32_t id) override { sounds.push_back(id); }
     void SetWorldFrozen(bool on) override { frozen = on; }
     bool DoorEnteredFromLeft() const override { return fromLeft; }
@@ -144,6 +145,7 @@ public:
     std::vector<int32_t> sounds;
     std::vector<bool> deaths;
     std::vector<uint8_t> transformations;
+    std::vector<Fixed> cameraResets;
     std::vector<bool> playfieldChanges;
     std::vector<int16_t> doors;
     std::vector<uint8_t> confirmed;
