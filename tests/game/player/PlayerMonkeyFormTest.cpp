@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 
 namespace {
@@ -541,6 +542,158 @@ TEST_F(MonkeyTest, HitsAndTheRam) {
     }
     EXPECT_EQ(frames, 25); // the clip's six frames of four ticks, then the frame it ends
     EXPECT_TRUE(m->CanBeHit(bite));
+}
+
+// The landing sound comes when her feet meet the ground this frame, unless she walked, ran or stood.
+TEST_F(MonkeyTest, LandingSound) {
+    constexpr int32_t kSoundLand = 125;
+    effects_test::SoundRecorder sounds;
+    {
+        auto m = Make(playground, 150, 100);
+        m->Place(150, 100);
+        m->Force(6);
+        EXPECT_GT(m->FramesUntil(19, 0), 0);
+        EXPECT_EQ(sounds.Take({kSoundLand}).size(), 1u);
+    }
+    struct Case {
+        uint16_t held;
+        uint8_t state;
+        size_t heard;
+    } const cases[] = {{0, 2, 0}, {kR, 3, 0}, {kR | kAtk, 4, 0}, {0, 19, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        auto m = Make(playground, 100);
+        if (c.state == 19) m->Force(19);
+        m->Frames(3, c.held);
+        ASSERT_EQ(m->state, c.state);
+        sounds.Take({kSoundLand});
+        // A frame without ground under her feet, then the ground again.
+        m->tileContacts = 0;
+        m->Frame(c.held);
+        EXPECT_EQ(m->tileContacts & 8, 8);
+        EXPECT_EQ(sounds.Take({kSoundLand}).size(), c.heard);
+    }
+}
+
+// Her clips in "monkey.anm": each row's frames with their ticks, markers and end.
+TEST(PlayerMonkeyClipsTest, Rows) {
+    struct Row {
+        MonkeyClip clip;
+        std::vector<AnimFrameStep> steps;
+        uint32_t paletteRow;
+    };
+    auto run = [](int16_t first, int16_t last, int16_t ticks) {
+        std::vector<AnimFrameStep> out;
+        for (int16_t f = first;; f = int16_t(f + (first <= last ? 1 : -1))) {
+            out.push_back({ticks, f});
+            if (f == last) break;
+        }
+        return out;
+    };
+    auto join = [](std::initializer_list<std::vector<AnimFrameStep>> parts) {
+        std::vector<AnimFrameStep> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<AnimFrameStep> loop = {{kAnimStep_Loop, 0}}, end = {{kAnimStep_End, 0}};
+    const std::vector<AnimFrameStep> up = {{kAnimStep_Marker, 158}}, down = {{kAnimStep_Marker, 162}};
+    const Row rows[] = {
+        {MonkeyClip::kIdle, join({run(10, 25, 4), loop}), 0},
+        {MonkeyClip::kWalk, join({run(55, 64, 3), loop}), 0},
+        {MonkeyClip::kRun, join({run(45, 54, 2), loop}), 0},
+        {MonkeyClip::kAirborne, join({run(26, 27, 4), loop}), 0},
+        {MonkeyClip::kLand, join({run(28, 32, 4), end}), 0},
+        {MonkeyClip::kHurt, join({run(4, 9, 4), end}), 0},
+        {MonkeyClip::kHang, join({run(41, 44, 6), loop}), 0},
+        {MonkeyClip::kClimbUp, join({run(33, 34, 4), up, run(35, 38, 4), up, run(39, 40, 4), loop}), 0},
+        {MonkeyClip::kClimbDown, join({run(40, 38, 3), down, run(37, 33, 3), down, loop}), 0},
+        {MonkeyClip::kWallCling, join({run(69, 71, 4), loop}), 0},
+        {MonkeyClip::kWallLean, join({run(72, 73, 5), end}), 0},
+        {MonkeyClip::kWallClimb, join({run(65, 68, 4), loop}), 0},
+        {MonkeyClip::kWallLeap, join({run(0, 3, 5), loop}), 1},
+    };
+    ASSERT_EQ(std::size(rows), kMonkeyClipCount);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.clip));
+        const AnimSequenceDesc& clip = PlayerMonkeyClips::Get(row.clip);
+        EXPECT_STREQ(clip.fileName, "monkey.anm");
+        EXPECT_EQ(clip.paletteRow, row.paletteRow);
+        ASSERT_EQ(clip.stepCount, row.steps.size());
+        for (size_t i = 0; i < row.steps.size(); ++i) {
+            EXPECT_EQ(clip.steps[i].code, row.steps[i].code) << i;
+            EXPECT_EQ(clip.steps[i].value, row.steps[i].value) << i;
+        }
+    }
+    EXPECT_EQ(&PlayerMonkeyClips::Get(MonkeyClip::kCount), &PlayerMonkeyClips::Get(MonkeyClip::kIdle));
+}
+
+TEST_F(MonkeyTest, WalksInFromTheRoomEdgeUntilInside) {
+    struct Case {
+        uint8_t entryCode;
+        uint16_t held;
+        Fixed speed;
+        uint8_t after;
+        uint32_t period;
+    } const cases[] = {{0, 0, 8192, 2, 16}, {3, 0, 4096, 2, 32}, {0, kL, 8192, 4, 16}, {3, kL, 4096, 3, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.entryCode) << " " << c.held);
+        PlayerEntryCode = c.entryCode;
+        host.edge = 0;
+        host.areaTitles = 0;
+        auto m = Make(playground, 100);
+        m->EnterStartState(0);
+        m->Frames(3, 0);
+        EXPECT_EQ(m->velocity.x, c.speed); // into the room from its left edge
+        host.edge = HumanFormHost::kNoEdge;
+        const int frames = m->FramesUntil(c.after, c.held, 40);
+        EXPECT_EQ(uint32_t(frames + 3), c.period + 1); // checked when her count (from 0) reaches the period
+        EXPECT_EQ(host.areaTitles, 1);
+        if (c.held) {
+            EXPECT_TRUE(m->flags & Entity2D::kFlag_FlipX);
+        }
+    }
+}
+
+TEST_F(MonkeyTest, TheRoomTransitionKeepsHerSpeed) {
+    struct Case {
+        uint8_t before;
+        Fixed speed;
+    } const cases[] = {{3, 4096}, {4, 8192}, {5, 8192}, {6, 8192}, {2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.before));
+        auto m = Make(playground, 100);
+        m->Force(c.before);
+        m->Frame(0);
+        m->Force(28);
+        m->SetFlipX(true);
+        m->Frames(2, 0);
+        EXPECT_EQ(m->velocity.x, -c.speed);
+    }
+}
+
+TEST_F(MonkeyTest, PitAndDeathGoThroughTheManager) {
+    auto m = Make(playground, 100);
+    GameData& data = GameData::Get();
+    data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = 7;
+    m->health = 7;
+    m->Force(10);
+    m->Frame(0);
+    m->Force(11);
+    m->Frame(0);
+    EXPECT_EQ(host.deaths, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m->health, 0);
+}
+
+TEST_F(MonkeyTest, TheSummerCostumeDoublesTheDamage) {
+    for (const bool summer : {false, true}) {
+        SCOPED_TRACE(summer);
+        host.summer = summer;
+        auto m = Make(playground, 100);
+        m->health = 12;
+        AttackRecord bite(1, 2, 0, 0, kFixedOne, 0, kFixedOne, 4, 0, 0, 0);
+        m->TakeHit(bite);
+        EXPECT_EQ(m->health, summer ? 8 : 10);
+    }
 }
 
 } // namespace
