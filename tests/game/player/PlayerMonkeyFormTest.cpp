@@ -104,6 +104,7 @@ public:
         }
         return -1;
     }
+    void Go5() { state = enteredState = 5; }
     int PixelX() const { return FixedToInt(position.x); }
     int PixelY() const { return FixedToInt(position.y); }
     uint16_t lastHeld = 0;
@@ -693,6 +694,66 @@ TEST_F(MonkeyTest, TheSummerCostumeDoublesTheDamage) {
         AttackRecord bite(1, 2, 0, 0, kFixedOne, 0, kFixedOne, 4, 0, 0, 0);
         m->TakeHit(bite);
         EXPECT_EQ(m->health, summer ? 8 : 10);
+    }
+}
+
+// Pushed out of the floor by more than 8 px: on a solid object she is squeezed, else she bounces back
+// 8 px up and away; 8 px or less clears the squeeze.
+TEST_F(MonkeyTest, DeepPushesSqueezeOrBump) {
+    struct Case {
+        int py;
+        uint8_t onSolid;
+        uint8_t squeezed, bumped;
+        int pixelY;
+    } const cases[] = {{165, 0, 0, 0, 159}, {165, 8, 0, 0, 159}, {170, 8, 1, 0, 159}, {170, 0, 1, 1, 162}};
+    Room open{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.py << " " << int(c.onSolid));
+        uint8_t squeezed = 1;
+        PlayerHumanSetup setup;
+        setup.squeezed = &squeezed;
+        setup.position = FixedVec2{FixedFromInt(100), FixedFromInt(c.py)};
+        Monkey m(&env, &open, setup);
+        m.previousPosition = m.position;
+        m.Go5();
+        m.velocity = FixedVec2{3 * kFixedOne, kFixedOne};
+        m.solidContacts = c.onSolid;
+        const uint32_t contacts = m.CollideWithTiles();
+        EXPECT_TRUE(contacts & 8);
+        EXPECT_EQ(squeezed, c.squeezed);
+        EXPECT_EQ(m.bumped, c.bumped);
+        EXPECT_EQ(m.PixelY(), c.pixelY);
+        EXPECT_EQ(m.velocity.x, c.bumped ? -3 * kFixedOne : 3 * kFixedOne);
+    }
+}
+
+// Falling straight down into a wall's side, she steps onto the ledge instead: a pixel toward the wall, her y
+// back on the last row of its tile row, standing.
+TEST_F(MonkeyTest, LedgeNudge) {
+    Room room{{12, 5, kSolid}, {12, 6, kSolid}};
+    struct Case {
+        Fixed vx;
+        int x, y;
+        uint32_t bottom;
+    } const cases[] = {{0, 189, 111, 8}, {kFixedOne, 185, 103, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vx);
+        auto m = Make(room, 100, 100);
+        m->position = FixedVec2{FixedFromInt(188), FixedFromInt(103)};
+        m->previousPosition = FixedVec2{FixedFromInt(188), FixedFromInt(101)};
+        m->state = 6;
+        m->velocity = FixedVec2{c.vx, 2 * kFixedOne};
+        const uint32_t contacts = m->CollideWithTiles();
+        EXPECT_TRUE(contacts & 2);
+        EXPECT_EQ(contacts & 8, c.bottom);
+        EXPECT_EQ(m->PixelX(), c.x);
+        EXPECT_EQ(m->PixelY(), c.y);
+        if (c.bottom) {
+            EXPECT_EQ(m->position.y & 0xFFFF, 0xFFFF);
+            EXPECT_EQ(m->velocity.y, 0);
+        } else {
+            EXPECT_EQ(m->velocity.x, 0);
+        }
     }
 }
 
