@@ -143,3 +143,9 @@ void Camera2D::ApplyShake() {
 void Camera2D::RemoveShake() {
     if (shake) position = positionBeforeShake;
 }
+
+void Camera2D::InstallShake(Wobble2D* generator) {
+    if (generator == shake) return;
+    delete shake;
+    shake = generator;
+}

@@ -51,6 +51,8 @@ public:
     // update and RemoveShake after drawing, so the shake never accumulates.
     virtual void ApplyShake();
     virtual void RemoveShake();
+    // Takes over a shake generator (none stops shaking); the one held before is deleted.
+    void InstallShake(Wobble2D* generator);
 
     FixedVec2 position;
     FixedVec2 previousPosition;

@@ -7,6 +7,8 @@
 
 #include "game/core/Fixed.h"
 
+class Wobble2D;
+
 class HumanFormHost {
 public:
     static constexpr uint8_t kNoEdge = 255;
@@ -42,6 +44,8 @@ public:
     virtual void ShowAreaTitle() {}
     // The level camera follows again from rest, gaining speedGain per frame (a slow catch-up).
     virtual void ResetCameraFollow(Fixed speedGain) { (void)speedGain; }
+    // Hands a shake to the level camera, which deletes the one it held; without a camera it goes.
+    virtual void InstallCameraShake(Wobble2D* shake);
     virtual void SetWorldFrozen(bool frozen) { (void)frozen; }
     virtual bool UseDoor(int16_t index) {
         (void)index;

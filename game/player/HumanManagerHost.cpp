@@ -1,6 +1,7 @@
 #include "game/player/HumanManagerHost.h"
 
 #include "game/core/GameBits.h"
+#include "game/core/Wobble2D.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
 #include "game/world/PlayerFormManager.h"
@@ -71,6 +72,14 @@ void HumanManagerHost::ResetCameraFollow(Fixed speedGain) {
     camera.velocity = FixedVec2{};
     camera.speed = 0;
     camera.speedIncrement = speedGain;
+}
+
+void HumanManagerHost::InstallCameraShake(Wobble2D* shake) {
+    EnvBase* level = Level();
+    if (level && level->camera)
+        level->camera->InstallShake(shake);
+    else
+        delete shake;
 }
 
 void HumanManagerHost::SetWorldFrozen(bool frozen) {

@@ -195,4 +195,34 @@ TEST(Camera2D, ShakeIsClampedWhenAsked) {
     EXPECT_EQ(cam.position.x, 0);
 }
 
+// A generator that reports its deletion.
+class WatchedWobble : public Wobble2D {
+public:
+    explicit WatchedWobble(int& deletions) : m_deletions(deletions) {}
+    ~WatchedWobble() override { ++m_deletions; }
+
+private:
+    int& m_deletions;
+};
+
+TEST(Camera2D, InstallingAShakeDeletesTheOneHeld) {
+    int deletions = 0;
+    {
+        Camera2D cam;
+        auto* first = new WatchedWobble(deletions);
+        cam.InstallShake(first);
+        cam.InstallShake(first); // the same one again stays
+        EXPECT_EQ(deletions, 0);
+        auto* second = new WatchedWobble(deletions);
+        cam.InstallShake(second);
+        EXPECT_EQ(deletions, 1);
+        EXPECT_EQ(cam.shake, second);
+        cam.InstallShake(nullptr);
+        EXPECT_EQ(deletions, 2);
+        EXPECT_EQ(cam.shake, nullptr);
+        cam.InstallShake(new WatchedWobble(deletions));
+    }
+    EXPECT_EQ(deletions, 3) << "the camera deletes the last one with itself";
+}
+
 } // namespace

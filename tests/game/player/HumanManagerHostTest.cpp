@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/Wobble2D.h"
 #include "game/world/PlayerFormManager.h"
 #include "tests/support/GameEntityTestSupport.h"
 
@@ -40,6 +41,23 @@ TEST(HumanManagerHostTest, StatesReachTheManager) {
     EXPECT_TRUE(level.frozen);
     EXPECT_EQ(host.FindHorizontalRoomEdge(FixedVec2{}), HumanFormHost::kNoEdge);
     EXPECT_FALSE(host.UseDoor(0));
+}
+
+// Without a level camera to take it, a shake handed over goes at once.
+TEST(HumanManagerHostTest, ShakeWithoutALevelCameraIsDeleted) {
+    struct Watched : Wobble2D {
+        explicit Watched(bool& gone) : gone(gone) {}
+        ~Watched() override { gone = true; }
+        bool& gone;
+    };
+    PlayerLiveForm = PlayerTargetForm = 0;
+    FreezeHost level;
+    entity_test::TestLayer layer;
+    PlayerFormManager manager(&level, &layer, FixedFromInt(40), FixedFromInt(100));
+    HumanManagerHost host(manager);
+    bool gone = false;
+    host.InstallCameraShake(new Watched(gone));
+    EXPECT_TRUE(gone);
 }
 
 } // namespace

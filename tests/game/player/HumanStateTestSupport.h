@@ -10,6 +10,8 @@
 
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/core/Wobble2D.h"
+#include "game/gfx/Camera2D.h"
 #include "game/player/PlayerHumanForm.h"
 #include "game/progress/GameData.h"
 #include "game/world/GameTick.h"
@@ -105,6 +107,13 @@ public:
     }
     void ShowAreaTitle() override { ++areaTitles; }
     void ResetCameraFollow(Fixed speedGain) override { cameraResets.push_back(speedGain); }
+    void InstallCameraShake(Wobble2D* shake) override {
+        ++shakes;
+        if (camera)
+            camera->InstallShake(shake);
+        else
+            delete shake;
+    }
     void PlayEffectSound(int32_t id) override { sounds.push_back(id); }
     void SetWorldFrozen(bool on) override { frozen = on; }
     bool DoorEnteredFromLeft() const override { return fromLeft; }
@@ -138,6 +147,8 @@ public:
 
     uint8_t edge = kNoEdge;
     int areaTitles = 0;
+    int shakes = 0;
+    Camera2D* camera = nullptr; // the level camera the shakes go to
     bool frozen = false;
     bool fromLeft = false;
     bool list3 = false;
