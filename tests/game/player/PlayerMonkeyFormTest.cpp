@@ -67,47 +67,19 @@ const std::initializer_list<Put> kPlayground = {
     {12, 6, kId34},  {12, 7, kId34},  {12, 8, kId34},  {12, 9, kId34}, {14, 7, kWater}, {15, 7, kWater},
     {14, 8, kWater}, {15, 8, kWater}, {14, 9, kWater}, {15, 9, kWater}};
 
-// Her body without sprite frames: -6..6 x -28..0 around her position.
-class Monkey : public PlayerMonkeyForm {
+// Her body: -6..6 x -28..0 around her position.
+class Monkey : public human_test::DrivenForm<PlayerMonkeyForm, 6, 28> {
 public:
-    using PlayerMonkeyForm::PlayerMonkeyForm;
-    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
-        out = CollisionBox{};
-        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
-        out.prevX = int16_t(FixedToInt(previousPosition.x)),
-        out.prevY = int16_t(FixedToInt(previousPosition.y));
-        if (n != 0) return;
-        out.left = -6, out.right = 6, out.top = -28, out.bottom = 0;
-    }
-    void Place(int32_t px, int32_t py) {
-        position = previousPosition = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
-    }
+    using DrivenForm::DrivenForm;
     // Puts her into a state as the manager does, standing still.
     void Force(uint8_t next) {
         state = next;
         forceEnter = 1;
         velocity = acceleration = FixedVec2{};
     }
-    void Frame(uint16_t held) {
-        pressedButtons = uint16_t(held & ~lastHeld);
-        heldButtons = held;
-        lastHeld = held;
-        Update();
-    }
-    void Frames(int count, uint16_t held) {
-        for (int i = 0; i < count; ++i) Frame(held);
-    }
-    int FramesUntil(uint8_t wanted, uint16_t held, int limit = 200) {
-        for (int i = 1; i <= limit; ++i) {
-            Frame(held);
-            if (state == wanted) return i;
-        }
-        return -1;
-    }
     void Go5() { state = enteredState = 5; }
     int PixelX() const { return FixedToInt(position.x); }
     int PixelY() const { return FixedToInt(position.y); }
-    uint16_t lastHeld = 0;
 };
 
 class MonkeyTest : public ::testing::Test {
