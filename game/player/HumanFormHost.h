@@ -42,6 +42,8 @@ public:
         return kNoEdge;
     }
     virtual void ShowAreaTitle() {}
+    // The level camera follows again from rest, gaining speedGain per frame (a slow catch-up).
+    virtual void ResetCameraFollow(Fixed speedGain) { (void)speedGain; }
     // Hands a shake to the level camera, which deletes the one it held; without a camera it goes.
     virtual void InstallCameraShake(Wobble2D* shake);
     virtual void SetWorldFrozen(bool frozen) { (void)frozen; }

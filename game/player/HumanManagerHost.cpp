@@ -65,6 +65,16 @@ void HumanManagerHost::ShowAreaTitle() {
     if (EnvBase* level = Level()) level->topHud.ShowAreaTitle();
 }
 
+void HumanManagerHost::ResetCameraFollow(Fixed speedGain) {
+    EnvBase* level = Level();
+    if (!level || !level->camera) return;
+    LevelCamera& camera = *level->camera;
+    camera.arrived = 0;
+    camera.velocity = FixedVec2{};
+    camera.speed = 0;
+    camera.speedIncrement = speedGain;
+}
+
 void HumanManagerHost::InstallCameraShake(Wobble2D* shake) {
     EnvBase* level = Level();
     if (level && level->camera)

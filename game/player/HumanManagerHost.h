@@ -23,6 +23,7 @@ public:
     uint8_t SavedPikeBallLevel() const override;
     uint8_t FindHorizontalRoomEdge(const FixedVec2& at) override;
     void ShowAreaTitle() override;
+    void ResetCameraFollow(Fixed speedGain) override;
     void InstallCameraShake(Wobble2D* shake) override;
     void SetWorldFrozen(bool frozen) override;
     bool UseDoor(int16_t index) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/Wobble2D.h"
+#include "game/world/EnvBase.h"
 #include "game/world/PlayerFormManager.h"
 #include "tests/support/GameEntityTestSupport.h"
 
@@ -73,6 +74,25 @@ TEST(HumanManagerHostTest, MermaidQuestionsWithoutALevel) {
     EXPECT_TRUE(host.InUnderwaterZone());
     EXPECT_EQ(host.FindVerticalRoomEdge(FixedVec2{}), HumanFormHost::kNoEdge);
     host.ClearMermaidRunMarker();
+}
+
+// The monkey's pull over a ledge: the level camera follows again from rest, gaining slowly.
+TEST(HumanManagerHostTest, CameraFollowResetsToASlowGain) {
+    PlayerLiveForm = PlayerTargetForm = 0;
+    LevelWorldFlags flags;
+    EnvBase level(&flags);
+    level.camera = std::make_unique<LevelCamera>();
+    level.camera->arrived = 1;
+    level.camera->speed = 30000;
+    level.camera->velocity = FixedVec2{kFixedOne, kFixedOne};
+    entity_test::TestLayer layer;
+    PlayerFormManager manager(&level, &layer, FixedFromInt(40), FixedFromInt(100));
+    HumanManagerHost host(manager);
+    host.ResetCameraFollow(640);
+    EXPECT_EQ(level.camera->arrived, 0);
+    EXPECT_EQ(level.camera->speed, 0);
+    EXPECT_EQ(level.camera->velocity, FixedVec2{});
+    EXPECT_EQ(level.camera->speedIncrement, 640);
 }
 
 } // namespace

@@ -62,27 +62,28 @@ public:
     }
 };
 
-// Her boxes without sprite frames: the body -6..6 x -32..0 around her position.
-class Heroine : public PlayerHumanForm {
+// A form driven by button words frame by frame, its body box -halfWidth..halfWidth x -height..0 around its
+// position (no sprite frames).
+template <typename Form, int halfWidth, int height> class DrivenForm : public Form {
 public:
-    using PlayerHumanForm::PlayerHumanForm;
+    using Form::Form;
     void GetCollisionBox(CollisionBox& out, uint32_t n) override {
         out = CollisionBox{};
-        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
-        out.prevX = int16_t(FixedToInt(previousPosition.x)),
-        out.prevY = int16_t(FixedToInt(previousPosition.y));
+        out.x = int16_t(FixedToInt(this->position.x)), out.y = int16_t(FixedToInt(this->position.y));
+        out.prevX = int16_t(FixedToInt(this->previousPosition.x)),
+        out.prevY = int16_t(FixedToInt(this->previousPosition.y));
         if (n == 2) return;
-        out.left = -6, out.right = 6, out.top = -32, out.bottom = 0;
+        out.left = -halfWidth, out.right = halfWidth, out.top = -height, out.bottom = 0;
     }
     void Place(int32_t px, int32_t py) {
-        position = previousPosition = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
+        this->position = this->previousPosition = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
     }
     // One frame with these buttons held; the newly pressed ones follow from the last frame.
     void Frame(uint16_t held) {
-        pressedButtons = uint16_t(held & ~lastHeld);
-        heldButtons = held;
+        this->pressedButtons = uint16_t(held & ~lastHeld);
+        this->heldButtons = held;
         lastHeld = held;
-        Update();
+        this->Update();
     }
     void Frames(int count, uint16_t held) {
         for (int i = 0; i < count; ++i) Frame(held);
@@ -91,12 +92,15 @@ public:
     int FramesUntil(uint8_t wanted, uint16_t held, int limit = 200) {
         for (int i = 1; i <= limit; ++i) {
             Frame(held);
-            if (state == wanted) return i;
+            if (this->state == wanted) return i;
         }
         return -1;
     }
     uint16_t lastHeld = 0;
 };
+
+// Her body: -6..6 x -32..0 around her position.
+using Heroine = DrivenForm<PlayerHumanForm, 6, 32>;
 
 // A host that records what she asked of it.
 class RecordingHost : public HumanFormHost {
@@ -106,6 +110,7 @@ public:
         return edge;
     }
     void ShowAreaTitle() override { ++areaTitles; }
+    void ResetCameraFollow(Fixed speedGain) override { cameraResets.push_back(speedGain); }
     // The camera takes it when one is given; else the host keeps it to be looked at.
     void InstallCameraShake(Wobble2D* shake) override {
         ++shakes;
@@ -162,6 +167,7 @@ public:
     std::vector<int32_t> sounds;
     std::vector<bool> deaths;
     std::vector<uint8_t> transformations;
+    std::vector<Fixed> cameraResets;
     std::vector<bool> playfieldChanges;
     std::vector<int16_t> doors;
     std::vector<uint8_t> confirmed;
