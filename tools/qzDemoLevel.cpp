@@ -79,6 +79,11 @@ std::vector<uint8_t> Types() {
     // Class 3: climbable, open to the body.
     writer.Add({50, 3, {}});
     for (int piece = 1; piece < 4; ++piece) writer.Add(hill(piece));
+    // Solid walls the animal forms tell apart by id. Ids 44 and 45 are the hill's; the monkey's hands
+    // take those as a grip too.
+    writer.Add(qzTypesetWriter::Solid(kClimbWallId, kTileClass_Solid));
+    writer.Add(qzTypesetWriter::Solid(kClimbWallLipId, kTileClass_Solid));
+    writer.Add(qzTypesetWriter::Solid(kChargeWallId, kTileClass_Solid));
     return writer.Write();
 }
 
