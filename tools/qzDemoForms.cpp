@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 
 #include "tools/qzDemoEffects.h"
 #include "tools/qzFindNamed.h"
@@ -709,6 +710,14 @@ void SetLowestRow(Canvas& c, int32_t row) {
     c.pixels = std::move(moved);
 }
 
+struct InkColour {
+    uint8_t ink, r, g, b;
+};
+void SetInks(std::vector<uint16_t>& palette, uint32_t row, std::initializer_list<InkColour> inks) {
+    if (palette.size() < qzPaletteWriter::kColorCount) return;
+    for (const InkColour& i : inks) palette[row * 16 + i.ink] = qzPaletteWriter::Color15(i.r, i.g, i.b);
+}
+
 uint32_t RunIndex(const SheetInfo& sheet, uint32_t frame) {
     for (uint32_t r = 0; r < sheet.runs.size(); ++r)
         if (frame >= sheet.runs[r].first && frame <= sheet.runs[r].last) return r;
@@ -825,47 +834,56 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
 }
 
 void AddColors(std::vector<uint16_t>& master) {
-    if (master.size() < qzPaletteWriter::kColorCount) return;
-    auto set = [&master](uint32_t row, uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
-        master[row * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
-    };
     // Row 0: the monkey's fur beside the heroine's inks (her outline, skin and dress red serve it too).
-    struct Rgb {
-        uint8_t ink, r, g, b;
-    };
-    const Rgb kMonkey[] = {{kFur, 148, 88, 44},
-                           {kFurDark, 96, 56, 32},
-                           {kFurLight, 196, 140, 84},
-                           {kPaw, 232, 196, 148},
-                           {kEarInside, 224, 136, 128}};
-    for (const Rgb& m : kMonkey) set(kMonkeyRow, m.ink, m.r, m.g, m.b);
+    SetInks(master, kMonkeyRow,
+            {{kFur, 148, 88, 44},
+             {kFurDark, 96, 56, 32},
+             {kFurLight, 196, 140, 84},
+             {kPaw, 232, 196, 148},
+             {kEarInside, 224, 136, 128}});
     // Row 1: the wall leap, every ink the monkey uses lit up pale and blue.
-    const Rgb kLeap[] = {{kOutline, 48, 56, 120}, {kFace, 255, 236, 224},     {kScarf, 255, 140, 160},
-                         {kFur, 208, 168, 160},   {kFurDark, 160, 128, 152},  {kFurLight, 240, 208, 184},
-                         {kPaw, 255, 240, 216},   {kEarInside, 255, 192, 200}};
-    for (const Rgb& m : kLeap) set(kMonkeyLeapRow, m.ink, m.r, m.g, m.b);
+    SetInks(master, kMonkeyLeapRow,
+            {{kOutline, 48, 56, 120},
+             {kFace, 255, 236, 224},
+             {kScarf, 255, 140, 160},
+             {kFur, 208, 168, 160},
+             {kFurDark, 160, 128, 152},
+             {kFurLight, 240, 208, 184},
+             {kPaw, 255, 240, 216},
+             {kEarInside, 255, 192, 200}});
     // Row 2: the mermaid, with the heroine's hair and belt.
-    set(kMermaidRow, kMerOutline, 32, 20, 36), set(kMermaidRow, kMerSkin, 240, 192, 152);
-    set(kMermaidRow, kMerSkinShade, 200, 144, 112), set(kMermaidRow, kMerHair, 40, 136, 144);
-    set(kMermaidRow, kMerHairDark, 24, 88, 104), set(kMermaidRow, kMerTail, 56, 176, 112);
-    set(kMermaidRow, kMerTailShade, 32, 112, 88), set(kMermaidRow, kMerScale, 168, 240, 176);
-    set(kMermaidRow, kMerFin, 112, 208, 224), set(kMermaidRow, kMerTop, 232, 96, 104);
-    set(kMermaidRow, kMerEye, 24, 48, 120), set(kMermaidRow, kMerBelt, 232, 184, 64);
+    SetInks(master, kMermaidRow,
+            {{kMerOutline, 32, 20, 36},
+             {kMerSkin, 240, 192, 152},
+             {kMerSkinShade, 200, 144, 112},
+             {kMerHair, 40, 136, 144},
+             {kMerHairDark, 24, 88, 104},
+             {kMerTail, 56, 176, 112},
+             {kMerTailShade, 32, 112, 88},
+             {kMerScale, 168, 240, 176},
+             {kMerFin, 112, 208, 224},
+             {kMerTop, 232, 96, 104},
+             {kMerEye, 24, 48, 120},
+             {kMerBelt, 232, 184, 64}});
     // Row 3: the elephant's greys, ivory, the ear's pink and her red and gold cloth.
-    set(kElephantRow, kEleOutline, 36, 36, 52), set(kElephantRow, kEleBody, 128, 136, 156);
-    set(kElephantRow, kEleShade, 92, 98, 120), set(kElephantRow, kEleLight, 168, 176, 196);
-    set(kElephantRow, kEleTusk, 244, 236, 208), set(kElephantRow, kEleEar, 208, 140, 152);
-    set(kElephantRow, kEleCloth, 176, 40, 72), set(kElephantRow, kEleTrim, 232, 184, 64);
-    set(kElephantRow, kEleEye, 20, 20, 28);
+    SetInks(master, kElephantRow,
+            {{kEleOutline, 36, 36, 52},
+             {kEleBody, 128, 136, 156},
+             {kEleShade, 92, 98, 120},
+             {kEleLight, 168, 176, 196},
+             {kEleTusk, 244, 236, 208},
+             {kEleEar, 208, 140, 152},
+             {kEleCloth, 176, 40, 72},
+             {kEleTrim, 232, 184, 64},
+             {kEleEye, 20, 20, 28}});
 }
 
 void AddEnemyColors(std::vector<uint16_t>& enemy) {
-    if (enemy.size() < qzPaletteWriter::kColorCount) return;
-    auto set = [&enemy](uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
-        enemy[kBubbleRow * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
-    };
-    set(kBubbleRim, 120, 192, 248), set(kBubbleGlint, 200, 236, 255), set(kBubbleShine, 255, 255, 255);
-    set(kBubbleFill, 56, 112, 184);
+    SetInks(enemy, kBubbleRow,
+            {{kBubbleRim, 120, 192, 248},
+             {kBubbleGlint, 200, 236, 255},
+             {kBubbleShine, 255, 255, 255},
+             {kBubbleFill, 56, 112, 184}});
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
