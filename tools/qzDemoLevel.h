@@ -56,6 +56,9 @@ enum Metatile : uint16_t {
     kSlopeUpHighTile = 8,
     kSlopeDownHighTile = 9,
     kSlopeDownLowTile = 10,
+    kClimbWallTile = 11,    // rough rock with handholds
+    kClimbWallLipTile = 12, // the same under a worn lip
+    kChargeWallTile = 13,   // cracked bricks
 };
 
 // The hill's four tiles on the row above the floor, from its left foot: their types and metatiles.
