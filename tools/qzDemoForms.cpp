@@ -571,10 +571,6 @@ void DrawMermaid(Canvas& c, const MermaidPose& p) {
         return P{std::sin(a), -std::cos(a)};
     };
     const P head = point(12.5), fwd = {std::cos(angleAt(12.5)), std::sin(angleAt(12.5))};
-    // Hair streams from the back of her head.
-    const P hairRoot = head + back(12.5) * 1.5 + fwd * -1.0;
-    Curve(c, hairRoot, hairRoot + fwd * -6 + back(8) * 1.5,
-          point(4) + back(4) * (3.5 + 0.8 * std::sin(p.phase)), 1.8, kMerHairDark);
     // The far arm.
     const P shoulder = point(8.5);
     auto armAt = [&](double extra) {
@@ -602,6 +598,12 @@ void DrawMermaid(Canvas& c, const MermaidPose& p) {
     // Torso, top and head.
     for (double s = 0.5; s <= 9.0; s += 0.5) Dot(c, point(s), s < 6 ? 3.4 : 3.0, kMerSkin);
     Capsule(c, point(5.5), point(7.0), 3.3, kMerTop);
+    // Hair streams from the back of her head down over her back.
+    const P hairRoot = head + back(12.5) * 1.5 + fwd * -1.0;
+    const P hairPull = hairRoot + fwd * -6 + back(8) * 2.0;
+    const P hairEnd = point(3) + back(3) * (3.0 + 0.8 * std::sin(p.phase));
+    Curve(c, hairRoot, hairPull, hairEnd, 2.2, kMerHair);
+    Curve(c, hairRoot, hairPull, hairEnd, 0.6, kMerHairDark);
     Dot(c, head, 4.3, kMerSkin);
     // The hair over the top and back of her head.
     Dot(c, head + back(12.5) * 1.6 + fwd * -0.8, 3.6, kMerHair);
