@@ -54,6 +54,26 @@ std::vector<uint8_t> TileSet() {
     writer.AddMetatile(blank, blank, spike, spike);
     writer.AddMetatile(rung, rung, rung, rung);
     for (int piece = 1; piece < 4; ++piece) hillTile(piece);
+    // The animal forms' walls: rock with knobs to hold on to, its top worn smooth, and bricks the
+    // elephant's charge has cracked.
+    const uint32_t rock = tile([](uint32_t x, uint32_t y) { return (x + 3 * y) % 7 ? 3 : 2; });
+    const uint32_t hold = tile([](uint32_t x, uint32_t y) {
+        const uint32_t dx = x > 4 ? x - 4 : 4 - x, dy = y > 3 ? y - 3 : 3 - y;
+        return dx + dy <= 2 ? 6 : (x + 3 * y) % 7 ? 3 : 2;
+    });
+    const uint32_t lip = tile([](uint32_t x, uint32_t y) {
+        return y < 2 ? 6 : y == 2 ? 2 : (x + 3 * y) % 7 ? 3 : 2;
+    });
+    auto cracked = [&](uint32_t from) {
+        return tile([from](uint32_t x, uint32_t y) {
+            const uint32_t crack = (from + y / 2) % 8;
+            const bool split = x == crack || (x == (crack + 1) % 8 && y % 3 == 0);
+            return split ? 1 : y == 7 || x == 0 ? 5 : 4;
+        });
+    };
+    writer.AddMetatile(hold, rock, rock, hold);
+    writer.AddMetatile(lip, lip, rock, hold);
+    writer.AddMetatile(cracked(2), cracked(5), cracked(6), cracked(1));
     return writer.Write();
 }
 
@@ -79,6 +99,11 @@ std::vector<uint8_t> Types() {
     // Class 3: climbable, open to the body.
     writer.Add({50, 3, {}});
     for (int piece = 1; piece < 4; ++piece) writer.Add(hill(piece));
+    // Solid walls the animal forms tell apart by id. Ids 44 and 45 are the hill's; the monkey's hands
+    // take those as a grip too.
+    writer.Add(qzTypesetWriter::Solid(kClimbWallId, kTileClass_Solid));
+    writer.Add(qzTypesetWriter::Solid(kClimbWallLipId, kTileClass_Solid));
+    writer.Add(qzTypesetWriter::Solid(kChargeWallId, kTileClass_Solid));
     return writer.Write();
 }
 

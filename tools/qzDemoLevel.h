@@ -37,7 +37,12 @@ enum Type : uint8_t {
     kSlopeUpHigh = 8,
     kSlopeDownHigh = 9,
     kSlopeDownLow = 10,
+    kClimbWall = 11,    // the monkey climbs it and clings to it (id 34); the elephant's charge stops at it
+    kClimbWallLip = 12, // a wall's lip the monkey grips with her hands only (id 36)
+    kChargeWall = 13,   // stops the elephant's charge (id 37)
 };
+// The ids the animal forms read from these types.
+constexpr uint32_t kClimbWallId = 34, kClimbWallLipId = 36, kChargeWallId = 37;
 // Metatiles of the tile set.
 enum Metatile : uint16_t {
     kEmpty = 0,
@@ -51,6 +56,9 @@ enum Metatile : uint16_t {
     kSlopeUpHighTile = 8,
     kSlopeDownHighTile = 9,
     kSlopeDownLowTile = 10,
+    kClimbWallTile = 11,    // rough rock with handholds
+    kClimbWallLipTile = 12, // the same under a worn lip
+    kChargeWallTile = 13,   // cracked bricks
 };
 
 // The hill's four tiles on the row above the floor, from its left foot: their types and metatiles.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "game/core/AssetNameTable.h"
 #include "game/core/GameBits.h"
@@ -54,7 +55,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 11u);
+    EXPECT_EQ(tiles.MetatileCount(), 14u);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -440,3 +441,57 @@ TEST(DemoLevelTest, RoomOneHasATorchAndARockInItsFirstView) {
 }
 
 } // namespace
+
+// The typeset keeps every type where the level's tiles name it and adds the animal forms' walls: ids 34,
+// 36 and 37, solid on every side; the thin floor the forms drop through is class 6; the climbable and
+// water types keep their classes.
+TEST(DemoLevelTest, TheTypesetHoldsTheAnimalFormsWalls) {
+    MainCollision level;
+    ASSERT_TRUE(level.bound);
+    const struct {
+        uint32_t index, id, cls;
+    } kTypes[] = {
+        {demo_level::kSolid, 7, kTileClass_Solid},
+        {demo_level::kSlopeUpLow, 42, kTileClass_Solid},
+        {demo_level::kOneWay, 23, kTileClass_OneWay},
+        {demo_level::kWater, 30, 8},
+        {demo_level::kLadder, 50, 3},
+        {demo_level::kSlopeUpHigh, 43, kTileClass_Solid},
+        {demo_level::kSlopeDownHigh, 44, kTileClass_Solid},
+        {demo_level::kSlopeDownLow, 45, kTileClass_Solid},
+        {demo_level::kClimbWall, demo_level::kClimbWallId, kTileClass_Solid},
+        {demo_level::kClimbWallLip, demo_level::kClimbWallLipId, kTileClass_Solid},
+        {demo_level::kChargeWall, demo_level::kChargeWallId, kTileClass_Solid},
+    };
+    EXPECT_EQ(level.layer.TypeCount(), 14u); // with the open type 0
+    for (const auto& t : kTypes) {
+        const TileType* type = level.layer.TypeRecord(t.index);
+        ASSERT_NE(type, nullptr) << t.index;
+        EXPECT_EQ(type->id, t.id) << t.index;
+        EXPECT_EQ(type->Class(), t.cls) << t.index;
+    }
+    // Each wall is drawn in a tile of its own, filled, and unlike the plain wall and one another.
+    TileSetFile tiles;
+    const std::vector<uint8_t>& ts = level.files["cave_pf.ts4"];
+    ASSERT_TRUE(tiles.Open(ts.data(), uint32_t(ts.size()), "cave_pf.ts4"));
+    uint16_t indexOf[256];
+    for (uint32_t i = 0; i < 256; ++i) indexOf[i] = uint16_t(i);
+    std::set<std::vector<uint16_t>> looks;
+    for (uint16_t metatile : {demo_level::kWall, demo_level::kClimbWallTile, demo_level::kClimbWallLipTile,
+                              demo_level::kChargeWallTile}) {
+        std::vector<uint16_t> cell(16 * 16);
+        tiles.DecodeMetatile(metatile, indexOf, cell.data(), 16);
+        EXPECT_EQ(std::count(cell.begin(), cell.end(), 0), 0) << metatile;
+        EXPECT_TRUE(looks.insert(cell).second) << metatile;
+    }
+    EXPECT_EQ(demo_level::kClimbWallId, 34u);
+    EXPECT_EQ(demo_level::kClimbWallLipId, 36u);
+    EXPECT_EQ(demo_level::kChargeWallId, 37u);
+    for (uint32_t index : {demo_level::kClimbWall, demo_level::kClimbWallLip, demo_level::kChargeWall}) {
+        const TileType* type = level.layer.TypeRecord(index);
+        ASSERT_NE(type, nullptr);
+        EXPECT_NE(type->flags & TileType::kFullTile, 0u) << index;
+        for (uint32_t side = 0; side < 4; ++side)
+            EXPECT_TRUE(type->HasSolidFace(side)) << index << " " << side;
+    }
+}

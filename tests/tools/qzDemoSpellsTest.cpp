@@ -10,6 +10,7 @@
 
 #include "game/gfx/SpriteSheetNode.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
 
@@ -141,6 +142,8 @@ TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
             EXPECT_TRUE(empty) << "row " << row << " is someone else's";
         }
     }
+    // The animal forms colour their rows after the spells.
+    demo_forms::AddColors(after);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
 }
 

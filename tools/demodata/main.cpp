@@ -13,6 +13,7 @@
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
@@ -221,12 +222,18 @@ int main(int argc, char** argv) {
         spellsMade = spellsMade && !bytes.empty();
         global.Add("global:" + name, bytes);
     }
+    // The animal forms' sheets; their colours are in the master and enemy palettes.
+    bool formsMade = true;
+    for (const auto& [name, bytes] : demo_forms::Files()) {
+        formsMade = formsMade && !bytes.empty();
+        global.Add("global:" + name, bytes);
+    }
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !formsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
