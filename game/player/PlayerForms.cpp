@@ -1,10 +1,17 @@
 #include "game/player/PlayerForms.h"
 
+#include <memory>
+#include <type_traits>
+
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/player/HumanManagerHost.h"
+#include "game/player/PlayerElephantForm.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/player/PlayerMermaidForm.h"
+#include "game/player/PlayerMonkeyForm.h"
 #include "game/progress/GameData.h"
+#include "game/world/PlayerFormTables.h"
 
 namespace {
 
@@ -24,12 +31,23 @@ uint32_t SlotWord(size_t offset, size_t stride, size_t bytes) {
     return v;
 }
 
+// A form of the given class, or none.
+template <class Form, class Entity> Form* As(Entity& form) {
+    return form.objectType == std::remove_const_t<Form>::kObjectType ? static_cast<Form*>(&form) : nullptr;
+}
+
+// The form answers its states' questions through the manager that owns it.
+template <class Form> Form* WithHost(Form* built, PlayerFormManager& manager) {
+    built->ownedHost = std::make_unique<HumanManagerHost>(manager);
+    built->host = built->ownedHost.get();
+    return built;
+}
+
 PlayerForms g_forms;
 
 } // namespace
 
 GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
-    if (form != 0) return PlayerFormFactory::Create(manager, form);
     PlayerHumanSetup setup;
     setup.costume = manager.costume;
     setup.alwaysRun = (SlotWord(GameData::kGemWordOffset, 2, 2) & SlotBits::kAlwaysRun) ? 1 : 0;
@@ -37,34 +55,53 @@ GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
     setup.health = PlayerSharedHealth;
     setup.maxHealth = manager.maxHealth;
     setup.squeezed = &manager.squeezed;
-    auto* human = new PlayerHumanForm(manager.host->Environment(), manager.layer, setup);
+    EntityEnvironment* environment = manager.host->Environment();
+    switch (form & 3) {
+    case kForm_Monkey:
+        return WithHost(new PlayerMonkeyForm(environment, manager.layer, setup), manager);
+    case kForm_Elephant:
+        return WithHost(new PlayerElephantForm(environment, manager.layer, setup), manager);
+    case kForm_Mermaid:
+        return WithHost(new PlayerMermaidForm(environment, manager.layer, setup), manager);
+    default:
+        break;
+    }
+    auto* human = WithHost(new PlayerHumanForm(environment, manager.layer, setup), manager);
     human->selectedItem = manager.selectedItem;
-    human->ownedHost = std::make_unique<HumanManagerHost>(manager);
-    human->host = human->ownedHost.get();
-    // Her spells answer to the host: only now can a saved pike ball come back.
+    // Her saved pike ball needs the host to cast again.
     human->RestoreSpells();
     return human;
 }
 
 void PlayerForms::EnterStartState(PlayerFormManager& manager, GameEntity& form) {
-    if (PlayerHumanForm* human = Human(form)) {
-        human->EnterStartState(manager.host->RoomEdgeAt(form.position));
-        return;
-    }
-    PlayerFormFactory::EnterStartState(manager, form);
+    const uint8_t edge = manager.host->RoomEdgeAt(form.position);
+    if (PlayerHumanForm* human = Human(form))
+        human->EnterStartState(edge);
+    else if (auto* monkey = As<PlayerMonkeyForm>(form))
+        monkey->EnterStartState(edge);
+    else if (auto* elephant = As<PlayerElephantForm>(form))
+        elephant->EnterStartState(edge);
+    else if (auto* mermaid = As<PlayerMermaidForm>(form))
+        mermaid->EnterStartState(edge);
+    else
+        PlayerFormFactory::EnterStartState(manager, form);
 }
 
 bool PlayerForms::IsControlEnabled(const GameEntity& form) const {
     if (const PlayerHumanForm* human = Human(form)) return human->controlEnabled != 0;
+    if (const auto* mermaid = As<const PlayerMermaidForm>(form)) return mermaid->controlEnabled != 0;
+    // The monkey and the elephant have no control byte: always on.
+    if (As<const PlayerMonkeyForm>(form) || As<const PlayerElephantForm>(form)) return true;
     return PlayerFormFactory::IsControlEnabled(form);
 }
 
 void PlayerForms::SetControlEnabled(GameEntity& form, bool enabled) {
-    if (PlayerHumanForm* human = Human(form)) {
+    if (PlayerHumanForm* human = Human(form))
         human->SetControlEnabled(enabled);
-        return;
-    }
-    PlayerFormFactory::SetControlEnabled(form, enabled);
+    else if (auto* mermaid = As<PlayerMermaidForm>(form))
+        mermaid->SetControlEnabled(enabled);
+    else if (!As<PlayerMonkeyForm>(form) && !As<PlayerElephantForm>(form))
+        PlayerFormFactory::SetControlEnabled(form, enabled);
 }
 
 uint8_t PlayerForms::Costume(const GameEntity& form) const {

@@ -1,5 +1,5 @@
-// The heroine's real forms for the form manager: the human form is built here; the animal forms keep
-// the world's stand-ins until they are built.
+// The heroine's real forms for the form manager: the human form and the monkey, elephant and mermaid,
+// each answering its states' questions through the manager that built it.
 #pragma once
 
 #include <cstdint>

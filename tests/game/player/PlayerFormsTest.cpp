@@ -6,7 +6,10 @@
 
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/player/PlayerElephantForm.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/player/PlayerMermaidForm.h"
+#include "game/player/PlayerMonkeyForm.h"
 #include "game/progress/GameData.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/support/GameEntityTestSupport.h"
@@ -123,6 +126,43 @@ TEST_F(PlayerFormsTest, AnAnimalFormAndBackGivesAHumanAgain) {
     EXPECT_NE(m->form->state, 80);
     EXPECT_EQ(m->phase, PlayerFormManager::kPhase_None);
     EXPECT_TRUE(m->doorReady);
+}
+
+// Each animal form is built for real: the manager swaps her in and out, only the mermaid takes the
+// control lock, and a ram turns any of them back into the human with the rammed entry code.
+TEST_F(PlayerFormsTest, EachAnimalFormIsBuiltAndARamTurnsItBack) {
+    const struct {
+        uint8_t form;
+        uint32_t type;
+        bool locks;
+    } cases[] = {{kForm_Monkey, PlayerMonkeyForm::kObjectType, false},
+                 {kForm_Elephant, PlayerElephantForm::kObjectType, false},
+                 {kForm_Mermaid, PlayerMermaidForm::kObjectType, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.form));
+        PlayerLiveForm = PlayerTargetForm = 0;
+        PlayerEntryCode = 0;
+        auto m = Make();
+        ASSERT_TRUE(m->StartTransformation(c.form));
+        for (int i = 0; i < 80 && (m->phase != PlayerFormManager::kPhase_None || PlayerLiveForm != c.form);
+             ++i)
+            m->Update(), m->PostUpdate();
+        ASSERT_EQ(m->form->objectType, c.type);
+        EXPECT_EQ(m->form->layer, &layer);
+        m->SetControlEnabled(false);
+        EXPECT_EQ(m->IsControlEnabled(), !c.locks);
+        m->SetControlEnabled(true);
+        EXPECT_TRUE(m->IsControlEnabled());
+        EXPECT_EQ(PlayerFormManager::Factory().Costume(*m->form), 0);
+
+        AttackRecord ram(AttackRecord::kKind_Ramming, 1, m->form->position.x, m->form->position.y, kFixedOne,
+                         0, kFixedOne, 0, 0, 0, 0);
+        m->form->TakeHit(ram);
+        EXPECT_EQ(PlayerTargetForm, kForm_Human);
+        EXPECT_EQ(PlayerEntryCode, 36);
+        for (int i = 0; i < 80 && PlayerLiveForm != kForm_Human; ++i) m->Update(), m->PostUpdate();
+        EXPECT_EQ(m->form->objectType, PlayerHumanForm::kObjectType);
+    }
 }
 
 } // namespace
