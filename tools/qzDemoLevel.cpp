@@ -127,6 +127,25 @@ struct Painter {
     }
 };
 
+// Block 5 of layer 1: the animal forms' room.
+void AddFormsBlock(qzLayerWriter& writer) {
+    qzLayerWriter::Block forms{};
+    Painter paint{writer, forms};
+    auto column = [](int levelColumn) { return levelColumn - kFormsRoomLeft; };
+    for (int row = kFloorRow; row < 16; ++row)
+        for (int c = 0; c < 16; ++c) paint(c, row, kGround, kSolid);
+    for (int c = column(kClimbPillarLeft); c <= column(kClimbPillarRight); ++c)
+        for (int row = kClimbPillarTopRow; row < kFloorRow; ++row) paint(c, row, kClimbWallTile, kClimbWall);
+    for (int row = kChargeWallTopRow; row < kFloorRow; ++row)
+        paint(column(kChargeWallColumn), row, kChargeWallTile, kChargeWall);
+    for (int c = column(kThinFloorLeft); c <= column(kThinFloorRight); ++c) {
+        paint(c, kFloorRow, kLedge, kOneWay);
+        for (int row = kFloorRow + 1; row < kDropBottomRow; ++row) paint(c, row, kEmpty, kOpen);
+    }
+    for (int row = 0; row < kFloorRow; ++row) paint(column(kLevelEndColumn), row, kWall, kSolid);
+    writer.SetCell(5, 0, writer.AddBlock(forms));
+}
+
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
 // the camera follows her along it, ends in a wall.
 void AddDeepBlocks(qzLayerWriter& writer) {
@@ -148,10 +167,11 @@ void AddDeepBlocks(qzLayerWriter& writer) {
     writer.SetCell(2, 0, writer.AddBlock(ladder));
     writer.SetCell(3, 0, writer.AddBlock(beyond));
     writer.SetCell(4, 0, writer.AddBlock(end));
+    AddFormsBlock(writer);
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(5, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(6, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -176,14 +196,15 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(0, 0, writer.AddBlock(left));
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
-    // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the last two. Rooms with
-    // nothing to climb are one screen high, so the camera holds still when she jumps; room 3 is the
-    // whole block high for the ladder.
-    writer.AddRect8({0, 0, 1279, 255});
+    // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
+    // forms' room. Rooms with nothing to climb are one screen high, so the camera holds still when she
+    // jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
+    writer.AddRect8({0, 0, 1535, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
     writer.AddRect8({768, kScreenRoomTop, 1279, kScreenRoomBottom});
+    writer.AddRect8({1280, 0, 1535, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const auto& [door, mode] : kDeepDoors)

@@ -13,7 +13,8 @@
 // launcher pad (object type 105) that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the next playfield,
 // listed after layer 1 and so drawn behind it, smaller): as wide as layer 1, with a floor only under rooms
 // 3 and 4, one row lower than layer 1's so that layer 1's floor covers it. A new game closes the pad. Walls
-// close the level where no room goes on: its left side, room 3 beside the Up door, layer 3's end.
+// close the level where no room goes on: its left side, room 3 beside the Up door, layer 3's end. Room 5,
+// behind room 4's end wall, is the animal forms' room (constants below).
 #pragma once
 
 #include <array>
@@ -92,6 +93,16 @@ constexpr int kPoolBottomRow = 14;             // water down to this row, solid 
 constexpr int kEndWallColumn = 79;             // the wall that ends room 4
 constexpr int kRoomThreeWallColumn = 47;       // the wall that ends room 3, beside the Up door
 constexpr int kFrontEndWallColumn = 63;        // the wall that ends layer 3
+// Room 5, the animal forms' room, off the route behind room 4's end wall (reached only from a save that
+// starts there, at door 11): a pillar of climbing wall (id 34) whose top is a ledge, a low wall of id 37
+// for the elephant's charge, and a thin floor over a drop before the wall that ends the level. Columns
+// of layer 1.
+constexpr int kFormsRoomLeft = 80;
+constexpr int kClimbPillarLeft = 82, kClimbPillarRight = 83, kClimbPillarTopRow = 5;
+constexpr int kChargeWallColumn = 90, kChargeWallTopRow = 9;
+constexpr int kThinFloorLeft = 92, kThinFloorRight = 94; // the floor row is thin, open below it
+constexpr int kDropBottomRow = 14;                       // solid from here
+constexpr int kLevelEndColumn = 95;
 // Layer 3's floor. While she is on layer 1, layer 3 is drawn behind it at 0.9 scale about the view's
 // centre: a floor on layer 1's rows would show a step above layer 1's floor that moves with the camera.
 // One row lower it stays below layer 1's floor top in every room's view.
@@ -131,10 +142,11 @@ inline constexpr ModeDoor kDeepDoors[] = {
 };
 // Doors 7 and up: the ways back, each at its room's left edge, left of the arrival it comes from.
 inline constexpr Door kReturnDoors[] = {
-    {256, 144, 271, 191, kDoorRoom, 8},   // 7: from room 2 back to room 1
-    {192, 144, 207, 191, kDoorMarker, 0}, // 8: the arrival in room 1, left of door 1
-    {512, 144, 527, 191, kDoorRoom, 10},  // 9: from room 3 back to room 2
-    {440, 144, 455, 191, kDoorMarker, 0}, // 10: the arrival in room 2, past the pit, left of door 3
+    {256, 144, 271, 191, kDoorRoom, 8},     // 7: from room 2 back to room 1
+    {192, 144, 207, 191, kDoorMarker, 0},   // 8: the arrival in room 1, left of door 1
+    {512, 144, 527, 191, kDoorRoom, 10},    // 9: from room 3 back to room 2
+    {440, 144, 455, 191, kDoorMarker, 0},   // 10: the arrival in room 2, past the pit, left of door 3
+    {1376, 144, 1391, 191, kDoorMarker, 0}, // 11: the start in room 5, between the pillar and the wall
 };
 // A few object records (type, pixel position, the animation asset of record bytes 12-13) of playfield 1.
 struct Object {

@@ -10,102 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "game/core/AssetNameTable.h"
 #include "game/core/GameBits.h"
-#include "game/progress/GameData.h"
-#include "game/progress/ItemSlots.h"
-#include "tests/game/e2e/GameRun.h"
-#include "tools/qzDemoLevel.h"
-#include "tools/qzSaveFileWriter.h"
+#include "tests/game/e2e/SavedRun.h"
 
 using namespace game_run;
 
 namespace {
 
-constexpr uint8_t kDemoArea = 21;
-// The level's fade in from black is over: shots compared with later ones are taken from here.
-constexpr int kAfterFadeIn = 40;
 // Door 10: the arrival in room 2 past the pit, facing the wall that ends the room.
 constexpr uint8_t kBesideTheWall = 10;
-
-// What a run's save holds: the selected item (owned, in its slot), magic, health and drinks, the
-// whip's upgrades and the door she starts at.
-struct SpellSave {
-    uint8_t item = 0;
-    uint8_t health = 12;
-    uint8_t potions = 0;
-    bool whipUpgrades = false;
-    uint8_t door = 2; // the arrival in room 2
-};
-
-void WriteSpellSave(const std::string& home, const SpellSave& save) {
-    const std::string folder = home + "/Corvane/gorvosgambit";
-    std::filesystem::create_directories(folder);
-    GameData& data = GameData::Get();
-    data.MakeFresh();
-    data.ClearSlot(0);
-    data.MarkSlotStarted();
-    data.AddPlayTimeFrame();
-    data.SetItemBit(save.item, true);
-    if (save.whipUpgrades) {
-        data.SetItemBit(SlotBits::kItemHairWhip1, true);
-        data.SetItemBit(SlotBits::kItemHairWhip2, true);
-    }
-    data.SetPotions(save.potions);
-    uint8_t* block = data.Block();
-    block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.item);
-    block[GameData::kMagicOffset] = 100;
-    block[GameData::kHealthOffset] = save.health;
-    // A saved game in the demo level, not a new file's start.
-    GameLocation location = data.Location();
-    location.stateNumber = kDemoArea;
-    location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
-    location.playfield = 1;
-    location.room = save.door;
-    data.SetLocation(location);
-    qzSaveBlockSource source;
-    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
-    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
-        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
-}
-
-std::string Press(int frame, const char* key) {
-    return std::to_string(frame) + " down " + key + "\n" + std::to_string(frame + 2) + " up " + key + "\n";
-}
-
-std::string EveryFrame(int from, int to) {
-    std::string text;
-    for (int frame = from; frame <= to; ++frame) text += std::to_string(frame) + " probe\n";
-    return text;
-}
-
-std::string RunFromSave(const std::string& name, const std::string& script, int lastFrame,
-                        const SpellSave& save) {
-    return RunScript(name, script, lastFrame, [&](const std::string& home) { WriteSpellSave(home, save); });
-}
-
-const Probe& At(const std::vector<Probe>& probes, int frame) {
-    static const Probe kNone;
-    const Probe* p = ProbeAt(probes, frame);
-    EXPECT_NE(p, nullptr) << "no probe at frame " << frame;
-    return p ? *p : kNone;
-}
-
-// The handheld pixels (level coordinates) that differ between two shots of the same view.
-std::vector<std::pair<int, int>> Changed(const std::string& before, const std::string& after,
-                                         const Probe& view) {
-    ScreenPicture a, b;
-    EXPECT_TRUE(a.Read(before)) << before;
-    EXPECT_TRUE(b.Read(after)) << after;
-    std::vector<std::pair<int, int>> changed;
-    for (int y = 0; y < 192; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const uint8_t *p = a.Handheld(x, y), *q = b.Handheld(x, y);
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24)
-                changed.emplace_back(x + view.cameraX, y + view.cameraY);
-        }
-    return changed;
-}
+constexpr uint8_t kWhipUpgrade1 = uint8_t(SlotBits::kItemHairWhip1),
+                  kWhipUpgrade2 = uint8_t(SlotBits::kItemHairWhip2);
 
 } // namespace
 
@@ -116,7 +31,8 @@ TEST(SpellRun, XChainsTheWhipAndSCastsAFireballThatBurstsOnTheWall) {
     constexpr int kSwing = 10, kChain = kSwing + 20, kCast = 90, kEnd = 150;
     const std::string script =
         Press(kSwing, "X") + Press(kChain, "X") + Press(kCast, "S") + EveryFrame(1, kEnd);
-    const std::string log = RunFromSave("fireball", script, kEnd, {4, 12, 0, true, kBesideTheWall});
+    const std::string log =
+        RunFromSave("fireball", script, kEnd, {{4, kWhipUpgrade1, kWhipUpgrade2}, 4, 12, 0, kBesideTheWall});
     const std::vector<Probe> probes = ProbesOf(log);
     const Probe& start = At(probes, 1);
     EXPECT_EQ(start.room, 2);
@@ -157,7 +73,7 @@ TEST(SpellRun, SCallsThePikeBallWhoseTwoBallsOrbitHerAndDrainMagic) {
     std::string script = Press(kCast, "S") + EveryFrame(1, kEnd);
     script += std::to_string(kAfterFadeIn) + " shot " + shots + "/before.bmp\n" + std::to_string(kWide) +
               " shot " + shots + "/wide.bmp\n";
-    const std::string log = RunFromSave("pikeball", script, kEnd, {8});
+    const std::string log = RunFromSave("pikeball", script, kEnd, {{8}, 8});
     const std::vector<Probe> probes = ProbesOf(log);
     EXPECT_EQ(At(probes, 1).item, 8);
     EXPECT_EQ(At(probes, kAfterFadeIn).fade, 0);
@@ -191,7 +107,7 @@ TEST(SpellRun, SCallsAStormPuffThatRisesOverHer) {
     std::string script = Press(kCast, "S") + EveryFrame(1, kHigh);
     script += std::to_string(kAfterFadeIn) + " shot " + shots + "/before.bmp\n" + std::to_string(kLow) +
               " shot " + shots + "/low.bmp\n" + std::to_string(kHigh) + " shot " + shots + "/high.bmp\n";
-    const std::string log = RunFromSave("stormpuff", script, kHigh, {10});
+    const std::string log = RunFromSave("stormpuff", script, kHigh, {{10}, 10});
     const std::vector<Probe> probes = ProbesOf(log);
     EXPECT_EQ(At(probes, kAfterFadeIn).fade, 0);
     EXPECT_EQ(At(probes, kCast - 1).magic, 100);
@@ -215,7 +131,8 @@ TEST(SpellRun, SCallsAStormPuffThatRisesOverHer) {
 // healed to the full 12.
 TEST(SpellRun, SDrinksAPotionThatHealsHerToTheFull45FramesIn) {
     constexpr int kDrink = 10, kEnd = kDrink + 120;
-    const std::string log = RunFromSave("potion", Press(kDrink, "S") + EveryFrame(1, kEnd), kEnd, {1, 5, 1});
+    const std::string log =
+        RunFromSave("potion", Press(kDrink, "S") + EveryFrame(1, kEnd), kEnd, {{1}, 1, 5, 1});
     const std::vector<Probe> probes = ProbesOf(log);
     EXPECT_EQ(At(probes, 1).item, 1);
     int entered = 0;

@@ -1,0 +1,122 @@
+// End to end: the heroine's animal forms in the real program, from saves in the forms' room (room 5)
+// or by the pool of room 3, under scripted keys as a player presses them (A dances, C dashes, X
+// attacks, Z jumps).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/game/e2e/SavedRun.h"
+
+using namespace game_run;
+
+namespace {
+
+// Door 11: the start in the forms' room.
+constexpr uint8_t kFormsRoomStart = 11;
+// The animal forms' items, the leap, the stomp and the quick bubbles.
+const std::vector<uint8_t> kFormItems = {17, 18, 19, 34, 35, 36};
+
+// The first frame at or after from whose probe satisfies the test; 0 when none does.
+template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from, Test test) {
+    for (const Probe& p : probes)
+        if (p.frame >= from && test(p)) return p.frame;
+    return 0;
+}
+
+} // namespace
+
+// A held into the dance's first window and let go: the monkey. Left walks her to the pillar of
+// climbing wall, where she clings and climbs with Up and pulls herself onto its top; C turns her back
+// into the heroine there.
+TEST(FormRun, TheMonkeyClimbsThePillarAndCTurnsHerBack) {
+    constexpr int kDance = 10, kLetGo = 40, kWalk = 80, kClimb = 100, kBack = 220, kEnd = 260;
+    const std::string script = Hold(kDance, kLetGo, "A") + Hold(kWalk, kClimb + 40, "Left") +
+                               Hold(kClimb, kClimb + 80, "Up") + Press(kBack, "C") + EveryFrame(1, kEnd) +
+                               std::to_string(kClimb + 20) + " shot " + TempDir("monkey-shots") +
+                               "/climb.bmp\n";
+    const std::vector<Probe> probes =
+        ProbesOf(RunFromSave("monkey", script, kEnd, {kFormItems, 0, 12, 0, kFormsRoomStart}));
+    const Probe& start = At(probes, 1);
+    EXPECT_EQ(start.room, 5);
+    EXPECT_EQ(start.form, 0);
+    EXPECT_EQ(start.y, demo_level::kFloorRow * 16 - 1);
+    EXPECT_EQ(At(probes, kDance + 5).form, 0);
+    const int monkey = FirstFrame(probes, kDance, [](const Probe& p) { return p.form == 1; });
+    ASSERT_GT(monkey, 0);
+    EXPECT_LE(monkey, kLetGo + 3);
+    // Climbing: beside the pillar's right face, rising.
+    const int pillarRight = (demo_level::kClimbPillarRight + 1) * 16;
+    const int climbing = FirstFrame(probes, kWalk, [](const Probe& p) { return p.state == 23; });
+    ASSERT_GT(climbing, 0);
+    EXPECT_NEAR(At(probes, climbing).x, pillarRight + 8, 8);
+    EXPECT_LT(At(probes, climbing + 30).y, At(probes, climbing).y - 20);
+    // On top of the pillar, still the monkey, until C.
+    const Probe& top = At(probes, kBack - 1);
+    EXPECT_EQ(top.form, 1);
+    EXPECT_EQ(top.y, demo_level::kClimbPillarTopRow * 16 - 1);
+    EXPECT_LT(top.x, pillarRight);
+    EXPECT_EQ(top.state, 2);
+    const int back = FirstFrame(probes, kBack, [](const Probe& p) { return p.form == 0; });
+    ASSERT_GT(back, 0);
+    EXPECT_LE(back, kBack + 4);
+    EXPECT_EQ(At(probes, kEnd).form, 0);
+    EXPECT_EQ(At(probes, kEnd).y, top.y);
+}
+
+// The dance's second window gives the elephant; X charges her into the wall of id 37, which stops
+// the charge (state 23) at its face.
+TEST(FormRun, TheElephantChargesIntoTheCrackedWall) {
+    constexpr int kDance = 10, kLetGo = 100, kCharge = 150, kEnd = 200;
+    const std::string script = Hold(kDance, kLetGo, "A") + Press(kCharge, "X") + EveryFrame(1, kEnd);
+    const std::vector<Probe> probes =
+        ProbesOf(RunFromSave("elephant", script, kEnd, {kFormItems, 0, 12, 0, kFormsRoomStart}));
+    const int elephant = FirstFrame(probes, kDance, [](const Probe& p) { return p.form == 2; });
+    ASSERT_GT(elephant, 0);
+    EXPECT_LE(elephant, kLetGo + 6);
+    const int charging = FirstFrame(probes, kCharge, [](const Probe& p) { return p.state == 22; });
+    ASSERT_GT(charging, 0);
+    EXPECT_LE(charging, kCharge + 2);
+    const int blocked = FirstFrame(probes, charging, [](const Probe& p) { return p.state == 23; });
+    ASSERT_GT(blocked, 0);
+    // Her box's right side at the wall's face.
+    EXPECT_NEAR(At(probes, blocked).x, demo_level::kChargeWallColumn * 16 - 15, 2);
+    EXPECT_EQ(At(probes, kEnd).x, At(probes, blocked).x);
+    EXPECT_EQ(At(probes, kEnd).form, 2);
+}
+
+// The third window by the pool of room 3 gives the mermaid; she flops right and hops in, X shoots a
+// bubble (the layer's one projectile), and a jump at the surface leaps her out and back in.
+TEST(FormRun, TheMermaidHopsInShootsABubbleAndLeapsOut) {
+    constexpr int kDance = 10, kLetGo = 160, kFlop = 200, kShoot = 420, kLeap = 470, kEnd = 540;
+    const std::string script = Hold(kDance, kLetGo, "A") + Hold(kFlop, kFlop + 170, "Right") +
+                               Press(kShoot, "X") + Hold(kLeap, kLeap + 10, "Z") + EveryFrame(1, kEnd);
+    constexpr uint8_t kPoolArrival = 4;
+    const std::vector<Probe> probes =
+        ProbesOf(RunFromSave("mermaid", script, kEnd, {kFormItems, 0, 12, 0, kPoolArrival}));
+    EXPECT_EQ(At(probes, 1).room, 3);
+    const int mermaid = FirstFrame(probes, kDance, [](const Probe& p) { return p.form == 3; });
+    ASSERT_GT(mermaid, 0);
+    EXPECT_LE(mermaid, kLetGo + 6);
+    // In the water past the pool's left bank, below the floor's top.
+    const int swimming = FirstFrame(
+        probes, kFlop, [](const Probe& p) { return p.x >= demo_level::kPoolLeft * 16 && p.y > 192; });
+    ASSERT_GT(swimming, 0);
+    EXPECT_LT(swimming, kShoot);
+    EXPECT_EQ(At(probes, kShoot - 1).projectiles, 0);
+    const int shot = FirstFrame(probes, kShoot, [](const Probe& p) { return p.projectiles == 1; });
+    ASSERT_GT(shot, 0);
+    EXPECT_LE(shot, kShoot + 3);
+    // The leap: up above the floor's top, then back into the water.
+    const Probe& surface = At(probes, kLeap - 1);
+    const int highest = [&] {
+        int y = surface.y;
+        for (const Probe& p : probes)
+            if (p.frame >= kLeap) y = std::min(y, p.y);
+        return y;
+    }();
+    EXPECT_LT(highest, surface.y - 60);
+    EXPECT_GT(At(probes, kEnd).y, 192);
+    EXPECT_EQ(At(probes, kEnd).form, 3);
+}

@@ -1,0 +1,108 @@
+// Scripted runs of the real program from a save placed in the demo level: what the save holds, the
+// keys and probes of a script, and the probes and screenshots read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "game/progress/GameData.h"
+#include "game/progress/ItemSlots.h"
+#include "tests/game/e2e/GameRun.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzSaveFileWriter.h"
+
+namespace game_run {
+
+// The level's fade in from black is over: shots compared with later ones are taken from here.
+constexpr int kAfterFadeIn = 40;
+
+// What a run's save holds: owned item bits, the selected item (in its slot), health and potions, and
+// the door of playfield 1 she starts at.
+struct SavedRun {
+    std::vector<uint8_t> items;
+    uint8_t selected = 0;
+    uint8_t health = 12;
+    uint8_t potions = 0;
+    uint8_t door = 2; // the arrival in room 2
+};
+
+inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
+    constexpr uint8_t kDemoArea = 21;
+    const std::string folder = home + "/Corvane/gorvosgambit";
+    std::filesystem::create_directories(folder);
+    GameData& data = GameData::Get();
+    data.MakeFresh();
+    data.ClearSlot(0);
+    data.MarkSlotStarted();
+    data.AddPlayTimeFrame();
+    for (uint8_t item : save.items) data.SetItemBit(item, true);
+    data.SetPotions(save.potions);
+    uint8_t* block = data.Block();
+    block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
+    block[GameData::kMagicOffset] = 100;
+    block[GameData::kHealthOffset] = save.health;
+    // A saved game in the demo level, not a new file's start.
+    GameLocation location = data.Location();
+    location.stateNumber = kDemoArea;
+    location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
+    location.playfield = 1;
+    location.room = save.door;
+    data.SetLocation(location);
+    qzSaveBlockSource source;
+    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
+    ASSERT_TRUE(qzSaveFileWriter::WriteFile(
+        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
+}
+
+// A key held from one frame until another.
+inline std::string Hold(int from, int until, const char* key) {
+    return std::to_string(from) + " down " + key + "\n" + std::to_string(until) + " up " + key + "\n";
+}
+
+// A key pressed for two frames.
+inline std::string Press(int frame, const char* key) {
+    return Hold(frame, frame + 2, key);
+}
+
+inline std::string EveryFrame(int from, int to) {
+    std::string text;
+    for (int frame = from; frame <= to; ++frame) text += std::to_string(frame) + " probe\n";
+    return text;
+}
+
+inline std::string RunFromSave(const std::string& name, const std::string& script, int lastFrame,
+                               const SavedRun& save) {
+    return RunScript(name, script, lastFrame, [&](const std::string& home) { WriteSavedRun(home, save); });
+}
+
+inline const Probe& At(const std::vector<Probe>& probes, int frame) {
+    static const Probe kNone;
+    const Probe* p = ProbeAt(probes, frame);
+    EXPECT_NE(p, nullptr) << "no probe at frame " << frame;
+    return p ? *p : kNone;
+}
+
+// The handheld pixels (level coordinates) that differ between two shots of the same view.
+inline std::vector<std::pair<int, int>> Changed(const std::string& before, const std::string& after,
+                                                const Probe& view) {
+    ScreenPicture a, b;
+    EXPECT_TRUE(a.Read(before)) << before;
+    EXPECT_TRUE(b.Read(after)) << after;
+    std::vector<std::pair<int, int>> changed;
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t *p = a.Handheld(x, y), *q = b.Handheld(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24)
+                changed.emplace_back(x + view.cameraX, y + view.cameraY);
+        }
+    return changed;
+}
+
+} // namespace game_run
