@@ -1,11 +1,15 @@
-// The heroine in a room: one game tick of the human form walking and whipping over a room of tile
+// The heroine in a room: one game tick of each of her forms running and attacking over a room of tile
 // collision with 64 walking entities, as a share of the 1/60 s frame budget.
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "bench/qzBench.h"
 #include "game/gfx/EntityList2D.h"
+#include "game/player/PlayerElephantForm.h"
 #include "game/player/PlayerHumanForm.h"
+#include "game/player/PlayerMermaidForm.h"
+#include "game/player/PlayerMonkeyForm.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityLayer.h"
@@ -79,32 +83,48 @@ public:
     }
 };
 
-struct PlayerRoom {
+// One form in the room: it runs left and right, turning every two seconds, and attacks once a second
+// (the human whips, the elephant charges, the mermaid shoots); the entities walk.
+template <class Form> struct PlayerRoom {
     PlayerRoom() {
         for (int i = 0; i < 64; ++i) enemies.Append(new Walker(&layer, 24 + i * 7));
         PlayerHumanSetup setup;
         setup.position = FixedVec2{FixedFromInt(200), FixedFromInt(150)};
-        heroine = std::make_unique<Boxed<PlayerHumanForm>>(&environment, &layer, setup);
+        heroine = std::make_unique<Boxed<Form>>(&environment, &layer, setup);
         heroine->readsGameTick = false;
     }
     void Tick() {
         heroine->heldButtons = (frame / 120) % 2 ? kButton_Left : kButton_Right;
+        heroine->pressedButtons = frame % 60 == 0 ? kButton_Attack : 0;
         heroine->Update();
-        heroine->WhipAttack(enemies);
+        if constexpr (std::is_same_v<Form, PlayerHumanForm>) heroine->WhipAttack(enemies);
         enemies.UpdateAll();
         ++frame;
     }
     EntityEnvironment environment;
     RoomLayer layer;
     EntityList2D enemies;
-    std::unique_ptr<PlayerHumanForm> heroine;
+    std::unique_ptr<Form> heroine;
     uint32_t frame = 0;
 };
 
-void player_TickHeroineIn64EntityRoom(benchmark::State& state) {
-    PlayerRoom room;
+template <class Form> void TickFormIn64EntityRoom(benchmark::State& state) {
+    PlayerRoom<Form> room;
     for (auto _ : state) room.Tick();
     benchmark::DoNotOptimize(room.heroine->position);
+}
+
+void player_TickHeroineIn64EntityRoom(benchmark::State& state) {
+    TickFormIn64EntityRoom<PlayerHumanForm>(state);
+}
+void player_TickMonkeyIn64EntityRoom(benchmark::State& state) {
+    TickFormIn64EntityRoom<PlayerMonkeyForm>(state);
+}
+void player_TickElephantIn64EntityRoom(benchmark::State& state) {
+    TickFormIn64EntityRoom<PlayerElephantForm>(state);
+}
+void player_TickMermaidIn64EntityRoom(benchmark::State& state) {
+    TickFormIn64EntityRoom<PlayerMermaidForm>(state);
 }
 
 } // namespace
@@ -112,6 +132,21 @@ void player_TickHeroineIn64EntityRoom(benchmark::State& state) {
 BENCHMARK(player_TickHeroineIn64EntityRoom)
     ->Name("player/tick_heroine_64_entities")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(player_TickMonkeyIn64EntityRoom)
+    ->Name("player/tick_monkey_64_entities")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(player_TickElephantIn64EntityRoom)
+    ->Name("player/tick_elephant_64_entities")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(player_TickMermaidIn64EntityRoom)
+    ->Name("player/tick_mermaid_64_entities")
+    ->Unit(benchmark::kMicrosecond);
 
 QZ_FIGURE_CONST(playerTick, "player-tick-share", "player/tick_heroine_64_entities", 1.0 / 60.0, "<0.01",
+                "1/60 s frame budget");
+QZ_FIGURE_CONST(monkeyTick, "monkey-tick-share", "player/tick_monkey_64_entities", 1.0 / 60.0, "<0.005",
+                "1/60 s frame budget");
+QZ_FIGURE_CONST(elephantTick, "elephant-tick-share", "player/tick_elephant_64_entities", 1.0 / 60.0, "<0.005",
+                "1/60 s frame budget");
+QZ_FIGURE_CONST(mermaidTick, "mermaid-tick-share", "player/tick_mermaid_64_entities", 1.0 / 60.0, "<0.005",
                 "1/60 s frame budget");

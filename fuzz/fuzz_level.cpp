@@ -1,6 +1,7 @@
 // Loads a level from arbitrary scene and layer bytes (the first byte picks whether the scene is the
 // fuzzed bytes or a well-formed scene naming two playfields over the fuzzed layer, and where the input
-// splits): the level is built or refused, then runs 60 ticks. Nothing may be read outside the bytes,
+// splits): the level is built or refused, then runs 60 ticks with the heroine in the form the first byte
+// also picks, pressing attack and jump on the way. Nothing may be read outside the bytes,
 // nothing may hang, and every resource taken must be given back.
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "game/effects/Effects.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
+#include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameStateStack.h"
@@ -22,7 +24,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Records of the effects' factory classes (torches, static sprites) build their entities too.
-    static const bool installed = (Effects::Install(), true);
+    static const bool installed = (Effects::Install(), PlayerForms::Install(), true);
     (void)installed;
     if (size < 4 || size > (1u << 20)) return 0;
     const uint8_t pick = data[0], room = data[1], playfield = data[2];
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData::Get().SetLocation(location);
     GameStateStack::Get().Reset();
     ScreenFade::Get().Reset();
+    PlayerLiveForm = PlayerTargetForm = uint8_t((pick >> 3) & 3);
 
     qzResourceManager manager;
     qzServices::Set(qzServices::kSlot_ResourceManager, &manager);
@@ -68,13 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         env.BuildRoomsAndRegions();
         for (int tick = 0; tick < 60; ++tick) {
             GameTick::Get().held = uint16_t((pick & 0x80) ? kButton_Right : kButton_Left);
-            GameTick::Get().newlyPressed = uint16_t(tick == 30 ? kButton_Up : 0);
+            GameTick::Get().newlyPressed = uint16_t(tick == 30   ? kButton_Up
+                                                    : tick == 20 ? kButton_Attack
+                                                    : tick == 40 ? kButton_Jump
+                                                                 : 0);
             ScreenFade::Get().UpdateScreen(0);
             ScreenFade::Get().UpdateScreen(1);
             env.Update();
         }
     }
     GameTick::Get().held = GameTick::Get().newlyPressed = 0;
+    PlayerLiveForm = PlayerTargetForm = 0;
     GameStateStack::Get().Reset();
     ScenePaletteNode::ClearCache();
     for (qzResourceHandle* handle : held)
