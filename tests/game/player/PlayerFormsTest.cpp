@@ -165,4 +165,26 @@ TEST_F(PlayerFormsTest, EachAnimalFormIsBuiltAndARamTurnsItBack) {
     }
 }
 
+// The fade lasts 32 frames out of the human form and 8 out of an animal one; the mermaid the elephant
+// turns into starts in her state 23.
+TEST_F(PlayerFormsTest, TheElephantsMermaidStartsInItsRamStateAfterTheShortFade) {
+    auto m = Make();
+    auto settle = [&](uint8_t form) {
+        for (int i = 0; i < 80 && (m->phase != PlayerFormManager::kPhase_None || PlayerLiveForm != form); ++i)
+            m->Update(), m->PostUpdate();
+    };
+    m->form->tileContacts = kContact_Bottom;
+    ASSERT_TRUE(m->StartTransformation(kForm_Elephant));
+    EXPECT_EQ(m->fadeFrames, 32);
+    settle(kForm_Elephant);
+    ASSERT_EQ(m->form->objectType, PlayerElephantForm::kObjectType);
+    ASSERT_TRUE(m->StartTransformation(kForm_Mermaid));
+    EXPECT_EQ(m->fadeFrames, 8);
+    for (int i = 0; i < 80 && PlayerLiveForm != kForm_Mermaid; ++i) m->Update(), m->PostUpdate();
+    ASSERT_EQ(m->form->objectType, PlayerMermaidForm::kObjectType);
+    for (int i = 0; i < 80 && m->form->state == 34; ++i) m->Update(), m->PostUpdate();
+    EXPECT_EQ(m->form->state, 23);
+    PlayerLiveForm = PlayerTargetForm = 0;
+}
+
 } // namespace
