@@ -1,38 +1,18 @@
 #include "game/player/PlayerHumanClips.h"
 
 #include <array>
-#include <initializer_list>
 #include <vector>
+
+#include "game/core/AnimClipPieces.h"
 
 namespace {
 
-// One piece of a clip: a run of frames, a marker, or the tail (end, loop, jump back).
-struct Piece {
-    enum Kind : uint8_t { kRun, kMarker, kEnd, kLoop, kJump } kind;
-    int16_t first = 0, last = 0, duration = 0;
-};
-
-constexpr Piece R(int16_t first, int16_t last, int16_t duration) {
-    return {Piece::kRun, first, last, duration};
-}
-constexpr Piece F(int16_t frame, int16_t duration) {
-    return {Piece::kRun, frame, frame, duration};
-}
-constexpr Piece M(int16_t value) {
-    return {Piece::kMarker, value, 0, 0};
-}
-constexpr Piece J(int16_t step) {
-    return {Piece::kJump, step, 0, 0};
-}
-constexpr Piece kEnd{Piece::kEnd};
-constexpr Piece kLoop{Piece::kLoop};
-
-using Pieces = std::initializer_list<Piece>;
+using namespace clip_pieces;
 
 struct ClipSource {
     HumanClip clip;
-    Pieces normal;
-    Pieces summer;
+    AnimClipPieces normal;
+    AnimClipPieces summer;
 };
 
 // The crouch rows are generated (FillAnimStepRunShort); every other row is written out here.
@@ -148,34 +128,6 @@ constexpr int16_t kCrouchStart[kHumanCostumeCount] = {203, 230};
 constexpr int16_t kCrouchFrames = 7;
 constexpr int16_t kCrouchDuration = 2;
 
-// A run whose first frame is after its last plays backwards (the pose rows counted down).
-void Append(std::vector<AnimFrameStep>& out, Pieces pieces) {
-    for (const Piece& piece : pieces) {
-        switch (piece.kind) {
-        case Piece::kRun: {
-            const int16_t step = piece.first <= piece.last ? 1 : -1;
-            for (int16_t frame = piece.first;; frame = static_cast<int16_t>(frame + step)) {
-                out.push_back({piece.duration, frame});
-                if (frame == piece.last) break;
-            }
-            break;
-        }
-        case Piece::kMarker:
-            out.push_back({kAnimStep_Marker, piece.first});
-            break;
-        case Piece::kEnd:
-            out.push_back({kAnimStep_End, 0});
-            break;
-        case Piece::kLoop:
-            out.push_back({kAnimStep_Loop, 0});
-            break;
-        case Piece::kJump:
-            out.push_back({kAnimStep_Jump, piece.first});
-            break;
-        }
-    }
-}
-
 struct ClipSet {
     std::vector<AnimFrameStep> steps[kHumanCostumeCount][kHumanClipCount];
     AnimSequenceDesc clips[kHumanCostumeCount][kHumanClipCount];
@@ -195,13 +147,13 @@ struct ClipSet {
                     FillAnimStepRunShort(out.data(), kCrouchFrames, kCrouchStart[costume], kCrouchDuration,
                                          kMarker_CrouchStep);
                 } else {
-                    Append(out, costume == 0 ? source.normal : source.summer);
+                    AppendAnimClipPieces(out, costume == 0 ? source.normal : source.summer);
                 }
                 clips[costume][clip] = costume == 0 ? MakeAnimSequence(kNormal, 0, out.data(), out.size())
                                                     : MakeAnimSequence(kSummer, 0, out.data(), out.size());
             }
         }
-        Append(drinkCopySteps, {R(181, 201, 4), kEnd});
+        AppendAnimClipPieces(drinkCopySteps, {R(181, 201, 4), kEnd});
         drinkCopy = MakeAnimSequence(kNormal, 8, drinkCopySteps.data(), drinkCopySteps.size());
     }
 

@@ -3,31 +3,32 @@
 #include <iterator>
 #include <vector>
 
+#include "game/core/AnimClipPieces.h"
+
 namespace {
+
+using namespace clip_pieces;
 
 struct ClipSource {
     MermaidClip clip;
-    int16_t first, last, duration;
-    // kAnimStep_End holds the last frame, kAnimStep_Loop starts over, kAnimStep_Jump goes back to loopTo.
-    int16_t tail;
-    int16_t loopTo;
+    AnimClipPieces pieces;
 };
 
-constexpr ClipSource kSources[] = {
-    {MermaidClip::kIdle, 17, 27, 6, kAnimStep_Loop, 0},
-    {MermaidClip::kSwim, 66, 71, 6, kAnimStep_Loop, 0},
-    {MermaidClip::kSwimUp, 78, 83, 4, kAnimStep_Loop, 0},
-    {MermaidClip::kSwimDown, 72, 77, 4, kAnimStep_Loop, 0},
-    {MermaidClip::kHover, 17, 23, 6, kAnimStep_Loop, 0},
-    {MermaidClip::kRam, 0, 3, 3, kAnimStep_Loop, 0},
-    {MermaidClip::kLeap, 36, 52, 5, kAnimStep_End, 0},
-    {MermaidClip::kDive, 4, 10, 5, kAnimStep_End, 0},
-    {MermaidClip::kHurt, 11, 16, 4, kAnimStep_End, 0},
-    {MermaidClip::kRest, 28, 35, 6, kAnimStep_Loop, 0},
-    {MermaidClip::kFlop, 59, 65, 4, kAnimStep_Loop, 0},
-    {MermaidClip::kLand, 54, 58, 6, kAnimStep_End, 0},
+const ClipSource kSources[] = {
+    {MermaidClip::kIdle, {R(17, 27, 6), kLoop}},
+    {MermaidClip::kSwim, {R(66, 71, 6), kLoop}},
+    {MermaidClip::kSwimUp, {R(78, 83, 4), kLoop}},
+    {MermaidClip::kSwimDown, {R(72, 77, 4), kLoop}},
+    {MermaidClip::kHover, {R(17, 23, 6), kLoop}},
+    {MermaidClip::kRam, {R(0, 3, 3), kLoop}},
+    {MermaidClip::kLeap, {R(36, 52, 5), kEnd}},
+    {MermaidClip::kDive, {R(4, 10, 5), kEnd}},
+    {MermaidClip::kHurt, {R(11, 16, 4), kEnd}},
+    {MermaidClip::kRest, {R(28, 35, 6), kLoop}},
+    {MermaidClip::kFlop, {R(59, 65, 4), kLoop}},
+    {MermaidClip::kLand, {R(54, 58, 6), kEnd}},
     // The fall runs once from 42, then repeats its last six frames (47-52).
-    {MermaidClip::kFall, 42, 52, 4, kAnimStep_Jump, 5},
+    {MermaidClip::kFall, {R(42, 52, 4), J(5)}},
 };
 static_assert(std::size(kSources) == kMermaidClipCount, "one row per clip");
 
@@ -39,9 +40,7 @@ struct ClipSet {
         for (const ClipSource& source : kSources) {
             const uint32_t i = static_cast<uint32_t>(source.clip);
             std::vector<AnimFrameStep>& out = steps[i];
-            for (int16_t frame = source.first; frame <= source.last; ++frame)
-                out.push_back({source.duration, frame});
-            out.push_back({source.tail, source.loopTo});
+            AppendAnimClipPieces(out, source.pieces);
             clips[i] =
                 MakeAnimSequence("mermaid.anm", PlayerMermaidClips::kPaletteRow, out.data(), out.size());
         }

@@ -1,29 +1,17 @@
 #include "game/player/PlayerMonkeyClips.h"
 
-#include <initializer_list>
 #include <vector>
+
+#include "game/core/AnimClipPieces.h"
 
 namespace {
 
-// One piece of a clip: a run of frames (counted down when first is after last), a marker or the tail.
-struct Piece {
-    enum Kind : uint8_t { kRun, kMarker, kEnd, kLoop } kind;
-    int16_t first = 0, last = 0, duration = 0;
-};
-
-constexpr Piece R(int16_t first, int16_t last, int16_t duration) {
-    return {Piece::kRun, first, last, duration};
-}
-constexpr Piece M(int16_t value) {
-    return {Piece::kMarker, value, 0, 0};
-}
-constexpr Piece kEnd{Piece::kEnd};
-constexpr Piece kLoop{Piece::kLoop};
+using namespace clip_pieces;
 
 struct ClipSource {
     MonkeyClip clip;
     uint32_t paletteRow;
-    std::initializer_list<Piece> pieces;
+    AnimClipPieces pieces;
 };
 
 constexpr int16_t kUp = PlayerMonkeyClips::kSoundClimbUp, kDown = PlayerMonkeyClips::kSoundClimbDown;
@@ -45,30 +33,6 @@ const ClipSource kSources[] = {
 };
 static_assert(sizeof(kSources) / sizeof(kSources[0]) == kMonkeyClipCount, "one row per clip");
 
-void Append(std::vector<AnimFrameStep>& out, std::initializer_list<Piece> pieces) {
-    for (const Piece& piece : pieces) {
-        switch (piece.kind) {
-        case Piece::kRun: {
-            const int16_t step = piece.first <= piece.last ? 1 : -1;
-            for (int16_t frame = piece.first;; frame = static_cast<int16_t>(frame + step)) {
-                out.push_back({piece.duration, frame});
-                if (frame == piece.last) break;
-            }
-            break;
-        }
-        case Piece::kMarker:
-            out.push_back({kAnimStep_Marker, piece.first});
-            break;
-        case Piece::kEnd:
-            out.push_back({kAnimStep_End, 0});
-            break;
-        case Piece::kLoop:
-            out.push_back({kAnimStep_Loop, 0});
-            break;
-        }
-    }
-}
-
 struct ClipSet {
     std::vector<AnimFrameStep> steps[kMonkeyClipCount];
     AnimSequenceDesc clips[kMonkeyClipCount];
@@ -77,7 +41,7 @@ struct ClipSet {
         static constexpr char kName[] = "monkey.anm";
         for (const ClipSource& source : kSources) {
             const uint32_t i = static_cast<uint32_t>(source.clip);
-            Append(steps[i], source.pieces);
+            AppendAnimClipPieces(steps[i], source.pieces);
             clips[i] = MakeAnimSequence(kName, source.paletteRow, steps[i].data(), steps[i].size());
         }
     }

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "game/gfx/SpriteSheetNode.h"
+#include "game/player/PlayerElephantClips.h"
+#include "game/player/PlayerMermaidClips.h"
+#include "game/player/PlayerMonkeyClips.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
@@ -160,6 +163,96 @@ TEST(DemoFormsTest, ClipFramesShowTheirPosesInTheirRows) {
         const SheetInfo& sheet = *FindSheet(c.sheet);
         EXPECT_EQ(int(PoseOfFrame(sheet, c.frame)), int(c.pose)) << c.sheet << " frame " << c.frame;
         EXPECT_EQ(FrameRow(sheet, c.frame), c.row) << c.sheet << " frame " << c.frame;
+    }
+}
+
+// Every frame each form's clips show is in the sheet the clip names, shows the clip's pose there and
+// is drawn in the clip's palette row; the sheet ends with the last frame a clip shows.
+TEST(DemoFormsTest, TheFormsClipsShowTheirPosesInTheirRows) {
+    struct ClipPose {
+        const AnimSequenceDesc* clip;
+        const char* name;
+        Pose pose;
+    };
+    const ClipPose kMonkey[] = {
+        {&PlayerMonkeyClips::Get(MonkeyClip::kIdle), "idle", Pose::kMonkeyIdle},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kWalk), "walk", Pose::kMonkeyWalk},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kRun), "run", Pose::kMonkeyRun},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kAirborne), "airborne", Pose::kMonkeyAir},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kLand), "land", Pose::kMonkeyLand},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kHurt), "hurt", Pose::kMonkeyHurt},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kHang), "hang", Pose::kMonkeyHang},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kClimbUp), "climb up", Pose::kMonkeyClimb},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kClimbDown), "climb down", Pose::kMonkeyClimb},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kWallCling), "wall cling", Pose::kMonkeyWallCling},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kWallLean), "wall lean", Pose::kMonkeyWallLean},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kWallClimb), "wall climb", Pose::kMonkeyWallClimb},
+        {&PlayerMonkeyClips::Get(MonkeyClip::kWallLeap), "wall leap", Pose::kMonkeyLeap},
+    };
+    const ClipPose kElephant[] = {
+        {&PlayerElephantClips::Get(ElephantClip::kIdle), "idle", Pose::kElephantIdle},
+        {&PlayerElephantClips::Get(ElephantClip::kWalk), "walk", Pose::kElephantWalk},
+        {&PlayerElephantClips::Get(ElephantClip::kJump), "jump", Pose::kElephantJump},
+        {&PlayerElephantClips::Get(ElephantClip::kApex), "apex", Pose::kElephantApex},
+        {&PlayerElephantClips::Get(ElephantClip::kFall), "fall", Pose::kElephantFall},
+        {&PlayerElephantClips::Get(ElephantClip::kHurt), "hurt", Pose::kElephantHurt},
+        {&PlayerElephantClips::Get(ElephantClip::kLand), "land", Pose::kElephantLand},
+        {&PlayerElephantClips::Get(ElephantClip::kStomp), "stomp", Pose::kElephantStomp},
+        {&PlayerElephantClips::Get(ElephantClip::kStompImpact), "stomp impact", Pose::kElephantStompImpact},
+        {&PlayerElephantClips::Get(ElephantClip::kCharge), "charge", Pose::kElephantCharge},
+    };
+    const ClipPose kMermaid[] = {
+        {&PlayerMermaidClips::Get(MermaidClip::kIdle), "idle", Pose::kMermaidIdle},
+        {&PlayerMermaidClips::Get(MermaidClip::kSwim), "swim", Pose::kMermaidSwim},
+        {&PlayerMermaidClips::Get(MermaidClip::kSwimUp), "swim up", Pose::kMermaidSwimUp},
+        {&PlayerMermaidClips::Get(MermaidClip::kSwimDown), "swim down", Pose::kMermaidSwimDown},
+        {&PlayerMermaidClips::Get(MermaidClip::kHover), "hover", Pose::kMermaidIdle},
+        {&PlayerMermaidClips::Get(MermaidClip::kRam), "ram", Pose::kMermaidRam},
+        {&PlayerMermaidClips::Get(MermaidClip::kLeap), "leap", Pose::kMermaidLeap},
+        {&PlayerMermaidClips::Get(MermaidClip::kDive), "dive", Pose::kMermaidDive},
+        {&PlayerMermaidClips::Get(MermaidClip::kHurt), "hurt", Pose::kMermaidHurt},
+        {&PlayerMermaidClips::Get(MermaidClip::kRest), "rest", Pose::kMermaidRest},
+        {&PlayerMermaidClips::Get(MermaidClip::kFlop), "flop", Pose::kMermaidFlop},
+        {&PlayerMermaidClips::Get(MermaidClip::kLand), "land", Pose::kMermaidLand},
+        // The fall is the leap's way down.
+        {&PlayerMermaidClips::Get(MermaidClip::kFall), "fall", Pose::kMermaidLeap},
+    };
+    static_assert(std::size(kMonkey) == kMonkeyClipCount && std::size(kElephant) == kElephantClipCount &&
+                      std::size(kMermaid) == kMermaidClipCount,
+                  "every clip of every form");
+    const struct {
+        const char* sheet;
+        const ClipPose* clips;
+        size_t count;
+    } kForms[] = {
+        {"monkey.anm", kMonkey, std::size(kMonkey)},
+        {"elephant.anm", kElephant, std::size(kElephant)},
+        {"mermaid.anm", kMermaid, std::size(kMermaid)},
+    };
+    for (const auto& form : kForms) {
+        SCOPED_TRACE(form.sheet);
+        const SheetInfo* sheet = FindSheet(form.sheet);
+        ASSERT_NE(sheet, nullptr);
+        int32_t lastShown = -1;
+        for (size_t c = 0; c < form.count; ++c) {
+            const AnimSequenceDesc& clip = *form.clips[c].clip;
+            SCOPED_TRACE(form.clips[c].name);
+            EXPECT_STREQ(clip.fileName, form.sheet);
+            size_t frames = 0;
+            for (uint32_t s = 0; s < clip.stepCount; ++s) {
+                if (clip.steps[s].code < 0) continue;
+                const int32_t frame = clip.steps[s].value;
+                ++frames;
+                lastShown = std::max(lastShown, frame);
+                ASSERT_GE(frame, 0);
+                ASSERT_LT(uint32_t(frame), sheet->frames) << "step " << s;
+                EXPECT_EQ(int(PoseOfFrame(*sheet, uint32_t(frame))), int(form.clips[c].pose))
+                    << "frame " << frame;
+                EXPECT_EQ(FrameRow(*sheet, uint32_t(frame)), clip.paletteRow) << "frame " << frame;
+            }
+            EXPECT_GT(frames, 0u);
+        }
+        EXPECT_EQ(uint32_t(lastShown + 1), sheet->frames);
     }
 }
 
