@@ -70,6 +70,19 @@ void AfterimageTrail::RecordOwner(const GameEntity& owner) {
          graphic ? graphic->color : kWhite);
 }
 
+void AfterimageTrail::RecordOwnerFaded(const GameEntity& owner) {
+    if (!owner.Sequence()) return;
+    const auto* graphic = dynamic_cast<const SpriteGraphic*>(owner.sprite.get());
+    if (!graphic) {
+        RecordOwner(owner);
+        return;
+    }
+    const uint32_t a = owner.alpha >= 31 ? 255 : uint32_t(owner.alpha) * 255 / 31;
+    uint32_t scaled = 0;
+    for (uint32_t shift : {16u, 8u, 0u}) scaled |= ((graphic->color >> shift & 0xFF) * a / 255) << shift;
+    Push(graphic->textureSet, owner.position, owner.flags & 3, int32_t(owner.depth), scaled);
+}
+
 void AfterimageTrail::Push(TextureSet* texture, const FixedVec2& position, uint32_t flags, int32_t depth,
                            uint32_t spriteColour) {
     if (ringSize == 0 || records.size() != ringSize || position == FixedVec2{}) return;

@@ -55,6 +55,9 @@ public:
     void Reset();
     // Pushes the owner's current frame; nothing without a bound animation or at exactly (0, 0).
     void RecordOwner(const GameEntity& owner);
+    // The same with the sprite's colour scaled by the owner's alpha (over 255, so that full alpha
+    // keeps the colour and a white sprite takes the trail's colour).
+    void RecordOwnerFaded(const GameEntity& owner);
     void Draw(const FixedVec2& camera);
     // Free the blocks with their texture references; safe to call again.
     void DeleteRecords();

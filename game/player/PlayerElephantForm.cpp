@@ -252,19 +252,3 @@ void PlayerElephantForm::Draw(const FixedVec2& camera) {
     GameEntity::Draw(camera);
     if (trail.active) trail.Draw(camera);
 }
-
-void PlayerElephantForm::RecordHer() {
-    SpriteGraphic* graphic = dynamic_cast<SpriteGraphic*>(sprite.get());
-    if (!graphic) {
-        trail.RecordOwner(*this);
-        return;
-    }
-    // Her colour scaled by her alpha, over 255 so that full alpha keeps it.
-    const uint32_t a = alpha >= 31 ? 255 : uint32_t(alpha) * 255 / 31;
-    const uint32_t saved = graphic->color;
-    uint32_t scaled = 0;
-    for (uint32_t shift : {16u, 8u, 0u}) scaled |= ((saved >> shift & 0xFF) * a / 255) << shift;
-    graphic->color = scaled;
-    trail.RecordOwner(*this);
-    graphic->color = saved;
-}

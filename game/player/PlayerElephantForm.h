@@ -132,7 +132,6 @@ private:
     // Faces the held direction: +1 right, -1 left, 0 none.
     int32_t FaceHeld();
     void UpdateTrail();
-    void RecordHer();
     void CheckLanding();
     void RunState();
     void RunIdle();

@@ -175,7 +175,7 @@ void PlayerElephantForm::UpdateTrail() {
     // Turned on, it shows only frames from now on.
     if (on && !trail.active) trail.Reset();
     trail.active = on;
-    if (trail.active) RecordHer();
+    if (trail.active) trail.RecordOwnerFaded(*this);
 }
 
 void PlayerElephantForm::RunState() {

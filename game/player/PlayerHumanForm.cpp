@@ -185,7 +185,7 @@ void PlayerHumanForm::ApplyStateGravity(bool frame) {
 
 void PlayerHumanForm::Update() {
     GameEntity::Update();
-    RecordHer();
+    trail.RecordOwnerFaded(*this);
     GameData& data = GameData::Get();
     data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = uint8_t(health);
 }
@@ -241,23 +241,7 @@ void PlayerHumanForm::UpdateTrail() {
     // Turned on, it shows only frames from now on.
     if (on && !trail.active) trail.Reset();
     trail.active = on;
-    if (trail.active) RecordHer();
-}
-
-void PlayerHumanForm::RecordHer() {
-    SpriteGraphic* graphic = dynamic_cast<SpriteGraphic*>(sprite.get());
-    if (!graphic) {
-        trail.RecordOwner(*this);
-        return;
-    }
-    // Over 255, so that full alpha keeps her colour (and a white sprite takes the trail's colour).
-    const uint32_t a = alpha >= 31 ? 255 : uint32_t(alpha) * 255 / 31;
-    const uint32_t saved = graphic->color;
-    uint32_t scaled = 0;
-    for (uint32_t shift : {16u, 8u, 0u}) scaled |= ((saved >> shift & 0xFF) * a / 255) << shift;
-    graphic->color = scaled;
-    trail.RecordOwner(*this);
-    graphic->color = saved;
+    if (trail.active) trail.RecordOwnerFaded(*this);
 }
 
 void PlayerHumanForm::Draw(const FixedVec2& camera) {

@@ -205,8 +205,6 @@ private:
     void UpdatePhysics();
     void UpdateWater();
     void UpdateTrail();
-    // Records her frame into the trail with her colour scaled by her alpha.
-    void RecordHer();
     bool Grounded() const;
     // The save slot's item bits, read where they are used: an item given in the level counts at once.
     static bool HasItem(uint32_t bit);

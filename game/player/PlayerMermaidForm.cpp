@@ -245,22 +245,7 @@ void PlayerMermaidForm::UpdateTrail() {
     // Turned on, it shows only frames from now on.
     if (on && !trail.active) trail.Reset();
     trail.active = on;
-    if (trail.active) RecordHer();
-}
-
-void PlayerMermaidForm::RecordHer() {
-    SpriteGraphic* graphic = dynamic_cast<SpriteGraphic*>(sprite.get());
-    if (!graphic) {
-        trail.RecordOwner(*this);
-        return;
-    }
-    const uint32_t a = alpha >= 31 ? 255 : uint32_t(alpha) * 255 / 31;
-    const uint32_t saved = graphic->color;
-    uint32_t scaled = 0;
-    for (uint32_t shift : {16u, 8u, 0u}) scaled |= ((saved >> shift & 0xFF) * a / 255) << shift;
-    graphic->color = scaled;
-    trail.RecordOwner(*this);
-    graphic->color = saved;
+    if (trail.active) trail.RecordOwnerFaded(*this);
 }
 
 void PlayerMermaidForm::Draw(const FixedVec2& camera) {

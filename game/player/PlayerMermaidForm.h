@@ -128,7 +128,6 @@ private:
     void LaunchBubble(int32_t abovePixels);
     void DriftInZone();
     void UpdateTrail();
-    void RecordHer();
     void Splash(Fixed entrySpeed);
     void Bubbles(uint32_t count);
     uint32_t TileClassAt(int32_t x, int32_t y) const;
