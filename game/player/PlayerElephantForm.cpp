@@ -24,7 +24,8 @@ constexpr uint8_t kTileIdChargeWall = 37;
 
 PlayerElephantForm::PlayerElephantForm(EntityEnvironment* environment, EntityLayer* layer,
                                        const PlayerHumanSetup& setup)
-    : GameEntity(environment, layer, PlayerElephantClips::kAnimAsset, PlayerElephantClips::kPaletteAsset) {
+    : PlayerFormEntity(environment, layer, PlayerElephantClips::kAnimAsset,
+                       PlayerElephantClips::kPaletteAsset) {
     // Her silhouettes are drawn with her own palette.
     trail.Setup(paletteNode, 5, 2, 0x8888FF);
     trail.paletteRow = PlayerElephantClips::kPaletteRow;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "game/effects/AfterimageTrail.h"
-#include "game/player/HumanFormHost.h"
+#include "game/player/PlayerFormEntity.h"
 #include "game/player/PlayerElephantClips.h"
 #include "game/player/PlayerHumanForm.h"
 #include "game/world/GameEntity.h"
@@ -16,7 +16,7 @@
 
 class EntityList2D;
 
-class PlayerElephantForm : public GameEntity {
+class PlayerElephantForm : public PlayerFormEntity {
 public:
     static constexpr uint32_t kObjectType = 9;
     static constexpr Fixed kVelocityLimit = 24576; // 6 px per frame
@@ -100,24 +100,9 @@ public:
     uint8_t previousState = 1;
     uint8_t* squeezed = nullptr;
     const uint8_t controlEnabled = 1;
-    HumanFormHost* host = nullptr;
-    // A host she owns (the one the form factory gives her), else none.
-    std::unique_ptr<HumanFormHost> ownedHost;
-    // The buttons she reads this frame (the game tick's unless a test sets them).
-    uint16_t heldButtons = 0;
-    uint16_t pressedButtons = 0;
-    bool readsGameTick = true;
 
 private:
-    HumanFormHost& Host() const { return host ? *host : HumanFormHost::None(); }
-    bool Held(uint16_t mask) const { return (heldButtons & mask) != 0; }
-    bool Pressed(uint16_t mask) const { return (pressedButtons & mask) != 0; }
-    bool FacingLeft() const { return (flags & kFlag_FlipX) != 0; }
     Fixed ByFacing(Fixed v) const { return FacingLeft() ? -v : v; }
-    void Go(uint8_t next) {
-        state = next;
-        forceEnter = 0;
-    }
     void Clip(ElephantClip clip) { SetAnimation(&PlayerElephantClips::Get(clip), false); }
     bool ClipEnded(ElephantClip clip) const {
         return Sequence() == &PlayerElephantClips::Get(clip) && Ended();

@@ -143,10 +143,7 @@ void PlayerElephantForm::EnterState() {
 }
 
 void PlayerElephantForm::UpdateState() {
-    if (readsGameTick) {
-        heldButtons = GameTick::Get().held;
-        pressedButtons = GameTick::Get().newlyPressed;
-    }
+    ReadButtons();
     if (chargeCooldown != 0) --chargeCooldown;
     GameData& data = GameData::Get();
     data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = uint8_t(health);

@@ -42,7 +42,7 @@ bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
 
 PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
                                  const PlayerHumanSetup& setup)
-    : GameEntity(environment, layer, AssetOf(setup.costume, false), AssetOf(setup.costume, true)) {
+    : PlayerFormEntity(environment, layer, AssetOf(setup.costume, false), AssetOf(setup.costume, true)) {
     objectType = kObjectType;
     maxVelocity = FixedVec2{kVelocityLimit, kVelocityLimit};
     minVelocity = FixedVec2{-kVelocityLimit, -kVelocityLimit};
@@ -191,10 +191,7 @@ void PlayerHumanForm::Update() {
 }
 
 void PlayerHumanForm::UpdateState() {
-    if (readsGameTick) {
-        heldButtons = GameTick::Get().held;
-        pressedButtons = GameTick::Get().newlyPressed;
-    }
+    ReadButtons();
     if (dashCooldown != 0 && state != 72) {
         --dashCooldown;
         if (dashCooldown == 0 && Held(kButton_Dash)) dashCooldown = 1;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "game/effects/AfterimageTrail.h"
-#include "game/player/HumanFormHost.h"
+#include "game/player/PlayerFormEntity.h"
 #include "game/player/PlayerHumanClips.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
@@ -26,7 +26,7 @@ struct PlayerHumanSetup {
     uint8_t* squeezed = nullptr; // the manager's squeeze flag
 };
 
-class PlayerHumanForm : public GameEntity {
+class PlayerHumanForm : public PlayerFormEntity {
 public:
     static constexpr uint32_t kObjectType = 7;
     static constexpr Fixed kVelocityLimit = 24576; // 6 px per frame
@@ -125,9 +125,6 @@ public:
     AttackRecord* attack = nullptr;
     // The state she entered 79 from.
     uint8_t transitionFrom = 0;
-    HumanFormHost* host = nullptr;
-    // A host she owns (the one the form factory gives her), else none.
-    std::unique_ptr<HumanFormHost> ownedHost;
     // Her afterimage trail; her states switch it on and off.
     AfterimageTrail trail{environment, 5, 4, 0x8888FF};
     uint8_t splashed = 0;
@@ -144,21 +141,8 @@ public:
     // Her spells, on the layer's effect list; she keeps them for her life.
     FlamethrowerFlames* flames = nullptr;
     PikeBall* pikeBall = nullptr;
-    // The buttons she reads this frame (the game tick's held and newly pressed masks unless a test sets
-    // them); the jump is the jump action's bit.
-    uint16_t heldButtons = 0;
-    uint16_t pressedButtons = 0;
-    bool readsGameTick = true;
 
 private:
-    HumanFormHost& Host() const { return host ? *host : HumanFormHost::None(); }
-    bool Held(uint16_t mask) const { return (heldButtons & mask) != 0; }
-    bool Pressed(uint16_t mask) const { return (pressedButtons & mask) != 0; }
-    bool FacingLeft() const { return (flags & kFlag_FlipX) != 0; }
-    void Go(uint8_t next) {
-        state = next;
-        forceEnter = 0;
-    }
     // frame: the per-frame pass, which also stops or lifts her; entering a state sets only acceleration.
     void ApplyStateGravity(bool frame);
     void RunState();

@@ -39,7 +39,8 @@ constexpr Fixed kRamStrength = 16;
 
 PlayerMermaidForm::PlayerMermaidForm(EntityEnvironment* environment, EntityLayer* layer,
                                      const PlayerHumanSetup& setup)
-    : GameEntity(environment, layer, PlayerMermaidClips::kAnimAsset, PlayerMermaidClips::kPaletteAsset) {
+    : PlayerFormEntity(environment, layer, PlayerMermaidClips::kAnimAsset,
+                       PlayerMermaidClips::kPaletteAsset) {
     objectType = kObjectType;
     maxVelocity = FixedVec2{kVelocityLimit, kVelocityLimit};
     minVelocity = FixedVec2{-kVelocityLimit, -kVelocityLimit};
@@ -170,10 +171,7 @@ uint8_t PlayerMermaidForm::ChooseDownHopState() {
 }
 
 void PlayerMermaidForm::UpdateState() {
-    if (readsGameTick) {
-        heldButtons = GameTick::Get().held;
-        pressedButtons = GameTick::Get().newlyPressed;
-    }
+    ReadButtons();
     // The speed she moved with this frame: the water slows her before the splash is sized.
     entrySpeed = velocity.y;
     if (shotCooldown != 0) --shotCooldown;

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "game/effects/AfterimageTrail.h"
-#include "game/player/HumanFormHost.h"
+#include "game/player/PlayerFormEntity.h"
 #include "game/player/PlayerHumanForm.h"
 #include "game/player/PlayerMermaidClips.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
 
-class PlayerMermaidForm : public GameEntity {
+class PlayerMermaidForm : public PlayerFormEntity {
 public:
     static constexpr uint32_t kObjectType = 10;
     static constexpr Fixed kVelocityLimit = 24576; // 6 px per frame
@@ -87,27 +87,12 @@ public:
     uint8_t shotCooldown = kShotCooldownStart;
     uint8_t controlEnabled = 1;
     uint8_t* squeezed = nullptr;
-    HumanFormHost* host = nullptr;
-    // A host she owns (the one the form factory gives her), else none.
-    std::unique_ptr<HumanFormHost> ownedHost;
-    // The buttons she reads this frame (the game tick's masks unless a test sets them).
-    uint16_t heldButtons = 0;
-    uint16_t pressedButtons = 0;
-    bool readsGameTick = true;
 
 private:
-    HumanFormHost& Host() const { return host ? *host : HumanFormHost::None(); }
-    bool Held(uint16_t mask) const { return (heldButtons & mask) != 0; }
-    bool Pressed(uint16_t mask) const { return (pressedButtons & mask) != 0; }
-    bool FacingLeft() const { return (flags & kFlag_FlipX) != 0; }
     bool InZone() const { return Host().InUnderwaterZone(); }
     bool Standing() const { return ((tileContacts | solidContacts) & kContact_Bottom) != 0; }
     bool BackToHumanPressed() const {
         return Pressed(kButton_Dash) || (Pressed(kButton_Dance) && !Pressed(kButton_Attack));
-    }
-    void Go(uint8_t next) {
-        state = next;
-        forceEnter = 0;
     }
     // ground: her tile contacts of the last frame.
     void ApplyStateGravity(uint8_t ground);

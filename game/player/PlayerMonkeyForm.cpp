@@ -32,7 +32,7 @@ int32_t LeapRealign(int32_t pixelY) {
 
 PlayerMonkeyForm::PlayerMonkeyForm(EntityEnvironment* environment, EntityLayer* layer,
                                    const PlayerHumanSetup& setup)
-    : GameEntity(environment, layer, PlayerMonkeyClips::kAnimAsset, PlayerMonkeyClips::kPaletteAsset) {
+    : PlayerFormEntity(environment, layer, PlayerMonkeyClips::kAnimAsset, PlayerMonkeyClips::kPaletteAsset) {
     objectType = kObjectType;
     maxVelocity = FixedVec2{kVelocityLimit, kVelocityLimit};
     minVelocity = FixedVec2{-kVelocityLimit, -kVelocityLimit};
@@ -148,10 +148,7 @@ void PlayerMonkeyForm::ApplyStateGravity(bool frame) {
 }
 
 void PlayerMonkeyForm::UpdateState() {
-    if (readsGameTick) {
-        heldButtons = GameTick::Get().held;
-        pressedButtons = GameTick::Get().newlyPressed;
-    }
+    ReadButtons();
     if (!controlEnabled) heldButtons = pressedButtons = 0;
     GameData& data = GameData::Get();
     data.Block()[GameData::kHealthOffset + data.CurrentSlot()] = uint8_t(health);

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "game/effects/AfterimageTrail.h"
-#include "game/player/HumanFormHost.h"
+#include "game/player/PlayerFormEntity.h"
 #include "game/player/PlayerHumanForm.h"
 #include "game/player/PlayerMonkeyClips.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
 
-class PlayerMonkeyForm : public GameEntity {
+class PlayerMonkeyForm : public PlayerFormEntity {
 public:
     static constexpr uint32_t kObjectType = 8;
     static constexpr Fixed kVelocityLimit = 24576; // 6 px per frame
@@ -68,27 +68,11 @@ public:
     // The state she was in before the current one (the room transition keeps its speed).
     uint8_t stateBefore = 0;
     uint8_t controlEnabled = 1;
-    HumanFormHost* host = nullptr;
-    // A host she owns (the one the form factory gives her), else none.
-    std::unique_ptr<HumanFormHost> ownedHost;
     // The silhouettes of her wall leap, drawn in her palette's row 1.
     AfterimageTrail trail{environment, 5, 2, 0x8888FF};
-    // The buttons she reads this frame (the game tick's held and newly pressed masks unless a test sets
-    // them); the jump is the jump action's bit.
-    uint16_t heldButtons = 0;
-    uint16_t pressedButtons = 0;
-    bool readsGameTick = true;
 
 private:
-    HumanFormHost& Host() const { return host ? *host : HumanFormHost::None(); }
-    bool Held(uint16_t mask) const { return (heldButtons & mask) != 0; }
-    bool Pressed(uint16_t mask) const { return (pressedButtons & mask) != 0; }
-    bool FacingLeft() const { return (flags & kFlag_FlipX) != 0; }
     uint32_t FacingSide() const { return FacingLeft() ? 0 : 1; }
-    void Go(uint8_t next) {
-        state = next;
-        forceEnter = 0;
-    }
     void SetClip(MonkeyClip clip) { SetAnimation(&ClipOf(clip), false); }
     bool Standing() const { return ((tileContacts | solidContacts) & kContact_Bottom) != 0; }
     bool RunWanted() const { return Held(kButton_Attack) != (alwaysRun != 0); }
