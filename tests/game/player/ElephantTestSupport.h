@@ -57,43 +57,15 @@ public:
 };
 
 // Her body -10..10 x -24..0 about her feet; the charge box reaches 14 px ahead of her.
-class Elephant : public PlayerElephantForm {
+class Elephant : public human_test::DrivenForm<PlayerElephantForm, 10, 24> {
 public:
-    using PlayerElephantForm::PlayerElephantForm;
-    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
-        out = CollisionBox{};
-        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
-        out.prevX = int16_t(FixedToInt(previousPosition.x)),
-        out.prevY = int16_t(FixedToInt(previousPosition.y));
-        if (n == 2) {
-            const bool left = (flags & kFlag_FlipX) != 0;
-            out.left = int16_t(left ? -14 : 0), out.right = int16_t(left ? 0 : 14), out.top = -20,
-            out.bottom = -4;
-            return;
-        }
-        out.left = -10, out.right = 10, out.top = -24, out.bottom = 0;
-    }
-    void Place(int32_t px, int32_t py) {
-        position = previousPosition = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
-    }
-    void Frame(uint16_t held) {
-        pressedButtons = uint16_t(held & ~lastHeld);
-        heldButtons = held;
-        lastHeld = held;
-        Update();
-    }
-    void Frames(int count, uint16_t held) {
-        for (int i = 0; i < count; ++i) Frame(held);
-    }
-    int FramesUntil(uint8_t wanted, uint16_t held, int limit = 200) {
-        for (int i = 1; i <= limit; ++i) {
-            Frame(held);
-            if (state == wanted) return i;
-        }
-        return -1;
+    using DrivenForm::DrivenForm;
+    void AttackBox(CollisionBox& out) override {
+        const bool left = FacingLeft();
+        out.left = int16_t(left ? -14 : 0), out.right = int16_t(left ? 0 : 14), out.top = -20,
+        out.bottom = -4;
     }
     bool FacingLeft() const { return (flags & kFlag_FlipX) != 0; }
-    uint16_t lastHeld = 0;
 };
 
 class ElephantTest : public ::testing::Test {

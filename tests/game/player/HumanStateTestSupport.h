@@ -72,9 +72,14 @@ public:
         out.x = int16_t(FixedToInt(this->position.x)), out.y = int16_t(FixedToInt(this->position.y));
         out.prevX = int16_t(FixedToInt(this->previousPosition.x)),
         out.prevY = int16_t(FixedToInt(this->previousPosition.y));
-        if (n == 2) return;
+        if (n == 2) {
+            AttackBox(out);
+            return;
+        }
         out.left = -halfWidth, out.right = halfWidth, out.top = -height, out.bottom = 0;
     }
+    // Box 2 about the position already set in out; none unless a form's test gives one.
+    virtual void AttackBox(CollisionBox& out) { (void)out; }
     void Place(int32_t px, int32_t py) {
         this->position = this->previousPosition = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
     }

@@ -65,43 +65,13 @@ public:
 
 // Her boxes without sprite frames: the body -6..6 x -24..0 around her position; box 2 (the ram) -8..8 x
 // -16..0 when ramBox is set.
-class Mermaid : public PlayerMermaidForm {
+class Mermaid : public human_test::DrivenForm<PlayerMermaidForm, 6, 24> {
 public:
-    using PlayerMermaidForm::PlayerMermaidForm;
-    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
-        out = CollisionBox{};
-        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
-        out.prevX = int16_t(FixedToInt(previousPosition.x)),
-        out.prevY = int16_t(FixedToInt(previousPosition.y));
-        if (n == 2) {
-            if (ramBox) out.left = -8, out.right = 8, out.top = -16, out.bottom = 0;
-            return;
-        }
-        out.left = -6, out.right = 6, out.top = -24, out.bottom = 0;
-    }
-    void Place(int32_t px, int32_t py) {
-        position = previousPosition = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
-    }
-    // One frame with these buttons held; the newly pressed ones follow from the last frame.
-    void Frame(uint16_t held) {
-        pressedButtons = uint16_t(held & ~lastHeld);
-        heldButtons = held;
-        lastHeld = held;
-        Update();
-    }
-    void Frames(int count, uint16_t held) {
-        for (int i = 0; i < count; ++i) Frame(held);
-    }
-    // Frames with held until the state is reached; the frames taken, -1 when not within limit.
-    int FramesUntil(uint8_t wanted, uint16_t held, int limit = 200) {
-        for (int i = 1; i <= limit; ++i) {
-            Frame(held);
-            if (state == wanted) return i;
-        }
-        return -1;
+    using DrivenForm::DrivenForm;
+    void AttackBox(CollisionBox& out) override {
+        if (ramBox) out.left = -8, out.right = 8, out.top = -16, out.bottom = 0;
     }
     bool ramBox = false;
-    uint16_t lastHeld = 0;
 };
 
 class MermaidTest : public ::testing::Test {

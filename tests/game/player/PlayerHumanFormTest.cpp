@@ -13,6 +13,7 @@
 #include "game/gfx/SpriteGraphic.h"
 #include "game/progress/GameData.h"
 #include "game/world/GameTick.h"
+#include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteGraphicsTestSupport.h"
@@ -22,21 +23,14 @@ namespace {
 using namespace entity_test;
 
 // Her boxes without sprite frames: body and target -6..6 x -32..0, the whip 8..40 x -30..-22 in front.
-class TestHuman : public PlayerHumanForm {
+class TestHuman : public human_test::DrivenForm<PlayerHumanForm, 6, 32> {
 public:
-    using PlayerHumanForm::PlayerHumanForm;
-    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
-        out = CollisionBox{};
-        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
-        out.prevX = int16_t(FixedToInt(previousPosition.x)),
-        out.prevY = int16_t(FixedToInt(previousPosition.y));
-        if (n == 2) {
-            if (!whipOut) return;
-            const bool left = (flags & Entity2D::kFlag_FlipX) != 0;
-            out.left = left ? -40 : 8, out.right = left ? -8 : 40, out.top = -30, out.bottom = -22;
-            return;
-        }
-        out.left = -6, out.right = 6, out.top = -32, out.bottom = 0;
+    using DrivenForm::DrivenForm;
+    using DrivenForm::Place;
+    void AttackBox(CollisionBox& out) override {
+        if (!whipOut) return;
+        const bool left = (flags & Entity2D::kFlag_FlipX) != 0;
+        out.left = left ? -40 : 8, out.right = left ? -8 : 40, out.top = -30, out.bottom = -22;
     }
     void Place(int32_t px, int32_t py, int32_t prevPx, int32_t prevPy) {
         position = FixedVec2{FixedFromInt(px), FixedFromInt(py)};
