@@ -1,16 +1,12 @@
 #include "game/player/Fireball.h"
 
-#include <cstdlib>
 #include <iterator>
 
 #include "game/core/GameRandom.h"
-#include "game/effects/ImpactSprite.h"
 #include "game/effects/LandingDust.h"
 #include "game/gfx/EntityList2D.h"
-#include "game/gfx/ScenePaletteNode.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
-#include "game/world/TileCollision.h"
 
 namespace {
 
@@ -18,12 +14,9 @@ constexpr AnimFrameStep kFlySteps[] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {kAnimSte
 constexpr AnimSequenceDesc kFly =
     MakeAnimSequence("fireball.an4", Fireball::kPaletteRow, kFlySteps, std::size(kFlySteps));
 
-constexpr uint16_t kTrailImages = 4;
-constexpr uint16_t kTrailSpacing = 2;
 constexpr uint32_t kTrailColour = 0xFF2222;
 // Set before every delivery; these only fill the record until the first hit.
 constexpr Fixed kInitialStrength = 16;
-constexpr int32_t kStepHeight = 3;
 // The puffs: palette row, particles each, no spread; scattered up to this many px either way.
 constexpr uint8_t kPuffRow = 3;
 constexpr uint16_t kPuffParticles = 3;
@@ -32,19 +25,11 @@ constexpr int32_t kPuffScatter = 8;
 } // namespace
 
 Fireball::Fireball(EntityEnvironment* environment, EntityLayer* layer)
-    : GameEntity(environment, layer, kAnimationAsset, kPaletteAsset),
-      attack(AttackRecord::kKind_Fire, 1, position.x, position.y, kFixedOne, 0, kInitialStrength, 0, 0, 0, 1),
-      trail(environment, kTrailImages, kTrailSpacing, kTrailColour) {
-    // The images are drawn with the shot's own colours, not as white silhouettes.
-    AssignScenePaletteRef(trail.palette, paletteNode);
-    trail.paletteRow = kPaletteRow;
-    tileContacts = 0;
-    tileProbe.filter = TileFilter{};
-    tileProbe.filter.mode = TileFilter::kClassMask;
-    tileProbe.filter.value = kSolidTilesOnly;
+    : PlayerShot(environment, layer, kAnimationAsset, kPaletteAsset, kPaletteRow, kTrailColour),
+      attack(AttackRecord::kKind_Fire, 1, position.x, position.y, kFixedOne, 0, kInitialStrength, 0, 0, 0,
+             1) {
     solidContacts = 0;
     PlayAnimation(&kFly, false);
-    depthBias = kDepthBias;
     tiltToSlope = 0;
 }
 
@@ -79,38 +64,17 @@ void Fireball::UpdateState() {
     trail.RecordOwner(*this);
 }
 
-void Fireball::Draw(const FixedVec2& camera) {
-    GameEntity::Draw(camera);
-    trail.Draw(camera);
-}
-
-uint32_t Fireball::CollideWithTiles() {
-    TileBody body = BodyBox();
-    uint32_t contacts = SnapTileBodyToFloor(body, tileProbe, kStepHeight);
-    contacts |= ResolveTileCollision(body, tileProbe, false);
-    tileContacts = uint8_t(contacts);
-    // Solid objects report their contacts in the layer's solid pass of the frame before.
-    if (contacts || (solidContacts & (kContact_Left | kContact_Right | kContact_Top | kContact_Bottom)))
-        Impact();
-    return contacts;
-}
-
 bool Fireball::HitTest() {
     EntityList2D* enemies = layer ? layer->GetList(kEntityList_Enemies) : nullptr;
     if (!enemies) return false;
     CollisionBox flame;
     GetCollisionBox(flame, 2);
-    const bool facingLeft = (flags & kFlag_FlipX) != 0;
     for (Entity2D* e = enemies->head; e; e = e->next) {
         if (!(e->classFlags & kClassGameEntity) || (e->flags & kFlag_Hidden)) continue;
         auto& target = static_cast<GameEntity&>(*e);
         if (target.state == kState_Dead || !target.OverlapsCollisionBox(1, flame)) continue;
         attack.source = position;
-        attack.knockDirection = FixedVec2{facingLeft ? -kFixedOne : kFixedOne, 0};
-        attack.knockStrength = kKnockBack;
-        // A target running into the shot is thrown back by its own speed too.
-        if (facingLeft != ((target.flags & kFlag_FlipX) != 0))
-            attack.knockStrength += std::abs(target.velocity.x);
+        AimKnockback(attack, target, kKnockBack);
         attack.hitPoint =
             FixedVec2{FixedFromInt(FixedToInt(position.x)), FixedFromInt(FixedToInt(position.y))};
         DeliverAttack(target, attack, true);
@@ -121,13 +85,7 @@ bool Fireball::HitTest() {
 }
 
 void Fireball::Impact() {
-    if (layer) {
-        auto* splash = new ImpactSprite(environment, layer, kImpactAsset);
-        splash->position = splash->previousPosition = position;
-        splash->depth = depth;
-        splash->SetFlipX((flags & kFlag_FlipX) != 0);
-        layer->AppendEffect(splash);
-    }
+    LeaveImpact(kImpactAsset, (flags & kFlag_FlipX) != 0);
     Destroy();
 }
 

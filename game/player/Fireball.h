@@ -7,27 +7,21 @@
 
 #include "game/core/AnimSequenceDesc.h"
 #include "game/core/AttackRecord.h"
-#include "game/effects/AfterimageTrail.h"
-#include "game/world/GameEntity.h"
+#include "game/player/PlayerShot.h"
 
-class Fireball : public GameEntity {
+class Fireball : public PlayerShot {
 public:
     static constexpr uint32_t kAnimationAsset = 52;
     static constexpr uint32_t kPaletteAsset = 336;
     static constexpr uint32_t kPaletteRow = 5;
-    static constexpr uint16_t kDepthBias = 99;
     static constexpr Fixed kLaunchSpeed = 16384; // 4 px a frame
     static constexpr int32_t kLaunchAhead = 5;   // px in front of the caster
     static constexpr int32_t kLaunchAbove = 18;  // px above the caster's feet
     static constexpr Fixed kKnockBack = 12288;
-    static constexpr uint32_t kSolidTilesOnly = 0x80; // class 7; class-6 thin floors are flown through
     static constexpr uint32_t kImpactAsset = 15;
     static constexpr uint32_t kFizzlePuffs = 10;
 
     Fireball(EntityEnvironment* environment, EntityLayer* layer);
-    ~Fireball() override = default;
-    Fireball(const Fireball&) = delete;
-    Fireball& operator=(const Fireball&) = delete;
 
     // A shot from a caster standing at from: placed in front of her hand, flying her way at the launch
     // speed with vy, drawn just above her and filed on the layer's projectile list. None without a
@@ -36,8 +30,6 @@ public:
                             bool facingLeft, uint32_t casterDepth, Fixed vy = 0);
 
     void UpdateState() override;
-    void Draw(const FixedVec2& camera) override;
-    uint32_t CollideWithTiles() override;
 
     // Burns the first enemy listed whose box 1 meets the shot's box 2, skipping hidden and dead ones;
     // the shot bursts on it. Whether one was met.
@@ -50,5 +42,7 @@ public:
     static const AnimSequenceDesc& Clip();
 
     AttackRecord attack;
-    AfterimageTrail trail;
+
+protected:
+    void Blocked() override { Impact(); }
 };

@@ -8,30 +8,22 @@
 
 #include "game/core/AnimSequenceDesc.h"
 #include "game/core/AttackRecord.h"
-#include "game/effects/AfterimageTrail.h"
-#include "game/world/GameEntity.h"
+#include "game/player/PlayerShot.h"
 
-class PlayerBubble : public GameEntity {
+class PlayerBubble : public PlayerShot {
 public:
     static constexpr uint32_t kAnimationAsset = 22; // "player_bubble.anm"
     static constexpr uint32_t kPaletteAsset = 333;
     static constexpr uint32_t kPaletteRow = 6;
-    static constexpr uint16_t kDepthBias = 99;
-    static constexpr uint32_t kSolidTilesOnly = 0x80; // class 7; class-6 thin floors are flown through
-    static constexpr Fixed kOffScreenMargin = 61440;  // 15 px
+    static constexpr Fixed kOffScreenMargin = 61440; // 15 px
     static constexpr Fixed kKnockBack = 12288;
     static constexpr uint32_t kPopAsset = 23; // the popcorn burst
     static constexpr int32_t kSoundPop = 77;
 
     // unused: what the heroine double hands over; the bubble needs nothing of it.
     PlayerBubble(EntityEnvironment* environment, EntityLayer* layer, uint32_t unused, bool hostile);
-    ~PlayerBubble() override = default;
-    PlayerBubble(const PlayerBubble&) = delete;
-    PlayerBubble& operator=(const PlayerBubble&) = delete;
 
     void UpdateState() override;
-    void Draw(const FixedVec2& camera) override;
-    uint32_t CollideWithTiles() override;
 
     // Hostile: the player's form under the bubble takes it. Friendly: the first enemy listed that is
     // shown, accepts it and meets the bubble takes it, and the bubble pops. Whether one was met.
@@ -43,5 +35,7 @@ public:
 
     uint8_t hostile = 0;
     AttackRecord attack;
-    AfterimageTrail trail;
+
+protected:
+    void Blocked() override { Pop(); }
 };
