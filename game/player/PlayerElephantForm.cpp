@@ -119,11 +119,6 @@ uint32_t PlayerElephantForm::TileIdAt(int32_t x, int32_t y) const {
     return tile ? tile->id : 0;
 }
 
-uint32_t PlayerElephantForm::TileClassAt(int32_t x, int32_t y) const {
-    const TileType* tile = tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(x, y) : nullptr;
-    return tile ? tile->Class() : 0;
-}
-
 uint32_t PlayerElephantForm::ChargeWall(bool right) {
     const TileBody b = BodyBox();
     const int32_t x = right ? b.x + b.right + 2 : b.x + b.left - 2;
@@ -229,12 +224,7 @@ uint32_t PlayerElephantForm::CollideWithTiles() {
             r |= kContact_Bottom;
         } else {
             // Standing on a solid entity, only a wall close to her top or bottom stops her.
-            const bool stops =
-                !onSolid ||
-                TileClassAt(before.x + before.right + 1, before.y + before.bottom - 8) == kTileClass_Solid ||
-                TileClassAt(before.x + before.left - 1, before.y + before.bottom - 8) == kTileClass_Solid ||
-                TileClassAt(before.x + before.right + 1, before.y + before.top + 8) == kTileClass_Solid ||
-                TileClassAt(before.x + before.left - 1, before.y + before.top + 8) == kTileClass_Solid;
+            const bool stops = !onSolid || WallBeside(before, 8);
             if (stops) {
                 velocity.x = 0;
                 position.x = Fixed(uint32_t(FixedFromInt(after.x)) | 0xFFF);

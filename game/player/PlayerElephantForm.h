@@ -127,6 +127,5 @@ private:
     void RunStomp();
     void RunCharge();
     void RunWalkIn();
-    uint32_t TileClassAt(int32_t x, int32_t y) const;
     uint32_t TileIdAt(int32_t x, int32_t y) const;
 };

@@ -99,11 +99,6 @@ bool PlayerHumanForm::IsCrouching() const {
     return HumanIsCrouching(state, variant);
 }
 
-uint32_t PlayerHumanForm::TileClassAt(int32_t x, int32_t y) const {
-    const TileType* tile = tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(x, y) : nullptr;
-    return tile ? tile->Class() : 0;
-}
-
 bool PlayerHumanForm::SolidObjectAt(int32_t x, int32_t y) {
     EntityList2D* list = layer ? layer->GetList(1) : nullptr;
     if (!list) return false;
@@ -439,12 +434,7 @@ uint32_t PlayerHumanForm::CollideWithTiles() {
             }
         }
         // Standing on a solid entity, only a wall close to her top or bottom stops her.
-        const bool stops =
-            !onSolid ||
-            TileClassAt(before.x + before.right + 1, before.y + before.bottom - 8) == kTileClass_Solid ||
-            TileClassAt(before.x + before.left - 1, before.y + before.bottom - 8) == kTileClass_Solid ||
-            TileClassAt(before.x + before.right + 1, before.y + before.top + 8) == kTileClass_Solid ||
-            TileClassAt(before.x + before.left - 1, before.y + before.top + 8) == kTileClass_Solid;
+        const bool stops = !onSolid || WallBeside(before, 8);
         if (stops) {
             velocity.x = 0;
             position.x = Fixed(uint32_t(FixedFromInt(after.x)) | 0xFFF);

@@ -194,7 +194,6 @@ private:
     static bool HasItem(uint32_t bit);
     uint8_t strideStep = 0; // the walk or run clip's step index last frame
     int32_t HeldDirection() const;
-    uint32_t TileClassAt(int32_t x, int32_t y) const;
     // A solid object of the kinds that block like walls covers the point.
     bool SolidObjectAt(int32_t x, int32_t y);
 };

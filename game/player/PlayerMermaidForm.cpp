@@ -99,11 +99,6 @@ void PlayerMermaidForm::SetControlEnabled(bool enabled) {
     controlEnabled = enabled ? 1 : 0;
 }
 
-uint32_t PlayerMermaidForm::TileClassAt(int32_t x, int32_t y) const {
-    const TileType* tile = tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(x, y) : nullptr;
-    return tile ? tile->Class() : 0;
-}
-
 bool PlayerMermaidForm::IsWaterAt(int32_t x, int32_t y) const {
     const uint32_t c = TileClassAt(x, y);
     // The water's edge tiles count when water lies to their left.

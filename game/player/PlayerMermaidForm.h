@@ -115,6 +115,5 @@ private:
     void UpdateTrail();
     void Splash(Fixed entrySpeed);
     void Bubbles(uint32_t count);
-    uint32_t TileClassAt(int32_t x, int32_t y) const;
     bool IsWaterAt(int32_t x, int32_t y) const;
 };

@@ -86,7 +86,7 @@ void PuffCloud::TakeHit(AttackRecord& record) {
 uint32_t PuffCloud::CollideWithTiles() {
     CollisionBox box;
     GetCollisionBox(box, 1);
-    if (!WallBeside(box)) return 0;
+    if (!WallBeside(box, m_wallInset)) return 0;
     velocity = FixedVec2{};
     pushDeceleration = 0;
     return 1;
@@ -122,20 +122,6 @@ void PuffCloud::StrikeFirstIn(const TileBody& box) {
     if (facingApart)
         attack->knockStrength = FixedWrapAdd(attack->knockStrength, std::abs(target->velocity.x));
     DeliverAttack(*target, *attack, false);
-}
-
-uint32_t PuffCloud::TileClassAt(int32_t x, int32_t y) const {
-    const TileType* tile = tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(x, y) : nullptr;
-    return tile ? tile->Class() : 0;
-}
-
-bool PuffCloud::WallBeside(const TileBody& box) const {
-    const int32_t left = box.x + box.left - 1, right = box.x + box.right + 1;
-    const int32_t top = box.y + box.top + m_wallInset, bottom = box.y + box.bottom - m_wallInset;
-    for (int32_t x : {left, right})
-        for (int32_t y : {top, bottom})
-            if (TileClassAt(x, y) == kClassSolid) return true;
-    return false;
 }
 
 bool PuffCloud::CeilingAbove(const TileBody& box) const {

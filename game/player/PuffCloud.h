@@ -74,8 +74,5 @@ protected:
     bool CeilingAbove(const TileBody& box) const;
 
 private:
-    bool WallBeside(const TileBody& box) const;
-    uint32_t TileClassAt(int32_t x, int32_t y) const;
-
     int32_t m_wallInset;
 };

@@ -327,9 +327,18 @@ const TileType* GameEntity::TileAt(int32_t px, int32_t py) const {
     return tileProbe.layer ? tileProbe.layer->GetTileTypeInfoAt(px, py) : nullptr;
 }
 
-uint32_t GameEntity::ClassAt(int32_t px, int32_t py) const {
+uint32_t GameEntity::TileClassAt(int32_t px, int32_t py) const {
     const TileType* type = TileAt(px, py);
     return type ? type->Class() : 0;
+}
+
+bool GameEntity::WallBeside(const TileBody& box, int32_t inset) const {
+    const int32_t left = box.x + box.left - 1, right = box.x + box.right + 1;
+    const int32_t top = box.y + box.top + inset, bottom = box.y + box.bottom - inset;
+    for (int32_t x : {left, right})
+        for (int32_t y : {top, bottom})
+            if (TileClassAt(x, y) == kClassSolid) return true;
+    return false;
 }
 
 TileBody GameEntity::BodyBox() {
@@ -341,7 +350,7 @@ TileBody GameEntity::BodyBox() {
 bool GameEntity::IsLedgeAt(Fixed x, Fixed y, int32_t n, bool toLeft) {
     const int32_t dir = toLeft ? -1 : 1;
     const int32_t x1 = FixedToInt(x) + dir * n * 8, y1 = FixedToInt(y) + 3;
-    const uint32_t c1 = ClassAt(x1, y1), c2 = ClassAt(x1 + dir * 8, y1);
+    const uint32_t c1 = TileClassAt(x1, y1), c2 = TileClassAt(x1 + dir * 8, y1);
     return (c1 == kClassSolid || c1 == kClassFloor) && (c2 == 0 || c2 == 2);
 }
 
@@ -636,9 +645,9 @@ uint32_t GameEntity::ProbeWater() {
     const int32_t x = FixedToInt(position.x);
     const int32_t top = b.y + b.top, bottom = b.y + b.bottom;
     uint32_t bits = 0;
-    if (ClassAt(x, top) == kClassWater) bits |= 1;
-    if (ClassAt(x, (top + bottom) / 2) == kClassWater) bits |= 2;
-    if (ClassAt(x, bottom - 1) == kClassWater) bits |= 4;
+    if (TileClassAt(x, top) == kClassWater) bits |= 1;
+    if (TileClassAt(x, (top + bottom) / 2) == kClassWater) bits |= 2;
+    if (TileClassAt(x, bottom - 1) == kClassWater) bits |= 4;
     return bits;
 }
 
@@ -811,7 +820,7 @@ bool GameEntity::HasLineOfSight(GameEntity* entity, FixedVec2* outPoint, GameEnt
     // Each 1 px step moves at least one axis by a pixel's part; a broken line cannot run for ever.
     for (uint32_t guard = 0; guard < (1u << 20); ++guard) {
         if (passed(walker.x, step.x, end.x) || passed(walker.y, step.y, end.y)) break;
-        if (ClassAt(FixedToInt(walker.x), FixedToInt(walker.y)) == kClassSolid) {
+        if (TileClassAt(FixedToInt(walker.x), FixedToInt(walker.y)) == kClassSolid) {
             if (hits++ == 0) {
                 walker.x -= step.x, walker.y -= step.y;
                 step = dir;
@@ -905,7 +914,7 @@ bool GameEntity::IsNearPoint(Fixed px, Fixed py, Fixed rx, Fixed ry) const {
 bool GameEntity::IsWallAhead() {
     const TileBody b = BodyBox();
     const int32_t x = (flags & kFlag_FlipX) ? b.x + b.left - 1 : b.x + b.right + 1;
-    return ClassAt(x, b.y + b.bottom) == kClassSolid;
+    return TileClassAt(x, b.y + b.bottom) == kClassSolid;
 }
 
 namespace {
@@ -946,7 +955,7 @@ bool GameEntity::IsAtWaterSurface() {
     const TileBody b = BodyBox();
     const int32_t x = FixedToInt(position.x);
     const int32_t mid = (b.y + b.top + b.y + b.bottom) / 2;
-    return ClassAt(x, mid + 1) == kClassWater && ClassAt(x, mid) != kClassWater;
+    return TileClassAt(x, mid + 1) == kClassWater && TileClassAt(x, mid) != kClassWater;
 }
 
 uint16_t GameEntity::AddHealth(uint16_t n) {
@@ -979,7 +988,7 @@ void GameEntity::TiltToSlope() {
     auto ground = [&](int32_t x) {
         const int32_t feet = b.y + b.bottom;
         for (int32_t y = feet - 8; y <= feet + 8; ++y) {
-            const uint32_t c = ClassAt(x, y);
+            const uint32_t c = TileClassAt(x, y);
             if (c == kClassSolid || c == kClassFloor) return y;
         }
         return INT32_MIN;
@@ -1022,8 +1031,8 @@ uint32_t GameEntity::ProbeTileClass3() {
     const int32_t x = FixedToInt(position.x);
     const int32_t height = b.bottom - b.top;
     uint32_t out = 0;
-    if (ClassAt(x, b.y + b.top + 1) == 3) out |= 1;
-    if (ClassAt(x, FixedToInt(position.y) - height / 4) == 3) out |= 4;
+    if (TileClassAt(x, b.y + b.top + 1) == 3) out |= 1;
+    if (TileClassAt(x, FixedToInt(position.y) - height / 4) == 3) out |= 4;
     return out;
 }
 
@@ -1069,7 +1078,7 @@ bool GameEntity::IsCeilingAbove() {
     const int32_t y = b.y + b.top - 6;
     const int32_t xs[2] = {b.x + b.left + 3, b.x + b.right - 3};
     for (int32_t x : xs)
-        if (ClassAt(x, y) == kClassSolid) return true;
+        if (TileClassAt(x, y) == kClassSolid) return true;
     EntityList2D* list = layer ? layer->GetObjectList() : nullptr;
     if (!list) return false;
     for (Entity2D* e = list->head; e; e = e->next) {

@@ -170,6 +170,11 @@ public:
     bool IsOnClass6Ground();
     bool IsCeilingAbove();
 
+    // The class of the tile at a pixel of the layer, 0 without one.
+    uint32_t TileClassAt(int32_t px, int32_t py) const;
+    // A solid tile just beside the box's sides, inset px in from its top or its bottom.
+    bool WallBeside(const TileBody& box, int32_t inset) const;
+
     // The body box (collision box 0) as a tile body.
     TileBody BodyBox();
 
@@ -242,7 +247,6 @@ public:
 
 private:
     const TileType* TileAt(int32_t px, int32_t py) const;
-    uint32_t ClassAt(int32_t px, int32_t py) const;
     void UnlinkReceived(AttackRecord* record);
     FixedVec2 CameraPosition() const;
 };
