@@ -31,6 +31,9 @@ protected:
         state = next;
         forceEnter = 0;
     }
+    // The water's splash as she enters it at entrySpeed: drops both ways, more and higher for a fast
+    // entry.
+    void Splash(Fixed entrySpeed);
     // This frame's buttons, unless a test has set them.
     void ReadButtons() {
         if (!readsGameTick) return;

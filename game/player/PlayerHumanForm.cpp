@@ -19,11 +19,9 @@
 namespace {
 
 constexpr int32_t kSoundLand2 = 195, kSoundLand3 = 196, kSoundLandFeet = 171;
-// Her dust: row 3, five puffs spread 1 px; her splash: row 5, twice its size in drops.
-constexpr uint8_t kDustRow = 3, kSplashRow = 5;
+// Her dust: row 3, five puffs spread 1 px.
+constexpr uint8_t kDustRow = 3;
 constexpr uint16_t kDustCount = 5, kEffectSpread = 1;
-constexpr Fixed kSplashSlowest = 819, kSplashFastest = 4096, kSplashLift = 12288, kSplashLiftPerSize = 1228;
-constexpr Fixed kSplashSlowestLift = 8192, kSplashFall = 614;
 constexpr int32_t kBubblesAbovePixels = 10;
 
 uint32_t AssetOf(uint8_t costume, bool palette) {
@@ -286,20 +284,7 @@ void PlayerHumanForm::UpdateWater() {
     if (!splashed) {
         splashed = 1;
         PlaySoundEffect(kSoundSplash);
-        const uint8_t size = velocity.y > 6 * kFixedOne ? 2 : velocity.y > 4 * kFixedOne ? 3 : 1;
-        if (layer) {
-            for (const bool right : {true, false}) {
-                auto* drops = new LandingDust(environment, layer, "water_particle.anm", kSplashRow, right,
-                                              uint16_t(2 * size), kEffectSpread);
-                Fixed* box = drops->particles->velocityBox;
-                box[0] = right ? kSplashSlowest : -kSplashFastest;
-                box[2] = right ? kSplashFastest : -kSplashSlowest;
-                box[1] = -(kSplashLift + size * kSplashLiftPerSize);
-                box[3] = -kSplashSlowestLift;
-                drops->particles->acceleration = FixedVec2{0, kSplashFall};
-                drops->SetPosition(position);
-            }
-        }
+        Splash(velocity.y);
         gasped = 0;
     }
     // A group comes when the timer has passed its mark; the frame it comes the timer starts over.

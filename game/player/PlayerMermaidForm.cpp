@@ -21,11 +21,9 @@
 namespace {
 
 constexpr uint32_t kClassWaterEdge = 4, kClassWater = 8;
-// Dust: row 3, five puffs spread 1 px; the splash: row 5, twice its size in drops a side.
-constexpr uint8_t kDustRow = 3, kSplashRow = 5;
+// Dust: row 3, five puffs spread 1 px.
+constexpr uint8_t kDustRow = 3;
 constexpr uint16_t kDustCount = 5, kEffectSpread = 1;
-constexpr Fixed kSplashSlowest = 819, kSplashFastest = 4096, kSplashLift = 12288, kSplashLiftPerSize = 1228;
-constexpr Fixed kSplashSlowestLift = 8192, kSplashFall = 614;
 constexpr int32_t kBubblesAbovePixels = 10;
 constexpr uint8_t kBubbleDelayBase = 30, kBubbleDelaySpread = 45;
 constexpr uint8_t kEntryBurstFrames = 30, kEntryBurstSpacing = 5, kEntryBigBurstFrames = 10;
@@ -296,22 +294,6 @@ void PlayerMermaidForm::UpdateWaterEffects() {
     } else if (waterTime % kEntryBurstSpacing == 1) {
         // Sinking in after the splash: a burst on the first frame and every five after it.
         Bubbles(waterTime < kEntryBigBurstFrames ? 6 : 3);
-    }
-}
-
-void PlayerMermaidForm::Splash(Fixed entrySpeed) {
-    const uint8_t size = entrySpeed > 6 * kFixedOne ? 2 : entrySpeed > 4 * kFixedOne ? 3 : 1;
-    if (!layer) return;
-    for (const bool right : {true, false}) {
-        auto* drops = new LandingDust(environment, layer, "water_particle.anm", kSplashRow, right,
-                                      uint16_t(2 * size), kEffectSpread);
-        Fixed* box = drops->particles->velocityBox;
-        box[0] = right ? kSplashSlowest : -kSplashFastest;
-        box[2] = right ? kSplashFastest : -kSplashSlowest;
-        box[1] = -(kSplashLift + size * kSplashLiftPerSize);
-        box[3] = -kSplashSlowestLift;
-        drops->particles->acceleration = FixedVec2{0, kSplashFall};
-        drops->SetPosition(position);
     }
 }
 

@@ -113,7 +113,6 @@ private:
     void LaunchBubble(int32_t abovePixels);
     void DriftInZone();
     void UpdateTrail();
-    void Splash(Fixed entrySpeed);
     void Bubbles(uint32_t count);
     bool IsWaterAt(int32_t x, int32_t y) const;
 };
