@@ -5,7 +5,6 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/effects/PickupSparkle.h"
 #include "game/world/EntityFactory.h"
-#include "game/world/PlayerFormManager.h"
 
 namespace {
 
@@ -67,8 +66,7 @@ void HealthPickup::OnCollect() {
         sparkle->particles->animationMode = Particles2D::kAnim_Fixed;
         sparkle->particles->fixedFrame = kSparkleFrame;
     }
-    PlayerFormManager* manager = PlayerFormManager::Live();
-    if (GameEntity* player = manager ? manager->form : nullptr)
+    if (GameEntity* player = Player())
         player->AddHealth(small ? kSmallHealth : player->maxHealth); // capped at the maximum
     Destroy();
 }

@@ -4,7 +4,6 @@
 #include "game/gfx/EntityList2D.h"
 #include "game/level/TimeBonusDigits.h"
 #include "game/world/EnvBase.h"
-#include "game/world/PlayerFormManager.h"
 
 TimeBonusPickup::TimeBonusPickup(EntityEnvironment* environment, EntityLayer* layer,
                                  const LevelObjectRecord& record)
@@ -35,8 +34,7 @@ void TimeBonusPickup::OnCollect() {
     if (level && level->countdown) {
         PlaySoundEffect(kSoundTaken);
         level->countdown->framesLeft += uint32_t(bonusFrames);
-        PlayerFormManager* manager = PlayerFormManager::Live();
-        GameEntity* player = manager ? manager->form : nullptr;
+        GameEntity* player = Player();
         if (player && layer) {
             auto* digits = new TimeBonusDigits(environment, layer, bonusFrames > kFramesSmall);
             const FixedVec2 at{player->position.x, player->position.y - kDigitsAbove};
