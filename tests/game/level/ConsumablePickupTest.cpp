@@ -237,6 +237,34 @@ TEST_F(ConsumablePickupTest, MagicRefillDropsStraightAndNoFasterThanFourAndAHalf
     EXPECT_EQ(refill.position.x, FixedFromInt(100) + 5000);
 }
 
+TEST_F(ConsumablePickupTest, EveryKindHomesInWithTheAttractItem) {
+    GameData::Get().SetFlag(6, Pickup::kAttractItem, true);
+    Heroine().position = FixedVec2{FixedFromInt(40), FixedFromInt(100)};
+    const LevelObjectRecord heart = Record(HealthPickup::kAnimationAsset);
+    Pickup* const pickups[] = {
+        &Place<Boxed<HealthPickup>>(60, 140, 2, heart, nullptr),
+        &Place<Boxed<HealthPickup>>(60, 140, 4, heart, nullptr),
+        &Place<Boxed<MagicRefill>>(60, 140, 2, Record(MagicRefill::kAnimationAsset)),
+        &Place<Boxed<TimeBonusPickup>>(60, 140, Record(TimeBonusPickup::kAnimationAssetSmall)),
+    };
+    for (Pickup* pickup : pickups) {
+        SCOPED_TRACE(pickup->objectType);
+        for (int frame = 0; frame < 16; ++frame) pickup->Update();
+        EXPECT_EQ(pickup->attracted, 0);
+        pickup->Update(); // 16 frames in its state: the pull takes hold within 48 px of her
+        EXPECT_EQ(pickup->attracted, 1);
+        EXPECT_NE(pickup->acceleration, FixedVec2{});
+        // While it homes, a heart neither sways nor lands.
+        auto* asHeart = dynamic_cast<HealthPickup*>(pickup);
+        const int32_t swayed = asHeart ? asHeart->swayCounter : 0;
+        for (int frame = 0; frame < 30; ++frame) pickup->Update();
+        if (asHeart) {
+            EXPECT_EQ(asHeart->swayCounter, swayed);
+        }
+        EXPECT_NE(pickup->velocity, FixedVec2{});
+    }
+}
+
 TEST_F(ConsumablePickupTest, TimeBonusWithoutACountdownVanishesSilently) {
     for (uint8_t large : {0, 1}) {
         TimeBonusPickup& bonus =
