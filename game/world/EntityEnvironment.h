@@ -36,7 +36,8 @@ public:
     virtual EntityLayer* GetCurrentPlayfield() const { return nullptr; }
     // Told when an entity moved to another playfield.
     virtual void OnPlayfieldChanged(EntityLayer* layer) { (void)layer; }
-    // The player's health and magic maxima the drop table compares the save slot's values with.
+    // What the drop table compares the save slot's health and magic with: the current form's maximum
+    // health and the magic the form manager began the level with.
     virtual uint8_t PlayerMaxHealth() const { return 0; }
     virtual uint8_t PlayerMaxMagic() const { return 0; }
 };

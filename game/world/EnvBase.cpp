@@ -602,6 +602,14 @@ void EnvBase::SpawnLayerObjects() {
     }
 }
 
+uint8_t EnvBase::PlayerMaxHealth() const {
+    return playerEntity ? uint8_t(playerEntity->maxHealth) : 0;
+}
+
+uint8_t EnvBase::PlayerMaxMagic() const {
+    return player ? uint8_t(player->magicAtStart) : 0;
+}
+
 FixedVec2 EnvBase::PlayerPosition() const {
     return playerEntity ? playerEntity->position : FixedVec2{};
 }

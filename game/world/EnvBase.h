@@ -174,6 +174,8 @@ public:
     const Camera2D* GetCamera() const override { return camera.get(); }
     RoomFlagTable* GetRoomFlagTable() override { return &roomFlags; }
     RegionGroup2D* GetRegionGroup() override { return &regionGroup; }
+    uint8_t PlayerMaxHealth() const override;
+    uint8_t PlayerMaxMagic() const override;
     GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }
     void SaveLocation(Fixed x, Fixed y);
     const RoomRectList* Rooms(uint32_t playfield) const {

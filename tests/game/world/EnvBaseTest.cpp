@@ -314,6 +314,18 @@ TEST_F(EnvBaseTest, BadLocationsFallBack) {
     }
 }
 
+// The drop table's "both full" row compares the slot with her form's maximum health and the magic the
+// level began with, not with what she has now.
+TEST_F(EnvBaseTest, TheDropTableComparesWithHerMaximumHealthAndTheMagicTheLevelBeganWith) {
+    ASSERT_TRUE(Build());
+    ASSERT_NE(env->playerEntity, nullptr);
+    env->playerEntity->maxHealth = 16;
+    env->player->magicAtStart = 40;
+    env->player->magic = 7;
+    EXPECT_EQ(env->PlayerMaxHealth(), 16);
+    EXPECT_EQ(env->PlayerMaxMagic(), 40);
+}
+
 TEST_F(EnvBaseTest, LevelWithoutPlayfieldBuildsNothingAndNonScenesAreRefused) {
     LogCapture log;
     EXPECT_FALSE(Build({kBack}));
