@@ -14,6 +14,8 @@
 #include "game/effects/Effects.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
+#include "game/level/Pickups.h"
+#include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
@@ -23,8 +25,9 @@
 #include "tools/qzTypesetWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Records of the effects' factory classes (torches, static sprites) build their entities too.
-    static const bool installed = (Effects::Install(), PlayerForms::Install(), true);
+    // Records of the effects', the pickups' and the launchers' factory classes build their entities too.
+    static const bool installed =
+        (Effects::Install(), PlayerForms::Install(), Pickups::Install(), ZLauncher::Install(), true);
     (void)installed;
     if (size < 4 || size > (1u << 20)) return 0;
     const uint8_t pick = data[0], room = data[1], playfield = data[2];
