@@ -18,6 +18,7 @@
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
@@ -72,6 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EnvBase env(&flags);
         env.AddScenes("lab1_");
         env.BuildRoomsAndRegions();
+        // A pickup of a type the input picks at her feet, whatever the fuzzed records hold.
+        if (GameLayer* playfield = env.GetCurrentPlayfield()) {
+            LevelObjectRecord record{};
+            record.type = uint16_t(141 + room % 17);
+            const auto asset =
+                uint16_t(AssetNameTable::Find(record.type >= 156 ? "health_pickup.anm" : "gem_med.anm"));
+            record.params[12] = uint8_t(asset);
+            record.params[13] = uint8_t(asset >> 8);
+            const FixedVec2 at = env.PlayerPosition();
+            record.x = int16_t(FixedToInt(at.x) + int8_t(pick));
+            record.y = int16_t(FixedToInt(at.y) - 24);
+            EntityFactory::CreateAtOnce(record, &env, playfield, kEntityList_Pickups);
+        }
         for (int tick = 0; tick < 60; ++tick) {
             GameTick::Get().held = uint16_t((pick & 0x80) ? kButton_Right : kButton_Left);
             GameTick::Get().newlyPressed = uint16_t(tick == 30   ? kButton_Up
