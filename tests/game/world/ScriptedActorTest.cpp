@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "game/core/AssetNameTable.h"
 #include "game/core/ScriptEvent.h"
+#include "game/world/EnvBase.h"
 #include "tests/support/GameEntityTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzSceneWriter.h"
 
 namespace {
 
@@ -214,6 +219,34 @@ TEST_F(ScriptedActorTest, OneEventOverThirtyFrozenFramesIsActedOnOnce) {
     Deliver(SetState(8));
     actor.Update();
     EXPECT_EQ(actor.state, 8);
+}
+
+// In a level the actor notes the room of its spawn point.
+TEST(ScriptedActorRoomTest, TheRoomIsTheLevelsRoomAtTheSpawnPoint) {
+    sprite_test::ResourceService resources;
+    qzLayerWriter playfield(2, 1);
+    playfield.AddRect8({0, 0, 511, 255});
+    playfield.AddRect8({0, 0, 255, 255});
+    playfield.AddRect8({300, 0, 511, 255});
+    resources.Add("cave_pf_1.lyr", playfield.Write());
+    qzSceneWriter scene;
+    scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
+    resources.Add("lab1_1.scn", scene.Write());
+    LevelWorldFlags world;
+    {
+        EnvBase level(&world);
+        level.AddScenes("lab1_");
+        ASSERT_TRUE(level.BuildRoomsAndRegions());
+        entity_test::TestLayer layer;
+        const struct {
+            int16_t x;
+            uint16_t room;
+        } cases[] = {{100, 1}, {400, 2}, {280, ScriptedActor::kNoRoom}};
+        for (const auto& c : cases) {
+            ScriptedActor a(&level, &layer, Record(1, c.x, 100));
+            EXPECT_EQ(a.room, c.room) << c.x;
+        }
+    }
 }
 
 } // namespace
