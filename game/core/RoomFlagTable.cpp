@@ -78,7 +78,12 @@ RoomFlag* RoomFlagTable::GetVisible(uint32_t bank, uint32_t id) {
     return flag && flag->state == 1 ? flag : nullptr;
 }
 
+uint32_t RoomFlagTable::s_lastSweepStamp = 0;
+
 void RoomFlagTable::Sweep() {
+    // 0 stays "never swept" when the stamps wrap.
+    if (++s_lastSweepStamp == 0) ++s_lastSweepStamp;
+    m_sweepStamp = s_lastSweepStamp;
     for (RoomFlag*& entry : m_entries) {
         if (!entry) continue;
         if (entry->state == 0) {

@@ -47,9 +47,16 @@ public:
 
     // Once per frame: posted records become visible, visible ones are deleted.
     void Sweep();
+    // The stamp of the last sweep, 0 before the first. No two sweeps of any tables share a stamp, so a
+    // record keeps the stamp of the sweep that made it visible for as long as it is visible: a reader
+    // that remembers it can tell a record it has acted on from a new one, even while a frozen world
+    // skips the sweeps or after the level and its table changed.
+    uint32_t SweepStamp() const { return m_sweepStamp; }
 
 private:
     RoomFlag* NewEntry(uint32_t bank, uint32_t id);
 
     RoomFlag* m_entries[kEntries] = {};
+    uint32_t m_sweepStamp = 0;
+    static uint32_t s_lastSweepStamp;
 };

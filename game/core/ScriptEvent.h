@@ -49,6 +49,16 @@ struct ScriptEvent {
         return FromWords(flag.GeneralWord(0), flag.GeneralWord(1));
     }
 
+    // The visible record of an object's mailbox that its reader has not yet acted on, none otherwise;
+    // taking it remembers the sweep that made it visible in lastSweep, the reader's own field. A frozen
+    // world leaves the record unswept and visible for many frames, yet it is acted on once.
+    static RoomFlag* TakeFrom(RoomFlagTable* table, uint8_t scriptObjectId, uint32_t& lastSweep) {
+        RoomFlag* flag = table ? table->GetVisible(kMailboxBank, scriptObjectId) : nullptr;
+        if (!flag || lastSweep == table->SweepStamp()) return nullptr;
+        lastSweep = table->SweepStamp();
+        return flag;
+    }
+
     // Posts it to an object's mailbox; false when the entry is taken this frame.
     bool PostTo(RoomFlagTable& table, uint8_t scriptObjectId) const {
         return table.Post(kMailboxBank, scriptObjectId, EventWord(), PointWord());

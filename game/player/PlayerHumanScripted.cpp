@@ -259,9 +259,8 @@ void PlayerHumanForm::HandleScriptedEvent() {
     else
         RunScriptedPose();
     RoomFlagTable* table = environment ? environment->GetRoomFlagTable() : nullptr;
-    RoomFlag* entry =
-        table ? table->Entry(ScriptEvent::kMailboxBank * RoomFlagTable::kIds + scriptObjectId) : nullptr;
-    if (!entry || entry->state != 1) return;
+    RoomFlag* entry = ScriptEvent::TakeFrom(table, scriptObjectId, scriptEventSweep);
+    if (!entry) return;
     const ScriptEvent event = ScriptEvent::From(*entry);
     const uint64_t wordA = entry->GeneralWord(0), wordB = entry->GeneralWord(1);
     switch (event.type) {

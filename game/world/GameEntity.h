@@ -221,6 +221,7 @@ public:
     TileProbe tileProbe;
     uint64_t depthSeed = 0;
     uint8_t scriptObjectId = 0;
+    uint32_t scriptEventSweep = 0; // the sweep stamp of the last mailbox event acted on
     uint16_t health = 0;
     uint16_t startHealth = 0;
     uint8_t hitStopFrames = 0;

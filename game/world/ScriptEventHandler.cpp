@@ -9,7 +9,7 @@
 
 void HandleScriptEvent(GameEntity& entity) {
     RoomFlagTable* table = entity.environment ? entity.environment->GetRoomFlagTable() : nullptr;
-    RoomFlag* entry = table ? table->GetVisible(ScriptEvent::kMailboxBank, entity.scriptObjectId) : nullptr;
+    RoomFlag* entry = ScriptEvent::TakeFrom(table, entity.scriptObjectId, entity.scriptEventSweep);
     if (!entry) return;
     const ScriptEvent event = ScriptEvent::From(*entry);
     const uint64_t wordA = entry->GeneralWord(0), wordB = entry->GeneralWord(1);

@@ -5,5 +5,6 @@
 
 class GameEntity;
 
-// Acts on the entity's visible event, if any; nothing without a room flag table.
+// Acts on the entity's visible event, if any, once: a frozen world leaves it visible for many frames.
+// Nothing without a room flag table.
 void HandleScriptEvent(GameEntity& entity);

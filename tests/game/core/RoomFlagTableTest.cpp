@@ -61,4 +61,17 @@ TEST(RoomFlagTableTest, NoSweepKeepsPostsPending) {
     EXPECT_NE(table.GetVisible(0, 1), nullptr);
 }
 
+TEST(RoomFlagTableTest, EverySweepOfEveryTableHasItsOwnStamp) {
+    RoomFlagTable a, b;
+    EXPECT_EQ(a.SweepStamp(), 0u) << "never swept";
+    a.Sweep();
+    b.Sweep();
+    EXPECT_NE(a.SweepStamp(), 0u);
+    EXPECT_NE(a.SweepStamp(), b.SweepStamp()) << "a new level's table does not repeat the old one's";
+    const uint32_t first = a.SweepStamp();
+    a.Sweep();
+    EXPECT_NE(a.SweepStamp(), first);
+    EXPECT_NE(a.SweepStamp(), b.SweepStamp());
+}
+
 } // namespace

@@ -162,6 +162,20 @@ TEST_F(ScriptedTest, ShowHideAndUnknownEvents) {
     EXPECT_EQ(Reply(), nullptr);
 }
 
+// A talk freezes the world and the event stays visible unswept; she acts on it once.
+TEST_F(ScriptedTest, OneEventOverThirtyFrozenFramesIsActedOnOnce) {
+    auto h = Scripted();
+    ScriptEvent e;
+    e.type = kScriptEvent_Ping;
+    Send(e);
+    h->Frames(30, 0);
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.find("Message Not Handled") != std::string::npos; }),
+              1);
+}
+
 // Walking into a door: at frame 76 the door takes her when she has one, else she comes back out.
 TEST_F(ScriptedTest, DoorWalkInAtFrame76) {
     struct Case {

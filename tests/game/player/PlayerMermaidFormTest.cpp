@@ -320,6 +320,15 @@ TEST_F(MermaidMailboxTest, SetStateTogglesTheFacing) {
     EXPECT_EQ((m->flags & Entity2D::kFlag_FlipX) != 0, before);
 }
 
+// A frozen world leaves the event unswept: she turns round once, not every frame.
+TEST_F(MermaidMailboxTest, OneEventOverThirtyFrozenFramesIsActedOnOnce) {
+    auto m = Scripted();
+    const bool before = (m->flags & Entity2D::kFlag_FlipX) != 0;
+    Send(Event(kScriptEvent_SetState, 22, 1));
+    m->Frames(30, 0);
+    EXPECT_NE((m->flags & Entity2D::kFlag_FlipX) != 0, before);
+}
+
 // 194 with speed 0 puts her at the point at once and answers.
 TEST_F(MermaidMailboxTest, WalkAtSpeedZeroTeleports) {
     auto m = Scripted();

@@ -180,4 +180,29 @@ TEST_F(ScriptEventHandlerTest, ShowHidesAndShowsAndAPingIsAnswered) {
     EXPECT_EQ(actor.position, (FixedVec2{100 * kPx, 100 * kPx}));
 }
 
+// A frozen world skips the sweeps and leaves the event visible; a gem or an enemy acts on it once.
+TEST_F(ScriptEventHandlerTest, OneEventOverThirtyFrozenFramesIsActedOnOnce) {
+    Deliver(Move(0, 300 * kPx, 50 * kPx, 1, 4));
+    int acted = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        HandleScriptEvent(actor);
+        if (actor.position.x == 300 * kPx) ++acted;
+        actor.position = FixedVec2{100 * kPx, 100 * kPx};
+    }
+    EXPECT_EQ(acted, 1);
+    // Another entity with its own mailbox reading the same table is not held back by the first.
+    GameEntity other{&env, nullptr};
+    other.scriptObjectId = kId + 1;
+    env.flags.Sweep();
+    ScriptEvent hide;
+    hide.type = kScriptEvent_Show, hide.show = 0;
+    ASSERT_TRUE(hide.PostTo(env.flags, kId));
+    ASSERT_TRUE(hide.PostTo(env.flags, kId + 1));
+    env.flags.Sweep();
+    HandleScriptEvent(actor);
+    HandleScriptEvent(other);
+    EXPECT_NE(actor.flags & Entity2D::kFlag_Hidden, 0u);
+    EXPECT_NE(other.flags & Entity2D::kFlag_Hidden, 0u);
+}
+
 } // namespace
