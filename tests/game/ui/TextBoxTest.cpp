@@ -11,8 +11,16 @@
 #include "engine/sound/qzSoundSystem.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/ui/ButtonTextBox.h"
+#include "engine/core/qzHash.h"
+#include "engine/resource/qzResourceHandle.h"
+#include "game/ui/FontNode.h"
+#include "game/ui/LocTable.h"
+#include "tests/engine/render/RenderTestSupport.h"
 #include "tests/game/ui/TextBoxTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzLocTextWriter.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzDsFontWriter.h"
 #include "tools/qzSoundProjectWriter.h"
 
 namespace {
@@ -335,6 +343,64 @@ TEST_F(TextBoxTest, ButtonBoxRunsItsChildrenAfterTheBoxAndDrawsThemFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"box update", "a update", "b update", "a draw", "b draw",
                                              "a deleted", "b deleted"}));
     EXPECT_EQ(gui.Count(), 0u);
+}
+
+// Fonts and tables by name, through the resource manager, with the font's atlas on a fake device.
+class TextBoxResourceTest : public TextBoxTest {
+protected:
+    void SetUp() override {
+        TextBoxTest::SetUp();
+        ASSERT_TRUE(m_rd.created);
+        m_rd.device.Publish();
+        m_nodes = FontNode::CacheCount();
+        qzLocTextSource table;
+        table.ids = {"SIGN"};
+        table.languages = {{"English", {"Brindleport ahead"}}, {"French", {"Brindleport devant"}}};
+        m_handles.push_back(m_resources->Add("test.loctext", WriteLocText(table)));
+        m_handles.push_back(m_resources->Add(TextBox::kTextTable, WriteLocText(table)));
+        m_handles.push_back(m_resources->Add("test.dsfont", WriteDsFont(MakeTestDsFont())));
+    }
+    void TearDown() override {
+        EXPECT_EQ(FontNode::CacheCount(), m_nodes); // every box let its font go
+        for (qzResourceHandle* handle : m_handles) m_resources->manager.Release(handle);
+        m_resources.reset();
+        m_rd.device.Unpublish();
+        TextBoxTest::TearDown();
+    }
+
+    render_test::FakeRenderDevice m_rd;
+    uint32_t m_nodes = 0;
+    std::vector<qzResourceHandle*> m_handles;
+    std::unique_ptr<sprite_test::ResourceService> m_resources =
+        std::make_unique<sprite_test::ResourceService>();
+};
+
+TEST_F(TextBoxResourceTest, LoadsItsFontAndTheTextOfAStringId) {
+    const uint32_t french = Lookup2Hash("French", 6);
+    TextBox box("SIGN", "test.loctext", french, "test.dsfont", 0, kRect);
+    EXPECT_EQ(box.Text(), "Brindleport devant");
+    ASSERT_EQ(box.LineCount(), 2u); // "Brindleport" runs over alone
+    EXPECT_EQ(Label(box, 1), "devant");
+    EXPECT_EQ(FontNode::CacheCount(), m_nodes + 1);
+
+    TextBox missing("NOPE", "test.loctext", french, "test.dsfont", 1, kRect);
+    EXPECT_EQ(missing.Text(), LocTable::kStringIdNotFound);
+    EXPECT_EQ(missing.LineCount(), 2u); // the placeholder is shown
+    EXPECT_EQ(Label(missing, 1), "not found>");
+}
+
+TEST_F(TextBoxResourceTest, TakesAUseOfTheCallersFontNode) {
+    FontNode* node = FontNode::Acquire(m_handles[2]);
+    ASSERT_NE(node, nullptr);
+    {
+        TextBox box("SIGN", node, 100, 50, kRect);
+        EXPECT_EQ(node->useCount, 2u);
+        EXPECT_EQ(box.Text(), "Brindleport ahead"); // the current language
+        EXPECT_EQ(box.lineSpacing, TextBox::kDefaultLineSpacing);
+        EXPECT_EQ(box.LineCount(), 2u);
+    }
+    EXPECT_EQ(node->useCount, 1u);
+    FontNode::Release(node);
 }
 
 } // namespace
