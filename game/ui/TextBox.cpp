@@ -45,33 +45,46 @@ void FreeLabelId(uint32_t id) {
         g_liveLabels[id - TextBox::kFirstLabelId] = false;
 }
 
-bool IsMarker(char c) {
-    return c == '#' || c == '%';
-}
-
 // '#' and '%' open a colour; the same marker closes it, the other one takes its place.
 char ToggleMarker(char open, char c) {
     return open == c ? 0 : c;
 }
 
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | c >> 6));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | c >> 12));
+        out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | c >> 18));
+        out.push_back(char(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
 // The label text of a line: typographic quotes and the ellipsis in the plain forms the atlas font has,
-// led by the marker still open from the lines before.
-std::string ConvertLine(const char* start, uint32_t bytes, char openMarker) {
+// led by the marker still open from the lines before. The line is read as the wrap read it, so a
+// broken sequence shows as U+FFFD and the label has the code points the glyph limits count.
+std::string ConvertLine(const LineRecord& line, char openMarker) {
     std::string out;
-    out.reserve(bytes + 3);
+    out.reserve(line.codePoints + 3);
     if (openMarker) out.push_back(openMarker);
-    for (uint32_t i = 0; i < bytes; ++i) {
-        const auto b = uint8_t(start[i]);
-        if (b == 0xE2 && i + 2 < bytes && uint8_t(start[i + 1]) == 0x80) {
-            const auto t = uint8_t(start[i + 2]);
-            const char* plain = t == 0x99 ? "'" : t == 0x9C || t == 0x9D ? "\"" : t == 0xA6 ? "..." : nullptr;
-            if (plain) {
-                out += plain;
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(char(b));
+    TextStream stream(line.start, line.codePoints);
+    for (uint32_t c = stream.Next(); c != 0; c = stream.Next()) {
+        if (c == 0x2019)
+            out.push_back('\'');
+        else if (c == 0x201C || c == 0x201D)
+            out.push_back('"');
+        else if (c == 0x2026)
+            out += "...";
+        else
+            AppendUtf8(out, c);
     }
     return out;
 }
@@ -159,7 +172,6 @@ void TextBox::Reset() {
     m_text.clear();
     m_lines.clear();
     m_openMarker.clear();
-    m_lineBytes.clear();
     m_wrap = {};
     shown = finished = false;
     fontSlot = fontFlags = 0;
@@ -241,7 +253,6 @@ void TextBox::SetText(const char* text, uint8_t slot) {
     m_text = text ? text : "";
     m_lines.clear();
     m_openMarker.clear();
-    m_lineBytes.clear();
     m_wrap = {};
     const DsFont* font = FontOf(slot);
     if (slot <= 1 && font) {
@@ -251,17 +262,12 @@ void TextBox::SetText(const char* text, uint8_t slot) {
     }
     // The markers run through the whole text, so each line knows the colour it starts in.
     m_openMarker.reserve(m_lines.size());
-    m_lineBytes.reserve(m_lines.size());
     char open = 0;
     for (const LineRecord& line : m_lines) {
         m_openMarker.push_back(open);
         TextStream stream(line.start, line.codePoints);
-        while (stream.Next() != 0) {
-        }
-        const auto bytes = uint32_t(stream.Position() - line.start);
-        m_lineBytes.push_back(bytes);
-        for (uint32_t i = 0; i < bytes; ++i)
-            if (IsMarker(line.start[i])) open = ToggleMarker(open, line.start[i]);
+        for (uint32_t c = stream.Next(); c != 0; c = stream.Next())
+            if (c == '#' || c == '%') open = ToggleMarker(open, char(c));
     }
     const int32_t pitch = LinePitch();
     m_linesPerPage = pitch > 0 ? (rect.y1 - rect.y0) / pitch : 0;
@@ -319,7 +325,7 @@ void TextBox::Layout(uint32_t first) {
     }
     for (uint32_t k = 0; k < m_labelIds.size(); ++k) {
         const uint32_t line = first + k;
-        const std::string label = ConvertLine(m_lines[line].start, m_lineBytes[line], m_openMarker[line]);
+        const std::string label = ConvertLine(m_lines[line], m_openMarker[line]);
         const float x = float(labelX - 24);
         const float y = float(labelY - 22 + int64_t(k) * lineSpacing);
         GuiElement* element = m_gui->Find(m_labelIds[k]);

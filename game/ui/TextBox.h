@@ -123,7 +123,6 @@ private:
     void OpenTable(const char* tableName);
     void RemoveLabels();
     int32_t LinePitch() const;
-    uint32_t LineBytes(uint32_t line) const;
     uint32_t PageLineCount() const;
 
     FontNode* m_fontNodes[3] = {};
@@ -131,8 +130,7 @@ private:
     qzResourceHandleSlot m_table;
     std::string m_text;
     std::vector<LineRecord> m_lines;
-    std::vector<char> m_openMarker;    // the marker open where each line starts, 0 for none
-    std::vector<uint32_t> m_lineBytes; // each line's length in bytes
+    std::vector<char> m_openMarker; // the marker open where each line starts, 0 for none
     WrapResult m_wrap;
     uint32_t m_firstLine = 0;
     int32_t m_visibleLines = 0;

@@ -167,6 +167,10 @@ TEST_F(TextBoxTest, LabelsShowPlainQuotesAndFullStops) {
         {"Wait\xE2\x80\xA6", "Wait..."},
         {"\xE2\x80\x98x", "\xE2\x80\x98x"}, // other quotes stay
         {"a\xE2\x80", "a"},                 // the text ends at a cut sequence
+        {"a\xE2"
+         "x",
+         "a\xEF\xBF\xBD"
+         "x"}, // a broken sequence shows as U+FFFD
     };
     for (const Case& c : cases) {
         auto box = Make(c.text);
