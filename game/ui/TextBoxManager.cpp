@@ -91,6 +91,11 @@ bool TextBoxManager::PopQueue() {
     }
     TextBox* next = m_lists[TextBox::kList_Queue].head;
     if (!next) return false;
+    // Taken over from another manager: off its lists first, so the box is on one active or idle list.
+    if (next->owner && next->owner != this) {
+        next->owner->Unlink(next, TextBox::kList_Active);
+        next->owner->Unlink(next, TextBox::kList_Idle);
+    }
     next->owner = this;
     next->Show();
     next->Update();
