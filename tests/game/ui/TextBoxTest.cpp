@@ -8,20 +8,18 @@
 #include <vector>
 
 #include "engine/core/qzEngineServices.h"
-#include "engine/sound/qzSoundSystem.h"
-#include "game/core/GameSoundPlayer.h"
 #include "game/ui/ButtonTextBox.h"
 #include "engine/core/qzHash.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "game/ui/FontNode.h"
 #include "game/ui/LocTable.h"
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/ui/TextBoxTestSupport.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzLocTextWriter.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDsFontWriter.h"
-#include "tools/qzSoundProjectWriter.h"
 
 namespace {
 
@@ -117,40 +115,24 @@ TEST_F(TextBoxTest, FinishedOnlyOnTheLastPageOnceFullyShown) {
     EXPECT_FALSE(finished[17]);
 }
 
-// Plays nothing aloud; a started sound stays playing until taken.
-class TickRecorder {
-public:
-    TickRecorder() {
-        EXPECT_TRUE(GetSoundSystem()->Init(sys::sound::kOutput_Manual));
-        auto bytes = WriteSoundProject(MakeCueProject(480, 64));
-        EXPECT_TRUE(GetSoundSystem()->LoadProject(bytes.data(), bytes.size()));
-        m_player = new GameSoundPlayer();
+// Frames of 0.02 s while it lives.
+struct FrameStep {
+    FrameStep() {
         qzEngineServices::Get().frameStep = [] { return 0.02f; };
     }
-    ~TickRecorder() {
-        qzEngineServices::Get().frameStep = nullptr;
-        delete m_player;
-        GetSoundSystem()->Shutdown();
-    }
-    bool Take() {
-        const bool playing = m_player->effects.IsPlaying(TextBox::kTickSound);
-        if (playing) m_player->effects.Stop(TextBox::kTickSound);
-        return playing;
-    }
-
-private:
-    GameSoundPlayer* m_player;
+    ~FrameStep() { qzEngineServices::Get().frameStep = nullptr; }
 };
 
 TEST_F(TextBoxTest, TicksEveryFiftyMillisecondsWhileTyping) {
-    TickRecorder ticks;
+    effects_test::SoundRecorder sounds;
+    FrameStep step;
     auto box = Make(Words(2)); // 9 glyphs
     box->revealed = 0;
     box->revealSpeed = TextBox::kOne;
     std::string pattern;
     for (int i = 0; i < 16; ++i) {
         box->Update();
-        pattern += ticks.Take() ? 'T' : '.';
+        pattern += sounds.Take({TextBox::kTickSound}).empty() ? '.' : 'T';
     }
     // Frames of 0.02 s: a tick every third frame; revealed passes 9 at the 10th update, so it stops.
     EXPECT_EQ(pattern, "..T..T..T.......");
