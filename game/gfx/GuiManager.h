@@ -10,6 +10,7 @@
 
 struct GuiElement {
     enum Kind : uint8_t { kKind_Image = 0, kKind_Text = 1 };
+    static constexpr uint32_t kNoGlyphLimit = 0xFFFFFFFFu;
 
     uint32_t id = 0;
     Kind kind = kKind_Image;
@@ -22,6 +23,9 @@ struct GuiElement {
     uint32_t colour = 0xffffffff;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
+    bool visible = true;
+    // A text shows only its first glyphLimit code points (typewriter reveal).
+    uint32_t glyphLimit = kNoGlyphLimit;
 };
 
 class GuiManager {
