@@ -186,3 +186,37 @@ public:
 };
 
 } // namespace script_test
+
+namespace script_test {
+
+// A dialogue the test drives: shown or idle, finished with an answer, and what the scripts asked of it.
+class TestDialogue : public DialogueManager {
+public:
+    using DialogueManager::DialogueManager;
+    bool IsIdle() const override { return idle; }
+    void StartConversation(uint32_t id) override {
+        started.push_back(id);
+        DialogueManager::StartConversation(id);
+    }
+    void SetAutoAdvance(uint16_t frames) override { autoAdvance.push_back(frames); }
+    bool Finished() const override { return finished; }
+    uint8_t Answer() const override { return answer; }
+    void OnScriptsRan() override { ++scriptsRan; }
+
+    bool idle = true;
+    bool finished = false;
+    uint8_t answer = 0;
+    std::vector<uint32_t> started;
+    std::vector<uint16_t> autoAdvance;
+    uint32_t scriptsRan = 0;
+};
+
+// The current key frame's action n of the script in slot.
+inline ScriptAction* ActionAt(ScriptMachine& machine, uint32_t slot, int32_t n) {
+    LevelScript* script = machine.slots[slot];
+    if (!script || !script->keyFrames[script->currentKeyFrame]) return nullptr;
+    const ScriptKeyFrame& frame = *script->keyFrames[script->currentKeyFrame];
+    return n < frame.count ? frame.actions[n] : nullptr;
+}
+
+} // namespace script_test
