@@ -65,6 +65,22 @@ bool ScriptAction::ReadRect(uint32_t index, ScriptRect* out) const {
     return layer && ScriptRect::Read(layer->tileLayer.File(), index, out);
 }
 
+bool ScriptAction::RunsEverywhere(uint16_t type) {
+    switch (type) {
+    case 210:
+    case 212:
+    case 214:
+    case 215:
+    case 216:
+    case 217:
+    case 219:
+    case 222:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool ScriptAction::PlayerPixelPosition(const EnvBase* env, int32_t* x, int32_t* y) {
     const GameEntity* form = env && env->player ? env->player->form : nullptr;
     if (!form) return false;

@@ -56,6 +56,9 @@ public:
     // Rect index of the script's layer; false past its rect count.
     bool ReadRect(uint32_t index, ScriptRect* out) const;
 
+    // Whether actions of a type run while the player is on another layer: all but the rect and actor-box
+    // triggers and waits.
+    static bool RunsEverywhere(uint16_t type);
     // A 20.12 coordinate in whole pixels, cut toward zero.
     static int32_t PixelOf(Fixed value) { return value / kFixedOne; }
     // The pixel position of the player's current form; false without one.

@@ -8,7 +8,7 @@
 ScriptActionInteractRect::ScriptActionInteractRect(EnvBase* env, LevelScript* script,
                                                    const LevelObjectRecord& record)
     : ScriptAction(env, script), scriptId(record.params[2]) {
-    runsEverywhere = 0;
+    runsEverywhere = RunsEverywhere(kType) ? 1 : 0;
     rectValid = ReadRect(record.params[1], &rect) ? 1 : 0;
     if (!rectValid)
         qzPrintf("ScriptActionInteractRect(ERROR) : rect %u is not in the layer's table\n", record.params[1]);

@@ -38,7 +38,6 @@ public:
         dialogue->finished = true;
         dialogue->answer = answer;
         machine->Update();
-        dialogue->finished = false;
     }
     uint16_t KeyFrame() const { return machine->slots[0] ? machine->slots[0]->currentKeyFrame : 999; }
 
@@ -57,6 +56,18 @@ TEST(ScriptActionConversationTest, StartsTheConversationAndWaitsForItToClose) {
     EXPECT_TRUE(t.dialogue->autoAdvance.empty()) << "by button";
     EXPECT_EQ(t.action->GetStatus(), ScriptAction::kStatus_Running);
     EXPECT_EQ(t.dialogue->scriptsRan, 5u) << "the dialogue hears every run of the scripts";
+}
+
+// The scripts read the signal before they tell the dialogue they ran, so an answer raised while the
+// world was frozen (no script ran) still reaches the action.
+TEST(ScriptActionConversationTest, TheScriptsReadTheSignalBeforeTheyReportTheirRun) {
+    ConversationLevel t({0, 2, 3, 1000});
+    t.machine->Update();
+    t.dialogue->finished = true;
+    t.dialogue->answer = 1;
+    t.machine->Update();
+    EXPECT_EQ(t.KeyFrame(), 2);
+    EXPECT_FALSE(t.dialogue->finished) << "gone once the scripts ran";
 }
 
 // After the close: no answer key frames completes; else the answer's key frame.

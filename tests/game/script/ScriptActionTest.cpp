@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/core/LayerFile.h"
 #include "game/script/ScriptActionConversation.h"
 #include "game/script/ScriptActionInteractRect.h"
@@ -57,6 +59,14 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
     EXPECT_NE(std::unique_ptr<ScriptAction>(ScriptMachine::CreateAction(Record(199), script)), nullptr);
     ScriptMachine::RegisterAction(200, &MakeFake);
     EXPECT_EQ(std::unique_ptr<ScriptAction>(ScriptMachine::CreateAction(Record(200), script)), nullptr);
+}
+
+TEST(ScriptActionTest, OnlyRectAndActorBoxWaitsStayOnTheirLayer) {
+    const std::vector<uint16_t> local = {210, 212, 214, 215, 216, 217, 219, 222};
+    for (uint16_t type = 180; type <= 222; ++type) {
+        const bool expected = std::find(local.begin(), local.end(), type) == local.end();
+        EXPECT_EQ(ScriptAction::RunsEverywhere(type), expected) << type;
+    }
 }
 
 TEST(ScriptActionTest, PixelPositionsAreCutTowardZero) {

@@ -201,7 +201,11 @@ public:
     void SetAutoAdvance(uint16_t frames) override { autoAdvance.push_back(frames); }
     bool Finished() const override { return finished; }
     uint8_t Answer() const override { return answer; }
-    void OnScriptsRan() override { ++scriptsRan; }
+    // The signal lasts until the scripts have run once after it rose.
+    void OnScriptsRan() override {
+        ++scriptsRan;
+        finished = false;
+    }
 
     bool idle = true;
     bool finished = false;
