@@ -10,7 +10,7 @@ using namespace script_test;
 
 namespace {
 
-struct ConversationSpec {
+struct ConversationArgs {
     uint8_t autoAdvance = 0, yes = 0, no = 0;
     uint16_t conversation = 1000;
 };
@@ -19,11 +19,11 @@ struct ConversationSpec {
 // 1-6 and 200.
 class ConversationLevel {
 public:
-    explicit ConversationLevel(const ConversationSpec& spec, const std::vector<FakeSpec>& after = {}) {
+    explicit ConversationLevel(const ConversationArgs& args, const std::vector<FakeAct>& after = {}) {
         qzLayerWriter main(1, 1);
-        main.AddActionRecord(ScriptActionConversation::kType, 0, spec.autoAdvance, spec.yes, spec.no,
-                             spec.conversation);
-        for (const FakeSpec& f : after) AddFake(main, f);
+        main.AddActionRecord(ScriptActionConversation::kType, 0, args.autoAdvance, args.yes, args.no,
+                             args.conversation);
+        for (const FakeAct& f : after) AddFake(main, f);
         for (uint8_t k : {1, 2, 3, 4, 5, 6, 200}) AddFake(main, {k, char('0' + k % 10), 1});
         GameLayer* layer = level.AddPlayfield("cave_pf_1.lyr", main.Write());
         dialogue = new TestDialogue(level.env.get());

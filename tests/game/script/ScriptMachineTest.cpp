@@ -17,7 +17,7 @@ constexpr const char* kSecond = "cave_pf_1_s1.lyr";
 
 class ScriptMachineTest : public ::testing::Test {
 protected:
-    GameLayer* Playfield(const std::vector<FakeSpec>& fakes, const char* name = kMain) {
+    GameLayer* Playfield(const std::vector<FakeAct>& fakes, const char* name = kMain) {
         return level.AddPlayfield(name, FakeLayer(fakes).Write());
     }
     size_t Count(const std::string& call) const {
@@ -112,11 +112,11 @@ TEST_F(ScriptMachineTest, AStartRequestTakesTheLowestFreeSlotAndALaterSlotRunsTh
         level.AddFile("cave_pf_1_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
         level.AddFile("third_pf_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
         qzLayerWriter empty(1, 1);
-        const FakeSpec requester{0, 'r', 4, kNoTarget, 0, 10};
-        level.AddPlayfield(kMain, FakeLayer({requesterFirst ? requester : FakeSpec{0, 'o', 1}}).Write());
+        const FakeAct requester{0, 'r', 4, kNoTarget, 0, 10};
+        level.AddPlayfield(kMain, FakeLayer({requesterFirst ? requester : FakeAct{0, 'o', 1}}).Write());
         level.AddPlayfield(kSecond, empty.Write());
         level.AddPlayfield("third_pf.lyr",
-                           FakeLayer({requesterFirst ? FakeSpec{0, 'o', 1} : requester}).Write());
+                           FakeLayer({requesterFirst ? FakeAct{0, 'o', 1} : requester}).Write());
         ScriptMachine& machine = level.Start();
         ASSERT_EQ(machine.slots[1], nullptr);
         Calls().clear();
@@ -163,9 +163,9 @@ TEST_F(ScriptMachineTest, AFullManagerServesARequestOnceASlotFrees) {
 
 TEST_F(ScriptMachineTest, PlayfieldsPast75AndActionsPast30AreSkippedAndLogged) {
     LogCapture log;
-    std::vector<FakeSpec> many;
+    std::vector<FakeAct> many;
     for (int i = 0; i < 31; ++i) many.push_back({0, char('A' + i), 1});
-    for (int i = 0; i < 76; ++i) Playfield(i == 0 ? many : std::vector<FakeSpec>{{0, 'z', 1}});
+    for (int i = 0; i < 76; ++i) Playfield(i == 0 ? many : std::vector<FakeAct>{{0, 'z', 1}});
     ScriptMachine& machine = level.Start();
     EXPECT_EQ(machine.ScriptCount(), 75u);
     EXPECT_TRUE(log.Contains("past 75 run no script"));

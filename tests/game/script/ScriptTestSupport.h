@@ -28,7 +28,7 @@ namespace script_test {
 constexpr uint16_t kFakeType = 221;
 constexpr uint8_t kNoTarget = 255;
 
-struct FakeSpec {
+struct FakeAct {
     uint8_t keyFrame = 0;
     char label = 'a';
     uint8_t status = 1;       // what each Update returns
@@ -104,26 +104,26 @@ inline ScriptAction* MakeFake(EnvBase* env, LevelScript* script, const LevelObje
     return new FakeAction(env, script, record);
 }
 
-inline void AddFake(qzLayerWriter& writer, const FakeSpec& spec) {
+inline void AddFake(qzLayerWriter& writer, const FakeAct& act) {
     std::array<uint8_t, 20> r{};
-    r[0] = spec.keyFrame;
-    r[1] = spec.status;
-    r[2] = spec.jump;
-    r[3] = spec.doneAfter;
-    r[4] = uint8_t(spec.scriptId);
-    r[5] = uint8_t(spec.scriptId >> 8);
-    r[7] = uint8_t(spec.label);
-    r[8] = spec.offLayer;
-    r[9] = spec.keepAsking;
+    r[0] = act.keyFrame;
+    r[1] = act.status;
+    r[2] = act.jump;
+    r[3] = act.doneAfter;
+    r[4] = uint8_t(act.scriptId);
+    r[5] = uint8_t(act.scriptId >> 8);
+    r[7] = uint8_t(act.label);
+    r[8] = act.offLayer;
+    r[9] = act.keepAsking;
     r[14] = uint8_t(kFakeType);
     r[15] = uint8_t(kFakeType >> 8);
     writer.AddObjectRecord(r);
 }
 
 // One layer of 1 x 1 blocks holding the given fakes, with rects 0 (0..99, 0..99) and 1 (200..210, 50..60).
-inline qzLayerWriter FakeLayer(const std::vector<FakeSpec>& fakes) {
+inline qzLayerWriter FakeLayer(const std::vector<FakeAct>& fakes) {
     qzLayerWriter writer(1, 1);
-    for (const FakeSpec& f : fakes) AddFake(writer, f);
+    for (const FakeAct& f : fakes) AddFake(writer, f);
     writer.AddScriptRect(0, 0, 99, 99);
     writer.AddScriptRect(200, 50, 210, 60);
     return writer;
