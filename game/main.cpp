@@ -20,6 +20,7 @@
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
+#include "game/script/ScriptMachine.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     // The level objects the levels' records name.
     ZLauncher::Install();
     Pickups::Install();
+    // Every level's world runs its scripts through the script machine.
+    ScriptMachine::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.

@@ -56,3 +56,22 @@ std::vector<uint8_t> qzLayerWriter::Write() const {
             out.insert(out.end(), attributes.begin(), attributes.end());
     return out;
 }
+
+void qzLayerWriter::AddActionRecord(uint16_t type, uint8_t keyFrame, uint8_t p1, uint8_t p2, uint8_t p3,
+                                    uint16_t p4, uint8_t flags, int16_t x, int16_t y) {
+    std::array<uint8_t, 20> record{};
+    record[0] = keyFrame;
+    record[1] = p1;
+    record[2] = p2;
+    record[3] = p3;
+    record[4] = uint8_t(p4);
+    record[5] = uint8_t(p4 >> 8);
+    record[6] = flags;
+    record[14] = uint8_t(type);
+    record[15] = uint8_t(type >> 8);
+    record[16] = uint8_t(uint16_t(x));
+    record[17] = uint8_t(uint16_t(x) >> 8);
+    record[18] = uint8_t(uint16_t(y));
+    record[19] = uint8_t(uint16_t(y) >> 8);
+    m_objects.push_back(record);
+}

@@ -39,6 +39,14 @@ public:
     void AddObjectRecord(const std::array<uint8_t, 20>& record) { m_objects.push_back(record); }
     void AddRect8(const Rect8& rect) { m_rects8.push_back(rect); }
     void AddRect16(const Rect16& rect) { m_rects16.push_back(rect); }
+    // A script action record: key frame (byte 0), parameters p1-p3 (bytes 1-3), p4 (u16 at byte 4), flags
+    // (byte 6, bit 4 the flip X), type (u16 at byte 14) and position (s16 at bytes 16 and 18).
+    void AddActionRecord(uint16_t type, uint8_t keyFrame, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0,
+                         uint16_t p4 = 0, uint8_t flags = 0, int16_t x = 0, int16_t y = 0);
+    // A rect of the script rect table (the 16-byte rects), inclusive pixels; the other fields zero.
+    void AddScriptRect(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
+        m_rects16.push_back(Rect16{left, top, right, bottom, 0, 0, 0, 0});
+    }
     void SetTileTypeAsset(uint16_t index) { m_typeAsset = index; }
     void SetTileSetAsset(uint16_t index) { m_tileSetAsset = index; }
     // Overrides the block count written in the header (a broken file for tests).

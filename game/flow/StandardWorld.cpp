@@ -23,7 +23,7 @@ StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
         if (const uint8_t item = ItemSlots::SelectedItem(GameData::Get())) player->SetSelectedItem(item);
     }
     pauseMenu.player = env->player.get();
-    scripts = std::make_unique<ScriptManager>(this);
+    scripts = ScriptManager::Create(this, env.get());
 }
 
 StandardWorld::~StandardWorld() {

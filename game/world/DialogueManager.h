@@ -30,6 +30,15 @@ public:
         (void)id;
         return false;
     }
+    // Pages turn by themselves every frames frames: the button no longer turns them and the page-advance
+    // marker goes. For the conversation just started.
+    virtual void SetAutoAdvance(uint16_t frames) { (void)frames; }
+    // Raised when a conversation closes, with its answer (1 yes). Both last until the script manager has
+    // run once after they rose, so a conversation that froze the world still answers its script.
+    virtual bool Finished() const { return false; }
+    virtual uint8_t Answer() const { return 0; }
+    // The script manager ran this frame: a finished signal raised before it may go.
+    virtual void OnScriptsRan() {}
 
     EntityEnvironment* environment;
     uint8_t tookControl = 0;

@@ -1,0 +1,296 @@
+#include "game/script/ScriptMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/game/script/ScriptTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+using namespace script_test;
+
+namespace {
+
+constexpr const char* kMain = "cave_pf_1.lyr";
+constexpr const char* kSecond = "cave_pf_1_s1.lyr";
+
+class ScriptMachineTest : public ::testing::Test {
+protected:
+    GameLayer* Playfield(const std::vector<FakeAct>& fakes, const char* name = kMain) {
+        return level.AddPlayfield(name, FakeLayer(fakes).Write());
+    }
+    size_t Count(const std::string& call) const {
+        size_t n = 0;
+        for (const std::string& c : Calls()) n += c == call ? 1 : 0;
+        return n;
+    }
+    ScriptLevel level;
+};
+
+// What one frame of key frame 0 does with the statuses of its two actions: key frames 1 and 5 hold
+// a running action each.
+TEST_F(ScriptMachineTest, KeyFrameResultsJumpHoldAdvanceOrEnd) {
+    const struct {
+        uint8_t first, second, firstJump, secondJump;
+        int expectedKeyFrame; // -1: the slot is free after the frame
+    } cases[] = {
+        {0, 8, kNoTarget, 5, 5},          // done and jump: jumps
+        {1, 8, kNoTarget, 5, 0},          // running and jump: holds
+        {0, 0, kNoTarget, kNoTarget, 1},  // all done: the next key frame
+        {8, 8, 5, 1, 5},                  // two jumps: the first in order decides
+        {8, 8, kNoTarget, 1, 1},          // the first that has a target decides
+        {8, 0, kNoTarget, kNoTarget, 1},  // a jump without a target advances
+        {2, 1, kNoTarget, kNoTarget, -1}, // an end frees the slot the same frame
+        {5, 0, kNoTarget, kNoTarget, 0},  // running with a start request: holds
+    };
+    for (const auto& c : cases) {
+        ScriptLevel level;
+        level.AddPlayfield(
+            kMain,
+            FakeLayer(
+                {{0, 'a', c.first, c.firstJump}, {0, 'b', c.second, c.secondJump}, {1, 'c', 1}, {5, 'd', 1}})
+                .Write());
+        ScriptMachine& machine = level.Start();
+        ASSERT_NE(machine.slots[0], nullptr);
+        machine.Update();
+        const std::string name = std::to_string(c.first) + "," + std::to_string(c.second);
+        if (c.expectedKeyFrame < 0) {
+            EXPECT_EQ(machine.slots[0], nullptr) << name;
+            EXPECT_EQ(machine.ScriptCount(), 0u) << name;
+            continue;
+        }
+        ASSERT_NE(machine.slots[0], nullptr) << name;
+        EXPECT_EQ(machine.slots[0]->currentKeyFrame, c.expectedKeyFrame) << name;
+    }
+}
+
+TEST_F(ScriptMachineTest, AScriptWhoseLowestKeyFrameIsThreeRunsItOnItsFirstFrame) {
+    Playfield({{3, 'a', 1}, {4, 'b', 1}});
+    ScriptMachine& machine = level.Start();
+    EXPECT_TRUE(Calls().empty()) << "no key frame 0: nothing starts with the script";
+    machine.Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a+", "a"}));
+    EXPECT_EQ(machine.slots[0]->currentKeyFrame, 3);
+}
+
+TEST_F(ScriptMachineTest, KeyFrameZeroStartsWithTheScriptAndAJumpToItsOwnKeyFrameRestartsIt) {
+    Playfield({{0, 'a', 8, 0}, {1, 'b', 1}});
+    ScriptMachine& machine = level.Start();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a+"}));
+    machine.Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a+", "a", "a+"}));
+    EXPECT_EQ(machine.slots[0]->currentKeyFrame, 0);
+}
+
+TEST_F(ScriptMachineTest, AJumpPastTheLastKeyFrameFinishesAndTheScriptGoesTheNextFrame) {
+    Playfield({{0, 'a', 8, 200}, {5, 'b', 1}});
+    ScriptMachine& machine = level.Start();
+    machine.Update();
+    ASSERT_NE(machine.slots[0], nullptr);
+    EXPECT_EQ(machine.slots[0]->state, LevelScript::kState_Finished);
+    machine.Update();
+    EXPECT_EQ(machine.slots[0], nullptr);
+    EXPECT_EQ(Count("b+"), 0u);
+}
+
+TEST_F(ScriptMachineTest, ALayerWithoutActionsHasNoScript) {
+    qzLayerWriter empty(1, 1);
+    level.AddPlayfield(kMain, empty.Write());
+    Playfield({{0, 'a', 1}}, kSecond);
+    ScriptMachine& machine = level.Start();
+    EXPECT_EQ(machine.slots[0], nullptr);
+    EXPECT_NE(machine.slots[1], nullptr);
+    EXPECT_EQ(machine.ScriptCount(), 1u);
+}
+
+// The new script takes the lowest free slot: one before the requester runs from the next frame, one
+// after it in the same pass.
+TEST_F(ScriptMachineTest, AStartRequestTakesTheLowestFreeSlotAndALaterSlotRunsTheSamePass) {
+    for (const bool requesterFirst : {true, false}) {
+        ScriptLevel level;
+        level.AddFile("cave_pf_1_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
+        level.AddFile("third_pf_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
+        qzLayerWriter empty(1, 1);
+        const FakeAct requester{0, 'r', 4, kNoTarget, 0, 10};
+        level.AddPlayfield(kMain, FakeLayer({requesterFirst ? requester : FakeAct{0, 'o', 1}}).Write());
+        level.AddPlayfield(kSecond, empty.Write());
+        level.AddPlayfield("third_pf.lyr",
+                           FakeLayer({requesterFirst ? FakeAct{0, 'o', 1} : requester}).Write());
+        ScriptMachine& machine = level.Start();
+        ASSERT_EQ(machine.slots[1], nullptr);
+        Calls().clear();
+        machine.Update();
+        ASSERT_NE(machine.slots[1], nullptr) << requesterFirst;
+        EXPECT_EQ(machine.slots[1]->layer, machine.slots[requesterFirst ? 0 : 2]->layer)
+            << "the requester's layer";
+        const bool ranNow = std::find(Calls().begin(), Calls().end(), "n") != Calls().end();
+        EXPECT_EQ(ranNow, requesterFirst);
+        EXPECT_EQ(machine.ScriptCount(), 3u);
+    }
+}
+
+TEST_F(ScriptMachineTest, TwoRequestsInOneFrameAreServedOneAFrameInOrder) {
+    level.AddFile("cave_pf_1_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
+    level.AddFile("cave_pf_1_s11.lyr", FakeLayer({{0, 'm', 1}}).Write());
+    Playfield({{0, 'a', 4, kNoTarget, 0, 10}, {0, 'b', 4, kNoTarget, 0, 11}});
+    ScriptMachine& machine = level.Start();
+    machine.Update();
+    EXPECT_EQ(Count("a>"), 1u);
+    EXPECT_EQ(Count("b>"), 0u);
+    EXPECT_EQ(Count("n+"), 1u);
+    machine.Update();
+    EXPECT_EQ(Count("b>"), 1u);
+    EXPECT_EQ(Count("m+"), 1u);
+    EXPECT_EQ(machine.ScriptCount(), 3u);
+}
+
+// With all 75 slots taken a request waits, asking every frame, until one frees.
+TEST_F(ScriptMachineTest, AFullManagerServesARequestOnceASlotFrees) {
+    level.AddFile("cave_pf_1_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
+    Playfield({{0, 'a', 4, kNoTarget, 0, 10, 0, 1}});
+    ScriptMachine& machine = level.Start();
+    for (int frame = 0; frame < 80; ++frame) machine.Update();
+    EXPECT_EQ(machine.ScriptCount(), ScriptMachine::kSlots);
+    EXPECT_EQ(Count("a>"), ScriptMachine::kSlots - 1) << "no record is asked for without a free slot";
+    EndLabel() = 'n';
+    machine.Update();
+    EXPECT_EQ(machine.ScriptCount(), 1u) << "every loaded script ended";
+    EndLabel() = 0;
+    machine.Update();
+    EXPECT_EQ(machine.ScriptCount(), 2u);
+}
+
+TEST_F(ScriptMachineTest, PlayfieldsPast75AndActionsPast30AreSkippedAndLogged) {
+    LogCapture log;
+    std::vector<FakeAct> many;
+    for (int i = 0; i < 31; ++i) many.push_back({0, char('A' + i), 1});
+    for (int i = 0; i < 76; ++i) Playfield(i == 0 ? many : std::vector<FakeAct>{{0, 'z', 1}});
+    ScriptMachine& machine = level.Start();
+    EXPECT_EQ(machine.ScriptCount(), 75u);
+    EXPECT_TRUE(log.Contains("past 75 run no script"));
+    EXPECT_EQ(machine.slots[0]->keyFrames[0]->count, ScriptKeyFrame::kMaxActions);
+    EXPECT_TRUE(log.Contains("record 30 is skipped"));
+}
+
+// The player on another layer: actions that do not run everywhere report their last status.
+TEST_F(ScriptMachineTest, OffLayerActionsReportTheirLastStatus) {
+    GameLayer* main = Playfield({{0, 'a', 1, kNoTarget, 2, 0, 1}, {0, 'b', 1, kNoTarget, 0, 0, 0}});
+    GameLayer* other = Playfield({{0, 'c', 1}}, kSecond);
+    level.PlacePlayer(other, 10, 10);
+    ScriptMachine& machine = level.Start();
+    Calls().clear();
+    for (int i = 0; i < 3; ++i) machine.Update();
+    EXPECT_EQ(Count("a~"), 3u);
+    EXPECT_EQ(Count("a"), 0u);
+    EXPECT_EQ(Count("b"), 3u) << "one that runs everywhere still runs";
+    level.PlacePlayer(main, 10, 10);
+    machine.Update();
+    machine.Update();
+    EXPECT_EQ(Count("a"), 2u);
+    EXPECT_EQ(machine.slots[0]->currentKeyFrame, 0) << "b still runs";
+}
+
+// Start names: only a layer name "<at most 32 characters>.lyr" without a way out names a file.
+TEST_F(ScriptMachineTest, RefusedStartNamesAndUnloadableFilesStartNothing) {
+    GameLayer* layer = Playfield({{0, 'a', 1}});
+    ScriptMachine& machine = level.Start();
+    const std::string stem32(32, 'x');
+    level.AddFile(stem32 + "_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
+    level.AddFile(stem32 + "y_s10.lyr", FakeLayer({{0, 'n', 1}}).Write());
+    const struct {
+        std::string name;
+        bool starts;
+    } cases[] = {
+        {stem32 + ".lyr", true},    {stem32 + "y.lyr", false},   {"cave_pf_1", false},
+        {"a/cave_pf_1.lyr", false}, {"a\\cave_pf_1.lyr", false}, {"..cave.lyr", false},
+        {"missing.lyr", false},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        layer->name = c.name;
+        ScriptAction action(level.env.get(), machine.slots[0]);
+        ScriptStartRecord record;
+        action.BuildStartRecord(record, 10);
+        EXPECT_EQ(record.layer, layer);
+        EXPECT_EQ(record.layerIndex, -1);
+        EXPECT_EQ(record.scriptId, 10);
+        LevelScript* script = machine.StartScript(record);
+        EXPECT_EQ(script != nullptr, c.starts) << c.name;
+        delete script;
+    }
+    ScriptStartRecord dots;
+    std::snprintf(dots.layerName, sizeof dots.layerName, "../cave_pf_1");
+    dots.layer = layer;
+    dots.scriptId = 10;
+    EXPECT_EQ(machine.StartScript(dots), nullptr);
+    EXPECT_TRUE(log.Contains("could not be loaded"));
+}
+
+// A file's ordinary records go to CreateLayerObject, actors to the script object list, and a record
+// that made an actor is not handed on; a playfield's ordinary records are the entity factory's.
+TEST_F(ScriptMachineTest, ActorsAndLayerObjectsOfScriptLayers) {
+    static int layerObjects = 0;
+    layerObjects = 0;
+    ScriptMachine::RegisterActor(200, [](EnvBase* env, GameLayer* layer, const LevelObjectRecord& record) {
+        auto* e = new GameEntity(env, layer);
+        e->scriptObjectId = record.params[0];
+        return e;
+    });
+    ScriptMachine::hooks.layerObject = [](EnvBase* env, GameLayer* layer, const LevelObjectRecord&) {
+        ++layerObjects;
+        return new GameEntity(env, layer);
+    };
+    qzLayerWriter file = FakeLayer({{0, 'n', 1}});
+    file.AddActionRecord(200, 7);
+    file.AddActionRecord(90, 0);
+    file.AddActionRecord(206, 0); // an actor type whose class has not landed: handed on
+    level.AddFile("cave_pf_1_s10.lyr", file.Write());
+    qzLayerWriter main = FakeLayer({{0, 'a', 4, kNoTarget, 0, 10}});
+    main.AddActionRecord(200, 8);
+    main.AddActionRecord(90, 0);
+    GameLayer* layer = level.AddPlayfield(kMain, main.Write());
+    LogCapture log;
+    ScriptMachine& machine = level.Start();
+    EXPECT_EQ(layer->lists[GameLayer::kList_Scripted].count, 1u);
+    EXPECT_EQ(layerObjects, 0);
+    machine.Update();
+    EXPECT_EQ(layer->lists[GameLayer::kList_Scripted].count, 2u);
+    EXPECT_EQ(layerObjects, 2) << "types 90 and 206; not the actor";
+    EXPECT_EQ(layer->lists[GameLayer::kList_Enemies].count, 2u);
+    ScriptAction finder(level.env.get(), machine.slots[0]);
+    ASSERT_NE(finder.FindActor(7), nullptr);
+    EXPECT_EQ(finder.FindActor(7)->scriptObjectId, 7);
+    EXPECT_EQ(finder.FindActor(9), nullptr);
+    EXPECT_TRUE(log.Contains("actor type 206 has no class yet"));
+}
+
+TEST_F(ScriptMachineTest, WithoutALayerObjectClassNothingIsMadeAndTheLineIsLoggedOnce) {
+    qzLayerWriter file = FakeLayer({{0, 'n', 1}});
+    file.AddActionRecord(90, 0);
+    file.AddActionRecord(91, 0);
+    level.AddFile("cave_pf_1_s10.lyr", file.Write());
+    GameLayer* layer = Playfield({{0, 'a', 4, kNoTarget, 0, 10}});
+    LogCapture log;
+    ScriptMachine& machine = level.Start();
+    machine.Update();
+    EXPECT_EQ(layer->lists[GameLayer::kList_Enemies].count, 0u);
+    EXPECT_EQ(CountLines(log.Lines(), "layer objects have no classes yet"), 1u);
+}
+
+// The world builds the installed manager; without one, the plain stand-in.
+TEST_F(ScriptMachineTest, TheWorldBuildsTheInstalledManager) {
+    Playfield({{0, 'a', 1}});
+    ScriptManager::InstallMaker(nullptr);
+    std::unique_ptr<ScriptManager> plain = ScriptManager::Create(nullptr, level.env.get());
+    EXPECT_EQ(dynamic_cast<ScriptMachine*>(plain.get()), nullptr);
+    ScriptMachine::Install();
+    std::unique_ptr<ScriptManager> real = ScriptManager::Create(nullptr, level.env.get());
+    ScriptManager::InstallMaker(nullptr);
+    ASSERT_NE(dynamic_cast<ScriptMachine*>(real.get()), nullptr);
+    EXPECT_EQ(real->ScriptCount(), 1u);
+    real->Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a+", "a"}));
+}
+
+} // namespace
