@@ -506,7 +506,9 @@ bool Dialogue::IsIdle() const {
 
 bool Dialogue::HandleInput() {
     const uint16_t pressed = GameTick::Get().newlyPressed;
+    bool advance = false;
     if (choicePending) {
+        // The buttons choose; only the auto-advance turns the page.
         if ((pressed & kConfirm) && choiceInput) {
             answer = highlightNo ? 0 : 1;
             answered = 1;
@@ -517,10 +519,7 @@ bool Dialogue::HandleInput() {
         } else if (pressed & kRightButton) {
             SetHighlight(false);
         }
-        return false;
-    }
-    bool advance = false;
-    if ((pressed & kConfirm) && !buttonAdvanceOff && PortraitsAtRest()) {
+    } else if ((pressed & kConfirm) && !buttonAdvanceOff && PortraitsAtRest()) {
         autoConfirm = 0;
         advance = true;
     }

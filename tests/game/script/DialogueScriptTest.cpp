@@ -97,4 +97,16 @@ TEST_F(DialogueScriptTest, TheLevelGoesWithAConversationOpen) {
     level.env.reset(); // the dialogue's boxes leave the level's GUI before it goes
 }
 
+TEST(DialogueInstallTest, LevelsBuildTheInstalledDialogue) {
+    Dialogue::Install();
+    {
+        ScriptLevel level;
+        EXPECT_NE(dynamic_cast<Dialogue*>(level.env->dialogue.get()), nullptr);
+    }
+    DialogueManager::InstallMaker(nullptr);
+    ScriptLevel level;
+    ASSERT_NE(level.env->dialogue, nullptr);
+    EXPECT_EQ(dynamic_cast<Dialogue*>(level.env->dialogue.get()), nullptr);
+}
+
 } // namespace

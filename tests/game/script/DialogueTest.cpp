@@ -310,6 +310,52 @@ TEST_F(DialogueTest, NewPortraitsChangeTheSidesAsTheirFlagsSay) {
     }
 }
 
+TEST_F(DialogueTest, AQuestionLeftToAutoAdvanceClosesWithItsInitialAnswer) {
+    Write(90, {Page("Shall we?", {{"IsYesNo", "2"}}), End()});
+    Start(90);
+    dialogue->SetAutoAdvance(30);
+    bool offered = false;
+    int frames = 0;
+    while (!dialogue->Finished() && frames++ < 300) {
+        Frame();
+        offered = offered || dialogue->pageState == Dialogue::kPage_Choice;
+    }
+    ASSERT_TRUE(dialogue->Finished());
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(dialogue->Answer(), 1);
+}
+
+TEST_F(DialogueTest, ALongPageTurnsWithinItsBoxButNeverBack) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word ";
+    Write(95, {Page(words), End()});
+    Start(95);
+    DialogueTextBox* box = nullptr;
+    int frames = 0;
+    while (frames++ < 200 && !((box = dialogue->CurrentBox()) &&
+                               box->revealed > int32_t(box->VisibleGlyphCount()) * TextBox::kOne))
+        Frame();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->LineCount(), uint32_t(box->LinesPerPage()));
+    EXPECT_EQ(box->FirstLine(), 0u);
+    Frame(Dialogue::kConfirm);
+    ASSERT_EQ(dialogue->CurrentBox(), box); // the page's text is not finished: the page stays
+    const uint32_t second = uint32_t(box->LinesPerPage());
+    EXPECT_EQ(box->FirstLine(), second);
+    EXPECT_EQ(box->revealed, TextBox::kOne); // types again from the page's start
+    Frame(kButton_Jump);
+    EXPECT_EQ(box->FirstLine(), second);
+}
+
+TEST_F(DialogueTest, APageBuiltWithoutTheBoxSpriteKeepsItsRawText) {
+    resources.Add(Dialogue::kTable, WriteLocText(source));
+    DialogueTextBox box(nullptr, nullptr, "Plain words.", "", "", 0, 0, 0, 0);
+    EXPECT_EQ(box.rect.x0, box.rect.x1);
+    EXPECT_EQ(box.LineCount(), 0u);
+    EXPECT_EQ(box.pageText, "Plain words.");
+    EXPECT_TRUE(box.LabelIds().empty());
+}
+
 TEST(PortraitTableTest, KeysStemsAndInjectedNames) {
     EXPECT_EQ(PortraitTable::Texture("tavinka_normal", false, false), "tavinka_normal_hires.tex");
     EXPECT_EQ(PortraitTable::Texture("tavinka_normal", false, true), "tavinka_normal_summer_hires.tex");
