@@ -86,7 +86,7 @@ TEST_F(DialogueTest, SectionsUpToTheEndMarkerBecomePages) {
     Write(5000, {Page("One."), Page("Two."), End()});
     Start(5000);
     EXPECT_EQ(Queued(), 2u);
-    EXPECT_EQ(dialogue->pageState, Dialogue::kPage_Opening);
+    EXPECT_EQ(static_cast<DialogueManager&>(*dialogue).PageState(), Dialogue::kPage_Opening);
     EXPECT_FALSE(dialogue->IsIdle());
     EXPECT_EQ(dialogue->lastConversation, 5000u);
     for (uint32_t id : {Dialogue::kId_Frame, Dialogue::kId_Arrow, Dialogue::kId_Yes, Dialogue::kId_No,
