@@ -70,7 +70,7 @@ const std::vector<SheetInfo> kSheets = {
     {"gem_med.anm", kGemFrames, 16, 16, false},
     {"gem_sm.anm", kGemFrames, 8, 8, false},
     {"health_pickup.anm", kLargeHeartFrames + kSmallHeartFrames, 16, 16, false},
-    {"magic.anm", 2 * kFlaskFrames, 16, 16, false},
+    {"magic.anm", kFlaskFrames, 16, 16, false},
     {"timeincrease_lg.an4", kHourglassFrames, 16, 16, false},
     {"timeincrease_sm.an4", kHourglassFrames, 16, 16, false},
     {"digits_time_increase.an4", 2, 16, 8, true},
@@ -165,9 +165,9 @@ void DrawHeart(Canvas& c, double w, double h, bool back) {
     SettleOnBottom(c);
 }
 
-// A flask of body radius r standing on the bottom row: a round belly, a neck and a cork; the liquid's
-// surface tilts with the step and a bubble rises.
-void DrawFlask(Canvas& c, double r, uint32_t step) {
+// A flask of body radius r standing on the bottom row: a round belly, a neck and a cork, the liquid's
+// surface a little tilted and a bubble in it.
+void DrawFlask(Canvas& c, double r) {
     const double cx = c.w / 2.0, cy = c.h - r;
     const double neckHalf = std::max(1.0, r / 2.5), neckTop = cy - r - r * 0.7;
     auto inside = [&](int32_t x, int32_t y) {
@@ -176,16 +176,15 @@ void DrawFlask(Canvas& c, double r, uint32_t step) {
         if (std::hypot(px - cx, py - cy) <= r) return true;
         return std::fabs(px - cx) <= neckHalf && py >= neckTop && py <= cy;
     };
-    static const double kTilt[kFlaskFrames] = {0.0, 0.25, 0.0, -0.25};
     const double surface = cy - r * 0.2;
     FillOutlined(c, inside, kFlaskEdge, [&](int32_t x, int32_t y) {
         const double px = x + 0.5, py = y + 0.5;
-        if (py < surface + kTilt[step] * (px - cx)) return kGlass;
+        if (py < surface + 0.25 * (px - cx)) return kGlass;
         return px - cx > r / 2 ? kPotionDark : kPotion;
     });
     for (int32_t x = int32_t(cx - neckHalf); x < int32_t(std::ceil(cx + neckHalf)); ++x)
         for (int32_t y = int32_t(neckTop) - 2; y < int32_t(neckTop); ++y) c.Put(x, y, kCork);
-    const double bubbleY = cy + r * 0.6 - step * r * 0.25;
+    const double bubbleY = cy + r * 0.3;
     c.Put(int32_t(cx - r / 3), int32_t(bubbleY), kPotionLight);
     c.Put(int32_t(cx - r / 2), int32_t(cy - r / 3), kFlaskGlint);
 }
@@ -266,7 +265,7 @@ bool LargeHeart(uint32_t frame) {
     return frame < kSmallHeartFirst;
 }
 bool LargeFlask(uint32_t frame) {
-    return frame >= kLargeFlaskFirst;
+    return frame == kLargeFlask;
 }
 
 } // namespace
@@ -325,7 +324,7 @@ std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
             DrawHeart(c, s, s * 0.9, false);
         }
     } else if (name == "magic.anm") {
-        DrawFlask(c, LargeFlask(frame) ? 6.0 : 4.0, frame % kFlaskFrames);
+        DrawFlask(c, LargeFlask(frame) ? 6.0 : 4.0);
     } else if (name == "timeincrease_lg.an4") {
         DrawHourglass(c, 10, 15, frame);
     } else if (name == "timeincrease_sm.an4") {

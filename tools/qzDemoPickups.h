@@ -33,8 +33,8 @@ inline constexpr uint8_t kGemRows[kGemColours] = {5, 6, 6, 5, 6};
 constexpr uint32_t kLargeHeartFirst = 0, kLargeHeartFrames = 8;
 constexpr uint32_t kSmallHeartFirst = 8, kSmallHeartFrames = 4;
 constexpr uint32_t kHeartRow = 5;
-// The magic flasks: a small one, then a large one, each with its liquid sloshing.
-constexpr uint32_t kSmallFlaskFirst = 0, kLargeFlaskFirst = 4, kFlaskFrames = 4;
+// The magic flasks, one frame a size as the refill shows them: the small one, then the large one.
+constexpr uint32_t kSmallFlask = 0, kLargeFlask = 1, kFlaskFrames = 2;
 constexpr uint32_t kMagicRow = 7;
 // The time bonus: an hourglass whose sand runs; its digits, frame 0 "+20" and frame 1 "+10".
 constexpr uint32_t kHourglassFrames = 4;

@@ -51,7 +51,7 @@ TEST(DemoPickupsTest, EverySheetHasItsIndexFramesRowsAndBoxes) {
         {"gem_med.anm", 141, {5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6}},
         {"gem_sm.anm", 142, {5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6}},
         {"health_pickup.anm", 144, std::vector<uint32_t>(12, 5)},
-        {"magic.anm", 149, std::vector<uint32_t>(8, 7)},
+        {"magic.anm", 149, {7, 7}},
         {"timeincrease_lg.an4", 130, std::vector<uint32_t>(4, 15)},
         {"timeincrease_sm.an4", 131, std::vector<uint32_t>(4, 15)},
         {"digits_time_increase.an4", 12, {15, 15}},
@@ -168,6 +168,20 @@ TEST(DemoPickupsTest, LargeHeartTurnsAndSmallHeartBeats) {
     EXPECT_GT(width(9), width(8));
     EXPECT_LT(width(11), width(8));
     EXPECT_LE(width(9), 10u);
+}
+
+// The refill shows frame 0 for its small size and frame 1 for its large one: the large flask is the
+// bigger drawing, and its collect box the bigger box.
+TEST(DemoPickupsTest, TheLargeFlaskIsTheBiggerOne) {
+    const SheetInfo& sheet = *FindSheet("magic.anm");
+    auto inked = [&](uint32_t f) {
+        uint32_t n = 0;
+        for (uint8_t ink : FramePixels(sheet, f)) n += ink != 0;
+        return n;
+    };
+    EXPECT_GT(inked(kLargeFlask), inked(kSmallFlask) * 3 / 2);
+    EXPECT_LT(FrameBox(sheet, kLargeFlask, 1).top, FrameBox(sheet, kSmallFlask, 1).top);
+    EXPECT_LT(FrameBox(sheet, kLargeFlask, 1).left, FrameBox(sheet, kSmallFlask, 1).left);
 }
 
 // The pickups colour only inks nobody else draws with: row 6 past the rock's three inks, row 7 whole,
