@@ -200,8 +200,9 @@ inline constexpr GemRow kRoomThreeGems = {{141, 552, 191, kLargeGemAsset},
 inline constexpr Object kLedgeGem = {143, 232, kLedgeRow * 16 - 1, kLargeGemAsset};
 // A medium gem on the pool's bottom in room 3, that she swims past.
 inline constexpr Object kPoolGem = {146, 700, (kPoolBottomRow + 1) * 16 - 1, kMediumGemAsset};
-// A small heart on the floor of room 2 past the pit, where she lands and runs on to door 3.
-inline constexpr Object kPitHeart = {kSmallHeartType, 448, kFloorRow * 16 - 1, kHeartAsset};
+// A small heart in room 2 past the pit. It sways as it floats down and comes to rest some 16 px to the
+// right, where she runs on to door 3, out of reach of the arrival at door 10.
+inline constexpr Object kPitHeart = {kSmallHeartType, 452, kFloorRow * 16 - 1, kHeartAsset};
 constexpr uint32_t RowValue(const GemRow& gems) {
     uint32_t value = 0;
     for (const Object& gem : gems) value += GemValue(gem.type);
