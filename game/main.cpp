@@ -16,6 +16,7 @@
 #include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
+#include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     Effects::Install();
     // The level objects the levels' records name.
     ZLauncher::Install();
+    Pickups::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.

@@ -61,6 +61,9 @@ public:
     // A zeroed record carrying an animation asset, for pickups made by code.
     static LevelObjectRecord RecordWithAsset(uint16_t animationAsset);
 
+    // The current form of the live form manager; none without one.
+    static GameEntity* Player();
+
     uint8_t attracted = 0;
     uint8_t despawnEnabled = 1;
     uint16_t age = 0;

@@ -20,6 +20,11 @@ public:
     virtual void Draw(const FixedVec2& camera, const FixedVec2& size) { (void)camera, (void)size; }
     virtual bool IsIdle() const { return true; }
     virtual void UpdateArrows() {}
+    // Until conversations are built the request is only noted; the manager stays idle.
+    virtual void StartConversation(uint32_t id) {
+        lastConversation = id;
+        ++conversationsStarted;
+    }
     // A yes/no choice answers ids 1001 and 1002; with no conversation there is none.
     virtual bool OnButton(uint32_t id) {
         (void)id;
@@ -29,4 +34,6 @@ public:
     EntityEnvironment* environment;
     uint8_t tookControl = 0;
     uint32_t updates = 0;
+    uint32_t lastConversation = 0;
+    uint32_t conversationsStarted = 0;
 };

@@ -1,0 +1,28 @@
+#include "game/level/Pickups.h"
+
+#include "game/level/HealthPickup.h"
+#include "game/level/MagicRefill.h"
+#include "game/world/GameEntity.h"
+
+namespace {
+
+// The item a defeated enemy leaves; DropItem places and files it.
+GameEntity* CreateDrop(GameEntity& owner, const DropChoice& choice) {
+    switch (choice.kind) {
+    case DropChoice::kHeart:
+        return new HealthPickup(owner.environment, owner.layer, choice.size,
+                                Pickup::RecordWithAsset(HealthPickup::kAnimationAsset), nullptr);
+    case DropChoice::kMagic:
+        return new MagicRefill(owner.environment, owner.layer, choice.size,
+                               Pickup::RecordWithAsset(MagicRefill::kAnimationAsset));
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void Pickups::Install() {
+    HealthPickup::Install();
+    GameEntity::s_createDrop = &CreateDrop;
+}
