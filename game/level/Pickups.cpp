@@ -1,5 +1,6 @@
 #include "game/level/Pickups.h"
 
+#include "game/level/Gem.h"
 #include "game/level/HealthPickup.h"
 #include "game/level/MagicRefill.h"
 #include "game/world/GameEntity.h"
@@ -15,6 +16,8 @@ GameEntity* CreateDrop(GameEntity& owner, const DropChoice& choice) {
     case DropChoice::kMagic:
         return new MagicRefill(owner.environment, owner.layer, choice.size,
                                Pickup::RecordWithAsset(MagicRefill::kAnimationAsset));
+    case DropChoice::kGem:
+        return Gem::CreateDrop(owner.environment, owner.layer, choice.colour, choice.size);
     default:
         return nullptr;
     }
@@ -23,6 +26,7 @@ GameEntity* CreateDrop(GameEntity& owner, const DropChoice& choice) {
 } // namespace
 
 void Pickups::Install() {
+    Gem::Install();
     HealthPickup::Install();
     GameEntity::s_createDrop = &CreateDrop;
 }

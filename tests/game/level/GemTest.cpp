@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,26 @@ TEST_F(GemTest, FrictionTakesAThirtySecondAnd32AndStopsBelowAnEighthPixel) {
         g.Update();
         EXPECT_EQ(g.velocity.x, c.after);
     }
+}
+
+TEST_F(GemTest, WithTheAttractItemItHomesFromWithin48PixelsAndIsTaken) {
+    GameData::Get().SetFlag(6, Pickup::kAttractItem, true);
+    Heroine(kForm_Human, 100, 159);
+    TestGem& g = Make(2, Gem::kSize_Small, Record(0, 140, 130, Gem::kSize_Small));
+    Still(g, 140, 130); // 40 px right of her, 29 px up
+    int homing = -1;
+    for (int i = 1; i <= 120 && !Removed(g); ++i) {
+        g.Update();
+        if (homing < 0 && g.attracted) homing = i;
+        if (g.attracted) {
+            // Pulled, not slowed: friction belongs to the free flight.
+            ASSERT_LE(std::abs(g.velocity.x), Pickup::kAttractMaxSpeed);
+            ASSERT_LE(std::abs(g.velocity.y), Pickup::kAttractMaxSpeed);
+        }
+    }
+    EXPECT_EQ(homing, 17); // more than 15 frames in its state
+    EXPECT_TRUE(Removed(g));
+    EXPECT_EQ(GameData::Get().Gems(), 1);
 }
 
 TEST_F(GemTest, AGemStartingInWaterRisesThenSinksSlowlyWithoutBouncing) {
