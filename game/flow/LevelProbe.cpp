@@ -36,11 +36,11 @@ void LevelProbe::Log(uint32_t frame) {
     };
     qzPrintf(
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
-        "magic %u form %u item %u projectiles %u effects %u\n",
+        "magic %u form %u item %u projectiles %u effects %u gems %u\n",
         frame, FixedToInt(heroine.position.x), FixedToInt(heroine.position.y),
         FixedToInt(env->camera->position.x), FixedToInt(env->camera->position.y), env->currentRoom,
         unsigned(env->currentPlayfield), unsigned(env->fadeState), int(heroine.state),
         unsigned(GameData::Get().Health()), player ? unsigned(player->magic) : 0u, unsigned(PlayerLiveForm),
         player ? unsigned(player->selectedItem) : 0u, count(kEntityList_Projectiles),
-        count(kEntityList_Effects));
+        count(kEntityList_Effects), unsigned(GameData::Get().Gems()));
 }

@@ -1,6 +1,6 @@
 // Scripted input's probe for runs of the real program: one log line with where the heroine and the
 // level camera are, in whole pixels of the level, with the room, the fade, her state, the save slot's
-// health, magic, her form, the selected item and the shots and effects on her layer.
+// health, magic, her form, the selected item, the shots and effects on her layer and the slot's gems.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
+#include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
 
 namespace {
@@ -303,6 +304,8 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
             EXPECT_EQ(before[i], 0) << "row " << row << " ink " << ink << " is someone else's";
         }
     }
+    // The pickups colour theirs after the forms.
+    demo_pickups::AddColors(after);
     const auto files = FilesByName();
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
