@@ -21,7 +21,9 @@ struct GuiElement {
     float width = 0.0f;
     float height = 0.0f;
     uint32_t font = 0;
-    uint32_t colour = 0xffffffff;
+    uint32_t colour = 0xffffffff; // 0xRRGGBBAA
+    // A text's alignment in its box: 0x02 centred, 0x04 right; 0x10 centred, 0x20 bottom.
+    uint32_t flags = 0;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     bool visible = true;

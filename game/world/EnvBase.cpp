@@ -796,6 +796,8 @@ void EnvBase::Draw() {
         dialogue->Draw(camera->position,
                        FixedVec2{FixedFromInt(g_screenWidth), FixedFromInt(g_screenHeight)});
     if (shop) shop->Draw();
+    // The GUI pass last: its texts go over the level, the dialogue and the shop.
+    gui.Draw(guiTarget);
 }
 
 void EnvBase::DrawLayers() {

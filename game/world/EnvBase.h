@@ -12,6 +12,7 @@
 #include "game/core/ActivationRect.h"
 #include "game/core/LevelByteTable.h"
 #include "game/core/RoomFlagTable.h"
+#include "game/gfx/GuiBatchTarget.h"
 #include "game/gfx/GuiManager.h"
 #include "game/world/AchievementPopup.h"
 #include "game/world/CountdownTimer.h"
@@ -239,6 +240,7 @@ public:
     TopHud topHud;
     Letterbox letterbox;
     GuiManager gui;
+    GuiBatchTarget guiTarget; // draws gui's texts at the end of Draw
     std::unique_ptr<AchievementPopup> banner;
     std::unique_ptr<CountdownTimer> countdown;
     ChallengeBytes challenge; // the countdown's

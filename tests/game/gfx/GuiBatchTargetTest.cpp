@@ -1,0 +1,213 @@
+// The GUI pass through the sprite batch: one item per shown glyph at its pen, in the font's atlas and
+// the text's colour, above the level's layers.
+#include "game/gfx/GuiBatchTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/gfx/SpriteBatchRenderer.h"
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SpriteTestSupport.h"
+
+namespace {
+
+// A grid atlas for a standard font: every pixel white, opaque.
+std::vector<uint8_t> GridAtlas(const GlyphGridLayout& layout) {
+    const uint32_t width = uint32_t(GuiFontRegistry::GridAtlasWidth(layout));
+    const uint32_t height = uint32_t(GuiFontRegistry::GridAtlasHeight(layout));
+    std::vector<uint8_t> atlas(GuiFontRegistry::kAtlasHeaderSize + size_t(width) * height * 4, 0xFF);
+    const uint32_t header[3] = {uint32_t(GuiFontRegistry::kAtlasHeaderSize), height, width};
+    for (size_t w = 0; w < 3; ++w)
+        for (size_t b = 0; b < 4; ++b) atlas[4 * w + b] = uint8_t(header[w] >> (8 * b));
+    return atlas;
+}
+
+class GuiBatchTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_rd.created);
+        m_rd.device.Publish();
+        m_resources = std::make_unique<sprite_test::ResourceService>();
+        for (const auto& font : GuiFontRegistry::kStandardFonts)
+            m_handles.push_back(m_resources->Add(font.atlasName, GridAtlas(font.layout)));
+        GuiFontRegistry::Create();
+        m_batch = std::make_unique<SpriteBatchRenderer>();
+        m_target = std::make_unique<GuiBatchTarget>();
+    }
+    void TearDown() override {
+        m_target.reset();
+        m_batch.reset();
+        GuiFontRegistry::Destroy();
+        for (qzResourceHandle* handle : m_handles) m_resources->manager.Release(handle);
+        m_resources.reset();
+        m_rd.device.Unpublish();
+    }
+
+    GuiElement* Text(const std::string& text, uint32_t colour = 0x11223380u) {
+        GuiElement* element = m_gui.AddText(uint32_t(m_gui.Count() + 1), text, 10.0f, 20.0f, 100.0f, 64.0f,
+                                            GuiManager::kGlyphFont36, colour);
+        element->scaleX = element->scaleY = 0.5f;
+        return element;
+    }
+    // The queued items' translations, in queue order.
+    std::vector<std::pair<float, float>> Pens() const {
+        std::vector<std::pair<float, float>> pens;
+        for (uint16_t i = 0; i < m_batch->ItemCount(); ++i) {
+            const BatchTransform& t = m_batch->TransformRecord(m_batch->ItemRecord(i).transform);
+            pens.emplace_back(t.e[12], t.e[13]);
+        }
+        return pens;
+    }
+    const GuiFontRegistry::FontEntry& Font(uint32_t index) const {
+        return *GuiFontRegistry::Get()->Find(GuiFontRegistry::StandardFontId(index));
+    }
+
+    render_test::FakeRenderDevice m_rd;
+    std::unique_ptr<sprite_test::ResourceService> m_resources;
+    std::vector<qzResourceHandle*> m_handles;
+    std::unique_ptr<SpriteBatchRenderer> m_batch;
+    std::unique_ptr<GuiBatchTarget> m_target;
+    GuiManager m_gui;
+};
+
+TEST_F(GuiBatchTargetTest, ATextQueuesOneItemPerGlyphAtItsPenInTheAtlasAndColour) {
+    Text("AB C");
+    m_gui.Draw(*m_target);
+    // Font 36 draws with standard font 1: advance 16, space 16, line height 36; the element's place is
+    // doubled, the baseline one line below it, and all of it scaled by 0.5.
+    const float baseline = (40.0f + 36.0f) * 0.5f;
+    EXPECT_EQ(Pens(), (std::vector<std::pair<float, float>>{
+                          {10.0f, baseline}, {18.0f, baseline}, {34.0f, baseline}}));
+    ASSERT_EQ(m_batch->ItemCount(), 3u);
+    EXPECT_NE(m_batch->Tree().Find(GuiBatchTarget::kKey), nullptr);
+    EXPECT_EQ(m_batch->ColorCount(), 1u); // one record for the run of one colour
+    const BatchColor& colour = m_batch->ColorRecord(m_batch->ItemRecord(0).color);
+    EXPECT_EQ(colour.r, 0x11);
+    EXPECT_EQ(colour.g, 0x22);
+    EXPECT_EQ(colour.b, 0x33);
+    EXPECT_EQ(colour.a, 0x80);
+    for (uint16_t i = 0; i < 3; ++i) {
+        const BatchItem& item = m_batch->ItemRecord(i);
+        EXPECT_EQ(item.texture, Font(1).texture);
+        EXPECT_NE(item.vertexBuffer, nullptr);
+        EXPECT_EQ(item.triangleCount, 2);
+        EXPECT_TRUE(item.flags & BatchItem::kFlag_Textured);
+        const BatchTransform& t = m_batch->TransformRecord(item.transform);
+        EXPECT_EQ(t.e[0], 0.5f);
+        EXPECT_EQ(t.e[5], 0.5f);
+    }
+    // The same glyph shares its quad.
+    m_batch->EndFrame();
+    Text("AA");
+    m_gui.Remove(1);
+    m_gui.Draw(*m_target);
+    ASSERT_EQ(m_batch->ItemCount(), 2u);
+    EXPECT_EQ(m_batch->ItemRecord(0).vertexBuffer, m_batch->ItemRecord(1).vertexBuffer);
+}
+
+TEST_F(GuiBatchTargetTest, GlyphLimitVisibilityAndAlphaDecideWhatIsQueued) {
+    const struct {
+        const char* name;
+        uint32_t limit;
+        bool visible;
+        uint32_t colour;
+        uint32_t items;
+    } cases[] = {
+        {"whole", GuiElement::kNoGlyphLimit, true, 0xFFFFFFFFu, 5},
+        {"the space counts", 3, true, 0xFFFFFFFFu, 2},
+        {"cut at four", 4, true, 0xFFFFFFFFu, 3},
+        {"cut before the space", 2, true, 0xFFFFFFFFu, 2},
+        {"nothing typed yet", 0, true, 0xFFFFFFFFu, 0},
+        {"hidden", GuiElement::kNoGlyphLimit, false, 0xFFFFFFFFu, 0},
+        {"transparent", GuiElement::kNoGlyphLimit, true, 0xFFFFFF00u, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiElement* element = Text("ab cde", c.colour);
+        element->glyphLimit = c.limit;
+        element->visible = c.visible;
+        m_gui.Draw(*m_target);
+        EXPECT_EQ(m_batch->ItemCount(), c.items);
+        m_gui.Remove(element->id);
+        m_batch->EndFrame();
+    }
+}
+
+TEST_F(GuiBatchTargetTest, MarkersHighlightAndWordsWrapToTheNextLine) {
+    // Box 100 units wide: the markers take room in their word but move no pen; "A%B% " reaches 80 and
+    // "CD#E#" (80) goes to the next line.
+    GuiElement* element = Text("A%B% CD#E#", 0x10203040u);
+    element->width = 50.0f;
+    m_gui.Draw(*m_target);
+    const float first = (40.0f + 36.0f) * 0.5f, second = first + 36.0f * 0.5f;
+    EXPECT_EQ(Pens(),
+              (std::vector<std::pair<float, float>>{
+                  {10.0f, first}, {18.0f, first}, {10.0f, second}, {18.0f, second}, {26.0f, second}}));
+    ASSERT_EQ(m_batch->ItemCount(), 5u);
+    auto colour = [&](uint16_t i) {
+        const BatchColor& c = m_batch->ColorRecord(m_batch->ItemRecord(i).color);
+        return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | uint32_t(c.a);
+    };
+    EXPECT_EQ(colour(0), 0x10203040u);
+    EXPECT_EQ(colour(1), 0xFFFF0040u); // '%': yellow, the base alpha
+    EXPECT_EQ(colour(2), 0x10203040u);
+    EXPECT_EQ(colour(3), 0x10203040u);
+    EXPECT_EQ(colour(4), 0xFFFFFF40u); // '#': white, the base alpha
+}
+
+TEST_F(GuiBatchTargetTest, AlignmentCentresLinesInTheBox) {
+    GuiElement* element = Text("AB");
+    element->flags = 0x02 | 0x10;
+    m_gui.Draw(*m_target);
+    // Box 200 x 128 units: the line of 32 starts 84 in, the one line of 36 lies 46 down.
+    EXPECT_EQ(Pens(), (std::vector<std::pair<float, float>>{
+                          {(20.0f + 84.0f) * 0.5f, (40.0f + 36.0f + 46.0f) * 0.5f},
+                          {(36.0f + 84.0f) * 0.5f, (40.0f + 36.0f + 46.0f) * 0.5f}}));
+}
+
+TEST_F(GuiBatchTargetTest, FontIdsOfTheRegistryDrawInTheirOwnAtlasAndOthersInStandardFontOne) {
+    for (const auto& [id, index] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {3, 2}, {36, 1}, {99, 1}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(GuiBatchTarget::ResolveFont(id), &Font(index));
+        GuiElement* element = Text("A");
+        element->font = id;
+        m_gui.Draw(*m_target);
+        ASSERT_EQ(m_batch->ItemCount(), 1u);
+        EXPECT_EQ(m_batch->ItemRecord(0).texture, Font(index).texture);
+        m_gui.Remove(element->id);
+        m_batch->EndFrame();
+    }
+}
+
+TEST_F(GuiBatchTargetTest, AGlyphOverTheBatchBudgetIsDroppedWithTheBatchLogLine) {
+    while (m_batch->ItemCount() < SpriteBatchRenderer::kPoolSize - 2) m_batch->TakeItem();
+    LogCapture log;
+    Text("ABCDE");
+    m_gui.Draw(*m_target);
+    EXPECT_EQ(m_batch->ItemCount(), SpriteBatchRenderer::kPoolSize);
+    EXPECT_TRUE(log.Contains("the item pool is full"));
+    EXPECT_FALSE(log.Contains("AddItem(ERROR)"));
+}
+
+TEST_F(GuiBatchTargetTest, APageOfTextBoxLinesFitsTheBatch) {
+    // Three full lines of a dialogue page, the widths the word wrap gives them.
+    const std::string line(40, 'x');
+    for (int k = 0; k < 3; ++k) {
+        GuiElement* element = m_gui.AddText(uint32_t(100 + k), line, 46.0f, 218.0f + 20.0f * float(k), 320.0f,
+                                            64.0f, GuiManager::kGlyphFont36, 0x6ACCFFFFu);
+        element->scaleX = element->scaleY = 0.3f;
+    }
+    LogCapture log;
+    m_gui.Draw(*m_target);
+    EXPECT_EQ(m_batch->ItemCount(), 120u);
+    EXPECT_EQ(m_batch->TransformCount(), 120u);
+    EXPECT_FALSE(log.Contains("pool is full"));
+    EXPECT_EQ(m_batch->ColorCount(), 3u);
+}
+
+} // namespace
