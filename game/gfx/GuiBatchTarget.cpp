@@ -30,16 +30,17 @@ bool EndsWord(char c) {
     return c == ' ' || c == '\0' || c == '\r' || c == '\n';
 }
 
-// The glyph's box in its own units from the pen (the baseline's y offset included), with the atlas
-// texels it shows: one texel more than the box each way, as the atlases are drawn for.
+// The glyph's box in its own units from the pen (the baseline's y offset included), with its atlas
+// texels. Exactly the box: our grid atlases ink their cells to the edge, so a texel past it would be
+// the neighbour's.
 void GlyphQuad(const GlyphMetrics& g, float atlasWidth, float atlasHeight, QuadVertex out[4]) {
-    const float left = float(g.xOffset), right = left + float(g.width + 1);
-    const float bottom = float(g.yOffset + g.height), top = bottom - float(g.height + 1);
+    const float left = float(g.xOffset), right = left + float(g.width);
+    const float top = float(g.yOffset), bottom = top + float(g.height);
     const float u0 = float(g.left) / atlasWidth + GuiBatchTarget::kUvInset;
-    const float u1 = float(g.left + g.width + 1) / atlasWidth - GuiBatchTarget::kUvInset;
+    const float u1 = float(g.left + g.width) / atlasWidth - GuiBatchTarget::kUvInset;
     // Our atlases keep their top row first: v grows downwards with the glyph.
     const float v0 = float(g.top) / atlasHeight + GuiBatchTarget::kUvInset;
-    const float v1 = float(g.top + g.height + 1) / atlasHeight - GuiBatchTarget::kUvInset;
+    const float v1 = float(g.top + g.height) / atlasHeight - GuiBatchTarget::kUvInset;
     out[0] = {left, bottom, 0.0f, u0, v1, 0xFFFFFFFFu};
     out[1] = {right, bottom, 0.0f, u1, v1, 0xFFFFFFFFu};
     out[2] = {left, top, 0.0f, u0, v0, 0xFFFFFFFFu};

@@ -12,8 +12,7 @@ namespace {
 using namespace batch_gl_test;
 
 // A grid atlas whose every cell is inked (white, opaque) in its top half only, so that an upside-down
-// glyph would show; the cells' first row stays clear, as the writer's do (a quad takes one texel row
-// past its box).
+// glyph would show, or a texel of the cell below.
 std::vector<uint8_t> TopHalfAtlas(const GlyphGridLayout& layout) {
     const uint32_t width = uint32_t(GuiFontRegistry::GridAtlasWidth(layout));
     const uint32_t height = uint32_t(GuiFontRegistry::GridAtlasHeight(layout));
@@ -23,7 +22,7 @@ std::vector<uint8_t> TopHalfAtlas(const GlyphGridLayout& layout) {
         for (size_t b = 0; b < 4; ++b) atlas[4 * w + b] = uint8_t(header[w] >> (8 * b));
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t row = y % uint32_t(layout.cellHeight);
-        const uint8_t alpha = row >= 1 && row < uint32_t(layout.cellHeight) / 2 ? 0xFF : 0x00;
+        const uint8_t alpha = row < uint32_t(layout.cellHeight) / 2 ? 0xFF : 0x00;
         for (uint32_t x = 0; x < width; ++x)
             atlas[GuiFontRegistry::kAtlasHeaderSize + (size_t(y) * width + x) * 4 + 3] = alpha;
     }
@@ -50,7 +49,7 @@ protected:
 TEST_F(GuiBatchTargetGl, ALabelsInkLiesInItsRectangleUpright) {
     GuiManager gui;
     // Standard font 1 (cells 16 x 36, ascent 27, line 36) at half size from (20, 20): the glyphs span
-    // x 20 to 36.5 and y 24 to 42.5 on the handheld screen, inked from 24.5 to 33.
+    // x 20 to 36 and y 24.5 to 42.5 on the handheld screen, inked from 24.5 to 33.5.
     GuiElement* text =
         gui.AddText(1, "HI", 20.0f, 20.0f, 200.0f, 64.0f, GuiManager::kGlyphFont36, 0xFF0000FFu);
     text->scaleX = text->scaleY = 0.5f;
@@ -66,7 +65,7 @@ TEST_F(GuiBatchTargetGl, ALabelsInkLiesInItsRectangleUpright) {
     for (uint32_t y = 0; y < kScreenHeight; ++y)
         for (uint32_t x = 0; x < kScreenWidth; ++x) {
             if (gl_frame::RgbNear(Handheld(pixels, x, y), kBackground, 8)) continue;
-            const bool in = x >= 20 && x < 37 && y >= 24 && y < 34;
+            const bool in = x >= 20 && x < 36 && y >= 24 && y < 34;
             if (!in && outside < 4) ADD_FAILURE() << "ink at " << x << ", " << y;
             (in ? inside : outside) += 1;
         }
