@@ -47,7 +47,7 @@ public:
     GuiBatchTarget(const GuiBatchTarget&) = delete;
     GuiBatchTarget& operator=(const GuiBatchTarget&) = delete;
 
-    // Images are left to their screens: the level's GUI holds only texts with atlases.
+    // Draws nothing: images name textures that nothing here looks up by name yet.
     void DrawImage(const GuiElement& element) override { (void)element; }
     void DrawText(const GuiElement& element, std::string_view shown) override;
 
