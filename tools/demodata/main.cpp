@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
@@ -20,6 +21,7 @@
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDemoSpells.h"
+#include "tools/qzDemoTown.h"
 #include "tools/qzDemoUiBanks.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
@@ -201,6 +203,14 @@ int main(int argc, char** argv) {
     // The test level's layers, tile set, palettes and tile types, under the names the levels ask for
     // ("global:" entries answer to their short names too).
     for (const auto& [name, bytes] : demo_level::Files()) global.Add("global:" + name, bytes);
+    // The town (the start of area 16) with its signs' script layers.
+    for (const auto& [name, bytes] : demo_town::Files()) global.Add("global:" + name, bytes);
+    // The conversations' box, markers, buttons and portraits.
+    bool dialogueMade = true;
+    for (const auto& [name, bytes] : demo_dialogue::Files()) {
+        dialogueMade = dialogueMade && !bytes.empty();
+        global.Add("global:" + name, bytes);
+    }
     // The launcher pad's sheet; its colours are in the master palette below.
     const std::vector<uint8_t> launcher = demo_launcher::MakeSheet();
     global.Add("global:launcher.anm", launcher);
@@ -233,7 +243,7 @@ int main(int argc, char** argv) {
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !formsMade || !dialogueMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
