@@ -20,6 +20,7 @@
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
+#include "game/script/Dialogue.h"
 #include "game/script/ScriptMachine.h"
 #include "sys/os/os.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     Pickups::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
+    Dialogue::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.

@@ -122,6 +122,28 @@ std::vector<uint8_t> WriteLocText(const qzLocTextSource& source) {
     return w.Finish();
 }
 
+void AddConversation(qzLocTextSource& source, uint32_t firstId,
+                     const std::vector<qzConversationSection>& sections, const std::string& language) {
+    auto column = [&source](const std::string& name) -> std::vector<std::string>& {
+        for (qzLocTextSource::Language& l : source.languages)
+            if (l.name == name) return l.texts;
+        source.languages.push_back({name, {}});
+        return source.languages.back().texts;
+    };
+    for (size_t k = 0; k < sections.size(); ++k) {
+        const size_t index = source.ids.size();
+        source.ids.push_back(std::to_string(firstId + k));
+        std::vector<std::string>& texts = column(language);
+        texts.resize(index + 1);
+        texts[index] = sections[k].text;
+        for (const auto& [key, value] : sections[k].keys) {
+            std::vector<std::string>& values = column(key);
+            values.resize(index + 1);
+            values[index] = value;
+        }
+    }
+}
+
 std::vector<uint8_t> MakeDemoLocText() {
     qzLocTextSource source;
     source.ids = {"MENU_START", "MENU_OPTIONS",     "MENU_QUIT",   "MENU_YES",

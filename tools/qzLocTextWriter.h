@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct qzLocTextSource {
@@ -20,6 +21,18 @@ struct qzLocTextSource {
     int idBucketLog2 = -1;
     int languageBucketLog2 = -1;
 };
+
+// One numbered section of a conversation: its text and the values of its key columns.
+struct qzConversationSection {
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> keys; // column ("IsYesNo", ...), value
+};
+
+// Adds ids (the decimal section numbers from firstId) with their texts in language, and a column per
+// key the sections name, holding each section's value (columns are languages named after the key).
+void AddConversation(qzLocTextSource& source, uint32_t firstId,
+                     const std::vector<qzConversationSection>& sections,
+                     const std::string& language = "English");
 
 // The table's bytes; empty when the source cannot be written (a bucket log2 above 20, a bucket of more
 // than 1023 entries).

@@ -46,6 +46,31 @@ void GuiManager::Post(uint32_t id) {
     if (callback) callback(owner, id);
 }
 
+void GuiManager::Draw(GuiDrawTarget& target) const {
+    for (const auto& element : m_elements) {
+        if (!element->visible) continue;
+        if (element->kind != GuiElement::kKind_Text) {
+            target.DrawImage(*element);
+            continue;
+        }
+        const std::string_view text = element->content;
+        const size_t bytes = element->glyphLimit == GuiElement::kNoGlyphLimit
+                                 ? text.size()
+                                 : GlyphPrefixBytes(text, element->glyphLimit);
+        if (bytes > 0) target.DrawText(*element, text.substr(0, bytes));
+    }
+}
+
+size_t GuiManager::GlyphPrefixBytes(std::string_view text, uint32_t limit) {
+    uint32_t glyphs = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((uint8_t(text[i]) & 0xC0) == 0x80) continue;
+        if (glyphs == limit) return i;
+        ++glyphs;
+    }
+    return text.size();
+}
+
 GuiManager* GuiManager::Current() {
     return g_current;
 }

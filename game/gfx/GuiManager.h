@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct GuiElement {
@@ -28,6 +29,15 @@ struct GuiElement {
     uint32_t glyphLimit = kNoGlyphLimit;
 };
 
+// Where a GUI pass puts the elements it draws.
+class GuiDrawTarget {
+public:
+    virtual ~GuiDrawTarget() = default;
+    virtual void DrawImage(const GuiElement& element) = 0;
+    // shown: the part of the text the element's glyph limit lets through.
+    virtual void DrawText(const GuiElement& element, std::string_view shown) = 0;
+};
+
 class GuiManager {
 public:
     static constexpr uint32_t kGlyphFont36 = 36;
@@ -47,6 +57,11 @@ public:
     // Hands an event id to the owner's callback, when there is one.
     void Post(uint32_t id);
     size_t Count() const { return m_elements.size(); }
+    // The GUI pass: every visible element in the order added; a text only up to its glyph limit, so
+    // that a label typing out shows its first glyphLimit code points.
+    void Draw(GuiDrawTarget& target) const;
+    // The bytes of text's first limit code points (UTF-8; continuation bytes go with their lead).
+    static size_t GlyphPrefixBytes(std::string_view text, uint32_t limit);
 
     // The current screen's manager; none between screens.
     static GuiManager* Current();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "game/core/Fixed.h"
 
@@ -10,8 +11,20 @@ class EntityEnvironment;
 
 class DialogueManager {
 public:
+    // Builds the manager of a level environment.
+    using Maker = std::unique_ptr<DialogueManager> (*)(EntityEnvironment* environment);
+
     explicit DialogueManager(EntityEnvironment* environment) : environment(environment) {}
     virtual ~DialogueManager() = default;
+
+    // The installed maker's manager, else this idle one.
+    static std::unique_ptr<DialogueManager> Create(EntityEnvironment* environment) {
+        if (s_maker) return s_maker(environment);
+        return std::make_unique<DialogueManager>(environment);
+    }
+    // None goes back to the idle manager.
+    static void InstallMaker(Maker maker) { s_maker = maker; }
+    static Maker InstalledMaker() { return s_maker; }
 
     virtual void Update(int32_t argument) {
         (void)argument;
@@ -45,4 +58,7 @@ public:
     uint32_t updates = 0;
     uint32_t lastConversation = 0;
     uint32_t conversationsStarted = 0;
+
+private:
+    inline static Maker s_maker = nullptr;
 };

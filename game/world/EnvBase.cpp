@@ -192,7 +192,7 @@ EnvBase::EnvBase(LevelWorldFlags* owner, MusicPlayer* musicPlayer)
         fadeState = kFade_InFromBlack;
     }
     levelBytes.Clear();
-    dialogue = std::make_unique<DialogueManager>(this);
+    dialogue = DialogueManager::Create(this);
     gui.owner = this;
     gui.callback = &EnvBase::GuiEventCallback;
     GuiManager::SetCurrent(&gui);
@@ -209,6 +209,8 @@ EnvBase::EnvBase(LevelWorldFlags* owner, MusicPlayer* musicPlayer)
 }
 
 EnvBase::~EnvBase() {
+    // The conversation's boxes and elements joined gui, which goes before it otherwise.
+    dialogue.reset();
     // Queued entities still know their layers: they go while the layers live.
     ProcessDeleteQueue();
     playerEntity = nullptr;
