@@ -13,43 +13,47 @@ namespace demo_dialogue {
 
 namespace {
 
-constexpr uint32_t kSheetWidth = 256, kSheetHeight = 64;
+constexpr uint32_t kSheetWidth = 256, kSheetHeight = 96;
 
-// Frame 0: four 64 x 64 textures side by side, the panel in their lower rows.
+// Frame 0: four 64 x 64 textures side by side over four 64 x 32 ones, the panel in their lower rows.
 void BoxSheetFrame(qzSpriteFrameSet& set) {
     const std::vector<uint8_t> pixels = BoxPixels();
-    for (uint32_t part = 0; part < 4; ++part) {
-        qzSpriteTexture texture;
-        texture.shape = 0, texture.size = 3;
-        texture.x = int16_t(kPanel.left + int32_t(part) * 64);
-        texture.y = int16_t(kPanel.bottom + 1 - int32_t(kSheetHeight));
-        texture.pixels.resize(64 * 64);
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x)
-                texture.pixels[y * 64 + x] = pixels[y * kSheetWidth + part * 64 + x];
-        set.textures.push_back(texture);
-    }
+    const int16_t sheetTop = int16_t(kPanel.bottom + 1 - int32_t(kSheetHeight));
+    for (uint32_t band = 0; band < 2; ++band)
+        for (uint32_t part = 0; part < 4; ++part) {
+            const uint32_t top = band * 64, height = band ? 32 : 64;
+            qzSpriteTexture texture;
+            texture.shape = band ? 1 : 0, texture.size = 3;
+            texture.x = int16_t(kPanel.left + int32_t(part) * 64);
+            texture.y = int16_t(sheetTop + int32_t(top));
+            texture.pixels.resize(64 * height);
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < 64; ++x)
+                    texture.pixels[y * 64 + x] = pixels[(top + y) * kSheetWidth + part * 64 + x];
+            set.textures.push_back(texture);
+        }
     set.bounds[0] = kPanel.left, set.bounds[1] = int16_t(kPanel.left + kSheetWidth);
-    set.bounds[2] = int16_t(kPanel.bottom + 1 - int32_t(kSheetHeight)),
-    set.bounds[3] = int16_t(kPanel.bottom + 1);
+    set.bounds[2] = sheetTop, set.bounds[3] = int16_t(kPanel.bottom + 1);
     const int16_t box[4] = {kTextArea.left, kTextArea.right, kTextArea.top, kTextArea.bottom};
     for (int edge = 0; edge < 4; ++edge) set.boxes[edge][0] = box[edge];
 }
 
-// A small triangle pointing right at the origin: the answer marker.
+// A small triangle pointing right: the answer marker.
 qzSpriteFrameSet AnswerMarker() {
     qzPixelCanvas canvas(8, 8);
     for (int32_t x = 0; x < 6; ++x)
         for (int32_t y = x / 2; y < 8 - x / 2; ++y) canvas.Put(x + 1, y, x < 4 ? kMarker : kMarkerLight);
     qzSpriteFrameSet set;
     qzSpriteTexture texture;
-    texture.shape = 0, texture.size = 0, texture.x = 0, texture.y = 0, texture.pixels = canvas.pixels;
+    texture.shape = 0, texture.size = 0, texture.x = 0, texture.y = kAnswerMarkerTop;
+    texture.pixels = canvas.pixels;
     set.textures = {texture};
-    set.bounds[0] = 0, set.bounds[1] = 8, set.bounds[2] = 0, set.bounds[3] = 8;
+    set.bounds[0] = 0, set.bounds[1] = 8, set.bounds[2] = kAnswerMarkerTop;
+    set.bounds[3] = int16_t(kAnswerMarkerTop + 8);
     return set;
 }
 
-// A chevron pointing down, centred on the origin: the page-advance marker.
+// A chevron pointing down: the page-advance marker.
 qzSpriteFrameSet AdvanceMarker() {
     qzPixelCanvas canvas(16, 8);
     for (int32_t i = 0; i < 7; ++i) {
@@ -57,9 +61,11 @@ qzSpriteFrameSet AdvanceMarker() {
     }
     qzSpriteFrameSet set;
     qzSpriteTexture texture;
-    texture.shape = 1, texture.size = 0, texture.x = -8, texture.y = -4, texture.pixels = canvas.pixels;
+    texture.shape = 1, texture.size = 0, texture.x = -8, texture.y = kAdvanceMarkerTop;
+    texture.pixels = canvas.pixels;
     set.textures = {texture};
-    set.bounds[0] = -8, set.bounds[1] = 8, set.bounds[2] = -4, set.bounds[3] = 4;
+    set.bounds[0] = -8, set.bounds[1] = 8, set.bounds[2] = kAdvanceMarkerTop;
+    set.bounds[3] = int16_t(kAdvanceMarkerTop + 8);
     return set;
 }
 

@@ -10,22 +10,36 @@
 #include <utility>
 #include <vector>
 
+#include "game/script/DialogueTextBox.h"
+
 namespace demo_dialogue {
 
 constexpr uint32_t kPaletteRow = 15;
 
-// The text box of frame 0 around the sprite's origin, in pixels: its drawn panel, and box 0 inside its
-// border, where the text goes.
+// Edges in pixels, inclusive.
 struct Edges {
     int16_t left, right, top, bottom;
 };
-constexpr Edges kPanel = {0, 239, -56, -1};
-constexpr Edges kTextArea = {6, 233, -50, -7};
+// The dialogue places its box sprite at (8, 224) from the view's top-left corner, below the view, and
+// its text box at box 0 of frame 0 moved by the text box's offset. Frame 0 draws the panel over the
+// view's bottom rows, and box 0 puts three lines of text on the panel.
+constexpr int16_t kBoxSpriteX = 8, kBoxSpriteY = 224;
+constexpr Edges kScreenPanel = {12, 243, 116, 191};
+constexpr Edges kScreenText = {20, 235, 122, 185};
+constexpr Edges kPanel = {kScreenPanel.left - kBoxSpriteX, kScreenPanel.right - kBoxSpriteX,
+                          kScreenPanel.top - kBoxSpriteY, kScreenPanel.bottom - kBoxSpriteY};
+constexpr Edges kTextArea = {
+    kScreenText.left - DialogueTextBox::kTextLeft, kScreenText.right - DialogueTextBox::kTextLeft,
+    kScreenText.top - DialogueTextBox::kTextTop, kScreenText.bottom - DialogueTextBox::kTextTop};
+// The markers follow the box (the answer marker 3 px below its origin, the advance marker 38 px): their
+// frames draw them above the panel at the speaker's side, and in its bottom right corner.
+constexpr int16_t kAnswerMarkerTop = kScreenPanel.top - 10 - (kBoxSpriteY + 3);
+constexpr int16_t kAdvanceMarkerTop = kScreenPanel.bottom - 12 - (kBoxSpriteY + 38);
 
 // Inks 1-4 of the row are the flame splash's.
 enum Ink : uint8_t { kClear = 0, kBorder = 6, kPaper, kPaperShade, kMarker, kMarkerLight };
 
-// The 256 x 64 pixels of frame 0 (the panel from its top-left corner), rows top first.
+// The 256 x 96 pixels of frame 0, the panel in its bottom rows from its left column, rows top first.
 std::vector<uint8_t> BoxPixels();
 // Sets the sprites' colours into row kPaletteRow of a 256-colour sprite palette (15-bit).
 void AddColors(std::vector<uint16_t>& colors);

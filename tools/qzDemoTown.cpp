@@ -1,6 +1,6 @@
 #include "tools/qzDemoTown.h"
 
-#include <array>
+#include <algorithm>
 #include <string>
 
 #include "game/core/AssetNameTable.h"
@@ -42,6 +42,8 @@ enum Metatile : uint16_t {
     kPostLeft = 5, // the post at the tile's right edge, under the board's middle
     kPostRight = 6,
     kEaves = 7,
+    kWindow = 8,
+    kDoorway = 9,
 };
 
 std::vector<uint8_t> TileSet() {
@@ -88,6 +90,13 @@ std::vector<uint8_t> TileSet() {
     writer.AddMetatile(blank, post(true), blank, post(true));
     writer.AddMetatile(post(false), blank, post(false), blank);
     writer.AddMetatile(roof, roof, stone, stone);
+    // A shuttered window and a plank door in the house fronts.
+    const uint32_t pane = tile([](uint32_t x, uint32_t y) {
+        return x == 0 || x == 7 || y == 0 || y == 7 ? kWoodDark : x == 4 || y == 4 ? kWood : kLetter;
+    });
+    const uint32_t planks = tile([](uint32_t x, uint32_t) { return x % 3 == 0 ? kWoodDark : kWood; });
+    writer.AddMetatile(pane, pane, pane, pane);
+    writer.AddMetatile(planks, planks, planks, planks);
     return writer.Write();
 }
 
@@ -137,6 +146,19 @@ std::vector<uint8_t> StreetLayer() {
         paintW(kLeftWall, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
         paintE(kRightWall - 16, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
     }
+    // House fronts along the street, behind her: a roof edge, windows and a door.
+    auto house = [](Painter& paint, int left, int right) {
+        for (int c = left; c <= right; ++c) {
+            paint(c, 3, kEaves, demo_level::kOpen);
+            for (int row = 4; row < kFloorRow; ++row) paint(c, row, kHouseWall, demo_level::kOpen);
+            if ((c - left) % 3 == 1) paint(c, 5, kWindow, demo_level::kOpen);
+        }
+        paint(left + 2, kFloorRow - 2, kDoorway, demo_level::kOpen);
+        paint(left + 2, kFloorRow - 1, kDoorway, demo_level::kOpen);
+    };
+    house(paintW, 2, 6);
+    house(paintW, 12, 15);
+    house(paintE, 8, 13);
     AddSign(paintW, kSignColumn);
     AddSign(paintE, kNoticeColumn - 16);
     writer.SetCell(0, 0, writer.AddBlock(west));
@@ -187,19 +209,18 @@ std::vector<uint8_t> Scene() {
 } // namespace
 
 const std::vector<Page>& Pages() {
+    // Letters, digits and . ! - only: the demo's bitmap font has no other marks.
     static const std::vector<Page> kPages = {
         {kSignConversation,
-         "HARBOUR NOTICE. The ferry to the outer isles leaves at first light. Travellers must write "
-         "their names in the book below this sign.",
-         2, kHeroinePortrait, kHarbourPortrait, true, true, 0},
-        {kSignConversation + 1, "There is a pen tied to the book with string. Write your name in it?", 1,
+         "HARBOUR NOTICE. The ferry leaves at first light. Travellers sign the book below.", 2,
+         kHeroinePortrait, kHarbourPortrait, true, true, 0},
+        {kSignConversation + 1, "A pen hangs from the book on a string. Sign your name - yes or no.", 1,
          kHeroinePortrait, kHarbourPortrait, false, false, 2},
-        {kYesConversation,
-         "Your name is in the book, in your best letters. The ferry will wait for you at first light.", 2,
+        {kYesConversation, "Your name is in the book. The ferry will wait for you at first light.", 2,
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
-        {kNoConversation, "You leave the pen where it hangs. The ferry will sail without you, then.", 2,
+        {kNoConversation, "You leave the pen where it hangs. The ferry will sail without you.", 2,
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
-        {kNoticeConversation, "LOST: one grey cat, answers to nothing. Ask at the bakery.", 1,
+        {kNoticeConversation, "LOST. One grey cat. Answers to nothing. Ask at the bakery.", 1,
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
     };
     return kPages;
@@ -212,27 +233,30 @@ const std::vector<uint16_t>& Ends() {
 }
 
 void AddConversations(qzLocTextSource& source) {
-    static const char* const kColumns[] = {"English",     "ConversationEnd",  "IsYesNo",
-                                           "Speaker",     "LeftPortraitAnim", "RightPortraitAnim",
-                                           "LeftNewChar", "RightNewChar"};
-    auto column = [&source](const char* name) -> qzLocTextSource::Language& {
-        for (qzLocTextSource::Language& language : source.languages)
-            if (language.name == name) return language;
-        source.languages.push_back({name, {}});
-        return source.languages.back();
+    // Sections run on from a conversation's first page to the end marker after its last.
+    std::vector<qzConversationSection> run;
+    uint16_t first = 0;
+    auto flush = [&] {
+        if (!run.empty()) AddConversation(source, first, run);
+        run.clear();
     };
-    for (const char* name : kColumns) column(name);
-    auto add = [&](uint16_t section, std::array<std::string, 8> values) {
-        const size_t row = source.ids.size();
-        source.ids.push_back(std::to_string(section));
-        for (qzLocTextSource::Language& language : source.languages) language.texts.resize(row + 1);
-        for (size_t i = 0; i < values.size(); ++i) column(kColumns[i]).texts[row] = values[i];
-    };
-    for (const Page& page : Pages())
-        add(page.section, {page.text, "", page.yesNo ? std::to_string(page.yesNo) : "",
-                           std::to_string(page.speaker), page.left ? page.left : "",
-                           page.right ? page.right : "", page.leftNew ? "1" : "", page.rightNew ? "1" : ""});
-    for (uint16_t end : Ends()) add(end, {"", "1", "", "", "", "", "", ""});
+    for (const Page& page : Pages()) {
+        if (run.empty() || page.section != first + run.size()) {
+            flush();
+            first = page.section;
+        }
+        qzConversationSection section{page.text, {{"Speaker", std::to_string(page.speaker)}}};
+        if (page.yesNo) section.keys.push_back({"IsYesNo", std::to_string(page.yesNo)});
+        if (page.left) section.keys.push_back({"LeftPortraitAnim", page.left});
+        if (page.right) section.keys.push_back({"RightPortraitAnim", page.right});
+        if (page.leftNew) section.keys.push_back({"LeftNewChar", "1"});
+        if (page.rightNew) section.keys.push_back({"RightNewChar", "1"});
+        run.push_back(section);
+        // The section after the last page closes the conversation.
+        if (std::find(Ends().begin(), Ends().end(), page.section + 1) != Ends().end())
+            run.push_back({"", {{"ConversationEnd", "1"}}});
+    }
+    flush();
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {

@@ -72,9 +72,9 @@ const std::vector<Page>& Pages();
 // The section after each conversation's last page.
 const std::vector<uint16_t>& Ends();
 
-// Adds the conversations' sections to a string table: the text in "English", the page keys as the
-// columns "ConversationEnd", "IsYesNo", "Speaker", "LeftPortraitAnim", "RightPortraitAnim",
-// "LeftNewChar" and "RightNewChar".
+// Adds the conversations' sections to a string table: the text in "English", the page keys in their
+// columns ("Speaker", "IsYesNo", the portraits and their new-character flags), and after each
+// conversation's last page a section marked "ConversationEnd".
 void AddConversations(qzLocTextSource& source);
 
 // (asset name, bytes) for each file.

@@ -175,8 +175,10 @@ int main(int argc, char** argv) {
     qzPakWriter global;
     global.Add("global:tilemap.zlzq", LzCompressStream(map.data(), map.size(), 8192));
     global.Add("global:names.bin", nameTable);
-    // The game's string table and the text boxes' bitmap font.
-    std::vector<uint8_t> strings = MakeDemoLocText();
+    // The game's string table, with the town's conversations, and the text boxes' bitmap font.
+    qzLocTextSource stringSource = MakeDemoLocTextSource();
+    demo_town::AddConversations(stringSource);
+    std::vector<uint8_t> strings = WriteLocText(stringSource);
     std::vector<uint8_t> bitmapFont = WriteDsFont(MakeTestDsFont());
     global.Add("global:tavinkatext.loctext", strings);
     global.Add("global:arial12b3.dsfont", bitmapFont);
