@@ -259,6 +259,12 @@ void AddConversations(qzLocTextSource& source) {
     flush();
 }
 
+std::vector<uint8_t> StringTable() {
+    qzLocTextSource source = MakeDemoLocTextSource();
+    AddConversations(source);
+    return WriteLocText(source);
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {
         {kLayerName, StreetLayer()},

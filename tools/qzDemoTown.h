@@ -76,6 +76,8 @@ const std::vector<uint16_t>& Ends();
 // columns ("Speaker", "IsYesNo", the portraits and their new-character flags), and after each
 // conversation's last page a section marked "ConversationEnd".
 void AddConversations(qzLocTextSource& source);
+// The demo's string table ("tavinkatext.loctext") with the conversations added.
+std::vector<uint8_t> StringTable();
 
 // (asset name, bytes) for each file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

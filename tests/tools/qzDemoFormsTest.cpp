@@ -12,6 +12,7 @@
 #include "game/player/PlayerElephantClips.h"
 #include "game/player/PlayerMermaidClips.h"
 #include "game/player/PlayerMonkeyClips.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
@@ -303,6 +304,8 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
             EXPECT_EQ(before[i], 0) << "row " << row << " ink " << ink << " is someone else's";
         }
     }
+    // The dialogue sprites colour their row after the forms.
+    demo_dialogue::AddColors(after);
     const auto files = FilesByName();
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;

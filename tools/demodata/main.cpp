@@ -28,7 +28,6 @@
 #include "tools/qzEffectBankWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzGlyphAtlasWriter.h"
-#include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzSoundProjectWriter.h"
@@ -176,9 +175,7 @@ int main(int argc, char** argv) {
     global.Add("global:tilemap.zlzq", LzCompressStream(map.data(), map.size(), 8192));
     global.Add("global:names.bin", nameTable);
     // The game's string table, with the town's conversations, and the text boxes' bitmap font.
-    qzLocTextSource stringSource = MakeDemoLocTextSource();
-    demo_town::AddConversations(stringSource);
-    std::vector<uint8_t> strings = WriteLocText(stringSource);
+    std::vector<uint8_t> strings = demo_town::StringTable();
     std::vector<uint8_t> bitmapFont = WriteDsFont(MakeTestDsFont());
     global.Add("global:tavinkatext.loctext", strings);
     global.Add("global:arial12b3.dsfont", bitmapFont);
