@@ -1,9 +1,10 @@
 // Puts arbitrary bytes in the user folder as save slot 0 and starts the game's side of it: the load with
 // its checks, the progress, the achievement records and the settings record, then the level world of
 // slot 0 as the title starts it, with the slot's selected item, pike ball, drinks and magic edited by
-// a few more bytes. Whatever the file holds, the progress that comes out carries its own
-// checksum, every percent lies in 0..100, every pad code names a button or none, and slot 0 reaches the
-// test level, which runs a few ticks while the heroine uses the slot's selected item.
+// a few more bytes, and every slot's gem count perhaps pushed to 999 and past it. Whatever the file holds,
+// the progress that comes out carries its own checksum, every percent lies in 0..100, every pad code names a
+// button or none, and slot 0 reaches the test level, which runs a few ticks while the heroine uses the slot's
+// selected item.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -63,8 +64,12 @@ struct SlotEdits {
     uint8_t formByte; // the pike ball's level in its low bits
     uint8_t drinks;   // potions in the low nibble, vials in the high one
     uint8_t magic;
-    uint8_t owned; // bit 0: every usable item's bit set
+    uint8_t owned; // bit 0: every usable item's bit set; bit 1: gem counts from 999 up (bits 2-7)
 };
+
+// Play never stores more than 999 gems, but a file can hold up to the count's 10-bit maximum; the
+// word's other bits stay as the file gives them.
+constexpr uint16_t kGemCountMask = 0x3FF, kMostGems = 999;
 
 void ApplyEdits(GameData& game, const SlotEdits& edits) {
     uint8_t* block = game.Block();
@@ -75,6 +80,14 @@ void ApplyEdits(GameData& game, const SlotEdits& edits) {
     block[GameData::kMagicOffset + s] = edits.magic;
     if (edits.owned & 1)
         for (uint8_t item = 1; item <= 12; ++item) game.SetItemBit(item, true);
+    if (edits.owned & 2)
+        for (uint32_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+            uint8_t* word = block + GameData::kGemWordOffset + 2 * slot;
+            const uint32_t over = (uint32_t(edits.owned >> 2) + slot) % (kGemCountMask - kMostGems + 1);
+            const uint16_t gems = uint16_t(kMostGems + over);
+            const uint16_t value = uint16_t(((word[0] | word[1] << 8) & ~kGemCountMask) | gems);
+            word[0] = uint8_t(value), word[1] = uint8_t(value >> 8);
+        }
 }
 
 } // namespace

@@ -36,8 +36,8 @@ constexpr Edges kTextArea = {
 constexpr int16_t kAnswerMarkerTop = kScreenPanel.top - 10 - (kBoxSpriteY + 3);
 constexpr int16_t kAdvanceMarkerTop = kScreenPanel.bottom - 12 - (kBoxSpriteY + 38);
 
-// Inks 1-4 of the row are the flame splash's.
-enum Ink : uint8_t { kClear = 0, kBorder = 6, kPaper, kPaperShade, kMarker, kMarkerLight };
+// Inks 1-4 of the row are the flame splash's, 5-10 the hourglass pickup's.
+enum Ink : uint8_t { kClear = 0, kBorder = 11, kPaper, kPaperShade, kMarker, kMarkerLight };
 
 // The 256 x 96 pixels of frame 0, the panel in its bottom rows from its left column, rows top first.
 std::vector<uint8_t> BoxPixels();

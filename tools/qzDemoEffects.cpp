@@ -75,7 +75,6 @@ const std::vector<SheetInfo> kSheets = {
     {"flame_impact.anm", 7, 15, kMasterPalette, 32, 32, Origin::kCentre},
     {"torch_flame.anm", 4, 5, kMasterPalette, 16, 32, Origin::kBottomMiddle},
     {"skull.anm", 2, 5, kMasterPalette, 16, 16, Origin::kCentre},
-    {"health_pickup.anm", 2, 5, kMasterPalette, 16, 16, Origin::kCentre},
     {"jug_shard.anm", 40, 8, kMasterPalette, 8, 8, Origin::kCentre},
     {"bashblock_pieces.anm", 4, 3, kMasterPalette, 8, 8, Origin::kCentre},
     {"bone.anm", 2, 12, kEnemyPalette, 16, 16, Origin::kCentre},
@@ -185,19 +184,6 @@ void DrawSkull(Canvas& c, uint32_t frame) {
     if (frame == 1) c.Line(5, 13, 10, 13, kBone), c.Line(6, 12, 9, 12, kBoneShade);
 }
 
-void DrawHeartSparkle(Canvas& c, uint32_t frame) {
-    c.Disc(5.5, 6.0, 2.5, kHeart);
-    c.Disc(9.5, 6.0, 2.5, kHeart);
-    for (int32_t y = 7; y < 13; ++y) c.Line(2 + (y - 7), y, 13 - (y - 7), y, kHeart);
-    c.Put(5, 5, kHeartLight);
-    c.Put(5, 6, kHeartLight);
-    // The glint moves around the heart.
-    if (frame == 0)
-        c.Line(12, 1, 14, 3, kSparkWhite), c.Line(14, 1, 12, 3, kSparkWhite);
-    else
-        c.Line(1, 10, 3, 12, kSparkWhite), c.Line(3, 10, 1, 12, kSparkWhite);
-}
-
 void DrawShard(Canvas& c, uint32_t frame) {
     const uint8_t ink = uint8_t(frame / 8 % kLauncherInks + 1);
     const double a = (frame % 8) * kPi / 8; // half a turn over a group
@@ -299,8 +285,6 @@ std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
         DrawTorch(c, frame);
     else if (name == "skull.anm")
         DrawSkull(c, frame);
-    else if (name == "health_pickup.anm")
-        DrawHeartSparkle(c, frame);
     else if (name == "jug_shard.anm")
         DrawShard(c, frame);
     else if (name == "bashblock_pieces.anm")
@@ -349,7 +333,7 @@ void AddColors(std::vector<uint16_t>& master) {
     // Row 3: dust browns, rubble greys.
     set(3, kDustDark, 112, 88, 64), set(3, kDust, 160, 128, 96), set(3, kDustLight, 208, 184, 152);
     set(3, kRubbleDark, 72, 64, 64), set(3, kRubble, 120, 112, 104), set(3, kRubbleLight, 176, 168, 160);
-    // Row 5: water, the torch, the skull and the heart's sparkle.
+    // Row 5: water, the torch, the skull and the hearts (the pickups draw with them too).
     set(5, kWaterRim, 136, 200, 248), set(5, kWaterLight, 232, 248, 255), set(5, kDrop, 64, 144, 232);
     set(5, kDropLight, 176, 224, 255), set(5, kDropDeep, 32, 80, 176);
     set(5, kTorchWood, 88, 56, 32), set(5, kTorchBand, 144, 144, 152), set(5, kFlameRed, 224, 48, 24);

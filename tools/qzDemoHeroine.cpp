@@ -7,6 +7,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoLauncher.h"
+#include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
@@ -305,13 +306,14 @@ std::vector<uint8_t> MakeSheet(uint8_t costume) {
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
-    // The master palette also holds the level objects', the effects', the spells', the animal forms' and
-    // the dialogue sprites' rows.
+    // The master palette also holds the level objects', the effects', the spells', the animal forms',
+    // the pickups' and the dialogue sprites' rows.
     std::vector<uint16_t> master = CostumeColors(0);
     demo_launcher::AddColors(master);
     demo_effects::AddColors(master);
     demo_spells::AddColors(master);
     demo_forms::AddColors(master);
+    demo_pickups::AddColors(master);
     demo_dialogue::AddColors(master);
     return {
         {"tavinka.anm", MakeSheet(0)},

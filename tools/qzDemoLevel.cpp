@@ -215,6 +215,10 @@ std::vector<uint8_t> MainLayer() {
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     writer.AddObjectRecord(ObjectRecord(kTorch));
     writer.AddObjectRecord(ObjectRecord(kRock));
+    for (const GemRow* row : {&kRoomOneGems, &kRoomTwoGems, &kRoomThreeGems})
+        for (const Object& gem : *row) writer.AddObjectRecord(ObjectRecord(gem));
+    for (const Object& pickup : {kLedgeGem, kPoolGem, kPitHeart})
+        writer.AddObjectRecord(ObjectRecord(pickup));
     return writer.Write();
 }
 

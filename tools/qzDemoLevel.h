@@ -165,6 +165,50 @@ constexpr uint16_t kLauncherType = 105;
 inline constexpr Object kLauncher = {kLauncherType, 952, kFloorRow * 16};
 constexpr const char* kFrontLayerName = "cave_pf_1_s2.lyr";
 
+// The pickups (factory types and the sheet each record names). Gems: large 141-145, medium 146-150,
+// small 151-155, colours 0-4 in that order, worth 10, 5 and 1; hearts: 156 large, 157 small (4 health).
+constexpr uint16_t kLargeGemType = 141, kMediumGemType = 146, kSmallGemType = 151;
+constexpr uint16_t kLargeHeartType = 156, kSmallHeartType = 157;
+constexpr uint16_t kLargeGemAsset = 140, kMediumGemAsset = 141, kSmallGemAsset = 142, kHeartAsset = 144;
+constexpr uint32_t GemValue(uint16_t type) {
+    return type >= kLargeGemType && type < kMediumGemType    ? 10
+           : type >= kMediumGemType && type < kSmallGemType  ? 5
+           : type >= kSmallGemType && type < kLargeHeartType ? 1
+                                                             : 0;
+}
+constexpr uint32_t kGemColours = 5;
+using GemRow = Object[kGemColours];
+// Where the route runs on the floor, one gem of each colour: the small ones in room 1 between her start
+// and door 1, the medium ones in room 2 between door 2 and the spikes, the large ones in room 3 between
+// door 4 and the ladder. She takes them all on the way.
+inline constexpr GemRow kRoomOneGems = {{151, 187, 191, kSmallGemAsset},
+                                        {152, 194, 191, kSmallGemAsset},
+                                        {153, 201, 191, kSmallGemAsset},
+                                        {154, 208, 191, kSmallGemAsset},
+                                        {155, 214, 191, kSmallGemAsset}};
+inline constexpr GemRow kRoomTwoGems = {{146, 298, 191, kMediumGemAsset},
+                                        {147, 306, 191, kMediumGemAsset},
+                                        {148, 314, 191, kMediumGemAsset},
+                                        {149, 322, 191, kMediumGemAsset},
+                                        {150, 330, 191, kMediumGemAsset}};
+inline constexpr GemRow kRoomThreeGems = {{141, 552, 191, kLargeGemAsset},
+                                          {142, 564, 191, kLargeGemAsset},
+                                          {143, 576, 191, kLargeGemAsset},
+                                          {144, 588, 191, kLargeGemAsset},
+                                          {145, 600, 191, kLargeGemAsset}};
+// Off the route: a large gem on the one-way ledge above her run in room 1.
+inline constexpr Object kLedgeGem = {143, 232, kLedgeRow * 16 - 1, kLargeGemAsset};
+// A medium gem on the pool's bottom in room 3, that she swims past.
+inline constexpr Object kPoolGem = {146, 700, (kPoolBottomRow + 1) * 16 - 1, kMediumGemAsset};
+// A small heart in room 2 past the pit. It sways as it floats down and comes to rest some 16 px to the
+// right, where she runs on to door 3, out of reach of the arrival at door 10.
+inline constexpr Object kPitHeart = {kSmallHeartType, 452, kFloorRow * 16 - 1, kHeartAsset};
+constexpr uint32_t RowValue(const GemRow& gems) {
+    uint32_t value = 0;
+    for (const Object& gem : gems) value += GemValue(gem.type);
+    return value;
+}
+
 // (asset name, bytes) for each file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 

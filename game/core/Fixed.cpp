@@ -128,17 +128,13 @@ uint32_t FixedSqrt(uint32_t a) {
 }
 
 uint32_t FixedSqrt64(uint32_t low, uint32_t high) {
-    uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
-    uint32_t root = 0;
-    for (int n = 31; n >= 0; --n) {
-        const uint64_t bit = uint64_t{1} << n;
-        const uint64_t trial = (2 * static_cast<uint64_t>(root) + bit) << n;
-        if (value >= trial) {
-            value -= trial;
-            root += static_cast<uint32_t>(bit);
-        }
-    }
-    return root;
+    const uint64_t value = (static_cast<uint64_t>(high) << 32) | low;
+    // The double's root is within one of the integer root; the steps below make it the exact floor.
+    uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(value)));
+    const auto square = [](uint64_t r) { return static_cast<unsigned __int128>(r) * r; };
+    while (root > 0 && square(root) > value) --root;
+    while (square(root + 1) <= value) ++root;
+    return static_cast<uint32_t>(root);
 }
 
 void NormalizeFixed(const FixedVec2& src, FixedVec2& dst) {

@@ -5,7 +5,6 @@
 #include "game/flow/WorldStateWrapper.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
-#include "game/script/Dialogue.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 #include "game/world/EnvBase.h"
@@ -13,16 +12,6 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
 #include "game/world/ScriptManager.h"
-
-namespace {
-
-// The conversation's page state (0 idle); a level without conversations stays idle.
-unsigned PageState(const DialogueManager* dialogue) {
-    const auto* shown = dynamic_cast<const Dialogue*>(dialogue);
-    return shown ? unsigned(shown->pageState) : 0u;
-}
-
-} // namespace
 
 void LevelProbe::Install() {
     qzScriptedInput::Get().probeHandler = &LevelProbe::Log;
@@ -54,13 +43,14 @@ void LevelProbe::Log(uint32_t frame) {
     };
     qzPrintf(
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
-        "magic %u form %u item %u projectiles %u effects %u dialogue %u conversation %u scripts %u\n",
+        "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u\n",
         frame, FixedToInt(heroine.position.x), FixedToInt(heroine.position.y),
         FixedToInt(env->camera->position.x), FixedToInt(env->camera->position.y), env->currentRoom,
         unsigned(env->currentPlayfield), unsigned(env->fadeState), int(heroine.state),
         unsigned(GameData::Get().Health()), player ? unsigned(player->magic) : 0u, unsigned(PlayerLiveForm),
         player ? unsigned(player->selectedItem) : 0u, count(kEntityList_Projectiles),
-        count(kEntityList_Effects), PageState(env->dialogue.get()),
+        count(kEntityList_Effects), unsigned(GameData::Get().Gems()),
+        env->dialogue ? unsigned(env->dialogue->PageState()) : 0u,
         env->dialogue ? unsigned(env->dialogue->lastConversation) : 0u,
         scripts ? scripts->ScriptCount() : 0u);
 }

@@ -1,7 +1,7 @@
 // Scripted input's probe for runs of the real program: one log line with where the heroine and the
 // level camera are, in whole pixels of the level, with the room, the fade, her state, the save slot's
-// health, magic, her form, the selected item, the shots and effects on her layer, the conversation's
-// page state, the last conversation started and the scripts running.
+// health, magic, her form, the selected item, the shots and effects on her layer, the slot's gems, the
+// conversation's page state, the last conversation started and the scripts running.
 #pragma once
 
 #include <cstdint>

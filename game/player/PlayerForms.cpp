@@ -118,6 +118,10 @@ void PlayerForms::SetSelectedItem(GameEntity& form, uint8_t item) {
     if (PlayerHumanForm* human = Human(form)) human->selectedItem = item;
 }
 
+void PlayerForms::StopSpells(GameEntity& form) {
+    if (PlayerHumanForm* human = Human(form)) human->StopSpells();
+}
+
 bool PlayerForms::WalkIntoDoor(GameEntity& form, uint32_t door) {
     PlayerHumanForm* human = Human(form);
     if (!human) return false;

@@ -15,6 +15,7 @@ public:
     uint8_t Costume(const GameEntity& form) const override;
     void SetCostume(GameEntity& form, uint8_t costume) override;
     void SetSelectedItem(GameEntity& form, uint8_t item) override;
+    void StopSpells(GameEntity& form) override;
     bool WalkIntoDoor(GameEntity& form, uint32_t door) override;
     // Her pike ball and flames move with her.
     void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to) override;

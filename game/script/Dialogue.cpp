@@ -69,10 +69,7 @@ void Dialogue::Install() {
 }
 
 std::unique_ptr<DialogueManager> Dialogue::Make(EntityEnvironment* environment) {
-    auto dialogue = std::make_unique<Dialogue>(environment);
-    if (auto* env = dynamic_cast<EnvBase*>(environment); env && env->player)
-        dialogue->summerCostume = env->player->WearsSummerCostume();
-    return dialogue;
+    return std::make_unique<Dialogue>(environment);
 }
 
 float Dialogue::LayoutWidth() const {
@@ -435,6 +432,9 @@ void Dialogue::StartConversation(uint32_t id) {
         qzPrintf("Dialogue::StartConversation : no table %s for conversation %u\n", kTable, id);
         return;
     }
+    // The heroine's portraits follow the costume she wears now.
+    if (auto* env = dynamic_cast<EnvBase*>(environment); env && env->player)
+        summerCostume = env->player->WearsSummerCostume();
     const bool tablet = layout == kLayout_Tablet;
     auto number = [this](const char* section, const char* key) {
         const long value = strtol(m_view.Lookup(section, key), nullptr, 10);
@@ -506,7 +506,9 @@ bool Dialogue::IsIdle() const {
 
 bool Dialogue::HandleInput() {
     const uint16_t pressed = GameTick::Get().newlyPressed;
+    bool advance = false;
     if (choicePending) {
+        // The buttons choose; only the auto-advance turns the page.
         if ((pressed & kConfirm) && choiceInput) {
             answer = highlightNo ? 0 : 1;
             answered = 1;
@@ -517,10 +519,7 @@ bool Dialogue::HandleInput() {
         } else if (pressed & kRightButton) {
             SetHighlight(false);
         }
-        return false;
-    }
-    bool advance = false;
-    if ((pressed & kConfirm) && !buttonAdvanceOff && PortraitsAtRest()) {
+    } else if ((pressed & kConfirm) && !buttonAdvanceOff && PortraitsAtRest()) {
         autoConfirm = 0;
         advance = true;
     }

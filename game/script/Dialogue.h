@@ -90,6 +90,7 @@ public:
     bool Finished() const override { return finished != 0; }
     uint8_t Answer() const override { return answer; }
     void OnScriptsRan() override;
+    uint8_t PageState() const override { return pageState; }
 
     // The page step: whether the pressed buttons (or the auto-advance) turn the page.
     bool HandleInput();

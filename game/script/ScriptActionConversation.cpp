@@ -23,8 +23,8 @@ uint16_t ScriptActionConversation::Update() {
     if (state == kState_Done) return kStatus_Done;
     DialogueManager* dialogue = env ? env->dialogue.get() : nullptr;
     if (!started) {
-        if (PlayerTargetForm == 0 && env && env->player && ScriptMachine::hooks.stopSpells)
-            ScriptMachine::hooks.stopSpells(*env->player);
+        if (PlayerTargetForm == 0 && env && env->player && env->player->form)
+            PlayerFormManager::Factory().StopSpells(*env->player->form);
         if (conversation == kReturnConversation && !IsAchievementUnlocked(kReturnAchievement))
             CompleteAchievement(kReturnAchievement);
         savedConversation = conversation;

@@ -34,8 +34,6 @@ public:
     struct Hooks {
         // The ordinary objects of script layer files (spawner, blocks, chests).
         EntityMaker layerObject = nullptr;
-        // Stops the spells of the heroine's human form.
-        void (*stopSpells)(PlayerFormManager& player) = nullptr;
         // The collection panel's chosen entry (0 without one).
         uint8_t (*chosenCollectionEntry)() = nullptr;
     };

@@ -52,6 +52,8 @@ public:
     virtual uint8_t Answer() const { return 0; }
     // The script manager ran this frame: a finished signal raised before it may go.
     virtual void OnScriptsRan() {}
+    // Where the shown conversation is (0 when none): for probes and logs.
+    virtual uint8_t PageState() const { return 0; }
 
     EntityEnvironment* environment;
     uint8_t tookControl = 0;

@@ -133,6 +133,10 @@ void PlayerFormFactory::SetSelectedItem(GameEntity& form, uint8_t item) {
     (void)form, (void)item;
 }
 
+void PlayerFormFactory::StopSpells(GameEntity& form) {
+    (void)form;
+}
+
 bool PlayerFormFactory::WalkIntoDoor(GameEntity& form, uint32_t door) {
     (void)form, (void)door;
     return false;

@@ -46,6 +46,8 @@ public:
     virtual uint8_t Costume(const GameEntity& form) const;
     virtual void SetCostume(GameEntity& form, uint8_t costume);
     virtual void SetSelectedItem(GameEntity& form, uint8_t item);
+    // Her spells end (a conversation begins); only the human form casts any.
+    virtual void StopSpells(GameEntity& form);
     // Up at a door: the form walks in and takes the door itself when its walk ends. False: it has no
     // walk-in, and the caller takes the door at once.
     virtual bool WalkIntoDoor(GameEntity& form, uint32_t door);

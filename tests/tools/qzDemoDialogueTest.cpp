@@ -6,7 +6,12 @@
 #include <set>
 
 #include "game/gfx/SpriteSheetNode.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoLauncher.h"
+#include "tools/qzDemoPickups.h"
+#include "tools/qzDemoSpells.h"
 
 namespace {
 
@@ -53,22 +58,32 @@ TEST(DemoDialogueTest, TheTextBoxLiesOnTheDrawnPanelInTheView) {
     EXPECT_TRUE(SpriteSheetNode::Validate(selection.data(), uint32_t(selection.size()), "selection.anm"));
 }
 
-// The box's inks have colours in row 15 of the master palette; the flame splash's inks 1-4 of that row
-// keep theirs.
-TEST(DemoDialogueTest, MasterPaletteCarriesTheBoxRowBesideTheFlameSplash) {
+// The box's and the markers' inks have colours in row 15 of the master palette, where nobody else
+// colours them; the flame splash's and the hourglass's inks keep theirs.
+TEST(DemoDialogueTest, MasterPaletteCarriesTheBoxInksWhereNobodyElseDraws) {
+    std::vector<uint16_t> before = demo_heroine::CostumeColors(0);
+    demo_launcher::AddColors(before);
+    demo_effects::AddColors(before);
+    demo_spells::AddColors(before);
+    demo_forms::AddColors(before);
+    demo_pickups::AddColors(before);
+    std::vector<uint16_t> after = before;
+    AddColors(after);
+    const std::vector<uint8_t> pixels = BoxPixels();
+    std::set<uint8_t> inks(pixels.begin(), pixels.end());
+    inks.insert({kMarker, kMarkerLight});
+    inks.erase(kClear);
+    for (uint32_t i = 0; i < 256; ++i) {
+        const bool mine = i / 16 == kPaletteRow && inks.count(uint8_t(i % 16));
+        EXPECT_EQ(after[i] != before[i], mine) << i;
+        if (mine) EXPECT_EQ(before[i], 0) << i << " is someone else's";
+    }
     std::vector<uint8_t> master;
     for (auto& [name, bytes] : demo_heroine::Files())
         if (name == "master_global_palette_1.scn") master = bytes;
     ASSERT_EQ(master.size(), 1024u);
-    const std::vector<uint8_t> pixels = BoxPixels();
-    std::set<uint8_t> inks(pixels.begin(), pixels.end());
-    inks.erase(kClear);
-    EXPECT_EQ(inks.size(), 3u);
-    for (uint8_t ink : inks) {
-        EXPECT_GT(ink, 4);
-        EXPECT_NE(U16(master, 512 + 2 * (kPaletteRow * 16 + ink)), 0) << int(ink);
-    }
-    for (uint8_t ink = 1; ink <= 4; ++ink) EXPECT_NE(U16(master, 512 + 2 * (kPaletteRow * 16 + ink)), 0);
+    for (uint8_t ink : inks)
+        EXPECT_EQ(U16(master, 512 + 2 * (kPaletteRow * 16 + ink)), after[kPaletteRow * 16 + ink]);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
+#include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
 
 namespace {
@@ -102,9 +103,11 @@ TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
         for (uint32_t i = 0; i < 16; ++i) changed = changed || after[row * 16 + i] != before[row * 16 + i];
         EXPECT_EQ(changed, ours) << "row " << row;
     }
-    // The spells, the animal forms and the dialogue sprites colour rows of their own after the effects.
+    // The spells, the animal forms, the pickups and the dialogue sprites colour rows of their own after
+    // the effects.
     demo_spells::AddColors(after);
     demo_forms::AddColors(after);
+    demo_pickups::AddColors(after);
     demo_dialogue::AddColors(after);
     const std::vector<uint8_t>& master = files.at(kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;

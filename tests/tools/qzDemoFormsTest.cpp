@@ -16,6 +16,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
+#include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
 
 namespace {
@@ -304,7 +305,8 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
             EXPECT_EQ(before[i], 0) << "row " << row << " ink " << ink << " is someone else's";
         }
     }
-    // The dialogue sprites colour their row after the forms.
+    // The pickups and the dialogue sprites colour theirs after the forms.
+    demo_pickups::AddColors(after);
     demo_dialogue::AddColors(after);
     const auto files = FilesByName();
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);

@@ -13,6 +13,7 @@
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/TileSetFile.h"
 #include "game/world/CollisionLayer.h"
+#include "game/world/EnvBase.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/RoomRectList.h"
 #include "game/world/TileCollision.h"
@@ -438,6 +439,70 @@ TEST(DemoLevelTest, RoomOneHasATorchAndARockInItsFirstView) {
     EXPECT_EQ(demo_level::kRock.type, 175);
     EXPECT_STREQ(AssetNameTable::Name(demo_level::kRock.asset), "rock.anm");
     EXPECT_EQ(demo_level::kRock.y, demo_level::GroundTopNearHill(demo_level::kRock.x));
+}
+
+// The pickups' records: one gem of every size and colour on the route, in the room the route crosses
+// there, the ledge's gem, the pool's gem and the heart past the pit, each naming the sheet the level
+// preloads for its type and lying where a falling body comes to rest.
+TEST(DemoLevelTest, PickupsLieOnTheRouteInTheirRoomsWithTheirSheets) {
+    MainCollision level;
+    ASSERT_TRUE(level.bound);
+    LayerFile layer;
+    const std::vector<uint8_t>& main = level.files["cave_pf_1.lyr"];
+    ASSERT_TRUE(layer.Open(main.data(), uint32_t(main.size()), "cave_pf_1.lyr"));
+    struct Placed {
+        demo_level::Object object;
+        uint32_t room;
+    };
+    std::vector<Placed> placed;
+    const std::pair<const demo_level::GemRow*, uint32_t> rows[] = {
+        {&demo_level::kRoomOneGems, 1}, {&demo_level::kRoomTwoGems, 2}, {&demo_level::kRoomThreeGems, 3}};
+    std::set<uint16_t> gemTypes;
+    for (const auto& [row, room] : rows)
+        for (const demo_level::Object& gem : *row) {
+            placed.push_back({gem, room});
+            gemTypes.insert(gem.type);
+        }
+    EXPECT_EQ(gemTypes.size(), 15u);
+    EXPECT_EQ(*gemTypes.begin(), 141);
+    EXPECT_EQ(*gemTypes.rbegin(), 155);
+    EXPECT_EQ(demo_level::RowValue(demo_level::kRoomOneGems), 5u);
+    EXPECT_EQ(demo_level::RowValue(demo_level::kRoomTwoGems), 25u);
+    EXPECT_EQ(demo_level::RowValue(demo_level::kRoomThreeGems), 50u);
+    placed.push_back({demo_level::kLedgeGem, 1});
+    placed.push_back({demo_level::kPoolGem, 3});
+    placed.push_back({demo_level::kPitHeart, 2});
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(testing::Message() << "type " << p.object.type << " at " << p.object.x);
+        int found = 0;
+        for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+            const LevelObjectRecord record = ReadLevelObjectRecord(layer.ObjectRecord(i));
+            if (record.type != p.object.type || record.x != p.object.x || record.y != p.object.y) continue;
+            ++found;
+            const uint16_t asset = uint16_t(record.params[12] | record.params[13] << 8);
+            const char* names[EnvBase::kObjectAssetSlots];
+            ASSERT_EQ(EnvBase::ObjectAssetNames(record.type, names), 1u);
+            EXPECT_STREQ(AssetNameTable::Name(asset), names[0]);
+        }
+        EXPECT_EQ(found, 1);
+        LayerRect room;
+        ASSERT_TRUE(layer.Rect8(p.room, &room));
+        EXPECT_GE(FixedFromInt(p.object.x), room.left);
+        EXPECT_LE(FixedFromInt(p.object.x), room.right);
+        EXPECT_EQ(Fall(level.probe, p.object.x, int16_t(p.object.y - 40)).y, p.object.y);
+    }
+    // The ledge's gem is above her run, the pool's in the water; the route's are before what she jumps.
+    EXPECT_EQ(demo_level::kLedgeGem.y, demo_level::kLedgeRow * 16 - 1);
+    const TileType* water = level.layer.GetTileTypeInfoAt(demo_level::kPoolGem.x, demo_level::kPoolGem.y);
+    EXPECT_EQ(water ? water->Class() : 0u, 8u);
+    for (const demo_level::Object& gem : demo_level::kRoomOneGems)
+        EXPECT_LT(gem.x, demo_level::kMainDoors[1].left);
+    for (const demo_level::Object& gem : demo_level::kRoomTwoGems)
+        EXPECT_LT(gem.x, demo_level::kSpikeColumn * 16);
+    for (const demo_level::Object& gem : demo_level::kRoomThreeGems)
+        EXPECT_LT(gem.x, demo_level::kLadderColumn * 16);
+    EXPECT_GT(demo_level::kPitHeart.x, (demo_level::kPitColumn + 2) * 16);
+    EXPECT_LT(demo_level::kPitHeart.x, demo_level::kDeepDoors[0].door.left);
 }
 
 } // namespace

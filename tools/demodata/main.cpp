@@ -19,6 +19,7 @@
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
+#include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
@@ -231,6 +232,12 @@ int main(int argc, char** argv) {
         spellsMade = spellsMade && !bytes.empty();
         global.Add("global:" + name, bytes);
     }
+    // The pickups' sheets; their colours are in the master palette.
+    bool pickupsMade = true;
+    for (const auto& [name, bytes] : demo_pickups::Files()) {
+        pickupsMade = pickupsMade && !bytes.empty();
+        global.Add("global:" + name, bytes);
+    }
     // The animal forms' sheets; their colours are in the master and enemy palettes.
     bool formsMade = true;
     for (const auto& [name, bytes] : demo_forms::Files()) {
@@ -242,8 +249,9 @@ int main(int argc, char** argv) {
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || !dialogueMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
-        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        !formsMade || !pickupsMade || !dialogueMade || launcher.empty() || titleEffects.empty() ||
+        !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

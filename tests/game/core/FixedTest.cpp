@@ -77,6 +77,11 @@ TEST(Fixed, SquareRoot64IsTheIntegerRoot) {
     EXPECT_EQ(FixedSqrt64(UINT32_MAX, UINT32_MAX), UINT32_MAX);
     EXPECT_EQ(FixedSqrt64(uint64_t{99}), 9u);
     EXPECT_EQ(FixedSqrt64(uint64_t{100}), 10u);
+    // Around large squares, where a double's root rounds across the integer.
+    for (uint64_t k : {uint64_t{94906267}, uint64_t{3037000499}, uint64_t{4294967295}}) {
+        EXPECT_EQ(FixedSqrt64(k * k), k) << k;
+        EXPECT_EQ(FixedSqrt64(k * k - 1), k - 1) << k;
+    }
     for (uint64_t v = 1; v < (UINT64_MAX / 5); v = v * 5 + 3) {
         const unsigned __int128 r = FixedSqrt64(v);
         EXPECT_LE(r * r, v) << v;

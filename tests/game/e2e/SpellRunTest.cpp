@@ -19,6 +19,8 @@ namespace {
 
 // Door 10: the arrival in room 2 past the pit, facing the wall that ends the room.
 constexpr uint8_t kBesideTheWall = 10;
+// Door 11: the start in the forms' room.
+constexpr uint8_t kFormsRoomStart = 11;
 constexpr uint8_t kWhipUpgrade1 = uint8_t(SlotBits::kItemHairWhip1),
                   kWhipUpgrade2 = uint8_t(SlotBits::kItemHairWhip2);
 
@@ -66,14 +68,15 @@ TEST(SpellRun, XChainsTheWhipAndSCastsAFireballThatBurstsOnTheWall) {
 }
 
 // The pike ball at level 2: two balls orbit her, their circle widening to 35 px, while magic drains a
-// point every 31 frames.
+// point every 31 frames. She stands in the forms' room, whose view holds nothing else that moves (room
+// 2's gems and heart bounce and shine).
 TEST(SpellRun, SCallsThePikeBallWhoseTwoBallsOrbitHerAndDrainMagic) {
     constexpr int kCast = kAfterFadeIn + 2, kWide = kCast + 80, kEnd = kCast + 130;
     const std::string shots = TempDir("pike-shots");
     std::string script = Press(kCast, "S") + EveryFrame(1, kEnd);
     script += std::to_string(kAfterFadeIn) + " shot " + shots + "/before.bmp\n" + std::to_string(kWide) +
               " shot " + shots + "/wide.bmp\n";
-    const std::string log = RunFromSave("pikeball", script, kEnd, {{8}, 8});
+    const std::string log = RunFromSave("pikeball", script, kEnd, {{8}, 8, 12, 0, kFormsRoomStart});
     const std::vector<Probe> probes = ProbesOf(log);
     EXPECT_EQ(At(probes, 1).item, 8);
     EXPECT_EQ(At(probes, kAfterFadeIn).fade, 0);

@@ -9,7 +9,6 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
-#include "game/gfx/ScreenFade.h"
 #include "game/player/PlayerElephantForm.h"
 #include "game/player/PlayerForms.h"
 #include "game/player/PlayerHumanForm.h"
@@ -18,16 +17,13 @@
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
 #include "game/world/EntityFactory.h"
-#include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
-#include "game/world/LevelMusic.h"
 #include "game/world/PlayerFormTables.h"
+#include "tests/support/OneLayerLevel.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzLayerWriter.h"
-#include "tools/qzSceneWriter.h"
-#include "tools/qzTypesetWriter.h"
 
 namespace {
 
@@ -39,13 +35,6 @@ constexpr int32_t kBorder = 256; // room A ends and room B begins here (px)
 const qzLayerWriter::Rect16 kDoors[] = {
     {176, 192, 191, 207, 1, 0, 0, 0}, {250, 160, 255, 207, 0, 2, 0, 0}, {256, 160, 261, 207, 0, 1, 0, 0}};
 
-class SilentMusic : public MusicPlayer {
-public:
-    void PlayCue(int32_t) override {}
-    void FadeOut(int32_t) override {}
-    uint32_t Clock() const override { return 0; }
-};
-
 struct FormCase {
     const char* name;
     uint8_t form;
@@ -55,25 +44,11 @@ struct FormCase {
 class FormRoomEdgeTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        GameData::Get().MakeFresh();
-        GameData::Get().Block()[GameData::kHealthOffset] = 9;
-        GameData::Get().Block()[GameData::kGemWordOffset + 1] = 3 << 2; // three heart holders
-        GameLocation l = GameData::Get().Location();
-        l.stateNumber = 21;
-        GameData::Get().SetLocation(l);
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
-        GameTick::Get().held = GameTick::Get().newlyPressed = 0;
-        PlayerLiveForm = PlayerTargetForm = 0;
-        PlayerEntryCode = 0;
-        PlayerControlByte = 1;
+        level_test::ResetForLevel(9);
         PlayerForms::Install();
         // A 512 x 256 px level with a floor from y 208; room A left of the border, room B right of it.
-        qzLayerWriter main(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
-        main.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
-        qzLayerWriter::Block floor{};
-        for (int row = 13; row < 16; ++row)
-            for (int c = 0; c < 16; ++c) floor[size_t(row * 16 + c)] = main.Word(1, 1);
+        qzLayerWriter main = level_test::PlayfieldWriter(2, 1);
+        const qzLayerWriter::Block floor = level_test::FloorBlock(main);
         main.SetCell(0, 0, main.AddBlock(floor));
         main.SetCell(1, 0, main.AddBlock(floor));
         main.AddRect8({0, 0, 511, 255});
@@ -84,13 +59,7 @@ protected:
         main.AddRect8(bLast() ? a : b);
         main.AddRect8(bLast() ? b : a);
         for (const auto& d : kDoors) main.AddRect16(d);
-        Add("cave_pf_1.lyr", main.Write());
-        qzTypesetWriter types;
-        types.Add(qzTypesetWriter::Solid(7, 7));
-        Add("types.typ", types.Write());
-        qzSceneWriter scene;
-        scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
-        Add("lab1_1.scn", scene.Write());
+        level_test::AddLevel(resources, main.Write());
         // Her sheets give every form its frames' boxes.
         for (const auto& [name, bytes] : demo_heroine::Files()) Add(name, bytes);
         for (const auto& [name, bytes] : demo_forms::Files()) Add(name, bytes);
@@ -112,12 +81,7 @@ protected:
         env->AddScenes("lab1_");
         return env->BuildRoomsAndRegions();
     }
-    void Tick() {
-        ScreenFade::Get().UpdateScreen(0);
-        ScreenFade::Get().UpdateScreen(1);
-        env->Update();
-        env->player->PostUpdate();
-    }
+    void Tick() { level_test::Tick(*env); }
     GameEntity& Her() { return *env->player->form; }
     bool FacingLeft() { return (Her().flags & kEntityFlag_FlipX) != 0; }
 
@@ -138,7 +102,7 @@ protected:
     }
 
     sprite_test::ResourceService resources;
-    SilentMusic music;
+    level_test::SilentMusic music;
     LevelWorldFlags flags;
     std::unique_ptr<EnvBase> env;
     int32_t roomA = 1, roomB = 2;

@@ -97,6 +97,18 @@ TEST_F(PlayerFormsTest, ControlLockReachesTheHumanAndStopsHer) {
     EXPECT_TRUE(m->IsControlEnabled());
 }
 
+// A conversation ends her spells through the factory: the human's drain stops; other forms have none.
+TEST_F(PlayerFormsTest, StoppingSpellsEndsTheHumansDrain) {
+    auto m = Make();
+    m->SetMagicDrain(5);
+    ASSERT_NE(m->magicDrain, 0);
+    PlayerFormManager::Factory().StopSpells(*m->form);
+    EXPECT_EQ(m->magicDrain, 0);
+    m->CreateForm(kForm_Monkey);
+    PlayerFormManager::Factory().StopSpells(*m->form); // nothing to stop, nothing breaks
+    EXPECT_EQ(m->form->objectType, PlayerMonkeyForm::kObjectType);
+}
+
 TEST_F(PlayerFormsTest, PlacingHerReadsTheEntryCodeAndTheRoomEdge) {
     auto m = Make();
     PlayerEntryCode = 3; // walked out of the last room

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/script/PortraitTable.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
+#include "tests/game/script/DialogueTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDsFontWriter.h"
@@ -23,27 +25,7 @@ namespace {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
-// The box sprite's art is not loaded in these tests: its box 0 is given here, 200 x 33 pixels, so a
-// page holds three lines of the test font.
-class BoxSprite : public DialogueSprite {
-public:
-    BoxSprite() : DialogueSprite(nullptr, 0, 0) {}
-    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
-        out = CollisionBox{};
-        if (n == 0) out.left = 0, out.top = 0, out.right = 200, out.bottom = 33;
-    }
-};
-
-class TestDialogue : public Dialogue {
-public:
-    TestDialogue() : Dialogue(nullptr) {}
-
-protected:
-    std::unique_ptr<DialogueSprite> MakeSprite(bool selection, uint32_t frame) override {
-        (void)selection, (void)frame;
-        return std::make_unique<BoxSprite>();
-    }
-};
+using dialogue_test::TestDialogue;
 
 // What the GUI pass draws.
 struct RecordingGui : GuiDrawTarget {
@@ -104,7 +86,7 @@ TEST_F(DialogueTest, SectionsUpToTheEndMarkerBecomePages) {
     Write(5000, {Page("One."), Page("Two."), End()});
     Start(5000);
     EXPECT_EQ(Queued(), 2u);
-    EXPECT_EQ(dialogue->pageState, Dialogue::kPage_Opening);
+    EXPECT_EQ(static_cast<DialogueManager&>(*dialogue).PageState(), Dialogue::kPage_Opening);
     EXPECT_FALSE(dialogue->IsIdle());
     EXPECT_EQ(dialogue->lastConversation, 5000u);
     for (uint32_t id : {Dialogue::kId_Frame, Dialogue::kId_Arrow, Dialogue::kId_Yes, Dialogue::kId_No,
@@ -266,19 +248,21 @@ TEST_F(DialogueTest, SkipClosesTheConversationAndAwardsTheAchievementOnce) {
 }
 
 TEST_F(DialogueTest, NewPortraitsChangeTheSidesAsTheirFlagsSay) {
+    // The first page shows "tavinka_normal" on the right and "mayor_normal" on the left.
     struct Case {
         const char* right;
         const char* left;
         const char* rightNew;
         const char* leftNew;
-        uint8_t state;
+        uint8_t state; // after the second page is shown
+        bool frameOut; // the box slides out and back in
     } cases[] = {
-        {"tavinka_normal", "mayor_normal", "1", "1", Dialogue::kPage_BothChanging},
-        {"tavinka_normal", "mayor_normal", "0", "1", Dialogue::kPage_LeftChanging},
-        {"tavinka_normal", "mayor_normal", "1", "0", Dialogue::kPage_RightChanging},
-        {"tavinka_normal", "mayor_normal", "0", "0", Dialogue::kPage_Showing},
-        {"tavinka_normal", "", "0", "0", Dialogue::kPage_LeftChanging},
-        {"", "", "0", "0", Dialogue::kPage_BothChanging},
+        {"tavinka_stern", "mayor_normal", "1", "1", Dialogue::kPage_BothChanging, true},
+        {"tavinka_stern", "mayor_normal", "0", "1", Dialogue::kPage_LeftChanging, true},
+        {"tavinka_stern", "mayor_normal", "1", "0", Dialogue::kPage_RightChanging, true},
+        {"tavinka_stern", "mayor_normal", "0", "0", Dialogue::kPage_Opening, false},
+        {"tavinka_stern", "", "0", "0", Dialogue::kPage_LeftChanging, true},
+        {"", "", "0", "0", Dialogue::kPage_BothChanging, true},
     };
     uint32_t id = 3000;
     for (const Case& c : cases) {
@@ -294,31 +278,82 @@ TEST_F(DialogueTest, NewPortraitsChangeTheSidesAsTheirFlagsSay) {
     resources.Add(Dialogue::kTable, WriteLocText(source));
     id = 3000;
     for (const Case& c : cases) {
+        const std::string row = std::string(c.right) + "/" + c.left + " " + c.rightNew + c.leftNew;
         dialogue = std::make_unique<TestDialogue>();
         dialogue->StartConversation(id);
-        int frames = 0;
-        while (!(dialogue->pageState == Dialogue::kPage_Opening &&
-                 dialogue->frameY == Dialogue::kFrameShown && dialogue->CurrentBox() &&
-                 dialogue->CurrentBox()->finished) &&
-               frames++ < 120)
-            Frame();
-        ASSERT_NE(dialogue->PortraitAt(Dialogue::kRight).element, nullptr);
-        EXPECT_EQ(dialogue->PortraitAt(Dialogue::kRight).texture, "tavinka_normal_hires.tex");
-        Frame(Dialogue::kConfirm);
-        EXPECT_EQ(dialogue->pageState,
-                  c.state == Dialogue::kPage_Showing ? uint8_t(Dialogue::kPage_Opening) : c.state)
-            << c.right << "/" << c.left << " " << c.rightNew << c.leftNew;
-        // The change finishes with the box back in and the second page typing.
-        frames = 0;
-        while (dialogue->pageState != Dialogue::kPage_Showing &&
-               dialogue->pageState != Dialogue::kPage_Opening && frames++ < 200)
-            Frame();
-        while (frames++ < 200 && !(dialogue->CurrentBox() && dialogue->CurrentBox()->finished)) Frame();
-        EXPECT_TRUE(dialogue->CurrentBox() && dialogue->CurrentBox()->finished) << c.right << "/" << c.left;
-        EXPECT_EQ(dialogue->PortraitAt(Dialogue::kRight).element != nullptr, *c.right != 0);
-        EXPECT_EQ(dialogue->PortraitAt(Dialogue::kLeft).element != nullptr, *c.left != 0);
         id += 10;
+        int frames = 0;
+        while (!(dialogue->CurrentBox() && dialogue->CurrentBox()->finished) && frames++ < 120) Frame();
+        ASSERT_NE(dialogue->PortraitAt(Dialogue::kRight).element, nullptr) << row;
+        ASSERT_NE(dialogue->PortraitAt(Dialogue::kLeft).element, nullptr) << row;
+        EXPECT_TRUE(dialogue->PortraitsAtRest()) << row;
+        Frame(Dialogue::kConfirm);
+        EXPECT_EQ(dialogue->pageState, c.state) << row;
+        float lowest = dialogue->frameY;
+        frames = 0;
+        while (frames++ < 300 && !(dialogue->CurrentBox() && dialogue->CurrentBox()->finished)) {
+            Frame();
+            lowest = std::min(lowest, dialogue->frameY);
+        }
+        EXPECT_TRUE(dialogue->CurrentBox() && dialogue->CurrentBox()->finished) << row;
+        EXPECT_EQ(lowest == Dialogue::kFrameHidden, c.frameOut) << row;
+        EXPECT_EQ(dialogue->frameY, Dialogue::kFrameShown) << row;
+        EXPECT_TRUE(dialogue->PortraitsAtRest()) << row;
+        const Dialogue::Portrait& right = dialogue->PortraitAt(Dialogue::kRight);
+        const Dialogue::Portrait& left = dialogue->PortraitAt(Dialogue::kLeft);
+        EXPECT_EQ(right.element ? right.element->content : "", *c.right ? "tavinka_stern_hires.tex" : "")
+            << row;
+        EXPECT_EQ(left.element ? left.element->content : "", *c.left ? "mayor_normal_hires.tex" : "") << row;
+        if (right.element) {
+            EXPECT_FLOAT_EQ(right.x, right.target) << row;
+        }
     }
+}
+
+TEST_F(DialogueTest, AQuestionLeftToAutoAdvanceClosesWithItsInitialAnswer) {
+    Write(90, {Page("Shall we?", {{"IsYesNo", "2"}}), End()});
+    Start(90);
+    dialogue->SetAutoAdvance(30);
+    bool offered = false;
+    int frames = 0;
+    while (!dialogue->Finished() && frames++ < 300) {
+        Frame();
+        offered = offered || dialogue->pageState == Dialogue::kPage_Choice;
+    }
+    ASSERT_TRUE(dialogue->Finished());
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(dialogue->Answer(), 1);
+}
+
+TEST_F(DialogueTest, ALongPageTurnsWithinItsBoxButNeverBack) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word ";
+    Write(95, {Page(words), End()});
+    Start(95);
+    DialogueTextBox* box = nullptr;
+    int frames = 0;
+    while (frames++ < 200 && !((box = dialogue->CurrentBox()) &&
+                               box->revealed > int32_t(box->VisibleGlyphCount()) * TextBox::kOne))
+        Frame();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->LineCount(), uint32_t(box->LinesPerPage()));
+    EXPECT_EQ(box->FirstLine(), 0u);
+    Frame(Dialogue::kConfirm);
+    ASSERT_EQ(dialogue->CurrentBox(), box); // the page's text is not finished: the page stays
+    const uint32_t second = uint32_t(box->LinesPerPage());
+    EXPECT_EQ(box->FirstLine(), second);
+    EXPECT_EQ(box->revealed, TextBox::kOne); // types again from the page's start
+    Frame(kButton_Jump);
+    EXPECT_EQ(box->FirstLine(), second);
+}
+
+TEST_F(DialogueTest, APageBuiltWithoutTheBoxSpriteKeepsItsRawText) {
+    resources.Add(Dialogue::kTable, WriteLocText(source));
+    DialogueTextBox box(nullptr, nullptr, "Plain words.", "", "", 0, 0, 0, 0);
+    EXPECT_EQ(box.rect.x0, box.rect.x1);
+    EXPECT_EQ(box.LineCount(), 0u);
+    EXPECT_EQ(box.pageText, "Plain words.");
+    EXPECT_TRUE(box.LabelIds().empty());
 }
 
 TEST(PortraitTableTest, KeysStemsAndInjectedNames) {

@@ -162,16 +162,24 @@ TEST(ScriptActionConversationTest, ConversationEightHundredAwardsTheFirstAchieve
 
 // Her spells stop when a conversation starts while her target form is the human one.
 TEST(ScriptActionConversationTest, TheHumanFormsSpellsStop) {
-    static int stops = 0;
+    class StopCounter : public PlayerFormFactory {
+    public:
+        void StopSpells(GameEntity& form) override {
+            (void)form;
+            ++stops;
+        }
+        int stops = 0;
+    };
     for (const uint8_t target : {uint8_t(0), uint8_t(3)}) {
-        stops = 0;
+        StopCounter forms;
+        PlayerFormManager::InstallFactory(&forms);
         ConversationLevel t({0, 0, 0, 1000});
-        ScriptMachine::hooks.stopSpells = [](PlayerFormManager&) { ++stops; };
         PlayerTargetForm = target;
         t.machine->Update();
         t.machine->Update();
-        EXPECT_EQ(stops, target == 0 ? 1 : 0) << int(target);
+        EXPECT_EQ(forms.stops, target == 0 ? 1 : 0) << int(target);
         PlayerTargetForm = 0;
+        PlayerFormManager::InstallFactory(nullptr);
     }
 }
 

@@ -1,0 +1,144 @@
+// A whipped enemy's drop in a real level, with the real heroine and the demo's sheets: her lash kills
+// it, it drops what the drop table rolls, and she walks over the drop and takes it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "game/core/GameBits.h"
+#include "game/core/GameRandom.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/level/Gem.h"
+#include "game/level/Pickups.h"
+#include "game/player/PlayerForms.h"
+#include "game/progress/GameData.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/EnvBase.h"
+#include "game/world/GameTick.h"
+#include "tests/support/OneLayerLevel.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPickups.h"
+#include "tools/qzLayerWriter.h"
+
+namespace {
+
+constexpr int32_t kFloorY = 207;
+
+// An enemy of one health whose death drops what the table rolls with the seed it is given, so the roll
+// is the real one and its outcome known; its target box is 16 x 24 px above its feet.
+class TestEnemy : public GameEntity {
+public:
+    TestEnemy(EntityEnvironment* env, EntityLayer* layer, uint32_t seed)
+        : GameEntity(env, layer), seed(seed) {
+        SetHealth(1);
+    }
+    bool CanBeHit(const AttackRecord&) override { return true; }
+    bool CanTakeDamage(const AttackRecord&) override { return true; }
+    void OnKilled(const AttackRecord&) override {
+        GameSrand(seed);
+        DropItem();
+        Destroy();
+    }
+    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
+        out = CollisionBox{};
+        out.x = int16_t(FixedToInt(position.x)), out.y = int16_t(FixedToInt(position.y));
+        out.prevX = out.x, out.prevY = out.y;
+        if (n <= 1) out.left = -8, out.right = 8, out.top = -24, out.bottom = 0;
+    }
+    uint32_t seed;
+};
+
+class WhippedDropTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        level_test::ResetForLevel(12);
+        PlayerForms::Install();
+        Pickups::Install();
+        // One 256 x 256 px room with a floor from y 208 and the start marker at x 64.
+        qzLayerWriter main = level_test::PlayfieldWriter(1, 1);
+        const qzLayerWriter::Block floor = level_test::FloorBlock(main);
+        main.SetCell(0, 0, main.AddBlock(floor));
+        main.AddRect8({0, 0, 255, 255});
+        main.AddRect8({0, 0, 255, 255});
+        main.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
+        level_test::AddLevel(resources, main.Write());
+        for (const auto& [name, bytes] : demo_heroine::Files()) Add(name, bytes);
+        for (const auto& [name, bytes] : demo_pickups::Files()) Add(name, bytes);
+    }
+    void TearDown() override {
+        env.reset();
+        GameTick::Get().held = GameTick::Get().newlyPressed = 0;
+        PlayerFormManager::InstallFactory(nullptr);
+        EntityFactory::ClearRegistry();
+        GameEntity::s_createDrop = nullptr;
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+    }
+    void Add(const std::string& name, const std::vector<uint8_t>& bytes) { resources.Add(name, bytes); }
+    void Tick(uint16_t held = 0, uint16_t pressed = 0) {
+        GameTick::Get().held = held;
+        GameTick::Get().newlyPressed = pressed;
+        level_test::Tick(*env);
+    }
+    GameEntity& Her() { return *env->player->form; }
+    // The first seed whose roll, for the slot as it stands, drops a gem.
+    uint32_t GemSeed() const {
+        const GameData& data = GameData::Get();
+        for (uint32_t seed = 1;; ++seed) {
+            GameSrand(seed);
+            const DropChoice c =
+                GameEntity::ChooseDrop(data.Block()[GameData::kHealthOffset + data.CurrentSlot()],
+                                       data.Block()[GameData::kMagicOffset + data.CurrentSlot()],
+                                       env->PlayerMaxHealth(), env->PlayerMaxMagic());
+            if (c.kind == DropChoice::kGem) return seed;
+        }
+    }
+
+    sprite_test::ResourceService resources;
+    level_test::SilentMusic music;
+    LevelWorldFlags flags;
+    std::unique_ptr<EnvBase> env;
+};
+
+TEST_F(WhippedDropTest, HerLashKillsTheEnemyAndSheTakesTheGemItDrops) {
+    env = std::make_unique<EnvBase>(&flags, &music);
+    env->AddScenes("lab1_");
+    ASSERT_TRUE(env->BuildRoomsAndRegions());
+    for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
+    Her().position = Her().previousPosition = FixedVec2{FixedFromInt(100), FixedFromInt(kFloorY)};
+    Her().SetFlipX(false);
+    for (int i = 0; i < 8; ++i) Tick();
+    ASSERT_TRUE(Her().tileContacts & GameEntity::kContact_Bottom);
+
+    GameLayer* playfield = env->GetCurrentPlayfield();
+    ASSERT_NE(playfield, nullptr);
+    auto* enemy = new TestEnemy(env.get(), playfield, GemSeed());
+    enemy->position = enemy->previousPosition = FixedVec2{FixedFromInt(124), FixedFromInt(kFloorY)};
+    playfield->lists[GameLayer::kList_Enemies].Append(enemy);
+    EntityList2D& objects = *playfield->GetObjectList();
+    const int objectsBefore = objects.count;
+
+    Tick(kButton_Attack, kButton_Attack);
+    Gem* drop = nullptr;
+    for (int i = 0; i < 40 && !drop; ++i) {
+        Tick();
+        for (Entity2D* e = objects.head; e; e = e->next)
+            if (auto* gem = dynamic_cast<Gem*>(e)) drop = gem;
+    }
+    ASSERT_NE(drop, nullptr) << "the lash dropped nothing";
+    EXPECT_EQ(objects.count, objectsBefore + 1);
+    EXPECT_EQ(drop->objectType, Gem::kDropType);
+    const int32_t worth = Gem::ValueOf(drop->size);
+    ASSERT_GT(worth, 0);
+    // Landed and collectable, then she walks over it.
+    for (int i = 0; i < 60; ++i) Tick();
+    EXPECT_EQ(GameData::Get().Gems(), 0);
+    int frames = 0;
+    while (GameData::Get().Gems() == 0 && frames < 120) Tick(kButton_Right), ++frames;
+    EXPECT_EQ(GameData::Get().Gems(), worth) << "after " << frames << " frames";
+}
+
+} // namespace

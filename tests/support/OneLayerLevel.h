@@ -1,0 +1,80 @@
+// A level for in-process runs of the real heroine: one playfield layer "cave_pf_1.lyr" of solid tiles in
+// the scene "lab1_1.scn", silent music, and a save slot placed in a level with health and heart holders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/gfx/ScreenFade.h"
+#include "game/progress/GameData.h"
+#include "game/world/EnvBase.h"
+#include "game/world/GameStateStack.h"
+#include "game/world/GameTick.h"
+#include "game/world/LevelMusic.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzSceneWriter.h"
+#include "tools/qzTypesetWriter.h"
+
+namespace level_test {
+
+class SilentMusic : public MusicPlayer {
+public:
+    void PlayCue(int32_t) override {}
+    void FadeOut(int32_t) override {}
+    uint32_t Clock() const override { return 0; }
+};
+
+// A fresh save in a level (state 21) with health and three heart holders; no buttons, the human form.
+inline void ResetForLevel(uint8_t health) {
+    GameData::Get().MakeFresh();
+    GameData::Get().Block()[GameData::kHealthOffset] = health;
+    GameData::Get().Block()[GameData::kGemWordOffset + 1] = 3 << 2; // three heart holders
+    GameLocation l = GameData::Get().Location();
+    l.stateNumber = 21;
+    GameData::Get().SetLocation(l);
+    GameStateStack::Get().Reset();
+    ScreenFade::Get().Reset();
+    GameTick::Get().held = GameTick::Get().newlyPressed = 0;
+    PlayerLiveForm = PlayerTargetForm = 0;
+    PlayerEntryCode = 0;
+    PlayerControlByte = 1;
+}
+
+// A layer writer whose tiles are typed by "types.typ".
+inline qzLayerWriter PlayfieldWriter(uint16_t blocksWide, uint16_t blocksHigh) {
+    qzLayerWriter main(blocksWide, blocksHigh, qzLayerWriter::kFlag_Attribute5Bits);
+    main.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
+    return main;
+}
+
+// A block of the writer with a solid floor from y 208 (tile rows 13-15).
+inline qzLayerWriter::Block FloorBlock(qzLayerWriter& writer) {
+    qzLayerWriter::Block floor{};
+    for (int row = 13; row < 16; ++row)
+        for (int c = 0; c < 16; ++c) floor[size_t(row * 16 + c)] = writer.Word(1, 1);
+    return floor;
+}
+
+// The playfield, a type set whose type 1 is solid, and the scene holding the playfield.
+inline void AddLevel(sprite_test::ResourceService& resources, const std::vector<uint8_t>& playfield) {
+    resources.Add("cave_pf_1.lyr", playfield);
+    qzTypesetWriter types;
+    types.Add(qzTypesetWriter::Solid(7, 7));
+    resources.Add("types.typ", types.Write());
+    qzSceneWriter scene;
+    scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
+    resources.Add("lab1_1.scn", scene.Write());
+}
+
+// One frame of the level with the screens' fades, then the end of the form manager's frame.
+inline void Tick(EnvBase& env) {
+    ScreenFade::Get().UpdateScreen(0);
+    ScreenFade::Get().UpdateScreen(1);
+    env.Update();
+    env.player->PostUpdate();
+}
+
+} // namespace level_test
