@@ -76,7 +76,9 @@ TEST(DemoDialogueTest, MasterPaletteCarriesTheBoxInksWhereNobodyElseDraws) {
     for (uint32_t i = 0; i < 256; ++i) {
         const bool mine = i / 16 == kPaletteRow && inks.count(uint8_t(i % 16));
         EXPECT_EQ(after[i] != before[i], mine) << i;
-        if (mine) EXPECT_EQ(before[i], 0) << i << " is someone else's";
+        if (mine) {
+            EXPECT_EQ(before[i], 0) << i << " is someone else's";
+        }
     }
     std::vector<uint8_t> master;
     for (auto& [name, bytes] : demo_heroine::Files())
