@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/player/PlayerHumanClips.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoLauncher.h"
@@ -305,14 +306,15 @@ std::vector<uint8_t> MakeSheet(uint8_t costume) {
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
-    // The master palette also holds the level objects', the effects', the spells', the animal forms' and
-    // the pickups' rows.
+    // The master palette also holds the level objects', the effects', the spells', the animal forms',
+    // the pickups' and the dialogue sprites' rows.
     std::vector<uint16_t> master = CostumeColors(0);
     demo_launcher::AddColors(master);
     demo_effects::AddColors(master);
     demo_spells::AddColors(master);
     demo_forms::AddColors(master);
     demo_pickups::AddColors(master);
+    demo_dialogue::AddColors(master);
     return {
         {"tavinka.anm", MakeSheet(0)},
         {"summer_tavinka.anm", MakeSheet(1)},

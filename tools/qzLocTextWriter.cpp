@@ -144,7 +144,7 @@ void AddConversation(qzLocTextSource& source, uint32_t firstId,
     }
 }
 
-std::vector<uint8_t> MakeDemoLocText() {
+qzLocTextSource MakeDemoLocTextSource() {
     qzLocTextSource source;
     source.ids = {"MENU_START", "MENU_OPTIONS",     "MENU_QUIT",   "MENU_YES",
                   "MENU_NO",    "DIALOGUE_WELCOME", "ITEM_POTION", "SHOP_THANKS"};
@@ -162,5 +162,9 @@ std::vector<uint8_t> MakeDemoLocText() {
           "besoin\xE2\x80\xA6",
           "Potion", ""}},
     };
-    return WriteLocText(source);
+    return source;
+}
+
+std::vector<uint8_t> MakeDemoLocText() {
+    return WriteLocText(MakeDemoLocTextSource());
 }

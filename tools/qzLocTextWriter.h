@@ -42,5 +42,7 @@ std::vector<uint8_t> WriteLocText(const qzLocTextSource& source);
 std::vector<uint32_t> LocTextStringIndices(const qzLocTextSource& source);
 
 // A small table in "English" and "French" for the demo data: menu labels, a two-page dialogue with a
-// "|PLAYER|" token, an item name, and one id left untranslated in French.
+// "|PLAYER|" token, an item name, and one id left untranslated in French. The source, for tables that
+// add to it, and the written table.
+qzLocTextSource MakeDemoLocTextSource();
 std::vector<uint8_t> MakeDemoLocText();

@@ -11,6 +11,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
+#include "game/world/ScriptManager.h"
 
 void LevelProbe::Install() {
     qzScriptedInput::Get().probeHandler = &LevelProbe::Log;
@@ -21,6 +22,11 @@ EnvBase* LevelProbe::CurrentLevel() {
     return state ? state->World().env.get() : nullptr;
 }
 
+const ScriptManager* LevelProbe::CurrentScripts() {
+    auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
+    return state ? state->World().scripts.get() : nullptr;
+}
+
 void LevelProbe::Log(uint32_t frame) {
     const EnvBase* env = CurrentLevel();
     if (!env || !env->playerEntity || !env->camera) {
@@ -28,6 +34,7 @@ void LevelProbe::Log(uint32_t frame) {
         return;
     }
     const GameEntity& heroine = *env->playerEntity;
+    const ScriptManager* scripts = CurrentScripts();
     const PlayerFormManager* player = env->player.get();
     // Her layer's shots and effects: what her spells left in the level.
     auto count = [&](uint32_t role) {
@@ -36,11 +43,14 @@ void LevelProbe::Log(uint32_t frame) {
     };
     qzPrintf(
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
-        "magic %u form %u item %u projectiles %u effects %u gems %u\n",
+        "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u\n",
         frame, FixedToInt(heroine.position.x), FixedToInt(heroine.position.y),
         FixedToInt(env->camera->position.x), FixedToInt(env->camera->position.y), env->currentRoom,
         unsigned(env->currentPlayfield), unsigned(env->fadeState), int(heroine.state),
         unsigned(GameData::Get().Health()), player ? unsigned(player->magic) : 0u, unsigned(PlayerLiveForm),
         player ? unsigned(player->selectedItem) : 0u, count(kEntityList_Projectiles),
-        count(kEntityList_Effects), unsigned(GameData::Get().Gems()));
+        count(kEntityList_Effects), unsigned(GameData::Get().Gems()),
+        env->dialogue ? unsigned(env->dialogue->PageState()) : 0u,
+        env->dialogue ? unsigned(env->dialogue->lastConversation) : 0u,
+        scripts ? scripts->ScriptCount() : 0u);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/gfx/SpriteSheetNode.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
@@ -102,10 +103,12 @@ TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
         for (uint32_t i = 0; i < 16; ++i) changed = changed || after[row * 16 + i] != before[row * 16 + i];
         EXPECT_EQ(changed, ours) << "row " << row;
     }
-    // The spells, the animal forms and the pickups colour rows of their own after the effects.
+    // The spells, the animal forms, the pickups and the dialogue sprites colour rows of their own after
+    // the effects.
     demo_spells::AddColors(after);
     demo_forms::AddColors(after);
     demo_pickups::AddColors(after);
+    demo_dialogue::AddColors(after);
     const std::vector<uint8_t>& master = files.at(kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
 }

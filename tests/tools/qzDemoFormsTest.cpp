@@ -12,6 +12,7 @@
 #include "game/player/PlayerElephantClips.h"
 #include "game/player/PlayerMermaidClips.h"
 #include "game/player/PlayerMonkeyClips.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
@@ -304,8 +305,9 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
             EXPECT_EQ(before[i], 0) << "row " << row << " ink " << ink << " is someone else's";
         }
     }
-    // The pickups colour theirs after the forms.
+    // The pickups and the dialogue sprites colour theirs after the forms.
     demo_pickups::AddColors(after);
+    demo_dialogue::AddColors(after);
     const auto files = FilesByName();
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;

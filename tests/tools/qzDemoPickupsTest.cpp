@@ -8,6 +8,7 @@
 
 #include "game/core/AssetNameTable.h"
 #include "game/gfx/SpriteSheetNode.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
@@ -206,6 +207,8 @@ TEST(DemoPickupsTest, ColoursGoOnlyWhereNobodyElseDraws) {
         }
     }
     EXPECT_GT(ours, 20u);
+    // The dialogue sprites colour theirs after the pickups.
+    demo_dialogue::AddColors(after);
     const auto files = FilesByName();
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;

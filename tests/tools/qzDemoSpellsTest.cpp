@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/gfx/SpriteSheetNode.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
@@ -143,9 +144,10 @@ TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
             EXPECT_TRUE(empty) << "row " << row << " is someone else's";
         }
     }
-    // The animal forms and the pickups colour their rows after the spells.
+    // The animal forms, the pickups and the dialogue sprites colour their rows after the spells.
     demo_forms::AddColors(after);
     demo_pickups::AddColors(after);
+    demo_dialogue::AddColors(after);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
 }
 

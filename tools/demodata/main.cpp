@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
+#include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
@@ -21,13 +22,13 @@
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDemoSpells.h"
+#include "tools/qzDemoTown.h"
 #include "tools/qzDemoUiBanks.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzEffectBankWriter.h"
 #include "tools/qzEntityTypeDatabaseWriter.h"
 #include "tools/qzGlyphAtlasWriter.h"
-#include "tools/qzLocTextWriter.h"
 #include "tools/qzLzWriter.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzSoundProjectWriter.h"
@@ -174,8 +175,8 @@ int main(int argc, char** argv) {
     qzPakWriter global;
     global.Add("global:tilemap.zlzq", LzCompressStream(map.data(), map.size(), 8192));
     global.Add("global:names.bin", nameTable);
-    // The game's string table and the text boxes' bitmap font.
-    std::vector<uint8_t> strings = MakeDemoLocText();
+    // The game's string table, with the town's conversations, and the text boxes' bitmap font.
+    std::vector<uint8_t> strings = demo_town::StringTable();
     std::vector<uint8_t> bitmapFont = WriteDsFont(MakeTestDsFont());
     global.Add("global:tavinkatext.loctext", strings);
     global.Add("global:arial12b3.dsfont", bitmapFont);
@@ -202,6 +203,14 @@ int main(int argc, char** argv) {
     // The test level's layers, tile set, palettes and tile types, under the names the levels ask for
     // ("global:" entries answer to their short names too).
     for (const auto& [name, bytes] : demo_level::Files()) global.Add("global:" + name, bytes);
+    // The town (the start of area 16) with its signs' script layers.
+    for (const auto& [name, bytes] : demo_town::Files()) global.Add("global:" + name, bytes);
+    // The conversations' box, markers, buttons and portraits.
+    bool dialogueMade = true;
+    for (const auto& [name, bytes] : demo_dialogue::Files()) {
+        dialogueMade = dialogueMade && !bytes.empty();
+        global.Add("global:" + name, bytes);
+    }
     // The launcher pad's sheet; its colours are in the master palette below.
     const std::vector<uint8_t> launcher = demo_launcher::MakeSheet();
     global.Add("global:launcher.anm", launcher);
@@ -240,8 +249,9 @@ int main(int argc, char** argv) {
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || !pickupsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
-        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        !formsMade || !pickupsMade || !dialogueMade || launcher.empty() || titleEffects.empty() ||
+        !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

@@ -169,6 +169,8 @@ private:
 struct Probe {
     int frame = -1, x = 0, y = 0, cameraX = 0, cameraY = 0, room = 0, playfield = 0, fade = 0, state = 0,
         health = 0, magic = 0, form = 0, item = 0, projectiles = 0, effects = 0, gems = 0;
+    // The conversation's page state (0 none shown), the last conversation started, the scripts running.
+    int dialogue = 0, conversation = 0, scripts = 0;
 };
 
 inline std::vector<Probe> ProbesOf(const std::string& log) {
@@ -179,9 +181,12 @@ inline std::vector<Probe> ProbesOf(const std::string& log) {
         if (std::sscanf(
                 line.c_str(),
                 "LevelProbe: frame %d heroine %d %d camera %d %d room %d playfield %d fade %d state %d "
-                "health %d magic %d form %d item %d projectiles %d effects %d gems %d",
+                "health %d magic %d form %d item %d projectiles %d effects %d gems %d dialogue %d "
+                "conversation %d "
+                "scripts %d",
                 &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
-                &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects, &p.gems) == 16)
+                &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects, &p.gems, &p.dialogue,
+                &p.conversation, &p.scripts) == 19)
             probes.push_back(p);
     }
     return probes;

@@ -24,17 +24,19 @@ namespace game_run {
 constexpr int kAfterFadeIn = 40;
 
 // What a run's save holds: owned item bits, the selected item (in its slot), health and potions, and
-// the door of playfield 1 she starts at.
+// the door she starts at, of playfield 1 in the demo level unless it names another.
 struct SavedRun {
     std::vector<uint8_t> items;
     uint8_t selected = 0;
     uint8_t health = 12;
     uint8_t potions = 0;
     uint8_t door = 2; // the arrival in room 2
+    uint8_t area = 21;
+    const char* scene = demo_level::kSceneName;
+    uint8_t playfield = 1;
 };
 
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
-    constexpr uint8_t kDemoArea = 21;
     const std::string folder = home + "/Corvane/gorvosgambit";
     std::filesystem::create_directories(folder);
     GameData& data = GameData::Get();
@@ -48,11 +50,11 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
     block[GameData::kMagicOffset] = 100;
     block[GameData::kHealthOffset] = save.health;
-    // A saved game in the demo level, not a new file's start.
+    // A saved game in the level, not a new file's start.
     GameLocation location = data.Location();
-    location.stateNumber = kDemoArea;
-    location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
-    location.playfield = 1;
+    location.stateNumber = save.area;
+    location.levelIndex = uint8_t(AssetNameTable::Find(save.scene));
+    location.playfield = save.playfield;
     location.room = save.door;
     data.SetLocation(location);
     qzSaveBlockSource source;

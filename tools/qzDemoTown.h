@@ -1,0 +1,85 @@
+// The demo data's town, "brindleport0_0.scn" (the start of area 16): one playfield layer,
+// "brindleport_pf1.lyr", two blocks of cobbled street between two house walls, over its own tile set
+// ("brindleport_pf.ts4", colours in "brindleport_pf_pal.scn") and the cave's tile types. Two wooden
+// signs stand on the street, drawn in the tiles. The layer's script waits for the interact press in
+// front of either: the harbour sign starts script 10 ("brindleport_pf1_s10.lyr"), a conversation that
+// ends in a yes/no question and branches into one of two answers; the notice board starts script 11, a
+// one-page conversation. Its texts, with their speakers and portraits, are the conversation sections
+// below, in the demo's string table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct qzLocTextSource;
+
+namespace demo_town {
+
+constexpr uint32_t kArea = 16;
+constexpr const char* kSceneName = "brindleport0_0.scn";
+constexpr const char* kLayerName = "brindleport_pf1.lyr";
+// Script layers are found by the playfield's name without ".lyr" and the script id.
+constexpr uint8_t kSignScript = 10, kNoticeScript = 11;
+constexpr const char* kSignScriptName = "brindleport_pf1_s10.lyr";
+constexpr const char* kNoticeScriptName = "brindleport_pf1_s11.lyr";
+
+constexpr int kFloorRow = 12; // the street's top row; she stands at y = 191
+constexpr int kLeftWall = 0;  // columns of the house walls that close the street
+constexpr int kRightWall = 31;
+constexpr int kSignColumn = 8; // the harbour sign: board over columns 8 and 9, rows 10 and 11
+constexpr int kNoticeColumn = 20;
+
+// The 16-byte rects of the layer, in pixels, inclusive: door 0 (where the area starts her, left of the
+// sign), then the script rects in front of the two signs. Script rects are markers, so the level takes
+// none of them for a door.
+struct Rect {
+    uint16_t left, top, right, bottom;
+};
+constexpr Rect kStart = {88, 144, 103, 191};
+constexpr uint8_t kSignRect = 1, kNoticeRect = 2;
+constexpr Rect kSignArea = {120, 144, 167, 191};
+constexpr Rect kNoticeArea = {312, 144, 359, 191};
+
+// Conversations: the sign's question (a page, then the yes/no page), the two answers and the notice.
+constexpr uint16_t kSignConversation = 5100;
+constexpr uint16_t kYesConversation = 5110;
+constexpr uint16_t kNoConversation = 5120;
+constexpr uint16_t kNoticeConversation = 5130;
+// Key frames of script 10: the question in 0, the answers in these.
+constexpr uint8_t kYesKeyFrame = 1, kNoKeyFrame = 2;
+// An answer's conversation jumps here whatever was answered: no key frame follows, the script ends.
+constexpr uint8_t kEndKeyFrame = 255;
+
+// The portraits' names in the conversations and the textures they stand for.
+constexpr const char* kHeroinePortrait = "tavinka_normal";
+constexpr const char* kHarbourPortrait = "mayor_normal";
+
+// One page of a conversation.
+struct Page {
+    uint16_t section;
+    const char* text;
+    uint8_t speaker;
+    const char* left; // portrait names, or null
+    const char* right;
+    bool leftNew, rightNew;
+    uint8_t yesNo; // 0 a text page; 1 a question whose first answer is "no", 2 one whose first is "yes"
+};
+// Every page of the town's conversations, in section order; each conversation ends with a section
+// marked "ConversationEnd" after its last page.
+const std::vector<Page>& Pages();
+// The section after each conversation's last page.
+const std::vector<uint16_t>& Ends();
+
+// Adds the conversations' sections to a string table: the text in "English", the page keys in their
+// columns ("Speaker", "IsYesNo", the portraits and their new-character flags), and after each
+// conversation's last page a section marked "ConversationEnd".
+void AddConversations(qzLocTextSource& source);
+// The demo's string table ("tavinkatext.loctext") with the conversations added.
+std::vector<uint8_t> StringTable();
+
+// (asset name, bytes) for each file.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
+
+} // namespace demo_town
