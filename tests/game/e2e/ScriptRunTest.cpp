@@ -31,19 +31,29 @@ template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from,
 
 constexpr int kChoiceState = 3, kIdleState = 0;
 
-// The share of the box panel's place on the screen that shows its paper.
-double PaperShare(const std::string& shot) {
+// The share of a place on the screen (inset by 3 px) whose pixels pass the test.
+template <class Test> double Share(const std::string& shot, const demo_dialogue::Edges& place, Test test) {
     ScreenPicture picture;
     EXPECT_TRUE(picture.Read(shot)) << shot;
     if (picture.picture.width == 0) return 0.0;
-    const demo_dialogue::Edges& panel = demo_dialogue::kScreenPanel;
-    int paper = 0, all = 0;
-    for (int y = panel.top + 3; y <= panel.bottom - 3; ++y)
-        for (int x = panel.left + 3; x <= panel.right - 3; ++x, ++all) {
-            const uint8_t* p = picture.Handheld(x, y);
-            paper += p[0] >= 216 && p[1] >= 200 && p[2] >= 168 && p[0] > p[2] + 16;
-        }
-    return double(paper) / all;
+    int passing = 0, all = 0;
+    for (int y = place.top + 3; y <= place.bottom - 3; ++y)
+        for (int x = place.left + 3; x <= place.right - 3; ++x, ++all)
+            passing += test(picture.Handheld(x, y));
+    return double(passing) / all;
+}
+
+// The box panel's paper over its place on the screen.
+double PaperShare(const std::string& shot) {
+    return Share(shot, demo_dialogue::kScreenPanel, [](const uint8_t* p) {
+        return p[0] >= 216 && p[1] >= 200 && p[2] >= 168 && p[0] > p[2] + 16;
+    });
+}
+
+// The text's light blue ink over the text's place.
+double InkShare(const std::string& shot) {
+    return Share(shot, demo_dialogue::kScreenText,
+                 [](const uint8_t* p) { return p[2] >= 200 && p[2] > p[0] + 60 && p[1] >= 150; });
 }
 
 } // namespace
@@ -122,4 +132,7 @@ TEST(ScriptRun, TheHarbourSignAsksAQuestionAndNoBranchesToItsAnswer) {
     // On screen: the box's panel over the view's bottom rows while the page shows, not before.
     EXPECT_LT(PaperShare(shots + "/street.bmp"), 0.05);
     EXPECT_GT(PaperShare(shots + "/page.bmp"), 0.6);
+    // The page's words are typed onto the paper in the text's ink.
+    EXPECT_EQ(InkShare(shots + "/street.bmp"), 0.0);
+    EXPECT_GT(InkShare(shots + "/page.bmp"), 0.03);
 }
