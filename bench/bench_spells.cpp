@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchFloorLayer.h"
 #include "bench/qzBenchSpriteData.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzGpuReleaseList.h"
@@ -52,32 +53,9 @@ constexpr int kEnemyColumns = 16, kEnemyRows = 4;
 constexpr int32_t kFloorY = 176;
 const FixedVec2 kHeroine{FixedFromInt(128), FixedFromInt(kFloorY)};
 
-// One block (256 x 256 px): a floor from tile row 11 down, walls on columns 0 and 15 above it. Each role
-// has its own list, as on a level's layer.
-class SpellLayer : public EntityLayer {
+class SpellLayer : public qzBenchFloorLayer {
 public:
-    SpellLayer() {
-        qzTypesetWriter types;
-        types.Add(qzTypesetWriter::Solid(7, 7));
-        m_types = types.Write();
-        qzLayerWriter writer(1, 1);
-        qzLayerWriter::Block block{};
-        for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c)
-                if (r >= 11 || c == 0 || c == 15) block[size_t(r * 16 + c)] = writer.Word(1, 1);
-        writer.AddBlock(block);
-        m_layer = writer.Write();
-        collision.Bind(m_layer.data(), uint32_t(m_layer.size()), m_types.data(), uint32_t(m_types.size()),
-                       "spells.lyr");
-    }
-    const Zd::CollisionLayer* GetCollisionLayer() const override { return &collision; }
-    EntityList2D* GetObjectList() override { return &lists[kEntityList_Pickups]; }
-    EntityList2D* GetList(uint32_t role) override { return role < 9 ? &lists[role] : nullptr; }
-    void AppendEffect(Entity2D* entity) override { lists[kEntityList_Effects].Append(entity); }
-
-    std::vector<uint8_t> m_types, m_layer;
-    Zd::CollisionLayer collision;
-    EntityList2D lists[9];
+    SpellLayer() : qzBenchFloorLayer("spells.lyr") {}
 };
 
 class SpellEnv : public EntityEnvironment {
