@@ -1,5 +1,8 @@
 #include "game/gfx/GuiBatchTarget.h"
 
+#include "engine/core/qzLog.h"
+#include "engine/render/qzTexture.h"
+#include "engine/render/qzTextureCache.h"
 #include "engine/render/qzVertexBuffer.h"
 #include "game/gfx/BatchItem.h"
 #include "game/gfx/SpriteBatchRenderer.h"
@@ -51,6 +54,76 @@ void GlyphQuad(const GlyphMetrics& g, float atlasWidth, float atlasHeight, QuadV
 
 GuiBatchTarget::~GuiBatchTarget() {
     for (auto& [font, quads] : m_fonts) Release(quads);
+    if (m_unitQuad) m_unitQuad->ReleaseLater();
+    for (auto& [name, image] : m_images)
+        if (image.texture) Cache().Release(name.c_str());
+}
+
+qzTextureCache& GuiBatchTarget::Cache() const {
+    return m_cache ? *m_cache : qzTextureCache::Instance();
+}
+
+GuiBatchTarget::ImageTexture& GuiBatchTarget::Image(const std::string& name) {
+    auto found = m_images.find(name);
+    if (found != m_images.end()) return found->second;
+    ImageTexture& image = m_images[name];
+    image.texture = Cache().Acquire(name.c_str());
+    return image;
+}
+
+qzVertexBuffer* GuiBatchTarget::UnitQuad() {
+    if (m_unitQuad || m_unitQuadFailed) return m_unitQuad;
+    // Top row first, as the textures keep theirs: v grows downwards with y.
+    const QuadVertex quad[4] = {{0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu},
+                                {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
+                                {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
+                                {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu}};
+    m_unitQuad = qzVertexBuffer::CreateWithData(qzVertexBuffer::kQuadFormat, 4, quad);
+    m_unitQuadFailed = m_unitQuad == nullptr;
+    return m_unitQuad;
+}
+
+void GuiBatchTarget::DrawImage(const GuiElement& element) {
+    // An image with alpha 0 or no area draws nothing.
+    if ((element.colour & 0xFFu) == 0 || element.width <= 0.0f || element.height <= 0.0f) return;
+    SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
+    if (!batch) return;
+    ImageTexture& image = Image(element.content);
+    if (!image.texture || (image.texture->IsReady() && !image.texture->deviceTexture)) {
+        if (!image.reported)
+            qzPrintf("GuiBatchTarget::DrawImage(ERROR) : there is no texture %s\n", element.content.c_str());
+        image.reported = true;
+        return;
+    }
+    // Still loading: it shows once the cache has uploaded it.
+    if (!image.texture->IsReady()) return;
+    qzVertexBuffer* quad = UnitQuad();
+    qzIndexBuffer* indices = SpriteSheetNode::SpriteIndexBuffer();
+    if (!quad || !indices || !batch->HasRoom(1, 1, 1)) return;
+
+    const uint32_t colour = element.colour;
+    const uint16_t colorIndex = batch->TakeColor();
+    batch->ColorRecord(colorIndex) = BatchColor{float(colour >> 24), float(colour >> 16 & 0xFF),
+                                                float(colour >> 8 & 0xFF), float(colour & 0xFF)};
+    // The place and size doubled, as a text's are, then scaled; a negative scale mirrors.
+    const float sx = element.scaleX, sy = element.scaleY;
+    const float w = 2.0f * element.width * sx, h = 2.0f * element.height * sy;
+    const float tx = 2.0f * element.x * sx, ty = 2.0f * element.y * sy;
+    const uint16_t transformIndex = batch->TakeTransform();
+    batch->TransformRecord(transformIndex) =
+        BatchTransform{{w, 0, 0, 0, 0, h, 0, 0, 0, 0, 1, 0, tx, ty, 1, 1}};
+    const uint16_t itemIndex = batch->TakeItem();
+    BatchItem& item = batch->ItemRecord(itemIndex);
+    item.vertexBuffer = quad;
+    item.indexBuffer = indices;
+    item.texture = image.texture;
+    item.transform = transformIndex;
+    item.color = colorIndex;
+    item.triangleCount = 2;
+    item.flags = BatchItem::kFlag_Textured | BatchItem::kFlag_Translucent;
+    item.stride = qzVertexBuffer::kQuadStride;
+    item.name = "NewGUIStuffImageDraw";
+    batch->AddItem(kKey, itemIndex);
 }
 
 void GuiBatchTarget::Release(FontQuads& quads) {

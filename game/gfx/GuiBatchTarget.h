@@ -1,12 +1,15 @@
-// Draws a GUI pass's texts through the sprite batch. Each font's glyph quads (atlas UVs, glyph-local
-// positions) are built once into one vertex buffer per glyph; a text then queues one item per shown
-// glyph, scaled and moved to its pen position, in the font's atlas texture and the text's colour.
+// Draws a GUI pass's texts and images through the sprite batch. Each font's glyph quads (atlas UVs,
+// glyph-local positions) are built once into one vertex buffer per glyph; a text then queues one item
+// per shown glyph, scaled and moved to its pen position, in the font's atlas texture and the text's
+// colour. An image queues one item: the shared unit quad stretched over its rectangle, in the texture
+// of its name from the named-texture cache (one reference per name, held until the target goes).
 // Engine thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "game/gfx/GuiManager.h"
 
 class qzTexture;
+class qzTextureCache;
 class qzVertexBuffer;
 
 class GuiBatchTarget : public GuiDrawTarget {
@@ -42,13 +46,17 @@ public:
         int32_t verticalOffset = 0;
     };
 
-    GuiBatchTarget() = default;
+    // cache: where image textures are acquired (none: the process's cache).
+    explicit GuiBatchTarget(qzTextureCache* cache = nullptr) : m_cache(cache) {}
+    // Releases the glyph and image quads and every image texture it acquired.
     ~GuiBatchTarget() override;
     GuiBatchTarget(const GuiBatchTarget&) = delete;
     GuiBatchTarget& operator=(const GuiBatchTarget&) = delete;
 
-    // Draws nothing: images name textures that nothing here looks up by name yet.
-    void DrawImage(const GuiElement& element) override { (void)element; }
+    // One item over the element's rectangle (doubled and scaled as a text's place), textured with the
+    // texture its name gives and tinted by its colour. Nothing while the texture is still loading, and
+    // nothing (with one log line per name) for a name the cache has no texture for.
+    void DrawImage(const GuiElement& element) override;
     void DrawText(const GuiElement& element, std::string_view shown) override;
 
     // The font a text's id draws with: the registry's own ids, else its standard font 1 (the id the
@@ -69,5 +77,19 @@ private:
     FontQuads* Quads(const GuiFontRegistry::FontEntry& font);
     static void Release(FontQuads& quads);
 
+    struct ImageTexture {
+        qzTexture* texture = nullptr; // the cache's, one reference; none for a name it refused
+        bool reported = false;        // the missing texture was logged
+    };
+    qzTextureCache& Cache() const;
+    // The texture of an image's name, acquired on its first use.
+    ImageTexture& Image(const std::string& name);
+    // The quad the images share: 0..1 in x and y with UVs to match (none when the device refused it).
+    qzVertexBuffer* UnitQuad();
+
     std::map<const GuiFontRegistry::FontEntry*, FontQuads> m_fonts;
+    qzTextureCache* m_cache = nullptr;
+    std::map<std::string, ImageTexture, std::less<>> m_images;
+    qzVertexBuffer* m_unitQuad = nullptr;
+    bool m_unitQuadFailed = false;
 };

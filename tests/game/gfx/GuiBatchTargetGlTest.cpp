@@ -1,10 +1,14 @@
-// GUI texts on the real OpenGL device: a label's glyphs land in its rectangle, upright, in its colour.
+// GUI texts and images on the real OpenGL device: a label's glyphs land in its rectangle, upright, in
+// its colour; an image's texels fill its rectangle, top row up.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "game/gfx/GuiBatchTarget.h"
+
+#include "engine/render/qzTextureCache.h"
+#include "tools/qzTextureWriter.h"
 #include "tests/support/SpriteBatchGlSupport.h"
 
 namespace {
@@ -36,14 +40,18 @@ protected:
         for (const auto& font : GuiFontRegistry::kStandardFonts)
             m_handles.push_back(m_resources->Add(font.atlasName, TopHalfAtlas(font.layout)));
         GuiFontRegistry::Create();
+        m_cache = std::make_unique<qzTextureCache>(&m_resources->manager);
+        m_target = std::make_unique<GuiBatchTarget>(m_cache.get());
     }
     void TearDown() override {
         m_target.reset();
+        m_cache.reset();
         GuiFontRegistry::Destroy();
         BatchGlFrameWorld::TearDown();
     }
 
-    std::unique_ptr<GuiBatchTarget> m_target = std::make_unique<GuiBatchTarget>();
+    std::unique_ptr<qzTextureCache> m_cache;
+    std::unique_ptr<GuiBatchTarget> m_target;
 };
 
 TEST_F(GuiBatchTargetGl, ALabelsInkLiesInItsRectangleUpright) {
@@ -88,6 +96,38 @@ TEST_F(GuiBatchTargetGl, TheTextsAlphaBlendsItOverTheBackground) {
         want |= ((r * 128 + b * 127 + 127) / 255) << shift;
     }
     EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 22, 26), want, 8));
+}
+
+TEST_F(GuiBatchTargetGl, AnImagesTexelsFillItsRectangleTopRowUp) {
+    // 2 x 2 texels: a green top row over a blue one.
+    m_handles.push_back(m_resources->Add(
+        "button.tex", qzTextureWriter::WritePicture(QZ_ARGB, 2, 2, {kGreen, kGreen, kBlue, kBlue})));
+    GuiManager gui;
+    // 40 x 20 units from (20, 20) at half size: x 20 to 60, y 20 to 40 on the handheld screen.
+    GuiElement* image = gui.AddImage(1, "button.tex", 20.0f, 20.0f, 40.0f, 20.0f);
+    image->scaleX = image->scaleY = 0.5f;
+    gui.Draw(*m_target);
+    EXPECT_EQ(m_batch->ItemCount(), 0u); // still uploading
+    m_cache->FinishUploads();
+    gui.Draw(*m_target);
+    ASSERT_EQ(m_batch->ItemCount(), 1u);
+    const std::vector<uint32_t> pixels = RecordAndExecute();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 21, 21), kGreen, 8));
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 58, 28), kGreen, 8));
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 21, 32), kBlue, 8));
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 58, 38), kBlue, 8));
+    int inside = 0, outside = 0;
+    for (uint32_t y = 0; y < kScreenHeight; ++y)
+        for (uint32_t x = 0; x < kScreenWidth; ++x) {
+            if (gl_frame::RgbNear(Handheld(pixels, x, y), kBackground, 8)) continue;
+            const bool in = x >= 20 && x < 60 && y >= 20 && y < 40;
+            if (!in && outside < 4) ADD_FAILURE() << "texel at " << x << ", " << y;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_EQ(inside, 40 * 20);
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace

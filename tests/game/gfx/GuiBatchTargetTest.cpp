@@ -1,5 +1,6 @@
 // The GUI pass through the sprite batch: one item per shown glyph at its pen, in the font's atlas and
-// the text's colour, above the level's layers.
+// the text's colour, and one per image over its rectangle in its named texture, above the level's
+// layers.
 #include "game/gfx/GuiBatchTarget.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/qzTexture.h"
+#include "engine/render/qzTextureCache.h"
+#include "engine/render/qzVertexBuffer.h"
 #include "game/gfx/SpriteBatchRenderer.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzTextureWriter.h"
 
 namespace {
 
@@ -34,12 +39,16 @@ protected:
         m_resources = std::make_unique<sprite_test::ResourceService>();
         for (const auto& font : GuiFontRegistry::kStandardFonts)
             m_handles.push_back(m_resources->Add(font.atlasName, GridAtlas(font.layout)));
+        m_handles.push_back(m_resources->Add(
+            kPortrait, qzTextureWriter::WritePicture(QZ_ARGB, 16, 8, qzTextureWriter::TestPicture(16, 8))));
         GuiFontRegistry::Create();
         m_batch = std::make_unique<SpriteBatchRenderer>();
-        m_target = std::make_unique<GuiBatchTarget>();
+        m_cache = std::make_unique<qzTextureCache>(&m_resources->manager);
+        m_target = std::make_unique<GuiBatchTarget>(m_cache.get());
     }
     void TearDown() override {
         m_target.reset();
+        m_cache.reset();
         m_batch.reset();
         GuiFontRegistry::Destroy();
         for (qzResourceHandle* handle : m_handles) m_resources->manager.Release(handle);
@@ -66,8 +75,11 @@ protected:
         return *GuiFontRegistry::Get()->Find(GuiFontRegistry::StandardFontId(index));
     }
 
+    static constexpr const char* kPortrait = "mayor_normal_hires.tex";
+
     render_test::FakeRenderDevice m_rd;
     std::unique_ptr<sprite_test::ResourceService> m_resources;
+    std::unique_ptr<qzTextureCache> m_cache;
     std::vector<qzResourceHandle*> m_handles;
     std::unique_ptr<SpriteBatchRenderer> m_batch;
     std::unique_ptr<GuiBatchTarget> m_target;
@@ -208,6 +220,91 @@ TEST_F(GuiBatchTargetTest, APageOfTextBoxLinesFitsTheBatch) {
     EXPECT_EQ(m_batch->TransformCount(), 120u);
     EXPECT_FALSE(log.Contains("pool is full"));
     EXPECT_EQ(m_batch->ColorCount(), 3u);
+}
+
+TEST_F(GuiBatchTargetTest, AnImageQueuesOneItemInItsTextureOverItsRectangle) {
+    GuiElement* element = m_gui.AddImage(1, kPortrait, 100.0f, 96.0f, 480.0f, 100.0f);
+    element->scaleX = element->scaleY = 0.18f;
+    element->colour = 0xFFFFFF80u;
+    // The first frame acquires the texture; it shows once the cache has uploaded it.
+    m_gui.Draw(*m_target);
+    EXPECT_EQ(m_batch->ItemCount(), 0u);
+    EXPECT_EQ(m_cache->References(kPortrait), 1);
+    m_cache->FinishUploads();
+    m_batch->EndFrame();
+
+    m_gui.Draw(*m_target);
+    ASSERT_EQ(m_batch->ItemCount(), 1u);
+    EXPECT_EQ(m_cache->References(kPortrait), 1); // one reference however often it draws
+    const BatchItem& item = m_batch->ItemRecord(0);
+    qzTexture* texture = m_cache->Acquire(kPortrait);
+    m_cache->Release(kPortrait);
+    EXPECT_EQ(item.texture, texture);
+    EXPECT_TRUE(texture->IsReady());
+    EXPECT_NE(item.vertexBuffer, nullptr);
+    EXPECT_EQ(item.triangleCount, 2);
+    EXPECT_EQ(item.stride, qzVertexBuffer::kQuadStride);
+    EXPECT_TRUE(item.flags & BatchItem::kFlag_Textured);
+    EXPECT_NE(m_batch->Tree().Find(GuiBatchTarget::kKey), nullptr);
+    // The rectangle doubled and scaled, as a text's place is.
+    const BatchTransform& t = m_batch->TransformRecord(item.transform);
+    EXPECT_FLOAT_EQ(t.e[0], 2.0f * 480.0f * 0.18f);
+    EXPECT_FLOAT_EQ(t.e[5], 2.0f * 100.0f * 0.18f);
+    EXPECT_FLOAT_EQ(t.e[12], 2.0f * 100.0f * 0.18f);
+    EXPECT_FLOAT_EQ(t.e[13], 2.0f * 96.0f * 0.18f);
+    const BatchColor& colour = m_batch->ColorRecord(item.color);
+    EXPECT_EQ(colour.a, 0x80);
+    EXPECT_EQ(colour.r, 0xFF);
+
+    // A second image shares the unit quad.
+    m_batch->EndFrame();
+    m_gui.AddImage(2, kPortrait, 0.0f, 0.0f, 10.0f, 10.0f);
+    m_gui.Draw(*m_target);
+    ASSERT_EQ(m_batch->ItemCount(), 2u);
+    EXPECT_EQ(m_batch->ItemRecord(0).vertexBuffer, m_batch->ItemRecord(1).vertexBuffer);
+
+    // The target's reference goes with it.
+    m_batch->EndFrame();
+    m_target.reset();
+    EXPECT_EQ(m_cache->References(kPortrait), 0);
+}
+
+TEST_F(GuiBatchTargetTest, HiddenTransparentEmptyOrUnknownImagesQueueNothing) {
+    const struct {
+        const char* name;
+        const char* texture;
+        bool visible;
+        uint32_t colour;
+        float width;
+        bool logged;
+    } cases[] = {
+        {"shown", kPortrait, true, 0xFFFFFFFFu, 10.0f, false},
+        {"hidden", kPortrait, false, 0xFFFFFFFFu, 10.0f, false},
+        {"transparent", kPortrait, true, 0xFFFFFF00u, 10.0f, false},
+        {"no width", kPortrait, true, 0xFFFFFFFFu, 0.0f, false},
+        {"unknown name", "no_such.tex", true, 0xFFFFFFFFu, 10.0f, true},
+        {"no name", "", true, 0xFFFFFFFFu, 10.0f, true},
+    };
+    // Uploaded before the first draw.
+    m_cache->Acquire(kPortrait);
+    m_cache->FinishUploads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiElement* element = m_gui.AddImage(1, c.texture, 0.0f, 0.0f, c.width, 10.0f);
+        element->visible = c.visible;
+        element->colour = c.colour;
+        LogCapture log;
+        m_gui.Draw(*m_target);
+        EXPECT_EQ(m_batch->ItemCount(), std::string(c.name) == "shown" ? 1u : 0u);
+        EXPECT_EQ(log.Contains("there is no texture"), c.logged);
+        // Said once per name.
+        log.Clear();
+        m_gui.Draw(*m_target);
+        EXPECT_FALSE(log.Contains("there is no texture"));
+        m_gui.Remove(1);
+        m_batch->EndFrame();
+    }
+    m_cache->Release(kPortrait);
 }
 
 } // namespace
