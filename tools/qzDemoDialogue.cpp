@@ -107,22 +107,37 @@ struct Picture {
         for (size_t i = 0; i < argb.size(); ++i) argb[i] = colors[canvas.pixels[i]];
         return qzTextureWriter::WritePicture(QZ_ARGB, uint32_t(canvas.w), uint32_t(canvas.h), argb);
     }
+    // Enlarged (nearest texel) to width x height at the canvas's own aspect; rows past its bottom
+    // repeat its last row.
+    std::vector<uint8_t> Enlarged(uint32_t width, uint32_t height) const {
+        std::vector<uint32_t> argb(size_t(width) * height);
+        for (uint32_t y = 0; y < height; ++y) {
+            const int32_t sy = std::min(int32_t(uint64_t(y) * uint32_t(canvas.w) / width), canvas.h - 1);
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t sx = int32_t(uint64_t(x) * uint32_t(canvas.w) / width);
+                argb[size_t(y) * width + x] = colors[canvas.pixels[size_t(sy) * canvas.w + sx]];
+            }
+        }
+        return qzTextureWriter::WritePicture(QZ_ARGB, width, height, argb);
+    }
     void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink) {
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x) canvas.Put(x, y, ink);
     }
 };
 
-// The box frame the GUI slides in: paper in a dark rounded border.
+// The box frame the GUI slides in over the panel: a rounded border around the text lines (204 x 50
+// units at scale 0.3), open in the middle so the panel's paper shows.
 std::vector<uint8_t> FrameTexture() {
-    Picture p{qzPixelCanvas(320, 72), {0, 0xFF30241Cu, 0xF0F4E8D0u, 0xF0E0D0B0u}};
-    const double r = 10;
-    for (int32_t y = 0; y < 72; ++y)
-        for (int32_t x = 0; x < 320; ++x) {
-            const double cx = std::clamp(double(x), r, 319 - r), cy = std::clamp(double(y), r, 71 - r);
+    constexpr int32_t kW = 680, kH = 168;
+    Picture p{qzPixelCanvas(kW, kH), {0, 0xFF30241Cu, 0xFFB08850u}};
+    const double r = 24;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const double cx = std::clamp(double(x), r, kW - 1 - r), cy = std::clamp(double(y), r, kH - 1 - r);
             const double d = std::hypot(x - cx, y - cy);
-            if (d > r) continue;
-            p.canvas.Put(x, y, d > r - 3 ? 1 : y > 60 ? 3 : 2);
+            if (d > r || d < r - 10) continue;
+            p.canvas.Put(x, y, d > r - 7 ? 1 : 2);
         }
     return p.Texture();
 }
@@ -207,7 +222,7 @@ std::vector<uint8_t> HeroinePortrait() {
     }
     c.Line(68, 66, 66, 74, kSkinShade);
     c.Arc(68, 72, 8, 0.6, 2.4, 2, kOutline);
-    return p.Texture();
+    return p.Enlarged(kPortraitWidth, kPortraitHeight);
 }
 
 std::vector<uint8_t> HarbourPortrait() {
@@ -238,7 +253,7 @@ std::vector<uint8_t> HarbourPortrait() {
     p.Fill(26, 44, 104, 50, kOutline);
     p.Fill(28, 45, 102, 48, kClothDark);
     c.Disc(64, 36, 4, kWhite);
-    return p.Texture();
+    return p.Enlarged(kPortraitWidth, kPortraitHeight);
 }
 
 } // namespace

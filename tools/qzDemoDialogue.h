@@ -47,7 +47,10 @@ void AddColors(std::vector<uint16_t>& colors);
 // The portraits' textures (names as the portrait table gives them for the wide layout).
 constexpr const char* kHeroinePortraitTexture = "tavinka_normal_hires.tex";
 constexpr const char* kHarbourPortraitTexture = "mayor_normal_hires.tex";
+// Drawn on a 128-pixel square grid, then enlarged to the width the dialogue slides them by (480 at
+// scale 0.18: 86 units, from the screen's side) and lengthened down to behind the text box.
 constexpr uint32_t kPortraitSide = 128;
+constexpr uint32_t kPortraitWidth = 480, kPortraitHeight = 640;
 
 // (asset name, bytes) for each file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -84,8 +84,7 @@ qzVertexBuffer* GuiBatchTarget::UnitQuad() {
 }
 
 void GuiBatchTarget::DrawImage(const GuiElement& element) {
-    // An image with alpha 0 or no area draws nothing.
-    if ((element.colour & 0xFFu) == 0 || element.width <= 0.0f || element.height <= 0.0f) return;
+    if ((element.colour & 0xFFu) == 0) return;
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
     if (!batch) return;
     ImageTexture& image = Image(element.content);
@@ -97,6 +96,8 @@ void GuiBatchTarget::DrawImage(const GuiElement& element) {
     }
     // Still loading: it shows once the cache has uploaded it.
     if (!image.texture->IsReady()) return;
+    const QuadPlace place = ImagePlace(element, float(image.texture->width), float(image.texture->height));
+    if (place.width == 0.0f || place.height == 0.0f) return;
     qzVertexBuffer* quad = UnitQuad();
     qzIndexBuffer* indices = SpriteSheetNode::SpriteIndexBuffer();
     if (!quad || !indices || !batch->HasRoom(1, 1, 1)) return;
@@ -105,13 +106,9 @@ void GuiBatchTarget::DrawImage(const GuiElement& element) {
     const uint16_t colorIndex = batch->TakeColor();
     batch->ColorRecord(colorIndex) = BatchColor{float(colour >> 24), float(colour >> 16 & 0xFF),
                                                 float(colour >> 8 & 0xFF), float(colour & 0xFF)};
-    // The place and size doubled, as a text's are, then scaled; a negative scale mirrors.
-    const float sx = element.scaleX, sy = element.scaleY;
-    const float w = 2.0f * element.width * sx, h = 2.0f * element.height * sy;
-    const float tx = 2.0f * element.x * sx, ty = 2.0f * element.y * sy;
     const uint16_t transformIndex = batch->TakeTransform();
-    batch->TransformRecord(transformIndex) =
-        BatchTransform{{w, 0, 0, 0, 0, h, 0, 0, 0, 0, 1, 0, tx, ty, 1, 1}};
+    batch->TransformRecord(transformIndex) = BatchTransform{
+        {place.width, 0, 0, 0, 0, place.height, 0, 0, 0, 0, 1, 0, place.left, place.top, 1, 1}};
     const uint16_t itemIndex = batch->TakeItem();
     BatchItem& item = batch->ItemRecord(itemIndex);
     item.vertexBuffer = quad;
@@ -124,6 +121,25 @@ void GuiBatchTarget::DrawImage(const GuiElement& element) {
     item.stride = qzVertexBuffer::kQuadStride;
     item.name = "NewGUIStuffImageDraw";
     batch->AddItem(kKey, itemIndex);
+}
+
+GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiElement& element, float textureWidth,
+                                                     float textureHeight) {
+    QuadPlace place;
+    if (element.scaleX < 0.0f || element.scaleY < 0.0f) {
+        place.width = SpriteBatchRenderer::kScreenWidth;
+        place.height = SpriteBatchRenderer::kScreenHeight;
+    } else {
+        place.width = textureWidth * element.scaleX;
+        place.height = textureHeight * element.scaleY;
+    }
+    place.left = element.x - GuiElement::kScreenLeft;
+    place.top = element.y - GuiElement::kScreenTop;
+    if (element.flipped) { // the unit quad runs right to left
+        place.left += place.width;
+        place.width = -place.width;
+    }
+    return place;
 }
 
 void GuiBatchTarget::Release(FontQuads& quads) {

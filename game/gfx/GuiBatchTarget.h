@@ -1,8 +1,9 @@
 // Draws a GUI pass's texts and images through the sprite batch. Each font's glyph quads (atlas UVs,
 // glyph-local positions) are built once into one vertex buffer per glyph; a text then queues one item
 // per shown glyph, scaled and moved to its pen position, in the font's atlas texture and the text's
-// colour. An image queues one item: the shared unit quad stretched over its rectangle, in the texture
-// of its name from the named-texture cache (one reference per name, held until the target goes).
+// colour. An image queues one item: the shared unit quad stretched over its texture's size times its
+// scale at its widget-space place, in the texture of its name from the named-texture cache (one
+// reference per name, held until the target goes).
 // Engine thread only.
 #pragma once
 
@@ -53,8 +54,8 @@ public:
     GuiBatchTarget(const GuiBatchTarget&) = delete;
     GuiBatchTarget& operator=(const GuiBatchTarget&) = delete;
 
-    // One item over the element's rectangle (doubled and scaled as a text's place), textured with the
-    // texture its name gives and tinted by its colour. Nothing while the texture is still loading, and
+    // One item over the image's quad, textured with the texture its name gives and tinted by its
+    // colour. Nothing while the texture is still loading, and
     // nothing (with one log line per name) for a name the cache has no texture for.
     void DrawImage(const GuiElement& element) override;
     void DrawText(const GuiElement& element, std::string_view shown) override;
@@ -62,6 +63,12 @@ public:
     // The font a text's id draws with: the registry's own ids, else its standard font 1 (the id the
     // widgets name as kGlyphFont36 among them). None without a registry.
     static const GuiFontRegistry::FontEntry* ResolveFont(uint32_t fontId);
+    // Where an image's quad lies on the logical screen (y down); a flipped one runs right to left
+    // (negative width from its right edge).
+    struct QuadPlace {
+        float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
+    };
+    static QuadPlace ImagePlace(const GuiElement& element, float textureWidth, float textureHeight);
     // Word-wraps the element's whole text into its box (coordinates doubled, as the widgets lay out):
     // the glyphs that show, their pens and colours ('%' and '#' toggle the highlight).
     static TextLayout Layout(const GuiElement& element, const GuiFontRegistry::FontEntry& font);

@@ -1,5 +1,7 @@
 #include "game/gfx/GuiManager.h"
 
+#include <algorithm>
+
 namespace {
 GuiManager* g_current = nullptr;
 } // namespace
@@ -14,8 +16,9 @@ GuiElement* GuiManager::AddImage(uint32_t id, const std::string& name, float x, 
     element->y = y;
     element->width = width;
     element->height = height;
-    m_elements.push_back(std::move(element));
-    return m_elements.back().get();
+    const auto at = std::upper_bound(m_elements.begin(), m_elements.end(), id,
+                                     [](uint32_t key, const auto& e) { return key < e->id; });
+    return m_elements.insert(at, std::move(element))->get();
 }
 
 GuiElement* GuiManager::AddText(uint32_t id, const std::string& text, float x, float y, float width,

@@ -9,9 +9,18 @@
 #include <string_view>
 #include <vector>
 
+// An image stands in widget space: 512 x 384 units, y down, with the 256 x 192 logical screen at
+// (128, 96); its quad is its texture's size times its scale (a negative scale: the whole logical
+// screen). A text's box is in logical-screen units, doubled before layout and then scaled.
 struct GuiElement {
     enum Kind : uint8_t { kKind_Image = 0, kKind_Text = 1 };
     static constexpr uint32_t kNoGlyphLimit = 0xFFFFFFFFu;
+    static constexpr float kScreenLeft = 128.0f, kScreenTop = 96.0f;
+
+    // An image's place from the logical screen's top-left corner, y growing upward: what its
+    // animated setters take.
+    void SetScreenX(float screenX) { x = screenX + kScreenLeft; }
+    void SetScreenY(float screenY) { y = kScreenTop - screenY; }
 
     uint32_t id = 0;
     Kind kind = kKind_Image;
@@ -27,6 +36,7 @@ struct GuiElement {
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     bool visible = true;
+    bool flipped = false; // an image mirrored left to right
     // A text shows only its first glyphLimit code points (typewriter reveal).
     uint32_t glyphLimit = kNoGlyphLimit;
 };
@@ -59,8 +69,9 @@ public:
     // Hands an event id to the owner's callback, when there is one.
     void Post(uint32_t id);
     size_t Count() const { return m_elements.size(); }
-    // The GUI pass: every visible element in the order added; a text only up to its glyph limit, so
-    // that a label typing out shows its first glyphLimit code points.
+    // The GUI pass: every visible element by ascending id (in the order added among equal ids); a
+    // text only up to its glyph limit, so that a label typing out shows its first glyphLimit code
+    // points.
     void Draw(GuiDrawTarget& target) const;
     // The bytes of text's first limit code points (UTF-8; continuation bytes go with their lead).
     static size_t GlyphPrefixBytes(std::string_view text, uint32_t limit);
@@ -73,6 +84,6 @@ public:
     Callback callback = nullptr;
 
 private:
-    // Stable addresses: callers keep element pointers.
+    // By ascending id; stable addresses: callers keep element pointers.
     std::vector<std::unique_ptr<GuiElement>> m_elements;
 };

@@ -88,8 +88,16 @@ GuiElement* Dialogue::AddImage(uint32_t id, const char* texture, float x, float 
     element->x = x;
     element->y = y;
     element->scaleX = element->scaleY = scale;
+    element->flipped = false;
     element->visible = true;
     return element;
+}
+
+void Dialogue::AddLabel(uint32_t id, const char* text, float x) {
+    if (!m_gui || m_gui->Find(id)) return;
+    GuiElement* label =
+        m_gui->AddText(id, text, x, 248.0f, 320.0f, 64.0f, GuiManager::kGlyphFont36, TextBox::kLabelColour);
+    label->scaleX = label->scaleY = kGuiScale;
 }
 
 void Dialogue::RemoveElement(uint32_t id) {
@@ -207,7 +215,8 @@ void Dialogue::CreatePortrait(Side side, const std::string& texture) {
         p = Portrait{};
         return;
     }
-    if (side == kLeft) p.element->scaleX = -kPortraitScale; // mirrored
+    p.element->SetScreenX(p.x);
+    if (side == kLeft) p.element->flipped = true;
 }
 
 void Dialogue::ReplacePortrait(Side side, const std::string& texture) {
@@ -243,7 +252,7 @@ bool Dialogue::SlidePortraitIn(Side side) {
         p.x = p.target;
         p.speed = 0.0f;
     }
-    p.element->x = p.x;
+    p.element->SetScreenX(p.x);
     return arrived;
 }
 
@@ -257,7 +266,7 @@ bool Dialogue::SlidePortraitOut(Side side) {
     }
     p.x += direction * p.speed;
     p.speed *= 1.3f;
-    p.element->x = p.x;
+    p.element->SetScreenX(p.x);
     const bool gone = direction > 0 ? p.x > p.start : p.x < p.start;
     if (!gone) return false;
     const std::string pending = p.pending;
@@ -296,7 +305,7 @@ bool Dialogue::SlideFrameIn() {
             if (GuiElement* arrow = m_gui->Find(kId_Arrow)) arrow->visible = true;
         ActivateCurrent();
     }
-    m_frame->y = frameY;
+    m_frame->SetScreenY(frameY);
     return in;
 }
 
@@ -314,7 +323,7 @@ bool Dialogue::SlideFrameOut() {
         frameSpeed = 0.0f;
         slideSoundPlayed = false;
     }
-    m_frame->y = frameY;
+    m_frame->SetScreenY(frameY);
     return out;
 }
 
@@ -331,6 +340,7 @@ void Dialogue::OpenBox() {
     slideSoundPlayed = false;
     m_frame =
         AddImage(kId_Frame, "textboxes_textbox_2x.tex", o + 160.0f, kFrameHidden, 320.0f, 70.0f, kGuiScale);
+    if (m_frame) m_frame->SetScreenY(frameY);
     CreateSprite(kSprite_Box, false, 0, kBoxX, kBoxY);
     arrowBaseY = 268.0f;
     if (GuiElement* arrow = AddImage(kId_Arrow, "textboxes_arrow_btn_up_2x.tex", o + 332.0f, arrowBaseY,
@@ -640,12 +650,8 @@ void Dialogue::UpdatePages() {
             if (m_gui)
                 if (GuiElement* arrow = m_gui->Find(kId_Arrow)) arrow->visible = false;
             choicePending = 1;
-            if (m_gui && !m_gui->Find(kId_YesLabel))
-                m_gui->AddText(kId_YesLabel, "Yes", 256.0f, 248.0f, 320.0f, 64.0f, GuiManager::kGlyphFont36,
-                               TextBox::kLabelColour);
-            if (m_gui && !m_gui->Find(kId_NoLabel))
-                m_gui->AddText(kId_NoLabel, "No", 144.0f, 248.0f, 320.0f, 64.0f, GuiManager::kGlyphFont36,
-                               TextBox::kLabelColour);
+            AddLabel(kId_YesLabel, "Yes", 256.0f);
+            AddLabel(kId_NoLabel, "No", 144.0f);
             if (m_gui)
                 for (uint32_t id : {kId_YesLabel, kId_NoLabel, kId_Pointer, kId_Yes, kId_No})
                     if (GuiElement* element = m_gui->Find(id)) element->visible = true;
@@ -659,7 +665,7 @@ void Dialogue::UpdatePages() {
     case kPage_Choice:
         qzPrintf("Doing stuff yesno\n");
         if (m_gui)
-            if (GuiElement* pointer = m_gui->Find(kId_Pointer)) pointer->x = highlightNo ? 68.0f : 136.0f;
+            if (GuiElement* pointer = m_gui->Find(kId_Pointer)) pointer->SetScreenX(highlightNo ? 68.0f : 136.0f);
         if (choicePending) break;
         choiceInput = 0;
         if (m_gui)

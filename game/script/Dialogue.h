@@ -119,7 +119,8 @@ public:
     GuiManager* Gui() const { return m_gui; }
     DialogueTextBox* CurrentBox() const { return m_current; }
 
-    uint8_t layout = kLayout_Wide;
+    // The window shows the logical screen alone (4:3), as the plain layout does.
+    uint8_t layout = kLayout_Plain;
     bool summerCostume = false;
     uint8_t pageState = kPage_Idle;
     uint8_t speaker = 0;
@@ -149,6 +150,8 @@ private:
 
     float LayoutOffset() const { return layout == kLayout_Wide ? 43.0f : 0.0f; }
     float LayoutWidth() const;
+    // The choice's "Yes" or "No" label at x (none when it is up already).
+    void AddLabel(uint32_t id, const char* text, float x);
     GuiElement* AddImage(uint32_t id, const char* texture, float x, float y, float width, float height,
                          float scale);
     void RemoveElement(uint32_t id);

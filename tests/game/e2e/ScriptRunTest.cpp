@@ -3,6 +3,7 @@
 // the answer picks the conversation that follows, and she walks again once it closes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,31 @@ double PaperShare(const std::string& shot) {
     });
 }
 
-// The text's light blue ink over the text's place.
-double InkShare(const std::string& shot) {
-    return Share(shot, demo_dialogue::kScreenText,
-                 [](const uint8_t* p) { return p[2] >= 200 && p[2] > p[0] + 60 && p[1] >= 150; });
+// The text's light blue ink.
+bool TextInk(const uint8_t* p) {
+    return p[2] >= 200 && p[2] > p[0] + 60 && p[1] >= 150;
 }
+
+// The text's ink over the text's place.
+double InkShare(const std::string& shot) {
+    return Share(shot, demo_dialogue::kScreenText, TextInk);
+}
+
+// A colour within 24 of each channel.
+auto Near(uint32_t rgb) {
+    return [rgb](const uint8_t* p) {
+        return std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= 24 && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= 24 &&
+               std::abs(p[2] - int(rgb & 0xFF)) <= 24;
+    };
+}
+
+// Places on the screen (before the 3 px inset): the GUI frame's top border, slid in to 136 from the
+// screen's top; the left portrait's tunic and the right one's coat, slid in from the sides; the choice's
+// "No" and "Yes" labels.
+constexpr demo_dialogue::Edges kFrameTop = {37, 223, 133, 141};
+constexpr demo_dialogue::Edges kLeftTunic = {17, 63, 77, 113}, kRightCoat = {192, 243, 77, 113};
+constexpr demo_dialogue::Edges kNoLabel = {83, 103, 144, 166}, kYesLabel = {150, 176, 144, 166};
+constexpr uint32_t kBorderInk = 0x30241C, kTunic = 0x2E8C7A, kCoat = 0x203468;
 
 } // namespace
 
@@ -73,7 +94,8 @@ TEST(ScriptRun, TheHarbourSignAsksAQuestionAndNoBranchesToItsAnswer) {
         Press(kTurn, "Return") + Press(kChoose, "Return") + Press(kHighlightYes, "Right") +
         Press(kHighlightNo, "Left") + Press(kAnswer, "Return") + Press(kClose, "Return") +
         Hold(kWalkOn, kWalkOn + 30, "Right") + EveryFrame(1, kEnd) + std::to_string(kOpen - 1) + " shot " +
-        shots + "/street.bmp\n" + std::to_string(kShot) + " shot " + shots + "/page.bmp\n";
+        shots + "/street.bmp\n" + std::to_string(kShot) + " shot " + shots + "/page.bmp\n" +
+        std::to_string(kAnswer - 5) + " shot " + shots + "/choice.bmp\n";
     const std::string log = RunFromSave("sign", script, kEnd, kInTheTown);
     const std::vector<Probe> probes = ProbesOf(log);
 
@@ -135,4 +157,16 @@ TEST(ScriptRun, TheHarbourSignAsksAQuestionAndNoBranchesToItsAnswer) {
     // The page's words are typed onto the paper in the text's ink.
     EXPECT_EQ(InkShare(shots + "/street.bmp"), 0.0);
     EXPECT_GT(InkShare(shots + "/page.bmp"), 0.03);
+    // The GUI's frame around the words and the speakers' portraits at the sides, only while it talks.
+    for (const char* shot : {"/street.bmp", "/page.bmp"}) {
+        SCOPED_TRACE(shot);
+        const bool talking = std::string(shot) == "/page.bmp";
+        EXPECT_EQ(Share(shots + shot, kFrameTop, Near(kBorderInk)) > 0.6, talking);
+        EXPECT_EQ(Share(shots + shot, kLeftTunic, Near(kTunic)) > 0.5, talking);
+        EXPECT_EQ(Share(shots + shot, kRightCoat, Near(kCoat)) > 0.5, talking);
+    }
+    // The choice shows its two labels in the text's ink.
+    for (const auto& place : {kNoLabel, kYesLabel}) {
+        EXPECT_GT(Share(shots + "/choice.bmp", place, TextInk), 0.05);
+    }
 }

@@ -103,9 +103,11 @@ TEST_F(GuiBatchTargetGl, AnImagesTexelsFillItsRectangleTopRowUp) {
     m_handles.push_back(m_resources->Add(
         "button.tex", qzTextureWriter::WritePicture(QZ_ARGB, 2, 2, {kGreen, kGreen, kBlue, kBlue})));
     GuiManager gui;
-    // 40 x 20 units from (20, 20) at half size: x 20 to 60, y 20 to 40 on the handheld screen.
-    GuiElement* image = gui.AddImage(1, "button.tex", 20.0f, 20.0f, 40.0f, 20.0f);
-    image->scaleX = image->scaleY = 0.5f;
+    // The 2 x 2 texture as 40 x 20 units from widget (148, 116): x 20 to 60, y 20 to 40 on the
+    // handheld screen.
+    GuiElement* image = gui.AddImage(1, "button.tex", 148.0f, 116.0f, 0.0f, 0.0f);
+    image->scaleX = 20.0f;
+    image->scaleY = 10.0f;
     gui.Draw(*m_target);
     EXPECT_EQ(m_batch->ItemCount(), 0u); // still uploading
     m_cache->FinishUploads();
@@ -128,6 +130,26 @@ TEST_F(GuiBatchTargetGl, AnImagesTexelsFillItsRectangleTopRowUp) {
         }
     EXPECT_EQ(inside, 40 * 20);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GuiBatchTargetGl, AFlippedImageShowsItsColumnsMirrored) {
+    // A green left column beside a blue right one.
+    m_handles.push_back(m_resources->Add(
+        "pair.tex", qzTextureWriter::WritePicture(QZ_ARGB, 2, 2, {kGreen, kBlue, kGreen, kBlue})));
+    GuiManager gui;
+    GuiElement* image = gui.AddImage(1, "pair.tex", 148.0f, 116.0f, 0.0f, 0.0f);
+    image->scaleX = image->scaleY = 10.0f;
+    image->flipped = true;
+    gui.Draw(*m_target);
+    m_cache->FinishUploads();
+    gui.Draw(*m_target);
+    ASSERT_EQ(m_batch->ItemCount(), 1u);
+    const std::vector<uint32_t> pixels = RecordAndExecute();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 22, 30), kBlue, 8));
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 37, 30), kGreen, 8));
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 19, 30), kBackground, 8));
+    EXPECT_TRUE(gl_frame::RgbNear(Handheld(pixels, 41, 30), kBackground, 8));
 }
 
 } // namespace

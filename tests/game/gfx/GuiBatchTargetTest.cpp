@@ -246,12 +246,12 @@ TEST_F(GuiBatchTargetTest, AnImageQueuesOneItemInItsTextureOverItsRectangle) {
     EXPECT_EQ(item.stride, qzVertexBuffer::kQuadStride);
     EXPECT_TRUE(item.flags & BatchItem::kFlag_Textured);
     EXPECT_NE(m_batch->Tree().Find(GuiBatchTarget::kKey), nullptr);
-    // The rectangle doubled and scaled, as a text's place is.
+    // The 16 x 8 texture scaled, from widget (100, 96): the logical screen's top, 28 left of it.
     const BatchTransform& t = m_batch->TransformRecord(item.transform);
-    EXPECT_FLOAT_EQ(t.e[0], 2.0f * 480.0f * 0.18f);
-    EXPECT_FLOAT_EQ(t.e[5], 2.0f * 100.0f * 0.18f);
-    EXPECT_FLOAT_EQ(t.e[12], 2.0f * 100.0f * 0.18f);
-    EXPECT_FLOAT_EQ(t.e[13], 2.0f * 96.0f * 0.18f);
+    EXPECT_FLOAT_EQ(t.e[0], 16.0f * 0.18f);
+    EXPECT_FLOAT_EQ(t.e[5], 8.0f * 0.18f);
+    EXPECT_FLOAT_EQ(t.e[12], -28.0f);
+    EXPECT_FLOAT_EQ(t.e[13], 0.0f);
     const BatchColor& colour = m_batch->ColorRecord(item.color);
     EXPECT_EQ(colour.a, 0x80);
     EXPECT_EQ(colour.r, 0xFF);
@@ -275,22 +275,23 @@ TEST_F(GuiBatchTargetTest, HiddenTransparentEmptyOrUnknownImagesQueueNothing) {
         const char* texture;
         bool visible;
         uint32_t colour;
-        float width;
+        float scale;
         bool logged;
     } cases[] = {
-        {"shown", kPortrait, true, 0xFFFFFFFFu, 10.0f, false},
-        {"hidden", kPortrait, false, 0xFFFFFFFFu, 10.0f, false},
-        {"transparent", kPortrait, true, 0xFFFFFF00u, 10.0f, false},
-        {"no width", kPortrait, true, 0xFFFFFFFFu, 0.0f, false},
-        {"unknown name", "no_such.tex", true, 0xFFFFFFFFu, 10.0f, true},
-        {"no name", "", true, 0xFFFFFFFFu, 10.0f, true},
+        {"shown", kPortrait, true, 0xFFFFFFFFu, 1.0f, false},
+        {"hidden", kPortrait, false, 0xFFFFFFFFu, 1.0f, false},
+        {"transparent", kPortrait, true, 0xFFFFFF00u, 1.0f, false},
+        {"zero scale", kPortrait, true, 0xFFFFFFFFu, 0.0f, false},
+        {"unknown name", "no_such.tex", true, 0xFFFFFFFFu, 1.0f, true},
+        {"no name", "", true, 0xFFFFFFFFu, 1.0f, true},
     };
     // Uploaded before the first draw.
     m_cache->Acquire(kPortrait);
     m_cache->FinishUploads();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GuiElement* element = m_gui.AddImage(1, c.texture, 0.0f, 0.0f, c.width, 10.0f);
+        GuiElement* element = m_gui.AddImage(1, c.texture, 0.0f, 0.0f, 10.0f, 10.0f);
+        element->scaleX = element->scaleY = c.scale;
         element->visible = c.visible;
         element->colour = c.colour;
         LogCapture log;
@@ -305,6 +306,40 @@ TEST_F(GuiBatchTargetTest, HiddenTransparentEmptyOrUnknownImagesQueueNothing) {
         m_batch->EndFrame();
     }
     m_cache->Release(kPortrait);
+}
+
+TEST(GuiImagePlace, TextureSizeTimesScaleFromTheWidgetPlace) {
+    struct Case {
+        const char* name;
+        float x, y, scaleX, scaleY;
+        bool flipped;
+        GuiBatchTarget::QuadPlace want;
+    } cases[] = {
+        {"scaled texture", 128.0f, 96.0f, 0.5f, 0.5f, false, {0.0f, 0.0f, 50.0f, 10.0f}},
+        {"whole size", 160.0f, 232.0f, 1.0f, 1.0f, false, {32.0f, 136.0f, 100.0f, 20.0f}},
+        {"negative scale: the screen", 128.0f, 96.0f, -0.18f, 0.3f, false, {0.0f, 0.0f, 256.0f, 192.0f}},
+        {"flipped runs from its right edge", 128.0f, 96.0f, 1.0f, 1.0f, true, {100.0f, 0.0f, -100.0f, 20.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiElement element;
+        element.x = c.x;
+        element.y = c.y;
+        element.scaleX = c.scaleX;
+        element.scaleY = c.scaleY;
+        element.flipped = c.flipped;
+        const GuiBatchTarget::QuadPlace place = GuiBatchTarget::ImagePlace(element, 100.0f, 20.0f);
+        EXPECT_FLOAT_EQ(place.left, c.want.left);
+        EXPECT_FLOAT_EQ(place.top, c.want.top);
+        EXPECT_FLOAT_EQ(place.width, c.want.width);
+        EXPECT_FLOAT_EQ(place.height, c.want.height);
+    }
+    // The setters' place: from the logical screen's corner, y upward; 10 up puts the top at 86.
+    GuiElement element;
+    element.SetScreenX(10.0f);
+    element.SetScreenY(10.0f);
+    EXPECT_FLOAT_EQ(element.x, 138.0f);
+    EXPECT_FLOAT_EQ(element.y, 86.0f);
 }
 
 } // namespace

@@ -30,6 +30,23 @@ TEST(GuiManagerDrawTest, HiddenElementsAreSkippedAndTextsStopAtTheirGlyphLimit) 
               (std::vector<std::string>{"image frame.tex", "text Caf\xC3\xA9", "text whole", "text short"}));
 }
 
+TEST(GuiManagerDrawTest, ElementsDrawByAscendingIdWhateverTheOrderAdded) {
+    GuiManager gui;
+    gui.AddImage(5, "five.tex", 0, 0, 1, 1);
+    gui.AddImage(2, "two.tex", 0, 0, 1, 1);
+    GuiElement* nine = gui.AddImage(9, "nine.tex", 0, 0, 1, 1);
+    gui.AddImage(2, "two again.tex", 0, 0, 1, 1);
+    Recorder recorder;
+    gui.Draw(recorder);
+    EXPECT_EQ(recorder.drawn, (std::vector<std::string>{"image two.tex", "image two again.tex",
+                                                        "image five.tex", "image nine.tex"}));
+    // Adding and removing others keeps an element where it was.
+    gui.AddImage(7, "seven.tex", 0, 0, 1, 1);
+    EXPECT_TRUE(gui.Remove(5));
+    EXPECT_EQ(gui.Find(9), nine);
+    EXPECT_EQ(nine->content, "nine.tex");
+}
+
 TEST(GuiManagerDrawTest, GlyphPrefixCountsCodePoints) {
     struct Case {
         const char* text;

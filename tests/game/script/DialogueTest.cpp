@@ -208,7 +208,7 @@ TEST_F(DialogueTest, KeyboardNoAnswersZeroAndTheScriptSeesIt) {
     ASSERT_EQ(dialogue->pageState, Dialogue::kPage_Choice);
     Frame();
     EXPECT_TRUE(gui.Find(Dialogue::kId_YesLabel)->visible);
-    EXPECT_FLOAT_EQ(gui.Find(Dialogue::kId_Pointer)->x, 68.0f);
+    EXPECT_FLOAT_EQ(gui.Find(Dialogue::kId_Pointer)->x, 68.0f + GuiElement::kScreenLeft);
     Frame(Dialogue::kConfirm);
     frames = 0;
     while (!dialogue->Finished() && frames++ < 200) Frame();
