@@ -14,6 +14,7 @@ StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
     qzPrintf(" Creating TestWorld in StandardWorld::StandardWorld(WorldCreateDesc wcd) \n");
     env = std::make_unique<StandardEnv>(&flags);
     subscreen.player = env->player.get();
+    env->subscreen = &subscreen;
     // The subscreen's costume choice starts as the slot's; the player wears it, and so does her human
     // form when she is in it.
     subscreen.costume = GameData::Get().TestFlag(GameData::kList_Costume, 0) ? 1 : 0;

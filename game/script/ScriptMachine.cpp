@@ -11,6 +11,7 @@
 #include "game/core/LayerFile.h"
 #include "game/script/LevelScript.h"
 #include "game/script/ScriptAction.h"
+#include "game/script/ScriptActionGroups.h"
 #include "game/script/ScriptActionConversation.h"
 #include "game/script/ScriptActionInteractRect.h"
 #include "game/script/ScriptKeyFrame.h"
@@ -20,27 +21,22 @@
 
 namespace {
 
-template <typename T>
-ScriptAction* MakeAction(EnvBase* env, LevelScript* script, const LevelObjectRecord& record) {
-    return new T(env, script, record);
-}
-
 constexpr uint16_t kActorTypes[] = {55, 200, 206};
 constexpr uint32_t kActorTypeCount = sizeof(kActorTypes) / sizeof(kActorTypes[0]);
 
-using ActionTable = std::array<ScriptMachine::ActionMaker, ScriptMachine::kActionTypes>;
-
-// The action classes built so far; the others register themselves.
-constexpr ActionTable BuiltInActions() {
-    ActionTable table{};
-    table[ScriptActionConversation::kType - ScriptMachine::kFirstActionType] =
-        &MakeAction<ScriptActionConversation>;
-    table[ScriptActionInteractRect::kType - ScriptMachine::kFirstActionType] =
-        &MakeAction<ScriptActionInteractRect>;
+// The action classes built in; others register themselves.
+ScriptActionTable BuiltInActions() {
+    ScriptActionTable table{};
+    AddScriptAction<ScriptActionConversation>(table);
+    AddScriptAction<ScriptActionInteractRect>(table);
+    AddTriggerActions(table);
+    AddStateActions(table);
+    AddPresentationActions(table);
+    AddStoryActions(table);
     return table;
 }
 
-ActionTable g_actions = BuiltInActions();
+ScriptActionTable g_actions = BuiltInActions();
 bool g_actionLogged[ScriptMachine::kActionTypes] = {};
 ScriptMachine::EntityMaker g_actors[kActorTypeCount] = {};
 bool g_actorLogged[kActorTypeCount] = {};

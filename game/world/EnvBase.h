@@ -239,6 +239,7 @@ public:
     EntityList2D overlays;
     TopHud topHud;
     Letterbox letterbox;
+    Subscreen* subscreen = nullptr; // the world's, when it has one
     GuiManager gui;
     GuiBatchTarget guiTarget; // draws gui's texts at the end of Draw
     std::unique_ptr<AchievementPopup> banner;

@@ -4,20 +4,52 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class PlayerFormManager;
 
 struct Subscreen {
     static constexpr uint8_t kModeLocked = 6; // a mode in which the pause buttons do nothing
+    // The calls the level's scripts make, in order, with their argument.
+    enum CallKind : uint8_t {
+        kCall_AddItem,
+        kCall_RemoveItem,
+        kCall_ShowMap,
+        kCall_OpenShop,
+        kCall_OpenCollection,
+    };
+    struct Call {
+        CallKind kind;
+        uint32_t value;
+        bool operator==(const Call&) const = default;
+    };
+
     void OpenPanel() { ++opens; }
     void ClosePanel() { ++closes; }
     void Update() { ++updates; }
     void Draw() { ++draws; }
+    void AddItem(uint32_t item) { calls.push_back({kCall_AddItem, item}); }
+    void RemoveItem(uint32_t item) { calls.push_back({kCall_RemoveItem, item}); }
+    void ShowMap() { calls.push_back({kCall_ShowMap, 0}); }
+    // The shop panel's closed flag drops while it is open.
+    void OpenShopPanel() {
+        shopClosed = 0;
+        calls.push_back({kCall_OpenShop, 0});
+    }
+    void OpenCollectionPanel(uint32_t page) {
+        collectionClosed = 0;
+        collectionChosen = 0;
+        calls.push_back({kCall_OpenCollection, page});
+    }
 
     PlayerFormManager* player = nullptr;
     uint8_t mode = 0;
     uint8_t closeRequest = 0;
     uint8_t costume = 0;
+    uint8_t mapViewUp = 0;
+    uint8_t shopClosed = 0;
+    uint8_t collectionClosed = 0, collectionChosen = 0;
+    std::vector<Call> calls;
     uint32_t opens = 0, closes = 0, updates = 0, draws = 0;
 };
 
@@ -45,7 +77,17 @@ struct TopHud {
 struct Letterbox {
     void Update() { ++updates; }
     void DrawBars() { ++barDraws; }
-    uint32_t updates = 0, barDraws = 0;
+    // The cutscene bars slide in and out.
+    void Show() {
+        shown = 1;
+        ++shows;
+    }
+    void Hide() {
+        shown = 0;
+        ++hides;
+    }
+    uint8_t shown = 0;
+    uint32_t updates = 0, barDraws = 0, shows = 0, hides = 0;
 };
 
 // A level's shop: open while its window shows; its answer takes the buy or leave button's id.

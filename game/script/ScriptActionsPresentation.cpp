@@ -1,0 +1,5 @@
+#include "game/script/ScriptActionGroups.h"
+
+void AddPresentationActions(ScriptActionTable& table) {
+    (void)table;
+}

@@ -1,0 +1,5 @@
+#include "game/script/ScriptActionGroups.h"
+
+void AddStateActions(ScriptActionTable& table) {
+    (void)table;
+}

@@ -1,0 +1,5 @@
+#include "game/script/ScriptActionGroups.h"
+
+void AddStoryActions(ScriptActionTable& table) {
+    (void)table;
+}

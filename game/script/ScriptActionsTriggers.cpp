@@ -1,0 +1,5 @@
+#include "game/script/ScriptActionGroups.h"
+
+void AddTriggerActions(ScriptActionTable& table) {
+    (void)table;
+}
