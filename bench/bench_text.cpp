@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchWords.h"
 #include "engine/text/OutlineLayout.h"
 #include "engine/text/TextTagRegistry.h"
 
@@ -39,32 +40,10 @@ private:
 
 const std::string& Page() {
     static const std::string page = [] {
-        const char* words[] = {"the",
-                               "old",
-                               "tower",
-                               "<F c=FFD040>gold</F>",
-                               "AVOW",
-                               "Toward",
-                               "Vault",
-                               "river",
-                               "<S>shaking</S>",
-                               "lantern",
-                               "<W speed=6>waves</W>",
-                               "of",
-                               "moss",
-                               "and",
-                               "stone",
-                               "path,",
-                               "door.",
-                               "Travel"};
-        std::string text;
-        uint32_t state = 12345;
-        while (text.size() < 2800) {
-            state = state * 214013u + 2531011u;
-            text += words[(state >> 16) % (sizeof words / sizeof words[0])];
-            text += (state >> 8) % 23 == 0 ? "\n" : " ";
-        }
-        return text;
+        return BenchWords({"the", "old", "tower", "<F c=FFD040>gold</F>", "AVOW", "Toward", "Vault", "river",
+                           "<S>shaking</S>", "lantern", "<W speed=6>waves</W>", "of", "moss", "and", "stone",
+                           "path,", "door.", "Travel"},
+                          2800, 23);
     }();
     return page;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchWords.h"
 #include "engine/text/WrapText.h"
 #include "game/gfx/GuiManager.h"
 #include "game/ui/DsFont.h"
@@ -33,29 +34,10 @@ const Font& BenchFont() {
 
 const std::string& Text() {
     static const std::string text = [] {
-        const char* words[] = {"the",
-                               "old",
-                               "tower",
-                               "#gold#",
-                               "lantern",
-                               "river",
-                               "It\xE2\x80\x99s",
-                               "moss",
-                               "and",
-                               "stone",
-                               "path,",
-                               "door.",
-                               "Wait\xE2\x80\xA6",
-                               "Vault",
-                               "%of%",
-                               "waves"};
-        std::string out;
-        uint32_t state = 12345;
-        while (out.size() < 2000) {
-            state = state * 214013u + 2531011u;
-            out += words[(state >> 16) % (sizeof words / sizeof words[0])];
-            out += (state >> 8) % 29 == 0 ? "\n" : " ";
-        }
+        std::string out =
+            BenchWords({"the", "old", "tower", "#gold#", "lantern", "river", "It\xE2\x80\x99s", "moss", "and",
+                        "stone", "path,", "door.", "Wait\xE2\x80\xA6", "Vault", "%of%", "waves"},
+                       2000, 29);
         out.resize(2000);
         return out;
     }();

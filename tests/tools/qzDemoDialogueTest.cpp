@@ -12,17 +12,14 @@
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
-using namespace demo_dialogue;
+using demo_bytes::U16;
+using demo_bytes::U32;
 
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
+using namespace demo_dialogue;
 
 bool Inside(const Edges& inner, const Edges& outer) {
     return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&

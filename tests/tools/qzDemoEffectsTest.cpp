@@ -13,33 +13,20 @@
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
+using demo_bytes::FilesByName;
+using demo_bytes::SceneColour;
+using demo_bytes::U16;
+using demo_bytes::U32;
+
 using namespace demo_effects;
-
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
-
-std::map<std::string, std::vector<uint8_t>> FilesByName() {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (auto& [name, bytes] : Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << "twice: " << name;
-    for (auto& [name, bytes] : demo_heroine::Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << name;
-    return out;
-}
-
-// The sprite colour of (row, ink) in a scene's bytes (the sprite palette follows the 256 layer colours).
-uint16_t SceneColour(const std::vector<uint8_t>& scene, uint32_t row, uint32_t ink) {
-    return U16(scene, 512 + 2 * (row * 16 + ink));
-}
 
 // Every sheet reads as a whole with its frame count, and sits on its origin.
 TEST(DemoEffectsTest, EverySheetIsValidWithItsFrameCountAndOrigin) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_heroine::Files});
     const std::map<std::string, uint32_t> counts = {{"flame_impact.anm", 7},
                                                     {"popcorn_explosion.anm", 12},
                                                     {"torch_flame.anm", 4},
@@ -76,7 +63,7 @@ TEST(DemoEffectsTest, EverySheetIsValidWithItsFrameCountAndOrigin) {
 // No frame is blank, every ink a frame uses has a colour in its row of its scene, and the effects leave
 // the heroine's row 0 and the launcher's row 8 alone.
 TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_heroine::Files});
     for (const SheetInfo& sheet : Sheets()) {
         SCOPED_TRACE(sheet.name);
         const std::vector<uint8_t>& scene = files.at(sheet.palette);
@@ -114,7 +101,7 @@ TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
 }
 
 TEST(DemoEffectsTest, TheWhiteSceneIsWhiteButForIndexZero) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_heroine::Files});
     const std::vector<uint8_t>& white = files.at(kWhitePalette);
     ASSERT_EQ(white.size(), 1024u);
     EXPECT_EQ(SceneColour(white, 0, 0), 0);

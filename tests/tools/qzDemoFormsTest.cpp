@@ -18,30 +18,16 @@
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
+using demo_bytes::FilesByName;
+using demo_bytes::SceneColour;
+using demo_bytes::U16;
+using demo_bytes::U32;
+
 using namespace demo_forms;
-
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
-
-// Every file of the demo data's global pak from the heroine, the effects, the spells and the forms.
-std::map<std::string, std::vector<uint8_t>> FilesByName() {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (auto& [name, bytes] : Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << "twice: " << name;
-    for (auto* more : {&demo_effects::Files, &demo_heroine::Files, &demo_spells::Files})
-        for (auto& [name, bytes] : more()) EXPECT_TRUE(out.emplace(name, bytes).second) << name;
-    return out;
-}
-
-uint16_t SceneColour(const std::vector<uint8_t>& scene, uint32_t row, uint32_t ink) {
-    return U16(scene, 512 + 2 * (row * 16 + ink));
-}
 
 // Collision box b of a frame as the sheet stores it.
 Box StoredBox(const std::vector<uint8_t>& sheet, uint32_t frame, uint32_t b) {
@@ -57,24 +43,15 @@ bool Empty(const Box& a) {
     return a.left == a.right && a.top == a.bottom;
 }
 
-struct Pixel {
-    int32_t x, y; // relative to the sprite's origin
-    uint8_t ink;
-};
+using demo_bytes::Pixel;
 std::vector<Pixel> InkedPixels(const SheetInfo& sheet, uint32_t frame) {
-    const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
-    std::vector<Pixel> out;
-    for (uint32_t y = 0; y < sheet.height; ++y)
-        for (uint32_t x = 0; x < sheet.width; ++x)
-            if (uint8_t ink = pixels[y * sheet.width + x])
-                out.push_back({sheet.left + int32_t(x), sheet.top + int32_t(y), ink});
-    return out;
+    return demo_bytes::InkedPixels(sheet, FramePixels(sheet, frame));
 }
 
 // Each sheet parses with the frame count its clips need, every frame's drawing bounds, and the boxes the
 // forms read: box 0 and box 1 the same in every frame, box 2 only where a form attacks with it.
 TEST(DemoFormsTest, EverySheetIsValidWithItsFramesAndBoxes) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files});
     const struct {
         const char* name;
         uint32_t frames;
@@ -261,7 +238,7 @@ TEST(DemoFormsTest, TheFormsClipsShowTheirPosesInTheirRows) {
 // No frame is blank, no two frames of a sheet are the same drawing, and every ink a frame uses has a
 // colour in its row of the palette the sheet is drawn with.
 TEST(DemoFormsTest, FramesAreDistinctAndEveryInkHasAColour) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files});
     for (const SheetInfo& sheet : Sheets()) {
         SCOPED_TRACE(sheet.name);
         const std::vector<uint8_t>& scene = files.at(sheet.palette);
@@ -308,7 +285,7 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
     // The pickups and the dialogue sprites colour theirs after the forms.
     demo_pickups::AddColors(after);
     demo_dialogue::AddColors(after);
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
     std::vector<uint16_t> enemy = demo_effects::EnemyColors(), withBubble = enemy;
@@ -383,7 +360,7 @@ TEST(DemoFormsTest, DrawingsStandOnTheOriginAndFillTheirBoxes) {
 
 // The bubble is round and blue, centred on its origin, and shimmers from frame to frame.
 TEST(DemoFormsTest, TheBubbleIsABlueRoundShimmer) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files});
     const std::vector<uint8_t>& scene = files.at(demo_effects::kEnemyPalette);
     const SheetInfo& bubble = *FindSheet("player_bubble.anm");
     for (uint32_t f = 0; f < bubble.frames; ++f) {

@@ -8,17 +8,16 @@
 
 #include "game/gfx/SpriteSheetNode.h"
 #include "game/player/PlayerHumanClips.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
+using demo_bytes::FilesByName;
+using demo_bytes::U16;
+using demo_bytes::U32;
+
 using namespace demo_heroine;
 
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
 // Box b's edges (left, right, top, bottom) of frame set i.
 std::array<int16_t, 4> Box(const std::vector<uint8_t>& sheet, uint32_t i, int b) {
     const uint32_t record = U32(sheet, 16 + 12 * i);
@@ -27,17 +26,11 @@ std::array<int16_t, 4> Box(const std::vector<uint8_t>& sheet, uint32_t i, int b)
     return box;
 }
 
-std::map<std::string, std::vector<uint8_t>> FilesByName() {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (auto& [name, bytes] : Files()) out[name] = bytes;
-    return out;
-}
-
 } // namespace
 
 // Every frame any clip of a costume shows is in that costume's sheet, and the sheet reads as a whole.
 TEST(DemoHeroineTest, EveryClipFrameHasAFrameSetInItsCostumesSheet) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files});
     const char* names[2] = {"tavinka.anm", "summer_tavinka.anm"};
     for (uint8_t costume = 0; costume < 2; ++costume) {
         const std::vector<uint8_t>& sheet = files.at(names[costume]);
@@ -77,7 +70,7 @@ TEST(DemoHeroineTest, ClipFramesShowTheirClipsDrawing) {
         {1, 230, kCrouch}, {0, 341, kWhip}, {1, 528, kWhip},  {0, 333, kJump},  {0, 303, kFall},
         {0, 493, kHurt},   {0, 150, kDown}, {1, 200, kDown},  {0, 470, kStand}, {1, 0, kStand},
     };
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files});
     for (const Case& c : cases) {
         EXPECT_EQ(DrawingOfFrame(c.costume, c.frame), c.drawing) << int(c.costume) << " " << c.frame;
         const std::vector<uint8_t>& sheet = files.at(c.costume ? "summer_tavinka.anm" : "tavinka.anm");
@@ -104,7 +97,7 @@ TEST(DemoHeroineTest, DrawingsAndCostumeColours) {
         EXPECT_EQ(onFloor, d != kJump) << int(d);
         for (uint8_t p : pixels) EXPECT_LE(p, kBelt);
     }
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files});
     const std::vector<uint8_t>& normal = files.at("master_global_palette_1.scn");
     const std::vector<uint8_t>& summer = files.at("_goddess_palette.scn");
     ASSERT_EQ(normal.size(), 1024u);

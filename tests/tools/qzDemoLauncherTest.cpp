@@ -6,17 +6,14 @@
 
 #include "game/gfx/SpriteSheetNode.h"
 #include "tools/qzDemoHeroine.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
-using namespace demo_launcher;
+using demo_bytes::U16;
+using demo_bytes::U32;
 
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
+using namespace demo_launcher;
 
 TEST(DemoLauncherTest, SheetHasSixDistinctFramesWithThePadBox) {
     const std::vector<uint8_t> sheet = MakeSheet();

@@ -14,35 +14,22 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoSpells.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
+using demo_bytes::FilesByName;
+using demo_bytes::SceneColour;
+using demo_bytes::U16;
+using demo_bytes::U32;
+
 using namespace demo_pickups;
-
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
-
-// The global pak's sheets and palettes from every demo maker, each name once.
-std::map<std::string, std::vector<uint8_t>> FilesByName() {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (auto& [name, bytes] : Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << "twice: " << name;
-    for (auto* more : {&demo_effects::Files, &demo_heroine::Files, &demo_spells::Files, &demo_forms::Files})
-        for (auto& [name, bytes] : more()) EXPECT_TRUE(out.emplace(name, bytes).second) << "twice: " << name;
-    return out;
-}
-
-uint16_t SceneColour(const std::vector<uint8_t>& scene, uint32_t row, uint32_t ink) {
-    return U16(scene, 512 + 2 * (row * 16 + ink));
-}
 
 // Each sheet under the asset index the pickups ask for, with its frames, the row each frame is drawn
 // with, and both boxes stored as the sheet says, resting on the origin's row.
 TEST(DemoPickupsTest, EverySheetHasItsIndexFramesRowsAndBoxes) {
-    const auto files = FilesByName();
+    const auto files =
+        FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files, demo_forms::Files});
     const struct {
         const char* name;
         int32_t asset;
@@ -95,7 +82,8 @@ TEST(DemoPickupsTest, EverySheetHasItsIndexFramesRowsAndBoxes) {
 // No frame is blank, the drawing stands on the bottom row of a resting sheet, every ink has a colour in
 // its row of the master palette, and a gem's drawing is as wide as its size.
 TEST(DemoPickupsTest, FramesAreDrawnWithColouredInksAtTheirSizes) {
-    const auto files = FilesByName();
+    const auto files =
+        FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files, demo_forms::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     const std::map<std::string, uint32_t> gemWidths = {
         {"gem_lg.anm", 16}, {"gem_med.anm", 12}, {"gem_sm.anm", 8}};
@@ -209,7 +197,8 @@ TEST(DemoPickupsTest, ColoursGoOnlyWhereNobodyElseDraws) {
     EXPECT_GT(ours, 20u);
     // The dialogue sprites colour theirs after the pickups.
     demo_dialogue::AddColors(after);
-    const auto files = FilesByName();
+    const auto files =
+        FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files, demo_forms::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
 }

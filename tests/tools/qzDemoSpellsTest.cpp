@@ -15,30 +15,16 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
+#include "tests/support/DemoFileBytes.h"
 
 namespace {
 
+using demo_bytes::FilesByName;
+using demo_bytes::SceneColour;
+using demo_bytes::U16;
+using demo_bytes::U32;
+
 using namespace demo_spells;
-
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) {
-    return uint16_t(d[at] | d[at + 1] << 8);
-}
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(U16(d, at)) | uint32_t(U16(d, at + 2)) << 16;
-}
-
-// Every file the demo data's global pak takes from the heroine, the effects and the spells, by name.
-std::map<std::string, std::vector<uint8_t>> FilesByName() {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (auto& [name, bytes] : Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << "twice: " << name;
-    for (auto& [name, bytes] : demo_effects::Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << name;
-    for (auto& [name, bytes] : demo_heroine::Files()) EXPECT_TRUE(out.emplace(name, bytes).second) << name;
-    return out;
-}
-
-uint16_t SceneColour(const std::vector<uint8_t>& scene, uint32_t row, uint32_t ink) {
-    return U16(scene, 512 + 2 * (row * 16 + ink));
-}
 
 struct Box {
     int16_t left, right, top, bottom;
@@ -50,23 +36,14 @@ Box FrameBox(const std::vector<uint8_t>& sheet, uint32_t frame, uint32_t b) {
             int16_t(U16(sheet, record + 24 + 2 * b)), int16_t(U16(sheet, record + 36 + 2 * b))};
 }
 
-struct Pixel {
-    int32_t x, y; // relative to the sprite's origin
-    uint8_t ink;
-};
+using demo_bytes::Pixel;
 std::vector<Pixel> InkedPixels(const SheetInfo& sheet, uint32_t frame) {
-    const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
-    std::vector<Pixel> out;
-    for (uint32_t y = 0; y < sheet.height; ++y)
-        for (uint32_t x = 0; x < sheet.width; ++x)
-            if (uint8_t ink = pixels[y * sheet.width + x])
-                out.push_back({sheet.left + int32_t(x), sheet.top + int32_t(y), ink});
-    return out;
+    return demo_bytes::InkedPixels(sheet, FramePixels(sheet, frame));
 }
 
 // Each sheet with its frame count and the row each frame is drawn with, valid, and bounded by its drawing.
 TEST(DemoSpellsTest, EverySheetIsValidWithItsFramesAndRows) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files});
     const struct {
         const char* name;
         std::vector<uint32_t> rows; // one per frame
@@ -106,13 +83,13 @@ TEST(DemoSpellsTest, TheFlameSprayReusesTheBurnSheet) {
     EXPECT_EQ(flames->paletteRow, 12u);
     EXPECT_EQ(flames->palette, std::string(demo_effects::kMasterPalette));
     EXPECT_GE(flames->frames, 2u);
-    FilesByName(); // no name made twice
+    FilesByName({Files, demo_effects::Files, demo_heroine::Files}); // no name made twice
 }
 
 // No frame is blank, every ink a frame uses has a colour in its row of the master palette, and the
 // spells colour only row 10, which nobody else uses.
 TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (const SheetInfo& sheet : Sheets()) {
         SCOPED_TRACE(sheet.name);
@@ -154,7 +131,7 @@ TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
 // The fireball burns: no colour it uses is bluer than it is red, most of its pixels are plainly red
 // or yellow, and its frames flicker.
 TEST(DemoSpellsTest, FireballIsWarmAndFlickers) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     const SheetInfo& fireball = *FindSheet("fireball.an4");
     for (uint32_t f = 0; f < fireball.frames; ++f) {
@@ -174,7 +151,7 @@ TEST(DemoSpellsTest, FireballIsWarmAndFlickers) {
 
 // Each level's ball is larger than the last, and its hit box (box 2) covers the ball's middle.
 TEST(DemoSpellsTest, PikeBallGrowsWithItsLevel) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files});
     const SheetInfo& ball = *FindSheet("pball.anm");
     const std::vector<uint8_t>& bytes = files.at(ball.name);
     size_t previous = 0;
@@ -194,7 +171,7 @@ TEST(DemoSpellsTest, PikeBallGrowsWithItsLevel) {
 // strike area, and the lightning of each flash runs down into it and stays inside it; it flashes three
 // times at three places, dark between bolts; the idle frames have no strike box and no lightning.
 TEST(DemoSpellsTest, CloudHangsAboveItsOriginAndItsLightningFillsTheStrikeBox) {
-    const auto files = FilesByName();
+    const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files});
     const SheetInfo& cloud = *FindSheet("crushpuff.anm");
     const std::vector<uint8_t>& bytes = files.at(cloud.name);
     ASSERT_EQ(cloud.frames, kPuffFrames);
