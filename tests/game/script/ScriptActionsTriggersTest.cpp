@@ -234,6 +234,15 @@ TEST(TriggerActionsTest, ActorBoxesWaitWhileTheirActorIsMissing) {
     }
 }
 
+// Id 1 is the heroine herself, never an actor of the lists: she stands in her own box.
+TEST(TriggerActionsTest, ActorBoxesOfIdOneAreAboutTheHeroine) {
+    for (uint16_t type : {214, 216}) {
+        TriggerLevel t({type, 1}, 50, 50);
+        t.PlaceActor(1, 400, 400);
+        EXPECT_EQ(t.Frame(kPress), 0) << type;
+    }
+}
+
 // What the press waits need besides her place: 214 and 212 refuse while a conversation shows, 215 does
 // not; all want the press and a heroine who may interact. A refused press is left for others.
 TEST(TriggerActionsTest, PressWaitsConditions) {
