@@ -234,7 +234,6 @@ uint16_t ScriptActionWaitUpInRect::Update() {
     if (!keepPlayerState) {
         form->state = kDoorWalkState;
         form->forceEnter = 0;
-        form->framesInState = 0;
     }
     return kStatus_Done;
 }

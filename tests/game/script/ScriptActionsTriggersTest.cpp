@@ -361,15 +361,15 @@ TEST(TriggerActionsTest, WaitUpInRectConditions) {
         TriggerLevel t({222, 0, c.keep});
         GameEntity* form = t.level.env->player->form;
         form->state = c.state;
-        form->framesInState = 9;
+        form->forceEnter = 1;
         form->velocity.y = c.vy;
         form->carryOffset.y = c.carryY;
         GameTick::Get().newlyPressed = c.pressed;
         t.machine->Update();
         EXPECT_EQ(t.action->GetStatus(), c.expected) << c.name;
         EXPECT_EQ(form->state, c.stateAfter) << c.name;
-        const uint32_t framesAfter = c.stateAfter == 45 && c.state != 45 ? 0 : 9;
-        EXPECT_EQ(form->framesInState, framesAfter) << c.name;
+        EXPECT_EQ(form->forceEnter, c.stateAfter == c.state ? 1 : 0)
+            << c.name << ": the walk starts at its first phase";
         EXPECT_EQ(GameTick::Get().newlyPressed, c.pressed) << c.name;
     }
 }
