@@ -34,7 +34,7 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
         const char* made; // "184", "212", "fake" or none
     } cases[] = {
         {179, nullptr}, {180, nullptr}, {184, "184"},  {199, nullptr}, {200, nullptr}, {206, nullptr},
-        {212, "212"},   {213, nullptr}, {221, "fake"}, {222, nullptr}, {223, nullptr}, {55, nullptr},
+        {212, "212"},   {213, nullptr}, {221, "fake"}, {222, "other"}, {223, nullptr}, {55, nullptr},
     };
     LogCapture log;
     for (const auto& c : cases) {
