@@ -112,6 +112,7 @@ TEST_F(CameraBoxActorTest, WaitsForTheScriptToSetStateEighteen) {
 TEST_F(CameraBoxActorTest, TheCameraKeepsTheShakeAndANewOneReplacesIt) {
     Place(18).Update();
     Wobble2D* first = env.camera->shake;
+    ASSERT_NE(first, nullptr);
     env.ProcessDeleteQueue();
     ASSERT_EQ(env.camera->shake, first) << "the box never deletes the shake it handed over";
     env.camera->ApplyShake();
