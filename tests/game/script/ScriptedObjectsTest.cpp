@@ -1,0 +1,75 @@
+#include "game/script/ScriptedObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "game/script/BossClearItemToss.h"
+#include "game/script/CameraBoxActor.h"
+#include "game/script/ScriptBubble.h"
+#include "game/world/EntityFactory.h"
+#include "tests/game/script/ScriptTestSupport.h"
+
+namespace {
+
+using script_test::ScriptLevel;
+
+LevelObjectRecord Record(uint16_t type) {
+    LevelObjectRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.params[0] = 5;
+    r.type = type, r.x = 64, r.y = 32;
+    return r;
+}
+
+class ScriptedObjectsTest : public ::testing::Test {
+protected:
+    ~ScriptedObjectsTest() override { ScriptedObjects::Uninstall(); }
+    ScriptLevel level;
+};
+
+TEST_F(ScriptedObjectsTest, TheFactoryMakesTheCameraBoxAndTheTossIntoTheirRowsLists) {
+    GameLayer* layer = level.AddPlayfield("objects_pf.lyr", qzLayerWriter(1, 1).Write());
+    ScriptedObjects::Install();
+    const struct {
+        uint16_t type;
+        uint32_t list;
+    } cases[] = {{17, GameLayer::kList_Scripted}, {122, GameLayer::kList_Background}};
+    for (const auto& c : cases) {
+        GameEntity* made = EntityFactory::CreateAtOnce(Record(c.type), level.env.get(), layer,
+                                                       EntityFactory::Row(c.type).list);
+        ASSERT_NE(made, nullptr) << c.type;
+        EXPECT_EQ(made->ownerList, &layer->lists[c.list]);
+        EXPECT_EQ(made->depthBias, 94);
+        EXPECT_EQ(made->position, (FixedVec2{FixedFromInt(64), FixedFromInt(32)}));
+        if (c.type == 17)
+            EXPECT_NE(dynamic_cast<CameraBoxActor*>(made), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<BossClearItemToss*>(made), nullptr);
+    }
+    ScriptedObjects::Uninstall();
+    for (const auto& c : cases)
+        EXPECT_EQ(EntityFactory::CreateAtOnce(Record(c.type), level.env.get(), layer, 5), nullptr) << c.type;
+}
+
+TEST_F(ScriptedObjectsTest, AScriptLayersBubbleRecordBecomesABubbleInItsScriptObjectList) {
+    qzLayerWriter writer(1, 1);
+    std::array<uint8_t, 20> bubble{};
+    bubble[0] = 5;
+    bubble[1] = 1;
+    bubble[14] = uint8_t(ScriptBubble::kRecordType);
+    writer.AddObjectRecord(bubble);
+    GameLayer* layer = level.AddPlayfield("bubble_pf.lyr", writer.Write());
+    ScriptedObjects::Install();
+    level.Start();
+    auto* made = dynamic_cast<ScriptBubble*>(layer->lists[GameLayer::kList_Scripted].head);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->scriptObjectId, 5);
+    EXPECT_FALSE(made->flags & Entity2D::kFlag_Hidden);
+
+    ScriptedObjects::Uninstall();
+    EXPECT_EQ(level.machine->CreateActor(Record(ScriptBubble::kRecordType), layer), nullptr);
+}
+
+} // namespace
