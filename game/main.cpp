@@ -22,6 +22,7 @@
 #include "game/progress/SaveGame.h"
 #include "game/script/Dialogue.h"
 #include "game/script/ScriptMachine.h"
+#include "game/script/ScriptedObjects.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     Pickups::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
+    ScriptedObjects::Install();
     Dialogue::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();

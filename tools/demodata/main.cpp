@@ -20,6 +20,7 @@
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoPickups.h"
+#include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
@@ -206,51 +207,38 @@ int main(int argc, char** argv) {
     // The town (the start of area 16) with its signs' script layers.
     for (const auto& [name, bytes] : demo_town::Files()) global.Add("global:" + name, bytes);
     // The conversations' box, markers, buttons and portraits.
-    bool dialogueMade = true;
-    for (const auto& [name, bytes] : demo_dialogue::Files()) {
-        dialogueMade = dialogueMade && !bytes.empty();
-        global.Add("global:" + name, bytes);
-    }
+    // Adds a maker's files to the global pak; false when one came out empty.
+    const auto addGlobal = [&global](const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+        bool made = true;
+        for (const auto& [name, bytes] : files) {
+            made = made && !bytes.empty();
+            global.Add("global:" + name, bytes);
+        }
+        return made;
+    };
+    const bool dialogueMade = addGlobal(demo_dialogue::Files());
     // The launcher pad's sheet; its colours are in the master palette below.
     const std::vector<uint8_t> launcher = demo_launcher::MakeSheet();
     global.Add("global:launcher.anm", launcher);
     // The heroine's two costumes and the palettes they are drawn with.
-    bool heroineMade = true;
-    for (const auto& [name, bytes] : demo_heroine::Files()) {
-        heroineMade = heroineMade && !bytes.empty();
-        global.Add("global:" + name, bytes);
-    }
+    const bool heroineMade = addGlobal(demo_heroine::Files());
     // The effects' sheets, the enemy palette the bones use and the afterimages' white palette.
-    bool effectsMade = true;
-    for (const auto& [name, bytes] : demo_effects::Files()) {
-        effectsMade = effectsMade && !bytes.empty();
-        global.Add("global:" + name, bytes);
-    }
+    const bool effectsMade = addGlobal(demo_effects::Files());
     // The spells' sheets; their colours are in the master palette.
-    bool spellsMade = true;
-    for (const auto& [name, bytes] : demo_spells::Files()) {
-        spellsMade = spellsMade && !bytes.empty();
-        global.Add("global:" + name, bytes);
-    }
+    const bool spellsMade = addGlobal(demo_spells::Files());
     // The pickups' sheets; their colours are in the master palette.
-    bool pickupsMade = true;
-    for (const auto& [name, bytes] : demo_pickups::Files()) {
-        pickupsMade = pickupsMade && !bytes.empty();
-        global.Add("global:" + name, bytes);
-    }
+    const bool pickupsMade = addGlobal(demo_pickups::Files());
     // The animal forms' sheets; their colours are in the master and enemy palettes.
-    bool formsMade = true;
-    for (const auto& [name, bytes] : demo_forms::Files()) {
-        formsMade = formsMade && !bytes.empty();
-        global.Add("global:" + name, bytes);
-    }
+    const bool formsMade = addGlobal(demo_forms::Files());
+    // The scripted objects' relic, the bubble's stand-in sheet and the relic's palette.
+    const bool scriptObjectsMade = addGlobal(demo_script_objects::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || !pickupsMade || !dialogueMade || launcher.empty() || titleEffects.empty() ||
-        !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !formsMade || !pickupsMade || !scriptObjectsMade || !dialogueMade || launcher.empty() ||
+        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
