@@ -225,9 +225,9 @@ uint16_t ScriptActionWalkToActor::Start() {
     return kStatus_Running;
 }
 
-void ScriptActionWalkToActor::PostToPlayer(uint8_t type, uint8_t facing, uint8_t state, uint16_t speed,
+void ScriptActionWalkToActor::PostToPlayer(uint8_t type, uint8_t facing, uint8_t pose, uint16_t speed,
                                            const FixedVec2& point) {
-    Post(env, kPlayerId, Event(type, 0, facing, state, speed, point));
+    Post(env, kPlayerId, Event(type, 0, facing, pose, speed, point));
 }
 
 uint16_t ScriptActionWalkToActor::Update() {

@@ -137,11 +137,11 @@ private:
     Fixed TargetX() const {
         return side == kSide_Right ? FixedWrapAdd(actorX, distance) : FixedWrapSub(actorX, distance);
     }
-    void PostToPlayer(uint8_t type, uint8_t facing, uint8_t state, uint16_t speed, const FixedVec2& point);
+    void PostToPlayer(uint8_t type, uint8_t facing, uint8_t pose, uint16_t speed, const FixedVec2& point);
 };
 
-// Type 205: takes the heroine to room p3 or, with p3 0, through door rect p1 (p2 0: at once); with p4
-// it asks again every Update and jumps to key frame p2.
+// Type 205: switches the heroine to the room at door rect p3 or, with p3 0, takes her through door rect
+// p1 (p2 0: at once); with p4 it asks again every Update and jumps to key frame p2.
 class ScriptActionPlayerTransition : public ScriptAction {
 public:
     static constexpr uint16_t kType = 205;

@@ -65,11 +65,8 @@ public:
         writer.AddRect16({100, 140, 110, 159, 0, 2, 0, 0});
         writer.AddRect16({200, 140, 210, 159, 0, 1, 0, 0});
         layer = level.AddPlayfield("town_pf_1.lyr", writer.Write());
-        level.env->layerKinds.push_back(EnvBase::kKind_Playfield);
-        level.env->layerNames.push_back("town_pf_1.lyr");
         level.PlacePlayer(layer, 40, 159);
-        level.env->BuildRoomsAndRegions();
-        level.env->fadeState = EnvBase::kFade_Idle;
+        EXPECT_TRUE(level.BuildRooms());
     }
     ~StoryLevel() { level.machine.reset(); }
     StoryLevel(const StoryLevel&) = delete;
