@@ -31,11 +31,14 @@ uint16_t ScriptActionConversation::Update() {
         if (conversation == kChosenDestination) {
             const uint8_t entry =
                 ScriptMachine::hooks.chosenCollectionEntry ? ScriptMachine::hooks.chosenCollectionEntry() : 0;
-            if (entry < kDestinations)
-                conversation = kDestinationConversations[entry];
-            else
+            if (entry >= kDestinations) {
+                // The panel offers one entry more than the table holds: no talk, and the key frame goes on.
                 qzPrintf("ScriptActionConversation(ERROR) : collection entry %u names no destination\n",
                          entry);
+                state = kState_Done;
+                return kStatus_Done;
+            }
+            conversation = kDestinationConversations[entry];
         }
         started = 1;
         if (dialogue) {

@@ -961,8 +961,7 @@ void EnvBase::FollowPlayerIntoRoom() {
 
 bool EnvBase::IsBelowLevel(const FixedVec2& point) const {
     // A room switch or a level exit places her anew: where she drifts meanwhile does not count.
-    if (fadeState == kFade_RoomToBlack || fadeState == kFade_RoomToWhite || fadeState == kFade_LevelExit)
-        return false;
+    if (TransitionRunning()) return false;
     const RoomRectList* rooms = Rooms(currentPlayfield);
     const LayerRect* whole = rooms ? rooms->Get(0) : nullptr;
     return whole && point.y > whole->bottom;
@@ -1166,6 +1165,7 @@ constexpr ScriptDoor kScriptDoors[8] = {
 } // namespace
 
 void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
+    if (TransitionRunning()) return;
     uint16_t kind = 0, target = 0, value = 0;
     const LayerRect* rect = nullptr;
     if (fromScriptTable) {
@@ -1241,6 +1241,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
 }
 
 void EnvBase::SwitchRoom(uint32_t door, bool white) {
+    if (TransitionRunning()) return;
     const RoomRectList* doors = Doors(currentPlayfield);
     const LayerRect* rect = doors ? doors->Get(door) : nullptr;
     if (!rect) {

@@ -144,8 +144,13 @@ public:
     // 1.0 times 0.9 n times (n > 0) or divided by 0.9 -n times (n < 0).
     static Fixed PlayfieldScale(int32_t n);
     void CheckDoors();
+    // Both do nothing while a room switch or a level exit runs: a script may ask again every frame.
     void UseDoor(uint32_t door, bool white, bool fromScriptTable);
     void SwitchRoom(uint32_t door, bool white);
+    bool TransitionRunning() const {
+        return fadeState == kFade_RoomToBlack || fadeState == kFade_RoomToWhite ||
+               fadeState == kFade_LevelExit;
+    }
     void RestartAtCheckpoint() override;
     int32_t FindRoomAt(Fixed x, Fixed y) const;
     void SelectRoomAt(bool usePlayer);

@@ -132,11 +132,20 @@ TEST(ScriptActionConversationTest, TheChosenDestinationIsResolvedOnEveryStart) {
     EXPECT_EQ(t.dialogue->started.back(), 612u);
     LogCapture log;
     t.action->GetJumpTarget();
-    entry = 9;
+    // The panel's eighth entry (7) is past the table: no talk, and the action is done at once.
+    for (const uint8_t outside : {uint8_t(7), uint8_t(9)}) {
+        entry = outside;
+        t.action->Start();
+        EXPECT_EQ(t.action->Update(), ScriptAction::kStatus_Done) << int(outside);
+        EXPECT_EQ(t.action->Update(), ScriptAction::kStatus_Done) << int(outside);
+        EXPECT_EQ(t.dialogue->started.size(), 2u) << int(outside);
+        EXPECT_TRUE(log.Contains("collection entry " + std::to_string(outside) + " names no destination"));
+        t.action->GetJumpTarget();
+    }
+    entry = 0;
     t.action->Start();
     t.action->Update();
-    EXPECT_EQ(t.dialogue->started.back(), ScriptActionConversation::kChosenDestination);
-    EXPECT_TRUE(log.Contains("collection entry 9 names no destination"));
+    EXPECT_EQ(t.dialogue->started.back(), 610u) << "restarted, it resolves 60000 again";
     const uint16_t table[] = {610, 608, 602, 600, 606, 604, 612};
     for (uint8_t i = 0; i < 7; ++i)
         EXPECT_EQ(ScriptActionConversation::kDestinationConversations[i], table[i]);

@@ -7,6 +7,7 @@
 #include "game/core/LayerFile.h"
 #include "game/script/ScriptActionConversation.h"
 #include "game/script/ScriptActionInteractRect.h"
+#include "game/script/ScriptActionsStory.h"
 #include "game/script/ScriptColourTable.h"
 #include "game/script/ScriptRect.h"
 #include "tests/game/script/ScriptTestSupport.h"
@@ -31,9 +32,9 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
     LevelScript* script = machine.slots[0];
     const struct {
         uint16_t type;
-        const char* made; // "184", "212", "fake" or none
+        const char* made; // "184", "199", "212", "fake" or none
     } cases[] = {
-        {179, nullptr}, {180, nullptr}, {184, "184"},  {199, nullptr}, {200, nullptr}, {206, nullptr},
+        {179, nullptr}, {180, nullptr}, {184, "184"},  {199, "199"},   {200, nullptr}, {206, nullptr},
         {212, "212"},   {213, nullptr}, {221, "fake"}, {222, "other"}, {223, nullptr}, {55, nullptr},
     };
     LogCapture log;
@@ -42,6 +43,7 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
         const char* made = !action                                                 ? nullptr
                            : dynamic_cast<ScriptActionConversation*>(action.get()) ? "184"
                            : dynamic_cast<ScriptActionInteractRect*>(action.get()) ? "212"
+                           : dynamic_cast<ScriptActionJump*>(action.get())         ? "199"
                            : dynamic_cast<FakeAction*>(action.get())               ? "fake"
                                                                                    : "other";
         EXPECT_STREQ(made ? made : "none", c.made ? c.made : "none") << c.type;
@@ -50,6 +52,9 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
             EXPECT_EQ(action->env, level.env.get());
         }
     }
+    // Unregistered, a type has no class and makes nothing, logged once.
+    ScriptMachine::RegisterAction(199, nullptr);
+    EXPECT_EQ(std::unique_ptr<ScriptAction>(ScriptMachine::CreateAction(Record(199), script)), nullptr);
     std::unique_ptr<ScriptAction>(ScriptMachine::CreateAction(Record(199), script));
     EXPECT_EQ(CountLines(log.Lines(), "type 199 has no class yet"), 1u);
     EXPECT_EQ(CountLines(log.Lines(), "type 200"), 0u) << "an actor type is no action";

@@ -174,6 +174,16 @@ public:
         env->player->form->layer = layer;
         env->player->form->position = FixedVec2{FixedFromInt(x), FixedFromInt(y)};
     }
+    // Rooms and doors from the playfields' rect tables (the heroine placed first keeps her place); no
+    // fade runs afterwards.
+    bool BuildRooms() {
+        env->layerKinds.assign(env->layers.count, EnvBase::kKind_Playfield);
+        env->layerNames.clear();
+        for (uint32_t n = 0; n < env->layers.count; ++n) env->layerNames.push_back(env->LayerAt(n)->name);
+        const bool built = env->BuildRoomsAndRegions();
+        env->fadeState = EnvBase::kFade_Idle;
+        return built;
+    }
     ScriptMachine& Start() {
         machine = std::make_unique<ScriptMachine>(nullptr, env.get());
         return *machine;
