@@ -12,6 +12,7 @@
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/LevelScreens.h"
 #include "game/world/PlayerFormManager.h"
+#include "game/world/PlayerFormTables.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ uint16_t P4(const LevelObjectRecord& record) {
     return uint16_t(record.params[4] | record.params[5] << 8);
 }
 
-GameEntity* PlayerForm(const EnvBase* env) {
+GameEntity* CurrentForm(const EnvBase* env) {
     return env && env->player ? env->player->form : nullptr;
 }
 
@@ -214,7 +215,7 @@ uint16_t ScriptActionSavePoint::Start() {
 uint16_t ScriptActionSavePoint::Update() {
     if (state == kState_Done) return kStatus_Done;
     status = kStatus_Running;
-    GameEntity* form = PlayerForm(env);
+    GameEntity* form = CurrentForm(env);
     if (counter == kCounterStart) {
         PlaySoundEffect(kSoundParticles);
         --counter;
@@ -299,7 +300,7 @@ uint16_t ScriptActionProgress::Update() {
         data.SetGems(uint32_t(data.Gems()) + p4);
         break;
     case kOp_Heal:
-        if (GameEntity* form = PlayerForm(env)) form->Heal(form->maxHealth);
+        if (GameEntity* form = CurrentForm(env)) form->Heal(form->maxHealth);
         break;
     case kOp_AwardByCounter:
         PlaySoundEffect(kSoundChest);
@@ -338,7 +339,14 @@ uint16_t ScriptActionProgress::UpdateCostumeSwap() {
     if (swapCounter == 0) fade.Start(0, ScreenFade::kMode_ToBlack, kFadeFrames, 0);
     ++swapCounter;
     if (swapCounter == kSwapFrame) {
-        if (env && env->player) env->player->SetCostume(env->player->WearsSummerCostume() ? 0 : 1);
+        if (env && env->player) {
+            PlayerFormManager& player = *env->player;
+            // In another form the manager's kept choice is what the human form will wear.
+            const uint8_t worn = player.form && PlayerLiveForm == kForm_Human
+                                     ? PlayerFormManager::Factory().Costume(*player.form)
+                                     : player.costume;
+            player.SetCostume(worn ? 0 : 1);
+        }
         fade.Start(0, ScreenFade::kMode_FromBlack, kFadeFrames, ScreenFade::kBlack);
     }
     if (swapCounter <= kSwapEnd) return kStatus_Running;

@@ -11,6 +11,7 @@
 #include "game/progress/SaveGame.h"
 #include "game/world/AchievementPopup.h"
 #include "game/world/LevelScreens.h"
+#include "game/world/PlayerFormTables.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/script/ScriptTestSupport.h"
@@ -388,6 +389,21 @@ TEST(ScriptActionsStateTest, ProgressCostumeSwapRepeatsWhileItsKeyFrameStays) {
     ScreenFade::Get().Reset();
     EXPECT_EQ(t.Update(), ScriptAction::kStatus_Running);
     EXPECT_EQ(ScreenFade::Get().mode[0], ScreenFade::kMode_ToBlack);
+}
+
+// Out of her human form the swap changes the costume she will wear as human.
+TEST(ScriptActionsStateTest, ProgressCostumeSwapInAnotherFormSwapsTheKeptChoice) {
+    StateLevel t({{Op::kType, Op::kOp_CostumeSwap}});
+    PlayerFormManager& player = *t.level.env->player;
+    PlayerLiveForm = kForm_Monkey;
+    for (uint8_t before : {0, 1}) {
+        player.costume = before;
+        for (int i = 0; i < 30; ++i) t.Update();
+        EXPECT_EQ(player.costume, before ? 0 : 1);
+        for (int i = 30; i < 61; ++i) t.Update();
+        t.machine->slots[0]->GoTo(0);
+    }
+    PlayerLiveForm = kForm_Human;
 }
 
 TEST(ScriptActionsStateTest, ProgressCollectionPanelJumpsOnClose) {
