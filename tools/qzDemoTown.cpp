@@ -194,7 +194,7 @@ std::vector<uint8_t> StreetLayer() {
     writer.AddRect8({0, 0, kRight, 255});
     writer.AddRect8({0, demo_level::kScreenRoomTop, kRight, demo_level::kScreenRoomBottom});
     for (const Rect& r :
-         {kStart, kSignArea, kNoticeArea, kBeforeSquare, kSquareEntry, kHouseArea, kCrystalArea})
+         {kStart, kSignArea, kNoticeArea, kBeforeSquare, kSquareEntry, kHouseArea, kCrystalArea, kAtCrystal})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, demo_level::kDoorMarker, 0, 0, 0});
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its

@@ -41,20 +41,21 @@ constexpr int kCrystalColumn = 54;                 // the crystal, rows 10 and 1
 
 // The 16-byte rects of the layer, in pixels, inclusive: door 0 (where the area starts her, left of the
 // sign), the script rects in front of the two signs, door 3 (on the street short of the square), then
-// the square's entry, the save house and the crystal. Script rects are markers, so the level takes
-// none of them for a door.
+// the square's entry, the save house, the crystal, and door 7 (before the crystal). Script rects are markers,
+// so the level takes none of them for a door.
 struct Rect {
     uint16_t left, top, right, bottom;
 };
 constexpr Rect kStart = {88, 144, 103, 191};
 constexpr uint8_t kSignRect = 1, kNoticeRect = 2, kBeforeSquareDoor = 3, kSquareRect = 4, kHouseRect = 5,
-                  kCrystalRect = 6;
+                  kCrystalRect = 6, kAtCrystalDoor = 7;
 constexpr Rect kSignArea = {120, 144, 167, 191};
 constexpr Rect kNoticeArea = {312, 144, 359, 191};
 constexpr Rect kBeforeSquare = {440, 144, 455, 191};
 constexpr Rect kSquareEntry = {528, 144, 559, 191};
 constexpr Rect kHouseArea = {784, 144, 1007, 191};
 constexpr Rect kCrystalArea = {856, 144, 887, 191};
+constexpr Rect kAtCrystal = {864, 144, 879, 191};
 
 // The square's cutscene: the crate the camera pans to (a camera box, type 17, placed on the street)
 // and the bubble of script 11's layer (type 200), by their script object ids.

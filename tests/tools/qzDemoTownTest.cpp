@@ -225,17 +225,24 @@ TEST(DemoTownTest, TheSquareAndTheSaveHouseStartTheirScriptsWhenSheWalksIn) {
         LayerFile script;
         EXPECT_TRUE(OpenLayer(files, entry.file, script));
     }
-    LayerRect before, square, house, crystal;
+    LayerRect before, square, house, crystal, atCrystal;
     ASSERT_TRUE(street.Rect16(kBeforeSquareDoor, &before));
     ASSERT_TRUE(street.Rect16(kSquareRect, &square));
     ASSERT_TRUE(street.Rect16(kHouseRect, &house));
     ASSERT_TRUE(street.Rect16(kCrystalRect, &crystal));
+    ASSERT_TRUE(street.Rect16(kAtCrystalDoor, &atCrystal));
     EXPECT_EQ(before.kind, EnvBase::kDoor_Marker);
     EXPECT_LT(before.right, square.left);
     EXPECT_LT(FixedToInt(square.right), kCameraBoxX);
     EXPECT_LT(kCameraBoxX, FixedToInt(house.left));
     EXPECT_LE(house.left, crystal.left);
     EXPECT_GE(house.right, crystal.right);
+    // A run started at door 7 stands before the crystal, inside the house: its script starts at once.
+    EXPECT_EQ(atCrystal.kind, EnvBase::kDoor_Marker);
+    for (Fixed x : {atCrystal.left, atCrystal.right}) {
+        EXPECT_TRUE(crystal.Contains(x, atCrystal.bottom));
+        EXPECT_TRUE(house.Contains(x, atCrystal.bottom));
+    }
     // The crystal's tiles stand in its rect, open to her, and the street runs on under them to the wall.
     const int crystalX = kCrystalColumn * 16 + 8;
     EXPECT_TRUE(Inside(crystal, crystalX, kFloorRow * 16 - 1));
