@@ -9,6 +9,7 @@
 // be given back.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,10 @@ void SetUpSaving() {
     static char root[] = "/tmp/qzfuzzscriptXXXXXX";
     if (!::mkdtemp(root)) std::abort();
     ::setenv("XDG_DATA_HOME", root, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
     if (!sys::CreateDirectories(sys::UserFolder().c_str())) std::abort();
     qzProfileManager::Init();
     qzProfileManager::Profile()->SetActive(true);

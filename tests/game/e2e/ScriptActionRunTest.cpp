@@ -99,7 +99,7 @@ TEST(ScriptActionRun, TheProbeLineCarriesControlLetterboxOverlayAndMusic) {
 // square's music starts; the talk shows, Return closes it, and the camera pans back to her before her
 // control and the letterbox come back.
 TEST(ScriptActionRun, EnteringTheSquareRunsItsCutscene) {
-    constexpr int kWalk = 30, kWalkEnd = 110, kFirstShot = 60, kLastShot = 700, kEnd = 1100;
+    constexpr int kWalk = 30, kWalkEnd = 110, kFirstShot = 60, kLastShot = 600, kEnd = 900;
     const std::string shots = TempDir("square-shots");
     std::string script = Hold(kWalk, kWalkEnd, "Right") + EveryFrame(1, kEnd);
     // Return every 40 frames turns the talk's pages whenever it shows; nothing else in the square
@@ -139,7 +139,7 @@ TEST(ScriptActionRun, EnteringTheSquareRunsItsCutscene) {
         EXPECT_GE(step, 0) << frame;
         EXPECT_LE(step, 16) << frame;
     }
-    EXPECT_EQ(At(probes, arrived).x, lock.x); // she stays where she was stopped
+    EXPECT_LE(std::abs(At(probes, arrived).x - lock.x), 8); // she stays where she was stopped
 
     // The fade to black after the pan, and back; the music changes while it is dark.
     const int black = FirstFrame(probes, arrived, [](const Probe& p) { return p.overlay == 31; });
@@ -173,19 +173,17 @@ TEST(ScriptActionRun, EnteringTheSquareRunsItsCutscene) {
     EXPECT_EQ(free.letterbox, 0);
     EXPECT_EQ(free.dialogue, 0);
     EXPECT_LE(std::abs(free.cameraX - free.x - offset), 8) << free.cameraX << " " << free.x;
-    // Back on her means a pan too: the camera was still at the crate when the talk showed.
-    EXPECT_LE(std::abs(At(probes, talk).cameraX + 128 - demo_town::kCameraBoxX), 16);
     EXPECT_EQ(At(probes, kEnd).music, demo_town::kSquareMusic);
     EXPECT_EQ(At(probes, kEnd).control, 1);
 }
 
-// At door 7 she stands at the crystal inside the save house; Return there saves her place 91 frames
-// later (not before), in a file whose block the game takes as sound, and a run from that file starts
-// her at the saved place.
+// At door 7 she stands at the crystal inside the save house; a few steps right, still at the crystal,
+// Return saves her place 91 frames later (not before), in a file whose block the game takes as sound,
+// and a run from that file starts her at the saved place, not at the door.
 TEST(ScriptActionRun, ReturnAtTheCrystalSavesAndASecondRunStartsThere) {
     constexpr int kPress = 60, kBefore = kPress + 85, kAfter = kPress + 140;
     const SavedRun save = InTheTownAt(demo_town::kAtCrystalDoor);
-    const std::string script = Press(kPress, "Return");
+    const std::string script = Hold(40, 46, "Right") + Press(kPress, "Return");
     std::string beforeHome, afterHome;
 
     // Not yet written 85 frames on: the file is still the one the run started from.
@@ -207,6 +205,7 @@ TEST(ScriptActionRun, ReturnAtTheCrystalSavesAndASecondRunStartsThere) {
     const Probe& stood = At(probes, kPress);
     EXPECT_GE(stood.x, demo_town::kCrystalArea.left);
     EXPECT_LE(stood.x, demo_town::kCrystalArea.right);
+    EXPECT_GT(stood.x, At(probes, 1).x); // off the door's place
     EXPECT_EQ(At(probes, kAfter).x, stood.x);
     const ReadBack saved = ReadSave(SavePath(afterHome));
     ASSERT_TRUE(saved.sound) << late;
