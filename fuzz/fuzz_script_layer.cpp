@@ -2,9 +2,9 @@
 // playfield's actions ask for (under every script id), for 300 frames with a heroine walking across
 // the layer and pressing interact now and then, and a dialogue that opens and closes with an answer.
 // The first byte picks whether the layer is the fuzzed bytes themselves or a well-formed layer whose
-// records (every action type, with any parameters) and rects come from them. Every type runs its own
-// class; a type without one runs as a small action that returns the statuses its record names. The
-// save point saves for real, into a user folder made for the process under a fresh temporary
+// records (every action type, with any parameters) and rects come from them. Every type runs the class
+// the game builds in for it (a type without one is logged and skipped, as in the game). The save point
+// saves for real, into a user folder made for the process under a fresh temporary
 // XDG_DATA_HOME. Nothing may be read outside the bytes, nothing may hang, and every resource taken must
 // be given back.
 #include <cstdint>
@@ -24,10 +24,6 @@
 #include "game/progress/GameData.h"
 #include "game/progress/SaveGame.h"
 #include "game/script/LevelScript.h"
-#include "game/script/ScriptAction.h"
-#include "game/script/ScriptActionConversation.h"
-#include "game/script/ScriptActionGroups.h"
-#include "game/script/ScriptActionInteractRect.h"
 #include "game/script/ScriptMachine.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameEntity.h"
@@ -40,27 +36,6 @@
 namespace {
 
 constexpr int kFrames = 300;
-
-// Returns the status bits of p3, jumps to p2 and asks for script p2.
-class FuzzAction : public ScriptAction {
-public:
-    FuzzAction(EnvBase* env, LevelScript* script, const LevelObjectRecord& record)
-        : ScriptAction(env, script), bits(uint16_t(record.params[3] & 0xF)), target(record.params[2]) {
-        runsEverywhere = record.params[1] & 1;
-    }
-    uint16_t Update() override { return state == kState_Done ? uint16_t(kStatus_Done) : bits; }
-    void MakeStartRecord(ScriptStartRecord& out) override {
-        state = kState_Done;
-        BuildStartRecord(out, target);
-    }
-    int16_t GetJumpTarget() override { return target == 255 ? -1 : target; }
-    uint16_t bits;
-    uint8_t target;
-};
-
-ScriptAction* MakeFuzzAction(EnvBase* env, LevelScript* script, const LevelObjectRecord& record) {
-    return new FuzzAction(env, script, record);
-}
 
 // Opens when a conversation starts and closes after a while with an answer.
 class FuzzDialogue : public DialogueManager {
@@ -101,18 +76,6 @@ std::vector<uint8_t> WellFormedLayer(const uint8_t* data, size_t size) {
                                uint8_t(data[at + 7] & 0x30));
     }
     return writer.Write();
-}
-
-// The types the game builds in; the others run as the fuzz action.
-ScriptActionTable BuiltIn() {
-    ScriptActionTable table{};
-    AddScriptAction<ScriptActionConversation>(table);
-    AddScriptAction<ScriptActionInteractRect>(table);
-    AddTriggerActions(table);
-    AddStateActions(table);
-    AddPresentationActions(table);
-    AddStoryActions(table);
-    return table;
 }
 
 // Once a process: a fresh user folder under a temporary XDG_DATA_HOME, an active profile and the save
@@ -156,10 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlayerLiveForm = PlayerTargetForm = 0;
     PlayerControlByte = 1;
     ScriptMachine::ClearRegistry();
-    static const ScriptActionTable kBuiltIn = BuiltIn();
-    for (uint16_t type = ScriptMachine::kFirstActionType; type <= ScriptMachine::kLastActionType; ++type)
-        if (!kBuiltIn[type - ScriptMachine::kFirstActionType])
-            ScriptMachine::RegisterAction(type, &MakeFuzzAction);
 
     qzResourceManager manager;
     qzServices::Set(qzServices::kSlot_ResourceManager, &manager);
