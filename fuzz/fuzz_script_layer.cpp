@@ -2,54 +2,40 @@
 // playfield's actions ask for (under every script id), for 300 frames with a heroine walking across
 // the layer and pressing interact now and then, and a dialogue that opens and closes with an answer.
 // The first byte picks whether the layer is the fuzzed bytes themselves or a well-formed layer whose
-// records and rects come from them. Action types whose classes have not landed run as a small action
-// that returns the statuses its record names. Nothing may be read outside the bytes, nothing may hang,
-// and every resource taken must be given back.
+// records (every action type, with any parameters) and rects come from them. Every type runs the class
+// the game builds in for it (a type without one is logged and skipped, as in the game). The save point
+// saves for real, into a user folder made for the process under a fresh temporary
+// XDG_DATA_HOME. Nothing may be read outside the bytes, nothing may hang, and every resource taken must
+// be given back.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "engine/core/qzServices.h"
+#include "engine/platform/qzProfile.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
+#include "game/progress/SaveGame.h"
 #include "game/script/LevelScript.h"
-#include "game/script/ScriptAction.h"
 #include "game/script/ScriptMachine.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "sys/os/os.h"
 #include "tools/qzLayerWriter.h"
 
 namespace {
 
 constexpr int kFrames = 300;
-
-// Returns the status bits of p3, jumps to p2 and asks for script p2.
-class FuzzAction : public ScriptAction {
-public:
-    FuzzAction(EnvBase* env, LevelScript* script, const LevelObjectRecord& record)
-        : ScriptAction(env, script), bits(uint16_t(record.params[3] & 0xF)), target(record.params[2]) {
-        runsEverywhere = record.params[1] & 1;
-    }
-    uint16_t Update() override { return state == kState_Done ? uint16_t(kStatus_Done) : bits; }
-    void MakeStartRecord(ScriptStartRecord& out) override {
-        state = kState_Done;
-        BuildStartRecord(out, target);
-    }
-    int16_t GetJumpTarget() override { return target == 255 ? -1 : target; }
-    uint16_t bits;
-    uint8_t target;
-};
-
-ScriptAction* MakeFuzzAction(EnvBase* env, LevelScript* script, const LevelObjectRecord& record) {
-    return new FuzzAction(env, script, record);
-}
 
 // Opens when a conversation starts and closes after a while with an answer.
 class FuzzDialogue : public DialogueManager {
@@ -81,10 +67,40 @@ std::vector<uint8_t> WellFormedLayer(const uint8_t* data, size_t size) {
         writer.AddScriptRect(
             uint16_t(data[at] | data[at + 1] << 8), uint16_t(data[at + 2] | data[at + 3] << 8),
             uint16_t(data[at + 4] | data[at + 5] << 8), uint16_t(data[at + 6] | data[at + 7] << 8));
-    for (; at + 7 <= size; at += 7)
-        writer.AddActionRecord(uint16_t(178 + data[at] % 48), data[at + 1] % 8, data[at + 2] % 8,
-                               data[at + 3], data[at + 4], uint16_t(data[at + 5] | data[at + 6] << 8));
+    // Key frames 0-7 so that they follow each other; p1 mostly a rect, an actor or a sub-operation
+    // (0-23), sometimes any byte; the flags byte carries the facing bit.
+    for (; at + 8 <= size; at += 8) {
+        const uint8_t p1 = data[at + 7] & 0x80 ? data[at + 2] : uint8_t(data[at + 2] % 24);
+        writer.AddActionRecord(uint16_t(178 + data[at] % 48), data[at + 1] % 8, p1, data[at + 3],
+                               data[at + 4], uint16_t(data[at + 5] | data[at + 6] << 8),
+                               uint8_t(data[at + 7] & 0x30));
+    }
     return writer.Write();
+}
+
+// Once a process: a fresh user folder under a temporary XDG_DATA_HOME, an active profile and the save
+// data, so that saves go to disk there and never to the user's own folder.
+void SetUpSaving() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static char root[] = "/tmp/qzfuzzscriptXXXXXX";
+    if (!::mkdtemp(root)) std::abort();
+    ::setenv("XDG_DATA_HOME", root, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
+    if (!sys::CreateDirectories(sys::UserFolder().c_str())) std::abort();
+    qzProfileManager::Init();
+    qzProfileManager::Profile()->SetActive(true);
+    SaveGame::Init();
+}
+
+// Lets queued saves run their jobs.
+void RunSaves() {
+    qzProfileManager::RunFrame();
+    SaveGame::PollSaves();
 }
 
 } // namespace
@@ -96,14 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (pick & 1) ? WellFormedLayer(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
     if (layer.empty()) layer.push_back(0);
 
+    SetUpSaving();
     GameData::Get().MakeFresh();
     GameStateStack::Get().Reset();
     ScreenFade::Get().Reset();
     PlayerLiveForm = PlayerTargetForm = 0;
     PlayerControlByte = 1;
     ScriptMachine::ClearRegistry();
-    for (uint16_t type = ScriptMachine::kFirstActionType; type <= ScriptMachine::kLastActionType; ++type)
-        if (type != 184 && type != 212) ScriptMachine::RegisterAction(type, &MakeFuzzAction);
 
     qzResourceManager manager;
     qzServices::Set(qzServices::kSlot_ResourceManager, &manager);
@@ -130,9 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FixedVec2{FixedFromInt(frame * 3 - 20) + 2047, FixedFromInt((pick >> 1) * 2) - 4095};
             GameTick::Get().newlyPressed = uint16_t(frame % 7 == 0 ? kButton_Interact : 0);
             machine.Update();
+            RunSaves();
             if (machine.ScriptCount() > ScriptMachine::kSlots) std::abort();
         }
     }
+    for (int i = 0; i < 16 && SaveGame::PendingSaves(); ++i) RunSaves();
     GameTick::Get().newlyPressed = 0;
     ScriptMachine::ClearRegistry();
     GameStateStack::Get().Reset();

@@ -1,6 +1,8 @@
 #include "tools/qzDemoTown.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 
 #include "game/core/AssetNameTable.h"
@@ -31,6 +33,9 @@ enum Ink : uint8_t {
     kWoodDark,
     kLetter,
     kRoof,
+    kCrystal,
+    kCrystalLight,
+    kWater,
 };
 
 enum Metatile : uint16_t {
@@ -44,6 +49,9 @@ enum Metatile : uint16_t {
     kEaves = 7,
     kWindow = 8,
     kDoorway = 9,
+    kCrystalTop = 10,
+    kCrystalBase = 11,
+    kBasin = 12,
 };
 
 std::vector<uint8_t> TileSet() {
@@ -97,6 +105,24 @@ std::vector<uint8_t> TileSet() {
     const uint32_t planks = tile([](uint32_t x, uint32_t) { return x % 3 == 0 ? kWoodDark : kWood; });
     writer.AddMetatile(pane, pane, pane, pane);
     writer.AddMetatile(planks, planks, planks, planks);
+    // The save crystal, 16 x 32: a pointed stone with a light streak, on a stone foot; tile (column 0-1,
+    // row 0-3).
+    auto crystal = [&](uint32_t column, uint32_t row) {
+        return tile([=](uint32_t x, uint32_t y) {
+            const int cx = int(column * 8 + x), cy = int(row * 8 + y);
+            if (cy >= 26) return cx >= 2 && cx <= 13 ? (cy == 26 ? kMortar : kStone) : kClear;
+            const int half = cy < 10 ? cy / 2 + 1 : (cy < 20 ? 6 : 26 - cy);
+            if (std::abs(2 * cx - 15) > 2 * half) return kClear;
+            return cx == 6 || cx == 7 ? kCrystalLight : kCrystal;
+        });
+    };
+    writer.AddMetatile(crystal(0, 0), crystal(1, 0), crystal(0, 1), crystal(1, 1));
+    writer.AddMetatile(crystal(0, 2), crystal(1, 2), crystal(0, 3), crystal(1, 3));
+    // The square's basin: a stone rim round water.
+    const uint32_t rim =
+        tile([](uint32_t x, uint32_t y) { return y < 3 ? (x % 4 == 3 ? kMortar : kStone) : kWater; });
+    const uint32_t basinSide = tile([](uint32_t x, uint32_t) { return x % 4 == 3 ? kMortar : kStone; });
+    writer.AddMetatile(rim, rim, basinSide, basinSide);
     return writer.Write();
 }
 
@@ -111,43 +137,31 @@ std::vector<uint16_t> LayerPalette() {
     colors[kWoodDark] = qzPaletteWriter::Color15(96, 56, 24);
     colors[kLetter] = qzPaletteWriter::Color15(32, 24, 16);
     colors[kRoof] = qzPaletteWriter::Color15(168, 56, 40);
+    colors[kCrystal] = qzPaletteWriter::Color15(72, 160, 232);
+    colors[kCrystalLight] = qzPaletteWriter::Color15(216, 240, 255);
+    colors[kWater] = qzPaletteWriter::Color15(48, 96, 176);
     return colors;
 }
 
-struct Painter {
-    qzLayerWriter& writer;
-    qzLayerWriter::Block& block;
-    void operator()(int column, int row, uint16_t metatile, uint8_t type) {
-        block[size_t(row * 16 + column)] = writer.Word(metatile, type);
-    }
-};
-
-// A sign at a column of its block: the board on two posts, open to her.
-void AddSign(Painter& paint, int column) {
-    paint(column, kFloorRow - 2, kBoardLeft, demo_level::kOpen);
-    paint(column + 1, kFloorRow - 2, kBoardRight, demo_level::kOpen);
-    paint(column, kFloorRow - 1, kPostLeft, demo_level::kOpen);
-    paint(column + 1, kFloorRow - 1, kPostRight, demo_level::kOpen);
-}
-
 std::vector<uint8_t> StreetLayer() {
-    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    constexpr int kBlocks = 4;
+    qzLayerWriter writer(kBlocks, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("brindleport_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    qzLayerWriter::Block west{}, east{};
-    Painter paintW{writer, west}, paintE{writer, east};
+    std::array<qzLayerWriter::Block, kBlocks> blocks{};
+    // Paints at a column of the whole street.
+    auto paint = [&](int column, int row, uint16_t metatile, uint8_t type) {
+        blocks[size_t(column / 16)][size_t(row * 16 + column % 16)] = writer.Word(metatile, type);
+    };
     for (int row = kFloorRow; row < 16; ++row)
-        for (int c = 0; c < 16; ++c) {
-            paintW(c, row, kStreet, demo_level::kSolid);
-            paintE(c, row, kStreet, demo_level::kSolid);
-        }
+        for (int c = 0; c < kBlocks * 16; ++c) paint(c, row, kStreet, demo_level::kSolid);
     // The houses that close the street: walls under eaves.
     for (int row = 0; row < kFloorRow; ++row) {
-        paintW(kLeftWall, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
-        paintE(kRightWall - 16, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
+        paint(kLeftWall, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
+        paint(kRightWall, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
     }
     // House fronts along the street, behind her: a roof edge, windows and a door.
-    auto house = [](Painter& paint, int left, int right) {
+    auto house = [&](int left, int right) {
         for (int c = left; c <= right; ++c) {
             paint(c, 3, kEaves, demo_level::kOpen);
             for (int row = 4; row < kFloorRow; ++row) paint(c, row, kHouseWall, demo_level::kOpen);
@@ -156,24 +170,41 @@ std::vector<uint8_t> StreetLayer() {
         paint(left + 2, kFloorRow - 2, kDoorway, demo_level::kOpen);
         paint(left + 2, kFloorRow - 1, kDoorway, demo_level::kOpen);
     };
-    house(paintW, 2, 6);
-    house(paintW, 12, 15);
-    house(paintE, 8, 13);
-    AddSign(paintW, kSignColumn);
-    AddSign(paintE, kNoticeColumn - 16);
-    writer.SetCell(0, 0, writer.AddBlock(west));
-    writer.SetCell(1, 0, writer.AddBlock(east));
+    house(2, 6);
+    house(12, 15);
+    house(24, 29);
+    auto sign = [&](int column) {
+        paint(column, kFloorRow - 2, kBoardLeft, demo_level::kOpen);
+        paint(column + 1, kFloorRow - 2, kBoardRight, demo_level::kOpen);
+        paint(column, kFloorRow - 1, kPostLeft, demo_level::kOpen);
+        paint(column + 1, kFloorRow - 1, kPostRight, demo_level::kOpen);
+    };
+    sign(kSignColumn);
+    sign(kNoticeColumn);
+    // The square: open sky over a basin in its middle.
+    for (int c = kSquareLeft + 6; c <= kSquareLeft + 8; ++c)
+        paint(c, kFloorRow - 1, kBasin, demo_level::kOpen);
+    // The save house: its front with the crystal standing before its door.
+    house(50, 60);
+    paint(kCrystalColumn, kFloorRow - 2, kCrystalTop, demo_level::kOpen);
+    paint(kCrystalColumn, kFloorRow - 1, kCrystalBase, demo_level::kOpen);
+    for (int b = 0; b < kBlocks; ++b) writer.SetCell(uint16_t(b), 0, writer.AddBlock(blocks[size_t(b)]));
     // Room 0 is the street; room 1 the same one screen high, so the camera holds still when she jumps.
-    writer.AddRect8({0, 0, 511, 255});
-    writer.AddRect8({0, demo_level::kScreenRoomTop, 511, demo_level::kScreenRoomBottom});
-    writer.AddRect16(
-        {kStart.left, kStart.top, kStart.right, kStart.bottom, demo_level::kDoorMarker, 0, 0, 0});
-    for (const Rect& r : {kSignArea, kNoticeArea})
+    constexpr uint16_t kRight = kBlocks * 256 - 1;
+    writer.AddRect8({0, 0, kRight, 255});
+    writer.AddRect8({0, demo_level::kScreenRoomTop, kRight, demo_level::kScreenRoomBottom});
+    for (const Rect& r :
+         {kStart, kSignArea, kNoticeArea, kBeforeSquare, kSquareEntry, kHouseArea, kCrystalArea, kAtCrystal})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, demo_level::kDoorMarker, 0, 0, 0});
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
-    // frame waiting for her.
+    // frame waiting for her. Walking into the square starts its cutscene, into the save house its
+    // crystal's script; each once, since the key frame never starts again.
     writer.AddActionRecord(212, 0, kSignRect, kSignScript);
     writer.AddActionRecord(212, 0, kNoticeRect, kNoticeScript);
+    writer.AddActionRecord(210, 0, kSquareRect, kSquareScript);
+    writer.AddActionRecord(210, 0, kHouseRect, kSaveScript);
+    // The crate the square's camera pans to: byte 0 its script object id, byte 2 0 (the base's state).
+    writer.AddActionRecord(kCameraBoxType, kCameraBoxId, 0, 0, 0, 0, 0, kCameraBoxX, kCameraBoxY);
     return writer.Write();
 }
 
@@ -191,6 +222,36 @@ std::vector<uint8_t> SignScript() {
     writer.AddActionRecord(184, 0, 0, kYesKeyFrame, kNoKeyFrame, kSignConversation);
     writer.AddActionRecord(184, kYesKeyFrame, 0, kEndKeyFrame, kEndKeyFrame, kYesConversation);
     writer.AddActionRecord(184, kNoKeyFrame, 0, kEndKeyFrame, kEndKeyFrame, kNoConversation);
+    return writer.Write();
+}
+
+// Script 11, one step a key frame: lock her control under the letterbox, pan to the crate, fade to
+// black, switch the area music while fading back, float the bubble down to her, burst the crate, talk,
+// pan back to her and give her control back.
+std::vector<uint8_t> SquareScript() {
+    qzLayerWriter writer = ScriptLayer();
+    uint8_t key = 0;
+    writer.AddActionRecord(202, key++, 0, 0, 0);
+    writer.AddActionRecord(180, key++, kCameraBoxId, kPanAcceleration, 0, kPanSpeed);
+    writer.AddActionRecord(186, key++, 0, kDarkLevel, 0, kFadeFrames);
+    writer.AddActionRecord(187, key, kSquareMusic, 0, 0, 0);
+    writer.AddActionRecord(186, key++, 0, 0, 0, kFadeFrames);
+    writer.AddActionRecord(194, key++, kBubbleId, 1, 3, kBubbleSpeed);
+    writer.AddActionRecord(195, key++, kCameraBoxId, kExplodeState, 0);
+    writer.AddActionRecord(184, key++, 0, 0, 0, kSquareConversation);
+    writer.AddActionRecord(180, key++, 1, kPanAcceleration, 0, kPanSpeed);
+    writer.AddActionRecord(202, key++, 1, 0, 0);
+    // The bubble, shown from the start, hovering over the basin.
+    writer.AddActionRecord(kBubbleType, kBubbleId, 1, 0, 0, 0, 0, kBubbleX, kBubbleY);
+    return writer.Write();
+}
+
+// Script 13: Return at the crystal saves, then it waits for her again.
+std::vector<uint8_t> SaveScript() {
+    qzLayerWriter writer = ScriptLayer();
+    writer.AddActionRecord(215, 0, kCrystalRect);
+    writer.AddActionRecord(198, 1);
+    writer.AddActionRecord(199, 2, 0);
     return writer.Write();
 }
 
@@ -222,13 +283,16 @@ const std::vector<Page>& Pages() {
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
         {kNoticeConversation, "LOST. One grey cat. Answers to nothing. Ask at the bakery.", 1,
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
+        {kSquareConversation, "The old crate burst open - and a bubble drifted out. Odd things wash up here.",
+         1, kHeroinePortrait, kHarbourPortrait, true, true, 0},
     };
     return kPages;
 }
 
 const std::vector<uint16_t>& Ends() {
     static const std::vector<uint16_t> kEnds = {kSignConversation + 2, kYesConversation + 1,
-                                                kNoConversation + 1, kNoticeConversation + 1};
+                                                kNoConversation + 1, kNoticeConversation + 1,
+                                                kSquareConversation + 1};
     return kEnds;
 }
 
@@ -269,7 +333,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {
         {kLayerName, StreetLayer()},
         {kSignScriptName, SignScript()},
+        {kSquareScriptName, SquareScript()},
         {kNoticeScriptName, NoticeScript()},
+        {kSaveScriptName, SaveScript()},
         {"brindleport_pf.ts4", TileSet()},
         {"brindleport_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

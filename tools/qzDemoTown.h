@@ -1,11 +1,15 @@
 // The demo data's town, "brindleport0_0.scn" (the start of area 16): one playfield layer,
-// "brindleport_pf1.lyr", two blocks of cobbled street between two house walls, over its own tile set
-// ("brindleport_pf.ts4", colours in "brindleport_pf_pal.scn") and the cave's tile types. Two wooden
-// signs stand on the street, drawn in the tiles. The layer's script waits for the interact press in
-// front of either: the harbour sign starts script 10 ("brindleport_pf1_s10.lyr"), a conversation that
-// ends in a yes/no question and branches into one of two answers; the notice board starts script 11, a
-// one-page conversation. Its texts, with their speakers and portraits, are the conversation sections
-// below, in the demo's string table.
+// "brindleport_pf1.lyr", two blocks of cobbled street, then the square and the save house, between two
+// house walls, over its own tile set ("brindleport_pf.ts4", colours in "brindleport_pf_pal.scn") and
+// the cave's tile types. Two wooden signs stand on the street, drawn in the tiles. The layer's script
+// waits for the interact press in front of either: the harbour sign starts script 10
+// ("brindleport_pf1_s10.lyr"), a conversation that ends in a yes/no question and branches into one of
+// two answers; the notice board starts script 12, a one-page conversation. Walking into the square
+// starts script 11, a cutscene: her control locked under the letterbox, the camera panning to a crate,
+// a fade to black and back to new music, a bubble floating down to her, the crate bursting, a talk and
+// the camera back to her. Walking into the save house starts script 13: Return at its crystal saves.
+// Its texts, with their speakers and portraits, are the conversation sections below, in the demo's
+// string table.
 #pragma once
 
 #include <cstdint>
@@ -21,32 +25,59 @@ constexpr uint32_t kArea = 16;
 constexpr const char* kSceneName = "brindleport0_0.scn";
 constexpr const char* kLayerName = "brindleport_pf1.lyr";
 // Script layers are found by the playfield's name without ".lyr" and the script id.
-constexpr uint8_t kSignScript = 10, kNoticeScript = 11;
+constexpr uint8_t kSignScript = 10, kSquareScript = 11, kNoticeScript = 12, kSaveScript = 13;
 constexpr const char* kSignScriptName = "brindleport_pf1_s10.lyr";
-constexpr const char* kNoticeScriptName = "brindleport_pf1_s11.lyr";
+constexpr const char* kSquareScriptName = "brindleport_pf1_s11.lyr";
+constexpr const char* kNoticeScriptName = "brindleport_pf1_s12.lyr";
+constexpr const char* kSaveScriptName = "brindleport_pf1_s13.lyr";
 
 constexpr int kFloorRow = 12; // the street's top row; she stands at y = 191
 constexpr int kLeftWall = 0;  // columns of the house walls that close the street
-constexpr int kRightWall = 31;
+constexpr int kRightWall = 63;
 constexpr int kSignColumn = 8; // the harbour sign: board over columns 8 and 9, rows 10 and 11
 constexpr int kNoticeColumn = 20;
+constexpr int kSquareLeft = 32, kSquareRight = 47; // the square: block 2, no house fronts
+constexpr int kCrystalColumn = 54;                 // the crystal, rows 10 and 11, in the save house
 
 // The 16-byte rects of the layer, in pixels, inclusive: door 0 (where the area starts her, left of the
-// sign), then the script rects in front of the two signs. Script rects are markers, so the level takes
-// none of them for a door.
+// sign), the script rects in front of the two signs, door 3 (on the street short of the square), then
+// the square's entry, the save house, the crystal, and door 7 (before the crystal). Script rects are markers,
+// so the level takes none of them for a door.
 struct Rect {
     uint16_t left, top, right, bottom;
 };
 constexpr Rect kStart = {88, 144, 103, 191};
-constexpr uint8_t kSignRect = 1, kNoticeRect = 2;
+constexpr uint8_t kSignRect = 1, kNoticeRect = 2, kBeforeSquareDoor = 3, kSquareRect = 4, kHouseRect = 5,
+                  kCrystalRect = 6, kAtCrystalDoor = 7;
 constexpr Rect kSignArea = {120, 144, 167, 191};
 constexpr Rect kNoticeArea = {312, 144, 359, 191};
+constexpr Rect kBeforeSquare = {440, 144, 455, 191};
+constexpr Rect kSquareEntry = {528, 144, 559, 191};
+constexpr Rect kHouseArea = {784, 144, 1007, 191};
+constexpr Rect kCrystalArea = {856, 144, 887, 191};
+constexpr Rect kAtCrystal = {864, 144, 879, 191};
+
+// The square's cutscene: the crate the camera pans to (a camera box, type 17, placed on the street)
+// and the bubble of script 11's layer (type 200), by their script object ids.
+constexpr uint16_t kCameraBoxType = 17, kBubbleType = 200;
+constexpr uint8_t kCameraBoxId = 40, kBubbleId = 41;
+constexpr int16_t kCameraBoxX = 704, kCameraBoxY = 176;
+constexpr int16_t kBubbleX = 624, kBubbleY = 112;
+constexpr uint8_t kExplodeState = 18;
+constexpr uint8_t kSquareMusic = 12; // the area track the cutscene switches to
+constexpr uint8_t kDarkLevel = 31;   // the overlay's level at the end of the fade to black
+constexpr uint16_t kFadeFrames = 31;
+// The pan: acceleration (units a frame, per frame) and start speed (units a frame).
+constexpr uint8_t kPanAcceleration = 128;
+constexpr uint16_t kPanSpeed = 4096;
+constexpr uint16_t kBubbleSpeed = 8192; // 2 px a frame
 
 // Conversations: the sign's question (a page, then the yes/no page), the two answers and the notice.
 constexpr uint16_t kSignConversation = 5100;
 constexpr uint16_t kYesConversation = 5110;
 constexpr uint16_t kNoConversation = 5120;
 constexpr uint16_t kNoticeConversation = 5130;
+constexpr uint16_t kSquareConversation = 5140;
 // Key frames of script 10: the question in 0, the answers in these.
 constexpr uint8_t kYesKeyFrame = 1, kNoKeyFrame = 2;
 // An answer's conversation jumps here whatever was answered: no key frame follows, the script ends.

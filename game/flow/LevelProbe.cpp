@@ -1,5 +1,7 @@
 #include "game/flow/LevelProbe.h"
 
+#include <cstdio>
+
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
 #include "game/flow/WorldStateWrapper.h"
@@ -41,16 +43,42 @@ void LevelProbe::Log(uint32_t frame) {
         const EntityList2D* list = heroine.layer ? heroine.layer->GetList(role) : nullptr;
         return list ? unsigned(list->count) : 0u;
     };
-    qzPrintf(
+    Fields f;
+    f.frame = frame;
+    f.x = FixedToInt(heroine.position.x);
+    f.y = FixedToInt(heroine.position.y);
+    f.cameraX = FixedToInt(env->camera->position.x);
+    f.cameraY = FixedToInt(env->camera->position.y);
+    f.room = env->currentRoom;
+    f.playfield = env->currentPlayfield;
+    f.fade = env->fadeState;
+    f.state = heroine.state;
+    f.health = GameData::Get().Health();
+    f.magic = player ? player->magic : 0u;
+    f.form = PlayerLiveForm;
+    f.item = player ? player->selectedItem : 0u;
+    f.projectiles = count(kEntityList_Projectiles);
+    f.effects = count(kEntityList_Effects);
+    f.gems = GameData::Get().Gems();
+    f.dialogue = env->dialogue ? env->dialogue->PageState() : 0u;
+    f.conversation = env->dialogue ? env->dialogue->lastConversation : 0u;
+    f.scripts = scripts ? scripts->ScriptCount() : 0u;
+    f.control = player && player->IsControlEnabled() ? 1u : 0u;
+    f.letterbox = env->letterbox.shown;
+    f.overlay = env->screenEffects.alpha;
+    f.music = env->music.requestedAreaMusic;
+    qzPrintf("%s", Line(f).c_str());
+}
+
+std::string LevelProbe::Line(const Fields& f) {
+    char line[512];
+    std::snprintf(
+        line, sizeof line,
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
-        "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u\n",
-        frame, FixedToInt(heroine.position.x), FixedToInt(heroine.position.y),
-        FixedToInt(env->camera->position.x), FixedToInt(env->camera->position.y), env->currentRoom,
-        unsigned(env->currentPlayfield), unsigned(env->fadeState), int(heroine.state),
-        unsigned(GameData::Get().Health()), player ? unsigned(player->magic) : 0u, unsigned(PlayerLiveForm),
-        player ? unsigned(player->selectedItem) : 0u, count(kEntityList_Projectiles),
-        count(kEntityList_Effects), unsigned(GameData::Get().Gems()),
-        env->dialogue ? unsigned(env->dialogue->PageState()) : 0u,
-        env->dialogue ? unsigned(env->dialogue->lastConversation) : 0u,
-        scripts ? scripts->ScriptCount() : 0u);
+        "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
+        "control %u letterbox %u overlay %u music %u\n",
+        f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
+        f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
+        f.letterbox, f.overlay, f.music);
+    return line;
 }

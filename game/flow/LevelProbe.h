@@ -1,16 +1,30 @@
 // Scripted input's probe for runs of the real program: one log line with where the heroine and the
 // level camera are, in whole pixels of the level, with the room, the fade, her state, the save slot's
 // health, magic, her form, the selected item, the shots and effects on her layer, the slot's gems, the
-// conversation's page state, the last conversation started and the scripts running.
+// conversation's page state, the last conversation started, the scripts running, whether she has
+// control, whether the cutscene letterbox shows, the colour overlay's level and the area music asked for.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class EnvBase;
 class ScriptManager;
 
 class LevelProbe {
 public:
+    // What one line says; positions in whole pixels.
+    struct Fields {
+        uint32_t frame = 0;
+        int32_t x = 0, y = 0, cameraX = 0, cameraY = 0, room = 0;
+        uint32_t playfield = 0, fade = 0;
+        int32_t state = 0;
+        uint32_t health = 0, magic = 0, form = 0, item = 0, projectiles = 0, effects = 0, gems = 0;
+        uint32_t dialogue = 0, conversation = 0, scripts = 0;
+        uint32_t control = 0, letterbox = 0, overlay = 0, music = 0;
+    };
+    // The line for the fields, with its newline.
+    static std::string Line(const Fields& fields);
     // Makes Log the scripted input's probe handler.
     static void Install();
     // The running level's line; a line saying there is none when no level runs.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -89,7 +90,7 @@ TEST(DemoTownTest, EachSignsRectStartsItsScriptWhereSheStandsInFrontOfIt) {
     const Sign signs[] = {{kSignColumn, kSignRect, kSignScript, kSignScriptName},
                           {kNoticeColumn, kNoticeRect, kNoticeScript, kNoticeScriptName}};
     const std::vector<LevelObjectRecord> records = Records(street);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_GE(records.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         const Sign& sign = signs[i];
         const LevelObjectRecord& r = records[i];
@@ -166,7 +167,8 @@ TEST(DemoTownTest, TheQuestionBranchesToOneConversationPerAnswer) {
     for (auto& [name, bytes] : demo_dialogue::Files()) textures.insert(name);
     std::set<uint32_t> glyphs = {' '};
     for (const qzDsFontGlyph& g : MakeTestDsFont().glyphs) glyphs.insert(g.codePoint);
-    for (uint16_t first : {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation}) {
+    for (uint16_t first :
+         {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation, kSquareConversation}) {
         SCOPED_TRACE(first);
         const std::vector<Section> conversation = Conversation(table, first);
         ASSERT_FALSE(conversation.empty());
@@ -179,6 +181,164 @@ TEST(DemoTownTest, TheQuestionBranchesToOneConversationPerAnswer) {
                     << portrait;
         }
     }
+}
+
+uint16_t P4(const LevelObjectRecord& r) {
+    return uint16_t(r.params[4] | r.params[5] << 8);
+}
+
+bool Inside(const LayerRect& rect, int x, int y) {
+    return rect.Contains(FixedFromInt(x), FixedFromInt(y));
+}
+
+// Entering the square and the save house each start their script once: a 210 in the street's first
+// key frame on a marker rect that lies across the street, so she cannot pass it, the square's west of
+// the crate and east of the door that starts a run short of it, the house's round the crystal.
+TEST(DemoTownTest, TheSquareAndTheSaveHouseStartTheirScriptsWhenSheWalksIn) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    struct Entry {
+        uint8_t rect, script;
+        const char* file;
+    };
+    const Entry entries[] = {{kSquareRect, kSquareScript, kSquareScriptName},
+                             {kHouseRect, kSaveScript, kSaveScriptName}};
+    const std::vector<LevelObjectRecord> records = Records(street);
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(int(entry.script));
+        const auto found = std::find_if(records.begin(), records.end(), [&](const LevelObjectRecord& r) {
+            return r.type == 210 && r.params[1] == entry.rect;
+        });
+        ASSERT_NE(found, records.end());
+        EXPECT_EQ(found->params[0], 0);
+        EXPECT_EQ(found->params[2], entry.script);
+        LayerRect rect;
+        ASSERT_TRUE(street.Rect16(entry.rect, &rect));
+        EXPECT_EQ(rect.kind, EnvBase::kDoor_Marker);
+        // Her feet on the street anywhere between the rect's sides: from its top to the floor.
+        EXPECT_LE(FixedToInt(rect.top), kFloorRow * 16 - 48);
+        EXPECT_GE(FixedToInt(rect.bottom), kFloorRow * 16 - 1);
+        const std::string expected = std::string(kLayerName).substr(0, std::strlen(kLayerName) - 4) + "_s" +
+                                     std::to_string(entry.script) + ".lyr";
+        EXPECT_EQ(expected, entry.file);
+        LayerFile script;
+        EXPECT_TRUE(OpenLayer(files, entry.file, script));
+    }
+    LayerRect before, square, house, crystal, atCrystal;
+    ASSERT_TRUE(street.Rect16(kBeforeSquareDoor, &before));
+    ASSERT_TRUE(street.Rect16(kSquareRect, &square));
+    ASSERT_TRUE(street.Rect16(kHouseRect, &house));
+    ASSERT_TRUE(street.Rect16(kCrystalRect, &crystal));
+    ASSERT_TRUE(street.Rect16(kAtCrystalDoor, &atCrystal));
+    EXPECT_EQ(before.kind, EnvBase::kDoor_Marker);
+    EXPECT_LT(before.right, square.left);
+    EXPECT_LT(FixedToInt(square.right), kCameraBoxX);
+    EXPECT_LT(kCameraBoxX, FixedToInt(house.left));
+    EXPECT_LE(house.left, crystal.left);
+    EXPECT_GE(house.right, crystal.right);
+    // A run started at door 7 stands before the crystal, inside the house: its script starts at once.
+    EXPECT_EQ(atCrystal.kind, EnvBase::kDoor_Marker);
+    for (Fixed x : {atCrystal.left, atCrystal.right}) {
+        EXPECT_TRUE(crystal.Contains(x, atCrystal.bottom));
+        EXPECT_TRUE(house.Contains(x, atCrystal.bottom));
+    }
+    // The crystal's tiles stand in its rect, open to her, and the street runs on under them to the wall.
+    const int crystalX = kCrystalColumn * 16 + 8;
+    EXPECT_TRUE(Inside(crystal, crystalX, kFloorRow * 16 - 1));
+    const uint32_t block = street.BlockAt(uint32_t(kCrystalColumn / 16), 0);
+    for (int row : {kFloorRow - 2, kFloorRow - 1}) {
+        EXPECT_NE(street.TileWord(block, uint32_t(row), uint32_t(kCrystalColumn % 16)), 0) << row;
+        EXPECT_EQ(street.Attribute(block, uint32_t(row), uint32_t(kCrystalColumn % 16)), 0) << row;
+    }
+    const uint32_t last = street.BlockAt(uint32_t(kRightWall / 16), 0);
+    EXPECT_EQ(street.Attribute(last, kFloorRow, uint32_t(kRightWall % 16)), 1);
+    EXPECT_EQ(street.Attribute(last, kFloorRow - 1, uint32_t(kRightWall % 16)), 1);
+    EXPECT_EQ(street.Attribute(last, kFloorRow - 1, uint32_t(kRightWall % 16 - 1)), 0);
+}
+
+// Script 11 runs the cutscene one step a key frame, and every step names what the data holds: the
+// crate the camera pans to is the camera box on the street, the bubble it moves is the one of its own
+// layer, shown from the start; the fade goes to black and back, the music switches while it is dark, the
+// talk has pages, and control comes back only in the last key frame.
+TEST(DemoTownTest, TheSquaresCutsceneCommandsTheCrateAndTheBubbleItPlaces) {
+    const Files files = TownFiles();
+    LayerFile street, script;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    ASSERT_TRUE(OpenLayer(files, kSquareScriptName, script));
+    std::vector<LevelObjectRecord> boxes;
+    for (const LevelObjectRecord& r : Records(street))
+        if (r.type == kCameraBoxType) boxes.push_back(r);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].params[0], kCameraBoxId);
+    EXPECT_EQ(boxes[0].params[2], 0); // it waits for the script's state
+    EXPECT_EQ(boxes[0].y, kFloorRow * 16 - 16);
+
+    std::map<uint8_t, std::vector<LevelObjectRecord>> steps;
+    std::vector<LevelObjectRecord> bubbles;
+    for (const LevelObjectRecord& r : Records(script)) {
+        if (r.type == kBubbleType)
+            bubbles.push_back(r);
+        else
+            steps[r.params[0]].push_back(r);
+    }
+    ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_EQ(bubbles[0].params[0], kBubbleId);
+    EXPECT_NE(bubbles[0].params[1], 0); // shown
+    // The steps' types by key frame, without gaps.
+    const std::vector<std::vector<uint16_t>> order = {{202}, {180}, {186}, {187, 186}, {194},
+                                                      {195}, {184}, {180}, {202}};
+    ASSERT_EQ(steps.size(), order.size());
+    for (uint8_t key = 0; key < order.size(); ++key) {
+        ASSERT_TRUE(steps.count(key)) << int(key);
+        std::vector<uint16_t> types;
+        for (const LevelObjectRecord& r : steps[key]) types.push_back(r.type);
+        EXPECT_EQ(types, order[key]) << int(key);
+    }
+    // Lock with the letterbox, as the human form; unlock at the end.
+    EXPECT_EQ(steps[0][0].params[1], 0);
+    EXPECT_EQ(steps[0][0].params[2], 0);
+    EXPECT_EQ(steps[8][0].params[1], 1);
+    // Pans, not cuts: to the crate, then back to her (id 1).
+    EXPECT_EQ(steps[1][0].params[1], kCameraBoxId);
+    EXPECT_EQ(steps[7][0].params[1], 1);
+    for (uint8_t key : {1, 7}) EXPECT_GT(P4(steps[key][0]), 0) << int(key);
+    // Black (colour 0) to the darkest level, then back to none, over frames.
+    EXPECT_EQ(steps[2][0].params[1], 0);
+    EXPECT_EQ(steps[2][0].params[2], 31);
+    EXPECT_EQ(steps[3][1].params[2], 0);
+    EXPECT_GT(P4(steps[2][0]), 0);
+    EXPECT_GT(P4(steps[3][1]), 0);
+    // Area music (no jingle) anywhere, without ending the script.
+    EXPECT_EQ(steps[3][0].params[1], kSquareMusic);
+    EXPECT_EQ(steps[3][0].params[2], 0);
+    EXPECT_EQ(steps[3][0].params[3], 0);
+    EXPECT_EQ(P4(steps[3][0]), 0);
+    // The bubble to her, moving; the crate to its exploding state; the talk ends the step whatever.
+    EXPECT_EQ(steps[4][0].params[1], kBubbleId);
+    EXPECT_EQ(steps[4][0].params[2], 1);
+    EXPECT_GT(P4(steps[4][0]), 0);
+    EXPECT_EQ(steps[5][0].params[1], kCameraBoxId);
+    EXPECT_EQ(steps[5][0].params[2], 18);
+    EXPECT_EQ(P4(steps[6][0]), kSquareConversation);
+    EXPECT_EQ(steps[6][0].params[2], 0);
+    EXPECT_EQ(steps[6][0].params[3], 0);
+}
+
+// Script 13 waits for Return at the crystal, saves, and jumps back to wait again.
+TEST(DemoTownTest, TheCrystalSavesOnReturnAndWaitsAgain) {
+    const Files files = TownFiles();
+    LayerFile script;
+    ASSERT_TRUE(OpenLayer(files, kSaveScriptName, script));
+    const std::vector<LevelObjectRecord> records = Records(script);
+    ASSERT_EQ(records.size(), 3u);
+    const uint16_t types[3] = {215, 198, 199};
+    for (uint8_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].type, types[i]) << int(i);
+        EXPECT_EQ(records[i].params[0], i);
+    }
+    EXPECT_EQ(records[0].params[1], kCrystalRect);
+    EXPECT_EQ(records[2].params[1], 0);
 }
 
 } // namespace

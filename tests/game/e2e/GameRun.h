@@ -171,6 +171,9 @@ struct Probe {
         health = 0, magic = 0, form = 0, item = 0, projectiles = 0, effects = 0, gems = 0;
     // The conversation's page state (0 none shown), the last conversation started, the scripts running.
     int dialogue = 0, conversation = 0, scripts = 0;
+    // Her control (1 on), the cutscene letterbox (1 shown), the colour overlay's level (0-31), the area
+    // music asked for.
+    int control = 0, letterbox = 0, overlay = 0, music = 0;
 };
 
 inline std::vector<Probe> ProbesOf(const std::string& log) {
@@ -182,11 +185,10 @@ inline std::vector<Probe> ProbesOf(const std::string& log) {
                 line.c_str(),
                 "LevelProbe: frame %d heroine %d %d camera %d %d room %d playfield %d fade %d state %d "
                 "health %d magic %d form %d item %d projectiles %d effects %d gems %d dialogue %d "
-                "conversation %d "
-                "scripts %d",
+                "conversation %d scripts %d control %d letterbox %d overlay %d music %d",
                 &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
                 &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects, &p.gems, &p.dialogue,
-                &p.conversation, &p.scripts) == 19)
+                &p.conversation, &p.scripts, &p.control, &p.letterbox, &p.overlay, &p.music) == 23)
             probes.push_back(p);
     }
     return probes;
