@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/AnalyticsQueue.h"
+#include "game/effects/PickupSparkle.h"
 #include "game/level/HeartHolder.h"
 #include "game/level/ItemPickupA.h"
 #include "game/level/ItemPickupB.h"
@@ -95,6 +96,14 @@ TEST_F(ItemPickupTest, AHeartHolderAddsFourToTheMaximumAndFillsHealth) {
     EXPECT_TRUE(TakenFlag());
     EXPECT_EQ(sounds.Take({ItemPickups::kSoundTaken}).size(), 1u);
     ExpectPresenting(p, HeartHolder::kConversation);
+    PickupSparkle* sparkle = nullptr;
+    for (Entity2D* e = layer.objects.head; e && !sparkle; e = e->next)
+        sparkle = dynamic_cast<PickupSparkle*>(e);
+    ASSERT_NE(sparkle, nullptr);
+    EXPECT_EQ(sparkle->particles->capacity, HeartHolder::kSparkles);
+    EXPECT_EQ(sparkle->particles->animationMode, uint32_t(Particles2D::kAnim_Fixed));
+    EXPECT_EQ(sparkle->particles->fixedFrame, 0u);
+    EXPECT_EQ(sparkle->particles->paletteRow, HeartHolder::kSparkleRow);
 }
 
 TEST_F(ItemPickupTest, TheHeartHolderCountWrapsAtEight) {
