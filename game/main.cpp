@@ -16,6 +16,7 @@
 #include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
+#include "game/level/ItemPickups.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     // The level objects the levels' records name.
     ZLauncher::Install();
     Pickups::Install();
+    ItemPickups::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();

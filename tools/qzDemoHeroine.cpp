@@ -6,6 +6,7 @@
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
+#include "tools/qzDemoItems.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
@@ -304,17 +305,21 @@ std::vector<uint8_t> MakeSheet(uint8_t costume) {
     return writer.Write();
 }
 
+std::vector<uint16_t> MasterColors(ColourMaker until) {
+    constexpr ColourMaker kMakers[] = {
+        &demo_launcher::AddColors, &demo_effects::AddColors,  &demo_spells::AddColors, &demo_forms::AddColors,
+        &demo_pickups::AddColors,  &demo_dialogue::AddColors, &demo_items::AddColors};
+    std::vector<uint16_t> master = CostumeColors(0);
+    for (ColourMaker maker : kMakers) {
+        if (maker == until) break;
+        maker(master);
+    }
+    return master;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
-    // The master palette also holds the level objects', the effects', the spells', the animal forms',
-    // the pickups' and the dialogue sprites' rows.
-    std::vector<uint16_t> master = CostumeColors(0);
-    demo_launcher::AddColors(master);
-    demo_effects::AddColors(master);
-    demo_spells::AddColors(master);
-    demo_forms::AddColors(master);
-    demo_pickups::AddColors(master);
-    demo_dialogue::AddColors(master);
+    const std::vector<uint16_t> master = MasterColors();
     return {
         {"tavinka.anm", MakeSheet(0)},
         {"summer_tavinka.anm", MakeSheet(1)},

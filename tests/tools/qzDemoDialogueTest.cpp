@@ -58,12 +58,7 @@ TEST(DemoDialogueTest, TheTextBoxLiesOnTheDrawnPanelInTheView) {
 // The box's and the markers' inks have colours in row 15 of the master palette, where nobody else
 // colours them; the flame splash's and the hourglass's inks keep theirs.
 TEST(DemoDialogueTest, MasterPaletteCarriesTheBoxInksWhereNobodyElseDraws) {
-    std::vector<uint16_t> before = demo_heroine::CostumeColors(0);
-    demo_launcher::AddColors(before);
-    demo_effects::AddColors(before);
-    demo_spells::AddColors(before);
-    demo_forms::AddColors(before);
-    demo_pickups::AddColors(before);
+    const std::vector<uint16_t> before = demo_heroine::MasterColors(&AddColors);
     std::vector<uint16_t> after = before;
     AddColors(after);
     const std::vector<uint8_t> pixels = BoxPixels();

@@ -80,8 +80,7 @@ TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
             }
         }
     }
-    std::vector<uint16_t> before = demo_heroine::CostumeColors(0);
-    demo_launcher::AddColors(before);
+    const std::vector<uint16_t> before = demo_heroine::MasterColors(&AddColors);
     std::vector<uint16_t> after = before;
     AddColors(after);
     for (uint32_t row = 0; row < 16; ++row) {
@@ -90,14 +89,10 @@ TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
         for (uint32_t i = 0; i < 16; ++i) changed = changed || after[row * 16 + i] != before[row * 16 + i];
         EXPECT_EQ(changed, ours) << "row " << row;
     }
-    // The spells, the animal forms, the pickups and the dialogue sprites colour rows of their own after
-    // the effects.
-    demo_spells::AddColors(after);
-    demo_forms::AddColors(after);
-    demo_pickups::AddColors(after);
-    demo_dialogue::AddColors(after);
+    // The others colour rows of their own after the effects: the file holds them all.
+    const std::vector<uint16_t> all = demo_heroine::MasterColors();
     const std::vector<uint8_t>& master = files.at(kMasterPalette);
-    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), all[i]) << i;
 }
 
 TEST(DemoEffectsTest, TheWhiteSceneIsWhiteButForIndexZero) {

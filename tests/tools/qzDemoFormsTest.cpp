@@ -265,10 +265,7 @@ TEST(DemoFormsTest, FramesAreDistinctAndEveryInkHasAColour) {
 // 0, rows 1 and 2 whole, the elephant the inks of row 3 the dust and rubble leave; the bubble row 6 of the
 // enemy palette beside the bones' row 12.
 TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
-    std::vector<uint16_t> before = demo_heroine::CostumeColors(0);
-    demo_launcher::AddColors(before);
-    demo_effects::AddColors(before);
-    demo_spells::AddColors(before);
+    const std::vector<uint16_t> before = demo_heroine::MasterColors(&AddColors);
     std::vector<uint16_t> after = before;
     AddColors(after);
     for (uint32_t i = 0; i < 256; ++i) {
@@ -282,12 +279,11 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
             EXPECT_EQ(before[i], 0) << "row " << row << " ink " << ink << " is someone else's";
         }
     }
-    // The pickups and the dialogue sprites colour theirs after the forms.
-    demo_pickups::AddColors(after);
-    demo_dialogue::AddColors(after);
+    // The others colour theirs after the forms: the file holds them all.
+    const std::vector<uint16_t> all = demo_heroine::MasterColors();
     const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
-    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), all[i]) << i;
     std::vector<uint16_t> enemy = demo_effects::EnemyColors(), withBubble = enemy;
     AddEnemyColors(withBubble);
     const std::vector<uint8_t>& enemyScene = files.at(demo_effects::kEnemyPalette);

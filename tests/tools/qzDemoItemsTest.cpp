@@ -27,15 +27,7 @@ using namespace demo_items;
 
 // The master sprite palette as the demo builds it, with or without the items' colours.
 std::vector<uint16_t> Master(bool withItems) {
-    std::vector<uint16_t> master = demo_heroine::CostumeColors(0);
-    demo_launcher::AddColors(master);
-    demo_effects::AddColors(master);
-    demo_spells::AddColors(master);
-    demo_forms::AddColors(master);
-    demo_pickups::AddColors(master);
-    demo_dialogue::AddColors(master);
-    if (withItems) AddColors(master);
-    return master;
+    return withItems ? demo_heroine::MasterColors() : demo_heroine::MasterColors(&AddColors);
 }
 
 bool Drawn(uint32_t frame) {

@@ -176,11 +176,7 @@ TEST(DemoPickupsTest, TheLargeFlaskIsTheBiggerOne) {
 // The pickups colour only inks nobody else draws with: row 6 past the rock's three inks, row 7 whole,
 // row 15 past the flame splash's four; the master palette holds them.
 TEST(DemoPickupsTest, ColoursGoOnlyWhereNobodyElseDraws) {
-    std::vector<uint16_t> before = demo_heroine::CostumeColors(0);
-    demo_launcher::AddColors(before);
-    demo_effects::AddColors(before);
-    demo_spells::AddColors(before);
-    demo_forms::AddColors(before);
+    const std::vector<uint16_t> before = demo_heroine::MasterColors(&AddColors);
     std::vector<uint16_t> after = before;
     AddColors(after);
     uint32_t ours = 0;
@@ -195,12 +191,12 @@ TEST(DemoPickupsTest, ColoursGoOnlyWhereNobodyElseDraws) {
         }
     }
     EXPECT_GT(ours, 20u);
-    // The dialogue sprites colour theirs after the pickups.
-    demo_dialogue::AddColors(after);
+    // The others colour theirs after the pickups: the file holds them all.
+    const std::vector<uint16_t> all = demo_heroine::MasterColors();
     const auto files =
         FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files, demo_forms::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
-    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), all[i]) << i;
 }
 
 // The digits read "+20" and "+10": they differ only where the 2 and the 1 stand.

@@ -105,9 +105,7 @@ TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
             }
         }
     }
-    std::vector<uint16_t> before = demo_heroine::CostumeColors(0);
-    demo_launcher::AddColors(before);
-    demo_effects::AddColors(before);
+    const std::vector<uint16_t> before = demo_heroine::MasterColors(&AddColors);
     std::vector<uint16_t> after = before;
     AddColors(after);
     for (uint32_t row = 0; row < 16; ++row) {
@@ -121,11 +119,9 @@ TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
             EXPECT_TRUE(empty) << "row " << row << " is someone else's";
         }
     }
-    // The animal forms, the pickups and the dialogue sprites colour their rows after the spells.
-    demo_forms::AddColors(after);
-    demo_pickups::AddColors(after);
-    demo_dialogue::AddColors(after);
-    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
+    // The others colour their rows after the spells: the file holds them all.
+    const std::vector<uint16_t> all = demo_heroine::MasterColors();
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), all[i]) << i;
 }
 
 // The fireball burns: no colour it uses is bluer than it is red, most of its pixels are plainly red

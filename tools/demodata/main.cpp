@@ -16,6 +16,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoItems.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
@@ -232,12 +233,14 @@ int main(int argc, char** argv) {
     const bool formsMade = addGlobal(demo_forms::Files());
     // The scripted objects' relic, the bubble's stand-in sheet and the relic's palette.
     const bool scriptObjectsMade = addGlobal(demo_script_objects::Files());
+    // The one-of-a-kind items' sheets and the two palettes they are drawn with.
+    const bool itemsMade = addGlobal(demo_items::Files()) && addGlobal(demo_items::Palettes());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || !pickupsMade || !scriptObjectsMade || !dialogueMade || launcher.empty() ||
+        !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !dialogueMade || launcher.empty() ||
         titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;

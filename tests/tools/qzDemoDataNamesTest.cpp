@@ -1,0 +1,23 @@
+// The demo makers write into one global pak, so no two of them may write a file of the same name (the
+// second would silently replace the first).
+#include <gtest/gtest.h>
+
+#include "tests/support/DemoFileBytes.h"
+#include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoForms.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoItems.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzDemoPickups.h"
+#include "tools/qzDemoScriptObjects.h"
+#include "tools/qzDemoSpells.h"
+#include "tools/qzDemoTown.h"
+
+TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
+    const auto files = demo_bytes::FilesByName(
+        {demo_level::Files, demo_town::Files, demo_dialogue::Files, demo_heroine::Files, demo_effects::Files,
+         demo_spells::Files, demo_pickups::Files, demo_forms::Files, demo_script_objects::Files,
+         demo_items::Files, demo_items::Palettes});
+    EXPECT_GT(files.size(), 40u);
+}
