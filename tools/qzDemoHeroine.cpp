@@ -6,6 +6,7 @@
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
@@ -315,6 +316,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     demo_forms::AddColors(master);
     demo_pickups::AddColors(master);
     demo_dialogue::AddColors(master);
+    demo_jugs::AddColors(master);
     return {
         {"tavinka.anm", MakeSheet(0)},
         {"summer_tavinka.anm", MakeSheet(1)},

@@ -12,6 +12,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
@@ -195,8 +196,9 @@ TEST(DemoPickupsTest, ColoursGoOnlyWhereNobodyElseDraws) {
         }
     }
     EXPECT_GT(ours, 20u);
-    // The dialogue sprites colour theirs after the pickups.
+    // The dialogue sprites and the jugs colour theirs after the pickups.
     demo_dialogue::AddColors(after);
+    demo_jugs::AddColors(after);
     const auto files =
         FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files, demo_forms::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
