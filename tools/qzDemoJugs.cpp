@@ -101,9 +101,9 @@ const Look& LookOf(uint32_t frame) {
 Box FrameBox(uint32_t frame, uint32_t box) {
     const Look& look = LookOf(frame);
     const int16_t half = int16_t(std::ceil(look.w / 2)), height = int16_t(std::ceil(look.h));
-    // The body a little inside the drawing, the hit box its whole size.
+    // The body a little inside the drawing; the hit box its whole width and up to a standing lash.
     if (box == 0) return Box{int16_t(-half + 2), int16_t(half - 2), int16_t(-height + 2), 0};
-    return Box{int16_t(-half), half, int16_t(-height), 0};
+    return Box{int16_t(-half), half, int16_t(-std::max<int16_t>(height, kHitHeight)), 0};
 }
 
 std::vector<uint8_t> FramePixels(uint32_t frame) {

@@ -2,7 +2,8 @@
 // size (frames 0-3 the large jug, 4-7 the medium, 8-11 the small, 12-15 the great painted one), in which
 // a glint runs across the glaze. Drawn with inks 6-15 of row 8 of the master sprite palette (the
 // launcher has inks 1-5). The origin is the middle of the bottom row, where the jug stands; box 0 is the
-// body the shards start in, box 1 the box her attacks hit.
+// body the shards start in, box 1 the box her attacks hit: the jug's width, and at least kHitHeight
+// high so that a lash at her waist breaks even the small jug.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ constexpr uint32_t kSide = 32;
 constexpr uint32_t kFramesPerJug = 4, kJugs = 4, kFrames = kFramesPerJug * kJugs;
 constexpr uint32_t kPaletteRow = 8;
 constexpr uint8_t kFirstInk = 6;
+constexpr int16_t kHitHeight = 28;
 // The first frame of each size, as the jug kinds 2 (small), 3 (medium), 4 (large) and 5 (great) show it.
 constexpr uint32_t kFirstFrameSmall = 8, kFirstFrameMedium = 4, kFirstFrameLarge = 0, kFirstFrameGreat = 12;
 

@@ -49,6 +49,7 @@ TEST(DemoJugsTest, SheetHasItsIndexFramesAndBoxes) {
         }
         const Box body = FrameBox(f, 0), hit = FrameBox(f, 1);
         EXPECT_TRUE(body.left >= hit.left && body.right <= hit.right && body.top >= hit.top);
+        EXPECT_LE(hit.top, -kHitHeight) << "a lash at her waist reaches it";
     }
     EXPECT_TRUE(FramePixels(kFrames).empty()) << "past the last frame";
 }
