@@ -10,6 +10,7 @@
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
@@ -96,6 +97,7 @@ TEST(DemoEffectsTest, EveryInkHasAColourInItsRowAndOtherRowsStay) {
     demo_forms::AddColors(after);
     demo_pickups::AddColors(after);
     demo_dialogue::AddColors(after);
+    demo_jugs::AddColors(after);
     const std::vector<uint8_t>& master = files.at(kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
 }

@@ -15,6 +15,7 @@
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
@@ -285,6 +286,7 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
     // The pickups and the dialogue sprites colour theirs after the forms.
     demo_pickups::AddColors(after);
     demo_dialogue::AddColors(after);
+    demo_jugs::AddColors(after);
     const auto files = FilesByName({Files, demo_effects::Files, demo_heroine::Files, demo_spells::Files});
     const std::vector<uint8_t>& master = files.at(demo_effects::kMasterPalette);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;

@@ -1,3 +1,4 @@
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoSpells.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,7 @@ TEST(DemoSpellsTest, EveryInkHasAColourAndOnlyTheSpellsRowChanges) {
     demo_forms::AddColors(after);
     demo_pickups::AddColors(after);
     demo_dialogue::AddColors(after);
+    demo_jugs::AddColors(after);
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), after[i]) << i;
 }
 
