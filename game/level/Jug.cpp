@@ -81,17 +81,15 @@ void Jug::Shatter() {
     m_shattered = true;
     CollisionBox body;
     GetCollisionBox(body, kBodyBox);
-    const int32_t centreY = ((body.y + body.top) + (body.y + body.bottom)) / 2;
     PlaySoundEffect((GameRand() & 1) == 0 ? kSoundRubble : InfoOf(jugKind).shatterSound);
     DropContents();
-    ThrowShards(centreY);
+    ThrowShards(body);
     Destroy();
 }
 
-void Jug::ThrowShards(int32_t centreY) {
+void Jug::ThrowShards(const CollisionBox& body) {
     if (!layer) return;
-    CollisionBox body;
-    GetCollisionBox(body, kBodyBox);
+    const int32_t centreY = ((body.y + body.top) + (body.y + body.bottom)) / 2;
     for (int32_t i = 0; i < InfoOf(jugKind).shards; ++i) {
         const int32_t group = GameRand() % kShardGroups;
         const auto first = uint8_t(group * kShardGroupFrames);

@@ -84,7 +84,8 @@ private:
     void File(GameEntity* item, bool onJug, bool spread);
     void DropByRecord(uint8_t kind);
     void DropRandom();
-    void ThrowShards(int32_t centreY);
+    // From the middle of the body, spawning inside it.
+    void ThrowShards(const CollisionBox& body);
 
     bool m_shattered = false;
 };
