@@ -17,6 +17,7 @@
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
 #include "game/level/ItemPickups.h"
+#include "game/level/Jugs.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     ZLauncher::Install();
     Pickups::Install();
     ItemPickups::Install();
+    Jugs::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();

@@ -7,6 +7,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoItems.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
@@ -308,7 +309,7 @@ std::vector<uint8_t> MakeSheet(uint8_t costume) {
 std::vector<uint16_t> MasterColors(ColourMaker until) {
     constexpr ColourMaker kMakers[] = {
         &demo_launcher::AddColors, &demo_effects::AddColors,  &demo_spells::AddColors, &demo_forms::AddColors,
-        &demo_pickups::AddColors,  &demo_dialogue::AddColors, &demo_items::AddColors};
+        &demo_pickups::AddColors,  &demo_dialogue::AddColors, &demo_items::AddColors,  &demo_jugs::AddColors};
     std::vector<uint16_t> master = CostumeColors(0);
     for (ColourMaker maker : kMakers) {
         if (maker == until) break;

@@ -8,6 +8,7 @@
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoItems.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScriptObjects.h"
@@ -18,6 +19,6 @@ TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
     const auto files = demo_bytes::FilesByName(
         {demo_level::Files, demo_town::Files, demo_dialogue::Files, demo_heroine::Files, demo_effects::Files,
          demo_spells::Files, demo_pickups::Files, demo_forms::Files, demo_script_objects::Files,
-         demo_items::Files, demo_items::Palettes});
+         demo_items::Files, demo_items::Palettes, demo_jugs::Files});
     EXPECT_GT(files.size(), 40u);
 }

@@ -25,11 +25,6 @@ using demo_bytes::U32;
 
 using namespace demo_items;
 
-// The master sprite palette as the demo builds it, with or without the items' colours.
-std::vector<uint16_t> Master(bool withItems) {
-    return withItems ? demo_heroine::MasterColors() : demo_heroine::MasterColors(&AddColors);
-}
-
 bool Drawn(uint32_t frame) {
     return std::find(std::begin(kDrawnHeldFrames), std::end(kDrawnHeldFrames), frame) !=
            std::end(kDrawnHeldFrames);
@@ -37,7 +32,7 @@ bool Drawn(uint32_t frame) {
 
 // The colours a frame is drawn with: the master palette, or one of the two made here.
 const std::vector<uint16_t>& ColoursOf(const SheetInfo& sheet, uint32_t frame) {
-    static const std::vector<uint16_t> master = Master(true), uncommon = UncommonColors(),
+    static const std::vector<uint16_t> master = demo_heroine::MasterColors(), uncommon = UncommonColors(),
                                        bottom = BottomColors();
     const std::string name = sheet.name;
     if (name == "warpsquid.an4") return uncommon;
@@ -139,7 +134,9 @@ TEST(DemoItemsTest, AnimatedSheetsChangeFromFrameToFrame) {
 
 // The items colour only entries nobody else has: row 7 from ink 8 and row 14.
 TEST(DemoItemsTest, ColoursGoOnlyWhereNobodyElseDraws) {
-    const std::vector<uint16_t> before = Master(false), after = Master(true);
+    const std::vector<uint16_t> before = demo_heroine::MasterColors(&AddColors);
+    std::vector<uint16_t> after = before;
+    AddColors(after);
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (after[i] == before[i]) continue;

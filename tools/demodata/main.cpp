@@ -17,6 +17,7 @@
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoItems.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoModel.h"
@@ -235,14 +236,16 @@ int main(int argc, char** argv) {
     const bool scriptObjectsMade = addGlobal(demo_script_objects::Files());
     // The one-of-a-kind items' sheets and the two palettes they are drawn with.
     const bool itemsMade = addGlobal(demo_items::Files()) && addGlobal(demo_items::Palettes());
+    // The jugs' sheet; its colours are in the master palette.
+    const bool jugsMade = addGlobal(demo_jugs::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !dialogueMade || launcher.empty() ||
-        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !dialogueMade ||
+        launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

@@ -10,7 +10,10 @@
 #include "game/core/GameBits.h"
 #include "game/core/GameRandom.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/effects/JugShards.h"
 #include "game/level/Gem.h"
+#include "game/level/Jug.h"
+#include "game/level/Jugs.h"
 #include "game/level/Pickups.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
@@ -19,7 +22,9 @@
 #include "game/world/GameTick.h"
 #include "tests/support/OneLayerLevel.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoJugs.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzLayerWriter.h"
 
@@ -84,6 +89,22 @@ protected:
         level_test::Tick(*env);
     }
     GameEntity& Her() { return *env->player->form; }
+    // The level built and faded in, she stands on the floor at x 100 facing right.
+    void Enter() {
+        env = std::make_unique<EnvBase>(&flags, &music);
+        env->AddScenes("lab1_");
+        ASSERT_TRUE(env->BuildRoomsAndRegions());
+        for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
+        Her().position = Her().previousPosition = FixedVec2{FixedFromInt(100), FixedFromInt(kFloorY)};
+        Her().SetFlipX(false);
+        for (int i = 0; i < 8; ++i) Tick();
+        ASSERT_TRUE(Her().tileContacts & GameEntity::kContact_Bottom);
+    }
+    template <class T> static int Count(EntityList2D& list) {
+        int n = 0;
+        for (Entity2D* e = list.head; e; e = e->next) n += dynamic_cast<T*>(e) != nullptr;
+        return n;
+    }
     // The first seed whose roll, for the slot as it stands, drops a gem.
     uint32_t GemSeed() const {
         const GameData& data = GameData::Get();
@@ -104,15 +125,7 @@ protected:
 };
 
 TEST_F(WhippedDropTest, HerLashKillsTheEnemyAndSheTakesTheGemItDrops) {
-    env = std::make_unique<EnvBase>(&flags, &music);
-    env->AddScenes("lab1_");
-    ASSERT_TRUE(env->BuildRoomsAndRegions());
-    for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
-    Her().position = Her().previousPosition = FixedVec2{FixedFromInt(100), FixedFromInt(kFloorY)};
-    Her().SetFlipX(false);
-    for (int i = 0; i < 8; ++i) Tick();
-    ASSERT_TRUE(Her().tileContacts & GameEntity::kContact_Bottom);
-
+    ASSERT_NO_FATAL_FAILURE(Enter());
     GameLayer* playfield = env->GetCurrentPlayfield();
     ASSERT_NE(playfield, nullptr);
     auto* enemy = new TestEnemy(env.get(), playfield, GemSeed());
@@ -139,6 +152,37 @@ TEST_F(WhippedDropTest, HerLashKillsTheEnemyAndSheTakesTheGemItDrops) {
     int frames = 0;
     while (GameData::Get().Gems() == 0 && frames < 120) Tick(kButton_Right), ++frames;
     EXPECT_EQ(GameData::Get().Gems(), worth) << "after " << frames << " frames";
+}
+
+// A small jug of the demo's sheet, placed by its record: her lash breaks it, three small gems and three
+// shards fly out, and she gathers the gems.
+TEST_F(WhippedDropTest, HerLashBreaksAJugAndSheGathersItsGems) {
+    for (const auto& [name, bytes] : demo_jugs::Files()) Add(name, bytes);
+    for (const auto& [name, bytes] : demo_effects::Files()) Add(name, bytes);
+    Jugs::Install();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    GameLayer* playfield = env->GetCurrentPlayfield();
+    ASSERT_NE(playfield, nullptr);
+    LevelObjectRecord record{};
+    record.type = Jug::kTypeSmall;
+    record.params[1] = Jug::kDrop_Gems, record.params[2] = Gem::kSize_Small, record.params[4] = 3;
+    record.x = 124, record.y = kFloorY;
+    ASSERT_NE(EntityFactory::CreateAtOnce(record, env.get(), playfield, kEntityList_Enemies), nullptr);
+    EntityList2D& enemies = playfield->lists[GameLayer::kList_Enemies];
+    ASSERT_EQ(Count<Jug>(enemies), 1);
+
+    Tick(kButton_Attack, kButton_Attack);
+    int frames = 0;
+    for (; frames < 30 && Count<Jug>(enemies) == 1; ++frames) Tick();
+    ASSERT_EQ(Count<Jug>(enemies), 0) << "the lash never reached the jug";
+    EXPECT_EQ(Count<Gem>(*playfield->GetObjectList()), 3);
+    EXPECT_EQ(Count<JugShards>(playfield->lists[GameLayer::kList_Effects]), 3);
+    // The gems land and become collectable; she walks back a little, then through them all.
+    for (int i = 0; i < 40; ++i) Tick();
+    for (int i = 0; i < 30; ++i) Tick(kButton_Left);
+    for (frames = 0; GameData::Get().Gems() < 3 && frames < 150; ++frames) Tick(kButton_Right);
+    EXPECT_EQ(GameData::Get().Gems(), 3u) << "after " << frames << " frames";
+    EXPECT_EQ(Count<Gem>(*playfield->GetObjectList()), 0);
 }
 
 } // namespace
