@@ -31,9 +31,9 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
     LevelScript* script = machine.slots[0];
     const struct {
         uint16_t type;
-        const char* made; // "184", "212", "fake" or none
+        const char* made; // "184", "212", "fake", "other" (another built-in class) or none
     } cases[] = {
-        {179, nullptr}, {180, nullptr}, {184, "184"},  {199, nullptr}, {200, nullptr}, {206, nullptr},
+        {179, nullptr}, {180, "other"}, {184, "184"},  {199, nullptr}, {200, nullptr}, {206, nullptr},
         {212, "212"},   {213, nullptr}, {221, "fake"}, {222, nullptr}, {223, nullptr}, {55, nullptr},
     };
     LogCapture log;
