@@ -461,7 +461,7 @@ bool EnvBase::BuildRoomsAndRegions() {
         CreatePlayer();
     }
     camera = std::make_unique<LevelCamera>();
-    camera->followed = &playerPoint;
+    camera->heroine = &playerPoint;
     camera->position = LevelCamera::TargetFor(playerPoint);
     SelectRoomAt(true);
     camera->Clamp();

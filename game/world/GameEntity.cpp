@@ -160,7 +160,26 @@ GameEntity::GameEntity(EntityEnvironment* environment, EntityLayer* layer, uint3
     flags &= ~kFlag_AlwaysDrawn;
 }
 
+void GameEntityHandle::Set(GameEntity* entity) {
+    if (entity == m_entity) return;
+    if (m_entity) {
+        if (m_prev)
+            m_prev->m_next = m_next;
+        else
+            m_entity->m_handles = m_next;
+        if (m_next) m_next->m_prev = m_prev;
+        m_prev = m_next = nullptr;
+    }
+    m_entity = entity;
+    if (m_entity) {
+        m_next = m_entity->m_handles;
+        if (m_next) m_next->m_prev = this;
+        m_entity->m_handles = this;
+    }
+}
+
 GameEntity::~GameEntity() {
+    while (m_handles) m_handles->Set(nullptr);
     ClearReceivedAttacks();
     delete spawnInEffect;
     delete slashImpacts;

@@ -30,6 +30,27 @@ public:
     uint16_t phase = 0; // 0 grow, 1 tint, 2 fade, 3 finished
 };
 
+// A reference to an entity that the entity's destruction clears, so a holder that outlives it (the
+// camera, a script action) never reads a deleted entity.
+class GameEntityHandle {
+public:
+    GameEntityHandle() = default;
+    explicit GameEntityHandle(GameEntity* entity) { Set(entity); }
+    ~GameEntityHandle() { Set(nullptr); }
+    GameEntityHandle(const GameEntityHandle&) = delete;
+    GameEntityHandle& operator=(const GameEntityHandle&) = delete;
+
+    void Set(GameEntity* entity);
+    GameEntity* Get() const { return m_entity; }
+
+private:
+    friend class GameEntity;
+    GameEntity* m_entity = nullptr;
+    // Links of the entity's handles.
+    GameEntityHandle* m_prev = nullptr;
+    GameEntityHandle* m_next = nullptr;
+};
+
 class SlashImpactChainBase {
 public:
     virtual ~SlashImpactChainBase() = default;
@@ -247,9 +268,12 @@ public:
     static uint64_t s_createdCount;
 
 private:
+    friend class GameEntityHandle;
     const TileType* TileAt(int32_t px, int32_t py) const;
     void UnlinkReceived(AttackRecord* record);
     FixedVec2 CameraPosition() const;
+
+    GameEntityHandle* m_handles = nullptr; // cleared by the destructor
 };
 
 // The colour with each 8-bit channel multiplied by shade / 256.

@@ -15,9 +15,34 @@ FixedVec2 LevelCamera::TargetFor(const FixedVec2& followedPosition) {
             FixedWrapSub(FixedWrapSub(FixedFloor(followedPosition.y), FixedFromInt(96)), kTargetLift)};
 }
 
+void LevelCamera::Follow(GameEntity* entity) {
+    followed.Set(entity);
+    followMode = entity ? kFollow_Entity : kFollow_Nothing;
+}
+
+void LevelCamera::FollowHeroine() {
+    followed.Set(nullptr);
+    followMode = kFollow_Heroine;
+}
+
+const FixedVec2* LevelCamera::FollowedPosition() const {
+    switch (followMode) {
+    case kFollow_Nothing:
+        return nullptr;
+    case kFollow_Entity:
+        if (const GameEntity* entity = followed.Get()) return &entity->position;
+        return heroine;
+    default:
+        return heroine;
+    }
+}
+
 void LevelCamera::Update() {
-    if (!followed) return;
-    const FixedVec2 t = TargetFor(*followed);
+    // A deleted entity cleared the handle: back to the heroine.
+    if (followMode == kFollow_Entity && !followed.Get()) followMode = kFollow_Heroine;
+    const FixedVec2* point = FollowedPosition();
+    if (!point) return;
+    const FixedVec2 t = TargetFor(*point);
     if (arrived) {
         position = t;
         stepVector = {speed, speed};

@@ -1,12 +1,14 @@
-// The camera of a loaded level: follows one position (the heroine's), keeping it near the middle of
-// the screen. Resting (arrived) it sits on its target every frame; following, it accelerates towards
-// the target, never further than the remaining distance, and rests again when it stops, comes within
-// 4 px or its steps become short. The level copies the room rectangle into bounds.
+// The camera of a loaded level: follows the heroine's current form, or an entity it is handed (a
+// script's actor, a zone), or nothing, keeping the followed position near the middle of the screen. Resting
+// (arrived) it sits on its target every frame; following, it accelerates towards the target, never further
+// than the remaining distance, and rests again when it stops, comes within 4 px or its steps become short.
+// The level copies the room rectangle into bounds.
 #pragma once
 
 #include <cstdint>
 
 #include "game/gfx/Camera2D.h"
+#include "game/world/GameEntity.h"
 
 class LevelCamera : public Camera2D {
 public:
@@ -27,8 +29,19 @@ public:
     // move comes to rest and the clamp records which axes it held.
     void Clamp() override;
 
-    // The position followed (the followed entity's position field), or null.
-    const FixedVec2* followed = nullptr;
+    enum FollowMode : uint8_t { kFollow_Heroine = 0, kFollow_Entity = 1, kFollow_Nothing = 2 };
+
+    // Follows entity from now on; none makes the camera follow nothing. Once the entity is deleted the
+    // camera goes back to the heroine.
+    void Follow(GameEntity* entity);
+    // Follows the heroine's current form (the level's synced position), whatever form she takes.
+    void FollowHeroine();
+    // The position followed now, or null.
+    const FixedVec2* FollowedPosition() const;
+
+    const FixedVec2* heroine = nullptr; // the level's position of her current form
+    GameEntityHandle followed;          // the entity followed in kFollow_Entity
+    uint8_t followMode = kFollow_Heroine;
     FixedVec2 stepVector{kStartSpeed, kStartSpeed}; // the last movement applied
     Fixed speedIncrement = kFixedOne;               // added to speed every frame
     Fixed speed = kStartSpeed;                      // units per frame

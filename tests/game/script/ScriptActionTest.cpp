@@ -32,9 +32,9 @@ TEST(ScriptActionFactoryTest, TypesMakeTheirActionsOrNothing) {
     LevelScript* script = machine.slots[0];
     const struct {
         uint16_t type;
-        const char* made; // "184", "199", "212", "fake" or none
+        const char* made; // "184", "199", "212", "fake", "other" (another built-in class) or none
     } cases[] = {
-        {179, nullptr}, {180, nullptr}, {184, "184"},  {199, "199"},   {200, nullptr}, {206, nullptr},
+        {179, nullptr}, {180, "other"}, {184, "184"},  {199, "199"},   {200, nullptr}, {206, nullptr},
         {212, "212"},   {213, nullptr}, {221, "fake"}, {222, "other"}, {223, nullptr}, {55, nullptr},
     };
     LogCapture log;

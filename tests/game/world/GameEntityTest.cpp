@@ -649,4 +649,25 @@ TEST_F(SlashMakerTest, LaterHitsAppendToTheChainWhichAgesEachUpdateAndDiesWithTh
     }
 }
 
+// Handles in any number and any order: the entity's destruction clears all it holds, a handle that
+// goes first or moves on leaves the others linked.
+TEST(GameEntityHandle, DestructionClearsEveryHandleStillHoldingTheEntity) {
+    auto a = std::make_unique<GameEntity>(nullptr, nullptr);
+    auto b = std::make_unique<GameEntity>(nullptr, nullptr);
+    GameEntityHandle first(a.get()), second(a.get()), third(a.get());
+    auto early = std::make_unique<GameEntityHandle>(a.get());
+    early.reset(); // unlinks from the middle of a's handles
+    second.Set(b.get());
+    EXPECT_EQ(first.Get(), a.get());
+    EXPECT_EQ(second.Get(), b.get());
+    a.reset();
+    EXPECT_EQ(first.Get(), nullptr);
+    EXPECT_EQ(third.Get(), nullptr);
+    EXPECT_EQ(second.Get(), b.get()) << "another entity's handle is left alone";
+    first.Set(b.get());
+    b.reset();
+    EXPECT_EQ(first.Get(), nullptr);
+    EXPECT_EQ(second.Get(), nullptr);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "game/world/LevelCamera.h"
@@ -15,7 +16,7 @@ constexpr Fixed Px(int32_t pixels) {
 TEST(LevelCamera, RestingCameraSitsOnItsTarget) {
     FixedVec2 heroine{Px(1000) + 1234, Px(500) + 4000}; // the fractions do not count
     LevelCamera cam;
-    cam.followed = &heroine;
+    cam.heroine = &heroine;
     cam.Update();
     EXPECT_EQ(cam.position, (FixedVec2{872 * 4096, 404 * 4096 - 126912}));
     EXPECT_EQ(cam.stepVector, (FixedVec2{8448, 8448}));
@@ -39,7 +40,7 @@ TEST(LevelCamera, WithoutAFollowedPositionNothingMoves) {
 TEST(LevelCamera, PanAcceleratesAndStopsOnTheTarget) {
     FixedVec2 heroine{Px(600), Px(300)};
     LevelCamera cam;
-    cam.followed = &heroine;
+    cam.heroine = &heroine;
     const FixedVec2 target = LevelCamera::TargetFor(heroine);
     cam.position = {target.x - Px(100), target.y};
     cam.arrived = 0;
@@ -71,7 +72,7 @@ TEST(LevelCamera, PanAcceleratesAndStopsOnTheTarget) {
 TEST(LevelCamera, PanSpeedIsCapped) {
     FixedVec2 heroine{Px(5000), Px(300)};
     LevelCamera cam;
-    cam.followed = &heroine;
+    cam.heroine = &heroine;
     const FixedVec2 target = LevelCamera::TargetFor(heroine);
     cam.position = {target.x - Px(2000), target.y};
     cam.arrived = 0;
@@ -87,7 +88,7 @@ TEST(LevelCamera, PanSpeedIsCapped) {
 TEST(LevelCamera, DiagonalPanArrivesWithin4Pixels) {
     FixedVec2 heroine{Px(400), Px(400)};
     LevelCamera cam;
-    cam.followed = &heroine;
+    cam.heroine = &heroine;
     const FixedVec2 target = LevelCamera::TargetFor(heroine);
     cam.position = {target.x + Px(60), target.y - Px(80)};
     cam.arrived = 0;
@@ -106,7 +107,7 @@ TEST(LevelCamera, DiagonalPanArrivesWithin4Pixels) {
 TEST(LevelCamera, HeldByTheRoomEdgeMovesOnlyVertically) {
     FixedVec2 heroine{Px(50), Px(1000)}; // the target x (-78 px) lies left of the room
     LevelCamera cam;
-    cam.followed = &heroine;
+    cam.heroine = &heroine;
     cam.clampEnabled = 1;
     cam.bounds = {0, 0, Px(2000), Px(2000)};
     cam.position = {0, Px(500)};
@@ -131,7 +132,7 @@ TEST(LevelCamera, HeldByTheRoomEdgeMovesOnlyVertically) {
 TEST(LevelCamera, ACameraThatCannotMoveComesToRest) {
     FixedVec2 heroine{Px(3000), Px(3000)};
     LevelCamera cam;
-    cam.followed = &heroine;
+    cam.heroine = &heroine;
     cam.clampEnabled = 1;
     cam.bounds = {0, 0, Px(256), Px(192)}; // the room is exactly one screen
     cam.arrived = 0;
@@ -159,7 +160,7 @@ TEST(LevelCamera, AJumpMovesTheViewOnlyAsFarAsTheRoomIsTallerThanTheScreen) {
         SCOPED_TRACE(c.roomTop);
         FixedVec2 heroine{Px(176), Px(191)};
         LevelCamera cam;
-        cam.followed = &heroine;
+        cam.heroine = &heroine;
         cam.clampEnabled = 1;
         cam.bounds = {0, Px(c.roomTop), Px(256), Px(c.roomBottom)};
         cam.Step();
@@ -168,6 +169,45 @@ TEST(LevelCamera, AJumpMovesTheViewOnlyAsFarAsTheRoomIsTallerThanTheScreen) {
         cam.Step();
         EXPECT_EQ(cam.position.y, Px(c.apexY));
     }
+}
+
+// A resting camera after its step: on the target's whole pixels.
+FixedVec2 Rest(const FixedVec2& followed) {
+    const FixedVec2 t = LevelCamera::TargetFor(followed);
+    return FixedVec2{FixedFloor(t.x), FixedFloor(t.y)};
+}
+
+TEST(LevelCamera, FollowsAnEntityNothingOrTheHeroine) {
+    FixedVec2 heroine{Px(100), Px(200)};
+    auto actor = std::make_unique<GameEntity>(nullptr, nullptr);
+    actor->position = FixedVec2{Px(700), Px(300)};
+    LevelCamera cam;
+    cam.heroine = &heroine;
+    cam.Step();
+    EXPECT_EQ(cam.position, Rest(heroine));
+
+    cam.Follow(actor.get());
+    cam.Step();
+    EXPECT_EQ(cam.position, Rest(actor->position));
+
+    cam.Follow(nullptr);
+    const FixedVec2 still = cam.position;
+    actor->position.x += Px(50);
+    cam.Step();
+    EXPECT_EQ(cam.position, still) << "following nothing";
+    EXPECT_EQ(cam.FollowedPosition(), nullptr);
+
+    cam.Follow(actor.get());
+    actor.reset();
+    EXPECT_EQ(cam.followed.Get(), nullptr);
+    EXPECT_EQ(cam.FollowedPosition(), &heroine) << "a deleted entity hands the camera back";
+    cam.Step();
+    EXPECT_EQ(cam.followMode, LevelCamera::kFollow_Heroine);
+    EXPECT_EQ(cam.position, Rest(heroine));
+
+    heroine.x += Px(20); // her form changed: the level's position moves
+    cam.Step();
+    EXPECT_EQ(cam.position, Rest(heroine));
 }
 
 } // namespace
