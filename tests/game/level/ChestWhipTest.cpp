@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t kFloorY = 207;
+constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
 constexpr uint8_t kFlagIndex = 3, kFlagList = 2;
 
 class ChestWhipTest : public ::testing::Test {
@@ -38,56 +38,27 @@ protected:
         PlayerForms::Install();
         Pickups::Install();
         Chests::Install();
-        // One 256 x 256 px room with a floor from y 208 and the start marker at x 64.
-        qzLayerWriter main = level_test::PlayfieldWriter(1, 1);
-        const qzLayerWriter::Block floor = level_test::FloorBlock(main);
-        main.SetCell(0, 0, main.AddBlock(floor));
-        main.AddRect8({0, 0, 255, 255});
-        main.AddRect8({0, 0, 255, 255});
-        main.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
-        level_test::AddLevel(resources, main.Write());
-        for (const auto& [name, bytes] : demo_heroine::Files()) resources.Add(name, bytes);
-        for (const auto& [name, bytes] : demo_pickups::Files()) resources.Add(name, bytes);
-        for (const auto& [name, bytes] : demo_chests::Files()) resources.Add(name, bytes);
+        for (const auto& [name, bytes] : demo_heroine::Files()) room.resources.Add(name, bytes);
+        for (const auto& [name, bytes] : demo_pickups::Files()) room.resources.Add(name, bytes);
+        for (const auto& [name, bytes] : demo_chests::Files()) room.resources.Add(name, bytes);
     }
-    void TearDown() override {
-        env.reset();
-        GameTick::Get().held = GameTick::Get().newlyPressed = 0;
-        PlayerFormManager::InstallFactory(nullptr);
-        EntityFactory::ClearRegistry();
-        GameEntity::s_createDrop = nullptr;
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
-    }
-    void Tick(uint16_t held = 0, uint16_t pressed = 0) {
-        GameTick::Get().held = held;
-        GameTick::Get().newlyPressed = pressed;
-        level_test::Tick(*env);
-    }
-    GameEntity& Her() { return *env->player->form; }
+    void Tick(uint16_t held = 0, uint16_t pressed = 0) { room.Tick(held, pressed); }
     // What the gems lying in the object list and those she took are worth.
     int32_t GemWorth(int* count) {
         int32_t worth = int32_t(GameData::Get().Gems());
         *count = 0;
-        for (Entity2D* e = env->GetCurrentPlayfield()->GetObjectList()->head; e; e = e->next)
+        for (Entity2D* e = room.env->GetCurrentPlayfield()->GetObjectList()->head; e; e = e->next)
             if (auto* gem = dynamic_cast<Gem*>(e)) worth += Gem::ValueOf(gem->size), ++*count;
         return worth;
     }
 
-    sprite_test::ResourceService resources;
-    level_test::SilentMusic music;
-    LevelWorldFlags flags;
-    std::unique_ptr<EnvBase> env;
+    level_test::FloorRoom room;
 };
 
 TEST_F(ChestWhipTest, HerLashOpensTheChestAndItSpillsTwelveInGems) {
-    env = std::make_unique<EnvBase>(&flags, &music);
-    env->AddScenes("lab1_");
-    ASSERT_TRUE(env->BuildRoomsAndRegions());
-    for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
-    Her().position = Her().previousPosition = FixedVec2{FixedFromInt(100), FixedFromInt(kFloorY)};
-    Her().SetFlipX(false);
-    GameLayer* playfield = env->GetCurrentPlayfield();
+    ASSERT_TRUE(room.Start());
+    room.Stand(100);
+    GameLayer* playfield = room.env->GetCurrentPlayfield();
     ASSERT_NE(playfield, nullptr);
 
     LevelObjectRecord record;
@@ -98,11 +69,11 @@ TEST_F(ChestWhipTest, HerLashOpensTheChestAndItSpillsTwelveInGems) {
     record.params[12] = uint8_t(asset), record.params[13] = uint8_t(asset >> 8);
     record.type = Chest::kTypeSmall, record.x = 124, record.y = 160;
     auto* chest = dynamic_cast<Chest*>(
-        EntityFactory::CreateAtOnce(record, env.get(), playfield, EntityFactory::Row(record.type).list));
+        EntityFactory::CreateAtOnce(record, room.env.get(), playfield, EntityFactory::Row(record.type).list));
     ASSERT_NE(chest, nullptr);
     EXPECT_EQ(chest->ownerList, &playfield->lists[GameLayer::kList_Enemies]);
     for (int i = 0; i < 40; ++i) Tick();
-    ASSERT_TRUE(Her().tileContacts & GameEntity::kContact_Bottom);
+    ASSERT_TRUE(room.Her().tileContacts & GameEntity::kContact_Bottom);
     EXPECT_EQ(chest->chestLanded, 1) << "it fell onto the floor";
     EXPECT_EQ(FixedToInt(chest->position.y), kFloorY);
     EXPECT_EQ(chest->ShownFrame(), demo_chests::kClosedFrame);
