@@ -182,7 +182,7 @@ GameEntity* Chest::MakeItem(uint8_t kind) {
     if (!make) {
         if (!g_missingLogged[kind]) {
             g_missingLogged[kind] = true;
-            qzPrintf("Chest: %s is not installed, contents kind %u drop nothing\n", item.className,
+            qzPrintf("Chest: %s is not installed, contents of kind %u drop nothing\n", item.className,
                      unsigned(kind));
         }
         return nullptr;
