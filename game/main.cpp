@@ -16,6 +16,7 @@
 #include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
+#include "game/level/Chests.h"
 #include "game/level/ItemPickups.h"
 #include "game/level/Jugs.h"
 #include "game/level/Pickups.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     Pickups::Install();
     ItemPickups::Install();
     Jugs::Install();
+    Chests::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/player/PlayerHumanClips.h"
+#include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"

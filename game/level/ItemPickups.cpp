@@ -2,9 +2,14 @@
 
 #include "game/level/FlagItemPickup.h"
 #include "game/level/HeartHolder.h"
+#include "game/level/ItemPickupA.h"
+#include "game/level/ItemPickupB.h"
+#include "game/level/KeyPickup.h"
+#include "game/level/MagicJam.h"
 #include "game/level/TransformationPickup.h"
 #include "game/level/WarpSquid.h"
 #include "game/progress/GameData.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelScreens.h"
 
@@ -62,6 +67,19 @@ void SetKeys(uint8_t count) {
 }
 
 void Install() {
+    // Classes without a type of their own: the chest makes them by name, with its record.
+    EntityFactory::Register("KeyPickup", [](const EntityConstructArgs& a) -> GameEntity* {
+        return new KeyPickup(a.environment, a.layer, a.record, a.spawn);
+    });
+    EntityFactory::Register("MagicJam", [](const EntityConstructArgs& a) -> GameEntity* {
+        return new MagicJam(a.environment, a.layer, a.record, a.spawn);
+    });
+    EntityFactory::Register("ItemPickupA", [](const EntityConstructArgs& a) -> GameEntity* {
+        return new ItemPickupA(a.environment, a.layer, a.record, a.spawn);
+    });
+    EntityFactory::Register("ItemPickupB", [](const EntityConstructArgs& a) -> GameEntity* {
+        return new ItemPickupB(a.environment, a.layer, a.record, uint8_t(a.extra[0]), a.spawn);
+    });
     HeartHolder::Install();
     WarpSquid::Install();
     TransformationPickup::Install();

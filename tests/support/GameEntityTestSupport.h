@@ -9,6 +9,7 @@
 #include "game/gfx/EntityList2D.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 #include "game/world/GameEntity.h"
 #include "tools/qzLayerWriter.h"
@@ -54,7 +55,15 @@ public:
     EntityList2D* GetObjectList() override { return &objects; }
     EntityList2D* GetList(uint32_t role) override { return role < 9 ? &lists[role] : nullptr; }
     FixedVec2 GetParallaxScale() const override { return parallax; }
+    // With effectsApart effects go to their own list instead of the object list.
+    void AppendEffect(Entity2D* entity) override {
+        if (effectsApart)
+            lists[kEntityList_Effects].Append(entity);
+        else
+            EntityLayer::AppendEffect(entity);
+    }
 
+    bool effectsApart = false;
     std::vector<uint8_t> m_layer = Layer();
     std::vector<uint8_t> m_types = Typeset();
     Zd::CollisionLayer collision;

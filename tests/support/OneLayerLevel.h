@@ -2,6 +2,8 @@
 // the scene "lab1_1.scn", silent music, and a save slot placed in a level with health and heart holders.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,12 @@
 #include "game/core/PlayerGlobals.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "game/world/LevelMusic.h"
+#include "game/world/PlayerFormManager.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -76,5 +80,59 @@ inline void Tick(EnvBase& env) {
     env.Update();
     env.player->PostUpdate();
 }
+
+// The real heroine in one 256 x 256 px room with a floor from y 208 and the start marker at x 64. The
+// test adds the sheets it draws with to resources, then starts the level.
+struct FloorRoom {
+    static constexpr int32_t kFloorY = 207;
+
+    FloorRoom() {
+        qzLayerWriter main = PlayfieldWriter(1, 1);
+        const qzLayerWriter::Block floor = FloorBlock(main);
+        main.SetCell(0, 0, main.AddBlock(floor));
+        main.AddRect8({0, 0, 255, 255});
+        main.AddRect8({0, 0, 255, 255});
+        main.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
+        AddLevel(resources, main.Write());
+    }
+    // The level goes first; then the buttons, the form factory, the classes and drops the test
+    // installed, the state stack and the fades are as before.
+    ~FloorRoom() {
+        env.reset();
+        GameTick::Get().held = GameTick::Get().newlyPressed = 0;
+        PlayerFormManager::InstallFactory(nullptr);
+        EntityFactory::ClearRegistry();
+        GameEntity::s_createDrop = nullptr;
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+    }
+    FloorRoom(const FloorRoom&) = delete;
+    FloorRoom& operator=(const FloorRoom&) = delete;
+    // The level with its rooms built and its fade-in over; false when the rooms cannot be built.
+    bool Start() {
+        env = std::make_unique<EnvBase>(&flags, &music);
+        env->AddScenes("lab1_");
+        if (!env->BuildRoomsAndRegions()) return false;
+        for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
+        return true;
+    }
+    // She stands on the floor at x px facing right, after 8 frames to settle.
+    void Stand(int32_t x) {
+        Her().position = Her().previousPosition = FixedVec2{FixedFromInt(x), FixedFromInt(kFloorY)};
+        Her().SetFlipX(false);
+        for (int i = 0; i < 8; ++i) Tick();
+    }
+    void Tick(uint16_t held = 0, uint16_t pressed = 0) {
+        GameTick::Get().held = held;
+        GameTick::Get().newlyPressed = pressed;
+        level_test::Tick(*env);
+    }
+    GameEntity& Her() { return *env->player->form; }
+
+    sprite_test::ResourceService resources;
+    SilentMusic music;
+    LevelWorldFlags flags;
+    std::unique_ptr<EnvBase> env;
+};
 
 } // namespace level_test

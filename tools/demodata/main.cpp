@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
+#include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
@@ -238,13 +239,15 @@ int main(int argc, char** argv) {
     const bool itemsMade = addGlobal(demo_items::Files()) && addGlobal(demo_items::Palettes());
     // The jugs' sheet; its colours are in the master palette.
     const bool jugsMade = addGlobal(demo_jugs::Files());
+    // The chests' sheets; their colours are in the master palette.
+    const bool chestsMade = addGlobal(demo_chests::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
-        !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !dialogueMade ||
-        launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
+        !dialogueMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/level/ItemPickupA.h"
 #include "game/level/ItemPickupB.h"
 #include "game/level/ItemPickups.h"
+#include "game/level/KeyPickup.h"
 #include "game/level/MagicJam.h"
 #include "game/level/TransformationPickup.h"
 #include "game/level/WarpSquid.h"
@@ -303,6 +305,28 @@ TEST_F(ItemPickupTest, TheFactoryMakesThePlacedItems) {
         ASSERT_NE(e, nullptr);
         EXPECT_TRUE(c.is(e));
         EXPECT_EQ(e->objectType, c.type);
+    }
+    // The items a chest holds are made by name with the chest's record; the beans' variant picks the
+    // grinder.
+    EntityConstructArgs args;
+    args.environment = &env, args.layer = &layer, args.record = Record(90);
+    for (const char* name : {"KeyPickup", "MagicJam", "ItemPickupA", "ItemPickupB", "HeartHolder"}) {
+        SCOPED_TRACE(name);
+        const EntityConstructor make = EntityFactory::Find(name);
+        ASSERT_NE(make, nullptr);
+        args.extra[0] = 1;
+        std::unique_ptr<GameEntity> e(make(args));
+        ASSERT_NE(e, nullptr);
+        const std::string made = dynamic_cast<KeyPickup*>(e.get())     ? "KeyPickup"
+                                 : dynamic_cast<MagicJam*>(e.get())    ? "MagicJam"
+                                 : dynamic_cast<ItemPickupA*>(e.get()) ? "ItemPickupA"
+                                 : dynamic_cast<ItemPickupB*>(e.get()) ? "ItemPickupB"
+                                 : dynamic_cast<HeartHolder*>(e.get()) ? "HeartHolder"
+                                                                       : "other";
+        EXPECT_EQ(made, name);
+        if (auto* beans = dynamic_cast<ItemPickupB*>(e.get())) {
+            EXPECT_EQ(beans->variant, 1);
+        }
     }
     EntityFactory::ClearRegistry();
 }

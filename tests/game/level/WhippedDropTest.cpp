@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int32_t kFloorY = 207;
+constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
 
 // An enemy of one health whose death drops what the table rolls with the seed it is given, so the roll
 // is the real one and its outcome known; its target box is 16 x 24 px above its feet.
@@ -62,42 +62,15 @@ protected:
         level_test::ResetForLevel(12);
         PlayerForms::Install();
         Pickups::Install();
-        // One 256 x 256 px room with a floor from y 208 and the start marker at x 64.
-        qzLayerWriter main = level_test::PlayfieldWriter(1, 1);
-        const qzLayerWriter::Block floor = level_test::FloorBlock(main);
-        main.SetCell(0, 0, main.AddBlock(floor));
-        main.AddRect8({0, 0, 255, 255});
-        main.AddRect8({0, 0, 255, 255});
-        main.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
-        level_test::AddLevel(resources, main.Write());
-        for (const auto& [name, bytes] : demo_heroine::Files()) Add(name, bytes);
-        for (const auto& [name, bytes] : demo_pickups::Files()) Add(name, bytes);
+        for (const auto& [name, bytes] : demo_heroine::Files()) room.resources.Add(name, bytes);
+        for (const auto& [name, bytes] : demo_pickups::Files()) room.resources.Add(name, bytes);
     }
-    void TearDown() override {
-        env.reset();
-        GameTick::Get().held = GameTick::Get().newlyPressed = 0;
-        PlayerFormManager::InstallFactory(nullptr);
-        EntityFactory::ClearRegistry();
-        GameEntity::s_createDrop = nullptr;
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
-    }
-    void Add(const std::string& name, const std::vector<uint8_t>& bytes) { resources.Add(name, bytes); }
-    void Tick(uint16_t held = 0, uint16_t pressed = 0) {
-        GameTick::Get().held = held;
-        GameTick::Get().newlyPressed = pressed;
-        level_test::Tick(*env);
-    }
-    GameEntity& Her() { return *env->player->form; }
-    // The level built and faded in, she stands on the floor at x 100 facing right.
+    void Tick(uint16_t held = 0, uint16_t pressed = 0) { room.Tick(held, pressed); }
+    GameEntity& Her() { return room.Her(); }
+    // The room built and faded in, she stands on the floor at x 100 facing right.
     void Enter() {
-        env = std::make_unique<EnvBase>(&flags, &music);
-        env->AddScenes("lab1_");
-        ASSERT_TRUE(env->BuildRoomsAndRegions());
-        for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
-        Her().position = Her().previousPosition = FixedVec2{FixedFromInt(100), FixedFromInt(kFloorY)};
-        Her().SetFlipX(false);
-        for (int i = 0; i < 8; ++i) Tick();
+        ASSERT_TRUE(room.Start());
+        room.Stand(100);
         ASSERT_TRUE(Her().tileContacts & GameEntity::kContact_Bottom);
     }
     template <class T> static int Count(EntityList2D& list) {
@@ -113,22 +86,19 @@ protected:
             const DropChoice c =
                 GameEntity::ChooseDrop(data.Block()[GameData::kHealthOffset + data.CurrentSlot()],
                                        data.Block()[GameData::kMagicOffset + data.CurrentSlot()],
-                                       env->PlayerMaxHealth(), env->PlayerMaxMagic());
+                                       room.env->PlayerMaxHealth(), room.env->PlayerMaxMagic());
             if (c.kind == DropChoice::kGem) return seed;
         }
     }
 
-    sprite_test::ResourceService resources;
-    level_test::SilentMusic music;
-    LevelWorldFlags flags;
-    std::unique_ptr<EnvBase> env;
+    level_test::FloorRoom room;
 };
 
 TEST_F(WhippedDropTest, HerLashKillsTheEnemyAndSheTakesTheGemItDrops) {
     ASSERT_NO_FATAL_FAILURE(Enter());
-    GameLayer* playfield = env->GetCurrentPlayfield();
+    GameLayer* playfield = room.env->GetCurrentPlayfield();
     ASSERT_NE(playfield, nullptr);
-    auto* enemy = new TestEnemy(env.get(), playfield, GemSeed());
+    auto* enemy = new TestEnemy(room.env.get(), playfield, GemSeed());
     enemy->position = enemy->previousPosition = FixedVec2{FixedFromInt(124), FixedFromInt(kFloorY)};
     playfield->lists[GameLayer::kList_Enemies].Append(enemy);
     EntityList2D& objects = *playfield->GetObjectList();
@@ -157,17 +127,17 @@ TEST_F(WhippedDropTest, HerLashKillsTheEnemyAndSheTakesTheGemItDrops) {
 // A small jug of the demo's sheet, placed by its record: her lash breaks it, three small gems and three
 // shards fly out, and she gathers the gems.
 TEST_F(WhippedDropTest, HerLashBreaksAJugAndSheGathersItsGems) {
-    for (const auto& [name, bytes] : demo_jugs::Files()) Add(name, bytes);
-    for (const auto& [name, bytes] : demo_effects::Files()) Add(name, bytes);
+    for (const auto& [name, bytes] : demo_jugs::Files()) room.resources.Add(name, bytes);
+    for (const auto& [name, bytes] : demo_effects::Files()) room.resources.Add(name, bytes);
     Jugs::Install();
     ASSERT_NO_FATAL_FAILURE(Enter());
-    GameLayer* playfield = env->GetCurrentPlayfield();
+    GameLayer* playfield = room.env->GetCurrentPlayfield();
     ASSERT_NE(playfield, nullptr);
     LevelObjectRecord record{};
     record.type = Jug::kTypeSmall;
     record.params[1] = Jug::kDrop_Gems, record.params[2] = Gem::kSize_Small, record.params[4] = 3;
     record.x = 124, record.y = kFloorY;
-    ASSERT_NE(EntityFactory::CreateAtOnce(record, env.get(), playfield, kEntityList_Enemies), nullptr);
+    ASSERT_NE(EntityFactory::CreateAtOnce(record, room.env.get(), playfield, kEntityList_Enemies), nullptr);
     EntityList2D& enemies = playfield->lists[GameLayer::kList_Enemies];
     ASSERT_EQ(Count<Jug>(enemies), 1);
 
