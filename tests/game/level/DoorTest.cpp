@@ -129,6 +129,7 @@ TEST_F(DoorTest, ConstructionTakesItsStateFromTheRecordFlagsAndEntry) {
         {"no flag takes the entry", {Door::kType_Gate, kId, 20, 0, 0}, false, 30, 30},
         {"an entry of 0 keeps byte 2", {Door::kType_Gate, kId, 20, 0, 0}, false, 0, 20},
         {"entry 17 ignored", {Door::kType_CaveEntrance, kId, 20, 0, 0}, false, 17, 20},
+        {"entry 31 ignored", {Door::kType_CaveEntrance, kId, 20, 0, 0}, false, 31, 20},
         {"entry 255 ignored", {Door::kType_CaveEntrance, kId, 20, 0, 0}, false, 255, 20},
     };
     for (const Case& c : cases) {
