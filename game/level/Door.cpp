@@ -301,7 +301,12 @@ void Door::LineUpHeroine() {
     PlayerFormManager* manager = PlayerFormManager::Live();
     if (!manager || !manager->form) return;
     GameEntity& form = *manager->form;
-    if (!IsHuman(form) || (form.state != kWalkInDoor && form.state != kWalkInCave)) return;
+    // The gate's walk-in needs no lining up, and a walk-in cut short is over: either way nothing is
+    // pending any more, or she would walk in unasked the next time she stands there.
+    if (!IsHuman(form) || (form.state != kWalkInDoor && form.state != kWalkInCave)) {
+        walkInPending = 0;
+        return;
+    }
     if (form.position.x + kFixedOne < position.x)
         form.position.x += kFixedOne;
     else if (form.position.x - kFixedOne > position.x)

@@ -299,8 +299,14 @@ TEST_F(DoorTest, UpAtAnOpenDoorLinesHerUpAPixelAFrameAndWalksIn) {
     door.Update();
     EXPECT_EQ(her.state, 68);
     EXPECT_EQ(forms.doors, std::vector<uint32_t>{kTarget});
-    // The gate's walk-in state is not lined up: she walks from where she stands.
+    // The gate's walk-in state is not lined up: she walks from where she stands, and nothing is left
+    // pending to walk her in again when she next stands there.
     EXPECT_EQ(her.position.x, FixedFromInt(kDoorX - 3));
+    EXPECT_EQ(door.walkInPending, 0);
+    ReleaseUp();
+    her.state = 2;
+    door.Update();
+    EXPECT_EQ(her.state, 2);
 
     // From either side she comes a pixel a frame to within a pixel of the door's x, then stops.
     struct Case {
