@@ -358,7 +358,7 @@ void Door::UpdateCombination() {
     for (uint8_t i = 0; i < 4; ++i) {
         const uint8_t value =
             uint8_t(2 * data.TestList2Bit(uint8_t(2 + 2 * i)) + data.TestList2Bit(uint8_t(3 + 2 * i)));
-        const uint8_t entry = level->levelBytes.Get(kMoveBank, kCombinationEntry + i);
+        const uint8_t entry = level->levelBytes.Get(kCombinationBank, kCombinationEntry + i);
         if (entry == 0 || entry - 1 != value) return;
     }
     data.SetList2Bit(kCombinationSolvedBit, true);

@@ -41,8 +41,8 @@ public:
     static constexpr uint32_t kSequences = 5;
     // The banks of the level bytes: the door-state entry, and the entry of the scripted moves.
     static constexpr uint32_t kStateBank = 1, kMoveBank = 0;
-    // The combination door compares these four entries of bank 0 with its pairs of list-2 bits.
-    static constexpr uint32_t kCombinationEntry = 100;
+    // The combination door compares four entries of bank 0 from this one with its pairs of list-2 bits.
+    static constexpr uint32_t kCombinationBank = 0, kCombinationEntry = 100;
     static constexpr uint8_t kForestList = 3, kForestDoorBit = 8, kForestKeyItem = 32;
     static constexpr uint8_t kCombinationSolvedBit = 10, kCombinationArmedBit = 1, kShakenBit = 11;
     static constexpr int32_t kSoundUseKey = 179, kSoundSlam = 209, kSoundRelease = 208;

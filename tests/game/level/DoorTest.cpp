@@ -399,7 +399,8 @@ TEST_F(DoorTest, TheCombinationDoorOpensOnlyWhenAllFourEntriesMatch) {
         data.SetList2Bit(7, true);
         data.SetList2Bit(Door::kCombinationArmedBit, c.armed);
         env.levelBytes.Clear();
-        for (uint32_t i = 0; i < 4; ++i) env.levelBytes.Set(0, Door::kCombinationEntry + i, c.entries[i]);
+        for (uint32_t i = 0; i < 4; ++i)
+            env.levelBytes.Set(Door::kCombinationBank, Door::kCombinationEntry + i, c.entries[i]);
         BoxedDoor& door = DoorIn(Door::kState_Combination);
         door.Update();
         EXPECT_EQ(door.state, c.opens ? Door::kState_Opening : Door::kState_Combination) << c.what;

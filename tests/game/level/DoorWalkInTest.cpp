@@ -62,6 +62,40 @@ protected:
         level_test::Tick(*env);
     }
     GameEntity& Her() { return *env->player->form; }
+    // The level running, and her standing on its floor at x.
+    void Start(int32_t x) {
+        env = std::make_unique<EnvBase>(&flags, &music);
+        env->AddScenes("lab1_");
+        ASSERT_TRUE(env->BuildRoomsAndRegions());
+        for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
+        Her().position = Her().previousPosition = FixedVec2{FixedFromInt(x), FixedFromInt(kFloorY)};
+        for (int i = 0; i < 8; ++i) Tick();
+        ASSERT_EQ(Her().state, 2);
+    }
+    // A lab doorway on the floor at kDoorX leading through the passage, taken flag (list 1, flagIndex).
+    Door* PlaceDoor(uint8_t recordState, uint8_t flagIndex) {
+        GameLayer* playfield = env->GetCurrentPlayfield();
+        EXPECT_NE(playfield, nullptr);
+        LevelObjectRecord record{};
+        record.params[0] = kId;
+        record.params[1] = kPassage;
+        record.params[2] = recordState;
+        record.params[3] = flagIndex;
+        record.params[4] = 1;
+        const uint32_t asset = AssetNameTable::Find("lab_doorway.anm");
+        record.params[12] = uint8_t(asset), record.params[13] = uint8_t(asset >> 8);
+        record.type = Door::kType_LabDoorway;
+        record.x = kDoorX, record.y = kFloorY;
+        auto* door = new Door(env.get(), playfield, record);
+        playfield->lists[GameLayer::kList_Pickups].Append(door);
+        return door;
+    }
+    // Frames until the save slot's room is the arrival's, at most limit.
+    int RunToArrival(int limit = 120) {
+        int frames = 0;
+        while (GameData::Get().Location().room != kArrival && frames < limit) Tick(), ++frames;
+        return frames;
+    }
 
     sprite_test::ResourceService resources;
     level_test::SilentMusic music;
@@ -70,27 +104,8 @@ protected:
 };
 
 TEST_F(DoorWalkInTest, UpAtTheLockedDoorwaySpendsTheKeyAndSheWalksIntoTheNextRoom) {
-    env = std::make_unique<EnvBase>(&flags, &music);
-    env->AddScenes("lab1_");
-    ASSERT_TRUE(env->BuildRoomsAndRegions());
-    for (int i = 0; i < 60 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
-    Her().position = Her().previousPosition = FixedVec2{FixedFromInt(kDoorX - 3), FixedFromInt(kFloorY)};
-    for (int i = 0; i < 8; ++i) Tick();
-    ASSERT_EQ(Her().state, 2);
-
-    GameLayer* playfield = env->GetCurrentPlayfield();
-    ASSERT_NE(playfield, nullptr);
-    LevelObjectRecord record{};
-    record.params[0] = kId;
-    record.params[1] = kPassage;
-    record.params[3] = 5; // the taken flag: list 1, bit 5
-    record.params[4] = 1;
-    const uint32_t asset = AssetNameTable::Find("lab_doorway.anm");
-    record.params[12] = uint8_t(asset), record.params[13] = uint8_t(asset >> 8);
-    record.type = Door::kType_LabDoorway;
-    record.x = kDoorX, record.y = kFloorY;
-    auto* door = new Door(env.get(), playfield, record);
-    playfield->lists[GameLayer::kList_Pickups].Append(door);
+    Start(kDoorX - 3);
+    Door* door = PlaceDoor(0, 5); // the taken flag: list 1, bit 5
     ASSERT_EQ(door->state, Door::kState_Locked);
     // The sheet's use box, read back from the loaded frame: she stands in it.
     EXPECT_TRUE(door->IsPlayerAtDoor());
@@ -111,12 +126,29 @@ TEST_F(DoorWalkInTest, UpAtTheLockedDoorwaySpendsTheKeyAndSheWalksIntoTheNextRoo
     EXPECT_EQ(Her().state, 45);
 
     // Her walk-in takes the passage and the room changes.
-    frames = 0;
-    while (GameData::Get().Location().room != kArrival && frames < 120) Tick(), ++frames;
+    RunToArrival();
     EXPECT_EQ(GameData::Get().Location().room, kArrival);
     for (int i = 0; i < 120 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
     EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
     EXPECT_LE(std::abs(FixedToInt(Her().position.x) - kArrivalCentre), 1);
+}
+
+TEST_F(DoorWalkInTest, UpAtAnOpenDoorwayLinesHerUpAndWalksHerThrough) {
+    Start(kDoorX + 4);
+    Door* door = PlaceDoor(Door::kState_Open, 0);
+    ASSERT_EQ(door->state, Door::kState_Open);
+    Tick();
+    EXPECT_EQ(Her().state, 2) << "no Up, no walk";
+
+    Tick(kButton_Up, kButton_Up);
+    EXPECT_EQ(Her().state, 45);
+    int frames = 0;
+    while (door->walkInPending && frames < 20) Tick(), ++frames;
+    EXPECT_EQ(door->walkInPending, 0);
+    EXPECT_LE(std::abs(FixedToInt(Her().position.x) - kDoorX), 1);
+    EXPECT_EQ(Her().state, 45);
+    RunToArrival();
+    EXPECT_EQ(GameData::Get().Location().room, kArrival);
 }
 
 } // namespace
