@@ -474,6 +474,32 @@ TEST_F(DoorTest, TheBossDoorwayOpensWhenSheComesNearUnlessItsFlagIsSet) {
     }
 }
 
+TEST_F(DoorTest, WhateverTheDataSaysTheDoorStaysInItsOwnStates) {
+    // Record byte 2 and the entry scripts write take every kind of value while she presses Up at it.
+    const uint8_t values[] = {0, 1, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 200, 255};
+    const size_t n = std::size(values);
+    for (uint16_t type :
+         {Door::kType_CaveEntrance, Door::kType_LabDoorway, Door::kType_BossDoorway, Door::kType_Gate}) {
+        for (size_t v = 0; v < n; ++v) {
+            GameData::Get().ClearSlot(0);
+            env.levelBytes.Clear();
+            Heroine(0, kDoorX, kDoorY);
+            GiveKeys(1);
+            BoxedDoor& door = MakeDoor({type, kId, values[v], uint8_t(v % 3 == 0 ? 6 : 0), 1});
+            uint32_t outside = 0;
+            for (uint32_t frame = 0; frame < 150; ++frame) {
+                if (frame % 10 == 0) env.levelBytes.Set(Door::kStateBank, kId, values[(v + frame / 10) % n]);
+                if (frame % 7 == 0) PressUp();
+                door.Update();
+                ReleaseUp();
+                manager->form->state = 2;
+                if (!Door::IsDoorState(door.state)) ++outside;
+            }
+            EXPECT_EQ(outside, 0u) << "type " << type << " byte 2 " << int(values[v]);
+        }
+    }
+}
+
 TEST_F(DoorTest, InstallRegistersTheDoorClass) {
     EntityFactory::ClearRegistry();
     Doors::Install();
