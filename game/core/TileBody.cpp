@@ -17,6 +17,11 @@ bool ExtentsOverlap(const Extent& a, const Extent& b) {
 }
 } // namespace
 
+bool TileBody::ContainsPoint(int32_t px, int32_t py) const {
+    const Extent e = ExtentOf(*this);
+    return px >= e.left && px <= e.right && py >= e.top && py <= e.bottom;
+}
+
 bool BoxesOverlap(const TileBody& a, const TileBody& b) {
     return ExtentsOverlap(ExtentOf(a), ExtentOf(b));
 }

@@ -9,6 +9,9 @@ struct TileBody {
     int16_t prevX = 0, prevY = 0;
     int16_t left = 0, right = 0, top = 0,
             bottom = 0; // the box spans [x + left, x + right] x [y + top, y + bottom]
+
+    // The pixel lies in the box, edges included.
+    bool ContainsPoint(int32_t px, int32_t py) const;
 };
 
 struct CollisionBox : TileBody {
