@@ -1,0 +1,34 @@
+#include "game/level/EyeballSwitch.h"
+
+#include "game/world/EntityFactory.h"
+
+namespace {
+constexpr AnimFrameStep kSteps[] = {{6, 0}, {kAnimStep_End, 0}};
+constexpr AnimSequenceDesc kSequence =
+    MakeAnimSequence("eyeball_switch.anm", LabEyeball::kPaletteRow, kSteps, 2);
+} // namespace
+
+EyeballSwitch::EyeballSwitch(EntityEnvironment* environment, EntityLayer* layer,
+                             const LevelObjectRecord& record, LevelObjectSpawn* spawn)
+    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, kSequence, 128) {
+    RestoreSetting(record.params[1], 1);
+    ShowSetting();
+    // The frame is the setting; the clip must not step it away.
+    playing = 0;
+}
+
+const AnimSequenceDesc& EyeballSwitch::Sequence() {
+    return kSequence;
+}
+
+void EyeballSwitch::TakeHit(AttackRecord& record) {
+    (void)record;
+    setting = uint8_t(1 - setting);
+    state = uint8_t(kStateFirst + setting);
+    PlaySoundEffect(kSoundFlip);
+    StoreSetting();
+}
+
+GameEntity* EyeballSwitch::Construct(const EntityConstructArgs& args) {
+    return new EyeballSwitch(args.environment, args.layer, args.record, args.spawn);
+}
