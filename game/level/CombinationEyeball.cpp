@@ -2,14 +2,9 @@
 
 #include "game/world/EntityFactory.h"
 
-namespace {
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {kAnimStep_End, 0}};
-constexpr AnimSequenceDesc kSequence = MakeAnimSequence("eyeball.anm", LabEyeball::kPaletteRow, kSteps, 2);
-} // namespace
-
 CombinationEyeball::CombinationEyeball(EntityEnvironment* environment, EntityLayer* layer,
                                        const LevelObjectRecord& record, LevelObjectSpawn* spawn)
-    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, kSequence, 128) {
+    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, EyeSequence(), 128) {
     // Only four eyes have bits in the list; a larger index would write the solved bit.
     index = uint8_t(record.params[1] & 3);
     if (CombinationSolved())
@@ -17,10 +12,6 @@ CombinationEyeball::CombinationEyeball(EntityEnvironment* environment, EntityLay
     else
         RestoreSetting(record.params[1], 3);
     ShowSetting();
-}
-
-const AnimSequenceDesc& CombinationEyeball::Sequence() {
-    return kSequence;
 }
 
 void CombinationEyeball::TakeHit(AttackRecord& record) {

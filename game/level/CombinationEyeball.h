@@ -19,7 +19,6 @@ public:
     bool CanTakeDamage(const AttackRecord&) override { return true; }
     void TakeHit(AttackRecord& record) override;
 
-    static const AnimSequenceDesc& Sequence();
     static GameEntity* Construct(const EntityConstructArgs& args);
 
     uint8_t index = 0; // its place in the combination, 0-3

@@ -4,14 +4,9 @@
 #include "game/core/LevelByteTable.h"
 #include "game/world/EntityFactory.h"
 
-namespace {
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {kAnimStep_End, 0}};
-constexpr AnimSequenceDesc kSequence = MakeAnimSequence("eyeball.anm", LabEyeball::kPaletteRow, kSteps, 2);
-} // namespace
-
 EyeballDoorPair::EyeballDoorPair(EntityEnvironment* environment, EntityLayer* layer,
                                  const LevelObjectRecord& record, LevelObjectSpawn* spawn)
-    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, kSequence, 128) {
+    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, EyeSequence(), 128) {
     otherSlot = record.params[3];
     doorId = record.params[4];
     // Solid platforms must not shove it off the wall it is set in.

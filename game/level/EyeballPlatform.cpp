@@ -1,5 +1,7 @@
 #include "game/level/EyeballPlatform.h"
 
+#include <iterator>
+
 #include "engine/core/qzLog.h"
 #include "game/core/GameRandom.h"
 #include "game/effects/LandingDust.h"
@@ -9,9 +11,8 @@
 #include "game/world/PlayerFormManager.h"
 
 namespace {
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {kAnimStep_End, 0}};
-constexpr AnimSequenceDesc kSequence =
-    MakeAnimSequence("eyeball_platform.anm", EyeballPlatform::kPaletteRow, kSteps, 2);
+constexpr AnimSequenceDesc kSequence = MakeAnimSequence("eyeball_platform.anm", EyeballPlatform::kPaletteRow,
+                                                        kLabEyeSteps, std::size(kLabEyeSteps));
 constexpr uint8_t kAllSides = GameEntity::kContact_Left | GameEntity::kContact_Right |
                               GameEntity::kContact_Top | GameEntity::kContact_Bottom;
 } // namespace
@@ -31,10 +32,6 @@ EyeballPlatform::EyeballPlatform(EntityEnvironment* environment, EntityLayer* la
 
 Fixed EyeballPlatform::SpeedOf(uint16_t hundredths) {
     return hundredths == 0 ? kFixedOne : Fixed(uint32_t(hundredths) * uint32_t(kFixedOne) / 100);
-}
-
-const AnimSequenceDesc& EyeballPlatform::Sequence() {
-    return kSequence;
 }
 
 void EyeballPlatform::EnterState() {

@@ -49,7 +49,6 @@ public:
     // Twenty puffs around the bottom of the eye.
     void DustBurst();
 
-    static const AnimSequenceDesc& Sequence();
     static GameEntity* Construct(const EntityConstructArgs& args);
 
     Fixed homeX = 0, homeY = 0;

@@ -1,11 +1,12 @@
 #include "game/level/EyeballSwitch.h"
 
+#include <iterator>
+
 #include "game/world/EntityFactory.h"
 
 namespace {
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {kAnimStep_End, 0}};
 constexpr AnimSequenceDesc kSequence =
-    MakeAnimSequence("eyeball_switch.anm", LabEyeball::kPaletteRow, kSteps, 2);
+    MakeAnimSequence("eyeball_switch.anm", LabEyeball::kPaletteRow, kLabEyeSteps, std::size(kLabEyeSteps));
 } // namespace
 
 EyeballSwitch::EyeballSwitch(EntityEnvironment* environment, EntityLayer* layer,
@@ -15,10 +16,6 @@ EyeballSwitch::EyeballSwitch(EntityEnvironment* environment, EntityLayer* layer,
     ShowSetting();
     // The frame is the setting; the clip must not step it away.
     playing = 0;
-}
-
-const AnimSequenceDesc& EyeballSwitch::Sequence() {
-    return kSequence;
 }
 
 void EyeballSwitch::TakeHit(AttackRecord& record) {

@@ -20,6 +20,5 @@ public:
     bool CanTakeDamage(const AttackRecord&) override { return true; }
     void TakeHit(AttackRecord& record) override;
 
-    static const AnimSequenceDesc& Sequence();
     static GameEntity* Construct(const EntityConstructArgs& args);
 };

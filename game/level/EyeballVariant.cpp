@@ -3,14 +3,10 @@
 #include "game/core/GameRandom.h"
 #include "game/world/EntityFactory.h"
 
-namespace {
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {kAnimStep_End, 0}};
-constexpr AnimSequenceDesc kSequence = MakeAnimSequence("eyeball.anm", LabEyeball::kPaletteRow, kSteps, 2);
-} // namespace
-
 EyeballVariant::EyeballVariant(EntityEnvironment* environment, EntityLayer* layer,
                                const LevelObjectRecord& record, LevelObjectSpawn* spawn)
-    : LabEyeball(environment, layer, kAnimationAsset, kVariantPaletteAsset, record, spawn, kSequence, 192) {
+    : LabEyeball(environment, layer, kAnimationAsset, kVariantPaletteAsset, record, spawn, EyeSequence(),
+                 192) {
     index = uint8_t(record.params[1] & 3);
     if (CombinationFixed()) {
         setting = CombinationValue(index);

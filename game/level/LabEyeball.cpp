@@ -1,8 +1,19 @@
 #include "game/level/LabEyeball.h"
 
+#include <iterator>
+
 #include "game/core/LevelByteTable.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"
+
+namespace {
+constexpr AnimSequenceDesc kEyeSequence =
+    MakeAnimSequence("eyeball.anm", LabEyeball::kPaletteRow, kLabEyeSteps, std::size(kLabEyeSteps));
+} // namespace
+
+const AnimSequenceDesc& LabEyeball::EyeSequence() {
+    return kEyeSequence;
+}
 
 void SetUpLabEyeEntity(GameEntity& entity, const AnimSequenceDesc& sequence, uint32_t tileClasses,
                        uint16_t depthBias) {

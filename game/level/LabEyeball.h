@@ -10,6 +10,9 @@
 
 class LevelByteTable;
 
+// Frame 0 for 6 ticks, then held: the eyes choose their frame themselves.
+inline constexpr AnimFrameStep kLabEyeSteps[] = {{6, 0}, {kAnimStep_End, 0}};
+
 class LabEyeball : public GameEntity {
 public:
     static constexpr uint32_t kPaletteAsset = 336;
@@ -26,6 +29,9 @@ public:
 
     void EnterState() override;
     void UpdateState() override;
+
+    // The four-way eye's clip, "eyeball.anm" on row 6.
+    static const AnimSequenceDesc& EyeSequence();
 
     // The frame a state shows: the setting the state stands for.
     virtual uint32_t FrameOfState(uint8_t s) const { return uint8_t(s - kStateFirst); }

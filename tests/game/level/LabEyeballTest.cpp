@@ -185,13 +185,15 @@ TEST_F(EyeballTest, InstallMakesEveryTypeThroughTheFactory) {
     struct Case {
         uint16_t type;
         bool (*is)(GameEntity*);
+        const char* sheet;
     };
     const Case cases[] = {
-        {223, [](GameEntity* e) { return dynamic_cast<CombinationEyeball*>(e) != nullptr; }},
-        {224, [](GameEntity* e) { return dynamic_cast<EyeballVariant*>(e) != nullptr; }},
-        {225, [](GameEntity* e) { return dynamic_cast<EyeballSwitch*>(e) != nullptr; }},
-        {226, [](GameEntity* e) { return dynamic_cast<EyeballDoorPair*>(e) != nullptr; }},
-        {174, [](GameEntity* e) { return dynamic_cast<EyeballPlatform*>(e) != nullptr; }},
+        {223, [](GameEntity* e) { return dynamic_cast<CombinationEyeball*>(e) != nullptr; }, "eyeball.anm"},
+        {224, [](GameEntity* e) { return dynamic_cast<EyeballVariant*>(e) != nullptr; }, "eyeball.anm"},
+        {225, [](GameEntity* e) { return dynamic_cast<EyeballSwitch*>(e) != nullptr; }, "eyeball_switch.anm"},
+        {226, [](GameEntity* e) { return dynamic_cast<EyeballDoorPair*>(e) != nullptr; }, "eyeball.anm"},
+        {174, [](GameEntity* e) { return dynamic_cast<EyeballPlatform*>(e) != nullptr; },
+         "eyeball_platform.anm"},
     };
     for (const Case& c : cases) {
         GameEntity* made =
@@ -199,6 +201,9 @@ TEST_F(EyeballTest, InstallMakesEveryTypeThroughTheFactory) {
         ASSERT_NE(made, nullptr) << c.type;
         EXPECT_TRUE(c.is(made)) << c.type;
         EXPECT_EQ(made->objectType, c.type);
+        ASSERT_NE(made->Sequence(), nullptr) << c.type;
+        EXPECT_STREQ(made->Sequence()->fileName, c.sheet);
+        EXPECT_EQ(made->Sequence()->paletteRow, 6u);
     }
     EntityFactory::ClearRegistry();
 }
