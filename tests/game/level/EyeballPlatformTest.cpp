@@ -18,9 +18,10 @@ protected:
                                             120),
                                      kEntityList_Pickups);
     }
-    // One frame with something standing on top, as the layer's solid pass leaves it.
-    static void Ridden(EyeballPlatform& p) {
-        p.solidContacts |= GameEntity::kContact_Top;
+    // One frame with the rider standing on top, met by the layer's solid pass as a level meets her.
+    void Ridden(EyeballPlatform& p) {
+        rider.Place(FixedToInt(p.position.x), FixedToInt(p.position.y) - 9);
+        p.CollideAsSolid(rider);
         p.Update();
     }
     int Dust() {
@@ -29,6 +30,8 @@ protected:
         return n;
     }
     static bool Hidden(const Entity2D& e) { return (e.flags & Entity2D::kFlag_Hidden) != 0; }
+
+    entity_test::BoxEntity rider{&env, &layer};
 };
 
 TEST_F(EyeballPlatformTest, SpeedIsHundredthsOfAPixel) {
