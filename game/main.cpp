@@ -17,6 +17,8 @@
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
 #include "game/level/Chests.h"
+#include "game/level/Doors.h"
+#include "game/level/Eyeballs.h"
 #include "game/level/ItemPickups.h"
 #include "game/level/Jugs.h"
 #include "game/level/Pickups.h"
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
     ItemPickups::Install();
     Jugs::Install();
     Chests::Install();
+    Doors::Install();
+    Eyeballs::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();

@@ -132,8 +132,8 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     return writer.Write();
 }
 
-std::vector<uint16_t> HintEyeColors() {
-    std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
+void AddHintEyeColors(std::vector<uint16_t>& colors) {
+    if (colors.size() < qzPaletteWriter::kColorCount) return;
     auto set = [&colors](uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
         colors[kRow * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
     };
@@ -142,15 +142,11 @@ std::vector<uint16_t> HintEyeColors() {
     set(kGreenDark, 136, 16, 24), set(kGreen, 216, 40, 48), set(kGreenLight, 255, 144, 136);
     set(kVioletDark, 88, 32, 136), set(kViolet, 152, 80, 216), set(kVioletLight, 216, 176, 255);
     set(kGoldDark, 168, 112, 16), set(kGold, 240, 192, 40), set(kGoldLight, 255, 240, 160);
-    return colors;
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const SheetInfo& sheet : kSheets) files.emplace_back(sheet.name, MakeSheet(sheet));
-    const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
-    files.emplace_back("master_global_palette_2.scn",
-                       qzPaletteWriter::WriteScenePalettes(layer, HintEyeColors()));
     return files;
 }
 

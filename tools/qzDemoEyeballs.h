@@ -40,10 +40,11 @@ Box FrameBox(const SheetInfo& sheet, uint32_t box);
 // width x height palette indices of a frame, rows top first; empty for a frame outside the sheet.
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
-// The hint eye's scene palette: only its row 6, the eye's inks with a red iris.
-std::vector<uint16_t> HintEyeColors();
+// The hint eye's row 6 of "master_global_palette_2.scn" (which the scripted objects' maker writes): the
+// eye's inks with a red iris.
+void AddHintEyeColors(std::vector<uint16_t>& palette);
 
-// (asset name, bytes): every sheet and "master_global_palette_2.scn".
+// (asset name, bytes): every sheet.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_eyeballs

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEyeballs.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
@@ -107,13 +109,15 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     return writer.Write();
 }
 
-std::vector<uint16_t> ItemColors() {
+std::vector<uint16_t> SecondPaletteColors() {
     std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
     auto set = [&colors](uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
         colors[kItemRow * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
     };
     set(kGoldEdge, 72, 40, 16), set(kGoldDark, 168, 104, 24), set(kGold, 232, 176, 40);
     set(kGoldLight, 255, 232, 128), set(kGem, 216, 40, 88), set(kShine, 255, 255, 255);
+    demo_doors::AddColors(colors);
+    demo_eyeballs::AddHintEyeColors(colors);
     return colors;
 }
 
@@ -121,7 +125,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const SheetInfo& sheet : kSheets) files.emplace_back(sheet.name, MakeSheet(sheet));
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
-    files.emplace_back(kItemPalette, qzPaletteWriter::WriteScenePalettes(layer, ItemColors()));
+    files.emplace_back(kItemPalette, qzPaletteWriter::WriteScenePalettes(layer, SecondPaletteColors()));
     return files;
 }
 

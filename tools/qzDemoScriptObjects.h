@@ -31,8 +31,9 @@ const SheetInfo* FindSheet(const std::string& name);
 // side x side palette indices (0..15) of a frame, rows top first; empty for a frame outside it.
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
-// The relic's colours in its row of a 256-colour sprite palette (15-bit).
-std::vector<uint16_t> ItemColors();
+// The colours of "master_global_palette_2.scn" (15-bit): the relic's row, the lab doorway's and the hint
+// eye's.
+std::vector<uint16_t> SecondPaletteColors();
 
 // (asset name, bytes): every sheet and the relic's palette.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

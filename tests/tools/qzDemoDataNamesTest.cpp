@@ -5,7 +5,9 @@
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoItems.h"
@@ -20,6 +22,7 @@ TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
     const auto files = demo_bytes::FilesByName(
         {demo_level::Files, demo_town::Files, demo_dialogue::Files, demo_heroine::Files, demo_effects::Files,
          demo_spells::Files, demo_pickups::Files, demo_forms::Files, demo_script_objects::Files,
-         demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files});
+         demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files, demo_doors::Files,
+         demo_eyeballs::Files});
     EXPECT_GT(files.size(), 40u);
 }

@@ -8,6 +8,7 @@
 #include "game/core/AssetNameTable.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoScriptObjects.h"
 #include "tests/support/DemoFileBytes.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST(DemoEyeballsTest, EverySheetHasItsIndexFramesAndBoxes) {
 // No frame is blank, and every ink has a colour in row 6 of the master palette; the hint eye's palette
 // colours the same inks, its iris another colour than the master's.
 TEST(DemoEyeballsTest, FramesDrawWithColouredInksAndTheHintEyeLooksApart) {
-    const auto files = FilesByName({Files, demo_heroine::Files});
+    const auto files = FilesByName({Files, demo_heroine::Files, demo_script_objects::Files});
     const std::vector<uint8_t>& master = files.at(kMaster);
     const std::vector<uint8_t>& hint = files.at(kHintPalette);
     for (const SheetInfo& sheet : Sheets()) {

@@ -14,7 +14,9 @@
 #include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoItems.h"
@@ -241,13 +243,16 @@ int main(int argc, char** argv) {
     const bool jugsMade = addGlobal(demo_jugs::Files());
     // The chests' sheets; their colours are in the master palette.
     const bool chestsMade = addGlobal(demo_chests::Files());
+    // The doors' and the lab eyeballs' sheets; the doorway's and the hint eye's colours are in the second
+    // global palette the scripted objects' maker writes.
+    const bool doorsMade = addGlobal(demo_doors::Files()) && addGlobal(demo_eyeballs::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !dialogueMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !doorsMade || !dialogueMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
