@@ -90,9 +90,8 @@ void HumanManagerHost::SetWorldFrozen(bool frozen) {
 bool HumanManagerHost::UseDoor(int16_t index) {
     EnvBase* level = Level();
     if (!level || index < 0) return false;
-    // The level checks the index against the playfield's door list.
-    level->UseDoor(uint32_t(index), false, false);
-    return true;
+    // The level checks the index against the playfield's door list; a refused door sends her back out.
+    return level->UseDoor(uint32_t(index), false, false);
 }
 
 bool HumanManagerHost::DoorEnteredFromLeft() const {

@@ -1164,14 +1164,15 @@ constexpr ScriptDoor kScriptDoors[8] = {
 };
 } // namespace
 
-void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
-    if (TransitionRunning()) return;
+bool EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
+    // A transition already under way goes on: the door counts as taken.
+    if (TransitionRunning()) return true;
     uint16_t kind = 0, target = 0, value = 0;
     const LayerRect* rect = nullptr;
     if (fromScriptTable) {
         if (door >= 8) {
             qzPrintf("EnvBase(ERROR) : script door %u past the table\n", door);
-            return;
+            return false;
         }
         kind = kScriptDoors[door].kind;
         target = kScriptDoors[door].target;
@@ -1181,7 +1182,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
         rect = doors ? doors->Get(door) : nullptr;
         if (!rect) {
             qzPrintf("EnvBase(ERROR) : door %u past the door list\n", door);
-            return;
+            return false;
         }
         kind = rect->kind;
         target = rect->target;
@@ -1190,7 +1191,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
     GameData& data = GameData::Get();
     GameStateStack& stack = GameStateStack::Get();
     if (kind > kDoor_SpawnZone) {
-        if (stack.busy) return;
+        if (stack.busy) return true;
         GameLocation location = data.Location();
         if (kind == kDoor_EndOfGame) {
             location.stateNumber = 10;
@@ -1198,7 +1199,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
             const uint16_t scene = DoorKindToSceneIndex(int32_t(kind) - 5);
             if (scene == 0) {
                 qzPrintf("EnvBase(ERROR) : door kind %u leads to no level: not taken\n", kind);
-                return;
+                return false;
             }
             location.levelIndex = uint8_t(scene);
             location.room = uint8_t(target);
@@ -1212,15 +1213,15 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
         }
         data.SetLocation(location);
         stack.Request(GameStateStack::kRequest_ReplaceTop, true, location, false, white);
-        return;
+        return true;
     }
-    if (kind != kDoor_Room || door == 0 || fromScriptTable) return;
+    if (kind != kDoor_Room || door == 0 || fromScriptTable) return false;
     qzPrintf("Switching to room: %u\n", target);
     const RoomRectList* doors = Doors(currentPlayfield);
     const LayerRect* arrival = doors->Get(target);
     if (!arrival) {
         qzPrintf("EnvBase(ERROR) : door %u targets door %u past the door list: not taken\n", door, target);
-        return;
+        return false;
     }
     if (player) {
         player->doorReady = 0;
@@ -1238,6 +1239,7 @@ void EnvBase::UseDoor(uint32_t door, bool white, bool fromScriptTable) {
         fadeState = kFade_RoomToWhite;
     else
         StartRoomFadeOut();
+    return true;
 }
 
 void EnvBase::SwitchRoom(uint32_t door, bool white) {

@@ -145,7 +145,9 @@ public:
     static Fixed PlayfieldScale(int32_t n);
     void CheckDoors();
     // Both do nothing while a room switch or a level exit runs: a script may ask again every frame.
-    void UseDoor(uint32_t door, bool white, bool fromScriptTable);
+    // UseDoor is false when the door is not taken (past its list, a kind that leads nowhere, or a door
+    // that is no room door); a transition under way counts as taken.
+    bool UseDoor(uint32_t door, bool white, bool fromScriptTable);
     void SwitchRoom(uint32_t door, bool white);
     bool TransitionRunning() const {
         return fadeState == kFade_RoomToBlack || fadeState == kFade_RoomToWhite ||

@@ -465,6 +465,20 @@ TEST_F(EnvBaseTest, ARoomDoorNotesTheSideSheEntersFromAndSwitchesKeepHerFacing) 
     }
 }
 
+// A door is refused (false, so a walk into it turns back) past the list and when it is no room door; a
+// transition already running counts as taken.
+TEST_F(EnvBaseTest, UseDoorSaysWhetherTheDoorIsTaken) {
+    ASSERT_TRUE(Build());
+    RunFades();
+    EXPECT_FALSE(env->UseDoor(99, false, false));
+    EXPECT_FALSE(env->UseDoor(6, false, false)); // a marker
+    EXPECT_FALSE(env->UseDoor(0, false, false)); // the start
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_Idle);
+    EXPECT_TRUE(env->UseDoor(1, false, false));
+    EXPECT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack);
+    EXPECT_TRUE(env->UseDoor(99, false, false));
+}
+
 TEST_F(EnvBaseTest, MarkersAreNeverUsedAndUpDoorsNeedUpUntilTheLatch) {
     ASSERT_TRUE(Build());
     RunFades();
