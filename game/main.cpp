@@ -16,6 +16,7 @@
 #include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
+#include "game/level/Blocks.h"
 #include "game/level/Chests.h"
 #include "game/level/Doors.h"
 #include "game/level/Eyeballs.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     ItemPickups::Install();
     Jugs::Install();
     Chests::Install();
+    Blocks::Install();
     Doors::Install();
     Eyeballs::Install();
     // Every level's world runs its scripts through the script machine.

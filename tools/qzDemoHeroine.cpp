@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/player/PlayerHumanClips.h"
+#include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
@@ -310,7 +311,8 @@ std::vector<uint8_t> MakeSheet(uint8_t costume) {
 std::vector<uint16_t> MasterColors(ColourMaker until) {
     constexpr ColourMaker kMakers[] = {
         &demo_launcher::AddColors, &demo_effects::AddColors,  &demo_spells::AddColors, &demo_forms::AddColors,
-        &demo_pickups::AddColors,  &demo_dialogue::AddColors, &demo_items::AddColors,  &demo_jugs::AddColors};
+        &demo_pickups::AddColors,  &demo_dialogue::AddColors, &demo_items::AddColors,  &demo_jugs::AddColors,
+        &demo_chests::AddColors,   &demo_blocks::AddColors};
     std::vector<uint16_t> master = CostumeColors(0);
     for (ColourMaker maker : kMakers) {
         if (maker == until) break;

@@ -30,8 +30,8 @@ std::vector<uint16_t> CostumeColors(uint8_t costume);
 // A maker's rows of the master sprite palette.
 using ColourMaker = void (*)(std::vector<uint16_t>& master);
 // The master palette: costume 0's colours, then every maker's rows in their order (the launcher, the
-// effects, the spells, the animal forms, the pickups, the dialogue sprites, the items, the jugs, the chests),
-// stopping before `until` when it is one of them.
+// effects, the spells, the animal forms, the pickups, the dialogue sprites, the items, the jugs, the chests,
+// the blocks), stopping before `until` when it is one of them.
 std::vector<uint16_t> MasterColors(ColourMaker until = nullptr);
 // The sheet of a costume.
 std::vector<uint8_t> MakeSheet(uint8_t costume);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
@@ -382,8 +383,13 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Palettes() {
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
+    // The uncommon palette also holds the whip blocks' two rows.
+    std::vector<uint16_t> uncommon = UncommonColors();
+    const std::vector<uint16_t> blocks = demo_blocks::UncommonColors();
+    for (size_t i = 0; i < uncommon.size() && i < blocks.size(); ++i)
+        if (blocks[i]) uncommon[i] = blocks[i];
     return {
-        {kUncommonPalette, qzPaletteWriter::WriteScenePalettes(layer, UncommonColors())},
+        {kUncommonPalette, qzPaletteWriter::WriteScenePalettes(layer, uncommon)},
         {kBottomPalette, qzPaletteWriter::WriteScenePalettes(layer, BottomColors())},
     };
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoEyeballs.h"
@@ -109,15 +110,23 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     return writer.Write();
 }
 
-std::vector<uint16_t> SecondPaletteColors() {
-    std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
+void AddRelicColors(std::vector<uint16_t>& colors) {
+    if (colors.size() < qzPaletteWriter::kColorCount) return;
     auto set = [&colors](uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
         colors[kItemRow * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
     };
     set(kGoldEdge, 72, 40, 16), set(kGoldDark, 168, 104, 24), set(kGold, 232, 176, 40);
     set(kGoldLight, 255, 232, 128), set(kGem, 216, 40, 88), set(kShine, 255, 255, 255);
-    demo_doors::AddColors(colors);
-    demo_eyeballs::AddHintEyeColors(colors);
+}
+
+std::vector<uint16_t> SecondPaletteColors(PaletteMaker until) {
+    constexpr PaletteMaker kMakers[] = {&AddRelicColors, &demo_doors::AddColors,
+                                        &demo_eyeballs::AddHintEyeColors, &demo_blocks::AddItemColors};
+    std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
+    for (PaletteMaker maker : kMakers) {
+        if (maker == until) break;
+        maker(colors);
+    }
     return colors;
 }
 

@@ -31,9 +31,13 @@ const SheetInfo* FindSheet(const std::string& name);
 // side x side palette indices (0..15) of a frame, rows top first; empty for a frame outside it.
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
-// The colours of "master_global_palette_2.scn" (15-bit): the relic's row, the lab doorway's and the hint
-// eye's.
-std::vector<uint16_t> SecondPaletteColors();
+// The relic's row of "master_global_palette_2.scn".
+void AddRelicColors(std::vector<uint16_t>& colors);
+// A maker's rows of that palette.
+using PaletteMaker = void (*)(std::vector<uint16_t>& colors);
+// The colours of "master_global_palette_2.scn" (15-bit): the relic's row, the lab doorway's, the hint
+// eye's and the burn blocks', in that order, stopping before `until` when it is one of them.
+std::vector<uint16_t> SecondPaletteColors(PaletteMaker until = nullptr);
 
 // (asset name, bytes): every sheet and the relic's palette.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

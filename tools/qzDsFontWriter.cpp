@@ -66,7 +66,8 @@ std::vector<uint8_t> WriteDsFont(const qzDsFontSource& source) {
         }
     const uint32_t buckets = 1u << log2;
     std::vector<std::vector<size_t>> members(buckets);
-    for (size_t i = 0; i < glyphs.size(); ++i) members[IntegerHash(glyphs[i].codePoint) & (buckets - 1)].push_back(i);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        members[IntegerHash(glyphs[i].codePoint) & (buckets - 1)].push_back(i);
 
     const size_t bucketsAt = kHeaderSize;
     const size_t glyphsAt = bucketsAt + 4 * size_t{buckets};

@@ -135,6 +135,10 @@ void PlayerForms::OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLaye
     if (PlayerHumanForm* human = Human(form)) human->MoveSpellsToLayer(to);
 }
 
+void PlayerForms::OnChargeBlocked(GameEntity& form) {
+    if (PlayerElephantForm* elephant = As<PlayerElephantForm>(form)) elephant->OnChargeBlocked();
+}
+
 void PlayerForms::Install() {
     PlayerFormManager::InstallFactory(&g_forms);
 }

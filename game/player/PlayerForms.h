@@ -19,6 +19,7 @@ public:
     bool WalkIntoDoor(GameEntity& form, uint32_t door) override;
     // Her pike ball and flames move with her.
     void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to) override;
+    void OnChargeBlocked(GameEntity& form) override;
 
     // Makes every form manager build these forms.
     static void Install();

@@ -216,6 +216,10 @@ public:
     RoomFlagTable roomFlags;
     GameEntity* playerEntity = nullptr; // the current form's entity (the manager's)
     uint8_t doorLatch = 0;
+    // The elephant's spree of broken bash blocks: the game frame of its first break and the breaks
+    // since (0: none running). The level keeps it, so it starts afresh with every level.
+    uint32_t spreeStart = 0;
+    uint8_t spreeCount = 0;
     uint8_t npcTypeFlag = 0;
     FixedVec2 spawnPoint;
     uint8_t fadeState = kFade_InFromBlack;

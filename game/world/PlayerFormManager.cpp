@@ -146,6 +146,10 @@ void PlayerFormFactory::OnLayerChanged(GameEntity& form, EntityLayer* from, Enti
     (void)form, (void)from, (void)to;
 }
 
+void PlayerFormFactory::OnChargeBlocked(GameEntity& form) {
+    (void)form;
+}
+
 void PlayerFormHost::RequestGameOver() {
     GameStateStack::Get().RequestWithArea(GameStateStack::kRequest_ReplaceTop, true,
                                           PlayerFormManager::kGameOverState, true, false);

@@ -53,6 +53,8 @@ public:
     virtual bool WalkIntoDoor(GameEntity& form, uint32_t door);
     // The form moved to another layer: what it carries along moves too.
     virtual void OnLayerChanged(GameEntity& form, EntityLayer* from, EntityLayer* to);
+    // Something she charged into broke or held: a charging elephant rebounds; other forms go on.
+    virtual void OnChargeBlocked(GameEntity& form);
 };
 
 // What the manager asks of the level that owns it; a bare host has no fade, music or rooms.

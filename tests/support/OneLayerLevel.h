@@ -73,6 +73,17 @@ inline void AddLevel(sprite_test::ResourceService& resources, const std::vector<
     resources.Add("lab1_1.scn", scene.Write());
 }
 
+// A level of one 256 x 256 px room with a floor from y 208 and the start marker at x 64.
+inline void AddOneRoomLevel(sprite_test::ResourceService& resources) {
+    qzLayerWriter main = PlayfieldWriter(1, 1);
+    const qzLayerWriter::Block floor = FloorBlock(main);
+    main.SetCell(0, 0, main.AddBlock(floor));
+    main.AddRect8({0, 0, 255, 255});
+    main.AddRect8({0, 0, 255, 255});
+    main.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
+    AddLevel(resources, main.Write());
+}
+
 // One frame of the level with the screens' fades, then the end of the form manager's frame.
 inline void Tick(EnvBase& env) {
     ScreenFade::Get().UpdateScreen(0);
@@ -86,15 +97,7 @@ inline void Tick(EnvBase& env) {
 struct FloorRoom {
     static constexpr int32_t kFloorY = 207;
 
-    FloorRoom() {
-        qzLayerWriter main = PlayfieldWriter(1, 1);
-        const qzLayerWriter::Block floor = FloorBlock(main);
-        main.SetCell(0, 0, main.AddBlock(floor));
-        main.AddRect8({0, 0, 255, 255});
-        main.AddRect8({0, 0, 255, 255});
-        main.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
-        AddLevel(resources, main.Write());
-    }
+    FloorRoom() { AddOneRoomLevel(resources); }
     // The level goes first; then the buttons, the form factory, the classes and drops the test
     // installed, the state stack and the fades are as before.
     ~FloorRoom() {

@@ -12,6 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
+#include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoDoors.h"
@@ -246,14 +247,18 @@ int main(int argc, char** argv) {
     // The doors' and the lab eyeballs' sheets; the doorway's and the hint eye's colours are in the second
     // global palette the scripted objects' maker writes.
     const bool doorsMade = addGlobal(demo_doors::Files()) && addGlobal(demo_eyeballs::Files());
+    // The blocks' and the golem's sheets; their colours are in the master, enemy, second global and
+    // uncommon palettes.
+    const bool blocksMade = addGlobal(demo_blocks::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !dialogueMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
-        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        !doorsMade || !blocksMade || !dialogueMade || launcher.empty() || titleEffects.empty() ||
+        !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

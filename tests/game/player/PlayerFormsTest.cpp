@@ -109,6 +109,23 @@ TEST_F(PlayerFormsTest, StoppingSpellsEndsTheHumansDrain) {
     EXPECT_EQ(m->form->objectType, PlayerMonkeyForm::kObjectType);
 }
 
+// A block that stops her charge reaches the elephant through the factory: charging (22) she rebounds
+// (23); standing, or in another form, nothing changes.
+TEST_F(PlayerFormsTest, AStoppedChargeReachesOnlyTheChargingElephant) {
+    struct Case {
+        uint8_t form, state, after;
+    } const cases[] = {
+        {kForm_Elephant, 22, 23}, {kForm_Elephant, 2, 2}, {kForm_Human, 22, 22}, {kForm_Monkey, 22, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.form));
+        auto m = Make();
+        m->CreateForm(int8_t(c.form));
+        m->form->state = c.state;
+        PlayerFormManager::Factory().OnChargeBlocked(*m->form);
+        EXPECT_EQ(m->form->state, c.after);
+    }
+}
+
 TEST_F(PlayerFormsTest, PlacingHerReadsTheEntryCodeAndTheRoomEdge) {
     auto m = Make();
     PlayerEntryCode = 3; // walked out of the last room
