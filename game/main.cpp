@@ -17,6 +17,7 @@
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
 #include "game/level/Blocks.h"
+#include "game/level/BossClearItem.h"
 #include "game/level/Chests.h"
 #include "game/level/Doors.h"
 #include "game/level/Eyeballs.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     Blocks::Install();
     Doors::Install();
     Eyeballs::Install();
+    BossClearItem::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();
