@@ -16,6 +16,7 @@
 #include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
+#include "game/level/AmbientSfxs.h"
 #include "game/level/Blocks.h"
 #include "game/level/Chests.h"
 #include "game/level/Doors.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     Blocks::Install();
     Doors::Install();
     Eyeballs::Install();
+    AmbientSfxs::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();
