@@ -16,15 +16,7 @@
 #include "game/effects/Effects.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
-#include "game/level/Blocks.h"
-#include "game/level/BossClearItem.h"
-#include "game/level/Chests.h"
-#include "game/level/Doors.h"
-#include "game/level/Eyeballs.h"
-#include "game/level/ItemPickups.h"
-#include "game/level/Jugs.h"
-#include "game/level/Pickups.h"
-#include "game/level/ZLauncher.h"
+#include "game/level/LevelObjects.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
 #include "game/script/Dialogue.h"
@@ -81,15 +73,7 @@ int main(int argc, char** argv) {
     // The shared effects the world reaches through makers, and the factory's effect classes.
     Effects::Install();
     // The level objects the levels' records name.
-    ZLauncher::Install();
-    Pickups::Install();
-    ItemPickups::Install();
-    Jugs::Install();
-    Chests::Install();
-    Blocks::Install();
-    Doors::Install();
-    Eyeballs::Install();
-    BossClearItem::Install();
+    LevelObjects::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();

@@ -1,22 +1,14 @@
 #include "game/script/BossClearItemToss.h"
 
 #include <cstdlib>
-#include <iterator>
 
 #include "engine/core/qzLog.h"
 #include "game/core/GameSoundPlayer.h"
+#include "game/level/BossClearItem.h"
 #include "game/script/ScriptAction.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
-
-namespace {
-
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kClip =
-    MakeAnimSequence("boss_clear_item.anm", BossClearItemToss::kRow, kSteps, std::size(kSteps));
-
-} // namespace
 
 BossClearItemToss::BossClearItemToss(EntityEnvironment* env, EntityLayer* layer,
                                      const LevelObjectRecord& record, LevelObjectSpawn* spawn)
@@ -25,7 +17,7 @@ BossClearItemToss::BossClearItemToss(EntityEnvironment* env, EntityLayer* layer,
     flags |= kFlag_Hidden;
     if (record.params[2] != 0) state = record.params[2];
     paletteRowOverride = kRow;
-    SetAnimation(&kClip, true);
+    SetAnimation(&Clip(), true);
 }
 
 GameEntity* BossClearItemToss::Construct(const EntityConstructArgs& args) {
@@ -33,7 +25,7 @@ GameEntity* BossClearItemToss::Construct(const EntityConstructArgs& args) {
 }
 
 const AnimSequenceDesc& BossClearItemToss::Clip() {
-    return kClip;
+    return BossClearItem::Clip(); // the seal's own turning clip
 }
 
 Fixed BossClearItemToss::StepToward(Fixed start, Fixed midpoint) {
