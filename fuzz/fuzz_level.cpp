@@ -14,6 +14,7 @@
 #include "game/effects/Effects.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
+#include "game/level/Mines.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
@@ -27,8 +28,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Records of the effects', the pickups' and the launchers' factory classes build their entities too.
-    static const bool installed =
-        (Effects::Install(), PlayerForms::Install(), Pickups::Install(), ZLauncher::Install(), true);
+    static const bool installed = (Effects::Install(), PlayerForms::Install(), Pickups::Install(),
+                                   ZLauncher::Install(), Mines::Install(), true);
     (void)installed;
     if (size < 4 || size > (1u << 20)) return 0;
     const uint8_t pick = data[0], room = data[1], playfield = data[2];

@@ -22,6 +22,7 @@
 #include "game/level/Eyeballs.h"
 #include "game/level/ItemPickups.h"
 #include "game/level/Jugs.h"
+#include "game/level/Mines.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     Blocks::Install();
     Doors::Install();
     Eyeballs::Install();
+    Mines::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();
