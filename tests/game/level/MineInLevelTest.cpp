@@ -47,11 +47,6 @@ protected:
         r.type = type, r.x = x, r.y = y;
         return EntityFactory::CreateAtOnce(r, room.env.get(), &playfield, EntityFactory::Row(type).list);
     }
-    static bool Holds(const EntityList2D& list, const Entity2D* entity) {
-        for (const Entity2D* e = list.head; e; e = e->next)
-            if (e == entity) return true;
-        return false;
-    }
 
     level_test::FloorRoom room;
 };
@@ -61,14 +56,16 @@ TEST_F(MineInLevelTest, WalkingIntoAMineCostsHerOneHealthAndTheMineGoes) {
     auto* mine = dynamic_cast<Mine*>(Place(playfield, 44, 120, level_test::FloorRoom::kFloorY - 12));
     ASSERT_NE(mine, nullptr);
     EntityList2D& enemies = playfield.lists[GameLayer::kList_Enemies];
-    ASSERT_TRUE(Holds(enemies, mine));
+    ASSERT_TRUE(mine->ownerList == &enemies);
+    const GameEntityHandle alive(mine); // cleared when the mine is deleted
     const uint8_t health = GameData::Get().Block()[GameData::kHealthOffset];
     int frames = 0;
-    while (!mine->exploding && frames < 120) room.Tick(kButton_Right), ++frames;
+    while (alive.Get() && !mine->exploding && frames < 120) room.Tick(kButton_Right), ++frames;
+    ASSERT_NE(alive.Get(), nullptr);
     ASSERT_EQ(mine->exploding, 1) << "she never reached it";
     frames = 0;
-    while (Holds(enemies, mine) && frames < 60) room.Tick(), ++frames;
-    EXPECT_FALSE(Holds(enemies, mine));
+    while (alive.Get() && frames < 60) room.Tick(), ++frames;
+    EXPECT_EQ(alive.Get(), nullptr);
     EXPECT_LE(frames, 32);
     EXPECT_EQ(GameData::Get().Block()[GameData::kHealthOffset], health - 1) << "she blinks after one strike";
 }
