@@ -41,6 +41,14 @@ void SetupPopcornBurst(ParticleEmitter& emitter, EntityLayer* layer, const Colli
     EffectFamily::AppendToEffects(layer, &emitter);
 }
 
+void HandOverPopcornBurst(ParticleEmitter& burst) {
+    Particles2D& set = *burst.particles;
+    set.rate = 0;
+    set.emissionMode = Particles2D::kEmit_Count;
+    set.emissionCount = 0;
+    burst.selfDelete = 1;
+}
+
 PopcornExplosion::PopcornExplosion(EntityEnvironment* env, EntityLayer* layer, const CollisionBox& box)
     : ParticleEmitter(env, "popcorn_explosion.anm", kCount, layer ? layer->GetLayerDepth() : 0, layer) {
     SetupPopcornBurst(*this, layer, box);

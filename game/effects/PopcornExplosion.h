@@ -25,3 +25,5 @@ public:
 // The burst's parameters on any emitter of "popcorn_explosion.anm": spawned over the box (offsets from
 // the emitter), idle (rate 0), tile collision on, self-delete off; filed into the layer's effect list.
 void SetupPopcornBurst(ParticleEmitter& emitter, EntityLayer* layer, const CollisionBox& box);
+// The owner lets the burst finish alone: no more puffs, and it deletes itself once the last one is gone.
+void HandOverPopcornBurst(ParticleEmitter& burst);

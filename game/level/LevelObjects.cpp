@@ -8,6 +8,7 @@
 #include "game/level/Eyeballs.h"
 #include "game/level/ItemPickups.h"
 #include "game/level/Jugs.h"
+#include "game/level/Mines.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 
@@ -22,4 +23,5 @@ void LevelObjects::Install() {
     Eyeballs::Install();
     BossClearItem::Install();
     AmbientSfxs::Install();
+    Mines::Install();
 }

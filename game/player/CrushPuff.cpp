@@ -9,21 +9,6 @@ namespace {
 constexpr int16_t kBolt[4] = {-28, 28, -90, -60};
 constexpr int16_t kMegaBolt[4] = {-38, 38, -100, -50};
 constexpr Fixed kBurstSpreadX = 4096; // the popcorn drifts sideways up to 1 px per frame, never up or down
-
-// The cloud's burst clears the cloud's pointer when it goes first: a level's effect list may be
-// deleted before its enemy list.
-class CloudBurst : public PopcornExplosion {
-public:
-    CloudBurst(EntityEnvironment* env, EntityLayer* layer, const CollisionBox& box, PopcornExplosion** owner)
-        : PopcornExplosion(env, layer, box), m_owner(owner) {}
-    ~CloudBurst() override {
-        if (m_owner && *m_owner == this) *m_owner = nullptr;
-    }
-    void Release() { m_owner = nullptr; }
-
-private:
-    PopcornExplosion** m_owner;
-};
 } // namespace
 
 CrushPuff::CrushPuff(EntityEnvironment* environment, EntityLayer* layer, bool isMega)
@@ -35,7 +20,8 @@ CrushPuff::CrushPuff(EntityEnvironment* environment, EntityLayer* layer, bool is
     const FixedVec2 pixel = FixedToPixel(position);
     boltBox.x = boltBox.prevX = int16_t(pixel.x);
     boltBox.y = boltBox.prevY = int16_t(pixel.y);
-    popcorn = new CloudBurst(environment, layer, boltBox, &popcorn);
+    // A level's effect list may be deleted before its enemy list: the burst then clears popcorn.
+    new HeldBurst<PopcornExplosion>(&popcorn, environment, layer, boltBox);
     Particles2D& set = *popcorn->particles;
     set.velocityBox[0] = -kBurstSpreadX, set.velocityBox[2] = kBurstSpreadX;
     set.velocityBox[1] = set.velocityBox[3] = 0;
@@ -43,11 +29,8 @@ CrushPuff::CrushPuff(EntityEnvironment* environment, EntityLayer* layer, bool is
 
 CrushPuff::~CrushPuff() {
     if (popcorn) {
-        popcorn->particles->rate = 0;
-        popcorn->particles->emissionMode = Particles2D::kEmit_Count;
-        popcorn->particles->emissionCount = 0;
-        popcorn->selfDelete = 1;
-        static_cast<CloudBurst*>(popcorn)->Release();
+        HandOverPopcornBurst(*popcorn);
+        popcorn->Release();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/core/TileBody.h"
+#include "game/effects/HeldBurst.h"
 #include "game/player/PuffCloud.h"
 
 class PopcornExplosion;
@@ -27,5 +28,5 @@ public:
 
     uint8_t mega = 0;
     CollisionBox boltBox;
-    PopcornExplosion* popcorn = nullptr;
+    HeldBurst<PopcornExplosion>* popcorn = nullptr;
 };
