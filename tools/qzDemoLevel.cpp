@@ -2,6 +2,8 @@
 
 #include "game/core/AssetNameTable.h"
 #include "game/core/GameBits.h"
+#include "game/level/ZLauncher.h"
+#include "game/world/EnvBase.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -74,6 +76,18 @@ std::vector<uint8_t> TileSet() {
     writer.AddMetatile(hold, rock, rock, hold);
     writer.AddMetatile(lip, lip, rock, hold);
     writer.AddMetatile(cracked(2), cracked(5), cracked(6), cracked(1));
+    // The lever: a handle leaning from a grey pivot on a dark post, clear of the ground's inks so that
+    // the floor's edge stays one row.
+    auto lever = [&](uint32_t quarter) {
+        return tile([quarter](uint32_t x, uint32_t y) {
+            const uint32_t lx = (quarter & 1) * 8 + x, ly = (quarter >> 1) * 8 + y;
+            if (lx >= 7 && lx <= 8 && ly >= 9) return 5;                       // the post
+            if (ly >= 7 && ly <= 9 && lx >= 6 && lx <= 9) return 1;            // the pivot
+            if (ly < 8 && lx + ly >= 14 && lx + ly <= 16 && lx >= 8) return 6; // the handle
+            return 0;
+        });
+    };
+    writer.AddMetatile(lever(0), lever(1), lever(2), lever(3));
     return writer.Write();
 }
 
@@ -158,6 +172,7 @@ void AddDeepBlocks(qzLayerWriter& writer) {
             paintEnd(c, row, kGround, kSolid);
         }
     for (int row = 0; row < kFloorRow; ++row) paintEnd(kEndWallColumn - 64, row, kWall, kSolid);
+    paintBeyond(kLeverColumn - 48, kFloorRow - 1, kLeverTile, kOpen);
     // Room 3 ends in a wall beside the Up door: room 4 is reached through the door only.
     for (int row = 0; row < kFloorRow; ++row) paint(kRoomThreeWallColumn - 32, row, kWall, kSolid);
     for (int row = kLadderTopRow; row < kFloorRow; ++row)
@@ -211,6 +226,15 @@ std::vector<uint8_t> MainLayer() {
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
     for (const Door& door : kReturnDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
+    const Door& lever = kLeverArea;
+    writer.AddRect16({lever.left, lever.top, lever.right, lever.bottom, lever.kind, 0, 0, 0});
+    // Mode bit 1 keeps the reload door out of the touch test; it hangs above her jumps besides.
+    writer.AddRect16({lever.left, kScreenRoomTop, lever.right, kScreenRoomTop + 15, ReloadDoorKind(),
+                      kLeverRect, kMainPlayfield, 2});
+    // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
+    writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
+    writer.AddActionRecord(222, 1, kLeverRect, 1);
+    writer.AddActionRecord(209, 2, 0, kLeverScript);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     writer.AddObjectRecord(ObjectRecord(kTorch));
@@ -244,6 +268,17 @@ std::vector<uint8_t> FrontLayer() {
     return writer.Write();
 }
 
+// Script 10: the flag, then the reload through door 13 (a black fade).
+std::vector<uint8_t> LeverScript() {
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    writer.AddBlock(qzLayerWriter::Block{});
+    writer.AddActionRecord(207, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1);
+    writer.AddActionRecord(205, 1, kReloadDoor, 1);
+    return writer.Write();
+}
+
 std::vector<uint8_t> SecondLayer() {
     qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
@@ -274,6 +309,13 @@ std::vector<uint16_t> LayerPalette() {
 
 } // namespace
 
+uint16_t ReloadDoorKind() {
+    const int32_t scene = AssetNameTable::Find(kSceneName);
+    for (uint16_t kind = 3; kind < EnvBase::kDoor_EndOfGame; ++kind)
+        if (scene > 0 && EnvBase::DoorKindToSceneIndex(int32_t(kind) - 5) == scene) return kind;
+    return 0;
+}
+
 uint16_t LayerColor(uint32_t index) {
     static const uint16_t kColors[9] = {
         0,
@@ -294,6 +336,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"cave_pf_1.lyr", MainLayer()},
         {"cave_pf_1_s1.lyr", SecondLayer()},
         {kFrontLayerName, FrontLayer()},
+        {kLeverScriptName, LeverScript()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

@@ -12,7 +12,8 @@
 // enough to dive in from its top, and an Up door (door 5) walks her into room 4, one way. Room 4 has a
 // launcher pad (object type 105) that jumps her onto layer 3 ("cave_pf_1_s2.lyr", the next playfield,
 // listed after layer 1 and so drawn behind it, smaller): as wide as layer 1, with a floor only under rooms
-// 3 and 4, one row lower than layer 1's so that layer 1's floor covers it. A new game closes the pad. Walls
+// 3 and 4, one row lower than layer 1's so that layer 1's floor covers it. A new game closes the pad; Up at
+// the lever beside it opens it (script 10, constants below). Walls
 // close the level where no room goes on: its left side, room 3 beside the Up door, layer 3's end. Room 5,
 // behind room 4's end wall, is the animal forms' room (constants below).
 #pragma once
@@ -60,6 +61,7 @@ enum Metatile : uint16_t {
     kClimbWallTile = 11,    // rough rock with handholds
     kClimbWallLipTile = 12, // the same under a worn lip
     kChargeWallTile = 13,   // cracked bricks
+    kLeverTile = 14,        // the pad's lever on its post
 };
 
 // The hill's four tiles on the row above the floor, from its left foot: their types and metatiles.
@@ -164,6 +166,22 @@ inline constexpr Object kRock = {kStaticSpriteType, 96, 191, kRockAsset};
 constexpr uint16_t kLauncherType = 105;
 inline constexpr Object kLauncher = {kLauncherType, 952, kFloorRow * 16};
 constexpr const char* kFrontLayerName = "cave_pf_1_s2.lyr";
+// Layer 1 is the scene's second layer, playfield 1.
+constexpr uint16_t kMainPlayfield = 1;
+
+// The lever left of the pad, drawn in the tiles on the row above the floor. A closed pad is gone for as
+// long as the level stays loaded, so opening it takes a reload: layer 1's script waits for Up in the
+// lever's rect (a marker, door 12) and starts script 10, which sets the launchers' story flag and takes
+// her through door 13, a level exit back into this level that puts her at the lever again, now beside
+// an open pad. Door 13 hangs out of her reach and out of the touch test; only the script uses it. With
+// the flag already set, layer 1's script ends at once.
+constexpr int kLeverColumn = 57;
+constexpr uint8_t kLeverRect = 12, kReloadDoor = 13;
+inline constexpr Door kLeverArea = {904, 144, 935, 191, kDoorMarker, 0};
+constexpr uint8_t kLeverScript = 10; // ids 1 and 2 name the other playfields' files
+constexpr const char* kLeverScriptName = "cave_pf_1_s10.lyr";
+// The level-exit kind whose level is this scene; 0 when none is.
+uint16_t ReloadDoorKind();
 
 // The pickups (factory types and the sheet each record names). Gems: large 141-145, medium 146-150,
 // small 151-155, colours 0-4 in that order, worth 10, 5 and 1; hearts: 156 large, 157 small (4 health).

@@ -12,6 +12,7 @@
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/TileSetFile.h"
+#include "game/level/ZLauncher.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelObjectSpawn.h"
@@ -41,7 +42,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 7u);
+    ASSERT_EQ(files.size(), 8u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -56,7 +57,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 14u);
+    EXPECT_EQ(tiles.MetatileCount(), 15u);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -301,6 +302,89 @@ TEST(DemoLevelTest, TheLauncherHasAFloorInFrontOfIt) {
     EXPECT_EQ(Fall(probe, 600, 20).y, floorTop);
     EXPECT_GT(Fall(probe, 100, 20).y, 255);
     EXPECT_GT(Fall(probe, 400, 20).y, 255);
+}
+
+// The records of a layer with their key frames (byte 0).
+std::vector<LevelObjectRecord> Records(const LayerFile& layer) {
+    std::vector<LevelObjectRecord> records;
+    for (uint32_t i = 0; i < layer.ObjectCount(); ++i)
+        records.push_back(ReadLevelObjectRecord(layer.ObjectRecord(i)));
+    return records;
+}
+
+const LevelObjectRecord* Action(const std::vector<LevelObjectRecord>& records, uint16_t type) {
+    for (const LevelObjectRecord& r : records)
+        if (r.type == type) return &r;
+    return nullptr;
+}
+
+// The lever beside the pad: its rect (a marker, so no door) lies in room 4 left of the pad, where the
+// route's Up presses never are, with the lever drawn in it. Layer 1's script ends at once when the
+// launchers' flag is set, else waits for Up there and starts script 10, named after the layer; that one
+// sets the flag and takes her through the reload door: a level exit into this very level, out of the
+// touch test and her reach, whose arrival is the lever's rect on layer 1.
+TEST(DemoLevelTest, TheLeverBesideThePadSetsTheLaunchersFlagAndReloadsTheLevel) {
+    using namespace demo_level;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    LayerFile layer;
+    ASSERT_TRUE(
+        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
+    LayerRect lever, reload;
+    ASSERT_TRUE(layer.Rect16(kLeverRect, &lever));
+    ASSERT_TRUE(layer.Rect16(kReloadDoor, &reload));
+    EXPECT_EQ(lever.kind, EnvBase::kDoor_Marker);
+    const Fixed floorY = FixedFromInt(kFloorRow * 16 - 1);
+    EXPECT_TRUE(lever.Contains(FixedFromInt(kLeverColumn * 16 + 8), floorY));
+    EXPECT_GE(lever.left, FixedFromInt(kDeepDoors[3].door.right + 1)) << "right of door 6's arrival";
+    EXPECT_LT(lever.right, FixedFromInt(kLauncher.x - 12)) << "left of the pad";
+    EXPECT_FALSE(lever.Contains(FixedFromInt(kLauncher.x), floorY));
+    const uint32_t block = layer.BlockAt(kLeverColumn / 16, 0);
+    EXPECT_EQ(layer.TileWord(block, kFloorRow - 1, kLeverColumn % 16) & 0x7FF, kLeverTile);
+    EXPECT_EQ(layer.Attribute(block, kFloorRow - 1, kLeverColumn % 16), kOpen);
+
+    const std::vector<LevelObjectRecord> main = Records(layer);
+    const LevelObjectRecord* test = Action(main, 181);
+    const LevelObjectRecord* wait = Action(main, 222);
+    const LevelObjectRecord* start = Action(main, 209);
+    ASSERT_TRUE(test && wait && start);
+    EXPECT_EQ(test->params[0], 0);
+    EXPECT_EQ(test->params[1], ZLauncher::kGateList);
+    EXPECT_EQ(test->params[2], ZLauncher::kGateBit);
+    EXPECT_NE(test->params[3], 0);
+    EXPECT_EQ(test->params[4], 255) << "set: past every key frame, the script ends";
+    EXPECT_GT(wait->params[0], test->params[0]);
+    EXPECT_EQ(wait->params[1], kLeverRect);
+    EXPECT_NE(wait->params[2], 0) << "her state left alone";
+    EXPECT_GT(start->params[0], wait->params[0]);
+    EXPECT_EQ(start->params[2], kLeverScript);
+    EXPECT_EQ(std::string("cave_pf_1_s") + std::to_string(kLeverScript) + ".lyr", kLeverScriptName);
+    for (const char* playfield : {"cave_pf_1_s1.lyr", kFrontLayerName})
+        EXPECT_STRNE(kLeverScriptName, playfield);
+
+    LayerFile script;
+    const std::vector<uint8_t>& bytes = files[kLeverScriptName];
+    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kLeverScriptName));
+    const std::vector<LevelObjectRecord> actions = Records(script);
+    const LevelObjectRecord* set = Action(actions, 207);
+    const LevelObjectRecord* transition = Action(actions, 205);
+    ASSERT_TRUE(set && transition);
+    EXPECT_EQ(set->params[1], ZLauncher::kGateList);
+    EXPECT_EQ(set->params[2], ZLauncher::kGateBit);
+    EXPECT_NE(set->params[3], 0);
+    EXPECT_GT(transition->params[0], set->params[0]) << "the flag first";
+    EXPECT_EQ(transition->params[1], kReloadDoor);
+    EXPECT_EQ(transition->params[3], 0) << "through the door, not to a room";
+
+    EXPECT_EQ(EnvBase::DoorKindToSceneIndex(int32_t(reload.kind) - 5), AssetNameTable::Find(kSceneName));
+    EXPECT_EQ(reload.target, kLeverRect);
+    EXPECT_EQ(reload.value, kMainPlayfield);
+    EXPECT_NE(reload.flags & 2, 0) << "out of the touch test";
+    EXPECT_LT(reload.bottom, FixedFromInt(kFloorRow * 16 - 96)) << "out of her reach";
+    SceneFile scene;
+    const std::vector<uint8_t>& scn = files[kSceneName];
+    ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), kSceneName));
+    EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(kMainPlayfield)), "cave_pf_1.lyr");
 }
 
 // Where each room door puts her (its arrival's centre and bottom) lies in another room and inside no

@@ -417,37 +417,52 @@ TEST(Game, ADoorSwitchesRoomsThroughTheFade) {
         }
 }
 
-// The launcher in the real program: with a save whose first file has begun and has the launchers'
-// story flag, she takes the route into room 4, runs onto the pad and a jump carries her onto the
-// playfield in front, where she lands.
-TEST(Game, ScriptedKeysJumpFromTheLauncherOntoThePlayfieldInFront) {
-    auto writeSave = [](const std::string& home) {
-        const std::string folder = home + "/Corvane/gorvosgambit";
-        fs::create_directories(folder);
-        GameData& data = GameData::Get();
-        data.MakeFresh();
-        data.ClearSlot(0);
-        data.MarkSlotStarted();
-        data.AddPlayTimeFrame(); // a file in use has been played
-        data.SetList4Bit(4, true);
-        qzSaveBlockSource source;
-        source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
-        ASSERT_TRUE(qzSaveFileWriter::WriteFile(
-            folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
-    };
-    // From door 6 (x 880) onto the pad (x 940-963), then jump once.
-    constexpr int kRun = int(demo_route::kRoomFourFrame) + 2, kStop = kRun + 34, kJump = kStop + 30;
+// The launcher in the real program, from a new file: she takes the route into room 4, where the pad is
+// closed, stops at the lever beside it and presses Up. The lever's script opens the pad and the level
+// loads again with her at the lever; she runs onto the pad and a jump carries her onto the playfield in
+// front, where she lands.
+TEST(Game, ScriptedKeysOpenTheLauncherAtItsLeverAndJumpOntoThePlayfieldInFront) {
+    // From door 6 (x 880) to the lever (x 904-935), Up there; once the level is back, onto the pad
+    // (x 940-963), then jump once.
+    constexpr int kToLever = int(demo_route::kRoomFourFrame) + 2, kAtLever = kToLever + 18,
+                  kLever = kAtLever + 20;
+    constexpr int kRun = kLever + 130, kStop = kRun + 14, kJump = kStop + 30;
     constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 100;
     std::string script = demo_route::ScriptText();
+    script += std::to_string(kToLever) + " down Right\n" + std::to_string(kAtLever) + " up Right\n" +
+              std::to_string(kLever) + " down Up\n" + std::to_string(kLever + 2) + " up Up\n";
     script += std::to_string(kRun) + " down Right\n" + std::to_string(kStop) + " up Right\n" +
               std::to_string(kJump) + " down Z\n" + std::to_string(kJump + 6) + " up Z\n";
-    for (int frame : {kOnPad, kLaunched, kInFront, kLanded}) script += std::to_string(frame) + " probe\n";
+    for (int frame : {kLever - 1, kRun - 1, kOnPad, kLaunched, kInFront, kLanded})
+        script += std::to_string(frame) + " probe\n";
     const std::string shots = TempDir("launch-shots");
     script += std::to_string(kOnPad) + " shot " + shots + "/pad.bmp\n";
     script += std::to_string(kInFront) + " shot " + shots + "/jump.bmp\n";
-    const std::string log = RunScript("launch", script, kLanded, writeSave);
-    EXPECT_EQ(log.find("Load is invalid!"), std::string::npos) << log;
+    const std::string log = RunScript("launch", script, kLanded);
     const std::vector<Probe> probes = ProbesOf(log);
+    // At the lever in room 4, the level's script waiting for her press.
+    const Probe* atLever = ProbeAt(probes, kLever - 1);
+    ASSERT_NE(atLever, nullptr) << log;
+    EXPECT_EQ(atLever->room, 4);
+    EXPECT_EQ(atLever->state, 2);
+    EXPECT_GE(atLever->x, demo_level::kLeverArea.left);
+    EXPECT_LE(atLever->x, demo_level::kLeverArea.right);
+    EXPECT_EQ(atLever->scripts, 1);
+    // The press went through the reload door; the level came back with her at the lever, its script
+    // done with the flag set, and the pad made once more.
+    const size_t reload = log.find(
+        "Transporting Player based on data from rectID:" + std::to_string(demo_level::kReloadDoor) + "\n");
+    ASSERT_NE(reload, std::string::npos) << log;
+    EXPECT_NE(log.find("level to load is: intro_ambush_", reload), std::string::npos) << log;
+    EXPECT_NE(log.find("ZLauncher Type:105\n", reload), std::string::npos) << log;
+    const Probe* back = ProbeAt(probes, kRun - 1);
+    ASSERT_NE(back, nullptr) << log;
+    EXPECT_EQ(back->room, 4);
+    EXPECT_EQ(back->playfield, 1);
+    EXPECT_EQ(back->fade, 0);
+    EXPECT_EQ(back->state, 2);
+    EXPECT_EQ(back->x, (demo_level::kLeverArea.left + demo_level::kLeverArea.right + 1) / 2);
+    EXPECT_EQ(back->scripts, 0);
     // Standing on the pad on playfield 1.
     const Probe* onPad = ProbeAt(probes, kOnPad);
     ASSERT_NE(onPad, nullptr) << log;
@@ -979,7 +994,8 @@ std::string RouteOutOfThePool(uint32_t lastFrame) {
     return text;
 }
 
-// The launcher route of the test above: onto the pad, one jump, standing on the playfield in front.
+// With the pad open from the start (a saved flag): from door 6 onto the pad, one jump, standing on the
+// playfield in front.
 constexpr int kPadRun = int(demo_route::kRoomFourFrame) + 2, kPadStop = kPadRun + 34,
               kPadJump = kPadStop + 30, kInFrontLanded = kPadJump + 90;
 std::string LauncherRoute() {
