@@ -28,7 +28,8 @@
 #include "tools/qzTypesetWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Records of the effects', the level objects' and the path hazards' factory classes build their entities too.
+    // Records of the effects', the level objects' and the path hazards' factory classes build their entities
+    // too.
     static const bool installed =
         (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(), PathHazards::Install(), true);
     (void)installed;

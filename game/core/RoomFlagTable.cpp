@@ -25,6 +25,10 @@ uint32_t RoomFlag::Bank1Word(uint32_t n) const {
     return w;
 }
 
+FixedVec2 RoomFlag::Bank1Point() const {
+    return FixedVec2{Fixed(Bank1Word(0)), Fixed(Bank1Word(1))};
+}
+
 uint64_t RoomFlag::GeneralWord(uint32_t n) const {
     uint64_t w = 0;
     std::memcpy(&w, payload + 16 + 8 * (n & 1), 8);
@@ -70,6 +74,10 @@ bool RoomFlagTable::PostBank1(uint32_t id, uint32_t wordA, uint32_t wordB) {
     std::memcpy(flag->payload + 8, &wordA, 4);
     std::memcpy(flag->payload + 12, &wordB, 4);
     return true;
+}
+
+bool RoomFlagTable::PostBank1(uint32_t id, const FixedVec2& point) {
+    return PostBank1(id, uint32_t(point.x), uint32_t(point.y));
 }
 
 RoomFlag* RoomFlagTable::GetVisible(uint32_t bank, uint32_t id) {

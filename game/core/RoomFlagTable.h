@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/core/Fixed.h"
+
 struct RoomFlag {
     static constexpr uint32_t kPayloadSize = 32;
 
@@ -16,7 +18,9 @@ struct RoomFlag {
     void CopyPayload(uint8_t* out) const;
 
     uint8_t Value() const { return payload[0]; }
-    uint32_t Bank1Word(uint32_t n) const;   // n 0 or 1: bytes 8, 12
+    uint32_t Bank1Word(uint32_t n) const; // n 0 or 1: bytes 8, 12
+    // The two bank-1 words read back as a 20.12 point.
+    FixedVec2 Bank1Point() const;
     uint64_t GeneralWord(uint32_t n) const; // n 0 or 1: bytes 16, 24
 
     uint8_t state = 0; // 0 posted this frame, 1 visible
@@ -39,6 +43,9 @@ public:
     bool Post(uint32_t bank, uint32_t id, uint64_t wordA, uint64_t wordB);
     bool PostValue(uint32_t bank, uint32_t id, uint8_t value);
     bool PostBank1(uint32_t id, uint32_t wordA, uint32_t wordB);
+    bool PostBank1(uint32_t id, const FixedVec2& point);
+    // An empty event: a cleared record, visible for one frame like any post.
+    bool Raise(uint32_t bank, uint32_t id) { return Post(bank, id, 0, 0); }
 
     // The visible record of a key, none otherwise.
     RoomFlag* GetVisible(uint32_t bank, uint32_t id);

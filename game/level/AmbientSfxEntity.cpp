@@ -11,11 +11,7 @@ AmbientSfxEntity::AmbientSfxEntity(EntityEnvironment* environment, EntityLayer* 
                                    uint8_t maxVolume, int32_t minimumVolume)
     : GameEntity(environment, layer, kAnimationAsset, kPaletteAsset, spawn), record(record),
       maxVolume(maxVolume), range(RangeOf(record.params[2])), creationNumber(++s_created) {
-    objectType = record.type;
-    position = previousPosition = record.Position();
-    tileContacts = 0;
-    tileProbe.filter.mode = TileFilter::kClassMask;
-    tileProbe.filter.value = 0;
+    PlaceByRecord(record, 0);
     SetHealth(1);
     maxHealth = 1;
     velocity = acceleration = FixedVec2{};

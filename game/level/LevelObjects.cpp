@@ -10,6 +10,7 @@
 #include "game/level/Jugs.h"
 #include "game/level/Mines.h"
 #include "game/level/Pickups.h"
+#include "game/level/Platforms.h"
 #include "game/level/ZLauncher.h"
 
 void LevelObjects::Install() {
@@ -24,4 +25,5 @@ void LevelObjects::Install() {
     BossClearItem::Install();
     AmbientSfxs::Install();
     Mines::Install();
+    Platforms::Install();
 }

@@ -1025,6 +1025,24 @@ RoomFlag* GameEntity::GetRoomFlagBank1(uint32_t id) {
     return table ? table->GetVisible(1, id) : nullptr;
 }
 
+void GameEntity::PlaceByRecord(const LevelObjectRecord& record, uint32_t tileClasses) {
+    objectType = record.type;
+    position = previousPosition = record.Position();
+    tileContacts = 0;
+    tileProbe.filter.mode = TileFilter::kClassMask;
+    tileProbe.filter.value = tileClasses;
+}
+
+bool GameEntity::IsWatchedFlagVisible() {
+    RoomFlagTable* table = environment ? environment->GetRoomFlagTable() : nullptr;
+    return table && table->GetVisible(flagRef.bank, flagRef.firstId);
+}
+
+bool GameEntity::RaiseSecondFlag() {
+    RoomFlagTable* table = environment ? environment->GetRoomFlagTable() : nullptr;
+    return table && table->Raise(flagRef.bank, flagRef.secondId);
+}
+
 int32_t GameEntity::RandomIntInRange(int32_t start, int32_t end) {
     const int64_t span = int64_t(end) - start;
     if (span <= 0) return start;

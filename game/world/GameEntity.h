@@ -16,6 +16,7 @@ class EntityLayer;
 class GameEntity;
 class EntityList2D;
 class LevelObjectSpawn;
+struct LevelObjectRecord;
 struct ScenePaletteNode;
 struct RoomFlag;
 
@@ -84,6 +85,13 @@ public:
         kState_Turn = 15,
     };
     enum Contact : uint8_t { kContact_Left = 1, kContact_Right = 2, kContact_Top = 4, kContact_Bottom = 8 };
+
+    // The room-flag entries an object waits on and raises.
+    struct RoomFlagRef {
+        uint8_t firstId = 0;  // the watched entry
+        uint8_t secondId = 0; // the entry it raises or posts
+        uint8_t bank = 0;
+    };
 
     static constexpr Fixed kTerminalFall = 32768; // 8 px per frame
     static constexpr Fixed kPushDecay = 409;
@@ -176,6 +184,12 @@ public:
     // Tilts the sprite to the ground under the front and back of the feet.
     void TiltToSlope();
     RoomFlag* GetRoomFlagBank1(uint32_t id);
+    // The record's type and place; no tile contacts, tiles of classes in tileClasses met.
+    void PlaceByRecord(const LevelObjectRecord& record, uint32_t tileClasses);
+    // Entry (bank, first id) of the room-flag reference is visible this frame.
+    bool IsWatchedFlagVisible();
+    // Raises entry (bank, second id) of the reference; false when it is occupied or there is no table.
+    bool RaiseSecondFlag();
     // [start, end): an empty span gives start.
     static int32_t RandomIntInRange(int32_t start, int32_t end);
     // The drop table's row for the save slot's health and magic against their maxima, then the roll.
@@ -260,6 +274,7 @@ public:
     uint8_t slashImpactsEnabled = 0;
     uint8_t ignoreShade = 0;
     uint8_t tiltToSlope = 0;
+    RoomFlagRef flagRef;
     // Links of the layer's solid list.
     GameEntity* solidPrev = nullptr;
     GameEntity* solidNext = nullptr;

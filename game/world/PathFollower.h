@@ -59,13 +59,6 @@ public:
     static constexpr uint32_t kPaletteAsset = 336; // "master_global_palette_1.scn"
     static constexpr Fixed kMinEasedSpeed = 409;   // 0.1 px per frame
 
-    // The entry ids the entity may wait on and post (track platforms), bank 0.
-    struct RoomFlagRef {
-        uint8_t firstId = 0;
-        uint8_t secondId = 0;
-        uint8_t bank = 0;
-    };
-
     PathFollower(EntityEnvironment* environment, EntityLayer* layer, LevelObjectRecord record,
                  LevelObjectSpawn* spawn);
     ~PathFollower() override = default;
@@ -96,7 +89,6 @@ public:
     uint8_t savedMode = kMode_PingPong;
     FixedVec2 savedVelocity;
     uint8_t arrived = 0;
-    RoomFlagRef flagRef;
 
 private:
     FixedVec2 VelocityAlong(uint32_t from, uint32_t to, Fixed pathSpeed) const;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "game/level/PositionMarker.h"
 #include "game/script/BossClearItemToss.h"
 #include "game/script/CameraBoxActor.h"
 #include "game/script/ScriptBubble.h"
@@ -70,6 +71,34 @@ TEST_F(ScriptedObjectsTest, AScriptLayersBubbleRecordBecomesABubbleInItsScriptOb
 
     ScriptedObjects::Uninstall();
     EXPECT_EQ(level.machine->CreateActor(Record(ScriptBubble::kRecordType), layer), nullptr);
+}
+
+// A script's marker record (type 206) watching entry 0/40 through its byte 0: the level's table gets its
+// position in bank 1 entry 7 once that entry is raised.
+TEST_F(ScriptedObjectsTest, AScriptLayersMarkerRecordAnswersThroughTheLevelsTable) {
+    qzLayerWriter writer(1, 1);
+    std::array<uint8_t, 20> marker{};
+    marker[0] = 40;
+    marker[14] = uint8_t(PositionMarker::kRecordType);
+    marker[16] = 88, marker[18] = 72; // x 88, y 72
+    writer.AddObjectRecord(marker);
+    GameLayer* layer = level.AddPlayfield("marker_pf.lyr", writer.Write());
+    ScriptedObjects::Install();
+    level.Start();
+    auto* made = dynamic_cast<PositionMarker*>(layer->lists[GameLayer::kList_Scripted].head);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->flagRef.firstId, 40);
+    level.env->roomFlags.Raise(0, 40);
+    level.env->roomFlags.Sweep();
+    made->Update();
+    level.env->roomFlags.Sweep();
+    const RoomFlag* answer = made->GetRoomFlagBank1(PositionMarkerIds::kPositionEntry);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->Bank1Point(), (FixedVec2{FixedFromInt(88), FixedFromInt(72)}));
+    EXPECT_NE(made->flags & Entity2D::kFlag_Hidden, 0u);
+
+    ScriptedObjects::Uninstall();
+    EXPECT_EQ(level.machine->CreateActor(made->record, layer), nullptr);
 }
 
 } // namespace
