@@ -12,6 +12,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/AssetNameTable.h"
 #include "game/effects/Effects.h"
+#include "game/enemies/PathHazards.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/level/LevelObjects.h"
@@ -28,7 +29,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Records of the effects' and the level objects' factory classes build their entities too.
-    static const bool installed = (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(), true);
+    static const bool installed = (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(),
+                                   PathHazards::Install(), true);
     (void)installed;
     if (size < 4 || size > (1u << 20)) return 0;
     const uint8_t pick = data[0], room = data[1], playfield = data[2];
