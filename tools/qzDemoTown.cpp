@@ -237,14 +237,14 @@ std::vector<uint8_t> StreetLayer() {
          {kStart, kSignArea, kNoticeArea, kBeforeSquare, kSquareEntry, kHouseArea, kCrystalArea, kAtCrystal})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, demo_level::kDoorMarker, 0, 0, 0});
     // Up at the house's door and at the cellar's own door; the passage is taken only through the
-    // doorway's walk-in (mode 2 keeps it out of the touch test).
+    // doorway's walk-in.
     auto door = [&](const Rect& r, uint16_t kind, uint16_t target, uint16_t mode) {
         writer.AddRect16({r.left, r.top, r.right, r.bottom, kind, target, 0, mode});
     };
     door(kHouseDoorArea, demo_level::kDoorRoom, kCellarStart, demo_level::kDoorModeUp);
     door(kCellarExitArea, demo_level::kDoorRoom, 0, demo_level::kDoorModeUp);
     door(kCellarStartArea, demo_level::kDoorMarker, 0, 0);
-    door(kPassageArea, demo_level::kDoorRoom, kBackArrival, 2);
+    door(kPassageArea, demo_level::kDoorRoom, kBackArrival, kDoorModeWalkInOnly);
     door(kBackArrivalArea, demo_level::kDoorMarker, 0, 0);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its

@@ -73,6 +73,7 @@ constexpr Rect kHouseDoorArea = {64, 144, 79, 191}; // the plank door of the hou
 constexpr Rect kCellarExitArea = {1040, 144, 1055, 191};
 constexpr Rect kCellarStartArea = {1064, 144, 1079, 191};
 constexpr Rect kPassageArea = {1472, 144, 1487, 191};
+constexpr uint16_t kDoorModeWalkInOnly = 2; // the touch test skips a door of this mode
 constexpr Rect kBackArrivalArea = {1560, 144, 1575, 191};
 constexpr int kCellarExitColumn = 65; // its plank door, rows 10 and 11
 // The taken flags of the chest's key and the doorway: list 1, these indices.

@@ -472,7 +472,8 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     const LayerRect passage = rect(doorway.params[1]);
     EXPECT_EQ(doorway.params[1], kPassage);
     EXPECT_EQ(passage.kind, EnvBase::kDoor_Room);
-    EXPECT_NE(passage.flags & 2, 0);
+    EXPECT_EQ(passage.flags, kDoorModeWalkInOnly);
+    EXPECT_NE(passage.flags & 2, 0) << "out of the touch test";
     EXPECT_TRUE(passage.Contains(FixedFromInt(doorway.x), FixedFromInt(doorway.y)));
     EXPECT_EQ(passage.target, kBackArrival);
     const LayerRect arrival = rect(kBackArrival);

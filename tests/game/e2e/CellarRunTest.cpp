@@ -174,3 +174,34 @@ TEST(CellarRun, ChestKeyJugsBlocksAndTheLockedDoorway) {
     for (const auto& [shot, view] : {std::pair{locked, lockedView}, std::pair{opened, openView}})
         EXPECT_GT(CountNearDoorway(shot, view, -12, -11, -40, -4, steel), 40) << shot;
 }
+
+// The way down and back: from the town's start, Up at the plank door of the house beside it takes her
+// down to the cellar's foot. The cellar's own door takes her back up beside that house as soon as she
+// walks into it: once she has taken an Up door, the level enters every Up door she stands in.
+TEST(CellarRun, UpAtTheHouseDoorLeadsDownAndTheCellarsDoorBackUp) {
+    constexpr int kLeft = 40, kAtHouseDoor = 52, kUpDown = 70, kBack = 300, kAtExit = 312, kEnd = 520;
+    const SavedRun atTheStart = {{}, 0, 12, 0, 0, uint8_t(demo_town::kArea), demo_town::kSceneName, 0};
+    const std::string script = Hold(kLeft, kAtHouseDoor, "Left") + Press(kUpDown, "Up") +
+                               Hold(kBack, kAtExit, "Left") + EveryFrame(1, kEnd);
+    const std::vector<Probe> probes = ProbesOf(RunFromSave("cellar-stairs", script, kEnd, atTheStart));
+    ASSERT_FALSE(probes.empty());
+    EXPECT_EQ(At(probes, 1).room, 1);
+    const demo_town::Rect house = demo_town::kHouseDoorArea;
+    const Probe& atHouse = At(probes, kUpDown - 1);
+    EXPECT_GE(atHouse.x, house.left);
+    EXPECT_LE(atHouse.x, house.right);
+    EXPECT_EQ(At(probes, kUpDown - 1).room, 1) << "not without Up";
+    const int down =
+        FirstFrame(probes, kUpDown, [](const Probe& p) { return p.room == demo_town::kCellarRoom; });
+    ASSERT_GT(down, kUpDown);
+    const Probe& below = At(probes, kBack);
+    EXPECT_EQ(below.room, demo_town::kCellarRoom);
+    EXPECT_GE(below.x, demo_town::kCellarStartArea.left);
+    EXPECT_LE(below.x, demo_town::kCellarStartArea.right);
+    const int up = FirstFrame(probes, kBack, [](const Probe& p) { return p.room == 1; });
+    ASSERT_GT(up, kBack);
+    const Probe& end = At(probes, kEnd);
+    EXPECT_EQ(end.room, 1);
+    EXPECT_GE(end.x, demo_town::kStart.left);
+    EXPECT_LE(end.x, demo_town::kStart.right);
+}
