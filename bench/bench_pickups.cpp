@@ -10,6 +10,7 @@
 
 #include "bench/qzBench.h"
 #include "bench/qzBenchFloorLayer.h"
+#include "bench/qzBenchHeldSheets.h"
 #include "bench/qzBenchSpriteData.h"
 #include "game/core/GameRandom.h"
 #include "game/core/PlayerGlobals.h"
@@ -62,28 +63,11 @@ private:
     }
 };
 
-// The gem sheets' frames held for the run, as the level's preload holds them (the gem sheets are among
-// the assets every level preloads), so a shine's frames are not made again each time.
-class HeldSheets {
-public:
-    explicit HeldSheets(qzResourceManager& manager) {
-        for (const char* name : {"gem_lg.anm", "gem_med.anm", "gem_sm.anm"}) {
-            qzResourceHandle* handle = manager.Acquire(name);
-            if (!handle) continue;
-            if (SpriteSheetNode* sheet = SpriteSheetNode::Lookup(handle)) {
-                for (uint32_t i = 0; i < sheet->FrameSetCount(); ++i)
-                    sets.push_back(TextureSet::Lookup(sheet, i));
-                ReleaseSpriteSheetNode(sheet); // the sets keep their sheet
-            }
-            manager.Release(handle);
-        }
-    }
-    ~HeldSheets() { ReleaseTextureSetArray(sets); }
-    HeldSheets(const HeldSheets&) = delete;
-    HeldSheets& operator=(const HeldSheets&) = delete;
-
-    std::vector<TextureSet*> sets;
-};
+// The gem sheets are among the assets every level preloads: a shine's frames are not made again each
+// time.
+qzBenchHeldSheets HoldGemSheets(qzResourceManager& manager) {
+    return qzBenchHeldSheets(manager, {"gem_lg.anm", "gem_med.anm", "gem_sm.anm"});
+}
 
 // Gem i's start: spread over the floor between the walls, a few rows of heights, every size and colour.
 struct Start {
@@ -166,7 +150,7 @@ void pickups_Gems(benchmark::State& state) {
         state.SkipWithError("no render device or demo data");
         return;
     }
-    HeldSheets held(data.resources);
+    qzBenchHeldSheets held = HoldGemSheets(data.resources);
     GemField field;
     const uint64_t placedBefore = field.placed, takenBefore = field.taken;
     field.homing = 0;
@@ -193,7 +177,7 @@ void pickups_PlainEntities(benchmark::State& state) {
         state.SkipWithError("no render device or demo data");
         return;
     }
-    HeldSheets held(data.resources);
+    qzBenchHeldSheets held = HoldGemSheets(data.resources);
     FloorEnv env;
     FloorLayer layer;
     for (int i = 0; i < kCount; ++i) {

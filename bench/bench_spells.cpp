@@ -169,8 +169,8 @@ public:
         // She turns every two seconds; her flames follow.
         const bool facingLeft = (frame / 120) % 2 != 0;
         flames->FollowHeroine(kHeroine, facingLeft);
-        for (uint32_t role : kOrder) layer.lists[role].UpdateAll();
-        for (uint32_t role : kOrder) DrawVisibleEntities(layer.lists[role], env.camera);
+        layer.UpdateLists();
+        for (uint32_t role : SpellLayer::kUpdateOrder) DrawVisibleEntities(layer.lists[role], env.camera);
         itemsQueued += batch.ItemCount();
         batch.EndFrame();
         TextureSetKeepAlive::ReleaseOne();
@@ -181,11 +181,6 @@ public:
             if (gone[i]) Summon(i);
         ++frame;
     }
-
-    // The level's update order.
-    static constexpr uint32_t kOrder[] = {
-        kEntityList_Projectiles, kEntityList_Enemies,    kEntityList_ItemGet,  kEntityList_Effects,
-        kEntityList_Pickups,     kEntityList_Background, kEntityList_Scripted, kEntityList_Npcs};
 
     SpellEnv env;
     SpellLayer layer;

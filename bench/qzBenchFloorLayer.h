@@ -1,5 +1,5 @@
 // A level layer for benchmarks: one block (256 x 256 px) with a floor from tile row 11 down and walls on
-// columns 0 and 15 above it, and a list for each role as on a level's layer.
+// columns 0 and 15 above it, and a list for each role as on a level's layer, updated in the level's order.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,14 @@ public:
     EntityList2D* GetObjectList() override { return &lists[kEntityList_Pickups]; }
     EntityList2D* GetList(uint32_t role) override { return role < 9 ? &lists[role] : nullptr; }
     void AppendEffect(Entity2D* entity) override { lists[kEntityList_Effects].Append(entity); }
+
+    // The level's update order.
+    static constexpr uint32_t kUpdateOrder[] = {
+        kEntityList_Projectiles, kEntityList_Enemies,    kEntityList_ItemGet,  kEntityList_Effects,
+        kEntityList_Pickups,     kEntityList_Background, kEntityList_Scripted, kEntityList_Npcs};
+    void UpdateLists() {
+        for (uint32_t role : kUpdateOrder) lists[role].UpdateAll();
+    }
 
     std::vector<uint8_t> m_types, m_layer;
     Zd::CollisionLayer collision;

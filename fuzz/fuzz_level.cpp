@@ -1,20 +1,38 @@
 // Loads a level from arbitrary scene and layer bytes (the first byte picks whether the scene is the
 // fuzzed bytes or a well-formed scene naming two playfields over the fuzzed layer, and where the input
-// splits): the level is built or refused, then runs 60 ticks with the heroine in the form the first byte
-// also picks, pressing attack and jump on the way. Nothing may be read outside the bytes,
-// nothing may hang, and every resource taken must be given back.
+// splits): the level is built or refused, a handful of the level's objects (chests, jugs, blocks, the
+// statue, doors, the lab's eyes and the one-of-a-kind items) are placed around the heroine from fuzzed
+// records, and it runs 600 ticks with the heroine in the form the first byte also picks, walking to and
+// fro and lashing out now and then, while fuzzed writes reach the level bytes and the save slot's flags.
+// The demo sheets are loaded, so that her lash and the objects' boxes meet. Nothing may be read outside
+// the bytes, nothing may hang, and every resource taken must be given back.
+//
+// Input: pick, room, playfield, split, counts (objects in bits 0-2, pokes in bits 3-7), cadence, the
+// objects (kObjectBytes each), the pokes (kPokeBytes each), then the scene and layer bytes. A short input
+// repeats until the objects and pokes are read.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/qzServices.h"
+#include "engine/render/qzGpuReleaseList.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/AssetNameTable.h"
+#include "game/core/GameRandom.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/effects/Effects.h"
 #include "game/enemies/PathHazards.h"
+#include "game/gfx/LevelPreload.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
+#include "game/gfx/SpriteSheetNode.h"
+#include "game/level/ItemPickups.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
@@ -22,29 +40,273 @@
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
+#include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "game/world/PlayerFormManager.h"
+#include "tools/qzDemoBlocks.h"
+#include "tools/qzDemoChests.h"
+#include "tools/qzDemoDoors.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEyeballs.h"
+#include "tools/qzDemoForms.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoItems.h"
+#include "tools/qzDemoJugs.h"
+#include "tools/qzDemoPickups.h"
+#include "tools/qzDemoScriptObjects.h"
+#include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
 #include "tools/qzTypesetWriter.h"
 
+namespace {
+
+constexpr size_t kHeaderBytes = 6;
+// Kind, sheet choice, x and y offsets from her feet, the record's parameter bytes.
+constexpr size_t kObjectBytes = 4 + sizeof(LevelObjectRecord::params);
+// When (a 256th of the run), where (bits 0-1: level-byte bank 0-2, or 3: the save slot, then bit 2 the
+// key count, else the flag list in bits 3-7), index, value.
+constexpr size_t kPokeBytes = 4;
+constexpr int kTicks = 600;
+constexpr int kOpeningTicks = 60; // the scripted presses of the start; all a level without rooms runs
+constexpr int32_t kFloorStartX = 64, kFloorY = 207;
+constexpr uint8_t kMaxJugItems = 64;
+
+// A placed object: its record type, or for the items without a type of their own the class the chest
+// makes them by; and the sheet its record names unless the input names another.
+struct Kind {
+    uint16_t type;
+    const char* className;
+    const char* sheet;
+};
+constexpr Kind kKinds[] = {
+    {90, nullptr, "chest_large.anm"},
+    {91, nullptr, "chest_small.anm"},
+    {159, nullptr, "jug.anm"},
+    {160, nullptr, "jug.anm"},
+    {166, nullptr, "jug.anm"},
+    {167, nullptr, "jug.anm"},
+    {82, nullptr, "bashblock.anm"},
+    {83, nullptr, "bashboulder.anm"},
+    {85, nullptr, "bubbleblock.anm"},
+    {86, nullptr, "burnblock.anm"},
+    {87, nullptr, "burnblock.anm"},
+    {135, nullptr, "whipblock.anm"},
+    {136, nullptr, "whipblock.anm"},
+    {137, nullptr, "whipblock.anm"},
+    {138, nullptr, "whipblock.anm"},
+    {45, nullptr, "bashgolem.anm"},
+    {89, nullptr, "lab_doorway.anm"},
+    {102, nullptr, "lab_doorway.anm"},
+    {103, nullptr, "lab_doorway.anm"},
+    {104, nullptr, "lab_doorway.anm"},
+    {223, nullptr, "eyeball.anm"},
+    {224, nullptr, "eyeball.anm"},
+    {225, nullptr, "eyeball_switch.anm"},
+    {226, nullptr, "eyeball.anm"},
+    {174, nullptr, "eyeball_platform.anm"},
+    {158, nullptr, "heart_holder.anm"},
+    {131, nullptr, "you_got_items.anm"},
+    {140, nullptr, "you_got_items.anm"},
+    {171, nullptr, "you_got_items.anm"},
+    {114, nullptr, "you_got_items.anm"},
+    {0, "KeyPickup", "key.anm"},
+    {0, "MagicJam", "you_got_items.anm"},
+    {0, "ItemPickupA", "you_got_items.anm"},
+    {0, "ItemPickupB", "you_got_items.anm"},
+};
+constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+
+using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// The demo makers' sheets and palettes of the heroine, her forms and the objects, made once.
+const Files& DemoFiles() {
+    static const Files files = [] {
+        Files all;
+        for (Files (*make)() :
+             {demo_heroine::Files, demo_forms::Files, demo_effects::Files, demo_pickups::Files,
+              demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files,
+              demo_doors::Files, demo_eyeballs::Files, demo_blocks::Files, demo_script_objects::Files})
+            for (auto& file : make()) all.push_back(std::move(file));
+        return all;
+    }();
+    return files;
+}
+
+// The sheets the sheet choice picks from: every demo sheet.
+const std::vector<uint16_t>& DemoSheets() {
+    static const std::vector<uint16_t> sheets = [] {
+        std::vector<uint16_t> out;
+        for (const auto& [name, bytes] : DemoFiles())
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".anm") == 0)
+                out.push_back(uint16_t(AssetNameTable::Find(name.c_str())));
+        return out;
+    }();
+    return sheets;
+}
+
+// The record of an object's bytes at at: the first byte picks the kind, the second keeps the kind's own
+// sheet (below 128), picks a demo sheet or keeps the record's own two bytes.
+LevelObjectRecord ObjectRecord(const uint8_t* bytes, FixedVec2 at) {
+    const Kind& kind = kKinds[bytes[0] % kKindCount];
+    LevelObjectRecord record{};
+    std::memcpy(record.params, bytes + 4, sizeof record.params);
+    uint16_t sheet = 0;
+    const std::vector<uint16_t>& demoSheets = DemoSheets();
+    if (bytes[1] < 128)
+        sheet = uint16_t(AssetNameTable::Find(kind.sheet));
+    else if (bytes[1] < 192 && !demoSheets.empty())
+        sheet = demoSheets[bytes[1] % demoSheets.size()];
+    if (sheet) {
+        record.params[12] = uint8_t(sheet);
+        record.params[13] = uint8_t(sheet >> 8);
+    }
+    record.type = kind.type;
+    const char* className = EntityFactory::Row(kind.type).className;
+    if (className && std::strcmp(className, "Jug") == 0) {
+        // A jug spills as many items as its record's word asks: 65,535 of them would hold one run for
+        // minutes without reaching anything new.
+        record.params[4] &= kMaxJugItems - 1;
+        record.params[5] = 0;
+    }
+    record.x = int16_t(FixedToInt(at.x) + int8_t(bytes[2]));
+    record.y = int16_t(FixedToInt(at.y) + int8_t(bytes[3]) / 2);
+    return record;
+}
+
+const Kind& KindOf(const uint8_t* bytes) {
+    return kKinds[bytes[0] % kKindCount];
+}
+
+// Places the object of bytes near at in playfield: by its type as the level builds its records, or the
+// items without a type as a chest drops them (with the beans' or grinder's variant).
+void PlaceObject(const uint8_t* bytes, EnvBase& env, GameLayer& playfield, FixedVec2 at) {
+    const Kind& kind = KindOf(bytes);
+    const LevelObjectRecord record = ObjectRecord(bytes, at);
+    if (!kind.className) {
+        EntityFactory::CreateAtOnce(record, &env, &playfield, EntityFactory::Row(record.type).list);
+        return;
+    }
+    const EntityConstructor make = EntityFactory::Find(kind.className);
+    if (!make) return;
+    EntityConstructArgs args;
+    args.environment = &env;
+    args.layer = &playfield;
+    args.record = record;
+    args.extra[0] = (bytes[0] / kKindCount) & 1;
+    GameEntity* item = make(args);
+    if (!item) return;
+    item->position = item->previousPosition = record.Position();
+    playfield.AppendObject(item);
+}
+
+// A well-formed room of 256 x 256 px with a floor from y 208, the start marker at x 64 and the typed
+// objects as the layer's own records, which the level spawns as the camera reaches them.
+std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects) {
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
+    qzLayerWriter::Block floor{};
+    for (size_t row = 13; row < 16; ++row)
+        for (size_t column = 0; column < 16; ++column) floor[row * 16 + column] = writer.Word(1, 1);
+    writer.SetCell(0, 0, writer.AddBlock(floor));
+    writer.AddRect8({0, 0, 255, 255});
+    writer.AddRect8({0, 0, 255, 255});
+    writer.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
+    const FixedVec2 start{FixedFromInt(kFloorStartX), FixedFromInt(kFloorY)};
+    for (size_t i = 0; i < objects; ++i) {
+        const uint8_t* bytes = objectBytes + i * kObjectBytes;
+        if (KindOf(bytes).className) continue;
+        const LevelObjectRecord record = ObjectRecord(bytes, start);
+        std::array<uint8_t, 20> raw{};
+        std::memcpy(raw.data(), record.params, sizeof record.params);
+        const uint16_t words[] = {record.type, uint16_t(record.x), uint16_t(record.y)};
+        for (size_t w = 0; w < 3; ++w) {
+            raw[14 + 2 * w] = uint8_t(words[w]);
+            raw[15 + 2 * w] = uint8_t(words[w] >> 8);
+        }
+        writer.AddObjectRecord(raw);
+    }
+    return writer.Write();
+}
+
+// A write of the level's scripts or the save: a level byte, the key count or a flag.
+void Poke(const uint8_t* bytes, EnvBase& env) {
+    const uint8_t where = bytes[1], index = bytes[2], value = bytes[3];
+    if ((where & 3) != 3)
+        env.levelBytes.Set(where & 3u, index, value);
+    else if (where & 4)
+        ItemPickups::SetKeys(value);
+    else
+        GameData::Get().SetFlag(uint8_t(where >> 3), index, (value & 1) != 0);
+}
+
+int PokeTick(const uint8_t* bytes) {
+    return int(bytes[0]) * kTicks / 256;
+}
+
+// The buttons of a tick: the opening's presses, then walking to and fro, lashing every whip period and
+// pressing Up halfway between when the cadence's top bit asks.
+void Buttons(int tick, uint8_t pick, uint8_t cadence) {
+    GameTick& t = GameTick::Get();
+    if (tick < kOpeningTicks) {
+        t.held = uint16_t((pick & 0x80) ? kButton_Right : kButton_Left);
+        t.newlyPressed = uint16_t(tick == 30   ? kButton_Up
+                                  : tick == 20 ? kButton_Attack
+                                  : tick == 40 ? kButton_Jump
+                                               : 0);
+        return;
+    }
+    const int whip = 6 + (cadence & 31);
+    const int walk = 16 << ((cadence >> 5) & 3);
+    const bool right = ((tick / walk) & 1) != ((pick & 0x80) != 0);
+    const bool still = ((tick / walk) % 3) == 2;
+    t.held = uint16_t(still ? 0 : right ? kButton_Right : kButton_Left);
+    t.newlyPressed = uint16_t(tick % whip == 0                              ? kButton_Attack
+                              : (cadence & 0x80) && tick % whip == whip / 2 ? kButton_Up
+                                                                            : 0);
+    if (t.newlyPressed) t.held = uint16_t(t.held | t.newlyPressed);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Records of the effects', the level objects' and the path hazards' factory classes build their entities
-    // too.
-    static const bool installed =
-        (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(), PathHazards::Install(), true);
+    // Records of the effects' and the level objects' factory classes build their entities too.
+    static const bool installed = (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(),
+                                   PathHazards::Install(), DemoSheets(), true);
     (void)installed;
-    if (size < 4 || size > (1u << 20)) return 0;
-    const uint8_t pick = data[0], room = data[1], playfield = data[2];
-    std::vector<uint8_t> rest(data + 3, data + size);
-    const size_t split = rest.size() * data[3] / 256;
+    if (size == 0 || size > (1u << 20)) return 0;
+    // Past its end the input starts over: the fuzzer tries short inputs for long, and a few bytes
+    // should already place varied objects.
+    size_t next = 0;
+    const auto take = [&](size_t n) {
+        std::vector<uint8_t> out(n);
+        for (uint8_t& b : out) b = data[next++ % size];
+        return out;
+    };
+    const std::vector<uint8_t> header = take(kHeaderBytes);
+    const uint8_t pick = header[0], room = header[1], playfield = header[2], cadence = header[5];
+    const size_t objects = header[4] & 7u, pokes = header[4] >> 3;
+    const std::vector<uint8_t> objectList = take(objects * kObjectBytes);
+    const std::vector<uint8_t> pokeList = take(pokes * kPokeBytes);
+    const uint8_t* objectBytes = objectList.data();
+    const uint8_t* pokeBytes = pokeList.data();
+    const std::vector<uint8_t> rest(data + std::min(next, size), data + size);
+
+    const size_t split = rest.size() * header[3] / 256;
     std::vector<uint8_t> scene(rest.begin(), rest.begin() + std::ptrdiff_t(split));
     std::vector<uint8_t> layer(rest.begin() + std::ptrdiff_t(split), rest.end());
-    if (pick & 1) {
+    // Bit 5: a well-formed room holding the objects in place of the fuzzed layer.
+    const bool floorRoom = (pick & 0x20) != 0;
+    if (floorRoom) layer = FloorRoom(objectBytes, objects);
+    if ((pick & 1) || floorRoom) {
         qzSceneWriter writer;
         writer.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
-        writer.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1_s1.lyr")));
-        writer.AddLayer(uint16_t(AssetNameTable::Find("cave_bg1.lyr")), int32_t(pick) << 12,
-                        -int32_t(room) << 10);
+        // The floor room is the one playfield: its records would spawn again in every layer.
+        if (!floorRoom) {
+            writer.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1_s1.lyr")));
+            writer.AddLayer(uint16_t(AssetNameTable::Find("cave_bg1.lyr")), int32_t(pick) << 12,
+                            -int32_t(room) << 10);
+        }
         scene = writer.Write();
     }
     qzTypesetWriter types;
@@ -53,7 +315,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scene.empty()) scene.push_back(0);
     if (layer.empty()) layer.push_back(0);
 
+    // Every run starts from the same save, globals and random seed.
     GameData::Get().MakeFresh();
+    GameData::Get().Block()[GameData::kHealthOffset] = 12;
     GameLocation location = GameData::Get().Location();
     location.room = room;
     location.playfield = playfield;
@@ -61,7 +325,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData::Get().SetLocation(location);
     GameStateStack::Get().Reset();
     ScreenFade::Get().Reset();
+    GameTick::Get().frameCounter = 0;
     PlayerLiveForm = PlayerTargetForm = uint8_t((pick >> 3) & 3);
+    PlayerEntryCode = 0;
+    PlayerControlByte = 1;
+    GameSrand(1);
 
     qzResourceManager manager;
     qzServices::Set(qzServices::kSlot_ResourceManager, &manager);
@@ -71,30 +339,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : {"cave_pf_1.lyr", "cave_pf_1_s1.lyr", "cave_bg1.lyr"})
         held.push_back(manager.Acquire(name, layer.data(), uint32_t(layer.size())));
     held.push_back(manager.Acquire("types.typ", typeset.data(), uint32_t(typeset.size())));
+    // Loading may rewrite a resource's bytes in place: each run loads fresh copies, into one buffer kept
+    // between runs (16-byte aligned, as the allocator would give them).
+    struct alignas(16) Chunk {
+        uint8_t bytes[16];
+    };
+    static std::vector<Chunk> copies;
+    size_t chunks = 0;
+    for (const auto& [name, bytes] : DemoFiles()) chunks += (bytes.size() + 15) / 16;
+    copies.resize(chunks);
+    uint8_t* copy = reinterpret_cast<uint8_t*>(copies.data());
+    for (const auto& [name, bytes] : DemoFiles()) {
+        std::memcpy(copy, bytes.data(), bytes.size());
+        held.push_back(manager.Acquire(name.c_str(), copy, uint32_t(bytes.size())));
+        copy += (bytes.size() + 15) / 16 * sizeof(Chunk);
+    }
     {
         LevelWorldFlags flags;
         EnvBase env(&flags);
         env.AddScenes("lab1_");
         env.BuildRoomsAndRegions();
-        // A pickup of a type the input picks at her feet, whatever the fuzzed records hold.
-        if (GameLayer* playfield = env.GetCurrentPlayfield()) {
+        for (size_t i = 0; i < pokes; ++i)
+            if (PokeTick(pokeBytes + i * kPokeBytes) == 0) Poke(pokeBytes + i * kPokeBytes, env);
+        GameLayer* current = env.GetCurrentPlayfield();
+        if (current) {
+            const FixedVec2 at = env.PlayerPosition();
+            // A pickup of a type the input picks at her feet, whatever the fuzzed records hold.
             LevelObjectRecord record{};
             record.type = uint16_t(141 + room % 17);
             const auto asset =
                 uint16_t(AssetNameTable::Find(record.type >= 156 ? "health_pickup.anm" : "gem_med.anm"));
             record.params[12] = uint8_t(asset);
             record.params[13] = uint8_t(asset >> 8);
-            const FixedVec2 at = env.PlayerPosition();
             record.x = int16_t(FixedToInt(at.x) + int8_t(pick));
             record.y = int16_t(FixedToInt(at.y) - 24);
-            EntityFactory::CreateAtOnce(record, &env, playfield, kEntityList_Pickups);
+            EntityFactory::CreateAtOnce(record, &env, current, kEntityList_Pickups);
+            // The floor room's layer holds the typed objects already.
+            for (size_t i = 0; i < objects; ++i)
+                if (!floorRoom || KindOf(objectBytes + i * kObjectBytes).className)
+                    PlaceObject(objectBytes + i * kObjectBytes, env, *current, at);
         }
-        for (int tick = 0; tick < 60; ++tick) {
-            GameTick::Get().held = uint16_t((pick & 0x80) ? kButton_Right : kButton_Left);
-            GameTick::Get().newlyPressed = uint16_t(tick == 30   ? kButton_Up
-                                                    : tick == 20 ? kButton_Attack
-                                                    : tick == 40 ? kButton_Jump
-                                                                 : 0);
+        // A level without rooms has no objects to run.
+        const int ticks = current ? kTicks : kOpeningTicks;
+        for (int tick = 0; tick < ticks; ++tick) {
+            for (size_t i = 0; i < pokes && tick > 0; ++i)
+                if (PokeTick(pokeBytes + i * kPokeBytes) == tick) Poke(pokeBytes + i * kPokeBytes, env);
+            Buttons(tick, pick, cadence);
             ScreenFade::Get().UpdateScreen(0);
             ScreenFade::Get().UpdateScreen(1);
             env.Update();
@@ -103,7 +393,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameTick::Get().held = GameTick::Get().newlyPressed = 0;
     PlayerLiveForm = PlayerTargetForm = 0;
     GameStateStack::Get().Reset();
+    // The preloaded sheets and the scene palettes stay for the program's life; a run gives them back.
+    ClearSpriteGraphics();
     ScenePaletteNode::ClearCache();
+    SpriteSheetNode::ReleaseSpriteIndexBuffer();
+    for (uint32_t i = 0; i < 2; ++i) {
+        qzGpuReleaseList::Get(i).Run();
+        qzGpuReleaseList::Get(i).Rewind();
+    }
     for (qzResourceHandle* handle : held)
         if (handle) manager.Release(handle);
     qzServices::ClearIf(qzServices::kSlot_ResourceManager, &manager);

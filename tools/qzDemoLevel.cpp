@@ -123,15 +123,6 @@ std::vector<uint8_t> Types() {
 
 std::vector<uint16_t> LayerPalette();
 
-std::array<uint8_t, 20> ObjectRecord(const Object& object) {
-    std::array<uint8_t, 20> record{};
-    record[12] = uint8_t(object.asset), record[13] = uint8_t(object.asset >> 8);
-    record[14] = uint8_t(object.type), record[15] = uint8_t(object.type >> 8);
-    record[16] = uint8_t(object.x), record[17] = uint8_t(object.x >> 8);
-    record[18] = uint8_t(object.y), record[19] = uint8_t(object.y >> 8);
-    return record;
-}
-
 // Tile (column, row) of a block set to a metatile and a type.
 struct Painter {
     qzLayerWriter& writer;
@@ -314,6 +305,15 @@ uint16_t ReloadDoorKind() {
     for (uint16_t kind = 3; kind < EnvBase::kDoor_EndOfGame; ++kind)
         if (scene > 0 && EnvBase::DoorKindToSceneIndex(int32_t(kind) - 5) == scene) return kind;
     return 0;
+}
+
+std::array<uint8_t, 20> ObjectRecord(const Object& object) {
+    std::array<uint8_t, 20> record{};
+    record[12] = uint8_t(object.asset), record[13] = uint8_t(object.asset >> 8);
+    record[14] = uint8_t(object.type), record[15] = uint8_t(object.type >> 8);
+    record[16] = uint8_t(object.x), record[17] = uint8_t(object.x >> 8);
+    record[18] = uint8_t(object.y), record[19] = uint8_t(object.y >> 8);
+    return record;
 }
 
 uint16_t LayerColor(uint32_t index) {

@@ -230,6 +230,9 @@ constexpr uint32_t RowValue(const GemRow& gems) {
 // (asset name, bytes) for each file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
+// The 20-byte layer record of an object: its asset, type and position, the other bytes zero.
+std::array<uint8_t, 20> ObjectRecord(const Object& object);
+
 // The colour of palette index i in the layer palette (15-bit).
 uint16_t LayerColor(uint32_t index);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "game/core/AssetNameTable.h"
@@ -143,18 +144,54 @@ std::vector<uint16_t> LayerPalette() {
     return colors;
 }
 
+// A record of the cellar's objects drawn from a sheet of the demo data; bytes 0-4 as given.
+std::array<uint8_t, 20> CellarRecord(uint16_t type, int16_t x, int16_t y, const char* sheet,
+                                     std::array<uint8_t, 5> bytes = {}) {
+    std::array<uint8_t, 20> record = demo_level::ObjectRecord({type, x, y, AssetIndex(sheet)});
+    std::copy(bytes.begin(), bytes.end(), record.begin());
+    return record;
+}
+
+// Blocks 4 to 6: the cellar and the back room, stone under a stone ceiling, dark behind.
+void PaintCellar(const std::function<void(int, int, uint16_t, uint8_t)>& paint) {
+    for (int c = kStreetBlocks * 16; c < kLayerBlocks * 16; ++c) {
+        for (int row = kFloorRow; row < 16; ++row) paint(c, row, kHouseWall, demo_level::kSolid);
+        for (int row = 0; row < 3; ++row) paint(c, row, kHouseWall, demo_level::kSolid);
+    }
+    for (int wall : {kCellarLeft, kCellarRight, kBackRoomRight})
+        for (int row = 0; row < kFloorRow; ++row) paint(wall, row, kHouseWall, demo_level::kSolid);
+    for (int row = 0; row <= kHangingWallBottomRow; ++row)
+        paint(kHangingWallColumn, row, kHouseWall, demo_level::kSolid);
+    paint(kCellarExitColumn, kFloorRow - 2, kDoorway, demo_level::kOpen);
+    paint(kCellarExitColumn, kFloorRow - 1, kDoorway, demo_level::kOpen);
+}
+
+void AddCellarObjects(qzLayerWriter& writer) {
+    writer.AddObjectRecord(CellarRecord(kChestType, kChestX, kChestY, "chest_small.anm",
+                                        {0, kChestContentsKey, 1, kKeyFlagIndex, kCellarFlagList}));
+    writer.AddObjectRecord(
+        CellarRecord(kSmallJugType, kSmallJugX, kJugY, "jug.anm", {0, kJugDropGems, 0, 0, 1}));
+    writer.AddObjectRecord(CellarRecord(kGreatJugType, kGreatJugX, kJugY, "jug.anm"));
+    for (int16_t y : kWhipBlockYs)
+        writer.AddObjectRecord(CellarRecord(kWhipBlockType, kWhipBlockX, y, "whipblock.anm"));
+    writer.AddObjectRecord(
+        CellarRecord(kDoorwayType, kDoorwayX, kDoorwayY, "lab_doorway.anm",
+                     {kDoorwayId, kPassage, kDoorwayLocked, kDoorFlagIndex, kCellarFlagList}));
+}
+
 std::vector<uint8_t> StreetLayer() {
-    constexpr int kBlocks = 4;
+    constexpr int kBlocks = kLayerBlocks;
     qzLayerWriter writer(kBlocks, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("brindleport_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     std::array<qzLayerWriter::Block, kBlocks> blocks{};
-    // Paints at a column of the whole street.
+    // Paints at a column of the whole layer.
     auto paint = [&](int column, int row, uint16_t metatile, uint8_t type) {
         blocks[size_t(column / 16)][size_t(row * 16 + column % 16)] = writer.Word(metatile, type);
     };
     for (int row = kFloorRow; row < 16; ++row)
-        for (int c = 0; c < kBlocks * 16; ++c) paint(c, row, kStreet, demo_level::kSolid);
+        for (int c = 0; c < kStreetBlocks * 16; ++c) paint(c, row, kStreet, demo_level::kSolid);
+    PaintCellar(paint);
     // The houses that close the street: walls under eaves.
     for (int row = 0; row < kFloorRow; ++row) {
         paint(kLeftWall, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
@@ -189,13 +226,26 @@ std::vector<uint8_t> StreetLayer() {
     paint(kCrystalColumn, kFloorRow - 2, kCrystalTop, demo_level::kOpen);
     paint(kCrystalColumn, kFloorRow - 1, kCrystalBase, demo_level::kOpen);
     for (int b = 0; b < kBlocks; ++b) writer.SetCell(uint16_t(b), 0, writer.AddBlock(blocks[size_t(b)]));
-    // Room 0 is the street; room 1 the same one screen high, so the camera holds still when she jumps.
-    constexpr uint16_t kRight = kBlocks * 256 - 1;
-    writer.AddRect8({0, 0, kRight, 255});
-    writer.AddRect8({0, demo_level::kScreenRoomTop, kRight, demo_level::kScreenRoomBottom});
+    // Room 0 is the whole layer; room 1 the street one screen high, so the camera holds still when she
+    // jumps; rooms 2 and 3 the cellar and the back room, as high.
+    constexpr uint16_t kTop = demo_level::kScreenRoomTop, kBottom = demo_level::kScreenRoomBottom;
+    writer.AddRect8({0, 0, kBlocks * 256 - 1, 255});
+    writer.AddRect8({0, kTop, kStreetBlocks * 256 - 1, kBottom});
+    writer.AddRect8({kCellarLeft * 16, kTop, kCellarRight * 16 + 15, kBottom});
+    writer.AddRect8({(kCellarRight + 1) * 16, kTop, kBackRoomRight * 16 + 15, kBottom});
     for (const Rect& r :
          {kStart, kSignArea, kNoticeArea, kBeforeSquare, kSquareEntry, kHouseArea, kCrystalArea, kAtCrystal})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, demo_level::kDoorMarker, 0, 0, 0});
+    // Up at the house's door and at the cellar's own door; the passage is taken only through the
+    // doorway's walk-in.
+    auto door = [&](const Rect& r, uint16_t kind, uint16_t target, uint16_t mode) {
+        writer.AddRect16({r.left, r.top, r.right, r.bottom, kind, target, 0, mode});
+    };
+    door(kHouseDoorArea, demo_level::kDoorRoom, kCellarStart, demo_level::kDoorModeUp);
+    door(kCellarExitArea, demo_level::kDoorRoom, 0, demo_level::kDoorModeUp);
+    door(kCellarStartArea, demo_level::kDoorMarker, 0, 0);
+    door(kPassageArea, demo_level::kDoorRoom, kBackArrival, kDoorModeWalkInOnly);
+    door(kBackArrivalArea, demo_level::kDoorMarker, 0, 0);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its
     // crystal's script; each once, since the key frame never starts again.
@@ -205,6 +255,7 @@ std::vector<uint8_t> StreetLayer() {
     writer.AddActionRecord(210, 0, kHouseRect, kSaveScript);
     // The crate the square's camera pans to: byte 0 its script object id, byte 2 0 (the base's state).
     writer.AddActionRecord(kCameraBoxType, kCameraBoxId, 0, 0, 0, 0, 0, kCameraBoxX, kCameraBoxY);
+    AddCellarObjects(writer);
     return writer.Write();
 }
 
@@ -272,6 +323,8 @@ std::vector<uint8_t> Scene() {
 const std::vector<Page>& Pages() {
     // Letters, digits and . ! - only: the demo's bitmap font has no other marks.
     static const std::vector<Page> kPages = {
+        {kKeyConversation, "You got a KEY. It opens one locked door - use it with Up.", 1, kHeroinePortrait,
+         kHarbourPortrait, true, true, 0},
         {kSignConversation,
          "HARBOUR NOTICE. The ferry leaves at first light. Travellers sign the book below.", 2,
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
@@ -290,9 +343,9 @@ const std::vector<Page>& Pages() {
 }
 
 const std::vector<uint16_t>& Ends() {
-    static const std::vector<uint16_t> kEnds = {kSignConversation + 2, kYesConversation + 1,
-                                                kNoConversation + 1, kNoticeConversation + 1,
-                                                kSquareConversation + 1};
+    static const std::vector<uint16_t> kEnds = {kKeyConversation + 1,    kSignConversation + 2,
+                                                kYesConversation + 1,    kNoConversation + 1,
+                                                kNoticeConversation + 1, kSquareConversation + 1};
     return kEnds;
 }
 

@@ -9,7 +9,8 @@
 // a fade to black and back to new music, a bubble floating down to her, the crate bursting, a talk and
 // the camera back to her. Walking into the save house starts script 13: Return at its crystal saves.
 // Its texts, with their speakers and portraits, are the conversation sections below, in the demo's
-// string table.
+// string table. The cellar of the house at the street's west end lies past the street's east wall in the
+// layer (below), with the item talk of the key it holds.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,51 @@ constexpr Rect kSquareEntry = {528, 144, 559, 191};
 constexpr Rect kHouseArea = {784, 144, 1007, 191};
 constexpr Rect kCrystalArea = {856, 144, 887, 191};
 constexpr Rect kAtCrystal = {864, 144, 879, 191};
+
+// The cellar under the house at the street's west end: blocks 4 and 5 of the layer (room 2), closed by
+// walls at both ends, and the back room behind its locked lab doorway, block 6 (room 3). Up at the house's
+// plank door (door 8) takes her down to door 10; Up at the cellar's own door (door 9) back up to door 0.
+// From door 10 eastwards: a small chest holding a key, a small jug and a great one, a column of whip
+// blocks hanging under a wall across the way, and the doorway, whose passage (door 11) leads to door 12
+// in the back room. The cellar's floor is the street's row.
+constexpr int kStreetBlocks = 4, kLayerBlocks = 7;
+constexpr int kCellarLeft = 64, kCellarRight = 95; // columns of the walls that close the cellar
+constexpr int kBackRoomRight = 111;                // the wall that ends the back room
+constexpr int32_t kCellarRoom = 2, kBackRoom = 3;
+constexpr uint8_t kHouseDoor = 8, kCellarExit = 9, kCellarStart = 10, kPassage = 11, kBackArrival = 12;
+constexpr Rect kHouseDoorArea = {64, 144, 79, 191}; // the plank door of the house at columns 2-6
+constexpr Rect kCellarExitArea = {1040, 144, 1055, 191};
+constexpr Rect kCellarStartArea = {1064, 144, 1079, 191};
+constexpr Rect kPassageArea = {1472, 144, 1487, 191};
+constexpr uint16_t kDoorModeWalkInOnly = 2; // the touch test skips a door of this mode
+constexpr Rect kBackArrivalArea = {1560, 144, 1575, 191};
+constexpr int kCellarExitColumn = 65; // its plank door, rows 10 and 11
+// The taken flags of the chest's key and the doorway: list 1, these indices.
+constexpr uint8_t kCellarFlagList = 1, kKeyFlagIndex = 6, kDoorFlagIndex = 7;
+// The chest: type 91 (small), contents kind 4 (a key), one of it; placed above the floor, it falls.
+constexpr uint16_t kChestType = 91;
+constexpr uint8_t kChestContentsKey = 4;
+constexpr int16_t kChestX = 1096, kChestY = 176;
+// The jugs stand on the floor (their origin is the bottom row): a small one (kind 2, type 166) holding
+// one gem of its size, and a great one (kind 5, type 167) left to its own drops, twelve in gems.
+constexpr uint16_t kSmallJugType = 166, kGreatJugType = 167;
+constexpr uint8_t kJugDropGems = 1;
+constexpr int16_t kSmallJugX = 1136, kGreatJugX = 1184, kJugY = kFloorRow * 16 - 1;
+// Two whip blocks (type 138, the plain grey frame) in column 78 under a wall that hangs from the ceiling
+// down to row 8: both in reach of her lash from the floor (16 to 45 px above her feet), with a gap under
+// the lower one too low for her. Broken, they leave 48 px under the wall, room enough for her.
+constexpr uint16_t kWhipBlockType = 138;
+constexpr int kHangingWallColumn = 78, kHangingWallBottomRow = 8;
+constexpr int16_t kWhipBlockX = kHangingWallColumn * 16 + 8;
+inline constexpr int16_t kWhipBlockYs[] = {kFloorRow * 16 - 30, kFloorRow * 16 - 14};
+// The lab doorway (type 102) standing on the floor in front of the east wall: script object id 30, so
+// its state is mirrored in the level bytes (bank 1, entry 30); locked until her key opens it; its
+// walk-in takes the passage.
+constexpr uint16_t kDoorwayType = 102;
+constexpr uint8_t kDoorwayId = 30, kDoorwayLocked = 20;
+constexpr int16_t kDoorwayX = 1480, kDoorwayY = kFloorRow * 16 - 1;
+// The item talk the key's presentation starts.
+constexpr uint16_t kKeyConversation = 700;
 
 // The square's cutscene: the crate the camera pans to (a camera box, type 17, placed on the street)
 // and the bubble of script 11's layer (type 200), by their script object ids.

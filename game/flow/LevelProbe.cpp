@@ -5,11 +5,13 @@
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
 #include "game/flow/WorldStateWrapper.h"
+#include "game/level/Door.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 #include "game/world/EnvBase.h"
+#include "game/world/GameLayer.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
@@ -27,6 +29,22 @@ EnvBase* LevelProbe::CurrentLevel() {
 const ScriptManager* LevelProbe::CurrentScripts() {
     auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
     return state ? state->World().scripts.get() : nullptr;
+}
+
+int32_t LevelProbe::RoomDoor(const EnvBase& env) {
+    const GameEntity* heroine = env.playerEntity;
+    const RoomRectList* rooms = env.Rooms(env.currentPlayfield);
+    const LayerRect* room = rooms && env.currentRoom >= 0 ? rooms->Get(uint32_t(env.currentRoom)) : nullptr;
+    auto* layer = heroine ? dynamic_cast<GameLayer*>(heroine->layer) : nullptr;
+    if (!room || !layer) return -1;
+    const Door* first = nullptr;
+    for (const EntityList2D& list : layer->lists)
+        for (const Entity2D* e = list.head; e && !first; e = e->next) {
+            const auto* door = dynamic_cast<const Door*>(e);
+            if (door && room->Contains(door->position.x, door->position.y)) first = door;
+        }
+    if (!first) return -1;
+    return first->scriptObjectId ? env.levelBytes.Get(Door::kStateBank, first->scriptObjectId) : first->state;
 }
 
 void LevelProbe::Log(uint32_t frame) {
@@ -67,6 +85,8 @@ void LevelProbe::Log(uint32_t frame) {
     f.letterbox = env->letterbox.shown;
     f.overlay = env->screenEffects.alpha;
     f.music = env->music.requestedAreaMusic;
+    f.keys = GameData::Get().Block()[GameData::kKeysOffset + GameData::Get().CurrentSlot()];
+    f.door = RoomDoor(*env);
     qzPrintf("%s", Line(f).c_str());
 }
 
@@ -76,9 +96,9 @@ std::string LevelProbe::Line(const Fields& f) {
         line, sizeof line,
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
-        "control %u letterbox %u overlay %u music %u\n",
+        "control %u letterbox %u overlay %u music %u keys %u door %d\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
-        f.letterbox, f.overlay, f.music);
+        f.letterbox, f.overlay, f.music, f.keys, f.door);
     return line;
 }

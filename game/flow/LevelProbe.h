@@ -2,7 +2,8 @@
 // level camera are, in whole pixels of the level, with the room, the fade, her state, the save slot's
 // health, magic, her form, the selected item, the shots and effects on her layer, the slot's gems, the
 // conversation's page state, the last conversation started, the scripts running, whether she has
-// control, whether the cutscene letterbox shows, the colour overlay's level and the area music asked for.
+// control, whether the cutscene letterbox shows, the colour overlay's level, the area music asked for, the
+// slot's keys and the door-state entry of the current room's first door (-1 without a door).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
         uint32_t health = 0, magic = 0, form = 0, item = 0, projectiles = 0, effects = 0, gems = 0;
         uint32_t dialogue = 0, conversation = 0, scripts = 0;
         uint32_t control = 0, letterbox = 0, overlay = 0, music = 0;
+        uint32_t keys = 0;
+        int32_t door = -1;
     };
     // The line for the fields, with its newline.
     static std::string Line(const Fields& fields);
@@ -33,4 +36,7 @@ public:
     static EnvBase* CurrentLevel();
     // The scripts of that level's world, or none.
     static const ScriptManager* CurrentScripts();
+    // What the first door standing in the level's current room shows: its door-state entry, or its own
+    // state when it has no script object id to mirror it under; -1 without a door in the room.
+    static int32_t RoomDoor(const EnvBase& env);
 };

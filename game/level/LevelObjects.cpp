@@ -11,10 +11,12 @@
 #include "game/level/Mines.h"
 #include "game/level/Pickups.h"
 #include "game/level/Platforms.h"
+#include "game/level/UnderwaterZone.h"
 #include "game/level/ZLauncher.h"
 
 void LevelObjects::Install() {
     ZLauncher::Install();
+    UnderwaterZone::Install();
     Pickups::Install();
     ItemPickups::Install();
     Jugs::Install();

@@ -45,6 +45,8 @@ void ZLauncher::EnterState() {
 
 void ZLauncher::UpdateState() {
     tileContacts = 0;
+    // Removed by its first update while still closed: it must not launch her in that same frame.
+    if (scene && ownerList == &scene->deleteQueue) return;
     GameEntity* player = environment ? environment->GetPlayerEntity() : nullptr;
     if (player && player->layer == layer) {
         CollisionBox feet;

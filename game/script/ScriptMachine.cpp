@@ -9,6 +9,8 @@
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/HashNodeCache.h"
 #include "game/core/LayerFile.h"
+#include "game/level/Blocks.h"
+#include "game/level/Chest.h"
 #include "game/script/LevelScript.h"
 #include "game/script/ScriptAction.h"
 #include "game/script/ScriptActionGroups.h"
@@ -236,10 +238,15 @@ GameEntity* ScriptMachine::CreateActor(const LevelObjectRecord& record, GameLaye
 }
 
 GameEntity* ScriptMachine::CreateLayerObject(const LevelObjectRecord& record, GameLayer* layer) {
-    if (hooks.layerObject) return hooks.layerObject(env, layer, record);
-    if (!g_layerObjectLogged) {
+    // The spawner's object first; blocks and chests where it made none.
+    if (hooks.layerObject)
+        if (GameEntity* spawned = hooks.layerObject(env, layer, record)) return spawned;
+    if (GameEntity* block = Blocks::CreateLayerObject(env, layer, record)) return block;
+    if (record.type == Chest::kTypeLarge || record.type == Chest::kTypeSmall)
+        return new Chest(env, layer, record, nullptr);
+    if (!hooks.layerObject && !g_layerObjectLogged) {
         g_layerObjectLogged = true;
-        qzPrintf("ScriptManager(ERROR) : script layer objects have no classes yet, type %u is not made\n",
+        qzPrintf("ScriptManager(ERROR) : script layer objects have no spawner yet, type %u is not made\n",
                  record.type);
     }
     return nullptr;

@@ -32,7 +32,8 @@ public:
 
     // What the machine reaches through classes built elsewhere; each left unset does nothing.
     struct Hooks {
-        // The ordinary objects of script layer files (spawner, blocks, chests).
+        // The spawner of script layer files' ordinary objects; blocks and chests are made where it
+        // makes none.
         EntityMaker layerObject = nullptr;
         // The collection panel's chosen entry (0 without one).
         uint8_t (*chosenCollectionEntry)() = nullptr;

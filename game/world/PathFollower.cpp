@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr Fixed kCellStep = 65536; // 16 px
+constexpr int32_t kCell = 16;
 constexpr int32_t kStepX[8] = {0, 0, -1, 1, -1, 1, -1, 1};
 constexpr int32_t kStepY[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
 constexpr uint8_t kReverse[9] = {1, 0, 3, 2, 7, 6, 5, 4, 8};
@@ -17,10 +17,12 @@ constexpr uint8_t kReverse[9] = {1, 0, 3, 2, 7, 6, 5, 4, 8};
 constexpr int32_t kAnchorX[6] = {0, 7, 15, 0, 7, 15};
 constexpr int32_t kAnchorY[6] = {15, 15, 15, 0, 0, 0};
 
+// The direction of a unit step, by [dy + 1][dx + 1]; 8 for no step.
+constexpr uint8_t kDirectionOfStep[3][3] = {{4, 0, 5}, {2, 8, 3}, {6, 1, 7}};
+
 uint8_t DirectionOf(int32_t dx, int32_t dy) {
-    for (uint8_t d = 0; d < 8; ++d)
-        if (kStepX[d] == dx && kStepY[d] == dy) return d;
-    return PathTrace::kNoDirection;
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return PathTrace::kNoDirection;
+    return kDirectionOfStep[dy + 1][dx + 1];
 }
 
 int32_t PixelOf(Fixed v) {
@@ -28,8 +30,8 @@ int32_t PixelOf(Fixed v) {
 }
 
 uint8_t TypeAt(const Zd::CollisionLayer& layer, int32_t px, int32_t py) {
-    if (px <= 0 || py <= 0) return 0;
-    return layer.GetTileTypeAt(px, py);
+    if (px <= 0 || py <= 0 || px >= layer.PixelWidth() || py >= layer.PixelHeight()) return 0;
+    return layer.GetTileType(uint16_t(px), uint16_t(py));
 }
 
 // Six probe points of box 0 with the corner type each one looks for, in the order they are tried.
@@ -49,25 +51,22 @@ uint8_t PathTrace::Excluded(uint8_t current, uint8_t previous) {
     return DirectionOf(-kStepX[current] - kStepX[previous], -kStepY[current] - kStepY[previous]);
 }
 
-PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, const FixedVec2& cursor, uint8_t current,
-                                    uint8_t excluded) {
-    uint8_t candidates[8];
-    uint32_t n = 0;
-    if (current >= kNoDirection) {
-        for (uint8_t d = 0; d < 8; ++d) candidates[n++] = d;
-    } else {
-        const uint8_t back = Reverse(current);
-        for (uint8_t k = 0; k < 8; ++k) {
-            const auto d = uint8_t((current + k) % 8);
-            if (d != back) candidates[n++] = d;
+PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, int32_t cursorX, int32_t cursorY,
+                                    uint8_t current, uint8_t excluded) {
+    // From current round the compass, its reverse last; with no current direction, 0 to 7.
+    const bool any = current >= kNoDirection;
+    const uint8_t back = any ? kNoDirection : Reverse(current);
+    for (uint8_t k = 0; k < 9; ++k) {
+        uint8_t d = back;
+        if (k < 8) {
+            d = any ? k : uint8_t((current + k) % 8);
+            if (d == back) continue;
+        } else if (any) {
+            break;
         }
-        candidates[n++] = back;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t d = candidates[i];
         if (d == excluded) continue;
-        const int32_t px = PixelOf(cursor.x + kStepX[d] * kCellStep);
-        const int32_t py = PixelOf(cursor.y + kStepY[d] * kCellStep);
+        const int32_t px = cursorX + kStepX[d] * kCell;
+        const int32_t py = cursorY + kStepY[d] * kCell;
         const uint8_t type = TypeAt(layer, px, py);
         if (!IsPathType(type)) continue;
         Step step;
@@ -97,7 +96,9 @@ uint32_t PathTrace::StepBound(const Zd::CollisionLayer& layer) {
 uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start, const TileBody& box,
                         FixedVec2* out, uint32_t capacity) {
     const uint32_t bound = StepBound(layer);
-    FixedVec2 cursor = start;
+    // Whole cells keep the start's fraction of a pixel: the pixel under the cursor is enough.
+    const int32_t startX = PixelOf(start.x), startY = PixelOf(start.y);
+    int32_t x = startX, y = startY;
     uint8_t current = kNoDirection, previous = kNoDirection;
     uint32_t count = 1, filled = 1;
     steps = 0;
@@ -108,9 +109,9 @@ uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start,
             break;
         }
         if (current != kNoDirection) {
-            cursor.x += kStepX[current] * kCellStep;
-            cursor.y += kStepY[current] * kCellStep;
-            if (cursor == start) {
+            x += kStepX[current] * kCell;
+            y += kStepY[current] * kCell;
+            if (x == startX && y == startY) {
                 end = kEnd_Closed;
                 --count; // the start cell again
                 break;
@@ -119,7 +120,7 @@ uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start,
         // A path that never returns nor dead-ends (a line into a loop) is cut off and taken as open.
         if (steps >= bound) break;
         ++steps;
-        const Step next = FindNext(layer, cursor, current, Excluded(current, previous));
+        const Step next = FindNext(layer, x, y, current, Excluded(current, previous));
         // Only a lone start cell has no neighbour: a one-point path.
         if (next.direction == kNoDirection) {
             end = kEnd_DeadEnd;
@@ -133,7 +134,7 @@ uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start,
         previous = current;
         current = next.direction;
     }
-    endType = TypeAt(layer, PixelOf(cursor.x), PixelOf(cursor.y));
+    endType = TypeAt(layer, x, y);
     return count;
 }
 
@@ -189,8 +190,12 @@ void PathFollower::BuildPath() {
     position = previousPosition = PathTrace::PositionOnAnchor(type, ax, ay, box);
     const FixedVec2 startPoint{start->x, start->y};
 
+    // One pass lists the corners as far as the cap and counts them all; the closing corner, the start
+    // again, is found last and falls outside the count.
     PathTrace trace;
-    uint32_t count = trace.Run(*collision, startPoint, box, nullptr, 0);
+    points.assign(PathTrace::kMaxPoints + 1, FixedVec2{});
+    points[0] = position;
+    uint32_t count = trace.Run(*collision, startPoint, box, points.data(), PathTrace::kMaxPoints + 1);
     if (trace.end == PathTrace::kEnd_Bound)
         qzPrintf("path at (%d, %d): the trace neither closed nor ended within %u steps; taken as open\n",
                  FixedToInt(position.x), FixedToInt(position.y), trace.steps);
@@ -199,9 +204,7 @@ void PathFollower::BuildPath() {
                  FixedToInt(position.y), count, PathTrace::kMaxPoints);
         count = PathTrace::kMaxPoints;
     }
-    points.assign(count, FixedVec2{});
-    points[0] = position;
-    trace.Run(*collision, startPoint, box, points.data(), count);
+    points.resize(count);
     pointCount = uint8_t(count);
     currentPoint = 0;
     if (trace.end == PathTrace::kEnd_Closed ||

@@ -34,16 +34,18 @@ struct PathTrace {
     // The direction pointing back to the cell visited two moves ago (moved d, then c); 8 when that cell is
     // not a neighbour.
     static uint8_t Excluded(uint8_t current, uint8_t previous);
-    // The first neighbour cell of the cursor, by the candidate order from current, that is a path cell.
-    static Step FindNext(const Zd::CollisionLayer& layer, const FixedVec2& cursor, uint8_t current,
+    // The first neighbour cell of the cursor's pixel, by the candidate order from current, that is a path
+    // cell.
+    static Step FindNext(const Zd::CollisionLayer& layer, int32_t cursorX, int32_t cursorY, uint8_t current,
                          uint8_t excluded);
     // The entity position that puts box's point of a corner type on anchor; whole pixels.
     static FixedVec2 PositionOnAnchor(uint8_t type, int32_t anchorX, int32_t anchorY, const TileBody& box);
     // The steps a trace may take on a layer: one per cell.
     static uint32_t StepBound(const Zd::CollisionLayer& layer);
 
-    // Walks from start (whose cell is the first point, first). With out, fills points 1.. while fewer than
-    // capacity points are held (point 0 stays the caller's); returns the corner count found.
+    // Walks from start (whose cell is the first point). With out, fills points 1.. while fewer than
+    // capacity points are held (point 0 stays the caller's); returns the corner count, the start's included
+    // once.
     uint32_t Run(const Zd::CollisionLayer& layer, const FixedVec2& start, const TileBody& box, FixedVec2* out,
                  uint32_t capacity);
 

@@ -15,9 +15,11 @@
 #include "game/gfx/SceneFile.h"
 #include "game/script/PortraitTable.h"
 #include "game/ui/LocTable.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoLevel.h"
 #include "tools/qzDsFontWriter.h"
 
 namespace {
@@ -167,8 +169,8 @@ TEST(DemoTownTest, TheQuestionBranchesToOneConversationPerAnswer) {
     for (auto& [name, bytes] : demo_dialogue::Files()) textures.insert(name);
     std::set<uint32_t> glyphs = {' '};
     for (const qzDsFontGlyph& g : MakeTestDsFont().glyphs) glyphs.insert(g.codePoint);
-    for (uint16_t first :
-         {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation, kSquareConversation}) {
+    for (uint16_t first : {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation,
+                           kSquareConversation, kKeyConversation}) {
         SCOPED_TRACE(first);
         const std::vector<Section> conversation = Conversation(table, first);
         ASSERT_FALSE(conversation.empty());
@@ -339,6 +341,179 @@ TEST(DemoTownTest, TheCrystalSavesOnReturnAndWaitsAgain) {
     }
     EXPECT_EQ(records[0].params[1], kCrystalRect);
     EXPECT_EQ(records[2].params[1], 0);
+}
+
+uint16_t Asset(const LevelObjectRecord& r) {
+    return uint16_t(r.params[12] | r.params[13] << 8);
+}
+
+// The cellar's objects, by type, in the order the layer lists them.
+std::vector<LevelObjectRecord> OfType(const LayerFile& layer, uint16_t type) {
+    std::vector<LevelObjectRecord> found;
+    for (const LevelObjectRecord& r : Records(layer))
+        if (r.type == type) found.push_back(r);
+    return found;
+}
+
+LayerRect RoomOf(const LayerFile& layer, int32_t room) {
+    LayerRect rect{};
+    EXPECT_TRUE(layer.Rect8(uint32_t(room), &rect)) << room;
+    return rect;
+}
+
+// Every cellar object stands in the cellar's room, drawn from its sheet, as the factory makes it: the
+// small chest holds one key whose taken flag it hands on, the jugs are kinds 2 and 5, the blocks plain
+// whip blocks, the doorway a lab doorway mirrored under its id, locked by its own flag.
+TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoorway) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    const LayerRect cellar = RoomOf(street, kCellarRoom);
+    auto inCellar = [&](const LevelObjectRecord& r) {
+        return cellar.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
+    };
+
+    const std::vector<LevelObjectRecord> chests = OfType(street, kChestType);
+    ASSERT_EQ(chests.size(), 1u);
+    const LevelObjectRecord& chest = chests[0];
+    EXPECT_STREQ(EntityFactory::Row(chest.type).className, "Chest");
+    EXPECT_EQ(chest.type, 91);
+    EXPECT_EQ(chest.params[1], 4) << "a key";
+    EXPECT_EQ(chest.params[2], 1);
+    EXPECT_EQ(chest.params[3], kKeyFlagIndex);
+    EXPECT_EQ(chest.params[4], kCellarFlagList);
+    EXPECT_NE(chest.params[3], 0) << "a taken key stays taken";
+    EXPECT_EQ(chest.params[6] & 0x20, 0) << "it falls to the floor";
+    EXPECT_EQ(Asset(chest), AssetNameTable::Find("chest_small.anm"));
+    EXPECT_TRUE(inCellar(chest));
+    EXPECT_LT(chest.y, kFloorRow * 16);
+
+    const struct {
+        uint16_t type;
+        int32_t kind;
+        int16_t x;
+    } jugs[] = {{166, 2, kSmallJugX}, {167, 5, kGreatJugX}};
+    for (const auto& jug : jugs) {
+        SCOPED_TRACE(jug.type);
+        const std::vector<LevelObjectRecord> found = OfType(street, jug.type);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_STREQ(EntityFactory::Row(jug.type).className, "Jug");
+        EXPECT_EQ(EntityFactory::Row(jug.type).extra[0], jug.kind);
+        EXPECT_EQ(found[0].x, jug.x);
+        EXPECT_EQ(found[0].y, kFloorRow * 16 - 1) << "standing on the floor";
+        EXPECT_TRUE(inCellar(found[0]));
+        EXPECT_EQ(Asset(found[0]), AssetNameTable::Find("jug.anm"));
+    }
+    // The small jug holds a gem, so the run's gems grow whatever the random roll.
+    EXPECT_EQ(OfType(street, kSmallJugType)[0].params[1], 1);
+
+    const std::vector<LevelObjectRecord> blocks = OfType(street, kWhipBlockType);
+    ASSERT_EQ(blocks.size(), 2u);
+    const int32_t whipBlockAsset = AssetNameTable::Find("whipblock.anm");
+    ASSERT_GT(whipBlockAsset, 0);
+    for (const LevelObjectRecord& block : blocks) {
+        SCOPED_TRACE(block.y);
+        EXPECT_EQ(block.type, 138);
+        EXPECT_STREQ(EntityFactory::Row(block.type).className, "ColourBlock");
+        EXPECT_EQ(block.params[12], uint8_t(whipBlockAsset));
+        EXPECT_EQ(block.params[13], uint8_t(whipBlockAsset >> 8));
+        EXPECT_EQ(block.x, kHangingWallColumn * 16 + 8) << "under the hanging wall";
+        EXPECT_TRUE(inCellar(block));
+        // Its 16 px box (bottom row y - 1) meets her lash, 22 to 30 px above her feet.
+        const int feet = kFloorRow * 16 - 1, bottom = block.y - 1, top = block.y - 16;
+        EXPECT_LE(top, feet - 22);
+        EXPECT_GE(bottom, feet - 30);
+    }
+    // Together they close the way under the wall: the gap above them and the one below are too low for
+    // her (34 px), the opening without them is not.
+    const int wallBottom = (kHangingWallBottomRow + 1) * 16 - 1, floorTop = kFloorRow * 16;
+    EXPECT_EQ(blocks[0].y, blocks[1].y - 16) << "one on the other";
+    EXPECT_LT(blocks[0].y - 16 - wallBottom - 1, 35);
+    EXPECT_LT(floorTop - blocks[1].y, 35);
+    EXPECT_GE(floorTop - wallBottom - 1, 35);
+
+    const std::vector<LevelObjectRecord> doors = OfType(street, kDoorwayType);
+    ASSERT_EQ(doors.size(), 1u);
+    const LevelObjectRecord& doorway = doors[0];
+    EXPECT_STREQ(EntityFactory::Row(doorway.type).className, "Door");
+    EXPECT_EQ(Asset(doorway), AssetNameTable::Find("lab_doorway.anm"));
+    EXPECT_NE(doorway.params[0], 0) << "mirrored in the level bytes";
+    EXPECT_EQ(doorway.params[2], 20) << "locked";
+    EXPECT_NE(doorway.params[3], 0);
+    EXPECT_NE(doorway.params[4], 2);
+    EXPECT_NE(doorway.params[3], chest.params[3]) << "its own taken flag";
+    EXPECT_TRUE(inCellar(doorway));
+    EXPECT_GT(doorway.x, kWhipBlockX) << "behind the blocks";
+    EXPECT_LE(chest.x, kSmallJugX);
+    EXPECT_LT(kGreatJugX, kWhipBlockX);
+}
+
+// The doorway's walk-in takes its passage, a door kept out of the touch test, to a marker in the back
+// room; she stands in the doorway's use box there. The house's door and the cellar's own are Up doors
+// between the street and the cellar, each arriving at a marker outside every door.
+TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    ASSERT_EQ(street.Rect8Count(), 4u);
+    const LayerRect streetRoom = RoomOf(street, 1), cellar = RoomOf(street, kCellarRoom),
+                    back = RoomOf(street, kBackRoom);
+    EXPECT_LE(streetRoom.right, cellar.left);
+    EXPECT_LE(cellar.right, back.left);
+    auto rect = [&](uint8_t index) {
+        LayerRect r{};
+        EXPECT_TRUE(street.Rect16(index, &r)) << int(index);
+        return r;
+    };
+    auto feetIn = [](const LayerRect& room, const LayerRect& door) {
+        return room.Contains(door.left, door.bottom) && room.Contains(door.right, door.bottom);
+    };
+    const LevelObjectRecord doorway = OfType(street, kDoorwayType).at(0);
+    const LayerRect passage = rect(doorway.params[1]);
+    EXPECT_EQ(doorway.params[1], kPassage);
+    EXPECT_EQ(passage.kind, EnvBase::kDoor_Room);
+    EXPECT_EQ(passage.flags, kDoorModeWalkInOnly);
+    EXPECT_NE(passage.flags & 2, 0) << "out of the touch test";
+    EXPECT_TRUE(passage.Contains(FixedFromInt(doorway.x), FixedFromInt(doorway.y)));
+    EXPECT_EQ(passage.target, kBackArrival);
+    const LayerRect arrival = rect(kBackArrival);
+    EXPECT_EQ(arrival.kind, EnvBase::kDoor_Marker);
+    EXPECT_TRUE(feetIn(back, arrival));
+    EXPECT_TRUE(feetIn(cellar, passage));
+
+    const struct {
+        uint8_t door;
+        const LayerRect& from;
+        uint8_t to;
+        const LayerRect& room;
+    } ups[] = {{kHouseDoor, streetRoom, kCellarStart, cellar}, {kCellarExit, cellar, 0, streetRoom}};
+    for (const auto& up : ups) {
+        SCOPED_TRACE(int(up.door));
+        const LayerRect door = rect(up.door);
+        EXPECT_EQ(door.kind, EnvBase::kDoor_Room);
+        EXPECT_EQ(door.flags, demo_level::kDoorModeUp);
+        EXPECT_EQ(door.target, up.to);
+        EXPECT_TRUE(feetIn(up.from, door));
+        const LayerRect to = rect(up.to);
+        EXPECT_EQ(to.kind, EnvBase::kDoor_Marker);
+        EXPECT_TRUE(feetIn(up.room, to));
+        // No door of the layer holds the arrival.
+        for (uint32_t i = 0; i < street.Rect16Count(); ++i) {
+            const LayerRect other = rect(uint8_t(i));
+            if (other.kind == EnvBase::kDoor_Marker) continue;
+            EXPECT_FALSE(other.left <= to.right && to.left <= other.right) << i;
+        }
+    }
+    // The cellar's walls close it: solid from the floor up at its ends and under the hanging wall.
+    const uint32_t cellarLeft = street.BlockAt(kCellarLeft / 16, 0),
+                   cellarRight = street.BlockAt(kCellarRight / 16, 0);
+    for (uint32_t row = 3; row < uint32_t(kFloorRow); ++row) {
+        EXPECT_EQ(street.Attribute(cellarLeft, row, kCellarLeft % 16), 1) << row;
+        EXPECT_EQ(street.Attribute(cellarRight, row, kCellarRight % 16), 1) << row;
+    }
+    const uint32_t hanging = street.BlockAt(kHangingWallColumn / 16, 0);
+    EXPECT_EQ(street.Attribute(hanging, kHangingWallBottomRow, kHangingWallColumn % 16), 1);
+    EXPECT_EQ(street.Attribute(hanging, kHangingWallBottomRow + 1, kHangingWallColumn % 16), 0);
 }
 
 } // namespace

@@ -18,13 +18,6 @@ constexpr uint8_t kFormsRoomStart = 11;
 // The animal forms' items, the leap, the stomp and the quick bubbles.
 const std::vector<uint8_t> kFormItems = {17, 18, 19, 34, 35, 36};
 
-// The first frame at or after from whose probe satisfies the test; 0 when none does.
-template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from, Test test) {
-    for (const Probe& p : probes)
-        if (p.frame >= from && test(p)) return p.frame;
-    return 0;
-}
-
 } // namespace
 
 // A held into the dance's first window and let go: the monkey. Left walks her to the pillar of

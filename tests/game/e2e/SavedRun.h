@@ -91,6 +91,13 @@ inline const Probe& At(const std::vector<Probe>& probes, int frame) {
     return p ? *p : kNone;
 }
 
+// The first frame at or after from whose probe satisfies the test; 0 when none does.
+template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from, Test test) {
+    for (const Probe& p : probes)
+        if (p.frame >= from && test(p)) return p.frame;
+    return 0;
+}
+
 // The handheld pixels (level coordinates) that differ between two shots of the same view.
 inline std::vector<std::pair<int, int>> Changed(const std::string& before, const std::string& after,
                                                 const Probe& view) {

@@ -28,12 +28,6 @@ SavedRun InTheTownAt(uint8_t door) {
     return {{}, 0, 12, 0, door, uint8_t(demo_town::kArea), demo_town::kSceneName, 0};
 }
 
-template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from, Test test) {
-    for (const Probe& p : probes)
-        if (p.frame >= from && test(p)) return p.frame;
-    return 0;
-}
-
 // The mean of the channels over the handheld screen.
 double Brightness(const std::string& shot) {
     ScreenPicture picture;

@@ -23,13 +23,6 @@ bool InSign(const Probe& p) {
            p.y >= demo_town::kSignArea.top && p.y <= demo_town::kSignArea.bottom;
 }
 
-// The first frame at or after from whose probe satisfies the test; 0 when none does.
-template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from, Test test) {
-    for (const Probe& p : probes)
-        if (p.frame >= from && test(p)) return p.frame;
-    return 0;
-}
-
 constexpr int kChoiceState = 3, kIdleState = 0;
 
 // The share of a place on the screen (inset by 3 px) whose pixels pass the test.

@@ -174,6 +174,19 @@ TEST_F(ZLauncherTest, JumpPressedOnThePadStartsTheHumanDepthJumpOnce) {
     }
 }
 
+TEST_F(ZLauncherTest, AClosedPadDoesNotLaunchHerOnTheFrameItIsRemoved) {
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        GameData::Get().SetFlag(ZLauncher::kGateList, ZLauncher::kGateBit, open);
+        Pad& pad = Launcher(ZLauncher::kTypeForward, 100, 152);
+        GameEntity& her = Heroine(kForm_Human, 100, 151);
+        Press(true);
+        pad.Update();
+        EXPECT_EQ(Removed(pad), !open);
+        EXPECT_EQ(her.state == kHumanJumpForward, open);
+    }
+}
+
 TEST_F(ZLauncherTest, OnlyAHeroineStandingOnThePadOnItsLayerIsLaunched) {
     struct Case {
         const char* name;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/level/Chest.h"
+#include "game/level/ColourBlock.h"
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -265,17 +267,27 @@ TEST_F(ScriptMachineTest, ActorsAndLayerObjectsOfScriptLayers) {
     EXPECT_TRUE(log.Contains("actor type 206 has no class yet"));
 }
 
-TEST_F(ScriptMachineTest, WithoutALayerObjectClassNothingIsMadeAndTheLineIsLoggedOnce) {
+// Without a spawner, a file's blocks and chests are still made; other types make nothing, logged once.
+TEST_F(ScriptMachineTest, WithoutASpawnerOnlyBlocksAndChestsAreMade) {
     qzLayerWriter file = FakeLayer({{0, 'n', 1}});
-    file.AddActionRecord(90, 0);
-    file.AddActionRecord(91, 0);
+    for (uint16_t type : {90, 91, 86, 135, 138, 85, 82, 45, 120}) file.AddActionRecord(type, 0);
     level.AddFile("cave_pf_1_s10.lyr", file.Write());
     GameLayer* layer = Playfield({{0, 'a', 4, kNoTarget, 0, 10}});
     LogCapture log;
     ScriptMachine& machine = level.Start();
     machine.Update();
-    EXPECT_EQ(layer->lists[GameLayer::kList_Enemies].count, 0u);
-    EXPECT_EQ(CountLines(log.Lines(), "layer objects have no classes yet"), 1u);
+    std::vector<uint16_t> made;
+    int chests = 0, blocks = 0;
+    for (Entity2D* e = layer->lists[GameLayer::kList_Enemies].head; e; e = e->next) {
+        made.push_back(static_cast<GameEntity*>(e)->objectType);
+        chests += dynamic_cast<Chest*>(e) != nullptr;
+        blocks += dynamic_cast<ColourBlock*>(e) != nullptr;
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<uint16_t>{86, 90, 91, 135, 138}));
+    EXPECT_EQ(chests, 2);
+    EXPECT_EQ(blocks, 3);
+    EXPECT_EQ(CountLines(log.Lines(), "layer objects have no spawner yet"), 1u);
 }
 
 // The world builds the installed manager; without one, the plain stand-in.

@@ -247,20 +247,22 @@ TEST(PathFollowerTest, LineIntoALoopStopsAtTheStepBoundAsAnOpenPath) {
 }
 
 TEST(PathFollowerTest, PastTwoHundredFiftyFiveCornersTheRestAreDropped) {
-    // A serpentine of corner cells (17) over rows 1, 3, ... 29, joined at alternate ends: 464 corners.
-    qzTileTypeGrid grid(2, 2);
-    for (int k = 0; k < 15; ++k) {
-        for (int c = 1; c <= 30; ++c) grid.Set(c, 1 + 2 * k, 17);
-        if (k < 14) grid.Set(k % 2 == 0 ? 30 : 1, 2 + 2 * k, 17);
+    // A serpentine of corner cells (17): rows 1, 3, ... 13 of columns 1 to 42, joined at alternate ends,
+    // 7 x 42 + 6 = 300 corners.
+    qzTileTypeGrid grid(3, 2);
+    for (int k = 0; k < 7; ++k) {
+        for (int c = 1; c <= 42; ++c) grid.Set(c, 1 + 2 * k, 17);
+        if (k < 6) grid.Set(k % 2 == 0 ? 42 : 1, 2 + 2 * k, 17);
     }
     PathLayer layer(grid);
     LogCapture log;
     Traveller t(&layer, Record(172, 24, 24));
-    EXPECT_TRUE(log.Contains("464 corners, the first 255 kept"));
+    EXPECT_TRUE(log.Contains("300 corners, the first 255 kept"));
     ASSERT_EQ(t.pointCount, 255);
     ASSERT_EQ(t.points.size(), 255u);
-    // The 255th: row 17 (the ninth row, left to right), column 7; bottom centre anchor (7, 15).
-    EXPECT_EQ(t.points[254], (FixedVec2{Px(112 + 7), Px(272 + 15)}));
+    // 43 points a row with its joint: the 255th is the 40th of row 11, right to left: column 3, with its
+    // bottom centre anchor (7, 15).
+    EXPECT_EQ(t.points[254], (FixedVec2{Px(48 + 7), Px(176 + 15)}));
     EXPECT_EQ(t.mode, PathFollower::kMode_PingPong);
 }
 
