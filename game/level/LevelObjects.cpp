@@ -9,6 +9,7 @@
 #include "game/level/ItemPickups.h"
 #include "game/level/Jugs.h"
 #include "game/level/Mines.h"
+#include "game/level/PathPlatforms.h"
 #include "game/level/Pickups.h"
 #include "game/level/UnderwaterZone.h"
 #include "game/level/ZLauncher.h"
@@ -26,4 +27,5 @@ void LevelObjects::Install() {
     BossClearItem::Install();
     AmbientSfxs::Install();
     Mines::Install();
+    PathPlatforms::Install();
 }
