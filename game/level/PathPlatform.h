@@ -1,6 +1,6 @@
 // Solids that ride a path of path tiles and carry the heroine: the plain path platform (type 172) and
 // the halting one (173) that a hit stops for 300 frames. Also what every path solid shares: the setup
-// after the path follower's and the contact attack of the flipper and the top spike.
+// after the path follower's and the contact rule by which the flipper and the top spike strike her.
 #pragma once
 
 #include <cstdint>
