@@ -5,21 +5,10 @@
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 
-namespace {
-
-constexpr Fixed kKnockUp = -4096;
-constexpr Fixed kKnockStrength = 9216; // 2.25 px
-constexpr uint8_t kGuardFrames = 120;
-constexpr uint16_t kDamage = 1;
-constexpr uint32_t kNoSlashImpact = 1;
-
-} // namespace
-
 PathHazard::PathHazard(EntityEnvironment* environment, EntityLayer* layer, LevelObjectRecord record,
                        LevelObjectSpawn* spawn)
     : PathFollower(environment, layer, record, spawn), lastDirection(forward),
-      contactAttack(AttackRecord::kKind_EnemyContact, kDamage, position.x, position.y, 0, kKnockUp,
-                    kKnockStrength, kGuardFrames, 0, 0, kNoSlashImpact) {
+      contactAttack(ContactAttack(position)) {
     tileProbe.layer = layer ? layer->GetCollisionLayer() : nullptr;
     tileProbe.filter.mode = TileFilter::kClassMask;
     tileProbe.filter.value = kFilterValue;

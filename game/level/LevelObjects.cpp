@@ -9,6 +9,7 @@
 #include "game/level/ItemPickups.h"
 #include "game/level/Jugs.h"
 #include "game/level/Mines.h"
+#include "game/level/PathPlatforms.h"
 #include "game/level/Pickups.h"
 #include "game/level/Platforms.h"
 #include "game/level/UnderwaterZone.h"
@@ -28,4 +29,5 @@ void LevelObjects::Install() {
     AmbientSfxs::Install();
     Mines::Install();
     Platforms::Install();
+    PathPlatforms::Install();
 }

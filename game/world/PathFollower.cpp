@@ -163,6 +163,14 @@ Fixed PathFollower::Distance(const FixedVec2& a, const FixedVec2& b) {
     return Fixed(std::min<uint64_t>(FixedSqrt64(sum << kFixedShift), INT32_MAX));
 }
 
+AttackRecord PathFollower::ContactAttack(const FixedVec2& source) {
+    constexpr Fixed kKnockUp = -4096, kKnockStrength = 9216; // 2.25 px
+    constexpr uint8_t kGuardFrames = 120;
+    constexpr uint32_t kNoSlashImpact = 1;
+    return AttackRecord(AttackRecord::kKind_EnemyContact, 1, source.x, source.y, 0, kKnockUp, kKnockStrength,
+                        kGuardFrames, 0, 0, kNoSlashImpact);
+}
+
 void PathFollower::BuildPath() {
     const Zd::CollisionLayer* collision = layer ? layer->GetCollisionLayer() : nullptr;
     if (!collision) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/core/AttackRecord.h"
 #include "game/world/GameEntity.h"
 #include "game/world/LevelObjectSpawn.h"
 
@@ -78,6 +79,9 @@ public:
     static Fixed SpeedFromRecord(uint16_t recordSpeed);
     // The distance of two points in 20.12: the root of the sum of the rounded squares.
     static Fixed Distance(const FixedVec2& a, const FixedVec2& b);
+    // What a path traveller deals on contact: one hit knocked straight up, guarded 120 frames, no slash
+    // impact.
+    static AttackRecord ContactAttack(const FixedVec2& source);
 
     uint32_t LastIndex() const { return pointCount ? pointCount - 1u : 0u; }
 

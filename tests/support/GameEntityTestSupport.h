@@ -89,6 +89,23 @@ public:
     EntityLayer* current = nullptr;
 };
 
+// A layer whose solid list is a count of members, each marked with its mode.
+template <class Base> class SolidCounting : public Base {
+public:
+    using Base::Base;
+    void AddSolid(GameEntity* entity, uint8_t mode) override {
+        if (!entity || entity->solidMode != 0 || mode == 0) return;
+        entity->solidMode = mode;
+        ++solids;
+    }
+    void RemoveSolid(GameEntity* entity) override {
+        if (!entity || entity->solidMode == 0) return;
+        entity->solidMode = 0;
+        --solids;
+    }
+    int solids = 0;
+};
+
 // A hittable entity with a fixed body box (x -4..4, y -16..0 around its position).
 class BoxEntity : public GameEntity {
 public:

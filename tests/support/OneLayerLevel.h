@@ -20,6 +20,7 @@
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
+#include "tools/qzTileTypeGrid.h"
 #include "tools/qzTypesetWriter.h"
 
 namespace level_test {
@@ -73,10 +74,14 @@ inline void AddLevel(sprite_test::ResourceService& resources, const std::vector<
     resources.Add("lab1_1.scn", scene.Write());
 }
 
-// A level of one 256 x 256 px room with a floor from y 208 and the start marker at x 64.
-inline void AddOneRoomLevel(sprite_test::ResourceService& resources) {
+// A level of one 256 x 256 px room with a floor from y 208 and the start marker at x 64; the typed
+// cells of drawn (path tiles in the air) are added to it.
+inline void AddOneRoomLevel(sprite_test::ResourceService& resources, const qzTileTypeGrid* drawn = nullptr) {
     qzLayerWriter main = PlayfieldWriter(1, 1);
-    const qzLayerWriter::Block floor = FloorBlock(main);
+    qzLayerWriter::Block floor = FloorBlock(main);
+    for (int row = 0; drawn && row < 16; ++row)
+        for (int c = 0; c < 16; ++c)
+            if (const uint8_t type = drawn->At(c, row)) floor[size_t(row * 16 + c)] = main.Word(0, type);
     main.SetCell(0, 0, main.AddBlock(floor));
     main.AddRect8({0, 0, 255, 255});
     main.AddRect8({0, 0, 255, 255});
@@ -97,7 +102,8 @@ inline void Tick(EnvBase& env) {
 struct FloorRoom {
     static constexpr int32_t kFloorY = 207;
 
-    FloorRoom() { AddOneRoomLevel(resources); }
+    // With drawn, its typed cells are added to the room.
+    explicit FloorRoom(const qzTileTypeGrid* drawn = nullptr) { AddOneRoomLevel(resources, drawn); }
     // The level goes first; then the buttons, the form factory, the classes and drops the test
     // installed, the state stack and the fades are as before.
     ~FloorRoom() {

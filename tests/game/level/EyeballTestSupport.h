@@ -28,21 +28,7 @@ inline void Capture(const char* text) {
     Log().emplace_back(text);
 }
 
-// The solid list as a count of members, each marked with its mode.
-class SolidLayer : public entity_test::TestLayer {
-public:
-    void AddSolid(GameEntity* entity, uint8_t mode) override {
-        if (!entity || entity->solidMode != 0 || mode == 0) return;
-        entity->solidMode = mode;
-        ++solids;
-    }
-    void RemoveSolid(GameEntity* entity) override {
-        if (!entity || entity->solidMode == 0) return;
-        entity->solidMode = 0;
-        --solids;
-    }
-    int solids = 0;
-};
+using SolidLayer = entity_test::SolidCounting<entity_test::TestLayer>;
 
 // Notes every frame it is told to show; box 0 spans 16 x 8 px above its position.
 template <class Base> class Shown : public Base {

@@ -1,0 +1,6 @@
+// Registers the path solids (path platforms, flippers, top spikes) with the entity factory.
+#pragma once
+
+namespace PathPlatforms {
+void Install();
+}
