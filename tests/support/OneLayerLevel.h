@@ -46,6 +46,7 @@ inline void ResetForLevel(uint8_t health) {
     PlayerLiveForm = PlayerTargetForm = 0;
     PlayerEntryCode = 0;
     PlayerControlByte = 1;
+    PlayerSharedHealth = health; // a hurt in an earlier test must not carry over
 }
 
 // A layer writer whose tiles are typed by "types.typ".
