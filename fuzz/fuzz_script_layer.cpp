@@ -135,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* playfield = new GameLayer("cave_pf_1.lyr", nullptr, false);
         env.playfieldList.push_back(0);
         env.layers.Append(playfield);
+        env.layerKinds.push_back(EnvBase::kKind_Playfield);
         env.player = std::make_unique<PlayerFormManager>(&env, playfield, 0, 0);
         env.playerEntity = env.player->form;
         env.playerEntity->state = 2;

@@ -431,7 +431,8 @@ bool EnvBase::BuildRoomsAndRegions() {
     }
     LayerAt(playfieldList[0])->parallaxScale = FixedVec2{kFixedOne, kFixedOne};
     for (uint32_t n = 0; n < layers.count; ++n) {
-        if (layerKinds[n] < kKind_Playfield || layerKinds[n] > kKind_Midground) continue;
+        const int32_t kind = LayerKind(n);
+        if (kind < kKind_Playfield || kind > kKind_Midground) continue;
         GameLayer* layer = LayerAt(n);
         layer->parallaxExtent = FixedVec2::kZero;
         layer->scaleOffsetsActive = 1;
@@ -475,7 +476,8 @@ bool EnvBase::BuildRoomsAndRegions() {
     const FixedVec2 reference = LayerAt(playfieldList[currentPlayfield])->parallaxScale;
     for (uint8_t n : depthList) {
         GameLayer* layer = LayerAt(n);
-        if (layerKinds[n] <= kKind_Midground && reference.x > 0 && reference.y > 0)
+        const int32_t kind = LayerKind(n);
+        if (kind >= kKind_Playfield && kind <= kKind_Midground && reference.x > 0 && reference.y > 0)
             layer->parallaxScale = FixedVec2{FixedDiv(layer->parallaxScale.x, reference.x),
                                              FixedDiv(layer->parallaxScale.y, reference.y)};
         layer->AttachCamera(*camera);
@@ -837,7 +839,7 @@ void EnvBase::DrawHaze() {
 void EnvBase::SetWaterEffect(uint8_t amount, Fixed y, Fixed height, uint32_t kindMask) {
     const Fixed line = FixedWrapAdd(y, kPixel);
     for (uint32_t n = 0; n < layers.count; ++n) {
-        const int32_t kind = layerKinds[n];
+        const int32_t kind = LayerKind(n);
         if (kind < kKind_Playfield || kind > kKind_Fog) continue;
         GameLayer* layer = LayerAt(n);
         if (kindMask & (1u << kind)) {
@@ -1002,7 +1004,7 @@ int32_t EnvBase::PlayfieldLayerAlpha(int32_t position) const {
     if (position < 0 || size_t(position) >= depthList.size() || playfieldList.empty()) return 0;
     const int32_t n = depthList[size_t(position)];
     const int32_t c = playfieldList[currentPlayfield];
-    const int32_t kind = layerKinds[size_t(n)];
+    const int32_t kind = LayerKind(uint32_t(n));
     if (n == c) return 31;
     if (n < c) return kind == kKind_Mask && n == c - 1 ? 31 : 0;
     if (size_t(currentPlayfield) + 1 == playfieldList.size())
@@ -1020,7 +1022,7 @@ void EnvBase::LayOutPlayfields(bool animate) {
     int32_t b = 0;
     for (size_t i = 0; i < depthList.size(); ++i) {
         GameLayer* layer = LayerAt(depthList[i]);
-        const int32_t kind = layerKinds[depthList[i]];
+        const int32_t kind = LayerKind(depthList[i]);
         Fixed scale;
         int32_t alpha;
         if (kind == kKind_Playfield) {

@@ -185,6 +185,10 @@ public:
     uint8_t PlayerMaxHealth() const override;
     uint8_t PlayerMaxMagic() const override;
     GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }
+    // A layer appended without a kind (only the scenes record one) has none.
+    int32_t LayerKind(uint32_t n) const {
+        return n < layerKinds.size() ? layerKinds[n] : int32_t(kKind_Unknown);
+    }
     void SaveLocation(Fixed x, Fixed y);
     const RoomRectList* Rooms(uint32_t playfield) const {
         return playfield < m_rooms.size() ? &m_rooms[playfield] : nullptr;

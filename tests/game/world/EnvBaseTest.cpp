@@ -767,6 +767,27 @@ TEST_F(EnvBaseTest, WaterGoesToTheKindsOfTheMaskAndFadingLayersTakeTheLine) {
     EXPECT_EQ(front->fadeThreshold, GameLayer::kDefaultFadeThreshold); // not a fading layer
 }
 
+// A layer appended after the scenes without a kind (as a script's test level or a tool builds one) is
+// passed by: the water reaches the loaded layers and never reads a kind the layer was not given.
+TEST_F(EnvBaseTest, WaterPassesByALayerAppendedWithoutAKind) {
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded);
+        if (loaded)
+            ASSERT_TRUE(Build({kMain, kSecond}));
+        else
+            env = std::make_unique<EnvBase>(&flags);
+        const uint32_t kinds = env->layers.count;
+        auto* bare = new GameLayer(kMain, nullptr, false);
+        env->layers.Append(bare);
+        env->SetWaterEffect(2, 99 * kPx, 40 * kPx, ~0u);
+        EXPECT_FALSE(bare->ripple);
+        for (uint32_t n = 0; n < kinds; ++n) {
+            ASSERT_TRUE(env->LayerAt(n)->ripple) << n;
+            EXPECT_EQ(env->LayerAt(n)->ripple->amount, 2) << n;
+        }
+    }
+}
+
 TEST_F(EnvBaseTest, GuiEventsAnswerAnOpenShopAndReachTheDialogue) {
     ASSERT_TRUE(Build());
     auto recorder = std::make_unique<ButtonRecorder>(env.get());
