@@ -1,11 +1,13 @@
 // Loads a level from arbitrary scene and layer bytes (the first byte picks whether the scene is the
 // fuzzed bytes or a well-formed scene naming two playfields over the fuzzed layer, and where the input
 // splits): the level is built or refused, a handful of the level's objects (chests, jugs, blocks, the
-// statue, doors, the lab's eyes and the one-of-a-kind items) are placed around the heroine from fuzzed
-// records, and it runs 600 ticks with the heroine in the form the first byte also picks, walking to and
-// fro and lashing out now and then, while fuzzed writes reach the level bytes and the save slot's flags.
-// The demo sheets are loaded, so that her lash and the objects' boxes meet. Nothing may be read outside
-// the bytes, nothing may hang, and every resource taken must be given back.
+// statue, doors, the lab's eyes, the one-of-a-kind items, buttons, platforms and other path travellers,
+// mines, ambient sounds and the harbour's other objects) are placed around the heroine from fuzzed
+// records, the path travellers on paths drawn from their records in the floor room, and it runs 600 ticks
+// with the heroine in the form the first byte also picks, walking to and fro and lashing out now and then,
+// while fuzzed writes reach the level bytes and the save slot's flags. The demo sheets are loaded, so that
+// her lash and the objects' boxes meet. Nothing may be read outside the bytes, nothing may hang, and every
+// resource taken must be given back.
 //
 // Input: pick, room, playfield, split, counts (objects in bits 0-2, pokes in bits 3-7), cadence, the
 // objects (kObjectBytes each), the pokes (kPokeBytes each), then the scene and layer bytes. A short input
@@ -43,6 +45,7 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "game/world/PathFollower.h"
 #include "game/world/PlayerFormManager.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoChests.h"
@@ -57,6 +60,8 @@
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
+#include "tools/qzSpriteSheetWriter.h"
+#include "tools/qzTileTypeGrid.h"
 #include "tools/qzTypesetWriter.h"
 
 namespace {
@@ -73,11 +78,13 @@ constexpr int32_t kFloorStartX = 64, kFloorY = 207;
 constexpr uint8_t kMaxJugItems = 64;
 
 // A placed object: its record type, or for the items without a type of their own the class the chest
-// makes them by; and the sheet its record names unless the input names another.
+// makes them by; the sheet its record names unless the input names another; whether it follows a path
+// (the floor room draws one from its place).
 struct Kind {
     uint16_t type;
     const char* className;
     const char* sheet;
+    bool onPath = false;
 };
 constexpr Kind kKinds[] = {
     {90, nullptr, "chest_large.anm"},
@@ -114,19 +121,58 @@ constexpr Kind kKinds[] = {
     {0, "MagicJam", "you_got_items.anm"},
     {0, "ItemPickupA", "you_got_items.anm"},
     {0, "ItemPickupB", "you_got_items.anm"},
+    {227, nullptr, "elevator.anm"},
+    {177, nullptr, "elevator.anm", true},
+    {116, nullptr, "drip.anm"},
+    {172, nullptr, "elevator.anm", true},
+    {173, nullptr, "elevator.anm", true},
+    {176, nullptr, "flipper.anm", true},
+    {178, nullptr, "topspike.anm", true},
+    {88, nullptr, "drip.anm"},
+    {5, nullptr, "drip.anm"},
+    {1, nullptr, "drip.anm"},
+    {3, nullptr, "drip.anm"},
+    {6, nullptr, "drip.anm"},
+    {7, nullptr, "drip.anm"},
+    {2, nullptr, "drip.anm"},
+    {4, nullptr, "drip.anm"},
+    {84, nullptr, "boss_clear_item.anm"},
+    {132, nullptr, "drip.anm"},
+    {18, nullptr, "skull.anm"},
+    {44, nullptr, "grimlet.anm"},
+    {126, nullptr, "spinblade.anm", true},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
+// The sheets of the objects without a demo sheet: one frame whose boxes are 32 x 8 px above the
+// position, so that she can stand on the path solids and touch the rest.
+constexpr int16_t kBoxLeft = -16, kBoxRight = 15, kBoxTop = -8, kBoxBottom = -1;
+Files BoxedSheets() {
+    qzSpriteFrameSet set;
+    for (size_t b = 0; b < 6; ++b)
+        set.boxes[0][b] = kBoxLeft, set.boxes[1][b] = kBoxRight, set.boxes[2][b] = kBoxTop,
+        set.boxes[3][b] = kBoxBottom;
+    set.bounds[0] = kBoxLeft, set.bounds[1] = kBoxRight + 1, set.bounds[2] = kBoxTop, set.bounds[3] = 0;
+    qzSpriteSheetWriter writer;
+    writer.Add(set);
+    const std::vector<uint8_t> sheet = writer.Write();
+    Files out;
+    for (const char* name :
+         {"elevator.anm", "flipper.anm", "topspike.anm", "spinblade.anm", "grimlet.anm", "drip.anm"})
+        out.emplace_back(name, sheet);
+    return out;
+}
+
 // The demo makers' sheets and palettes of the heroine, her forms and the objects, made once.
 const Files& DemoFiles() {
     static const Files files = [] {
         Files all;
-        for (Files (*make)() :
-             {demo_heroine::Files, demo_forms::Files, demo_effects::Files, demo_pickups::Files,
-              demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files,
-              demo_doors::Files, demo_eyeballs::Files, demo_blocks::Files, demo_script_objects::Files})
+        for (Files (*make)() : {demo_heroine::Files, demo_forms::Files, demo_effects::Files,
+                                demo_pickups::Files, demo_items::Files, demo_items::Palettes,
+                                demo_jugs::Files, demo_chests::Files, demo_doors::Files, demo_eyeballs::Files,
+                                demo_blocks::Files, demo_script_objects::Files, BoxedSheets})
             for (auto& file : make()) all.push_back(std::move(file));
         return all;
     }();
@@ -200,15 +246,64 @@ void PlaceObject(const uint8_t* bytes, EnvBase& env, GameLayer& playfield, Fixed
     playfield.AppendObject(item);
 }
 
+// The path of a path object in the floor room, drawn from the cell where its box's bottom centre starts
+// the trace. Record byte 7: bits 0-2 the length in cells less one, bits 3-4 the height of a loop (0 a
+// line), bit 5 leftward, bit 6 a line runs up, bit 7 the corners' types come from byte 8 instead of the
+// bottom centre's.
+void DrawPath(qzTileTypeGrid& grid, const LevelObjectRecord& record) {
+    // The centre of a box from -16 to 15 is half a pixel left of the position: its pixel is x - 1.
+    const int32_t column = (record.x - 1) >> 4, row = (record.y + kBoxBottom) >> 4;
+    const uint8_t shape = record.params[7], corners = record.params[8];
+    const int32_t length = 1 + (shape & 7), height = (shape >> 3) & 3;
+    const int32_t along = (shape & 0x20) ? -1 : 1;
+    const bool up = height == 0 && (shape & 0x40);
+    uint32_t cornerBits = corners;
+    const auto corner = [&] {
+        if (!(shape & 0x80)) return PathTrace::kTypeFirstCorner + 1;
+        const uint32_t pick = cornerBits % 6;
+        cornerBits = cornerBits / 6 + corners;
+        return int(PathTrace::kTypeFirstCorner + pick);
+    };
+    // One side from (x, y) by (dx, dy): plain cells, then the corner at its end.
+    const auto side = [&](int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t cells) {
+        for (int32_t i = 1; i < cells; ++i) grid.Set(x + dx * i, y + dy * i, PathTrace::kTypePlain);
+        grid.Set(x + dx * cells, y + dy * cells, uint8_t(corner()));
+    };
+    grid.Set(column, row, uint8_t(corner()));
+    if (up) {
+        side(column, row, 0, -1, length);
+        return;
+    }
+    side(column, row, along, 0, length);
+    if (height == 0) return;
+    const int32_t farColumn = column + along * length;
+    side(farColumn, row, 0, -1, height);
+    side(farColumn, row - height, -along, 0, length);
+    // The last side ends where the path started: plain cells only.
+    for (int32_t i = 1; i < height; ++i) grid.Set(column, row - i, PathTrace::kTypePlain);
+}
+
 // A well-formed room of 256 x 256 px with a floor from y 208, the start marker at x 64 and the typed
-// objects as the layer's own records, which the level spawns as the camera reaches them.
+// objects as the layer's own records, which the level spawns as the camera reaches them; the path
+// objects find their paths drawn.
 std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects) {
     qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
-    qzLayerWriter::Block floor{};
-    for (size_t row = 13; row < 16; ++row)
-        for (size_t column = 0; column < 16; ++column) floor[row * 16 + column] = writer.Word(1, 1);
-    writer.SetCell(0, 0, writer.AddBlock(floor));
+    qzTileTypeGrid grid(1, 1);
+    for (int32_t row = 13; row < 16; ++row)
+        for (int32_t column = 0; column < 16; ++column) grid.Set(column, row, 1);
+    for (size_t i = 0; i < objects; ++i) {
+        const uint8_t* bytes = objectBytes + i * kObjectBytes;
+        if (KindOf(bytes).onPath)
+            DrawPath(grid, ObjectRecord(bytes, {FixedFromInt(kFloorStartX), FixedFromInt(kFloorY)}));
+    }
+    qzLayerWriter::Block cells{};
+    for (int32_t row = 0; row < 16; ++row)
+        for (int32_t column = 0; column < 16; ++column) {
+            const uint8_t type = grid.At(column, row);
+            cells[size_t(row * 16 + column)] = writer.Word(type == 1 ? 1 : 0, type);
+        }
+    writer.SetCell(0, 0, writer.AddBlock(cells));
     writer.AddRect8({0, 0, 255, 255});
     writer.AddRect8({0, 0, 255, 255});
     writer.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
