@@ -89,9 +89,12 @@ int32_t PlaySoundEffect(int32_t id) {
     return id;
 }
 
-int32_t PlayLoopingSound(int32_t id) {
+int32_t PlayLoopingSound(int32_t id, bool* counted) {
+    if (counted) *counted = false;
     if (id < 0 || id >= GameSoundPlayer::kLoopIds || !LoopsMayPlayCounted()) return PlaySoundEffect(id);
-    if (g_player && g_player->loopCounts[id]++ == 0) g_player->effects.Play(id, 0, 0, -1.0f);
+    if (!g_player) return id;
+    if (g_player->loopCounts[id]++ == 0) g_player->effects.Play(id, 0, 0, -1.0f);
+    if (counted) *counted = true;
     return id;
 }
 
@@ -174,8 +177,10 @@ void UpdateSoundFocus() {
 
 // ---- positional loops ------------------------------------------------------------------------
 
-void PositionalLoopSound::Start(int32_t soundId, int32_t maximumVolume, const FixedVec2& listener) {
-    ReleaseLoop(id);
+void PositionalLoopSound::Start(int32_t soundId, int32_t maximumVolume, const FixedVec2& listener,
+                                bool countedStart) {
+    Release();
+    counted = countedStart;
     maximum = maximumVolume == -1 ? 127 : maximumVolume;
     id = soundId;
     if (listener.IsNonZero()) Update(listener);
@@ -211,6 +216,10 @@ bool PositionalLoopSound::Update(const FixedVec2& listener) {
 }
 
 void PositionalLoopSound::Release() {
-    if (!g_player || id < 1 || id >= GameSoundPlayer::kLoopIds || !g_player->effects.IsPlaying(id)) return;
+    // Only a start that was counted gives a user back: a loop played uncounted (no focus, or a plain
+    // effect of a low id) must not stop another object's shared loop. A counted loop stopped by the
+    // focus loss is still given back, or it would restart with the focus and never end.
+    if (!counted) return;
+    counted = 0;
     ReleaseLoop(id);
 }

@@ -50,7 +50,8 @@ struct MusicState {
 MusicState& GetMusicState();
 
 int32_t PlaySoundEffect(int32_t id);
-int32_t PlayLoopingSound(int32_t id);
+// counted, when given, says whether this start joined the loop's users (and so owes a release).
+int32_t PlayLoopingSound(int32_t id, bool* counted = nullptr);
 void PlayMusic(int32_t id);
 void MusicFadeOutOrStop(int32_t frames);
 void SetMusicVolume(int32_t level);
@@ -71,8 +72,10 @@ struct PositionalLoopSound {
     uint8_t selfDelete = 0; // heap-made records delete themselves once their sound has ended
     int8_t lastVolume = 0;
     uint8_t vertical = 0; // vertical distance lowers the volume too
+    uint8_t counted = 0;  // the sound is a counted loop user this record releases once
 
-    void Start(int32_t soundId, int32_t maximumVolume, const FixedVec2& listener);
+    // countedStart: soundId came from a counted PlayLoopingSound start.
+    void Start(int32_t soundId, int32_t maximumVolume, const FixedVec2& listener, bool countedStart = false);
     // True when the record released itself and was deleted.
     bool Update(const FixedVec2& listener);
     void Release();

@@ -23,8 +23,9 @@ AmbientSfxLoop::AmbientSfxLoop(EntityEnvironment* environment, EntityLayer* laye
                        KnownKind(kind) == kSurf ? kSurfMinimumVolume : 0),
       kind(KnownKind(kind)) {
     // The sound player counts the users of each loop and starts the cue for the first only.
-    const int32_t sound = PlayLoopingSound(SoundOf(this->kind));
-    loopSound.Start(sound, currentVolume, FixedVec2{});
+    bool counted = false;
+    const int32_t sound = PlayLoopingSound(SoundOf(this->kind), &counted);
+    loopSound.Start(sound, currentVolume, FixedVec2{}, counted);
     qzPrintf("[START %x] AmbientSfxLoop - %d %d %d\n", creationNumber, int(this->kind), int(maxVolume),
              int(range));
 }

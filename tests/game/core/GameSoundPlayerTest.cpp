@@ -101,15 +101,20 @@ TEST_F(GameSoundPlayerTest, MusicLevelAndIdsAboveTheTable) {
 }
 
 TEST_F(GameSoundPlayerTest, CountedLoopsPlayOnceAndStopWithTheLastRelease) {
-    EXPECT_EQ(PlayLoopingSound(3), 3);
-    EXPECT_EQ(PlayLoopingSound(3), 3);
+    PositionalLoopSound first, second;
+    bool counted = false;
+    EXPECT_EQ(PlayLoopingSound(3, &counted), 3);
+    first.Start(3, 127, FixedVec2{}, counted);
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(PlayLoopingSound(3, &counted), 3);
+    second.Start(3, 127, FixedVec2{}, counted);
     EXPECT_EQ(player->loopCounts[3], 2);
     EXPECT_EQ(player->effects.PlayingCount(), 1);
-    PositionalLoopSound loop;
-    loop.id = 3;
-    loop.Release();
+    first.Release();
+    first.Release(); // a record gives its user back once
     EXPECT_TRUE(player->effects.IsPlaying(3));
-    loop.Release();
+    EXPECT_EQ(player->loopCounts[3], 1);
+    second.Release();
     EXPECT_FALSE(player->effects.IsPlaying(3));
     EXPECT_EQ(player->loopCounts[3], 0);
     // Ids from 12 up, and any id without focus, play as plain effects, uncounted.
@@ -119,6 +124,32 @@ TEST_F(GameSoundPlayerTest, CountedLoopsPlayOnceAndStopWithTheLastRelease) {
     SetWindowHasFocus(true);
     EXPECT_EQ(player->loopCounts[4], 0);
     EXPECT_EQ(player->effects.PlayingCount(), 2);
+}
+
+// A loop started without focus, or a plain effect of a loop id, is not a counted user: its release
+// leaves another object's shared loop playing. A counted loop stopped by the focus loss is given back.
+TEST_F(GameSoundPlayerTest, OnlyACountedStartIsGivenBack) {
+    PositionalLoopSound shared, unfocused, plain;
+    bool counted = false;
+    // Each start is read after its play: the counted flag is set by the call.
+    auto start = [&counted](PositionalLoopSound& loop) {
+        const int32_t id = PlayLoopingSound(8, &counted);
+        loop.Start(id, 127, FixedVec2{}, counted);
+    };
+    start(shared);
+    EXPECT_TRUE(counted);
+    SetWindowHasFocus(false);
+    start(unfocused);
+    EXPECT_FALSE(counted);
+    SetWindowHasFocus(true);
+    plain.Start(PlaySoundEffect(8), 127, FixedVec2{});
+    unfocused.Release();
+    plain.Release();
+    EXPECT_EQ(player->loopCounts[8], 1);
+    EXPECT_TRUE(player->effects.IsPlaying(8));
+    player->effects.Stop(8); // as the focus loss stops it
+    shared.Release();
+    EXPECT_EQ(player->loopCounts[8], 0);
 }
 
 TEST_F(GameSoundPlayerTest, LosingFocusPausesMusicAndLoopsAndRegainingSkipsThatFramesFade) {
