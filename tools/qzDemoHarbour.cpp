@@ -83,6 +83,13 @@ std::vector<uint8_t> SeaMine() {
     return OneFrameSheet(c, 0, 1, -8, -16, kMineBox);
 }
 
+// The ambient sounds' sheet, never shown: one frame without a texture.
+std::vector<uint8_t> Hidden() {
+    qzSpriteSheetWriter writer;
+    writer.Add(qzSpriteFrameSet{});
+    return writer.Write();
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
@@ -94,7 +101,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
             {"flipper_trigger.anm", Button()},
             {"spinblade.anm", Blade()},
             {"mine.anm", mine},
-            {"grimlet.anm", mine}};
+            {"grimlet.anm", mine},
+            {"drip.anm", Hidden()}};
 }
 
 } // namespace demo_harbour

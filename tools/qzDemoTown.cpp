@@ -284,6 +284,8 @@ std::vector<uint8_t> StreetLayer() {
         paint(column + 1, kFloorRow - 1, kPostRight, demo_level::kOpen);
     };
     sign(kSignColumn);
+    paint(kGateColumn, kFloorRow - 2, kDoorway, demo_level::kOpen);
+    paint(kGateColumn, kFloorRow - 1, kDoorway, demo_level::kOpen);
     sign(kNoticeColumn);
     // The square: open sky over a basin in its middle.
     for (int c = kSquareLeft + 6; c <= kSquareLeft + 8; ++c)
@@ -323,6 +325,7 @@ std::vector<uint8_t> StreetLayer() {
     door(kHarbourArea, demo_level::kDoorMarker, 0, 0);
     door(kButtonArea, demo_level::kDoorMarker, 0, 0);
     door(kHarbourPassageArea, demo_level::kDoorRoom, kGateArrival, kDoorModeWalkInOnly);
+    door(kPastBladeArea, demo_level::kDoorMarker, 0, 0);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its
     // crystal's script; each once, since the key frame never starts again.
@@ -385,12 +388,14 @@ std::vector<uint8_t> SaveScript() {
     return writer.Write();
 }
 
-// Script 14: once she stands on the lift's button, the doorway starts opening and the seal is armed.
+// Script 14: once she stands on the lift's button, the doorway starts opening; once she is past the
+// blade, the seal is armed. The seal spawns only as the camera reaches it, so it is armed in view.
 std::vector<uint8_t> HarbourScript() {
     qzLayerWriter writer = ScriptLayer();
     writer.AddActionRecord(217, 0, kButtonRect);
     writer.AddActionRecord(185, 1, kHarbourDoorwayId, kDoorwayOpening, 0);
-    writer.AddActionRecord(195, 1, kSealId, kSealArmed, kKeepFacing);
+    writer.AddActionRecord(217, 2, kPastBladeRect);
+    writer.AddActionRecord(195, 3, kSealId, kSealArmed, kKeepFacing);
     return writer.Write();
 }
 

@@ -105,16 +105,16 @@ constexpr uint16_t kKeyConversation = 700;
 
 // The harbour: blocks 7 to 9 of the layer (room 4), between the harbour wall (column 112) and the sea
 // wall (159). Up at the harbour gate on the street (door 13) takes her to door 15 on the quay; Up at the
-// quay's own door (door 14) back to door 16 beside the gate. Eastwards from door 15: a track lift whose
-// home is level with the quay and whose button lies on it, climbing beside the pier house to its roof
-// (the ledge); past the ledge, the lower quay with a blade circling a loop and the seal; the water with
-// a raft plying across it; the far quay with the doorway and a mine. Bells ring over the gate, the surf
-// sounds over the water. Walking onto the quay starts script 14: when she stands on the button it
-// writes the doorway's state entry (opening) and arms the seal.
+// quay's own door (door 14) back to door 16 beside the gate. Eastwards from door 15: the doorway, then a
+// track lift whose home is level with the quay and whose button lies on it, climbing beside the pier
+// house to its roof (the ledge); past the ledge, the lower quay with a blade circling a loop and the
+// seal; the water with a raft plying across it; the far quay with a mine. Bells ring over the quay's
+// door, the surf sounds over the water. Walking onto the quay starts script 14: when she stands on the
+// button it writes the doorway's state entry (opening); once she is past the blade it arms the seal.
 constexpr int kHarbourLeft = 112, kHarbourRight = 159; // columns of its walls
 constexpr int32_t kHarbourRoom = 4;
 constexpr uint8_t kHarbourGate = 13, kHarbourExit = 14, kHarbourStart = 15, kGateArrival = 16,
-                  kHarbourRect = 17, kButtonRect = 18, kHarbourPassage = 19;
+                  kHarbourRect = 17, kButtonRect = 18, kHarbourPassage = 19, kPastBladeRect = 20;
 constexpr int kGateColumn = 17, kHarbourExitColumn = 113;
 constexpr Rect kHarbourGateArea = {272, 144, 287, 191};
 constexpr Rect kHarbourExitArea = {1808, 144, 1823, 191};
@@ -122,7 +122,8 @@ constexpr Rect kHarbourStartArea = {1840, 144, 1855, 191};
 constexpr Rect kGateArrivalArea = {240, 144, 255, 191};
 constexpr Rect kHarbourArea = {1824, 0, 2543, 255};
 constexpr Rect kButtonArea = {1936, 144, 1967, 191}; // the lift's width at home
-constexpr Rect kHarbourPassageArea = {2432, 144, 2447, 191};
+constexpr Rect kHarbourPassageArea = {1872, 144, 1887, 191};
+constexpr Rect kPastBladeArea = {2128, 0, 2175, 255}; // the lower quay's end, the seal in view
 constexpr uint8_t kHarbourScript = 14;
 constexpr const char* kHarbourScriptName = "brindleport_pf1_s14.lyr";
 // The lift's track: a corner (type 19, the lift's top on its top edge) in the quay's row at column 121,
@@ -155,10 +156,10 @@ constexpr uint16_t kRaftType = 172;
 constexpr int kWaterLeft = 136, kWaterRight = 147;
 constexpr int16_t kRaftX = kWaterLeft * 16 + 16, kRaftY = kFloorRow * 16 + 8;
 constexpr uint16_t kRaftSpeed = 100;
-// The doorway (type 102, script object id 51) on the far quay: closed, opened through its state entry;
-// its walk-in takes the passage back to the street.
+// The doorway (type 102, script object id 51) between the quay's door and the lift, in the first view:
+// closed, opened through its state entry; its walk-in takes the passage back to the street.
 constexpr uint8_t kHarbourDoorwayId = 51, kDoorwayClosed = 19, kDoorwayOpening = 21;
-constexpr int16_t kHarbourDoorwayX = 2440, kHarbourDoorwayY = kFloorRow * 16 - 1;
+constexpr int16_t kHarbourDoorwayX = 1880, kHarbourDoorwayY = kFloorRow * 16 - 1;
 // The mine (type 44) at the far quay's end.
 constexpr uint16_t kMineType = 44;
 constexpr int16_t kMineX = 2504, kMineY = kFloorRow * 16 - 1;

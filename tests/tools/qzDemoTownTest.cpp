@@ -596,6 +596,13 @@ TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     EXPECT_EQ(passage.kind, EnvBase::kDoor_Room);
     EXPECT_EQ(passage.flags, kDoorModeWalkInOnly);
     EXPECT_TRUE(passage.Contains(FixedFromInt(doorway.x), FixedFromInt(doorway.y)));
+    // The level spawns objects as the camera reaches them: the doorway stands in the first view from the
+    // quay's door, so that its entry is watched from the start.
+    LayerRect start{};
+    ASSERT_TRUE(street.Rect16(kHarbourStart, &start));
+    EXPECT_GE(doorway.x, kHarbourLeft * 16);
+    EXPECT_LT(doorway.x, kHarbourLeft * 16 + 256);
+    EXPECT_GT(doorway.x, FixedToInt(start.right)) << "clear of her arrival";
     // The seal lies in her way past the blade, in reach of her body, short of the water.
     EXPECT_GT(kSealX, kBladeRight * 16 + 15);
     EXPECT_LT(kSealX + 8, kWaterLeft * 16);
@@ -699,7 +706,8 @@ TEST(DemoTownTest, PathCellsLieUnderTheHarboursPathTravellers) {
 }
 
 // The street starts script 14 when she walks onto the quay; the script waits for her on the button, then
-// writes the opening state into the doorway's entry of bank 1 and arms the seal, in one key frame.
+// writes the opening state into the doorway's entry of bank 1; it waits for her past the blade, where
+// the seal is in view, then arms the seal.
 TEST(DemoTownTest, TheHarbourScriptOpensTheDoorwayAndArmsTheSealWhenSheStandsOnTheButton) {
     const Files files = TownFiles();
     LayerFile street, script;
@@ -723,19 +731,27 @@ TEST(DemoTownTest, TheHarbourScriptOpensTheDoorwayAndArmsTheSealWhenSheStandsOnT
     EXPECT_TRUE(Inside(onButton, kPierLeft * 16 - 7, kFloorRow * 16 - 1));
 
     const std::vector<LevelObjectRecord> steps = Records(script);
-    ASSERT_EQ(steps.size(), 3u);
+    ASSERT_EQ(steps.size(), 4u);
+    for (uint8_t key = 0; key < 4; ++key) EXPECT_EQ(steps[key].params[0], key);
     EXPECT_EQ(steps[0].type, 217);
-    EXPECT_EQ(steps[0].params[0], 0);
     EXPECT_EQ(steps[0].params[1], kButtonRect);
     EXPECT_EQ(steps[1].type, 185);
-    EXPECT_EQ(steps[1].params[0], 1);
     EXPECT_EQ(steps[1].params[1], OfType(street, kDoorwayType).back().params[0]);
     EXPECT_EQ(steps[1].params[2], 21) << "opening";
     EXPECT_LE(steps[1].params[3], 1) << "bank 1";
-    EXPECT_EQ(steps[2].type, 195);
-    EXPECT_EQ(steps[2].params[0], 1);
-    EXPECT_EQ(steps[2].params[1], OfType(street, kSealType)[0].params[0]);
-    EXPECT_EQ(steps[2].params[2], 1) << "armed";
+    EXPECT_EQ(steps[2].type, 217);
+    EXPECT_EQ(steps[2].params[1], kPastBladeRect);
+    EXPECT_EQ(steps[3].type, 195);
+    EXPECT_EQ(steps[3].params[1], OfType(street, kSealType)[0].params[0]);
+    EXPECT_EQ(steps[3].params[2], 1) << "armed";
+    // Past the blade's loop, short of the seal, with the seal within a view of its left edge.
+    LayerRect pastBlade{};
+    ASSERT_TRUE(street.Rect16(kPastBladeRect, &pastBlade));
+    EXPECT_EQ(pastBlade.kind, EnvBase::kDoor_Marker);
+    EXPECT_GT(FixedToInt(pastBlade.left), kBladeRight * 16 + 15);
+    EXPECT_LT(FixedToInt(pastBlade.left), kSealX);
+    EXPECT_LT(kSealX - FixedToInt(pastBlade.left), 128) << "the camera holds her in the middle of the view";
+    EXPECT_TRUE(Inside(pastBlade, kSealX, kFloorRow * 16 - 1));
 }
 
 // The harbour's sheets draw with inks their rows already hold: the lift and the button in the costume's
