@@ -16,9 +16,9 @@
 namespace demo_harbour {
 
 constexpr uint32_t kLiftRow = 0, kPathRow = 6, kMineRow = 10;
-inline constexpr uint8_t kLiftInks[] = {1, 6, 8};        // outline, boards, brass
+inline constexpr uint8_t kLiftInks[] = {1, 6, 8};            // outline, boards, brass
 inline constexpr uint8_t kPathInks[] = {4, 1, 2, 3, 11, 12}; // outline, dark, steel, light, boards, brass
-inline constexpr uint8_t kMineInks[] = {1, 2, 3, 4};     // edge, body, light, shine
+inline constexpr uint8_t kMineInks[] = {1, 2, 3, 4};         // edge, body, light, shine
 
 // Boxes as left, right, top, bottom around the origin (every box of the sheet).
 constexpr int16_t kLiftBox[4] = {-16, 15, -8, -1};

@@ -115,7 +115,8 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
         qzSpriteFrameSet set;
         set.textures.push_back({int16_t(-half), int16_t(-half), 0, size, FramePixels(sheet, frame)});
         for (int b = 0; b < 6; ++b)
-            set.boxes[0][b] = set.boxes[2][b] = int16_t(-half + 1), set.boxes[1][b] = set.boxes[3][b] = int16_t(half - 1);
+            set.boxes[0][b] = set.boxes[2][b] = int16_t(-half + 1),
+            set.boxes[1][b] = set.boxes[3][b] = int16_t(half - 1);
         set.bounds[0] = set.bounds[2] = int16_t(-half), set.bounds[1] = set.bounds[3] = half;
         writer.Add(set);
     }

@@ -194,7 +194,8 @@ void PaintHarbour(const std::function<void(int, int, uint16_t, uint8_t)>& paint)
     // The pier house, its roof the ledge the lift climbs to.
     for (int c = kPierLeft; c <= kPierRight; ++c) {
         paint(c, kTrackTopRow, kEaves, demo_level::kSolid);
-        for (int row = kTrackTopRow + 1; row < kFloorRow; ++row) paint(c, row, kHouseWall, demo_level::kSolid);
+        for (int row = kTrackTopRow + 1; row < kFloorRow; ++row)
+            paint(c, row, kHouseWall, demo_level::kSolid);
     }
     paint(kTrackColumn, kFloorRow, kEmpty, kPathTopLeft);
     for (int row = kTrackTopRow + 1; row < kFloorRow; ++row) paint(kTrackColumn, row, kEmpty, kPathPlain);
@@ -208,7 +209,10 @@ void PaintHarbour(const std::function<void(int, int, uint16_t, uint8_t)>& paint)
         paint(c, kFloorRow - 1, kEmpty, left ? kPathBottomLeft : right ? kPathBottomRight : kPathPlain);
     }
     for (int c = kWaterLeft; c <= kWaterRight; ++c)
-        paint(c, kFloorRow, kSea, c == kWaterLeft ? kPathTopLeft : c == kWaterRight ? kPathTopRight : kPathPlain);
+        paint(c, kFloorRow, kSea,
+              c == kWaterLeft    ? kPathTopLeft
+              : c == kWaterRight ? kPathTopRight
+                                 : kPathPlain);
 }
 
 // Bytes 1, 2 (the watched and the raised room-flag entries), 4 and 5 (the speed) of a path traveller.
@@ -217,13 +221,14 @@ std::array<uint8_t, 7> PathBytes(uint8_t watched, uint8_t raised, uint16_t speed
 }
 
 void AddHarbourObjects(qzLayerWriter& writer) {
-    writer.AddObjectRecord(ObjectRecord(kButtonType, kButtonX, kButtonY, "flipper_trigger.anm",
-                                        {0, kLiftHomeFlag, kLiftFlag}));
+    writer.AddObjectRecord(
+        ObjectRecord(kButtonType, kButtonX, kButtonY, "flipper_trigger.anm", {0, kLiftHomeFlag, kLiftFlag}));
     writer.AddObjectRecord(ObjectRecord(kTrackType, kTrackX, kTrackY, "elevator.anm",
                                         PathBytes(kLiftFlag, kLiftHomeFlag, kTrackSpeed)));
     writer.AddObjectRecord(
         ObjectRecord(kBladeType, kBladeX, kBladeY, "spinblade.anm", PathBytes(0, 0, kBladeSpeed)));
-    writer.AddObjectRecord(ObjectRecord(kRaftType, kRaftX, kRaftY, "lounge.anm", PathBytes(0, 0, kRaftSpeed)));
+    writer.AddObjectRecord(
+        ObjectRecord(kRaftType, kRaftX, kRaftY, "lounge.anm", PathBytes(0, 0, kRaftSpeed)));
     writer.AddObjectRecord(ObjectRecord(kSealType, kSealX, kSealY, "boss_clear_item.anm", {kSealId}));
     writer.AddObjectRecord(ObjectRecord(kDoorwayType, kHarbourDoorwayX, kHarbourDoorwayY, "lab_doorway.anm",
                                         {kHarbourDoorwayId, kHarbourPassage, kDoorwayClosed}));

@@ -135,7 +135,8 @@ constexpr uint8_t kPathPlain = 15, kPathBottomLeft = 16, kPathBottomRight = 18, 
 constexpr uint16_t kButtonType = 227, kTrackType = 177;
 constexpr int kTrackColumn = 121, kTrackTopRow = 7;
 constexpr int kPierLeft = 123, kPierRight = 127, kLowerQuayLeft = 128;
-constexpr int16_t kTrackX = kTrackColumn * 16 + 16, kTrackY = kFloorRow * 16 + 8; // the lift's box on the cell
+constexpr int16_t kTrackX = kTrackColumn * 16 + 16,
+                  kTrackY = kFloorRow * 16 + 8; // the lift's box on the cell
 constexpr int16_t kTrackTopY = kTrackTopRow * 16 + 8;
 constexpr uint16_t kTrackSpeed = 1; // whole pixels a frame
 constexpr int16_t kButtonX = kTrackX, kButtonY = kFloorRow * 16 - 1;

@@ -457,16 +457,18 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
 
 // The doorway's walk-in takes its passage, a door kept out of the touch test, to a marker in the back
 // room; she stands in the doorway's use box there. The house's door and the cellar's own are Up doors
-// between the street and the cellar, each arriving at a marker outside every door.
+// between the street and the cellar, the harbour gate and the quay's door between the street and the
+// harbour, each arriving at a marker outside every door.
 TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     const Files files = TownFiles();
     LayerFile street;
     ASSERT_TRUE(OpenLayer(files, kLayerName, street));
     ASSERT_EQ(street.Rect8Count(), 5u);
     const LayerRect streetRoom = RoomOf(street, 1), cellar = RoomOf(street, kCellarRoom),
-                    back = RoomOf(street, kBackRoom);
+                    back = RoomOf(street, kBackRoom), harbour = RoomOf(street, kHarbourRoom);
     EXPECT_LE(streetRoom.right, cellar.left);
     EXPECT_LE(cellar.right, back.left);
+    EXPECT_LE(back.right, harbour.left);
     auto rect = [&](uint8_t index) {
         LayerRect r{};
         EXPECT_TRUE(street.Rect16(index, &r)) << int(index);
@@ -493,7 +495,10 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
         const LayerRect& from;
         uint8_t to;
         const LayerRect& room;
-    } ups[] = {{kHouseDoor, streetRoom, kCellarStart, cellar}, {kCellarExit, cellar, 0, streetRoom}};
+    } ups[] = {{kHouseDoor, streetRoom, kCellarStart, cellar},
+               {kCellarExit, cellar, 0, streetRoom},
+               {kHarbourGate, streetRoom, kHarbourStart, harbour},
+               {kHarbourExit, harbour, kGateArrival, streetRoom}};
     for (const auto& up : ups) {
         SCOPED_TRACE(int(up.door));
         const LayerRect door = rect(up.door);
@@ -629,8 +634,9 @@ Traced Trace(const Zd::CollisionLayer& layer, const LevelObjectRecord& r, const 
     const struct {
         int32_t x, y;
         uint8_t type;
-    } probes[] = {{r.x + box[1], r.y + box[2], 21}, {centre, r.y + box[2], 20}, {r.x + box[0], r.y + box[2], 19},
-                  {r.x + box[1], r.y + box[3], 18}, {centre, r.y + box[3], 17}, {r.x + box[0], r.y + box[3], 16}};
+    } probes[] = {{r.x + box[1], r.y + box[2], 21}, {centre, r.y + box[2], 20},
+                  {r.x + box[0], r.y + box[2], 19}, {r.x + box[1], r.y + box[3], 18},
+                  {centre, r.y + box[3], 17},       {r.x + box[0], r.y + box[3], 16}};
     for (const auto& probe : probes) {
         if (layer.GetTileType(uint16_t(probe.x), uint16_t(probe.y)) != probe.type) continue;
         out.startType = probe.type;
@@ -657,8 +663,8 @@ TEST(DemoTownTest, PathCellsLieUnderTheHarboursPathTravellers) {
         if (name == "types.typ") types = bytes;
     const std::vector<uint8_t>& layerBytes = files.at(kLayerName);
     Zd::CollisionLayer layer;
-    ASSERT_TRUE(layer.Bind(layerBytes.data(), uint32_t(layerBytes.size()), types.data(), uint32_t(types.size()),
-                           kLayerName));
+    ASSERT_TRUE(layer.Bind(layerBytes.data(), uint32_t(layerBytes.size()), types.data(),
+                           uint32_t(types.size()), kLayerName));
     LayerFile street;
     ASSERT_TRUE(OpenLayer(files, kLayerName, street));
     const int16_t(&lift)[4] = demo_harbour::kLiftBox;
@@ -677,7 +683,8 @@ TEST(DemoTownTest, PathCellsLieUnderTheHarboursPathTravellers) {
     EXPECT_EQ(street.Attribute(pier, kTrackTopRow, kPierLeft % 16), 1);
     EXPECT_EQ(street.Attribute(pier, kTrackTopRow - 1, kPierLeft % 16), 0);
     for (int row = kTrackTopRow; row <= kFloorRow; ++row)
-        EXPECT_TRUE(PathTrace::IsPathType(layer.GetTileType(kTrackColumn * 16 + 8, uint16_t(row * 16 + 8)))) << row;
+        EXPECT_TRUE(PathTrace::IsPathType(layer.GetTileType(kTrackColumn * 16 + 8, uint16_t(row * 16 + 8))))
+            << row;
     EXPECT_EQ(layer.GetTileType(kTrackColumn * 16 + 8, (kTrackTopRow - 1) * 16 + 8), 0);
 
     const Traced blade = Trace(layer, OfType(street, kBladeType)[0], demo_harbour::kBladeBox);
@@ -698,7 +705,8 @@ TEST(DemoTownTest, PathCellsLieUnderTheHarboursPathTravellers) {
     EXPECT_EQ(FixedToInt(raft.points[1].y), kRaftY);
     // Water under it; the quays on both sides.
     const auto attributeAt = [&](int column, int row) {
-        return street.Attribute(street.BlockAt(uint32_t(column / 16), 0), uint32_t(row), uint32_t(column % 16));
+        return street.Attribute(street.BlockAt(uint32_t(column / 16), 0), uint32_t(row),
+                                uint32_t(column % 16));
     };
     EXPECT_EQ(attributeAt(kWaterLeft, kFloorRow + 1), demo_level::kWater);
     EXPECT_EQ(attributeAt(kWaterLeft - 1, kFloorRow), demo_level::kSolid);
@@ -759,11 +767,14 @@ TEST(DemoTownTest, TheHarbourScriptOpensTheDoorwayAndArmsTheSealWhenSheStandsOnT
 // palette. An unset ink would draw black.
 TEST(DemoTownTest, TheHarbourSheetsDrawWithInksTheirRowsHold) {
     const std::vector<uint16_t> master = demo_heroine::MasterColors();
-    for (uint8_t ink : demo_harbour::kLiftInks) EXPECT_NE(master[demo_harbour::kLiftRow * 16 + ink], 0) << int(ink);
-    for (uint8_t ink : demo_harbour::kPathInks) EXPECT_NE(master[demo_harbour::kPathRow * 16 + ink], 0) << int(ink);
+    for (uint8_t ink : demo_harbour::kLiftInks)
+        EXPECT_NE(master[demo_harbour::kLiftRow * 16 + ink], 0) << int(ink);
+    for (uint8_t ink : demo_harbour::kPathInks)
+        EXPECT_NE(master[demo_harbour::kPathRow * 16 + ink], 0) << int(ink);
     std::vector<uint16_t> enemy(qzPaletteWriter::kColorCount, 0);
     demo_blocks::AddEnemyColors(enemy);
-    for (uint8_t ink : demo_harbour::kMineInks) EXPECT_NE(enemy[demo_harbour::kMineRow * 16 + ink], 0) << int(ink);
+    for (uint8_t ink : demo_harbour::kMineInks)
+        EXPECT_NE(enemy[demo_harbour::kMineRow * 16 + ink], 0) << int(ink);
 }
 
 } // namespace

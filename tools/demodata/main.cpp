@@ -259,8 +259,8 @@ int main(int argc, char** argv) {
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !dialogueMade || launcher.empty() || titleEffects.empty() ||
-        !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !doorsMade || !blocksMade || !harbourMade || !dialogueMade || launcher.empty() ||
+        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

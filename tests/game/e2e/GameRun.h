@@ -192,8 +192,8 @@ inline std::vector<Probe> ProbesOf(const std::string& log) {
                 "platform %d %d seals %d",
                 &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
                 &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects, &p.gems, &p.dialogue,
-                &p.conversation, &p.scripts, &p.control, &p.letterbox, &p.overlay, &p.music, &p.keys,
-                &p.door, &p.platformX, &p.platformY, &p.seals) == 28)
+                &p.conversation, &p.scripts, &p.control, &p.letterbox, &p.overlay, &p.music, &p.keys, &p.door,
+                &p.platformX, &p.platformY, &p.seals) == 28)
             probes.push_back(p);
     }
     return probes;

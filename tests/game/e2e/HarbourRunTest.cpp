@@ -52,7 +52,11 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     // Right from the fade's end past the button, up with the lift and off the roof's far end, over the
     // blade and onto the seal; she stops short of the water.
     constexpr int kWalk = 40, kStop = 284, kEnd = 340;
-    const std::string script = Hold(kWalk, kStop, "Right") + EveryFrame(1, kEnd);
+    constexpr int kButtonShot = 60, kRideShot = 130; // before she reaches the button; on the way up
+    const std::string shots = TempDir("harbour-shots");
+    std::string script = Hold(kWalk, kStop, "Right") + EveryFrame(1, kEnd);
+    for (int frame : {kButtonShot, kRideShot})
+        script += std::to_string(frame) + " shot " + shots + "/" + std::to_string(frame) + ".bmp\n";
     const std::string log = RunFromSave("harbour", script, kEnd, OnTheQuay());
     const std::vector<Probe> probes = ProbesOf(log);
     ASSERT_FALSE(probes.empty()) << log;
@@ -97,6 +101,25 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     const Probe& onRoof = At(probes, home);
     EXPECT_EQ(onRoof.y, kTrackTopRow * 16 - 1);
     EXPECT_GE(onRoof.x, kPierLeft * 16);
+
+    // The shots: the button's brass plate shows until she presses it, then it is out of sight; the lift's
+    // boards show where the probe puts it on the way up (the costume's belt and boots colours of row 0).
+    ASSERT_LT(kButtonShot, leaves - 1);
+    ASSERT_GT(kRideShot, leaves);
+    ASSERT_LT(kRideShot, arrives);
+    const Rgb brass = Drawn(232, 184, 64), boards = Drawn(96, 64, 40);
+    const std::string before = shots + "/" + std::to_string(kButtonShot) + ".bmp";
+    const std::string riding = shots + "/" + std::to_string(kRideShot) + ".bmp";
+    const Probe &beforeView = At(probes, kButtonShot), &ridingView = At(probes, kRideShot);
+    const int plateLeft = kButtonX + demo_harbour::kButtonBox[0] + 1,
+              plateRight = kButtonX + demo_harbour::kButtonBox[1] - 1;
+    const int plateTop = kButtonY + demo_harbour::kButtonBox[2] + 1, plateBottom = kButtonY - 1;
+    EXPECT_GT(CountColour(before, beforeView, plateLeft, plateRight, plateTop, plateBottom, brass), 15);
+    EXPECT_EQ(CountColour(riding, ridingView, plateLeft, plateRight, plateTop, plateBottom, brass), 0);
+    const int liftX = ridingView.platformX, liftY = ridingView.platformY;
+    EXPECT_GT(CountColour(riding, ridingView, liftX - 15, liftX + 14, liftY - 7, liftY - 2, boards), 100);
+    EXPECT_EQ(CountColour(before, beforeView, liftX - 15, liftX + 14, liftY - 7, liftY - 2, boards), 0)
+        << "the lift was at home then";
 
     // The blade cuts her once as she comes down past its loop.
     const int cut = FirstFrame(probes, 1, [](const Probe& p) { return p.health < 12; });
