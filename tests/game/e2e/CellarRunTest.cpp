@@ -65,8 +65,7 @@ TEST(CellarRun, ChestKeyJugsBlocksAndTheLockedDoorway) {
               Hold(kToGreatJug, kAtGreatJug, "Right") + Press(kWhipGreatJug, "X") +
               Hold(kToBlocks, kAtBlocks, "Right") + Press(kWhipBlocks, "X") +
               Hold(kToDoor, kAtDoor, "Right") + Press(kUp, "Up") + EveryFrame(1, kEnd);
-    for (int frame : {kLockedShot, kOpenShot})
-        script += std::to_string(frame) + " shot " + shots + "/" + std::to_string(frame) + ".bmp\n";
+    for (int frame : {kLockedShot, kOpenShot}) script += TakeShot(shots, frame);
     const std::string log = RunFromSave("cellar", script, kEnd, InTheCellar());
     const std::vector<Probe> probes = ProbesOf(log);
     ASSERT_FALSE(probes.empty()) << log;
@@ -141,8 +140,7 @@ TEST(CellarRun, ChestKeyJugsBlocksAndTheLockedDoorway) {
     ASSERT_LT(kOpenShot, through);
     ASSERT_GT(kOpenShot, open);
     const Rgb bar = Drawn(88, 96, 112), steel = Drawn(112, 128, 152);
-    const std::string locked = shots + "/" + std::to_string(kLockedShot) + ".bmp";
-    const std::string opened = shots + "/" + std::to_string(kOpenShot) + ".bmp";
+    const std::string locked = ShotFile(shots, kLockedShot), opened = ShotFile(shots, kOpenShot);
     const Probe &lockedView = At(probes, kLockedShot), &openView = At(probes, kOpenShot);
     // The opening's left part, clear of her, and the left pillar (the doorway's x - 12 and - 11).
     EXPECT_GT(CountNearDoorway(locked, lockedView, -10, -6, -40, -4, bar), 20);

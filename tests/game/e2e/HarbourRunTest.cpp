@@ -4,6 +4,7 @@
 // blade, which cuts her once; past the blade the script arms the seal, and her touch takes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,8 +56,7 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     constexpr int kButtonShot = 60, kRideShot = 130; // before she reaches the button; on the way up
     const std::string shots = TempDir("harbour-shots");
     std::string script = Hold(kWalk, kStop, "Right") + EveryFrame(1, kEnd);
-    for (int frame : {kButtonShot, kRideShot})
-        script += std::to_string(frame) + " shot " + shots + "/" + std::to_string(frame) + ".bmp\n";
+    for (int frame : {kButtonShot, kRideShot}) script += TakeShot(shots, frame);
     const std::string log = RunFromSave("harbour", script, kEnd, OnTheQuay());
     const std::vector<Probe> probes = ProbesOf(log);
     ASSERT_FALSE(probes.empty()) << log;
@@ -108,8 +108,7 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     ASSERT_GT(kRideShot, leaves);
     ASSERT_LT(kRideShot, arrives);
     const Rgb brass = Drawn(232, 184, 64), boards = Drawn(96, 64, 40);
-    const std::string before = shots + "/" + std::to_string(kButtonShot) + ".bmp";
-    const std::string riding = shots + "/" + std::to_string(kRideShot) + ".bmp";
+    const std::string before = ShotFile(shots, kButtonShot), riding = ShotFile(shots, kRideShot);
     const Probe &beforeView = At(probes, kButtonShot), &ridingView = At(probes, kRideShot);
     const int plateLeft = kButtonX + demo_harbour::kButtonBox[0] + 1,
               plateRight = kButtonX + demo_harbour::kButtonBox[1] - 1;
@@ -151,4 +150,45 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     // The bells' and the surf's start lines: kind 0 of each, at the default volume.
     EXPECT_NE(log.find("] AmbientSfxPeriodic - 0 127 "), std::string::npos) << "bells";
     EXPECT_NE(log.find("] AmbientSfxLoop - 0 127 "), std::string::npos) << "surf";
+}
+
+// The way in and out: from the town's start, Up at the harbour gate takes her to the quay by its door;
+// walking left into the quay's door takes her back beside the gate (once she has taken an Up door, the
+// level enters every Up door she stands in).
+TEST(HarbourRun, TheGateLeadsToTheQuayAndTheQuaysDoorBackToTheStreet) {
+    using namespace demo_town;
+    constexpr int kToGate = 132, kUp = 150, kBack = 300, kAtExit = 340, kEnd = 520;
+    constexpr int kHalfBody = 6;
+    const SavedRun atTheStart = {{}, 0, 12, 0, 0, uint8_t(kArea), kSceneName, 0};
+    const std::string script =
+        Hold(40, kToGate, "Right") + Press(kUp, "Up") + Hold(kBack, kAtExit, "Left") + EveryFrame(1, kEnd);
+    const std::vector<Probe> probes = ProbesOf(RunFromSave("gate", script, kEnd, atTheStart));
+    ASSERT_FALSE(probes.empty());
+    // Each leg: from which frame she walks into a door of a room, and the room and rect she comes to.
+    const struct {
+        int from;
+        int32_t room;
+        Rect door;
+        int32_t nextRoom;
+        Rect arrival;
+    } legs[] = {{1, 1, kHarbourGateArea, kHarbourRoom, kHarbourStartArea},
+                {kBack, kHarbourRoom, kHarbourExitArea, 1, kGateArrivalArea}};
+    for (const auto& leg : legs) {
+        SCOPED_TRACE(leg.from);
+        const int in = FirstFrame(probes, leg.from, [&](const Probe& p) {
+            // Her body meets the door's rect: the level takes her once her box touches it.
+            return p.room == leg.room && Within(p.x, leg.door.left - kHalfBody, leg.door.right + kHalfBody);
+        });
+        ASSERT_GT(in, 0);
+        const int arrived = FirstFrame(probes, in, [&](const Probe& p) { return p.room == leg.nextRoom; });
+        ASSERT_GT(arrived, in);
+        const Probe& after = At(probes, std::min(arrived + 40, kEnd));
+        EXPECT_EQ(after.room, leg.nextRoom);
+        EXPECT_TRUE(Within(after.x, leg.arrival.left, leg.arrival.right)) << after.x;
+        EXPECT_EQ(after.y, kFloorRow * 16 - 1);
+    }
+    // The gate wants Up: she stood in it until then.
+    const int harbour = FirstFrame(probes, 1, [](const Probe& p) { return p.room == kHarbourRoom; });
+    EXPECT_GT(harbour, kUp);
+    EXPECT_TRUE(Within(At(probes, kUp - 1).x, kHarbourGateArea.left, kHarbourGateArea.right));
 }

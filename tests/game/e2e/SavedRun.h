@@ -115,6 +115,14 @@ inline std::vector<std::pair<int, int>> Changed(const std::string& before, const
     return changed;
 }
 
+// Where a run's shot of a frame goes, and the script line that takes it there.
+inline std::string ShotFile(const std::string& folder, int frame) {
+    return folder + "/" + std::to_string(frame) + ".bmp";
+}
+inline std::string TakeShot(const std::string& folder, int frame) {
+    return std::to_string(frame) + " shot " + ShotFile(folder, frame) + "\n";
+}
+
 // A colour of a palette row as the game draws its 15-bit entry.
 struct Rgb {
     int r, g, b;
