@@ -108,8 +108,8 @@ constexpr uint16_t kKeyConversation = 700;
 // quay's own door (door 14) back to door 16 beside the gate. Eastwards from door 15: the doorway, then a
 // track lift whose home is level with the quay and whose button lies on it, climbing beside the pier
 // house to its roof (the ledge); past the ledge, the lower quay with a blade circling a loop and the
-// seal; the water with a raft plying across it; the far quay with a mine. Bells ring over the quay's
-// door, the surf sounds over the water. Walking onto the quay starts script 14: when she stands on the
+// seal; the water with a raft plying across it; the far quay with a mine. Bells ring over the
+// doorway, the surf sounds over the water. Walking onto the quay starts script 14: when she stands on the
 // button it writes the doorway's state entry (opening); once she is past the blade it arms the seal.
 constexpr int kHarbourLeft = 112, kHarbourRight = 159; // columns of its walls
 constexpr int32_t kHarbourRoom = 4;
@@ -164,7 +164,7 @@ constexpr int16_t kHarbourDoorwayX = 1880, kHarbourDoorwayY = kFloorRow * 16 - 1
 // The mine (type 44) at the far quay's end.
 constexpr uint16_t kMineType = 44;
 constexpr int16_t kMineX = 2504, kMineY = kFloorRow * 16 - 1;
-// The bells (type 2, a periodic ambience) over the gate's side; the surf (type 5, a loop) over the water.
+// The bells (type 2, a periodic ambience) over the doorway; the surf (type 5, a loop) over the water.
 constexpr uint16_t kBellsType = 2, kSurfType = 5;
 constexpr int16_t kBellsX = 1880, kBellsY = 96, kSurfX = 2200, kSurfY = 216;
 
