@@ -105,8 +105,21 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     const int16_t half = int16_t(sheet.side / 2);
     // Square textures: size 1 is 16 x 16, size 2 32 x 32.
     const uint8_t size = sheet.side == 16 ? 1 : 2;
-    for (uint32_t frame = 0; frame < sheet.frames; ++frame)
-        writer.AddSingle(0, size, FramePixels(sheet, frame), int16_t(-half), int16_t(-half));
+    // The relic's boxes cover its star, so that her touch takes it.
+    const bool relic = std::string(sheet.name) == "boss_clear_item.anm";
+    for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
+        if (!relic) {
+            writer.AddSingle(0, size, FramePixels(sheet, frame), int16_t(-half), int16_t(-half));
+            continue;
+        }
+        qzSpriteFrameSet set;
+        set.textures.push_back({int16_t(-half), int16_t(-half), 0, size, FramePixels(sheet, frame)});
+        for (int b = 0; b < 6; ++b)
+            set.boxes[0][b] = set.boxes[2][b] = int16_t(-half + 1),
+            set.boxes[1][b] = set.boxes[3][b] = int16_t(half - 1);
+        set.bounds[0] = set.bounds[2] = int16_t(-half), set.bounds[1] = set.bounds[3] = half;
+        writer.Add(set);
+    }
     return writer.Write();
 }
 

@@ -53,6 +53,8 @@ enum Metatile : uint16_t {
     kCrystalTop = 10,
     kCrystalBase = 11,
     kBasin = 12,
+    kSea = 13,
+    kDeepSea = 14,
 };
 
 std::vector<uint8_t> TileSet() {
@@ -124,6 +126,12 @@ std::vector<uint8_t> TileSet() {
         tile([](uint32_t x, uint32_t y) { return y < 3 ? (x % 4 == 3 ? kMortar : kStone) : kWater; });
     const uint32_t basinSide = tile([](uint32_t x, uint32_t) { return x % 4 == 3 ? kMortar : kStone; });
     writer.AddMetatile(rim, rim, basinSide, basinSide);
+    // The harbour's sea: water with a pale crest along its top, and deeper water.
+    const uint32_t crest =
+        tile([](uint32_t x, uint32_t y) { return y == 0 && x % 4 != 3 ? kCrystalLight : kWater; });
+    const uint32_t sea = tile([](uint32_t, uint32_t) { return kWater; });
+    writer.AddMetatile(crest, crest, sea, sea);
+    writer.AddMetatile(sea, sea, sea, sea);
     return writer.Write();
 }
 
@@ -144,17 +152,18 @@ std::vector<uint16_t> LayerPalette() {
     return colors;
 }
 
-// A record of the cellar's objects drawn from a sheet of the demo data; bytes 0-4 as given.
-std::array<uint8_t, 20> CellarRecord(uint16_t type, int16_t x, int16_t y, const char* sheet,
-                                     std::array<uint8_t, 5> bytes = {}) {
-    std::array<uint8_t, 20> record = demo_level::ObjectRecord({type, x, y, AssetIndex(sheet)});
+// A record of an object drawn from a sheet of the demo data (none without a sheet); bytes 0-6 as given.
+std::array<uint8_t, 20> ObjectRecord(uint16_t type, int16_t x, int16_t y, const char* sheet,
+                                     std::array<uint8_t, 7> bytes = {}) {
+    const uint16_t asset = sheet ? AssetIndex(sheet) : uint16_t(0);
+    std::array<uint8_t, 20> record = demo_level::ObjectRecord({type, x, y, asset});
     std::copy(bytes.begin(), bytes.end(), record.begin());
     return record;
 }
 
 // Blocks 4 to 6: the cellar and the back room, stone under a stone ceiling, dark behind.
 void PaintCellar(const std::function<void(int, int, uint16_t, uint8_t)>& paint) {
-    for (int c = kStreetBlocks * 16; c < kLayerBlocks * 16; ++c) {
+    for (int c = kStreetBlocks * 16; c <= kBackRoomRight; ++c) {
         for (int row = kFloorRow; row < 16; ++row) paint(c, row, kHouseWall, demo_level::kSolid);
         for (int row = 0; row < 3; ++row) paint(c, row, kHouseWall, demo_level::kSolid);
     }
@@ -166,16 +175,78 @@ void PaintCellar(const std::function<void(int, int, uint16_t, uint8_t)>& paint) 
     paint(kCellarExitColumn, kFloorRow - 1, kDoorway, demo_level::kOpen);
 }
 
+// Blocks 7 to 9: the harbour under open sky. The path cells are open to her: the lift's hole in the
+// quay, its track up the pier house's side, the blade's loop and the raft's line over the sea.
+void PaintHarbour(const std::function<void(int, int, uint16_t, uint8_t)>& paint) {
+    for (int c = kHarbourLeft; c <= kHarbourRight; ++c) {
+        const bool sea = c >= kWaterLeft && c <= kWaterRight;
+        for (int row = kFloorRow; row < 16; ++row) {
+            if (sea)
+                paint(c, row, row == kFloorRow ? kSea : kDeepSea, demo_level::kWater);
+            else
+                paint(c, row, kStreet, demo_level::kSolid);
+        }
+    }
+    for (int wall : {kHarbourLeft, kHarbourRight})
+        for (int row = 0; row < kFloorRow; ++row) paint(wall, row, kHouseWall, demo_level::kSolid);
+    paint(kHarbourExitColumn, kFloorRow - 2, kDoorway, demo_level::kOpen);
+    paint(kHarbourExitColumn, kFloorRow - 1, kDoorway, demo_level::kOpen);
+    // The pier house, its roof the ledge the lift climbs to.
+    for (int c = kPierLeft; c <= kPierRight; ++c) {
+        paint(c, kTrackTopRow, kEaves, demo_level::kSolid);
+        for (int row = kTrackTopRow + 1; row < kFloorRow; ++row)
+            paint(c, row, kHouseWall, demo_level::kSolid);
+    }
+    paint(kTrackColumn, kFloorRow, kEmpty, kPathTopLeft);
+    for (int row = kTrackTopRow + 1; row < kFloorRow; ++row) paint(kTrackColumn, row, kEmpty, kPathPlain);
+    paint(kTrackColumn, kTrackTopRow, kEmpty, kPathTopLeft);
+    // The blade's loop: a ring of cells round one open cell (a loop one cell high would let the trace cut
+    // a corner diagonally).
+    for (int c = kBladeLeft; c <= kBladeRight; ++c) {
+        const bool left = c == kBladeLeft, right = c == kBladeRight;
+        paint(c, kBladeTopRow, kEmpty, left ? kPathTopLeft : right ? kPathTopRight : kPathPlain);
+        if (left || right) paint(c, kBladeTopRow + 1, kEmpty, kPathPlain);
+        paint(c, kFloorRow - 1, kEmpty, left ? kPathBottomLeft : right ? kPathBottomRight : kPathPlain);
+    }
+    for (int c = kWaterLeft; c <= kWaterRight; ++c)
+        paint(c, kFloorRow, kSea,
+              c == kWaterLeft    ? kPathTopLeft
+              : c == kWaterRight ? kPathTopRight
+                                 : kPathPlain);
+}
+
+// Bytes 1, 2 (the watched and the raised room-flag entries), 4 and 5 (the speed) of a path traveller.
+std::array<uint8_t, 7> PathBytes(uint8_t watched, uint8_t raised, uint16_t speed) {
+    return {0, watched, raised, 0, uint8_t(speed), uint8_t(speed >> 8), 0};
+}
+
+void AddHarbourObjects(qzLayerWriter& writer) {
+    writer.AddObjectRecord(
+        ObjectRecord(kButtonType, kButtonX, kButtonY, "flipper_trigger.anm", {0, kLiftHomeFlag, kLiftFlag}));
+    writer.AddObjectRecord(ObjectRecord(kTrackType, kTrackX, kTrackY, "elevator.anm",
+                                        PathBytes(kLiftFlag, kLiftHomeFlag, kTrackSpeed)));
+    writer.AddObjectRecord(
+        ObjectRecord(kBladeType, kBladeX, kBladeY, "spinblade.anm", PathBytes(0, 0, kBladeSpeed)));
+    writer.AddObjectRecord(
+        ObjectRecord(kRaftType, kRaftX, kRaftY, "lounge.anm", PathBytes(0, 0, kRaftSpeed)));
+    writer.AddObjectRecord(ObjectRecord(kSealType, kSealX, kSealY, "boss_clear_item.anm", {kSealId}));
+    writer.AddObjectRecord(ObjectRecord(kDoorwayType, kHarbourDoorwayX, kHarbourDoorwayY, "lab_doorway.anm",
+                                        {kHarbourDoorwayId, kHarbourPassage, kDoorwayClosed}));
+    writer.AddObjectRecord(ObjectRecord(kMineType, kMineX, kMineY, "mine.anm"));
+    writer.AddObjectRecord(ObjectRecord(kBellsType, kBellsX, kBellsY, nullptr));
+    writer.AddObjectRecord(ObjectRecord(kSurfType, kSurfX, kSurfY, nullptr));
+}
+
 void AddCellarObjects(qzLayerWriter& writer) {
-    writer.AddObjectRecord(CellarRecord(kChestType, kChestX, kChestY, "chest_small.anm",
+    writer.AddObjectRecord(ObjectRecord(kChestType, kChestX, kChestY, "chest_small.anm",
                                         {0, kChestContentsKey, 1, kKeyFlagIndex, kCellarFlagList}));
     writer.AddObjectRecord(
-        CellarRecord(kSmallJugType, kSmallJugX, kJugY, "jug.anm", {0, kJugDropGems, 0, 0, 1}));
-    writer.AddObjectRecord(CellarRecord(kGreatJugType, kGreatJugX, kJugY, "jug.anm"));
+        ObjectRecord(kSmallJugType, kSmallJugX, kJugY, "jug.anm", {0, kJugDropGems, 0, 0, 1}));
+    writer.AddObjectRecord(ObjectRecord(kGreatJugType, kGreatJugX, kJugY, "jug.anm"));
     for (int16_t y : kWhipBlockYs)
-        writer.AddObjectRecord(CellarRecord(kWhipBlockType, kWhipBlockX, y, "whipblock.anm"));
+        writer.AddObjectRecord(ObjectRecord(kWhipBlockType, kWhipBlockX, y, "whipblock.anm"));
     writer.AddObjectRecord(
-        CellarRecord(kDoorwayType, kDoorwayX, kDoorwayY, "lab_doorway.anm",
+        ObjectRecord(kDoorwayType, kDoorwayX, kDoorwayY, "lab_doorway.anm",
                      {kDoorwayId, kPassage, kDoorwayLocked, kDoorFlagIndex, kCellarFlagList}));
 }
 
@@ -192,6 +263,7 @@ std::vector<uint8_t> StreetLayer() {
     for (int row = kFloorRow; row < 16; ++row)
         for (int c = 0; c < kStreetBlocks * 16; ++c) paint(c, row, kStreet, demo_level::kSolid);
     PaintCellar(paint);
+    PaintHarbour(paint);
     // The houses that close the street: walls under eaves.
     for (int row = 0; row < kFloorRow; ++row) {
         paint(kLeftWall, row, row == 2 ? kEaves : kHouseWall, demo_level::kSolid);
@@ -217,6 +289,8 @@ std::vector<uint8_t> StreetLayer() {
         paint(column + 1, kFloorRow - 1, kPostRight, demo_level::kOpen);
     };
     sign(kSignColumn);
+    paint(kGateColumn, kFloorRow - 2, kDoorway, demo_level::kOpen);
+    paint(kGateColumn, kFloorRow - 1, kDoorway, demo_level::kOpen);
     sign(kNoticeColumn);
     // The square: open sky over a basin in its middle.
     for (int c = kSquareLeft + 6; c <= kSquareLeft + 8; ++c)
@@ -227,12 +301,13 @@ std::vector<uint8_t> StreetLayer() {
     paint(kCrystalColumn, kFloorRow - 1, kCrystalBase, demo_level::kOpen);
     for (int b = 0; b < kBlocks; ++b) writer.SetCell(uint16_t(b), 0, writer.AddBlock(blocks[size_t(b)]));
     // Room 0 is the whole layer; room 1 the street one screen high, so the camera holds still when she
-    // jumps; rooms 2 and 3 the cellar and the back room, as high.
+    // jumps; rooms 2 and 3 the cellar and the back room, room 4 the harbour, as high.
     constexpr uint16_t kTop = demo_level::kScreenRoomTop, kBottom = demo_level::kScreenRoomBottom;
     writer.AddRect8({0, 0, kBlocks * 256 - 1, 255});
     writer.AddRect8({0, kTop, kStreetBlocks * 256 - 1, kBottom});
     writer.AddRect8({kCellarLeft * 16, kTop, kCellarRight * 16 + 15, kBottom});
     writer.AddRect8({(kCellarRight + 1) * 16, kTop, kBackRoomRight * 16 + 15, kBottom});
+    writer.AddRect8({kHarbourLeft * 16, kTop, kHarbourRight * 16 + 15, kBottom});
     for (const Rect& r :
          {kStart, kSignArea, kNoticeArea, kBeforeSquare, kSquareEntry, kHouseArea, kCrystalArea, kAtCrystal})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, demo_level::kDoorMarker, 0, 0, 0});
@@ -246,6 +321,16 @@ std::vector<uint8_t> StreetLayer() {
     door(kCellarStartArea, demo_level::kDoorMarker, 0, 0);
     door(kPassageArea, demo_level::kDoorRoom, kBackArrival, kDoorModeWalkInOnly);
     door(kBackArrivalArea, demo_level::kDoorMarker, 0, 0);
+    // The harbour gate and the quay's door, both Up; the quay and the button as script rects; the
+    // doorway's passage.
+    door(kHarbourGateArea, demo_level::kDoorRoom, kHarbourStart, demo_level::kDoorModeUp);
+    door(kHarbourExitArea, demo_level::kDoorRoom, kGateArrival, demo_level::kDoorModeUp);
+    door(kHarbourStartArea, demo_level::kDoorMarker, 0, 0);
+    door(kGateArrivalArea, demo_level::kDoorMarker, 0, 0);
+    door(kHarbourArea, demo_level::kDoorMarker, 0, 0);
+    door(kButtonArea, demo_level::kDoorMarker, 0, 0);
+    door(kHarbourPassageArea, demo_level::kDoorRoom, kGateArrival, kDoorModeWalkInOnly);
+    door(kPastBladeArea, demo_level::kDoorMarker, 0, 0);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its
     // crystal's script; each once, since the key frame never starts again.
@@ -253,9 +338,11 @@ std::vector<uint8_t> StreetLayer() {
     writer.AddActionRecord(212, 0, kNoticeRect, kNoticeScript);
     writer.AddActionRecord(210, 0, kSquareRect, kSquareScript);
     writer.AddActionRecord(210, 0, kHouseRect, kSaveScript);
+    writer.AddActionRecord(210, 0, kHarbourRect, kHarbourScript);
     // The crate the square's camera pans to: byte 0 its script object id, byte 2 0 (the base's state).
     writer.AddActionRecord(kCameraBoxType, kCameraBoxId, 0, 0, 0, 0, 0, kCameraBoxX, kCameraBoxY);
     AddCellarObjects(writer);
+    AddHarbourObjects(writer);
     return writer.Write();
 }
 
@@ -303,6 +390,17 @@ std::vector<uint8_t> SaveScript() {
     writer.AddActionRecord(215, 0, kCrystalRect);
     writer.AddActionRecord(198, 1);
     writer.AddActionRecord(199, 2, 0);
+    return writer.Write();
+}
+
+// Script 14: once she stands on the lift's button, the doorway starts opening; once she is past the
+// blade, the seal is armed. The seal spawns only as the camera reaches it, so it is armed in view.
+std::vector<uint8_t> HarbourScript() {
+    qzLayerWriter writer = ScriptLayer();
+    writer.AddActionRecord(217, 0, kButtonRect);
+    writer.AddActionRecord(185, 1, kHarbourDoorwayId, kDoorwayOpening, 0);
+    writer.AddActionRecord(217, 2, kPastBladeRect);
+    writer.AddActionRecord(195, 3, kSealId, kSealArmed, kKeepFacing);
     return writer.Write();
 }
 
@@ -389,6 +487,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kSquareScriptName, SquareScript()},
         {kNoticeScriptName, NoticeScript()},
         {kSaveScriptName, SaveScript()},
+        {kHarbourScriptName, HarbourScript()},
         {"brindleport_pf.ts4", TileSet()},
         {"brindleport_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

@@ -10,7 +10,7 @@
 // the camera back to her. Walking into the save house starts script 13: Return at its crystal saves.
 // Its texts, with their speakers and portraits, are the conversation sections below, in the demo's
 // string table. The cellar of the house at the street's west end lies past the street's east wall in the
-// layer (below), with the item talk of the key it holds.
+// layer (below), with the item talk of the key it holds; the harbour past the cellar's back room.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +64,7 @@ constexpr Rect kAtCrystal = {864, 144, 879, 191};
 // From door 10 eastwards: a small chest holding a key, a small jug and a great one, a column of whip
 // blocks hanging under a wall across the way, and the doorway, whose passage (door 11) leads to door 12
 // in the back room. The cellar's floor is the street's row.
-constexpr int kStreetBlocks = 4, kLayerBlocks = 7;
+constexpr int kStreetBlocks = 4, kLayerBlocks = 10;
 constexpr int kCellarLeft = 64, kCellarRight = 95; // columns of the walls that close the cellar
 constexpr int kBackRoomRight = 111;                // the wall that ends the back room
 constexpr int32_t kCellarRoom = 2, kBackRoom = 3;
@@ -102,6 +102,71 @@ constexpr uint8_t kDoorwayId = 30, kDoorwayLocked = 20;
 constexpr int16_t kDoorwayX = 1480, kDoorwayY = kFloorRow * 16 - 1;
 // The item talk the key's presentation starts.
 constexpr uint16_t kKeyConversation = 700;
+
+// The harbour: blocks 7 to 9 of the layer (room 4), between the harbour wall (column 112) and the sea
+// wall (159). Up at the harbour gate on the street (door 13) takes her to door 15 on the quay; Up at the
+// quay's own door (door 14) back to door 16 beside the gate. Eastwards from door 15: the doorway, then a
+// track lift whose home is level with the quay and whose button lies on it, climbing beside the pier
+// house to its roof (the ledge); past the ledge, the lower quay with a blade circling a loop and the
+// seal; the water with a raft plying across it; the far quay with a mine. Bells ring over the
+// doorway, the surf sounds over the water. Walking onto the quay starts script 14: when she stands on the
+// button it writes the doorway's state entry (opening); once she is past the blade it arms the seal.
+constexpr int kHarbourLeft = 112, kHarbourRight = 159; // columns of its walls
+constexpr int32_t kHarbourRoom = 4;
+constexpr uint8_t kHarbourGate = 13, kHarbourExit = 14, kHarbourStart = 15, kGateArrival = 16,
+                  kHarbourRect = 17, kButtonRect = 18, kHarbourPassage = 19, kPastBladeRect = 20;
+constexpr int kGateColumn = 17, kHarbourExitColumn = 113;
+constexpr Rect kHarbourGateArea = {272, 144, 287, 191};
+constexpr Rect kHarbourExitArea = {1808, 144, 1823, 191};
+constexpr Rect kHarbourStartArea = {1840, 144, 1855, 191};
+constexpr Rect kGateArrivalArea = {240, 144, 255, 191};
+constexpr Rect kHarbourArea = {1824, 0, 2543, 255};
+constexpr Rect kButtonArea = {1936, 144, 1967, 191}; // the lift's width at home
+constexpr Rect kHarbourPassageArea = {1872, 144, 1887, 191};
+constexpr Rect kPastBladeArea = {2128, 0, 2175, 255}; // the lower quay's end, the seal in view
+constexpr uint8_t kHarbourScript = 14;
+constexpr const char* kHarbourScriptName = "brindleport_pf1_s14.lyr";
+// The lift's track: a corner (type 19, the lift's top on its top edge) in the quay's row at column 121,
+// path cells up column 121 and a corner in row 7, level with the roof of the pier house (columns 123 to
+// 127, rows 7 to 11). The lift rides 1 px a frame, raising room-flag entry 2 when home; the button
+// raises entry 1 and comes back up when entry 2 is seen.
+constexpr uint8_t kPathPlain = 15, kPathBottomLeft = 16, kPathBottomRight = 18, kPathTopLeft = 19,
+                  kPathTopRight = 21; // corners: where on the cell's edge the traveller's box sits
+constexpr uint16_t kButtonType = 227, kTrackType = 177;
+constexpr int kTrackColumn = 121, kTrackTopRow = 7;
+constexpr int kPierLeft = 123, kPierRight = 127, kLowerQuayLeft = 128;
+constexpr int16_t kTrackX = kTrackColumn * 16 + 16,
+                  kTrackY = kFloorRow * 16 + 8; // the lift's box on the cell
+constexpr int16_t kTrackTopY = kTrackTopRow * 16 + 8;
+constexpr uint16_t kTrackSpeed = 1; // whole pixels a frame
+constexpr int16_t kButtonX = kTrackX, kButtonY = kFloorRow * 16 - 1;
+constexpr uint8_t kLiftFlag = 1, kLiftHomeFlag = 2;
+// The blade (type 126) circles a loop of path cells three rows high over columns 130 to 132 on the lower
+// quay, 2 px a frame.
+constexpr uint16_t kBladeType = 126;
+constexpr int kBladeLeft = 130, kBladeRight = 132, kBladeTopRow = 9;
+constexpr int16_t kBladeX = kBladeLeft * 16 + 8, kBladeY = kFloorRow * 16;
+constexpr uint16_t kBladeSpeed = 200;
+// The seal (type 84, script object id 50) floats over the lower quay's end; the script arms it.
+constexpr uint16_t kSealType = 84;
+constexpr uint8_t kSealId = 50, kSealArmed = 1, kKeepFacing = 2;
+constexpr int16_t kSealX = 2160, kSealY = 180;
+// The water from column 136 to 147, under a raft (type 172) that plies a line of path cells in the
+// quay's row from one side to the other, 1 px a frame.
+constexpr uint16_t kRaftType = 172;
+constexpr int kWaterLeft = 136, kWaterRight = 147;
+constexpr int16_t kRaftX = kWaterLeft * 16 + 16, kRaftY = kFloorRow * 16 + 8;
+constexpr uint16_t kRaftSpeed = 100;
+// The doorway (type 102, script object id 51) between the quay's door and the lift, in the first view:
+// closed, opened through its state entry; its walk-in takes the passage back to the street.
+constexpr uint8_t kHarbourDoorwayId = 51, kDoorwayClosed = 19, kDoorwayOpening = 21;
+constexpr int16_t kHarbourDoorwayX = 1880, kHarbourDoorwayY = kFloorRow * 16 - 1;
+// The mine (type 44) at the far quay's end.
+constexpr uint16_t kMineType = 44;
+constexpr int16_t kMineX = 2504, kMineY = kFloorRow * 16 - 1;
+// The bells (type 2, a periodic ambience) over the doorway; the surf (type 5, a loop) over the water.
+constexpr uint16_t kBellsType = 2, kSurfType = 5;
+constexpr int16_t kBellsX = 1880, kBellsY = 96, kSurfX = 2200, kSurfY = 216;
 
 // The square's cutscene: the crate the camera pans to (a camera box, type 17, placed on the street)
 // and the bubble of script 11's layer (type 200), by their script object ids.

@@ -6,6 +6,7 @@
 #include "engine/input/qzScriptedInput.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/level/Door.h"
+#include "game/level/TrackPlatform.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/world/EntityFactory.h"
@@ -31,20 +32,34 @@ const ScriptManager* LevelProbe::CurrentScripts() {
     return state ? state->World().scripts.get() : nullptr;
 }
 
-int32_t LevelProbe::RoomDoor(const EnvBase& env) {
+namespace {
+
+// The first entity of class T on her layer standing in the level's current room, or none.
+template <class T> const T* FirstInRoom(const EnvBase& env) {
     const GameEntity* heroine = env.playerEntity;
     const RoomRectList* rooms = env.Rooms(env.currentPlayfield);
     const LayerRect* room = rooms && env.currentRoom >= 0 ? rooms->Get(uint32_t(env.currentRoom)) : nullptr;
     auto* layer = heroine ? dynamic_cast<GameLayer*>(heroine->layer) : nullptr;
-    if (!room || !layer) return -1;
-    const Door* first = nullptr;
+    if (!room || !layer) return nullptr;
     for (const EntityList2D& list : layer->lists)
-        for (const Entity2D* e = list.head; e && !first; e = e->next) {
-            const auto* door = dynamic_cast<const Door*>(e);
-            if (door && room->Contains(door->position.x, door->position.y)) first = door;
+        for (const Entity2D* e = list.head; e; e = e->next) {
+            const auto* found = dynamic_cast<const T*>(e);
+            if (found && room->Contains(found->position.x, found->position.y)) return found;
         }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t LevelProbe::RoomDoor(const EnvBase& env) {
+    const Door* first = FirstInRoom<Door>(env);
     if (!first) return -1;
     return first->scriptObjectId ? env.levelBytes.Get(Door::kStateBank, first->scriptObjectId) : first->state;
+}
+
+FixedVec2 LevelProbe::RoomTrackPlatform(const EnvBase& env) {
+    const TrackPlatform* first = FirstInRoom<TrackPlatform>(env);
+    return first ? first->position : FixedVec2{FixedFromInt(-1), FixedFromInt(-1)};
 }
 
 void LevelProbe::Log(uint32_t frame) {
@@ -87,6 +102,10 @@ void LevelProbe::Log(uint32_t frame) {
     f.music = env->music.requestedAreaMusic;
     f.keys = GameData::Get().Block()[GameData::kKeysOffset + GameData::Get().CurrentSlot()];
     f.door = RoomDoor(*env);
+    const FixedVec2 platform = RoomTrackPlatform(*env);
+    f.platformX = FixedToInt(platform.x);
+    f.platformY = FixedToInt(platform.y);
+    f.seals = GameData::Get().MagicSeals();
     qzPrintf("%s", Line(f).c_str());
 }
 
@@ -96,9 +115,9 @@ std::string LevelProbe::Line(const Fields& f) {
         line, sizeof line,
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
-        "control %u letterbox %u overlay %u music %u keys %u door %d\n",
+        "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
-        f.letterbox, f.overlay, f.music, f.keys, f.door);
+        f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals);
     return line;
 }

@@ -3,11 +3,14 @@
 // health, magic, her form, the selected item, the shots and effects on her layer, the slot's gems, the
 // conversation's page state, the last conversation started, the scripts running, whether she has
 // control, whether the cutscene letterbox shows, the colour overlay's level, the area music asked for, the
-// slot's keys and the door-state entry of the current room's first door (-1 without a door).
+// slot's keys, the door-state entry of the current room's first door (-1 without a door), the position of
+// the room's first track platform (-1 -1 without one) and the slot's seal count.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "game/core/Fixed.h"
 
 class EnvBase;
 class ScriptManager;
@@ -25,6 +28,8 @@ public:
         uint32_t control = 0, letterbox = 0, overlay = 0, music = 0;
         uint32_t keys = 0;
         int32_t door = -1;
+        int32_t platformX = -1, platformY = -1;
+        uint32_t seals = 0;
     };
     // The line for the fields, with its newline.
     static std::string Line(const Fields& fields);
@@ -39,4 +44,7 @@ public:
     // What the first door standing in the level's current room shows: its door-state entry, or its own
     // state when it has no script object id to mirror it under; -1 without a door in the room.
     static int32_t RoomDoor(const EnvBase& env);
+    // The position of the first track platform standing in the level's current room; -1, -1 in whole
+    // pixels without one.
+    static FixedVec2 RoomTrackPlatform(const EnvBase& env);
 };

@@ -17,10 +17,16 @@
 #include "game/ui/LocTable.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
+#include "game/world/CollisionLayer.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "game/world/PathFollower.h"
+#include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoHarbour.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDsFontWriter.h"
+#include "tools/qzPaletteWriter.h"
 
 namespace {
 
@@ -432,7 +438,8 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     EXPECT_LT(floorTop - blocks[1].y, 35);
     EXPECT_GE(floorTop - wallBottom - 1, 35);
 
-    const std::vector<LevelObjectRecord> doors = OfType(street, kDoorwayType);
+    std::vector<LevelObjectRecord> doors = OfType(street, kDoorwayType);
+    std::erase_if(doors, [&](const LevelObjectRecord& r) { return !inCellar(r); });
     ASSERT_EQ(doors.size(), 1u);
     const LevelObjectRecord& doorway = doors[0];
     EXPECT_STREQ(EntityFactory::Row(doorway.type).className, "Door");
@@ -450,16 +457,18 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
 
 // The doorway's walk-in takes its passage, a door kept out of the touch test, to a marker in the back
 // room; she stands in the doorway's use box there. The house's door and the cellar's own are Up doors
-// between the street and the cellar, each arriving at a marker outside every door.
+// between the street and the cellar, the harbour gate and the quay's door between the street and the
+// harbour, each arriving at a marker outside every door.
 TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     const Files files = TownFiles();
     LayerFile street;
     ASSERT_TRUE(OpenLayer(files, kLayerName, street));
-    ASSERT_EQ(street.Rect8Count(), 4u);
+    ASSERT_EQ(street.Rect8Count(), 5u);
     const LayerRect streetRoom = RoomOf(street, 1), cellar = RoomOf(street, kCellarRoom),
-                    back = RoomOf(street, kBackRoom);
+                    back = RoomOf(street, kBackRoom), harbour = RoomOf(street, kHarbourRoom);
     EXPECT_LE(streetRoom.right, cellar.left);
     EXPECT_LE(cellar.right, back.left);
+    EXPECT_LE(back.right, harbour.left);
     auto rect = [&](uint8_t index) {
         LayerRect r{};
         EXPECT_TRUE(street.Rect16(index, &r)) << int(index);
@@ -486,7 +495,10 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
         const LayerRect& from;
         uint8_t to;
         const LayerRect& room;
-    } ups[] = {{kHouseDoor, streetRoom, kCellarStart, cellar}, {kCellarExit, cellar, 0, streetRoom}};
+    } ups[] = {{kHouseDoor, streetRoom, kCellarStart, cellar},
+               {kCellarExit, cellar, 0, streetRoom},
+               {kHarbourGate, streetRoom, kHarbourStart, harbour},
+               {kHarbourExit, harbour, kGateArrival, streetRoom}};
     for (const auto& up : ups) {
         SCOPED_TRACE(int(up.door));
         const LayerRect door = rect(up.door);
@@ -514,6 +526,255 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     const uint32_t hanging = street.BlockAt(kHangingWallColumn / 16, 0);
     EXPECT_EQ(street.Attribute(hanging, kHangingWallBottomRow, kHangingWallColumn % 16), 1);
     EXPECT_EQ(street.Attribute(hanging, kHangingWallBottomRow + 1, kHangingWallColumn % 16), 0);
+}
+
+// The harbour's objects, one of each, stand in its room as the factory makes them: the button raises
+// the entry the lift watches and watches the one the lift raises when home; the lift, the blade and the
+// raft carry their speeds; the seal and the doorway carry the ids the harbour's script names; each
+// object with a sheet draws one the demo data holds.
+TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    const LayerRect harbour = RoomOf(street, kHarbourRoom);
+    std::set<std::string> sheets;
+    for (const auto& [name, bytes] : demo_harbour::Files()) sheets.insert(name);
+    const struct {
+        uint16_t type;
+        const char* className;
+        int16_t x, y;
+        const char* sheet; // of the record; null for the classes that draw a fixed sheet or none
+        uint16_t speed;
+    } kinds[] = {
+        {kButtonType, "FloorButton", kButtonX, kButtonY, "flipper_trigger.anm", 0},
+        {kTrackType, "TrackPlatform", kTrackX, kTrackY, "elevator.anm", kTrackSpeed},
+        {kBladeType, "PathHazard", kBladeX, kBladeY, "spinblade.anm", kBladeSpeed},
+        {kRaftType, "PathPlatform", kRaftX, kRaftY, "lounge.anm", kRaftSpeed},
+        {kSealType, "BossClearItem", kSealX, kSealY, nullptr, 0},
+        {kMineType, "Mine", kMineX, kMineY, nullptr, 0},
+        {kBellsType, "AmbientSfxPeriodic", kBellsX, kBellsY, nullptr, 0},
+        {kSurfType, "AmbientSfxLoop", kSurfX, kSurfY, nullptr, 0},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.className);
+        const std::vector<LevelObjectRecord> found = OfType(street, kind.type);
+        ASSERT_EQ(found.size(), 1u);
+        const LevelObjectRecord& r = found[0];
+        EXPECT_STREQ(EntityFactory::Row(r.type).className, kind.className);
+        EXPECT_EQ(r.x, kind.x);
+        EXPECT_EQ(r.y, kind.y);
+        EXPECT_TRUE(harbour.Contains(FixedFromInt(r.x), FixedFromInt(r.y)));
+        if (kind.sheet) {
+            EXPECT_EQ(Asset(r), AssetNameTable::Find(kind.sheet));
+            EXPECT_TRUE(sheets.count(kind.sheet));
+        }
+        if (kind.speed) {
+            EXPECT_EQ(r.params[4] | r.params[5] << 8, kind.speed);
+        }
+    }
+    // The mine loads both of its names; the seal's sheet is the scripted objects' relic.
+    EXPECT_TRUE(sheets.count("mine.anm") && sheets.count("grimlet.anm"));
+    EXPECT_EQ(EntityFactory::Row(kSurfType).extra[0], 0) << "surf";
+    EXPECT_EQ(EntityFactory::Row(kBellsType).extra[0], 0) << "bells";
+
+    const LevelObjectRecord button = OfType(street, kButtonType)[0], lift = OfType(street, kTrackType)[0];
+    EXPECT_EQ(button.params[2], lift.params[1]) << "the button raises what the lift watches";
+    EXPECT_EQ(lift.params[2], button.params[1]) << "the lift home brings the button back up";
+    EXPECT_NE(button.params[1], button.params[2]);
+    EXPECT_NE(lift.params[1], 0);
+
+    const LevelObjectRecord seal = OfType(street, kSealType)[0];
+    EXPECT_EQ(seal.params[0], kSealId);
+    EXPECT_EQ(seal.params[1], 0) << "not gated";
+    std::vector<LevelObjectRecord> doorways = OfType(street, kDoorwayType);
+    std::erase_if(doorways, [&](const LevelObjectRecord& r) {
+        return !harbour.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
+    });
+    ASSERT_EQ(doorways.size(), 1u);
+    const LevelObjectRecord& doorway = doorways[0];
+    EXPECT_EQ(doorway.params[0], kHarbourDoorwayId);
+    EXPECT_EQ(doorway.params[2], 19) << "closed";
+    EXPECT_EQ(doorway.params[3], 0) << "no taken flag: a flagged doorway would come up locked";
+    EXPECT_NE(doorway.params[0], OfType(street, kDoorwayType)[0].params[0]) << "not the cellar's id";
+    LayerRect passage{};
+    ASSERT_TRUE(street.Rect16(doorway.params[1], &passage));
+    EXPECT_EQ(passage.kind, EnvBase::kDoor_Room);
+    EXPECT_EQ(passage.flags, kDoorModeWalkInOnly);
+    EXPECT_TRUE(passage.Contains(FixedFromInt(doorway.x), FixedFromInt(doorway.y)));
+    // The level spawns objects as the camera reaches them: the doorway stands in the first view from the
+    // quay's door, so that its entry is watched from the start.
+    LayerRect start{};
+    ASSERT_TRUE(street.Rect16(kHarbourStart, &start));
+    EXPECT_GE(doorway.x, kHarbourLeft * 16);
+    EXPECT_LT(doorway.x, kHarbourLeft * 16 + 256);
+    EXPECT_GT(doorway.x, FixedToInt(start.right)) << "clear of her arrival";
+    // The seal lies in her way past the blade, in reach of her body, short of the water.
+    EXPECT_GT(kSealX, kBladeRight * 16 + 15);
+    EXPECT_LT(kSealX + 8, kWaterLeft * 16);
+    EXPECT_LT(kSealY + 8, kFloorRow * 16);
+    EXPECT_GT(kSealY - 8, kFloorRow * 16 - 34);
+}
+
+// A path traveller as the level builds it: the corner its box's probe finds, then the corners the
+// trace lists from there.
+struct Traced {
+    uint8_t startType = 0;
+    uint32_t count = 0;
+    uint8_t end = 0;
+    std::vector<FixedVec2> points;
+};
+
+Traced Trace(const Zd::CollisionLayer& layer, const LevelObjectRecord& r, const int16_t (&box)[4]) {
+    Traced out;
+    TileBody body;
+    body.x = r.x, body.y = r.y;
+    body.left = box[0], body.right = box[1], body.top = box[2], body.bottom = box[3];
+    // The probes in the follower's order: the top edge right to left, then the bottom edge.
+    const int32_t centre = (2 * r.x + box[0] + box[1]) / 2;
+    const struct {
+        int32_t x, y;
+        uint8_t type;
+    } probes[] = {{r.x + box[1], r.y + box[2], 21}, {centre, r.y + box[2], 20},
+                  {r.x + box[0], r.y + box[2], 19}, {r.x + box[1], r.y + box[3], 18},
+                  {centre, r.y + box[3], 17},       {r.x + box[0], r.y + box[3], 16}};
+    for (const auto& probe : probes) {
+        if (layer.GetTileType(uint16_t(probe.x), uint16_t(probe.y)) != probe.type) continue;
+        out.startType = probe.type;
+        PathTrace trace;
+        out.points.assign(PathTrace::kMaxPoints + 1, FixedVec2{});
+        out.points[0] = FixedVec2{FixedFromInt(r.x), FixedFromInt(r.y)};
+        out.count = trace.Run(layer, {FixedFromInt(probe.x), FixedFromInt(probe.y)}, body, out.points.data(),
+                              uint32_t(out.points.size()));
+        out.points.resize(std::min<size_t>(out.count, out.points.size()));
+        out.end = trace.end;
+        break;
+    }
+    return out;
+}
+
+// The path cells under the path travellers: the lift climbs from level with the quay to level with the
+// pier house's roof, the blade closes a loop of four corners on the lower quay, the raft runs from one
+// side of the water to the other. Between its ends the lift's track is open to her, and its home is a
+// hole in the quay it covers.
+TEST(DemoTownTest, PathCellsLieUnderTheHarboursPathTravellers) {
+    const Files files = TownFiles();
+    std::vector<uint8_t> types;
+    for (const auto& [name, bytes] : demo_level::Files())
+        if (name == "types.typ") types = bytes;
+    const std::vector<uint8_t>& layerBytes = files.at(kLayerName);
+    Zd::CollisionLayer layer;
+    ASSERT_TRUE(layer.Bind(layerBytes.data(), uint32_t(layerBytes.size()), types.data(),
+                           uint32_t(types.size()), kLayerName));
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    const int16_t(&lift)[4] = demo_harbour::kLiftBox;
+
+    const Traced track = Trace(layer, OfType(street, kTrackType)[0], lift);
+    EXPECT_EQ(track.startType, kPathTopLeft);
+    ASSERT_EQ(track.count, 2u);
+    EXPECT_EQ(track.end, PathTrace::kEnd_DeadEnd);
+    const FixedVec2 top = track.points[1];
+    EXPECT_EQ(FixedToInt(top.x), kTrackX);
+    EXPECT_EQ(FixedToInt(top.y) + lift[2], kTrackTopRow * 16) << "level with the roof";
+    EXPECT_EQ(kTrackY + lift[2], kFloorRow * 16) << "level with the quay at home";
+    // The roof starts where the lift ends and is solid; the track's cells are open to her.
+    EXPECT_EQ(kTrackX + lift[1] + 1, kPierLeft * 16);
+    const uint32_t pier = street.BlockAt(kPierLeft / 16, 0);
+    EXPECT_EQ(street.Attribute(pier, kTrackTopRow, kPierLeft % 16), 1);
+    EXPECT_EQ(street.Attribute(pier, kTrackTopRow - 1, kPierLeft % 16), 0);
+    for (int row = kTrackTopRow; row <= kFloorRow; ++row)
+        EXPECT_TRUE(PathTrace::IsPathType(layer.GetTileType(kTrackColumn * 16 + 8, uint16_t(row * 16 + 8))))
+            << row;
+    EXPECT_EQ(layer.GetTileType(kTrackColumn * 16 + 8, (kTrackTopRow - 1) * 16 + 8), 0);
+
+    const Traced blade = Trace(layer, OfType(street, kBladeType)[0], demo_harbour::kBladeBox);
+    EXPECT_EQ(blade.startType, kPathBottomLeft);
+    EXPECT_EQ(blade.count, 4u);
+    EXPECT_EQ(blade.end, PathTrace::kEnd_Closed);
+    // Every side of its loop passes through her body's height on the quay (34 px from her feet).
+    for (const FixedVec2& p : blade.points) {
+        EXPECT_LE(FixedToInt(p.y) + demo_harbour::kBladeBox[2], kFloorRow * 16 - 1);
+        EXPECT_GE(FixedToInt(p.y) + demo_harbour::kBladeBox[3], kFloorRow * 16 - 34);
+    }
+
+    const Traced raft = Trace(layer, OfType(street, kRaftType)[0], lift);
+    EXPECT_EQ(raft.startType, kPathTopLeft);
+    ASSERT_EQ(raft.count, 2u);
+    EXPECT_EQ(raft.end, PathTrace::kEnd_DeadEnd);
+    EXPECT_EQ(FixedToInt(raft.points[1].x) + lift[1], kWaterRight * 16 + 15) << "across to the far side";
+    EXPECT_EQ(FixedToInt(raft.points[1].y), kRaftY);
+    // Water under it; the quays on both sides.
+    const auto attributeAt = [&](int column, int row) {
+        return street.Attribute(street.BlockAt(uint32_t(column / 16), 0), uint32_t(row),
+                                uint32_t(column % 16));
+    };
+    EXPECT_EQ(attributeAt(kWaterLeft, kFloorRow + 1), demo_level::kWater);
+    EXPECT_EQ(attributeAt(kWaterLeft - 1, kFloorRow), demo_level::kSolid);
+    EXPECT_EQ(attributeAt(kWaterRight + 1, kFloorRow), demo_level::kSolid);
+}
+
+// The street starts script 14 when she walks onto the quay; the script waits for her on the button, then
+// writes the opening state into the doorway's entry of bank 1; it waits for her past the blade, where
+// the seal is in view, then arms the seal.
+TEST(DemoTownTest, TheHarbourScriptOpensTheDoorwayAndArmsTheSealWhenSheStandsOnTheButton) {
+    const Files files = TownFiles();
+    LayerFile street, script;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    ASSERT_TRUE(OpenLayer(files, kHarbourScriptName, script));
+    const std::vector<LevelObjectRecord> streetRecords = Records(street);
+    EXPECT_EQ(std::count_if(streetRecords.begin(), streetRecords.end(),
+                            [](const LevelObjectRecord& r) {
+                                return r.type == 210 && r.params[1] == kHarbourRect &&
+                                       r.params[2] == kHarbourScript;
+                            }),
+              1);
+    LayerRect quay{}, onButton{}, start{};
+    ASSERT_TRUE(street.Rect16(kHarbourRect, &quay));
+    ASSERT_TRUE(street.Rect16(kButtonRect, &onButton));
+    ASSERT_TRUE(street.Rect16(kHarbourStart, &start));
+    for (const LayerRect* r : {&quay, &onButton}) EXPECT_EQ(r->kind, EnvBase::kDoor_Marker);
+    EXPECT_TRUE(quay.Contains(start.left, start.bottom)) << "a run from the quay's door starts it";
+    EXPECT_TRUE(Inside(onButton, kButtonX, kButtonY));
+    // Her body against the pier house still stands in it.
+    EXPECT_TRUE(Inside(onButton, kPierLeft * 16 - 7, kFloorRow * 16 - 1));
+
+    const std::vector<LevelObjectRecord> steps = Records(script);
+    ASSERT_EQ(steps.size(), 4u);
+    for (uint8_t key = 0; key < 4; ++key) EXPECT_EQ(steps[key].params[0], key);
+    EXPECT_EQ(steps[0].type, 217);
+    EXPECT_EQ(steps[0].params[1], kButtonRect);
+    EXPECT_EQ(steps[1].type, 185);
+    EXPECT_EQ(steps[1].params[1], OfType(street, kDoorwayType).back().params[0]);
+    EXPECT_EQ(steps[1].params[2], 21) << "opening";
+    EXPECT_LE(steps[1].params[3], 1) << "bank 1";
+    EXPECT_EQ(steps[2].type, 217);
+    EXPECT_EQ(steps[2].params[1], kPastBladeRect);
+    EXPECT_EQ(steps[3].type, 195);
+    EXPECT_EQ(steps[3].params[1], OfType(street, kSealType)[0].params[0]);
+    EXPECT_EQ(steps[3].params[2], 1) << "armed";
+    // Past the blade's loop, short of the seal, with the seal within a view of its left edge.
+    LayerRect pastBlade{};
+    ASSERT_TRUE(street.Rect16(kPastBladeRect, &pastBlade));
+    EXPECT_EQ(pastBlade.kind, EnvBase::kDoor_Marker);
+    EXPECT_GT(FixedToInt(pastBlade.left), kBladeRight * 16 + 15);
+    EXPECT_LT(FixedToInt(pastBlade.left), kSealX);
+    EXPECT_LT(kSealX - FixedToInt(pastBlade.left), 128) << "the camera holds her in the middle of the view";
+    EXPECT_TRUE(Inside(pastBlade, kSealX, kFloorRow * 16 - 1));
+}
+
+// The harbour's sheets draw with inks their rows already hold: the lift and the button in the costume's
+// row 0 of the master palette, the raft and the blade in its row 6; the mine in row 10 of the enemy
+// palette. An unset ink would draw black.
+TEST(DemoTownTest, TheHarbourSheetsDrawWithInksTheirRowsHold) {
+    const std::vector<uint16_t> master = demo_heroine::MasterColors();
+    for (uint8_t ink : demo_harbour::kLiftInks)
+        EXPECT_NE(master[demo_harbour::kLiftRow * 16 + ink], 0) << int(ink);
+    for (uint8_t ink : demo_harbour::kPathInks)
+        EXPECT_NE(master[demo_harbour::kPathRow * 16 + ink], 0) << int(ink);
+    std::vector<uint16_t> enemy(qzPaletteWriter::kColorCount, 0);
+    demo_blocks::AddEnemyColors(enemy);
+    for (uint8_t ink : demo_harbour::kMineInks)
+        EXPECT_NE(enemy[demo_harbour::kMineRow * 16 + ink], 0) << int(ink);
 }
 
 } // namespace

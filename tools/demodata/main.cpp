@@ -19,6 +19,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoForms.h"
+#include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoItems.h"
 #include "tools/qzDemoJugs.h"
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
     const bool spellsMade = addGlobal(demo_spells::Files());
     // The pickups' sheets; their colours are in the master palette.
     const bool pickupsMade = addGlobal(demo_pickups::Files());
-    // The animal forms' sheets; their colours are in the master and enemy palettes.
+    // The animal forms' sheets; drawn with inks their palette rows hold.
     const bool formsMade = addGlobal(demo_forms::Files());
     // The scripted objects' relic, the bubble's stand-in sheet and the relic's palette.
     const bool scriptObjectsMade = addGlobal(demo_script_objects::Files());
@@ -250,14 +251,16 @@ int main(int argc, char** argv) {
     // The blocks' and the golem's sheets; their colours are in the master, enemy, second global and
     // uncommon palettes.
     const bool blocksMade = addGlobal(demo_blocks::Files());
+    // The harbour's lift, button, blade and mine; drawn with inks their palette rows hold.
+    const bool harbourMade = addGlobal(demo_harbour::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !dialogueMade || launcher.empty() || titleEffects.empty() ||
-        !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
+        !doorsMade || !blocksMade || !harbourMade || !dialogueMade || launcher.empty() ||
+        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

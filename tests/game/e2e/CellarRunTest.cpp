@@ -12,7 +12,6 @@
 #include "game/flow/LevelProbe.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoTown.h"
-#include "tools/qzPaletteWriter.h"
 
 using namespace game_run;
 
@@ -23,33 +22,12 @@ SavedRun InTheCellar() {
     return {{}, 0, 12, 0, demo_town::kCellarStart, uint8_t(demo_town::kArea), demo_town::kSceneName, 0};
 }
 
-// A colour of the doorway's palette row as the game draws its 15-bit entry.
-struct Rgb {
-    int r, g, b;
-};
-Rgb Drawn(uint8_t r, uint8_t g, uint8_t b) {
-    const uint16_t c = qzPaletteWriter::Color15(r, g, b);
-    auto expand = [](int five) { return (five << 3) | (five >> 2); };
-    return {expand(c & 31), expand((c >> 5) & 31), expand((c >> 10) & 31)};
-}
-
 // Handheld pixels of a shot, in level pixels beside the doorway (dx, dy from its origin), that show a
 // colour.
 int CountNearDoorway(const std::string& shot, const Probe& view, int left, int right, int top, int bottom,
                      Rgb colour) {
-    ScreenPicture picture;
-    EXPECT_TRUE(picture.Read(shot)) << shot;
-    if (picture.picture.width == 0) return 0;
-    int count = 0;
-    for (int dy = top; dy <= bottom; ++dy)
-        for (int dx = left; dx <= right; ++dx) {
-            const uint8_t* p = picture.Handheld(demo_town::kDoorwayX + dx - view.cameraX,
-                                                demo_town::kDoorwayY + dy - view.cameraY);
-            if (std::abs(p[0] - colour.r) <= 12 && std::abs(p[1] - colour.g) <= 12 &&
-                std::abs(p[2] - colour.b) <= 12)
-                ++count;
-        }
-    return count;
+    return CountColour(shot, view, demo_town::kDoorwayX + left, demo_town::kDoorwayX + right,
+                       demo_town::kDoorwayY + top, demo_town::kDoorwayY + bottom, colour);
 }
 
 } // namespace
@@ -87,8 +65,7 @@ TEST(CellarRun, ChestKeyJugsBlocksAndTheLockedDoorway) {
               Hold(kToGreatJug, kAtGreatJug, "Right") + Press(kWhipGreatJug, "X") +
               Hold(kToBlocks, kAtBlocks, "Right") + Press(kWhipBlocks, "X") +
               Hold(kToDoor, kAtDoor, "Right") + Press(kUp, "Up") + EveryFrame(1, kEnd);
-    for (int frame : {kLockedShot, kOpenShot})
-        script += std::to_string(frame) + " shot " + shots + "/" + std::to_string(frame) + ".bmp\n";
+    for (int frame : {kLockedShot, kOpenShot}) script += TakeShot(shots, frame);
     const std::string log = RunFromSave("cellar", script, kEnd, InTheCellar());
     const std::vector<Probe> probes = ProbesOf(log);
     ASSERT_FALSE(probes.empty()) << log;
@@ -163,8 +140,7 @@ TEST(CellarRun, ChestKeyJugsBlocksAndTheLockedDoorway) {
     ASSERT_LT(kOpenShot, through);
     ASSERT_GT(kOpenShot, open);
     const Rgb bar = Drawn(88, 96, 112), steel = Drawn(112, 128, 152);
-    const std::string locked = shots + "/" + std::to_string(kLockedShot) + ".bmp";
-    const std::string opened = shots + "/" + std::to_string(kOpenShot) + ".bmp";
+    const std::string locked = ShotFile(shots, kLockedShot), opened = ShotFile(shots, kOpenShot);
     const Probe &lockedView = At(probes, kLockedShot), &openView = At(probes, kOpenShot);
     // The opening's left part, clear of her, and the left pillar (the doorway's x - 12 and - 11).
     EXPECT_GT(CountNearDoorway(locked, lockedView, -10, -6, -40, -4, bar), 20);

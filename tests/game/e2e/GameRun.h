@@ -174,8 +174,9 @@ struct Probe {
     // Her control (1 on), the cutscene letterbox (1 shown), the colour overlay's level (0-31), the area
     // music asked for.
     int control = 0, letterbox = 0, overlay = 0, music = 0;
-    // The slot's keys; the door-state entry of the room's first door (-1 without one).
-    int keys = 0, door = -1;
+    // The slot's keys; the door-state entry of the room's first door (-1 without one); the position of
+    // the room's first track platform (-1 -1 without one); the slot's seals.
+    int keys = 0, door = -1, platformX = -1, platformY = -1, seals = 0;
 };
 
 inline std::vector<Probe> ProbesOf(const std::string& log) {
@@ -187,11 +188,12 @@ inline std::vector<Probe> ProbesOf(const std::string& log) {
                 line.c_str(),
                 "LevelProbe: frame %d heroine %d %d camera %d %d room %d playfield %d fade %d state %d "
                 "health %d magic %d form %d item %d projectiles %d effects %d gems %d dialogue %d "
-                "conversation %d scripts %d control %d letterbox %d overlay %d music %d keys %d door %d",
+                "conversation %d scripts %d control %d letterbox %d overlay %d music %d keys %d door %d "
+                "platform %d %d seals %d",
                 &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
                 &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects, &p.gems, &p.dialogue,
-                &p.conversation, &p.scripts, &p.control, &p.letterbox, &p.overlay, &p.music, &p.keys,
-                &p.door) == 25)
+                &p.conversation, &p.scripts, &p.control, &p.letterbox, &p.overlay, &p.music, &p.keys, &p.door,
+                &p.platformX, &p.platformY, &p.seals) == 28)
             probes.push_back(p);
     }
     return probes;

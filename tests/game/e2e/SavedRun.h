@@ -16,6 +16,7 @@
 #include "game/progress/ItemSlots.h"
 #include "tests/game/e2e/GameRun.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzPaletteWriter.h"
 #include "tools/qzSaveFileWriter.h"
 
 namespace game_run {
@@ -112,6 +113,41 @@ inline std::vector<std::pair<int, int>> Changed(const std::string& before, const
                 changed.emplace_back(x + view.cameraX, y + view.cameraY);
         }
     return changed;
+}
+
+// Where a run's shot of a frame goes, and the script line that takes it there.
+inline std::string ShotFile(const std::string& folder, int frame) {
+    return folder + "/" + std::to_string(frame) + ".bmp";
+}
+inline std::string TakeShot(const std::string& folder, int frame) {
+    return std::to_string(frame) + " shot " + ShotFile(folder, frame) + "\n";
+}
+
+// A colour of a palette row as the game draws its 15-bit entry.
+struct Rgb {
+    int r, g, b;
+};
+inline Rgb Drawn(uint8_t r, uint8_t g, uint8_t b) {
+    const uint16_t c = qzPaletteWriter::Color15(r, g, b);
+    auto expand = [](int five) { return (five << 3) | (five >> 2); };
+    return {expand(c & 31), expand((c >> 5) & 31), expand((c >> 10) & 31)};
+}
+
+// Handheld pixels of a shot within level pixels [left, right] x [top, bottom] that show a colour.
+inline int CountColour(const std::string& shot, const Probe& view, int left, int right, int top, int bottom,
+                       Rgb colour) {
+    ScreenPicture picture;
+    EXPECT_TRUE(picture.Read(shot)) << shot;
+    if (picture.picture.width == 0) return 0;
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const uint8_t* p = picture.Handheld(x - view.cameraX, y - view.cameraY);
+            if (std::abs(p[0] - colour.r) <= 12 && std::abs(p[1] - colour.g) <= 12 &&
+                std::abs(p[2] - colour.b) <= 12)
+                ++count;
+        }
+    return count;
 }
 
 } // namespace game_run

@@ -1,0 +1,108 @@
+#include "tools/qzDemoHarbour.h"
+
+#include <cmath>
+
+#include "tools/qzPixelCanvas.h"
+#include "tools/qzSpriteSheetWriter.h"
+
+namespace demo_harbour {
+
+namespace {
+
+// One frame of a single texture at (x, y) with every box set to box.
+std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
+                                   int16_t y, const int16_t (&box)[4]) {
+    qzSpriteFrameSet set;
+    qzSpriteTexture texture;
+    texture.x = x, texture.y = y, texture.shape = shape, texture.size = size;
+    texture.pixels = canvas.pixels;
+    set.textures.push_back(texture);
+    for (int edge = 0; edge < 4; ++edge)
+        for (int b = 0; b < 6; ++b) set.boxes[edge][b] = box[edge];
+    set.bounds[0] = x, set.bounds[1] = int16_t(x + canvas.w), set.bounds[2] = y;
+    set.bounds[3] = int16_t(y + canvas.h);
+    qzSpriteSheetWriter writer;
+    writer.Add(set);
+    return writer.Write();
+}
+
+// Boards across in a dark edge, with bolts at both ends.
+std::vector<uint8_t> Deck(uint8_t outline, uint8_t boards, uint8_t bolts) {
+    qzPixelCanvas c(32, 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            const bool edge = y == 0 || y == 7 || x == 0 || x == 31 || x % 8 == 7;
+            c.Put(x, y, edge ? outline : boards);
+        }
+    for (int32_t x : {2, 29}) c.Put(x, 3, bolts), c.Put(x, 4, bolts);
+    return OneFrameSheet(c, 1, 1, kLiftBox[0], -8, kLiftBox);
+}
+
+// A brass plate in its dark rim, on the bottom four rows of a 16 x 8 texture.
+std::vector<uint8_t> Button() {
+    const auto [outline, boards, brass] = kLiftInks;
+    (void)boards;
+    qzPixelCanvas c(16, 8);
+    for (int32_t y = 4; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x) c.Put(x, y, y == 7 || x == 0 || x == 15 ? outline : brass);
+    for (int32_t x = 2; x < 14; ++x) c.Put(x, 4, outline);
+    return OneFrameSheet(c, 1, 0, kButtonBox[0], -8, kButtonBox);
+}
+
+// A steel disc with eight teeth round a brass hub.
+std::vector<uint8_t> Blade() {
+    const auto [outline, dark, steel, light, boards, brass] = kPathInks;
+    (void)boards;
+    qzPixelCanvas c(16, 16);
+    constexpr double kCentre = 7.5, kPi = 3.14159265358979323846;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const double dx = x - kCentre, dy = y - kCentre, r = std::hypot(dx, dy);
+            const double tooth = std::fmod(std::atan2(dy, dx) / (2 * kPi) * 8 + 8, 1.0);
+            const double reach = 5.5 + 2.0 * (1.0 - tooth);
+            if (r > reach) continue;
+            const uint8_t face = (x + y) % 5 == 0 ? light : (r > 4 ? dark : steel);
+            c.Put(x, y, r < 2 ? brass : (r > reach - 1 ? outline : face));
+        }
+    return OneFrameSheet(c, 0, 1, kBladeBox[0], -16, kBladeBox);
+}
+
+// A round float with four spikes and a shine.
+std::vector<uint8_t> SeaMine() {
+    const auto [kMineEdge, kMineBody, kMineLight, kMineShine] = kMineInks;
+    qzPixelCanvas c(16, 16);
+    c.Disc(7.5, 8.5, 5.5, kMineEdge);
+    c.Disc(7.5, 8.5, 4.5, kMineBody);
+    c.Disc(6.0, 7.0, 1.5, kMineLight);
+    c.Put(5, 6, kMineShine);
+    for (int32_t i = 0; i < 3; ++i) {
+        c.Put(7, i, kMineEdge), c.Put(8, i, kMineEdge);
+        c.Put(i, 8, kMineEdge), c.Put(i, 9, kMineEdge);
+        c.Put(15 - i, 8, kMineEdge), c.Put(15 - i, 9, kMineEdge);
+    }
+    return OneFrameSheet(c, 0, 1, -8, -16, kMineBox);
+}
+
+// The ambient sounds' sheet, never shown: one frame without a texture.
+std::vector<uint8_t> Hidden() {
+    qzSpriteSheetWriter writer;
+    writer.Add(qzSpriteFrameSet{});
+    return writer.Write();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    const std::vector<uint8_t> mine = SeaMine();
+    const auto [outline, dark, steel, light, boards, brass] = kPathInks;
+    (void)dark, (void)steel, (void)light;
+    return {{"elevator.anm", Deck(kLiftInks[0], kLiftInks[1], kLiftInks[2])},
+            {"lounge.anm", Deck(outline, boards, brass)},
+            {"flipper_trigger.anm", Button()},
+            {"spinblade.anm", Blade()},
+            {"mine.anm", mine},
+            {"grimlet.anm", mine},
+            {"drip.anm", Hidden()}};
+}
+
+} // namespace demo_harbour
