@@ -318,7 +318,6 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     qzSpriteSheetWriter writer(false);
     const int16_t w = int16_t(sheet.width), h = int16_t(sheet.height);
     for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
-        qzSpriteFrameSet set;
         qzSpriteTexture texture;
         if (sheet.width == sheet.height)
             texture.shape = 0, texture.size = sheet.width == 16 ? 1 : 2;
@@ -327,14 +326,8 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
         texture.x = int16_t(-w / 2);
         texture.y = int16_t(-h);
         texture.pixels = FramePixels(sheet, frame);
-        set.textures = {texture};
-        set.bounds[0] = texture.x, set.bounds[1] = int16_t(texture.x + w);
-        set.bounds[2] = texture.y, set.bounds[3] = 0;
-        for (uint32_t b = 0; b < 2; ++b) {
-            const Box box = FrameBox(sheet, frame, b);
-            set.boxes[0][b] = box.left, set.boxes[1][b] = box.right;
-            set.boxes[2][b] = box.top, set.boxes[3][b] = box.bottom;
-        }
+        qzSpriteFrameSet set = OneTextureFrameSet(texture, w, h);
+        for (uint32_t b = 0; b < 2; ++b) SetFrameBox(set, b, FrameBox(sheet, frame, b));
         writer.Add(set);
     }
     return writer.Write();

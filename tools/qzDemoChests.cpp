@@ -162,11 +162,7 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
         set.textures = {texture};
         set.bounds[0] = texture.x, set.bounds[1] = int16_t(texture.x + side);
         set.bounds[2] = texture.y, set.bounds[3] = 0;
-        for (uint32_t b = 0; b < 2; ++b) {
-            const Box box = FrameBox(sheet, b);
-            set.boxes[0][b] = box.left, set.boxes[1][b] = box.right;
-            set.boxes[2][b] = box.top, set.boxes[3][b] = box.bottom;
-        }
+        for (uint32_t b = 0; b < 2; ++b) SetFrameBox(set, b, FrameBox(sheet, b));
         writer.Add(set);
     }
     return writer.Write();

@@ -823,11 +823,7 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
             texture.pixels = pixels;
             set.textures = {texture};
         }
-        for (uint32_t b = 0; b < 3; ++b) {
-            const Box box = FrameBox(sheet, frame, b);
-            set.boxes[0][b] = box.left, set.boxes[1][b] = box.right;
-            set.boxes[2][b] = box.top, set.boxes[3][b] = box.bottom;
-        }
+        for (uint32_t b = 0; b < 3; ++b) SetFrameBox(set, b, FrameBox(sheet, frame, b));
         set.bounds[0] = sheet.left, set.bounds[1] = int16_t(sheet.left + int32_t(sheet.width));
         set.bounds[2] = sheet.top, set.bounds[3] = int16_t(sheet.top + int32_t(sheet.height));
         writer.Add(set);

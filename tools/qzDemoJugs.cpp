@@ -124,11 +124,7 @@ std::vector<uint8_t> MakeSheet() {
         set.textures = {texture};
         set.bounds[0] = texture.x, set.bounds[1] = int16_t(kSide / 2);
         set.bounds[2] = texture.y, set.bounds[3] = 0;
-        for (uint32_t b = 0; b < 2; ++b) {
-            const Box box = FrameBox(frame, b);
-            set.boxes[0][b] = box.left, set.boxes[1][b] = box.right;
-            set.boxes[2][b] = box.top, set.boxes[3][b] = box.bottom;
-        }
+        for (uint32_t b = 0; b < 2; ++b) SetFrameBox(set, b, FrameBox(frame, b));
         writer.Add(set);
     }
     return writer.Write();

@@ -29,6 +29,22 @@ struct qzSpriteFrameSet {
     int32_t tilesOf = -1;
 };
 
+// A frame set of the one texture, bounded by the texture's w x h rectangle at its offset.
+inline qzSpriteFrameSet OneTextureFrameSet(const qzSpriteTexture& texture, int16_t w, int16_t h) {
+    qzSpriteFrameSet set;
+    set.textures = {texture};
+    set.bounds[0] = texture.x, set.bounds[1] = int16_t(texture.x + w);
+    set.bounds[2] = texture.y, set.bounds[3] = int16_t(texture.y + h);
+    return set;
+}
+
+// Box b of a set, from any box with left, right, top and bottom.
+template <class Box>
+void SetFrameBox(qzSpriteFrameSet& set, uint32_t b, const Box& box) {
+    set.boxes[0][b] = box.left, set.boxes[1][b] = box.right;
+    set.boxes[2][b] = box.top, set.boxes[3][b] = box.bottom;
+}
+
 class qzSpriteSheetWriter {
 public:
     static constexpr uint32_t kHeaderSize = 16;
