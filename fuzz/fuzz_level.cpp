@@ -29,7 +29,7 @@
 #include "game/core/GameRandom.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/effects/Effects.h"
-#include "game/enemies/PathHazards.h"
+#include "game/enemies/Enemies.h"
 #include "game/gfx/LevelPreload.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
@@ -367,7 +367,7 @@ void Buttons(int tick, uint8_t pick, uint8_t cadence) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Records of the effects' and the level objects' factory classes build their entities too.
     static const bool installed = (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(),
-                                   PathHazards::Install(), DemoSheets(), true);
+                                   Enemies::Install(), DemoSheets(), true);
     (void)installed;
     if (size == 0 || size > (1u << 20)) return 0;
     // Past its end the input starts over: the fuzzer tries short inputs for long, and a few bytes

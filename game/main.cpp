@@ -14,7 +14,7 @@
 #include "game/demo/DemoStateFlow.h"
 #include "game/demo/TitleStandIn.h"
 #include "game/effects/Effects.h"
-#include "game/enemies/PathHazards.h"
+#include "game/enemies/Enemies.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
 #include "game/level/LevelObjects.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     Effects::Install();
     // The level objects the levels' records name.
     LevelObjects::Install();
-    PathHazards::Install();
+    Enemies::Install();
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();
