@@ -40,6 +40,7 @@
 #include "game/level/ZLauncher.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
+#include "game/script/StoryNpcs.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameEntity.h"
@@ -141,6 +142,9 @@ constexpr Kind kKinds[] = {
     {18, nullptr, "skull.anm"},
     {44, nullptr, "grimlet.anm"},
     {126, nullptr, "spinblade.anm", true},
+    {61, nullptr, "drip.anm"},  {98, nullptr, "drip.anm"}, {107, nullptr, "drip.anm"}, {111, nullptr, "drip.anm"},
+    {112, nullptr, "drip.anm"}, {71, nullptr, "drip.anm"}, {110, nullptr, "drip.anm"}, {75, nullptr, "drip.anm"},
+    {74, nullptr, "drip.anm"},  {78, nullptr, "drip.anm"}, {79, nullptr, "drip.anm"},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 
@@ -369,6 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = (Effects::Install(), PlayerForms::Install(), LevelObjects::Install(),
                                    Enemies::Install(), DemoSheets(), true);
     (void)installed;
+    [[maybe_unused]] static const bool storyNpcs = (StoryNpcs::Install(), true);
     if (size == 0 || size > (1u << 20)) return 0;
     // Past its end the input starts over: the fuzzer tries short inputs for long, and a few bytes
     // should already place varied objects.

@@ -1,0 +1,126 @@
+#include "game/script/NpcVessa.h"
+
+#include "game/script/StoryNpcs.h"
+#include "game/world/EntityFactory.h"
+
+namespace {
+
+constexpr const char* kFile = "npc_vessa.anm";
+constexpr uint32_t kRow = 10;
+
+struct Clips {
+    StoryClip idle{kFile, kRow, StoryClip::Frames(0, 6), 6, kAnimStep_Loop};
+    StoryClip kneel{kFile, kRow, StoryClip::Frames(8, 13), 6, kAnimStep_Loop};
+    StoryClip rise{kFile, kRow, StoryClip::Frames(14, 19), 6, kAnimStep_End};
+    StoryClip kneelDown{kFile, kRow, StoryClip::Frames(19, 14), 6, kAnimStep_End};
+    StoryClip wait{kFile, kRow, {20, 21, 22, 23, 22, 21}, 6, kAnimStep_Loop};
+    StoryClip cast{kFile, kRow, {24, 25, 26}, 6, kAnimStep_Loop, 1};
+    StoryClip release{kFile, kRow, StoryClip::Frames(27, 33), 6, kAnimStep_End};
+    StoryClip glow{kFile, kRow, {34, 35}, 6, kAnimStep_Loop};
+};
+const Clips& TheClips() {
+    static const Clips clips;
+    return clips;
+}
+
+} // namespace
+
+NpcVessa::NpcVessa(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
+                   LevelObjectSpawn* spawn)
+    : ScriptedActor(environment, layer, record, kAnimationAsset, StoryNpcs::kNpcPalette, spawn) {
+    depthBias = kDepthBias;
+    if (record.params[2] != 0) state = record.params[2];
+    const bool list2Bit0 = StoryNpcs::ListBit(2, 0);
+    switch (record.params[3]) {
+    case 6:
+        StoryNpcs::SetHidden(*this, !list2Bit0);
+        break;
+    case 5:
+        StoryNpcs::SetHidden(*this, StoryNpcs::StoryBit(4));
+        break;
+    case 4:
+        if (list2Bit0) StoryNpcs::SetHidden(*this, true);
+        break;
+    default:
+        break;
+    }
+    SetAnimation(TheClips().idle, false);
+}
+
+const AnimSequenceDesc* NpcVessa::SequenceOf(uint8_t state) {
+    switch (state) {
+    case kState_Kneel:
+        return TheClips().kneel;
+    case kState_Rise:
+        return TheClips().rise;
+    case kState_KneelDown:
+        return TheClips().kneelDown;
+    case kState_Wait:
+        return TheClips().wait;
+    case kState_Cast:
+        return TheClips().cast;
+    case kState_Release:
+        return TheClips().release;
+    case kState_Glow:
+        return TheClips().glow;
+    default:
+        return TheClips().idle;
+    }
+}
+
+void NpcVessa::EnterState() {
+    velocity = acceleration = FixedVec2{};
+    switch (state) {
+    case kState_Idle:
+    case kState_Watch:
+        StoryNpcs::TurnToHeroine(*this);
+        break;
+    case kState_Turn:
+        SetFlipX(!(flags & kFlag_FlipX));
+        state = kState_Idle;
+        break;
+    default:
+        SetAnimation(SequenceOf(state), false);
+        break;
+    }
+}
+
+void NpcVessa::UpdateAnimation() {
+    SetAnimation(SequenceOf(state), false);
+}
+
+void NpcVessa::UpdateState() {
+    HandleScriptEvent();
+    ApplyGravity();
+    UpdateAnimation();
+    PostUpdate();
+    switch (state) {
+    case kState_Watch:
+        StoryNpcs::TurnToHeroine(*this);
+        break;
+    case kState_Rise:
+        if (Ended()) state = kState_Idle;
+        break;
+    case kState_KneelDown:
+        if (Ended()) state = kState_Kneel;
+        break;
+    case kState_Wait:
+        framesInState = 0;
+        break;
+    case kState_Cast:
+        if (framesInState >= kCastFrames) state = kState_Release;
+        break;
+    case kState_Release:
+        if (Ended()) state = kState_Glow;
+        break;
+    case kState_Glow:
+        if (framesInState >= kGlowFrames) state = kState_Idle;
+        break;
+    default:
+        break;
+    }
+}
+
+GameEntity* NpcVessa::Construct(const EntityConstructArgs& args) {
+    return new NpcVessa(args.environment, args.layer, args.record, args.spawn);
+}
