@@ -10,7 +10,8 @@ constexpr uint32_t kRow = 12;
 
 struct Clips {
     StoryClip idle{kFile, kRow, StoryClip::Frames(6, 21), 4, kAnimStep_Loop};
-    StoryClip rise{kFile, kRow, StoryClip::Join({22, 23, 24, 25}, StoryClip::Frames(0, 5)), 6, kAnimStep_Loop, 4};
+    StoryClip rise{kFile, kRow,           StoryClip::Join({22, 23, 24, 25}, StoryClip::Frames(0, 5)),
+                   6,     kAnimStep_Loop, 4};
     StoryClip stand{kFile, kRow, StoryClip::Frames(22, 28), 6, kAnimStep_End};
     StoryClip sway{kFile, kRow, StoryClip::Frames(28, 35), 6, kAnimStep_Loop};
     StoryClip sink{kFile, kRow, StoryClip::Frames(28, 22), 6, kAnimStep_End};
@@ -29,7 +30,8 @@ NpcMarrowin::NpcMarrowin(EntityEnvironment* environment, EntityLayer* layer, con
     : ScriptedActor(environment, layer, record, kAnimationAsset, StoryNpcs::kNpcPalette, spawn) {
     depthBias = kDepthBias;
     if (record.params[2] != 0) state = record.params[2];
-    if (record.params[3] == kHiddenRule && StoryNpcs::StoryBit(kHiddenStoryBit)) StoryNpcs::SetHidden(*this, true);
+    if (record.params[3] == kHiddenRule && StoryNpcs::StoryBit(kHiddenStoryBit))
+        StoryNpcs::SetHidden(*this, true);
     SetAnimation(TheClips().idle, false);
 }
 

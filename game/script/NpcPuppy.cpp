@@ -16,8 +16,8 @@ constexpr const char* kFile = "npc_puppy.anm";
 constexpr uint32_t kRow = 5;
 constexpr uint8_t kList3 = 3;
 constexpr uint32_t kFlashFrames = 4;
-constexpr int32_t kGemSpread = 3;       // 0-2 px per frame sideways
-constexpr Fixed kGemRise = -20480;      // at least 5 px per frame up
+constexpr int32_t kGemSpread = 3;  // 0-2 px per frame sideways
+constexpr Fixed kGemRise = -20480; // at least 5 px per frame up
 constexpr int32_t kGemRiseSpread = 20480;
 
 struct Clips {

@@ -25,8 +25,8 @@ const Clips& TheClips() {
 
 } // namespace
 
-SquidBossNpc::SquidBossNpc(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
-                           LevelObjectSpawn* spawn)
+SquidBossNpc::SquidBossNpc(EntityEnvironment* environment, EntityLayer* layer,
+                           const LevelObjectRecord& record, LevelObjectSpawn* spawn)
     : ScriptedActor(environment, layer, record, kAnimationAsset, kPaletteAsset, spawn) {
     depthBias = kDepthBias;
     if (record.params[3] == 1 && StoryNpcs::ListBit(4, 2)) StoryNpcs::SetHidden(*this, true);

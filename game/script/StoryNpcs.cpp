@@ -27,10 +27,10 @@ struct Registration {
     EntityConstructor construct;
 };
 constexpr Registration kClasses[] = {
-    {"NpcPuppy", &NpcPuppy::Construct},           {"EspressoMachine", &EspressoMachine::Construct},
-    {"NpcDwelling", &NpcDwelling::Construct},     {"NpcUncle", &NpcUncle::Construct},
-    {"QuilloRock", &QuilloRock::Construct},       {"NpcMarroSpider", &NpcMarroSpider::Construct},
-    {"NpcMarrowin", &NpcMarrowin::Construct},     {"NpcVessa", &NpcVessa::Construct},
+    {"NpcPuppy", &NpcPuppy::Construct},         {"EspressoMachine", &EspressoMachine::Construct},
+    {"NpcDwelling", &NpcDwelling::Construct},   {"NpcUncle", &NpcUncle::Construct},
+    {"QuilloRock", &QuilloRock::Construct},     {"NpcMarroSpider", &NpcMarroSpider::Construct},
+    {"NpcMarrowin", &NpcMarrowin::Construct},   {"NpcVessa", &NpcVessa::Construct},
     {"SquidBossNpc", &SquidBossNpc::Construct},
 };
 

@@ -50,7 +50,8 @@ protected:
     }
     int Awards(const LogCapture& log) {
         int n = 0;
-        for (const std::string& line : log.Lines()) n += line.find("Acquired Achievement") != std::string::npos;
+        for (const std::string& line : log.Lines())
+            n += line.find("Acquired Achievement") != std::string::npos;
         return n;
     }
 };
@@ -62,12 +63,8 @@ TEST_F(NpcPuppyTest, ShownWalkingOnlyWhileListThreeSaysSo) {
         bool hidden;
         uint8_t state;
     } const cases[] = {
-        {1, {}, true, 2},
-        {1, {{3, 4}}, false, 3},
-        {1, {{3, 4}, {3, 5}}, true, 2},
-        {1, {{3, 5}}, true, 2},
-        {0, {}, false, 2},
-        {0, {{3, 5}}, false, 2},
+        {1, {}, true, 2},       {1, {{3, 4}}, false, 3}, {1, {{3, 4}, {3, 5}}, true, 2},
+        {1, {{3, 5}}, true, 2}, {0, {}, false, 2},       {0, {{3, 5}}, false, 2},
     };
     for (const Case& c : cases) {
         SetBits(c.bits);
@@ -86,9 +83,9 @@ TEST_F(NpcPuppyTest, OnlyTheWhipWhileWalkingKnocksItAway) {
         uint32_t kind;
         bool knocked;
     } const cases[] = {
-        {3, AttackRecord::kKind_HairWhip, true},    {2, AttackRecord::kKind_HairWhip, false},
-        {15, AttackRecord::kKind_HairWhip, false},  {3, AttackRecord::kKind_Fire, false},
-        {3, AttackRecord::kKind_PikeBall, false},   {3, AttackRecord::kKind_Elephant, false},
+        {3, AttackRecord::kKind_HairWhip, true},   {2, AttackRecord::kKind_HairWhip, false},
+        {15, AttackRecord::kKind_HairWhip, false}, {3, AttackRecord::kKind_Fire, false},
+        {3, AttackRecord::kKind_PikeBall, false},  {3, AttackRecord::kKind_Elephant, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " kind " << c.kind);
