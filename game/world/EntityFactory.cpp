@@ -173,13 +173,11 @@ GameEntity* Build(const LevelObjectRecord& record, LevelObjectSpawn* spawn, Enti
     args.spawn = spawn;
     args.extra[0] = row.extra[0];
     args.extra[1] = row.extraFromPosition ? int32_t(uint16_t(record.x + record.y)) : row.extra[1];
+    // Without a spawn the record still places the entity, as a spawn would.
+    if (!spawn) GameEntity::s_placingRecord = &record;
     GameEntity* entity = construct(args);
+    GameEntity::s_placingRecord = nullptr;
     if (!entity) return nullptr;
-    if (!spawn) {
-        // Without a spawn the record still places the entity, as a spawn would.
-        entity->objectType = record.type;
-        entity->position = entity->previousPosition = record.Position();
-    }
     list->Append(entity);
     entity->SetFlipX(record.FlipX());
     entity->SetFlipY(record.FlipY());

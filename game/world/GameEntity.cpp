@@ -26,6 +26,7 @@ Entity2D* (*GameEntity::s_createBurnEffect)(GameEntity&) = &CreateBurnEffectFor;
 SlashImpactChainBase* (*GameEntity::s_createSlashImpacts)(GameEntity&, const AttackRecord&, bool) = nullptr;
 void (*GameEntity::s_onCountedKill)(GameEntity&, const AttackRecord&) = nullptr;
 uint64_t GameEntity::s_createdCount = 0;
+thread_local const LevelObjectRecord* GameEntity::s_placingRecord = nullptr;
 
 namespace {
 
@@ -136,7 +137,11 @@ GameEntity::GameEntity(EntityEnvironment* environment, EntityLayer* layer, uint3
         objectType = spawn->record.type;
         position = spawn->record.Position();
         spawnRecord = spawn;
+    } else if (s_placingRecord) {
+        objectType = s_placingRecord->type;
+        position = s_placingRecord->Position();
     }
+    s_placingRecord = nullptr; // entities the class makes while constructing are not placed by it
     previousPosition = position;
     if (animationAsset && paletteAsset) {
         const char* paletteName = AssetNameTable::Name(paletteAsset);

@@ -281,6 +281,9 @@ public:
 
     // Counts created entities.
     static uint64_t s_createdCount;
+    // The record that places the next entity made without a spawn; its base constructor takes it, so
+    // the class's own constructor moves it from there as it would from a spawn's record.
+    static thread_local const LevelObjectRecord* s_placingRecord;
 
 private:
     friend class GameEntityHandle;

@@ -124,4 +124,34 @@ TEST_F(EntityFactoryTest, SpawnsCallTheFactory) {
     EXPECT_EQ(unbuilt.spawned, 0) << "stays ready to try again";
 }
 
+// A class that settles 31 px below its record and makes a helper entity of its own while constructing.
+std::unique_ptr<GameEntity> g_child;
+GameEntity* Settling(const EntityConstructArgs& args) {
+    auto* entity = new BoxEntity(args.environment, args.layer, 0, 0, args.spawn);
+    entity->position.y += 31 * 4096;
+    g_child = std::make_unique<BoxEntity>(args.environment, args.layer, 0, 0, nullptr);
+    return entity;
+}
+
+TEST_F(EntityFactoryTest, MadeAtOnceTheRecordPlacesItBeforeItsConstructorMovesIt) {
+    EntityFactory::Register(kGem, &Settling);
+    LevelObjectRecord record{};
+    record.type = 151;
+    record.x = 40, record.y = 50;
+    for (bool fromSpawn : {true, false}) {
+        SCOPED_TRACE(fromSpawn ? "from a spawn" : "at once");
+        LevelObjectSpawn spawn(&env, &layer, record);
+        GameEntity* made = fromSpawn ? EntityFactory::Create(spawn, &env, &layer)
+                                     : EntityFactory::CreateAtOnce(record, &env, &layer, 0);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->position.x, 40 * 4096);
+        EXPECT_EQ(made->position.y, (50 + 31) * 4096);
+        EXPECT_EQ(made->objectType, 151);
+        ASSERT_NE(g_child, nullptr);
+        EXPECT_EQ(g_child->position.x, 0) << "the class's own helper is not placed by the record";
+        EXPECT_EQ(g_child->objectType, 0);
+        g_child.reset();
+    }
+}
+
 } // namespace
