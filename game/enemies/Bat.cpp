@@ -15,12 +15,24 @@ namespace {
 constexpr AnimFrameStep kHoverSteps[] = {{6, 36}, {6, 37}, {6, 38}, {6, 39}, {6, 40}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kFlySteps[] = {{3, 14}, {3, 15}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kFlapSteps[] = {{3, 0}, {3, 1}, {kAnimStep_Loop, 0}};
-constexpr AnimFrameStep kBiteSteps[] = {{3, 2}, {3, 3}, {3, 4},  {3, 5},  {3, 6},  {3, 7},          {3, 8},
-                                        {3, 9}, {3, 10}, {3, 11}, {3, 12}, {3, 13}, {kAnimStep_End, 0}};
-constexpr AnimFrameStep kFallSteps[] = {{3, 16}, {3, 17}, {3, 18}, {3, 19}, {3, 20},
+constexpr AnimFrameStep kBiteSteps[] = {{3, 2},
+                                        {3, 3},
+                                        {3, 4},
+                                        {3, 5},
+                                        {3, 6},
+                                        {3, 7},
+                                        {3, 8},
+                                        {3, 9},
+                                        {3, 10},
+                                        {3, 11},
+                                        {3, 12},
+                                        {3, 13},
+                                        {kAnimStep_End, 0}};
+constexpr AnimFrameStep kFallSteps[] = {{3, 16}, {3, 17}, {3, 18}, {3, 19},           {3, 20},
                                         {3, 21}, {3, 22}, {3, 23}, {kAnimStep_End, 0}};
-constexpr AnimFrameStep kDieSteps[] = {{5, 24}, {5, 25}, {5, 26}, {5, 27}, {5, 28}, {5, 29}, {5, 30},
-                                       {5, 31}, {5, 32}, {5, 33}, {5, 34}, {5, 35}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kDieSteps[] = {{5, 24}, {5, 25}, {5, 26},           {5, 27}, {5, 28},
+                                       {5, 29}, {5, 30}, {5, 31},           {5, 32}, {5, 33},
+                                       {5, 34}, {5, 35}, {kAnimStep_End, 0}};
 
 constexpr Fixed kWakeRange = FixedFromInt(100);
 constexpr Fixed kBiteRange = FixedFromInt(40);
@@ -38,11 +50,15 @@ uint16_t R(int n) {
 
 } // namespace
 
-const AnimSequenceDesc Bat::kHover = MakeAnimSequence("bat.anm", kPaletteRow, kHoverSteps, std::size(kHoverSteps));
+const AnimSequenceDesc Bat::kHover =
+    MakeAnimSequence("bat.anm", kPaletteRow, kHoverSteps, std::size(kHoverSteps));
 const AnimSequenceDesc Bat::kFly = MakeAnimSequence("bat.anm", kPaletteRow, kFlySteps, std::size(kFlySteps));
-const AnimSequenceDesc Bat::kFlap = MakeAnimSequence("bat.anm", kPaletteRow, kFlapSteps, std::size(kFlapSteps));
-const AnimSequenceDesc Bat::kBite = MakeAnimSequence("bat.anm", kPaletteRow, kBiteSteps, std::size(kBiteSteps));
-const AnimSequenceDesc Bat::kFall = MakeAnimSequence("bat.anm", kPaletteRow, kFallSteps, std::size(kFallSteps));
+const AnimSequenceDesc Bat::kFlap =
+    MakeAnimSequence("bat.anm", kPaletteRow, kFlapSteps, std::size(kFlapSteps));
+const AnimSequenceDesc Bat::kBite =
+    MakeAnimSequence("bat.anm", kPaletteRow, kBiteSteps, std::size(kBiteSteps));
+const AnimSequenceDesc Bat::kFall =
+    MakeAnimSequence("bat.anm", kPaletteRow, kFallSteps, std::size(kFallSteps));
 const AnimSequenceDesc Bat::kDie = MakeAnimSequence("bat.anm", kPaletteRow, kDieSteps, std::size(kDieSteps));
 
 Bat::Bat(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,

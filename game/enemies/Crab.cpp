@@ -10,7 +10,8 @@
 namespace {
 
 constexpr AnimFrameStep kWalkSteps[] = {{4, 8}, {4, 9}, {4, 10}, {4, 11}, {kAnimStep_Loop, 0}};
-constexpr AnimFrameStep kTurnSteps[] = {{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kTurnSteps[] = {{4, 1}, {4, 2}, {4, 3}, {4, 4},
+                                        {4, 5}, {4, 6}, {4, 7}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kHitSteps[] = {{4, 0}, {kAnimStep_End, 0}};
 
 constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
@@ -19,9 +20,12 @@ constexpr Fixed kFootTileStep = FixedFromInt(2);
 
 } // namespace
 
-const AnimSequenceDesc Crab::kWalk = MakeAnimSequence("crab.anm", kPaletteRow, kWalkSteps, std::size(kWalkSteps));
-const AnimSequenceDesc Crab::kTurn = MakeAnimSequence("crab.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
-const AnimSequenceDesc Crab::kHit = MakeAnimSequence("crab.anm", kPaletteRow, kHitSteps, std::size(kHitSteps));
+const AnimSequenceDesc Crab::kWalk =
+    MakeAnimSequence("crab.anm", kPaletteRow, kWalkSteps, std::size(kWalkSteps));
+const AnimSequenceDesc Crab::kTurn =
+    MakeAnimSequence("crab.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
+const AnimSequenceDesc Crab::kHit =
+    MakeAnimSequence("crab.anm", kPaletteRow, kHitSteps, std::size(kHitSteps));
 
 void CrabAi::PlanCommands() {
     RefreshTargetPosition();

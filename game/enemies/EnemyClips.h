@@ -5,7 +5,8 @@
 #include "game/world/EnemyBase.h"
 
 // The clip from the state's first frame; once it has ended, the fallback.
-inline void ShowClipThenFallBack(EnemyBase& enemy, const AnimSequenceDesc* clip, const AnimSequenceDesc* fallback) {
+inline void ShowClipThenFallBack(EnemyBase& enemy, const AnimSequenceDesc* clip,
+                                 const AnimSequenceDesc* fallback) {
     if (enemy.framesInState == 0)
         enemy.SetAnimation(clip, false);
     else if (enemy.Sequence() == clip && enemy.Ended())

@@ -8,10 +8,19 @@
 
 namespace {
 
-constexpr AnimFrameStep kIdleSteps[] = {{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5},
-                                        {6, 6}, {6, 7}, {6, 8}, {kAnimStep_Loop, 0}};
-constexpr AnimFrameStep kWalkSteps[] = {{4, 9},  {4, 10}, {4, 11}, {4, 12}, {4, 13}, {4, 14},
-                                        {4, 15}, {4, 16}, {4, 17}, {4, 18}, {kAnimStep_Loop, 0}};
+constexpr AnimFrameStep kIdleSteps[] = {
+    {6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {6, 6}, {6, 7}, {6, 8}, {kAnimStep_Loop, 0}};
+constexpr AnimFrameStep kWalkSteps[] = {{4, 9},
+                                        {4, 10},
+                                        {4, 11},
+                                        {4, 12},
+                                        {4, 13},
+                                        {4, 14},
+                                        {4, 15},
+                                        {4, 16},
+                                        {4, 17},
+                                        {4, 18},
+                                        {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kWindUpSteps[] = {{4, 19}, {4, 20}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kLungeSteps[] = {{4, 21}, {4, 22}, {4, 23}, {4, 24}, {4, 25}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kTurnSteps[] = {{4, 26}, {4, 27}, {4, 28}, {4, 29}, {4, 30}, {kAnimStep_End, 0}};
@@ -22,14 +31,18 @@ constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
 
 } // namespace
 
-const AnimSequenceDesc Mummy::kIdle = MakeAnimSequence("mummy.anm", kPaletteRow, kIdleSteps, std::size(kIdleSteps));
-const AnimSequenceDesc Mummy::kWalk = MakeAnimSequence("mummy.anm", kPaletteRow, kWalkSteps, std::size(kWalkSteps));
+const AnimSequenceDesc Mummy::kIdle =
+    MakeAnimSequence("mummy.anm", kPaletteRow, kIdleSteps, std::size(kIdleSteps));
+const AnimSequenceDesc Mummy::kWalk =
+    MakeAnimSequence("mummy.anm", kPaletteRow, kWalkSteps, std::size(kWalkSteps));
 const AnimSequenceDesc Mummy::kWindUp =
     MakeAnimSequence("mummy.anm", kPaletteRow, kWindUpSteps, std::size(kWindUpSteps));
 const AnimSequenceDesc Mummy::kLunge =
     MakeAnimSequence("mummy.anm", kPaletteRow, kLungeSteps, std::size(kLungeSteps));
-const AnimSequenceDesc Mummy::kTurn = MakeAnimSequence("mummy.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
-const AnimSequenceDesc Mummy::kDead = MakeAnimSequence("mummy.anm", kPaletteRow, kDeadSteps, std::size(kDeadSteps));
+const AnimSequenceDesc Mummy::kTurn =
+    MakeAnimSequence("mummy.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
+const AnimSequenceDesc Mummy::kDead =
+    MakeAnimSequence("mummy.anm", kPaletteRow, kDeadSteps, std::size(kDeadSteps));
 
 void MummyAi::PlanFallback(uint32_t kind, bool clear) {
     if (clear) queue.Clear();

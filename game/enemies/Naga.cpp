@@ -12,8 +12,17 @@
 
 namespace {
 
-constexpr AnimFrameStep kSlitherSteps[] = {{6, 10}, {6, 11}, {6, 12}, {6, 13}, {6, 14}, {6, 15},
-                                           {6, 16}, {6, 17}, {6, 18}, {6, 19}, {kAnimStep_Loop, 0}};
+constexpr AnimFrameStep kSlitherSteps[] = {{6, 10},
+                                           {6, 11},
+                                           {6, 12},
+                                           {6, 13},
+                                           {6, 14},
+                                           {6, 15},
+                                           {6, 16},
+                                           {6, 17},
+                                           {6, 18},
+                                           {6, 19},
+                                           {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kCoilSteps[] = {{6, 0}, {6, 1}, {6, 2}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kAirborneSteps[] = {{6, 3}, {6, 4}, {6, 5}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kLandSteps[] = {{6, 6}, {6, 7}, {6, 8}, {6, 9}, {kAnimStep_End, 0}};
@@ -34,11 +43,14 @@ const AnimSequenceDesc Naga::kSlitherSlow =
     MakeAnimSequence("naga.anm", kPaletteRow, kSlitherSteps, std::size(kSlitherSteps));
 const AnimSequenceDesc Naga::kSlitherFast =
     MakeAnimSequence("naga.anm", kPaletteRow, kSlitherSteps, std::size(kSlitherSteps));
-const AnimSequenceDesc Naga::kCoil = MakeAnimSequence("naga.anm", kPaletteRow, kCoilSteps, std::size(kCoilSteps));
+const AnimSequenceDesc Naga::kCoil =
+    MakeAnimSequence("naga.anm", kPaletteRow, kCoilSteps, std::size(kCoilSteps));
 const AnimSequenceDesc Naga::kAirborne =
     MakeAnimSequence("naga.anm", kPaletteRow, kAirborneSteps, std::size(kAirborneSteps));
-const AnimSequenceDesc Naga::kLand = MakeAnimSequence("naga.anm", kPaletteRow, kLandSteps, std::size(kLandSteps));
-const AnimSequenceDesc Naga::kTurn = MakeAnimSequence("naga.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
+const AnimSequenceDesc Naga::kLand =
+    MakeAnimSequence("naga.anm", kPaletteRow, kLandSteps, std::size(kLandSteps));
+const AnimSequenceDesc Naga::kTurn =
+    MakeAnimSequence("naga.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
 
 Naga::Naga(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
            LevelObjectSpawn* spawn)
@@ -92,7 +104,8 @@ void Naga::EnterState() {
         return;
     case kState_Dead:
         if (layer) {
-            auto* bones = new DebrisBurst(environment, layer, "bone.anm", kBonesCount, kBonesPalette, kBonesRow);
+            auto* bones =
+                new DebrisBurst(environment, layer, "bone.anm", kBonesCount, kBonesPalette, kBonesRow);
             const FixedVec2 at{position.x, FixedWrapSub(position.y, FixedFromInt(kBonesAbove))};
             bones->SetPosition(at);
             bones->previousPosition = at;

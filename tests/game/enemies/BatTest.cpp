@@ -47,7 +47,7 @@ TEST_F(BatTest, HerWaterStatesKeepItResting) {
     struct Case {
         uint8_t herState;
         uint8_t modeAfter;
-    } const cases[] = {{2, BatAi::kMode_Hunt}, {30, BatAi::kMode_Hunt}, {31, BatAi::kMode_Rest},
+    } const cases[] = {{2, BatAi::kMode_Hunt},  {30, BatAi::kMode_Hunt}, {31, BatAi::kMode_Rest},
                        {32, BatAi::kMode_Rest}, {33, BatAi::kMode_Rest}, {34, BatAi::kMode_Hunt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.herState));
@@ -86,7 +86,8 @@ TEST_F(BatTest, ChaseAimsEveryTenthFrameBackOffEveryTwentiethSwoopEveryFrame) {
         uint8_t state;
         uint32_t every;
         int32_t speed; // length of the aimed velocity, 20.12
-    } const cases[] = {{Bat::kState_Chase, 10, 4096}, {Bat::kState_BackOff, 20, 6144}, {Bat::kState_Swoop, 1, 6144}};
+    } const cases[] = {
+        {Bat::kState_Chase, 10, 4096}, {Bat::kState_BackOff, 20, 6144}, {Bat::kState_Swoop, 1, 6144}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
         PlaceHeroine(220, 20);

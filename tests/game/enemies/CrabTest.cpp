@@ -89,11 +89,13 @@ TEST_F(CrabTest, SpinOffEndsAfter220FramesOrOffScreen) {
         int32_t lowest = 0;
         while (!Gone(crab) && frames < 400) {
             if (c.viewFollows)
-                env.camera.position = FixedVec2{crab.position.x - FixedFromInt(128), crab.position.y - FixedFromInt(96)};
+                env.camera.position =
+                    FixedVec2{crab.position.x - FixedFromInt(128), crab.position.y - FixedFromInt(96)};
             frames += Frames(crab, 1);
             const bool onScreen = crab.IsPointOnScreen(crab.position.x, crab.position.y, 0, 0);
             if (!c.viewFollows) {
-                EXPECT_EQ(onScreen, !Gone(crab)) << "it goes in the frame it leaves the view, frame " << frames;
+                EXPECT_EQ(onScreen, !Gone(crab))
+                    << "it goes in the frame it leaves the view, frame " << frames;
             }
             lowest = std::max(lowest, FixedToInt(crab.position.y));
             if (frames == 2) {

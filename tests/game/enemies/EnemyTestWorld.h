@@ -91,9 +91,13 @@ protected:
     void SetUp() override {
         SpriteWorld::SetUp();
         GameSrand(47);
-        for (const auto& [name, frames] : std::vector<std::pair<std::string, uint32_t>>{
-                 {"bat.anm", 41}, {"crab.anm", 12}, {"mummy.anm", 31}, {"naga.anm", 25},
-                 {"bone.anm", 4}, {"popcorn_explosion.anm", 8}})
+        for (const auto& [name, frames] :
+             std::vector<std::pair<std::string, uint32_t>>{{"bat.anm", 41},
+                                                           {"crab.anm", 12},
+                                                           {"mummy.anm", 31},
+                                                           {"naga.anm", 25},
+                                                           {"bone.anm", 4},
+                                                           {"popcorn_explosion.anm", 8}})
             Register(name, BoxedSheet(frames));
         for (const char* scene : {"master_global_palette_1.scn", "master_enemy_palette_1.scn", "white.scn"})
             RegisterScene(scene);

@@ -55,13 +55,15 @@ TEST_F(MummyTest, TheRamLastsFromTheLungeToTheNextStandsFirstFrame) {
     std::vector<uint8_t> order;
     for (int i = 0; i < 400 && !Gone(mummy); ++i) {
         Frames(mummy, 1);
-        log.push_back({mummy.state, mummy.framesInState - 1, mummy.contactAttack.kind, mummy.contactAttack.damage});
+        log.push_back(
+            {mummy.state, mummy.framesInState - 1, mummy.contactAttack.kind, mummy.contactAttack.damage});
         if (order.empty() || order.back() != mummy.state) order.push_back(mummy.state);
     }
     // Turn to her, stand, wind up, lunge, then the patrol's walk meets her again and stands.
     ASSERT_GE(order.size(), 6u);
-    const std::vector<uint8_t> expected{EnemyBase::kState_Turn, EnemyBase::kState_Idle, Mummy::kState_WindUp,
-                                        EnemyBase::kState_Attack, EnemyBase::kState_Walk, EnemyBase::kState_Idle};
+    const std::vector<uint8_t> expected{EnemyBase::kState_Turn, EnemyBase::kState_Idle,
+                                        Mummy::kState_WindUp,   EnemyBase::kState_Attack,
+                                        EnemyBase::kState_Walk, EnemyBase::kState_Idle};
     auto first = std::search(order.begin(), order.end(), expected.begin(), expected.end());
     ASSERT_NE(first, order.end());
     // From the lunge's first frame to the next stand's first frame the touch is kind 9.
@@ -83,7 +85,8 @@ TEST_F(MummyTest, TheRamLastsFromTheLungeToTheNextStandsFirstFrame) {
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), Mummy::kSound_Lunge), lunges);
     // She was rammed: the record she holds is the lunge's.
     bool rammed = false;
-    for (AttackRecord* r = heroine.receivedHead; r; r = r->next) rammed |= r->kind == AttackRecord::kKind_Ramming;
+    for (AttackRecord* r = heroine.receivedHead; r; r = r->next)
+        rammed |= r->kind == AttackRecord::kKind_Ramming;
     EXPECT_TRUE(rammed);
 }
 
