@@ -4,14 +4,19 @@
 #include "game/world/EnemyBase.h"
 #include "game/world/EntityEnvironment.h"
 
-void EnemyContactAttack(EnemyBase& enemy) {
+GameEntity* HeroineInContactBox(EnemyBase& enemy) {
     GameEntity* heroine = enemy.environment ? enemy.environment->GetPlayerEntity() : nullptr;
-    if (!heroine || heroine->layer != enemy.layer) return;
+    if (!heroine || heroine->layer != enemy.layer) return nullptr;
     CollisionBox target;
     heroine->GetCollisionBox(target, 1);
     CollisionBox own;
     enemy.GetCollisionBox(own, 2);
-    if (!BoxesOverlap(own, target)) return;
+    return BoxesOverlap(own, target) ? heroine : nullptr;
+}
+
+void EnemyContactAttack(EnemyBase& enemy) {
+    GameEntity* heroine = HeroineInContactBox(enemy);
+    if (!heroine) return;
     enemy.contactAttack.source = enemy.position;
     enemy.DeliverAttack(*heroine, enemy.contactAttack, false);
 }

@@ -3,5 +3,8 @@
 #pragma once
 
 class EnemyBase;
+class GameEntity;
 
+// The heroine when she stands on the enemy's layer with her box 1 inside its box 2, else none.
+GameEntity* HeroineInContactBox(EnemyBase& enemy);
 void EnemyContactAttack(EnemyBase& enemy);
