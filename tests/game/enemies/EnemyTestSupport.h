@@ -90,6 +90,15 @@ public:
     Heroine heroine{nullptr, nullptr};
 };
 
+// The level record of an enemy type at (x, y) px.
+inline LevelObjectRecord EnemyRecord(uint16_t type, int16_t x, int16_t y, bool facingLeft = false) {
+    LevelObjectRecord r{};
+    r.type = type;
+    r.x = x, r.y = y;
+    r.params[6] = facingLeft ? 0x10 : 0;
+    return r;
+}
+
 class EnemyWorld : public sprite_test::SpriteWorld {
 protected:
     void SetUp() override {

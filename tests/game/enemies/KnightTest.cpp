@@ -29,15 +29,8 @@ protected:
         EntityFactory::ClearRegistry();
         EnemyWorld::TearDown();
     }
-    static LevelObjectRecord Record(uint16_t type, int16_t x, int16_t y, bool facingLeft = false) {
-        LevelObjectRecord r{};
-        r.type = type;
-        r.x = x, r.y = y;
-        r.params[6] = facingLeft ? 0x10 : 0;
-        return r;
-    }
     Knight& MakeKnight(uint16_t type, int16_t x, int16_t y, bool facingLeft = false) {
-        auto* k = new Knight(&env, &layer, Record(type, x, y, facingLeft), nullptr);
+        auto* k = new Knight(&env, &layer, EnemyRecord(type, x, y, facingLeft), nullptr);
         Enemies().Append(k);
         return *k;
     }
@@ -110,7 +103,7 @@ TEST_F(KnightTest, ConstructionByType) {
         }
     }
     // A scripted knight comes in through the red shadow.
-    LevelObjectRecord scripted = Record(Knight::kTypePlain, 60, 159);
+    LevelObjectRecord scripted = EnemyRecord(Knight::kTypePlain, 60, 159);
     scripted.params[0] = 9;
     Knight* k = new Knight(&env, &layer, scripted, nullptr);
     EXPECT_NE(k->spawnInEffect, nullptr);
@@ -140,7 +133,7 @@ TEST_F(KnightTest, TheFactoryBuildsBothTypesIntoTheEnemyList) {
     Enemies::Install();
     for (uint16_t type : {Knight::kTypeStrong, Knight::kTypePlain}) {
         GameEntity* made =
-            EntityFactory::CreateAtOnce(Record(type, 100, 159), &env, &layer, kEntityList_Enemies);
+            EntityFactory::CreateAtOnce(EnemyRecord(type, 100, 159), &env, &layer, kEntityList_Enemies);
         ASSERT_NE(dynamic_cast<Knight*>(made), nullptr) << type;
         EXPECT_EQ(made->ownerList, &Enemies());
         EXPECT_EQ(made->objectType, type);
