@@ -1,6 +1,7 @@
 #include "game/flow/LevelProbe.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
@@ -9,6 +10,8 @@
 #include "game/level/TrackPlatform.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
+#include "game/world/AiBehavior.h"
+#include "game/world/EnemyBase.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 #include "game/world/EnvBase.h"
@@ -107,6 +110,28 @@ void LevelProbe::Log(uint32_t frame) {
     f.platformY = FixedToInt(platform.y);
     f.seals = GameData::Get().MagicSeals();
     qzPrintf("%s", Line(f).c_str());
+    if (EntityLayer* playfield = env->GetCurrentPlayfield()) qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
+}
+
+std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
+    std::string out;
+    const std::pair<uint32_t, char> lists[] = {{kEntityList_Enemies, 'E'}, {kEntityList_Projectiles, 'P'}};
+    for (const auto& [role, tag] : lists) {
+        const EntityList2D* list = layer.GetList(role);
+        for (const Entity2D* e = list ? list->head : nullptr; e; e = e->next) {
+            const auto* entity = dynamic_cast<const GameEntity*>(e);
+            if (!entity) continue;
+            const auto* enemy = dynamic_cast<const EnemyBase*>(entity);
+            const unsigned mode = enemy && enemy->ai ? enemy->ai->mode : 0u;
+            char line[160];
+            std::snprintf(line, sizeof line, "EnemyProbe: frame %u list %c type %u state %u health %u mode %u x %d y %d\n",
+                          frame, tag, unsigned(entity->objectType), unsigned(entity->state),
+                          unsigned(entity->health), mode, FixedToInt(entity->position.x),
+                          FixedToInt(entity->position.y));
+            out += line;
+        }
+    }
+    return out;
 }
 
 std::string LevelProbe::Line(const Fields& f) {

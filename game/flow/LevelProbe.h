@@ -12,6 +12,7 @@
 
 #include "game/core/Fixed.h"
 
+class EntityLayer;
 class EnvBase;
 class ScriptManager;
 
@@ -33,6 +34,9 @@ public:
     };
     // The line for the fields, with its newline.
     static std::string Line(const Fields& fields);
+    // One line per game entity of the layer's enemy list, then of its projectile list (E and P): its
+    // object type, state, health, behaviour mode (0 without one) and whole-pixel position.
+    static std::string EnemyLines(uint32_t frame, EntityLayer& layer);
     // Makes Log the scripted input's probe handler.
     static void Install();
     // The running level's line; a line saying there is none when no level runs.

@@ -238,7 +238,8 @@ void EnemyBase::TakeHit(AttackRecord& record) {
     record.knockStrength = 0;
     GameEntity::TakeHit(record);
     const FixedVec2* listener = environment ? environment->GetPlayerPosition() : nullptr;
-    loopSound.Start(PlaySoundEffect(212 + GameRand() % 2), 127, listener ? *listener : FixedVec2{});
+    const int32_t cry = (GameRand() & 1) == 0 ? kSoundHurtEven : kSoundHurtOdd;
+    loopSound.Start(PlaySoundEffect(cry), 127, listener ? *listener : FixedVec2{});
 }
 
 void EnemyBase::UpdateBurning() {

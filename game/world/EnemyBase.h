@@ -26,6 +26,9 @@ public:
     enum ActorEvent : uint8_t { kActor_WalkTo = 194, kActor_SetState = 195, kActor_Ping = 218 };
     static constexpr uint16_t kBurnFrames = 1000;
     static constexpr uint32_t kBurnColour = 0xFF6060;
+    // The hurt cry: one of two strikes, by the parity of the roll.
+    static constexpr int32_t kSoundHurtEven = 213;
+    static constexpr int32_t kSoundHurtOdd = 212;
 
     EnemyBase(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
               uint32_t animationAsset, uint32_t paletteAsset, LevelObjectSpawn* spawn);
