@@ -2,12 +2,12 @@
 // fuzzed bytes or a well-formed scene naming two playfields over the fuzzed layer, and where the input
 // splits): the level is built or refused, a handful of the level's objects (chests, jugs, blocks, the
 // statue, doors, the lab's eyes, the one-of-a-kind items, buttons, platforms and other path travellers,
-// mines, ambient sounds and the harbour's other objects) are placed around the heroine from fuzzed
-// records, the path travellers on paths drawn from their records in the floor room, and it runs 600 ticks
-// with the heroine in the form the first byte also picks, walking to and fro and lashing out now and then,
-// while fuzzed writes reach the level bytes and the save slot's flags. The demo sheets are loaded, so that
-// her lash and the objects' boxes meet. Nothing may be read outside the bytes, nothing may hang, and every
-// resource taken must be given back.
+// mines, ambient sounds, the harbour's other objects, props and ambient creatures) are placed around the
+// heroine from fuzzed records, the path travellers on paths drawn from their records in the floor room, and
+// it runs 600 ticks with the heroine in the form the first byte also picks, walking to and fro and lashing
+// out now and then, while fuzzed writes reach the level bytes and the save slot's flags and scripts set the
+// props' states. The demo sheets are loaded, so that her lash and the objects' boxes meet. Nothing may be
+// read outside the bytes, nothing may hang, and every resource taken must be given back.
 //
 // Input: pick, room, playfield, split, counts (objects in bits 0-2, pokes in bits 3-7), cadence, the
 // objects (kObjectBytes each), the pokes (kPokeBytes each), then the scene and layer bytes. A short input
@@ -28,6 +28,7 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/GameRandom.h"
 #include "game/core/PlayerGlobals.h"
+#include "game/core/ScriptEvent.h"
 #include "game/effects/Effects.h"
 #include "game/enemies/Enemies.h"
 #include "game/gfx/LevelPreload.h"
@@ -142,9 +143,53 @@ constexpr Kind kKinds[] = {
     {18, nullptr, "skull.anm"},
     {44, nullptr, "grimlet.anm"},
     {126, nullptr, "spinblade.anm", true},
-    {61, nullptr, "drip.anm"},  {98, nullptr, "drip.anm"}, {107, nullptr, "drip.anm"}, {111, nullptr, "drip.anm"},
-    {112, nullptr, "drip.anm"}, {71, nullptr, "drip.anm"}, {110, nullptr, "drip.anm"}, {75, nullptr, "drip.anm"},
-    {74, nullptr, "drip.anm"},  {78, nullptr, "drip.anm"}, {79, nullptr, "drip.anm"},
+    {61, nullptr, "drip.anm"},
+    {98, nullptr, "drip.anm"},
+    {107, nullptr, "drip.anm"},
+    {111, nullptr, "drip.anm"},
+    {112, nullptr, "drip.anm"},
+    {71, nullptr, "drip.anm"},
+    {110, nullptr, "drip.anm"},
+    {75, nullptr, "drip.anm"},
+    {74, nullptr, "drip.anm"},
+    {78, nullptr, "drip.anm"},
+    {79, nullptr, "drip.anm"},
+    // Props, creatures and the dance spirit.
+    {14, nullptr, "drip.anm"},
+    {15, nullptr, "drip.anm"},
+    {16, nullptr, "drip.anm"},
+    {57, nullptr, "drip.anm"},
+    {67, nullptr, "drip.anm"},
+    {72, nullptr, "drip.anm"},
+    {80, nullptr, "drip.anm"},
+    {81, nullptr, "drip.anm"},
+    {92, nullptr, "drip.anm"},
+    {94, nullptr, "drip.anm"},
+    {96, nullptr, "drip.anm"},
+    {99, nullptr, "drip.anm"},
+    {100, nullptr, "drip.anm"},
+    {101, nullptr, "drip.anm"},
+    {108, nullptr, "drip.anm"},
+    {109, nullptr, "drip.anm"},
+    {113, nullptr, "drip.anm"},
+    {115, nullptr, "drip.anm"},
+    {117, nullptr, "drip.anm"},
+    {118, nullptr, "drip.anm"},
+    {119, nullptr, "drip.anm"},
+    {120, nullptr, "drip.anm"},
+    {121, nullptr, "drip.anm"},
+    {123, nullptr, "drip.anm"},
+    {127, nullptr, "drip.anm"},
+    {129, nullptr, "drip.anm"},
+    {130, nullptr, "drip.anm"},
+    {133, nullptr, "drip.anm"},
+    {134, nullptr, "drip.anm"},
+    {139, nullptr, "drip.anm"},
+    {62, nullptr, "drip.anm"},
+    {63, nullptr, "drip.anm"},
+    {66, nullptr, "drip.anm"},
+    {95, nullptr, "drip.anm"},
+    {93, nullptr, "drip.anm"},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 
@@ -328,6 +373,22 @@ std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects) {
     return writer.Write();
 }
 
+// Every 64 ticks, at the tick its byte 3 picks, a scripted prop's mailbox gets the state of its byte 2.
+void PostEvents(int tick, const uint8_t* objectBytes, size_t objects, EnvBase& env) {
+    RoomFlagTable* table = env.GetRoomFlagTable();
+    for (size_t i = 0; i < objects && table; ++i) {
+        const LevelObjectRecord record = ObjectRecord(objectBytes + i * kObjectBytes, {});
+        const char* className = EntityFactory::Row(record.type).className;
+        if (tick % 64 != record.params[3] % 64 || !className ||
+            (std::strcmp(className, "InteractiveProp") != 0 && std::strcmp(className, "DanceSpirit") != 0))
+            continue;
+        ScriptEvent event;
+        event.type = kScriptEvent_EnterState;
+        event.state = record.params[2];
+        event.PostTo(*table, record.params[0]);
+    }
+}
+
 // A write of the level's scripts or the save: a level byte, the key count or a flag.
 void Poke(const uint8_t* bytes, EnvBase& env) {
     const uint8_t where = bytes[1], index = bytes[2], value = bytes[3];
@@ -484,6 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int tick = 0; tick < ticks; ++tick) {
             for (size_t i = 0; i < pokes && tick > 0; ++i)
                 if (PokeTick(pokeBytes + i * kPokeBytes) == tick) Poke(pokeBytes + i * kPokeBytes, env);
+            PostEvents(tick, objectBytes, objects, env);
             Buttons(tick, pick, cadence);
             ScreenFade::Get().UpdateScreen(0);
             ScreenFade::Get().UpdateScreen(1);

@@ -12,6 +12,7 @@
 #include "game/level/PathPlatforms.h"
 #include "game/level/Pickups.h"
 #include "game/level/Platforms.h"
+#include "game/level/Props.h"
 #include "game/level/UnderwaterZone.h"
 #include "game/level/ZLauncher.h"
 
@@ -30,4 +31,5 @@ void LevelObjects::Install() {
     Mines::Install();
     Platforms::Install();
     PathPlatforms::Install();
+    Props::Install();
 }

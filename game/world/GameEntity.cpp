@@ -339,7 +339,8 @@ void GameEntity::GetTransform(FixedMat22& out) {
 
 void GameEntity::UpdateDrawDepth() {
     if (depthLocked || !layer) return;
-    depth = uint32_t(layer->GetLayerDepth() / -4096 - int32_t(depthBias));
+    // A bias of -1 (stored as 0xFFFF) draws just behind the layer's own depth.
+    depth = uint32_t(layer->GetLayerDepth() / -4096 - int32_t(int16_t(depthBias)));
 }
 
 void GameEntity::PlayStateSound() {

@@ -1,0 +1,16 @@
+#include "game/level/Props.h"
+
+#include "game/level/AmbientFish.h"
+#include "game/level/AmbientGull.h"
+#include "game/level/DanceSpirit.h"
+#include "game/level/Drip.h"
+#include "game/level/InteractiveProp.h"
+#include "game/world/EntityFactory.h"
+
+void Props::Install() {
+    EntityFactory::Register("InteractiveProp", &InteractiveProp::Construct);
+    EntityFactory::Register("AmbientFish", &AmbientFish::Construct);
+    EntityFactory::Register("AmbientGull", &AmbientGull::Construct);
+    EntityFactory::Register("Drip", &Drip::Construct);
+    EntityFactory::Register("DanceSpirit", &DanceSpirit::Construct);
+}
