@@ -11,6 +11,7 @@
 #include "game/world/LevelObjectSpawn.h"
 
 class AiBehavior;
+class SpawnZone;
 
 class EnemyBase : public GameEntity {
 public:
@@ -26,10 +27,11 @@ public:
     enum ActorEvent : uint8_t { kActor_WalkTo = 194, kActor_SetState = 195, kActor_Ping = 218 };
     static constexpr uint16_t kBurnFrames = 1000;
     static constexpr uint32_t kBurnColour = 0xFF6060;
+    static constexpr uint32_t kClassEnemy = 4;
 
     EnemyBase(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
               uint32_t animationAsset, uint32_t paletteAsset, LevelObjectSpawn* spawn);
-    // Counts the enemy out of its spawner; the derived class deletes its behaviour.
+    // Counts the enemy out of its spawn zone; the derived class deletes its behaviour.
     ~EnemyBase() override;
 
     void Update() override;
@@ -66,7 +68,7 @@ public:
     uint16_t gravity = 8192;
     uint16_t airWalkGravity = 2048;
     AiBehavior* ai = nullptr;
-    uint8_t* spawnerLink = nullptr; // the live-spawn counter of the object that made this enemy
+    SpawnZone* spawner = nullptr; // the zone that made this enemy, none once either is gone
 
 private:
     uint16_t m_burnAttackId = 0; // the id of the last fire hit the enemy gave itself
