@@ -332,6 +332,20 @@ void DrawPath(qzTileTypeGrid& grid, const LevelObjectRecord& record) {
     for (int32_t i = 1; i < height; ++i) grid.Set(column, row - i, PathTrace::kTypePlain);
 }
 
+// A spawn zone reaching past the room's right edge, holding up to 20 weighted records of types around
+// the enemies' (more than a zone keeps).
+void AddSpawnZone(qzLayerWriter& writer, const uint8_t* bytes) {
+    writer.AddRect16({200, 100, 600, 207, 2, 0, uint16_t(bytes[1] & 7), uint16_t(bytes[2] & 63)});
+    for (size_t i = 0; i < size_t(bytes[3] % 21); ++i) {
+        std::array<uint8_t, 20> raw{};
+        raw[1] = bytes[(4 + i) % kObjectBytes];
+        raw[14] = uint8_t(12 + bytes[(5 + i) % kObjectBytes] % 34);
+        raw[16] = uint8_t(200 + 2 * i);
+        raw[18] = 200;
+        writer.AddObjectRecord(raw);
+    }
+}
+
 // A well-formed room of 256 x 256 px with a floor from y 208, the start marker at x 64 and the typed
 // objects as the layer's own records, which the level spawns as the camera reaches them; the path
 // objects find their paths drawn.
@@ -370,6 +384,7 @@ std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects) {
         }
         writer.AddObjectRecord(raw);
     }
+    if (objects > 0) AddSpawnZone(writer, objectBytes);
     return writer.Write();
 }
 

@@ -9,6 +9,7 @@
 #include "game/world/AiBehavior.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityLayer.h"
+#include "game/world/SpawnZone.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr uint32_t kReplyBank = 3;
 EnemyBase::EnemyBase(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
                      uint32_t animationAsset, uint32_t paletteAsset, LevelObjectSpawn* spawn)
     : GameEntity(environment, layer, animationAsset, paletteAsset, spawn) {
+    classFlags |= kClassEnemy;
     objectType = record.type;
     if (record.FlipX()) SetFlipX(true);
     position = previousPosition = record.Position();
@@ -37,7 +39,7 @@ EnemyBase::EnemyBase(EntityEnvironment* environment, EntityLayer* layer, const L
 }
 
 EnemyBase::~EnemyBase() {
-    if (spawnerLink && *spawnerLink > 0) --*spawnerLink;
+    if (spawner) spawner->Unlink(this);
 }
 
 void EnemyBase::Update() {

@@ -11,6 +11,7 @@
 #include "game/world/LevelObjectSpawn.h"
 
 class AiBehavior;
+class SpawnZone;
 
 class EnemyBase : public GameEntity {
 public:
@@ -29,10 +30,11 @@ public:
     // The hurt cry: one of two strikes, by the parity of the roll.
     static constexpr int32_t kSoundHurtEven = 213;
     static constexpr int32_t kSoundHurtOdd = 212;
+    static constexpr uint32_t kClassEnemy = 4;
 
     EnemyBase(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
               uint32_t animationAsset, uint32_t paletteAsset, LevelObjectSpawn* spawn);
-    // Counts the enemy out of its spawner; the derived class deletes its behaviour.
+    // Counts the enemy out of its spawn zone; the derived class deletes its behaviour.
     ~EnemyBase() override;
 
     void Update() override;
@@ -69,7 +71,7 @@ public:
     uint16_t gravity = 8192;
     uint16_t airWalkGravity = 2048;
     AiBehavior* ai = nullptr;
-    uint8_t* spawnerLink = nullptr; // the live-spawn counter of the object that made this enemy
+    SpawnZone* spawner = nullptr; // the zone that made this enemy, none once either is gone
 
 private:
     uint16_t m_burnAttackId = 0; // the id of the last fire hit the enemy gave itself

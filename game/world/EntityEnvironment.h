@@ -13,6 +13,7 @@ class EntityLayer;
 class GameEntity;
 class RegionGroup2D;
 class RoomFlagTable;
+struct LevelObjectRecord;
 
 class EntityEnvironment : public Scene2D {
 public:
@@ -23,6 +24,12 @@ public:
     virtual RoomFlagTable* GetRoomFlagTable() { return nullptr; }
     // The region group that holds the active spawns.
     virtual RegionGroup2D* GetRegionGroup() { return nullptr; }
+    // Files a spawn of the record with the layer's pending spawns, to be made when the camera reaches
+    // it; false (nothing made) where the layer has none.
+    virtual bool AddPendingSpawn(EntityLayer* layer, const LevelObjectRecord& record) {
+        (void)layer, (void)record;
+        return false;
+    }
     // The playfield after (before) layer; none at the ends or for a layer that is not a playfield.
     virtual EntityLayer* GetNextPlayfield(EntityLayer* layer) {
         (void)layer;

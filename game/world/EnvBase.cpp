@@ -558,7 +558,8 @@ void EnvBase::PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectR
             if (zone.kind != kDoor_SpawnZone || !zone.Contains(x, y)) continue;
             const uint64_t words[3] = {uint64_t(uint32_t(zone.left)) | uint64_t(uint32_t(zone.top)) << 32,
                                        uint64_t(uint32_t(zone.right)) | uint64_t(uint32_t(zone.bottom)) << 32,
-                                       uint64_t(zone.value) | uint64_t(zone.flags) << 16};
+                                       uint64_t(zone.kind) | uint64_t(zone.target) << 16 |
+                                           uint64_t(zone.value) << 32 | uint64_t(zone.flags) << 48};
             layer->AddObjectToZone(this, d, words, record);
             return;
         }
@@ -579,10 +580,14 @@ void EnvBase::PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectR
         return; // script actions and actors
     if (type == 51 || type == 70) npcTypeFlag = 1;
     if (type >= 34 && type <= 36 && GetResourceData("scarecrow.anm")) ++preloadReads;
-    if (playfield < 0) return;
-    auto* spawn = new LevelObjectSpawn(this, layer, record);
-    spawn->create = &EntityFactory::CreateFromSpawn;
-    grids[size_t(playfield)]->Insert(spawn);
+    AddPendingSpawn(layer, record);
+}
+
+bool EnvBase::AddPendingSpawn(EntityLayer* layer, const LevelObjectRecord& record) {
+    const int32_t playfield = GetPlayfieldIndex(layer);
+    if (playfield < 0 || size_t(playfield) >= grids.size() || !grids[size_t(playfield)]) return false;
+    grids[size_t(playfield)]->Insert(new LevelObjectSpawn(this, layer, record));
+    return true;
 }
 
 void EnvBase::SpawnLayerObjects() {

@@ -182,6 +182,7 @@ public:
     const Camera2D* GetCamera() const override { return camera.get(); }
     RoomFlagTable* GetRoomFlagTable() override { return &roomFlags; }
     RegionGroup2D* GetRegionGroup() override { return &regionGroup; }
+    bool AddPendingSpawn(EntityLayer* layer, const LevelObjectRecord& record) override;
     uint8_t PlayerMaxHealth() const override;
     uint8_t PlayerMaxMagic() const override;
     GameLayer* LayerAt(uint32_t n) const { return static_cast<GameLayer*>(layers.GetAt(n)); }

@@ -8,7 +8,6 @@
 #include "game/gfx/Entity2D.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/GameEntity.h"
-#include "game/world/SpawnZone.h"
 
 namespace {
 
@@ -41,10 +40,6 @@ GameLayer::GameLayer(const char* layerName, ScenePaletteNode* layerPalette, bool
 
 GameLayer::~GameLayer() {
     tileLayer.wave = nullptr;
-    while (SpawnZone* zone = zones) {
-        zones = zone->next;
-        delete zone;
-    }
     for (GameEntity* e = solidHead; e;) {
         GameEntity* next = e->solidNext;
         e->solidPrev = e->solidNext = nullptr;
@@ -53,6 +48,9 @@ GameLayer::~GameLayer() {
     }
     solidHead = solidTail = nullptr;
     solidCount = 0;
+    // The enemies go before their zones, so none counts itself out of a deleted zone.
+    for (EntityList2D& list : lists) list.DeleteAll();
+    zones.Clear();
 }
 
 void GameLayer::Update() {
@@ -60,7 +58,7 @@ void GameLayer::Update() {
                                                 kList_Effects,     kList_Pickups, kList_Background,
                                                 kList_Scripted,    kList_Npcs};
     for (List l : kOrder) lists[l].UpdateAll();
-    for (SpawnZone* zone = zones; zone; zone = zone->next) zone->Update(lists);
+    zones.Update();
     if (!solidHead) return;
     SortSolidsByY();
     GameEntity* player = playerInfo ? playerInfo->player : nullptr;
@@ -265,9 +263,7 @@ void GameLayer::UnlinkSolid(GameEntity* entity) {
 }
 
 SpawnZone* GameLayer::FindZone(uint32_t key) const {
-    for (SpawnZone* zone = zones; zone; zone = zone->next)
-        if (zone->key == key) return zone;
-    return nullptr;
+    return zones.Find(key);
 }
 
 void GameLayer::AddObjectToZone(EntityEnvironment* environment, uint32_t key, const uint64_t words[3],
@@ -275,8 +271,7 @@ void GameLayer::AddObjectToZone(EntityEnvironment* environment, uint32_t key, co
     SpawnZone* zone = FindZone(key);
     if (!zone) {
         zone = new SpawnZone(environment, this, key, words);
-        zone->next = zones;
-        zones = zone;
+        zones.Add(zone);
     }
     zone->AddRecord(record);
 }

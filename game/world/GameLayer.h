@@ -11,12 +11,12 @@
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/TileLayerEntity.h"
 #include "game/world/EntityLayer.h"
+#include "game/world/SpawnZone.h"
 
 class Camera2D;
 class Entity2D;
 class GameEntity;
 struct ScenePaletteNode;
-class SpawnZone;
 class EntityEnvironment;
 struct LevelObjectRecord;
 namespace Zd {
@@ -128,7 +128,7 @@ public:
     uint8_t active = 1;
     EntityList2D lists[kListCount];
     std::unique_ptr<WaterRipple> ripple;
-    SpawnZone* zones = nullptr; // owned, linked through their next
+    SpawnZoneList zones;
     GameEntity* solidHead = nullptr;
     GameEntity* solidTail = nullptr;
     uint16_t solidCount = 0;
