@@ -23,6 +23,7 @@
 #include "game/script/Dialogue.h"
 #include "game/script/ScriptMachine.h"
 #include "game/script/ScriptedObjects.h"
+#include "game/script/Townsfolk.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     // Every level's world runs its scripts through the script machine.
     ScriptMachine::Install();
     ScriptedObjects::Install();
+    Townsfolk::Install();
     Dialogue::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
