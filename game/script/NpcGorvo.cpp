@@ -118,13 +118,8 @@ const AnimSequenceDesc& NpcGorvo::ClipOf(Clip clip) {
     return clips.clips[clip < kClipCount ? clip : A];
 }
 
-bool NpcGorvo::WorldFrozen() const {
-    const auto* level = dynamic_cast<const EnvBase*>(environment);
-    return level && level->Frozen();
-}
-
 void NpcGorvo::Update() {
-    if (WorldFrozen()) return;
+    if (IsWorldFrozen(environment)) return;
     GameEntity::Update();
 }
 
@@ -225,7 +220,7 @@ void NpcGorvo::EnterState() {
 }
 
 void NpcGorvo::UpdateState() {
-    if (WorldFrozen()) return;
+    if (IsWorldFrozen(environment)) return;
     acceleration.y = gravity;
     switch (state) {
     case kState_Idle:

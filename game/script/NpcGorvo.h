@@ -50,7 +50,6 @@ public:
     uint8_t previousState = 0;
 
 private:
-    bool WorldFrozen() const;
     void Leap(Fixed rise);
     void Halt();
     void FindFloor();

@@ -17,6 +17,7 @@ using townsfolk_test::Bit;
 using townsfolk_test::Boxed;
 using townsfolk_test::Record;
 using townsfolk_test::SaveWith;
+using townsfolk_test::UpdatesWhile;
 using Gorvo = Boxed<NpcGorvo>;
 
 // The walking ship as far as he needs it: script object id 3 and sixteen parts, part 15 his seat.
@@ -54,11 +55,6 @@ protected:
         auto* ship = new StubShip(&env, &layer, parts, seat);
         layer.lists[kEntityList_Enemies].Append(ship);
         return *ship;
-    }
-    static int UpdatesWhile(GameEntity& e, uint8_t s, int limit = 1000) {
-        int n = 0;
-        while (e.state == s && n < limit) e.Update(), ++n;
-        return n;
     }
     size_t Sounds() { return sounds.Take({NpcGorvo::kSound}).size(); }
     static const AnimSequenceDesc* Clip(NpcGorvo::Clip c) { return &NpcGorvo::ClipOf(c); }

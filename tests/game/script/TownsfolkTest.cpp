@@ -22,6 +22,7 @@ using townsfolk_test::Bit;
 using townsfolk_test::Boxed;
 using townsfolk_test::Record;
 using townsfolk_test::SaveWith;
+using townsfolk_test::UpdatesWhile;
 
 constexpr int16_t kFeet = 159; // on the test layer's floor
 
@@ -48,12 +49,6 @@ protected:
         auto* npc = new Boxed<TownsfolkNpc>(&env, &layer, Record(type, x, kFeet, bytes), 0u, 0u);
         layer.lists[kEntityList_Npcs].Append(npc);
         return *npc;
-    }
-    // Updates until the state is no longer s (at most limit updates); the updates taken.
-    static int UpdatesWhile(GameEntity& e, uint8_t s, int limit = 400) {
-        int n = 0;
-        while (e.state == s && n < limit) e.Update(), ++n;
-        return n;
     }
 
     entity_test::TestLayer layer;

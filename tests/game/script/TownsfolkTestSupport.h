@@ -52,6 +52,13 @@ public:
     TileBody box{0, 0, 0, 0, -8, 8, -32, 0};
 };
 
+// Updates until the state is no longer s (at most limit updates); the updates taken.
+inline int UpdatesWhile(Entity2D& e, uint8_t s, int limit = 1000) {
+    int n = 0;
+    while (e.state == s && n < limit) e.Update(), ++n;
+    return n;
+}
+
 // The frames of a clip's steps, in order.
 inline std::vector<int16_t> Frames(const AnimSequenceDesc& clip) {
     std::vector<int16_t> out;
