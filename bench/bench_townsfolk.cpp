@@ -102,7 +102,9 @@ void TownsfolkTick(benchmark::State& state) {
     layer.Update();
     if (layer.solidCount != kBlockers) state.SkipWithError("the blockers are not on the solid list");
     Fixed step = FixedFromInt(2);
+    int64_t contacts = 0;
     for (auto _ : state) {
+        heroine.solidContacts = 0;
         // She walks into a blocker, is pushed back and turns.
         heroine.previousPosition = heroine.position;
         const Fixed before = heroine.position.x;
@@ -112,8 +114,9 @@ void TownsfolkTick(benchmark::State& state) {
             heroine.position.x > FixedFromInt(1000))
             step = -step;
         env.player = heroine.position;
-        benchmark::DoNotOptimize(heroine.solidContacts);
+        contacts += heroine.solidContacts != 0;
     }
+    if (contacts == 0) state.SkipWithError("the heroine never met a blocker");
     if (npcs.count != kWanderers + kBlockers) state.SkipWithError("townsfolk left the layer");
     npcs.DeleteAll();
 }
