@@ -35,7 +35,8 @@ public:
 void SetBox(const Entity2D& e, CollisionBox& out, uint32_t n, int16_t halfWidth, int16_t height) {
     out = CollisionBox{};
     out.x = int16_t(FixedToInt(e.position.x)), out.y = int16_t(FixedToInt(e.position.y));
-    out.prevX = int16_t(FixedToInt(e.previousPosition.x)), out.prevY = int16_t(FixedToInt(e.previousPosition.y));
+    out.prevX = int16_t(FixedToInt(e.previousPosition.x)),
+    out.prevY = int16_t(FixedToInt(e.previousPosition.y));
     if (n > 2) return;
     out.left = int16_t(-halfWidth), out.right = halfWidth, out.top = int16_t(-height), out.bottom = 0;
 }
@@ -72,7 +73,8 @@ void BindFloor(GameLayer& layer, std::vector<uint8_t>& types, std::vector<uint8_
     const uint16_t index = writer.AddBlock(block);
     for (uint16_t x = 0; x < kBlocks; ++x) writer.SetCell(x, 0, index);
     tiles = writer.Write();
-    layer.collision->Bind(tiles.data(), uint32_t(tiles.size()), types.data(), uint32_t(types.size()), "town.lyr");
+    layer.collision->Bind(tiles.data(), uint32_t(tiles.size()), types.data(), uint32_t(types.size()),
+                          "town.lyr");
 }
 
 LevelObjectRecord Townsperson(int i, bool blocker) {
@@ -97,7 +99,8 @@ void TownsfolkTick(benchmark::State& state) {
     LayerPlayerInfo info{&heroine, &heroine.position, 0};
     layer.playerInfo = &info;
     EntityList2D& npcs = layer.lists[GameLayer::kList_Npcs];
-    for (int i = 0; i < kWanderers; ++i) npcs.Append(new BenchTownsperson(&env, &layer, Townsperson(i, false)));
+    for (int i = 0; i < kWanderers; ++i)
+        npcs.Append(new BenchTownsperson(&env, &layer, Townsperson(i, false)));
     for (int i = 0; i < kBlockers; ++i) npcs.Append(new BenchTownsperson(&env, &layer, Townsperson(i, true)));
     layer.Update();
     if (layer.solidCount != kBlockers) state.SkipWithError("the blockers are not on the solid list");
@@ -125,5 +128,5 @@ void TownsfolkTick(benchmark::State& state) {
 
 BENCHMARK(TownsfolkTick)->UseRealTime();
 
-QZ_FIGURE_CONST(townsfolk, "townsfolk-64-blockers-16-tick-share", "TownsfolkTick/real_time", 1.0 / 60, "<0.01",
-                "1/60 s frame budget");
+QZ_FIGURE_CONST(townsfolk, "townsfolk-64-blockers-16-tick-share", "TownsfolkTick/real_time", 1.0 / 60,
+                "<0.01", "1/60 s frame budget");

@@ -33,9 +33,10 @@ struct Clips {
     Clips() {
         for (int c = 0; c < NpcGorvo::kClipCount; ++c) {
             const Run& r = kRuns[c];
-            steps[c] = r.last >= r.first ? MakeAnimRun(r.first, int16_t(r.last - r.first + 1), kStepFrames, r.tail)
-                                         : MakeAnimRunDescending(r.last, int16_t(r.first - r.last + 1),
-                                                                 kStepFrames, r.tail);
+            steps[c] =
+                r.last >= r.first
+                    ? MakeAnimRun(r.first, int16_t(r.last - r.first + 1), kStepFrames, r.tail)
+                    : MakeAnimRunDescending(r.last, int16_t(r.first - r.last + 1), kStepFrames, r.tail);
             std::strncpy(clips[c].fileName, "gorvo.anm", kAnimFileNameSize - 1);
             clips[c].paletteRow = kRow;
             clips[c].steps = steps[c].data();

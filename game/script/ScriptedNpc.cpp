@@ -124,5 +124,6 @@ void ScriptedNpc::CollideAsSolid(GameEntity& other) {
 void ScriptedNpc::SetClip(uint32_t clip) {
     // The standing type 53 keeps the animation it was built with.
     if (objectType == kTypeTesk) return;
-    if (const AnimSequenceDesc* sequence = TownsfolkClips::Clip(objectType, clip)) PlayAnimation(sequence, false);
+    if (const AnimSequenceDesc* sequence = TownsfolkClips::Clip(objectType, clip))
+        PlayAnimation(sequence, false);
 }

@@ -58,8 +58,8 @@ struct AltRow {
     uint16_t type;
     uint8_t row;
 };
-constexpr AltRow kAltRows[] = {{52, 5},  {54, 1}, {56, 2},  {58, 3},  {60, 5}, {64, 7},
-                               {65, 9},  {68, 11}, {70, 4}, {76, 13}, {77, 15}};
+constexpr AltRow kAltRows[] = {{52, 5}, {54, 1},  {56, 2}, {58, 3},  {60, 5}, {64, 7},
+                               {65, 9}, {68, 11}, {70, 4}, {76, 13}, {77, 15}};
 
 std::vector<AnimFrameStep> Steps(const Run& run) {
     const int16_t count = int16_t(run.last - run.first + 1);

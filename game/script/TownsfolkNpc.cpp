@@ -32,7 +32,7 @@ Fixed WalkSpeed() {
 TownsfolkNpc::TownsfolkNpc(EntityEnvironment* env, EntityLayer* layer, const LevelObjectRecord& record,
                            uint32_t animationAsset, uint32_t paletteAsset, LevelObjectSpawn* spawn)
     : ScriptedActor(env, layer, record, animationAsset, paletteAsset, spawn) {
-    depthBias = record.type == kTypeOskel    ? kDepthBiasOskel
+    depthBias = record.type == kTypeOskel   ? kDepthBiasOskel
                 : record.type == kTypeMayor ? kDepthBiasMayor
                                             : kDepthBias;
     const int32_t altRow = TownsfolkClips::AlternativeRow(record.type);

@@ -13,11 +13,7 @@
 
 namespace {
 
-using townsfolk_test::Bit;
-using townsfolk_test::Boxed;
-using townsfolk_test::Record;
-using townsfolk_test::SaveWith;
-using townsfolk_test::UpdatesWhile;
+using namespace townsfolk_test;
 using Gorvo = Boxed<NpcGorvo>;
 
 // The walking ship as far as he needs it: script object id 3 and sixteen parts, part 15 his seat.
@@ -28,7 +24,8 @@ public:
         scriptObjectId = NpcGorvo::kShipScriptId;
         assembly.BuildPartsWith(&seat, parts, [](void* withSeat, PartAssembly2D* a, uint32_t i) {
             auto* part = new SpritePart2D(a);
-            if (i == NpcGorvo::kShipPart && *static_cast<bool*>(withSeat)) part->sprite = new AnimatedEntity2D(nullptr);
+            if (i == NpcGorvo::kShipPart && *static_cast<bool*>(withSeat))
+                part->sprite = new AnimatedEntity2D(nullptr);
             return part;
         });
     }
@@ -71,9 +68,9 @@ TEST_F(NpcGorvoTest, RecordBytesTwoAndThreeGiveTheStartStateAndVisibility) {
         std::initializer_list<Bit> bits;
         bool hidden;
     } cases[] = {
-        {1, {}, true},          {1, {{0, 0}}, false},         {1, {{0, 0}, {0, 10}}, true},
-        {1, {{0, 10}}, true},   {2, {{1, 0}}, false},         {2, {{1, 0}, {1, 5}}, true},
-        {2, {}, true},          {6, {{0, 0}, {1, 0}}, true},  {0, {}, false},
+        {1, {}, true},        {1, {{0, 0}}, false},        {1, {{0, 0}, {0, 10}}, true},
+        {1, {{0, 10}}, true}, {2, {{1, 0}}, false},        {2, {{1, 0}, {1, 5}}, true},
+        {2, {}, true},        {6, {{0, 0}, {1, 0}}, true}, {0, {}, false},
         {3, {}, false},
     };
     for (const auto& c : cases) {
@@ -81,9 +78,7 @@ TEST_F(NpcGorvoTest, RecordBytesTwoAndThreeGiveTheStartStateAndVisibility) {
         NpcGorvo g(&env, &layer, Record(13, 100, 100, {0, 0, c.byte3}));
         EXPECT_EQ((g.flags & Entity2D::kFlag_Hidden) != 0, c.hidden) << int(c.byte3);
     }
-    const struct {
-        uint8_t byte2, state;
-    } starts[] = {{0, 2}, {22, 22}, {41, 41}};
+    const struct { uint8_t byte2, state; } starts[] = {{0, 2}, {22, 22}, {41, 41}};
     for (const auto& s : starts) {
         NpcGorvo g(&env, &layer, Record(13, 100, 100, {0, s.byte2}));
         EXPECT_EQ(g.state, s.state);
@@ -105,8 +100,8 @@ TEST_F(NpcGorvoTest, TheClipsOfTheSheet) {
                  {NpcGorvo::K, 53, 55, kAnimStep_Loop}, {NpcGorvo::M, 60, 68, kAnimStep_End},
                  {NpcGorvo::N, 68, 60, kAnimStep_End}};
     for (const auto& c : cases) {
-        EXPECT_EQ(townsfolk_test::Frames(*Clip(c.clip)), townsfolk_test::Run(c.first, c.last)) << int(c.clip);
-        EXPECT_EQ(townsfolk_test::Tail(*Clip(c.clip)), c.tail) << int(c.clip);
+        EXPECT_EQ(Frames(*Clip(c.clip)), FrameRun(c.first, c.last)) << int(c.clip);
+        EXPECT_EQ(Tail(*Clip(c.clip)), c.tail) << int(c.clip);
     }
 }
 
@@ -131,8 +126,8 @@ TEST_F(NpcGorvoTest, TheFloorSearchStepsEightPxForAtMost256) {
     const struct {
         int16_t x, y;
         int32_t floor;
-    } cases[] = {{100, 100, 156}, {200, 40, 72}, {100, 160, 152}, {100, 180, 436},
-                 {100, -88, 152}, {100, -96, 160}};
+    } cases[] = {{100, 100, 156}, {200, 40, 72},   {100, 160, 152},
+                 {100, 180, 436}, {100, -88, 152}, {100, -96, 160}};
     for (const auto& c : cases) {
         Gorvo& g = Place(c.x, c.y);
         g.state = 38;
@@ -264,7 +259,7 @@ TEST_F(NpcGorvoTest, ClipsChainIntoTheirNextStates) {
         uint8_t state;
         NpcGorvo::Clip clip;
         bool flips;
-    } holds[] = {{18, NpcGorvo::B, true}, {19, NpcGorvo::C, false}, {21, NpcGorvo::E, true},
+    } holds[] = {{18, NpcGorvo::B, true},  {19, NpcGorvo::C, false}, {21, NpcGorvo::E, true},
                  {24, NpcGorvo::H, false}, {25, NpcGorvo::I, false}, {28, NpcGorvo::K, false},
                  {42, NpcGorvo::F, false}};
     for (const auto& h : holds) {

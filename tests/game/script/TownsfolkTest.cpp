@@ -18,11 +18,7 @@
 
 namespace {
 
-using townsfolk_test::Bit;
-using townsfolk_test::Boxed;
-using townsfolk_test::Record;
-using townsfolk_test::SaveWith;
-using townsfolk_test::UpdatesWhile;
+using namespace townsfolk_test;
 
 constexpr int16_t kFeet = 159; // on the test layer's floor
 
@@ -61,7 +57,7 @@ TEST_F(TownsfolkTest, TheFactoryMakesType53AStandingNpcOnlyWithByteOne250) {
         uint16_t type;
         uint8_t byte1;
         bool standing;
-    } cases[] = {{53, 250, true},  {53, 0, false}, {53, 249, false}, {47, 0, true},
+    } cases[] = {{53, 250, true}, {53, 0, false},   {53, 249, false}, {47, 0, true},
                  {77, 250, true}, {46, 250, false}, {76, 0, false}};
     for (const auto& c : cases) {
         GameEntity* e = EntityFactory::CreateAtOnce(Record(c.type, 100, kFeet, {c.byte1}), &env, &layer,
@@ -87,11 +83,11 @@ TEST_F(TownsfolkTest, ConstructionSetsDepthBiasPaletteRowAndTheIdleClip) {
         uint8_t row;
         const char* file;
     } cases[] = {
-        {46, 0, false, 94, 14, "npc_tobbel.anm"}, {46, 1, false, 94, 14, "npc_tobbel.anm"},
-        {73, 0, false, 93, 13, "npc_oskel.anm"},  {69, 0, false, 95, 8, "npc_mayor.anm"},
-        {54, 1, false, 94, 1, "npc_boy.anm"},     {54, 2, false, 94, 0, "npc_boy.anm"},
+        {46, 0, false, 94, 14, "npc_tobbel.anm"},      {46, 1, false, 94, 14, "npc_tobbel.anm"},
+        {73, 0, false, 93, 13, "npc_oskel.anm"},       {69, 0, false, 95, 8, "npc_mayor.anm"},
+        {54, 1, false, 94, 1, "npc_boy.anm"},          {54, 2, false, 94, 0, "npc_boy.anm"},
         {76, 1, false, 94, 13, "npc_rotundwoman.anm"}, {52, 1, true, 94, 5, "npc_bathwoman.anm"},
-        {77, 1, true, 94, 15, "npc_sailor.anm"},  {65, 0, true, 94, 8, "npc_guard.anm"},
+        {77, 1, true, 94, 15, "npc_sailor.anm"},       {65, 0, true, 94, 8, "npc_guard.anm"},
         {65, 1, true, 94, 9, "npc_guard.anm"},
     };
     for (const auto& c : cases) {
@@ -107,7 +103,8 @@ TEST_F(TownsfolkTest, ConstructionSetsDepthBiasPaletteRowAndTheIdleClip) {
         ASSERT_NE(npc->Sequence(), nullptr) << c.type;
         EXPECT_EQ(npc->Sequence(), TownsfolkClips::Clip(c.type, TownsfolkClips::kIdle));
         EXPECT_STREQ(npc->Sequence()->fileName, c.file);
-        EXPECT_EQ(log.Contains("Creating Scripted NPC  type:" + std::to_string(c.type) + "  Layer:"), c.standing)
+        EXPECT_EQ(log.Contains("Creating Scripted NPC  type:" + std::to_string(c.type) + "  Layer:"),
+                  c.standing)
             << c.type;
     }
     // The standing type 53 binds no clip of its own.
@@ -119,26 +116,23 @@ TEST_F(TownsfolkTest, ConstructionSetsDepthBiasPaletteRowAndTheIdleClip) {
 }
 
 TEST_F(TownsfolkTest, ClipTablesStepSixFramesAndNeverReachPastTheArtsClips) {
-    using townsfolk_test::Frames;
-    using townsfolk_test::Run;
-    using townsfolk_test::Tail;
     const struct {
         uint16_t type;
         uint32_t clip;
         int16_t first, last;
         int16_t tail;
     } cases[] = {
-        {46, 0, 0, 9, kAnimStep_Loop},   {46, 1, 0, 0, kAnimStep_End},    {46, 2, 10, 19, kAnimStep_Loop},
-        {47, 1, 10, 13, kAnimStep_End},  {51, 1, 9, 12, kAnimStep_End},   {53, 0, 10, 15, kAnimStep_Loop},
-        {53, 1, 10, 10, kAnimStep_End},  {53, 2, 0, 9, kAnimStep_Loop},   {53, 3, 16, 20, kAnimStep_Loop},
-        {53, 4, 21, 25, kAnimStep_End},  {53, 5, 25, 21, kAnimStep_End},  {60, 2, 11, 18, kAnimStep_Loop},
-        {68, 2, 0, 7, kAnimStep_Loop},   {69, 3, 8, 23, kAnimStep_Loop},  {76, 1, 4, 7, kAnimStep_End},
-        {77, 1, 5, 10, kAnimStep_End},   {73, 2, 7, 16, kAnimStep_Loop},
+        {46, 0, 0, 9, kAnimStep_Loop},  {46, 1, 0, 0, kAnimStep_End},   {46, 2, 10, 19, kAnimStep_Loop},
+        {47, 1, 10, 13, kAnimStep_End}, {51, 1, 9, 12, kAnimStep_End},  {53, 0, 10, 15, kAnimStep_Loop},
+        {53, 1, 10, 10, kAnimStep_End}, {53, 2, 0, 9, kAnimStep_Loop},  {53, 3, 16, 20, kAnimStep_Loop},
+        {53, 4, 21, 25, kAnimStep_End}, {53, 5, 25, 21, kAnimStep_End}, {60, 2, 11, 18, kAnimStep_Loop},
+        {68, 2, 0, 7, kAnimStep_Loop},  {69, 3, 8, 23, kAnimStep_Loop}, {76, 1, 4, 7, kAnimStep_End},
+        {77, 1, 5, 10, kAnimStep_End},  {73, 2, 7, 16, kAnimStep_Loop},
     };
     for (const auto& c : cases) {
         const AnimSequenceDesc* clip = TownsfolkClips::Clip(c.type, c.clip);
         ASSERT_NE(clip, nullptr) << c.type << "/" << c.clip;
-        EXPECT_EQ(Frames(*clip), Run(c.first, c.last)) << c.type << "/" << c.clip;
+        EXPECT_EQ(Frames(*clip), FrameRun(c.first, c.last)) << c.type << "/" << c.clip;
         EXPECT_EQ(Tail(*clip), c.tail) << c.type << "/" << c.clip;
         for (uint32_t i = 0; i + 1 < clip->stepCount; ++i) EXPECT_EQ(clip->steps[i].code, 6);
     }
@@ -272,9 +266,9 @@ TEST_F(TownsfolkTest, AWallOrLedgeBehindSendsItTheWayItFaces) {
     } cases[] = {
         {100, false, GameEntity::kContact_Left, false},
         {100, true, GameEntity::kContact_Right, false},
-        {4, false, 0, false},   // the floor ends just behind it
-        {252, true, 0, false},  // likewise on the right
-        {100, false, 0, true},  // nothing behind: either way
+        {4, false, 0, false},  // the floor ends just behind it
+        {252, true, 0, false}, // likewise on the right
+        {100, false, 0, true}, // nothing behind: either way
     };
     for (const auto& c : cases) {
         bool wentLeft = false, wentRight = false;
@@ -457,7 +451,8 @@ TEST_F(TownsfolkSolidTest, ABlockerIsAWallTooTallToJumpButNotEndless) {
         ScriptedActor& npc = Blocker(standing);
         ASSERT_TRUE(OnSolidList(npc)) << standing;
         EXPECT_EQ(npc.solidMode, GameLayer::kSolid_Box | GameLayer::kSolid_Floor);
-        EXPECT_EQ(npc.state, standing ? uint8_t(GameEntity::kState_Idle) : uint8_t(TownsfolkNpc::kState_Pinned));
+        EXPECT_EQ(npc.state,
+                  standing ? uint8_t(GameEntity::kState_Idle) : uint8_t(TownsfolkNpc::kState_Pinned));
 
         hero.solidContacts = 0;
         Jump(490, 10);
@@ -484,7 +479,8 @@ TEST_F(TownsfolkSolidTest, ARiderOnTopIsCarriedAndOneBelowIsPushedFourPxFurtherD
         rider->velocity.y = FixedFromInt(3);
         npc.velocity = FixedVec2{4096, 0};
         layer.Update();
-        EXPECT_EQ(rider->position.y >> 12, kNpcY - 500 - 1) << "on the wall's top, past the solids' 1 px margin";
+        EXPECT_EQ(rider->position.y >> 12, kNpcY - 500 - 1)
+            << "on the wall's top, past the solids' 1 px margin";
         EXPECT_EQ(rider->carryOffset, npc.velocity);
         ASSERT_EQ(rider->touched.size(), 1u);
         EXPECT_EQ(rider->touched[0], &npc);
@@ -522,7 +518,8 @@ TEST_F(TownsfolkSolidTest, StandingBlockersAreReleasedByTheirStoryRule) {
     };
     for (const auto& c : cases) {
         SaveWith({});
-        auto* npc = new Boxed<ScriptedNpc>(&env, &layer, Record(47, kNpcX, kNpcY, {0, 0, 5, 0, c.byte5}), 0u, 0u);
+        auto* npc =
+            new Boxed<ScriptedNpc>(&env, &layer, Record(47, kNpcX, kNpcY, {0, 0, 5, 0, c.byte5}), 0u, 0u);
         layer.lists[GameLayer::kList_Npcs].Append(npc);
         for (int i = 0; i < 3; ++i) layer.Update();
         ASSERT_TRUE(OnSolidList(*npc));
@@ -576,7 +573,8 @@ TEST_F(TownsfolkSolidTest, ADestroyedBlockerLeavesTheSolidListHoweverItGoes) {
         } else {
             solid = &Blocker(c.kind == 1);
         }
-        auto* other = new Boxed<TownsfolkNpc>(&env, &layer, Record(46, kNpcX + 100, kNpcY, {0, 0, 5}), 0u, 0u);
+        auto* other =
+            new Boxed<TownsfolkNpc>(&env, &layer, Record(46, kNpcX + 100, kNpcY, {0, 0, 5}), 0u, 0u);
         layer.lists[GameLayer::kList_Npcs].Append(other);
         layer.Update();
         ASSERT_EQ(layer.solidCount, 2);

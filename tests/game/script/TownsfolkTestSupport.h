@@ -28,7 +28,8 @@ inline void SaveWith(std::initializer_list<Bit> bits) {
 }
 
 // A record of type at (x, y) px; bytes 1-5 as given, script object id 9.
-inline LevelObjectRecord Record(uint16_t type, int16_t x, int16_t y, std::initializer_list<uint8_t> bytes = {}) {
+inline LevelObjectRecord Record(uint16_t type, int16_t x, int16_t y,
+                                std::initializer_list<uint8_t> bytes = {}) {
     LevelObjectRecord r;
     std::memset(&r, 0, sizeof r);
     r.params[0] = 9;
@@ -72,7 +73,7 @@ inline int16_t Tail(const AnimSequenceDesc& clip) {
     return clip.stepCount ? clip.steps[clip.stepCount - 1].code : 0;
 }
 
-inline std::vector<int16_t> Run(int16_t first, int16_t last) {
+inline std::vector<int16_t> FrameRun(int16_t first, int16_t last) {
     std::vector<int16_t> out;
     for (int16_t f = first; first <= last ? f <= last : f >= last; f = int16_t(first <= last ? f + 1 : f - 1))
         out.push_back(f);
