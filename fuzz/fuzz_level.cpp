@@ -39,6 +39,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
+#include "game/script/Townsfolk.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
 #include "game/script/StoryNpcs.h"
@@ -450,6 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    Enemies::Install(), DemoSheets(), true);
     (void)installed;
     [[maybe_unused]] static const bool storyNpcs = (StoryNpcs::Install(), true);
+    [[maybe_unused]] static const bool townsfolkInstalled = (Townsfolk::Install(), true);
     if (size == 0 || size > (1u << 20)) return 0;
     // Past its end the input starts over: the fuzzer tries short inputs for long, and a few bytes
     // should already place varied objects.

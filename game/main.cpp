@@ -24,6 +24,7 @@
 #include "game/script/ScriptMachine.h"
 #include "game/script/ScriptedObjects.h"
 #include "game/script/StoryNpcs.h"
+#include "game/script/Townsfolk.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     ScriptMachine::Install();
     ScriptedObjects::Install();
     StoryNpcs::Install();
+    Townsfolk::Install();
     Dialogue::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();

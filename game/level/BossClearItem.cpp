@@ -51,8 +51,7 @@ void BossClearItem::Install() {
 }
 
 bool BossClearItem::WorldFrozen() const {
-    const auto* level = dynamic_cast<const EnvBase*>(environment);
-    return level && level->Frozen();
+    return IsWorldFrozen(environment);
 }
 
 void BossClearItem::Update() {

@@ -285,3 +285,9 @@ private:
     void SyncPlayerInfo();
     void PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record);
 };
+
+// The world of the level that holds an entity is frozen; false outside a level.
+inline bool IsWorldFrozen(const EntityEnvironment* environment) {
+    const auto* level = dynamic_cast<const EnvBase*>(environment);
+    return level && level->Frozen();
+}

@@ -184,6 +184,8 @@ void GameEntityHandle::Set(GameEntity* entity) {
 }
 
 GameEntity::~GameEntity() {
+    // However it goes, an entity never stays behind on its layer's solid list.
+    if (solidMode && layer) layer->RemoveSolid(this);
     while (m_handles) m_handles->Set(nullptr);
     ClearReceivedAttacks();
     delete spawnInEffect;
@@ -719,27 +721,32 @@ uint32_t GameEntity::ResolveBoxOverlap(TileBody& b, const TileBody& o) {
 
 void GameEntity::CollideAsSolid(GameEntity& other) {
     if (other.ignoresSolids) return;
+    PushOutOfSolid(other, BodyBox(), SolidPushRules{});
+}
+
+uint32_t GameEntity::PushOutOfSolid(GameEntity& other, const TileBody& mine, const SolidPushRules& rules) {
     TileBody ob = other.BodyBox();
-    const TileBody mine = BodyBox();
     uint32_t a = 0;
     if (solidMode & 1)
         a = ResolveBoxOverlap(ob, mine);
     else if (solidMode & 2)
         a = LandOnBox(ob, mine);
-    if (!a) return;
+    if (!a) return 0;
     solidContacts = uint8_t(solidContacts | OppositeBits(a));
-    other.solidContacts = uint8_t(other.solidContacts | a);
-    if (a & (1 | 2 | 8)) {
+    other.solidContacts = uint8_t(other.solidContacts | a | rules.extraContact);
+    if (a & rules.carryContacts) {
         other.carryOffset = velocity;
         other.OnSolidContact(*this);
     }
     if (a & 3) other.position.x = Fixed(uint32_t(FixedFromInt(ob.x)) | (uint32_t(position.x) & 0xFFF));
     if (a & 12) {
-        const bool keeps = other.state == 6 || (other.state == 5 && (a & 4) && other.velocity.y >= 0);
+        const bool keeps = rules.keepsJumpVelocity &&
+                           (other.state == 6 || (other.state == 5 && (a & 4) && other.velocity.y >= 0));
         if (!keeps) other.velocity.y = 0;
         other.position.y = Fixed(uint32_t(FixedFromInt(ob.y)) | (uint32_t(position.y) & 0xFFF));
         if (a & 4) other.position.y = FixedWrapAdd(other.position.y, 16384);
     }
+    return a;
 }
 
 void GameEntity::RestartAnimation(const AnimSequenceDesc* sequence) {

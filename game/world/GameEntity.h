@@ -16,6 +16,7 @@ class EntityLayer;
 class GameEntity;
 class EntityList2D;
 class LevelObjectSpawn;
+class PartAssembly2D;
 struct LevelObjectRecord;
 struct ScenePaletteNode;
 struct RoomFlag;
@@ -64,6 +65,15 @@ public:
 };
 
 // What a defeated enemy drops: chosen by the drop table, created by whoever builds the item classes.
+// How a solid pushes another entity out of its box: the contacts (from the other's side) that carry the
+// other along with the solid, whether a jumping or falling heroine keeps her y velocity on a top or
+// bottom contact, and a contact bit the other gets besides the sides it touched.
+struct SolidPushRules {
+    uint8_t carryContacts = 1 | 2 | 8;
+    uint8_t keepsJumpVelocity = 1;
+    uint8_t extraContact = 0;
+};
+
 struct DropChoice {
     enum Kind : uint8_t { kNone = 0, kHeart = 1, kMagic = 2, kGem = 3 };
     uint8_t kind = kNone;
@@ -151,6 +161,13 @@ public:
     virtual uint32_t ResolveBoxOverlap(TileBody& box, const TileBody& other);
     virtual void CollideAsSolid(GameEntity& other);
     virtual void OnSolidContact(GameEntity& solid) { (void)solid; }
+    // The body of an entity built from parts; none for the others.
+    virtual PartAssembly2D* GetPartAssembly() { return nullptr; }
+
+    // Pushes other out of box mine (this entity's body box, or one a kind reshapes) by the solid mode,
+    // moves it to the pushed place and marks both sides' contacts; the contact bits from the other's
+    // side, 0 for none.
+    uint32_t PushOutOfSolid(GameEntity& other, const TileBody& mine, const SolidPushRules& rules);
 
     // Called on the target: false when refused or when the same attack id is already held.
     bool ReceiveAttack(const AttackRecord& record);

@@ -116,8 +116,7 @@ TEST(ScriptActionCameraToActor, ACutFollowsTheActorAndCompletesAtOnce) {
     level.Start();
     EXPECT_EQ(level.Frame(), ScriptAction::kStatus_Done);
     EXPECT_EQ(level.camera->followed.Get(), actor);
-    EXPECT_EQ(level.camera->position, RestOn(actor->position))
-        << "a resting camera sits on it";
+    EXPECT_EQ(level.camera->position, RestOn(actor->position)) << "a resting camera sits on it";
     actor->position.x += Px(10);
     level.camera->Step();
     EXPECT_EQ(level.camera->position, RestOn(actor->position));
