@@ -139,24 +139,26 @@ protected:
     uint16_t port = 0;
 };
 
+// The table is the server thread's while it runs: the test reads and changes it only between runs,
+// the join ordering its accesses after the server's.
 TEST_F(qzGameServerTest, PlayersRegisterUpdateAndUnregister) {
     Start();
     ASSERT_NE(port, 0);
     LogCapture log;
     EXPECT_EQ(Curl("/RegisterPlayer", Words({0})), Words({0}));
     EXPECT_EQ(Curl("/REGISTERPLAYER/", Words({0})), Words({1})) << "no case, one trailing slash";
+    Stop();
     EXPECT_EQ(players[1].id, 1u);
     EXPECT_TRUE(log.Contains("RegisterPlayer: 1\n"));
 
     players[0].id = kServerFreePlayer;
     Register(3, {});
     Register(5, {50, 51, 52, 53, 54, 55, 56});
+    Start();
     const std::string answer = Curl("/UpdatePlayers", Words({3, 30, 31, 32, 33, 34, 35, 36}));
     EXPECT_EQ(answer.size(), 68u);
     EXPECT_EQ(answer, Words({2, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
                              0xFFFFFFFFu, 0xFFFFFFFFu, 5, 50, 51, 52, 53, 54, 55, 56}));
-    EXPECT_EQ(players[3].state[0], 30u);
-    EXPECT_EQ(players[3].state[6], 36u);
 
     struct Case {
         const char* path;
@@ -179,6 +181,9 @@ TEST_F(qzGameServerTest, PlayersRegisterUpdateAndUnregister) {
         EXPECT_EQ(Curl(c.path, c.body), "") << "no answer";
         EXPECT_EQ(log.Lines().back(), c.line);
     }
+    Stop();
+    EXPECT_EQ(players[3].state[0], 30u);
+    EXPECT_EQ(players[3].state[6], 36u);
     EXPECT_EQ(players[5].id, kServerFreePlayer);
     EXPECT_EQ(players[3].state[1], 31u) << "a short update changes nothing";
 }
