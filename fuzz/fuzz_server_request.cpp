@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the game server as one connection's request, in 512-byte pieces as the
-// socket would give them: the scan must never read outside what has arrived, a malformed request must
-// get exactly the 505 reply, and the routes must cope with any body.
+// socket would give them: the scan must never read outside what has arrived and must look at each byte
+// once, a malformed request must get exactly the 505 reply (a head or path too long its refusal), and
+// the routes must cope with any body.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 namespace {
 
 const char kError[] = "HTTP/1.0 505 OK\r\nContent-Type: text/plain\r\n\r\n505 Internal Server Error\r\n";
+const char kHeadTooLarge[] = "HTTP/1.0 431 ";
+const char kPathTooLong[] = "HTTP/1.0 414 ";
 
 void Collect(ByteWriter* writer, void* user) {
     static_cast<std::string*>(user)->append(reinterpret_cast<char*>(writer->start), writer->Buffered());
@@ -39,21 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Pieces arrive into exact-size copies, so the address sanitizer sees any read past them.
     size_t received = 0;
-    bool malformed = false;
-    while (received < size) {
+    qzGameServer::Scanner scanner;
+    qzGameServer::Scan scan = qzGameServer::kScan_NeedMore;
+    while (received < size && scan == qzGameServer::kScan_NeedMore) {
         received += std::min(qzGameServer::kPieceSize, size - received);
         std::vector<uint8_t> sofar(data, data + received);
-        const qzGameServer::Scan scan = qzGameServer::ScanRequest(sofar.data(), sofar.size());
-        if (scan == qzGameServer::kScan_Malformed) malformed = true;
-        if (scan != qzGameServer::kScan_NeedMore) break;
+        scan = scanner.Feed(sofar.data(), sofar.size());
+        if (scanner.Scanned() > received) std::abort();
     }
+    if (scan == qzGameServer::kScan_HeadTooLarge && scanner.Scanned() != qzGameServer::kMaxHead) std::abort();
     std::vector<uint8_t> text(data, data + received);
     text.push_back(0);
     std::string reply;
     uint8_t buffer[qzGameServer::kPieceSize];
     ByteWriter writer(buffer, sizeof buffer, &Collect, &reply);
-    server->Respond(text.data(), received, malformed, &writer, "127.0.0.1");
-    if (malformed && reply != kError) std::abort();
+    server->Respond(text.data(), received, scan, &writer, "127.0.0.1");
+    if (scan == qzGameServer::kScan_Malformed && reply != kError) std::abort();
+    if (scan == qzGameServer::kScan_HeadTooLarge && reply.rfind(kHeadTooLarge, 0) != 0) std::abort();
+    if (scan == qzGameServer::kScan_PathTooLong && reply.rfind(kPathTooLong, 0) != 0) std::abort();
     if (writer.Buffered() != 0) std::abort();
     FreeServerLog();
     SetServerKillFlag(false);

@@ -1,6 +1,8 @@
 #include "engine/platform/qzGameServer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,10 @@ constexpr const char kNotFoundReply[] =
     "HTTP/1.0 404 OK\r\nContent-Type: text/plain\r\n\r\n404 Page Not Found\r\n";
 constexpr const char kErrorReply[] =
     "HTTP/1.0 505 OK\r\nContent-Type: text/plain\r\n\r\n505 Internal Server Error\r\n";
+constexpr const char kHeadTooLargeReply[] = "HTTP/1.0 431 Request Header Fields Too Large\r\nContent-Type: "
+                                           "text/plain\r\n\r\n431 Request Header Fields Too Large\r\n";
+constexpr const char kPathTooLongReply[] =
+    "HTTP/1.0 414 URI Too Long\r\nContent-Type: text/plain\r\n\r\n414 URI Too Long\r\n";
 constexpr const char kTestPage[] =
     "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nHello from qzEngine!<form method=\"POST\"><textarea "
     "name=\"data\"></textarea><input type=\"submit\"></form>\r\n";
@@ -61,8 +67,10 @@ void KillHandler(const ServerRequest&, ByteWriter*) {
 }
 
 // Sends what the writer holds on the client socket; a failed send is not the server's concern. The
-// pieces of one reply go out together when the connection's sending side is shut after it.
+// pieces of one reply go out together when the connection's sending side is shut after it. A server
+// being stopped sends nothing more: a client that does not read would hold every send.
 void SendFlush(ByteWriter* writer, void* socket) {
+    if (ServerKillFlag()) return;
     sys::net::Send(int(reinterpret_cast<intptr_t>(socket)), writer->start, writer->Buffered(), true);
 }
 
@@ -229,57 +237,132 @@ uint16_t qzGameServer::ListeningPort() const {
     return sys::AtomicLoad(m_listeningPort);
 }
 
-qzGameServer::Scan qzGameServer::ScanRequest(const uint8_t* data, size_t size) {
-    size_t i = 0;
-    // 0 matched, 1 the bytes end inside it, 2 a byte differs.
-    auto literal = [&](const char* text) {
-        for (; *text; ++text, ++i) {
-            if (i >= size) return 1;
-            if (data[i] != uint8_t(*text)) return 2;
-        }
-        return 0;
-    };
-    auto blanks = [&] {
-        while (i < size && IsBlank(data[i])) ++i;
-    };
-    auto step = [](int r) { return r == 1 ? kScan_NeedMore : kScan_Malformed; };
+namespace {
 
-    if (int r = literal("POST")) return step(r);
-    blanks();
-    const size_t path = i;
-    while (i < size && !IsBlank(data[i])) ++i;
-    if (i >= size) return kScan_NeedMore;
-    if (i == path) return kScan_Malformed;
-    blanks();
-    if (int r = literal("HTTP/1.")) return step(r);
-    if (i >= size) return kScan_NeedMore;
-    if (data[i] != '0' && data[i] != '1') return kScan_Malformed;
-    ++i;
-    blanks();
-    if (int r = literal("Content-Type:")) return step(r);
-    blanks();
-    if (int r = literal("application/x-www-form-urlencoded")) return step(r);
-    blanks();
-    if (int r = literal("Content-Length:")) return step(r);
-    blanks();
-    if (i >= size) return kScan_NeedMore;
-    if (!std::isdigit(data[i])) return kScan_Malformed;
-    uint64_t length = 0;
-    while (i < size && std::isdigit(data[i])) {
-        length = length * 10 + uint64_t(data[i++] - '0');
-        if (length > kMaxRequest) return kScan_Malformed;
+// The request head as the scanner walks it, a byte at a time.
+enum StepKind : uint8_t { kText, kBlanks, kPath, kVersion, kFirstDigit, kDigits, kBlankLine, kBody };
+struct Step {
+    StepKind kind;
+    const char* text;
+};
+constexpr Step kHeadSteps[] = {
+    {kText, "POST"},
+    {kBlanks, nullptr},
+    {kPath, nullptr},
+    {kBlanks, nullptr},
+    {kText, "HTTP/1."},
+    {kVersion, nullptr},
+    {kBlanks, nullptr},
+    {kText, "Content-Type:"},
+    {kBlanks, nullptr},
+    {kText, "application/x-www-form-urlencoded"},
+    {kBlanks, nullptr},
+    {kText, "Content-Length:"},
+    {kBlanks, nullptr},
+    {kFirstDigit, nullptr},
+    {kDigits, nullptr},
+    {kBlankLine, "\r\n\r\n"},
+    {kBody, nullptr},
+};
+
+} // namespace
+
+qzGameServer::Scan qzGameServer::Scanner::Feed(const uint8_t* data, size_t size) {
+    while (m_result == kScan_NeedMore && m_at < size) {
+        const Step& step = kHeadSteps[m_step];
+        if (step.kind == kBody) {
+            m_at = size; // body bytes are counted, not read
+            break;
+        }
+        const uint8_t c = data[m_at];
+        bool next = false, take = true;
+        switch (step.kind) {
+        case kText:
+            if (c != uint8_t(step.text[m_matched])) {
+                m_result = kScan_Malformed;
+                return m_result;
+            }
+            next = step.text[++m_matched] == 0;
+            break;
+        case kBlanks:
+            take = IsBlank(c);
+            next = !take;
+            break;
+        case kPath:
+            take = !IsBlank(c);
+            next = !take;
+            if (take && ++m_pathLength > kMaxPath) {
+                m_result = kScan_PathTooLong;
+                return m_result;
+            }
+            break;
+        case kVersion:
+            if (c != '0' && c != '1') {
+                m_result = kScan_Malformed;
+                return m_result;
+            }
+            next = true;
+            break;
+        case kFirstDigit:
+            if (!std::isdigit(c)) {
+                m_result = kScan_Malformed;
+                return m_result;
+            }
+            take = false;
+            next = true;
+            break;
+        case kDigits:
+            take = std::isdigit(c) != 0;
+            next = !take;
+            if (take) {
+                m_length = m_length * 10 + uint64_t(c - '0');
+                if (m_length > kMaxRequest) {
+                    m_result = kScan_Malformed;
+                    return m_result;
+                }
+            }
+            break;
+        case kBlankLine:
+            // "\r\n\r\n" shares only "\r" between a prefix and a suffix: a mismatch restarts there.
+            if (c == uint8_t(step.text[m_matched]))
+                ++m_matched;
+            else
+                m_matched = c == '\r' ? 1 : 0;
+            next = m_matched == 4;
+            break;
+        case kBody:
+            break;
+        }
+        if (take) ++m_at;
+        if (next) {
+            ++m_step;
+            m_matched = 0;
+            if (kHeadSteps[m_step].kind == kBody) m_bodyStart = m_at;
+        }
+        if (take && kHeadSteps[m_step].kind != kBody && m_at >= kMaxHead) m_result = kScan_HeadTooLarge;
     }
-    if (i >= size) return kScan_NeedMore;
-    for (; i + 4 <= size; ++i) {
-        if (std::memcmp(data + i, "\r\n\r\n", 4) == 0)
-            return size - (i + 4) >= length ? kScan_Complete : kScan_NeedMore;
-    }
-    return kScan_NeedMore;
+    if (m_result == kScan_NeedMore && kHeadSteps[m_step].kind == kBody && size - m_bodyStart >= m_length)
+        m_result = kScan_Complete;
+    return m_result;
 }
 
-void qzGameServer::Respond(uint8_t* text, size_t size, bool malformed, ByteWriter* writer, const char* peer) {
+qzGameServer::Scan qzGameServer::ScanRequest(const uint8_t* data, size_t size) {
+    return Scanner().Feed(data, size);
+}
+
+void qzGameServer::Respond(uint8_t* text, size_t size, Scan scan, ByteWriter* writer, const char* peer) {
+    if (scan == kScan_HeadTooLarge || scan == kScan_PathTooLong) {
+        if (scan == kScan_HeadTooLarge)
+            qzPrintf("qzGameServer : Request head over %u bytes from %s\n", unsigned(kMaxHead), peer ? peer : "");
+        else
+            qzPrintf("qzGameServer : Request path over %u bytes from %s\n", unsigned(kMaxPath), peer ? peer : "");
+        WriteText(writer, scan == kScan_HeadTooLarge ? kHeadTooLargeReply : kPathTooLongReply);
+        writer->Flush();
+        return;
+    }
     uint32_t hash = 0;
     ServerRequest request{nullptr, nullptr, 0};
+    bool malformed = scan == kScan_Malformed;
     if (!malformed) malformed = size < 9 || std::memcmp(text, "POST", 4) != 0;
     if (!malformed) {
         size_t i = 4;
@@ -312,8 +395,23 @@ void qzGameServer::Respond(uint8_t* text, size_t size, bool malformed, ByteWrite
     writer->Flush();
 }
 
+void qzGameServer::Stop() {
+    SetServerKillFlag(true);
+    // A shut connection ends a wait to receive or send on it at once.
+    std::lock_guard<std::mutex> hold(m_clientLock);
+    if (m_client != sys::net::kInvalidSocket) sys::net::ShutdownBoth(m_client);
+}
+
+bool qzGameServer::Serving() {
+    std::lock_guard<std::mutex> hold(m_clientLock);
+    return m_client != sys::net::kInvalidSocket;
+}
+
 void qzGameServer::Serve(int client, uint32_t peer) {
-    sys::net::SetTimeouts(client, m_settings.timeoutMs, m_settings.timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    // Receives wait only on data already there; the request as a whole has the deadline.
+    sys::net::SetTimeouts(client, m_settings.timeoutMs, kKillPollMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
     // The first 1 MiB is kept from one connection to the next; more is given back after the request.
     if (!m_buffer) {
         m_buffer = static_cast<uint8_t*>(std::malloc(kBufferStep));
@@ -322,36 +420,52 @@ void qzGameServer::Serve(int client, uint32_t peer) {
     uint8_t* buffer = m_buffer;
     size_t capacity = m_capacity;
     size_t size = 0;
-    bool malformed = buffer == nullptr;
-    while (!malformed) {
+    Scanner scanner;
+    Scan scan = buffer ? kScan_NeedMore : kScan_Malformed;
+    bool late = false;
+    // An error, a request not whole by the deadline or one over the cap is malformed; the peer's end
+    // completes what has arrived; the kill flag drops it.
+    while (scan == kScan_NeedMore && !ServerKillFlag()) {
+        const int64_t left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            late = true;
+            scan = kScan_Malformed;
+            break;
+        }
+        const int ready = sys::net::WaitReadable(client, uint32_t(std::min<int64_t>(left, kKillPollMs)));
+        if (ready == 0) continue;
         if (capacity - size < kPieceSize + 1) {
             auto* grown = static_cast<uint8_t*>(std::realloc(buffer, capacity + kBufferStep));
             if (!grown) {
-                malformed = true;
+                scan = kScan_Malformed;
                 break;
             }
             buffer = grown;
             capacity += kBufferStep;
         }
-        const int64_t n = sys::net::Receive(client, buffer + size, kPieceSize);
-        // An error or a silent peer past the time-out spoils the request; a close ends it.
-        if (n < 0) malformed = true;
+        const int64_t n = ready < 0 ? -1 : sys::net::Receive(client, buffer + size, kPieceSize);
+        if (n < 0) scan = kScan_Malformed;
         if (n <= 0) break;
         size += size_t(n);
-        if (size > kMaxRequest) malformed = true;
-        const Scan scan = malformed ? kScan_Malformed : ScanRequest(buffer, size);
-        if (scan == kScan_Malformed) malformed = true;
-        if (scan != kScan_NeedMore) break;
+        scan = size > kMaxRequest ? kScan_Malformed : scanner.Feed(buffer, size);
     }
-    uint8_t reply[kPieceSize];
-    ByteWriter writer(reply, sizeof reply, &SendFlush, reinterpret_cast<void*>(intptr_t(client)));
     const std::string from = sys::net::AddressText(peer);
-    if (buffer) {
-        buffer[size] = 0;
-        Respond(buffer, size, malformed, &writer, from.c_str());
+    if (scan == kScan_NeedMore && ServerKillFlag()) {
+        qzPrintf("qzGameServer : Stopped while receiving from %s\n", from.c_str());
     } else {
-        uint8_t empty[1] = {0};
-        Respond(empty, 0, true, &writer, from.c_str());
+        if (late)
+            qzPrintf("qzGameServer : Request from %s not whole within %u ms\n", from.c_str(),
+                     unsigned(m_settings.timeoutMs));
+        uint8_t reply[kPieceSize];
+        ByteWriter writer(reply, sizeof reply, &SendFlush, reinterpret_cast<void*>(intptr_t(client)));
+        if (buffer) {
+            buffer[size] = 0;
+            Respond(buffer, size, scan, &writer, from.c_str());
+        } else {
+            uint8_t empty[1] = {0};
+            Respond(empty, 0, kScan_Malformed, &writer, from.c_str());
+        }
     }
     if (buffer && capacity > kBufferStep) {
         std::free(buffer);
@@ -378,8 +492,16 @@ void qzGameServer::Run() {
         uint32_t peer = 0;
         const sys::net::Socket client = sys::net::Accept(listening, 100, &peer);
         if (client == sys::net::kInvalidSocket) continue;
+        {
+            std::lock_guard<std::mutex> hold(m_clientLock);
+            m_client = client;
+        }
         Serve(client, peer);
         sys::net::ShutdownSend(client);
+        {
+            std::lock_guard<std::mutex> hold(m_clientLock);
+            m_client = sys::net::kInvalidSocket;
+        }
         sys::net::Close(client);
     }
     sys::net::Close(listening);

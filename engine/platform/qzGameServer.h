@@ -2,10 +2,13 @@
 // which networked test clients register, unregister and exchange their state as big-endian 32-bit
 // words, for up to 64 players. Requests are read whole, routed by a case-insensitive hash of their
 // path and answered through a byte writer that sends on the client socket; one connection at a time.
+// A request must arrive whole within the settings' time-out, its head within kMaxHead bytes and its
+// path within kMaxPath; stopping the server wakes a connection it is waiting on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "engine/core/qzTaskPool.h"
@@ -37,12 +40,15 @@ ServerPlayerRecord* ServerPlayerTable();
 struct GameServerSettings {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 1337;      // 0 picks a free port (tests)
-    uint32_t timeoutMs = 5000; // send and receive, per connection
+    // The whole request must arrive within it, however the client spaces its bytes; each send of the
+    // reply may block as long.
+    uint32_t timeoutMs = 10000;
 };
 void SetGameServerSettings(const GameServerSettings& settings);
 GameServerSettings GetGameServerSettings();
 
-// Stops the server after the current request (and between accepts).
+// Stops the server: between accepts, or while a request is still arriving (within a tenth of a
+// second), or after the request being answered.
 void SetServerKillFlag(bool kill);
 bool ServerKillFlag();
 
@@ -63,11 +69,39 @@ public:
     static constexpr size_t kBufferStep = 1048576;
     static constexpr size_t kMaxRequest = 52428800;
     static constexpr size_t kPieceSize = 512;
+    // The head (up to its blank line) and the path within it; longer ones are refused at once.
+    static constexpr size_t kMaxHead = 8192;
+    static constexpr size_t kMaxPath = 2048;
+    // How often a request still arriving looks at the kill flag.
+    static constexpr uint32_t kKillPollMs = 100;
 
     enum Scan : int32_t {
         kScan_NeedMore = 0,
         kScan_Complete = 1,
         kScan_Malformed = 2,
+        kScan_HeadTooLarge = 3, // answered with 431
+        kScan_PathTooLong = 4,  // answered with 414
+    };
+
+    // Follows a request as its pieces arrive and looks at every byte once: the head must match the
+    // two headers in order as far as it has arrived; then the head and Content-Length body bytes
+    // complete it.
+    class Scanner {
+    public:
+        // data holds every byte received so far (size of them); only those not seen before are read.
+        // Once the answer is not kScan_NeedMore it stays.
+        Scan Feed(const uint8_t* data, size_t size);
+        // Bytes looked at so far.
+        size_t Scanned() const { return m_at; }
+
+    private:
+        Scan m_result = kScan_NeedMore;
+        size_t m_at = 0;
+        uint32_t m_step = 0;    // where in the head pattern the next byte goes
+        uint32_t m_matched = 0; // bytes of the step's text (or the blank line) matched so far
+        size_t m_pathLength = 0;
+        uint64_t m_length = 0;  // Content-Length
+        size_t m_bodyStart = 0; // after the blank line, once seen
     };
 
     // The settings' port, the 404 and 505 handlers, the routes "/test" and "/kill"; clears the kill flag.
@@ -79,12 +113,15 @@ public:
     // Appends a route; false (with a log line) when 32 are taken.
     bool AddRoute(const char* path, ServerHandler handler);
 
-    // Whether the bytes received so far make a whole request: the head must match the two headers
-    // in order as far as it has arrived; then the head and Content-Length body bytes complete it.
+    // Whether the bytes received so far make a whole request (a Scanner given them all at once).
     static Scan ScanRequest(const uint8_t* data, size_t size);
-    // Answers a received request (text terminated at text[size]): parses, routes and runs the
-    // handler, or the 505 reply for a malformed one.
-    void Respond(uint8_t* text, size_t size, bool malformed, ByteWriter* writer, const char* peer);
+    // Answers a received request (text terminated at text[size]) as the scan left it: parses, routes
+    // and runs the handler; a malformed one gets the 505 reply, a head or path too long its refusal.
+    void Respond(uint8_t* text, size_t size, Scan scan, ByteWriter* writer, const char* peer);
+    // Sets the kill flag and wakes the connection being served, so Run ends at once.
+    void Stop();
+    // Whether a connection is being served.
+    bool Serving();
 
     // The port Run is listening on (0 before it listens or after it ends).
     uint16_t ListeningPort() const;
@@ -111,6 +148,8 @@ private:
 
     GameServerSettings m_settings;
     uint16_t m_listeningPort = 0;
+    std::mutex m_clientLock; // the socket being served, for Stop to wake
+    int m_client = -1;
     uint8_t* m_buffer = nullptr;
     size_t m_capacity = 0;
 };

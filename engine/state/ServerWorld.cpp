@@ -34,8 +34,8 @@ ServerWorld::ServerWorld(const uint8_t* stateData) : qzWorld(stateData) {
 ServerWorld::~ServerWorld() {
     if (server) {
         // The flag stops a server between accepts even when the post below reaches nobody (or someone
-        // else on the port).
-        SetServerKillFlag(true);
+        // else on the port), and the wake-up ends a request a client is still sending.
+        server->Stop();
         const GameServerSettings settings = GetGameServerSettings();
         const uint16_t port = server->ListeningPort() ? server->ListeningPort() : server->port;
         static const char kDummy[] = "dummyData";

@@ -354,7 +354,7 @@ void SaveGame::StampDateTime(const std::tm& local) {
     SaveFileHeader& file = s_data->files[0];
     std::snprintf(file.time, sizeof file.time, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
     std::snprintf(file.date, sizeof file.date, "%02d/%02d/%d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                  local.tm_year - 100);
+                  (local.tm_year - 100) % 10000); // bounded so the field always holds it
 }
 
 void SaveGame::StoreAchievementProgress() {

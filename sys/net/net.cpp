@@ -82,6 +82,14 @@ Socket Accept(Socket listening, uint32_t timeoutMs, uint32_t* peer) {
     return s;
 }
 
+int WaitReadable(Socket socket, uint32_t timeoutMs) {
+    if (socket < 0) return -1;
+    pollfd p{socket, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(timeoutMs));
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    return ready > 0 ? 1 : 0;
+}
+
 bool SetTimeouts(Socket socket, uint32_t sendMs, uint32_t receiveMs) {
     timeval send{time_t(sendMs / 1000), suseconds_t((sendMs % 1000) * 1000)};
     timeval receive{time_t(receiveMs / 1000), suseconds_t((receiveMs % 1000) * 1000)};

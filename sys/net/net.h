@@ -28,6 +28,9 @@ uint16_t LocalPort(Socket socket);
 // Waits up to timeoutMs for a connection; kInvalidSocket on time-out or error. *peer (optional)
 // receives the peer's address in network byte order.
 Socket Accept(Socket listening, uint32_t timeoutMs, uint32_t* peer = nullptr);
+// Waits up to timeoutMs until a receive would not block (data, the peer's end or an error): 1 when
+// it would, 0 on time-out or a signal, -1 on error.
+int WaitReadable(Socket socket, uint32_t timeoutMs);
 // Send and receive time-outs of a connection in milliseconds (0 = none).
 bool SetTimeouts(Socket socket, uint32_t sendMs, uint32_t receiveMs);
 // Bytes sent, or -1 on error. With more set the system may hold the bytes back to join them with the

@@ -337,11 +337,13 @@ int EventSystem::NumDrivers() {
 
 bool EventSystem::Init(int voices, Output output, int deviceRate) {
     Release();
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_voices = std::max(voices, 0);
-    m_rate = deviceRate > 0 ? deviceRate : 48000;
-    m_output = output;
-    m_lastCounter = int64_t(SDL_GetPerformanceCounter());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_voices = std::max(voices, 0);
+        m_rate = deviceRate > 0 ? deviceRate : 48000;
+        m_output = output;
+        m_lastCounter = int64_t(SDL_GetPerformanceCounter());
+    }
     if (output == kOutput_Device) OpenDevice();
     return true;
 }
@@ -352,33 +354,45 @@ void AudioCallback(void* user, Uint8* stream, int len) {
 }
 } // namespace
 
+// SDL takes its device lock around every call of the audio callback, and the callback takes ours:
+// SDL is called here without our lock held, so the two are only ever taken in that order.
 void EventSystem::OpenDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        LogLine("sound: no audio (%s), playing silent\n", SDL_GetError());
+    auto silent = [this](const char* what) {
+        LogLine("sound: %s (%s), playing silent\n", what, SDL_GetError());
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
         m_output = kOutput_None;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        silent("no audio");
         return;
     }
     m_sdlStarted = true;
     SDL_AudioSpec want{}, have{};
-    want.freq = m_rate;
+    want.freq = m_rate; // written on this thread only
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 1024;
     want.callback = AudioCallback;
     want.userdata = this;
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!m_device) {
-        LogLine("sound: no audio device (%s), playing silent\n", SDL_GetError());
+    // The device opens paused: the callback does not run before the rate below is in place.
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device) {
+        silent("no audio device");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_sdlStarted = false;
-        m_output = kOutput_None;
         return;
     }
-    m_rate = have.freq;
-    SDL_PauseAudioDevice(m_device, 0);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_rate = have.freq;
+    }
+    m_device = device;
+    SDL_PauseAudioDevice(device, 0);
 }
 
 void EventSystem::CloseDevice() {
+    // Returns once the callback has ended for good; our lock must not be held here.
     if (m_device) SDL_CloseAudioDevice(m_device);
     m_device = 0;
     if (m_sdlStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);

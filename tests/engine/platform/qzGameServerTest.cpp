@@ -14,6 +14,7 @@
 #include "tests/engine/platform/PlatformTestSupport.h"
 #include "tests/support/HttpClient.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TrickleClient.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ const std::string kPage =
     "<textarea name=\"data\"></textarea><input type=\"submit\"></form>\r\n";
 const std::string kError = "HTTP/1.0 505 OK\r\nContent-Type: text/plain\r\n\r\n505 Internal Server Error\r\n";
 const std::string kNotFound = "HTTP/1.0 404 OK\r\nContent-Type: text/plain\r\n\r\n404 Page Not Found\r\n";
+const std::string kHeadTooLarge = "HTTP/1.0 431 Request Header Fields Too Large\r\nContent-Type: text/plain\r\n\r\n"
+                                  "431 Request Header Fields Too Large\r\n";
+const std::string kPathTooLong = "HTTP/1.0 414 URI Too Long\r\nContent-Type: text/plain\r\n\r\n414 URI Too Long\r\n";
+
+// A request to path with the two headers and the body.
+std::string Request(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
 
 class qzGameServerTest : public PlatformTest {
 protected:
@@ -94,6 +104,29 @@ protected:
         sys::net::Close(s);
         return out;
     }
+    // Sends text from a thread of its own (sending stops where the server stops reading) while this one
+    // reads the answer to its end.
+    std::string SendWhileReading(const std::string& text) {
+        sys::net::Socket s = sys::net::OpenStream();
+        EXPECT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
+        std::thread sender([&] { sys::net::Send(s, text.data(), text.size()); });
+        std::string out;
+        char buffer[4096];
+        int64_t n;
+        while ((n = sys::net::Receive(s, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+        sys::net::ShutdownBoth(s);
+        sender.join();
+        sys::net::Close(s);
+        return out;
+    }
+    bool WaitServing() const {
+        for (int i = 0; i < 2000 && !server->Serving(); ++i) sys::Sleep(5);
+        return server->Serving();
+    }
+    bool WaitEnded() const {
+        for (int i = 0; i < 6000 && sys::AtomicLoad(server->running); ++i) sys::Sleep(5);
+        return !sys::AtomicLoad(server->running);
+    }
     void Register(uint32_t index, std::initializer_list<uint32_t> state) {
         players[index].id = index;
         uint32_t w = 0;
@@ -106,24 +139,26 @@ protected:
     uint16_t port = 0;
 };
 
+// The table is the server thread's while it runs: the test reads and changes it only between runs,
+// the join ordering its accesses after the server's.
 TEST_F(qzGameServerTest, PlayersRegisterUpdateAndUnregister) {
     Start();
     ASSERT_NE(port, 0);
     LogCapture log;
     EXPECT_EQ(Curl("/RegisterPlayer", Words({0})), Words({0}));
     EXPECT_EQ(Curl("/REGISTERPLAYER/", Words({0})), Words({1})) << "no case, one trailing slash";
+    Stop();
     EXPECT_EQ(players[1].id, 1u);
     EXPECT_TRUE(log.Contains("RegisterPlayer: 1\n"));
 
     players[0].id = kServerFreePlayer;
     Register(3, {});
     Register(5, {50, 51, 52, 53, 54, 55, 56});
+    Start();
     const std::string answer = Curl("/UpdatePlayers", Words({3, 30, 31, 32, 33, 34, 35, 36}));
     EXPECT_EQ(answer.size(), 68u);
     EXPECT_EQ(answer, Words({2, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
                              0xFFFFFFFFu, 0xFFFFFFFFu, 5, 50, 51, 52, 53, 54, 55, 56}));
-    EXPECT_EQ(players[3].state[0], 30u);
-    EXPECT_EQ(players[3].state[6], 36u);
 
     struct Case {
         const char* path;
@@ -146,6 +181,9 @@ TEST_F(qzGameServerTest, PlayersRegisterUpdateAndUnregister) {
         EXPECT_EQ(Curl(c.path, c.body), "") << "no answer";
         EXPECT_EQ(log.Lines().back(), c.line);
     }
+    Stop();
+    EXPECT_EQ(players[3].state[0], 30u);
+    EXPECT_EQ(players[3].state[6], 36u);
     EXPECT_EQ(players[5].id, kServerFreePlayer);
     EXPECT_EQ(players[3].state[1], 31u) << "a short update changes nothing";
 }
@@ -240,6 +278,147 @@ TEST(qzGameServerRoutes, ThirtyTwoRoutesAtMost) {
     EXPECT_FALSE(server->AddRoute("/one-more", &RegisterPlayerHandler));
     EXPECT_EQ(log.Lines().size(), 1u);
     server->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Each byte of a request is looked at once: the bytes seen before each piece are overwritten before
+// the next one is fed, so a scan that went back over them would find them spoiled.
+qzGameServer::Scan ScanInPieces(const std::string& text, size_t piece, size_t* scanned) {
+    std::string buffer = text;
+    qzGameServer::Scanner scanner;
+    qzGameServer::Scan scan = qzGameServer::kScan_NeedMore;
+    for (size_t size = 0; size < text.size() && scan == qzGameServer::kScan_NeedMore;) {
+        size = std::min(text.size(), size + piece);
+        std::fill(buffer.begin(), buffer.begin() + std::ptrdiff_t(scanner.Scanned()), '\xFF');
+        scan = scanner.Feed(reinterpret_cast<const uint8_t*>(buffer.data()), size);
+        EXPECT_LE(scanner.Scanned(), size);
+    }
+    *scanned = scanner.Scanned();
+    return scan;
+}
+
+TEST(qzGameServerScanner, EachByteIsLookedAtOnceAndHeadAndPathAreBounded) {
+    const std::string head = "POST /test HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: 0\r\n";
+    // Pads the head with a header line so that it is exactly `size` bytes with its blank line.
+    auto headOf = [&](size_t size) { return head + "X: " + std::string(size - head.size() - 7, 'a') + "\r\n\r\n"; };
+    const std::string fourMiB(4u << 20, 'a');
+    const std::string whole = Request("/test", std::string(1500, 'b'));
+    struct Case {
+        const char* name;
+        std::string text;
+        qzGameServer::Scan scan;
+    };
+    const Case cases[] = {
+        {"a whole request", whole, qzGameServer::kScan_Complete},
+        {"its body one byte short", whole.substr(0, whole.size() - 1), qzGameServer::kScan_NeedMore},
+        {"blanks as any run, or none",
+         "POST/x\tHTTP/1.1Content-Type:application/x-www-form-urlencoded Content-Length:2\r\n\r\nab",
+         qzGameServer::kScan_Complete},
+        {"a blank line after a stray CR", head + "\r\r\n\r\n", qzGameServer::kScan_Complete},
+        {"a GET", "GET /test HTTP/1.0\r\n\r\n", qzGameServer::kScan_Malformed},
+        {"version 1.2", "POST /x HTTP/1.2\r\n", qzGameServer::kScan_Malformed},
+        {"a length that is no number",
+         "POST /x HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: x\r\n\r\n",
+         qzGameServer::kScan_Malformed},
+        {"a length over the cap",
+         "POST /x HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 52428801\r\n",
+         qzGameServer::kScan_Malformed},
+        {"a head of the largest size", headOf(qzGameServer::kMaxHead), qzGameServer::kScan_Complete},
+        {"a head one byte larger", headOf(qzGameServer::kMaxHead + 1), qzGameServer::kScan_HeadTooLarge},
+        {"a 4 MiB head", head + fourMiB, qzGameServer::kScan_HeadTooLarge},
+        {"a head of blanks", "POST" + std::string(4u << 20, ' '), qzGameServer::kScan_HeadTooLarge},
+        {"a path of the longest size",
+         Request("/" + std::string(qzGameServer::kMaxPath - 1, 'p'), ""), qzGameServer::kScan_Complete},
+        {"a path one byte longer", Request("/" + std::string(qzGameServer::kMaxPath, 'p'), ""),
+         qzGameServer::kScan_PathTooLong},
+        {"a 4 MiB path", "POST /" + fourMiB, qzGameServer::kScan_PathTooLong},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t(1), size_t(7), qzGameServer::kPieceSize, c.text.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            size_t scanned = 0;
+            EXPECT_EQ(ScanInPieces(c.text, piece, &scanned), c.scan);
+            // A refused head is refused at its limit, not after the 4 MiB that follow.
+            if (c.scan == qzGameServer::kScan_HeadTooLarge) {
+                EXPECT_EQ(scanned, qzGameServer::kMaxHead);
+            }
+            if (c.scan == qzGameServer::kScan_PathTooLong) {
+                EXPECT_LE(scanned, qzGameServer::kMaxPath + 6);
+            }
+        }
+        EXPECT_EQ(qzGameServer::ScanRequest(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.scan)
+            << c.name;
+    }
+}
+
+TEST_F(qzGameServerTest, AHeadOrPathTooLongIsRefused) {
+    Start();
+    LogCapture log;
+    const std::string fourMiB(4u << 20, 'a');
+    EXPECT_EQ(SendWhileReading("POST /test HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                               "Content-Length: 0\r\n" +
+                               fourMiB),
+              kHeadTooLarge);
+    EXPECT_TRUE(log.Contains("qzGameServer : Request head over 8192 bytes from 127.0.0.1\n"));
+    EXPECT_EQ(SendWhileReading("POST /" + fourMiB), kPathTooLong);
+    EXPECT_TRUE(log.Contains("qzGameServer : Request path over 2048 bytes from 127.0.0.1\n"));
+    EXPECT_EQ(Curl("/test", "after"), kPage + "after") << "the server goes on";
+}
+
+TEST_F(qzGameServerTest, ATricklingClientHoldsTheServerNoLongerThanTheDeadlineOrAStop) {
+    enum Ending { kDeadline, kKillFlag, kStop };
+    struct Case {
+        const char* name;
+        Ending ending;
+        uint32_t timeoutMs;
+        std::string answer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the whole request's deadline", kDeadline, 200, kError,
+         "qzGameServer : Request from 127.0.0.1 not whole within 200 ms\n"},
+        {"the kill flag", kKillFlag, 600000, "", "qzGameServer : Stopped while receiving from 127.0.0.1\n"},
+        {"a stop", kStop, 600000, "", "qzGameServer : Stopped while receiving from 127.0.0.1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.timeoutMs);
+        LogCapture log;
+        // A byte every 20 ms: no single receive waits long, the whole takes seconds.
+        TrickleClient client(port, Request("/test", std::string(200, 'b')), 20);
+        ASSERT_TRUE(client.Connected());
+        ASSERT_TRUE(WaitServing());
+        if (c.ending == kKillFlag) SetServerKillFlag(true);
+        if (c.ending == kStop) server->Stop();
+        EXPECT_EQ(client.Join(), c.answer);
+        EXPECT_LT(client.Sent(), client.Size()) << "the server let go before the client was done";
+        EXPECT_TRUE(log.Contains(c.line));
+        if (c.ending != kDeadline) {
+            EXPECT_TRUE(WaitEnded());
+        }
+        Stop();
+    }
+}
+
+TEST_F(qzGameServerTest, AStopWakesASendToAClientThatDoesNotRead) {
+    Start(600000);
+    // The echoed body fills both sides' buffers (the client's kept small), so the server's send waits
+    // on the client.
+    const std::string request = Request("/test", std::string(8u << 20, 'b'));
+    sys::net::Socket s = sys::net::OpenStream();
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
+    ASSERT_EQ(sys::net::Send(s, request.data(), request.size()), int64_t(request.size()));
+    ASSERT_EQ(sys::net::WaitReadable(s, 30000), 1) << "the answer has begun";
+    sys::Sleep(100);
+    server->Stop();
+    EXPECT_TRUE(WaitEnded());
+    sys::net::Close(s);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "sys/os/os.h"
 #include "tests/support/HttpClient.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TrickleClient.h"
 
 namespace {
 
@@ -29,9 +30,10 @@ protected:
         delete pool;
         SetGameServerSettings(GameServerSettings());
     }
-    static void UsePort(uint16_t port) {
+    static void UsePort(uint16_t port, uint32_t timeoutMs = GameServerSettings().timeoutMs) {
         GameServerSettings settings;
         settings.port = port;
+        settings.timeoutMs = timeoutMs;
         SetGameServerSettings(settings);
     }
     static uint16_t WaitForPort(const ServerWorld& world) {
@@ -53,7 +55,8 @@ TEST_F(ServerWorldTest, TheWorldRunsTheServerUntilItIsLeft) {
     ASSERT_NE(port, 0);
     EXPECT_NE(Curl(port, "/test").find("Hello from qzEngine!"), std::string::npos);
     EXPECT_EQ(Curl(port, "/registerplayer"), std::string("\0\0\0\0", 4));
-    EXPECT_EQ(world->players[0].id, 0u);
+    // The table is the server thread's while it runs: the next registration reads it there.
+    EXPECT_EQ(Curl(port, "/registerplayer"), std::string("\0\0\0\1", 4));
     world->UpdateState();
     EXPECT_EQ(ServerLogCount(), 0u) << "the update frees the server log";
 
@@ -79,6 +82,26 @@ TEST_F(ServerWorldTest, LeavingReturnsWhenThePortWasTaken) {
     pool->Stop(); // the server's task has run by now
     sys::net::Close(taken);
     EXPECT_TRUE(log.Contains("qzGameServer : Cannot listen on 127.0.0.1:"));
+}
+
+TEST_F(ServerWorldTest, LeavingEndsARequestStillArriving) {
+    UsePort(0, 600000); // only the leaving can end it
+    auto* world = new ServerWorld();
+    world->OnEnter();
+    ASSERT_NE(world->server, nullptr);
+    const uint16_t port = WaitForPort(*world);
+    ASSERT_NE(port, 0);
+    TrickleClient client(port, "POST /test HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                               "Content-Length: 100\r\n\r\n" + std::string(100, 'b'),
+                         20);
+    ASSERT_TRUE(client.WaitSent(3));
+    for (int i = 0; i < 2000 && !world->server->Serving(); ++i) sys::Sleep(5);
+    ASSERT_TRUE(world->server->Serving());
+    LogCapture log;
+    delete world; // returns once the server has ended
+    EXPECT_EQ(client.Join(), "") << "dropped unanswered";
+    EXPECT_LT(client.Sent(), client.Size()) << "the server ended before the client was done";
+    EXPECT_TRUE(log.Contains("qzGameServer : Stopped while receiving from 127.0.0.1\n"));
 }
 
 } // namespace

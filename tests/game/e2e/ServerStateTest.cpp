@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "sys/net/net.h"
 #include "sys/os/os.h"
 #include "tests/support/HttpClient.h"
+#include "tests/support/TrickleClient.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzStateTableWriter.h"
 
@@ -76,70 +78,116 @@ bool WaitForLine(int fd, std::string* text, const std::string& line) {
     return true;
 }
 
-TEST(ServerState, TheProgramServesUntilKilledAndEndsOnSigterm) {
-    const char* base = std::getenv("QZ_TEST_TMP");
-    const std::string root =
-        std::string(base ? base : "/tmp") + "/server_state_test_" + std::to_string(::getpid());
-    fs::remove_all(root);
-    fs::create_directories(root + "/bin");
-    fs::copy_file(QZ_GAME_PROGRAM, root + "/bin/gorvosgambit");
-    ASSERT_TRUE(WriteServerData(root + "/data"));
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("SDL_VIDEODRIVER=", 0) && entry.rfind("SDL_AUDIODRIVER=", 0) &&
-            entry.rfind("XDG_DATA_HOME=", 0))
-            env.push_back(entry);
-    }
-    env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("XDG_DATA_HOME=" + root + "/home");
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string program = root + "/bin/gorvosgambit", option = "-serverport",
-                      value = std::to_string(port);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option.c_str()),
-                    const_cast<char*>(value.c_str()), nullptr};
+// The program started on the server data in a folder of its own, its standard error read through a
+// pipe.
+struct ServerProgram {
+    std::string root;
+    uint16_t port = 0;
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-
+    int errorFd = -1;
     std::string log;
-    const bool listening = WaitForLine(fds[0], &log, "qzGameServer : Listening on port " + value + "\n");
-    EXPECT_TRUE(listening) << log;
-    if (listening) {
-        EXPECT_NE(Curl(port, "/test").find("Hello from qzEngine!"), std::string::npos);
-        EXPECT_EQ(Curl(port, "/kill"), "");
-        // The server closes its socket once it has answered the kill.
-        bool closed = false;
-        for (int i = 0; i < 3000 && !closed; ++i) {
-            sys::net::Socket s = sys::net::OpenStream();
-            closed = !sys::net::Connect(s, "127.0.0.1", port);
-            sys::net::Close(s);
-            if (!closed) sys::Sleep(10);
+
+    // Copies the program and the data, and starts it; true once it listens.
+    bool Start(const char* name) {
+        const char* base = std::getenv("QZ_TEST_TMP");
+        root = std::string(base ? base : "/tmp") + "/" + name + "_" + std::to_string(::getpid());
+        fs::remove_all(root);
+        fs::create_directories(root + "/bin");
+        fs::copy_file(QZ_GAME_PROGRAM, root + "/bin/gorvosgambit");
+        port = FreePort();
+        if (!WriteServerData(root + "/data") || port == 0) return false;
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("SDL_VIDEODRIVER=", 0) && entry.rfind("SDL_AUDIODRIVER=", 0) &&
+                entry.rfind("XDG_DATA_HOME=", 0))
+                env.push_back(entry);
         }
-        EXPECT_TRUE(closed);
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("XDG_DATA_HOME=" + root + "/home");
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const std::string program = root + "/bin/gorvosgambit", option = "-serverport",
+                          value = std::to_string(port);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option.c_str()),
+                        const_cast<char*>(value.c_str()), nullptr};
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        errorFd = fds[0];
+        if (spawned != 0) pid = -1;
+        return pid > 0 && WaitForLine(errorFd, &log, "qzGameServer : Listening on port " + value + "\n");
     }
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    WaitForLine(fds[0], &log, "\x01never\x01"); // to the end of standard error
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << log;
-    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    fs::remove_all(root);
+    // Sends SIGTERM and waits for the end; the exit status.
+    int Terminate() {
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        WaitForLine(errorFd, &log, "\x01never\x01"); // to the end of standard error
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        pid = -1;
+        return status;
+    }
+    void ExpectACleanEnd(int status) const {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << log;
+        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    }
+    ~ServerProgram() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (errorFd >= 0) ::close(errorFd);
+        if (!root.empty()) fs::remove_all(root);
+    }
+};
+
+TEST(ServerState, TheProgramServesUntilKilledAndEndsOnSigterm) {
+    ServerProgram program;
+    const bool listening = program.Start("server_state_test");
+    ASSERT_TRUE(listening) << program.log;
+    const uint16_t port = program.port;
+    EXPECT_NE(Curl(port, "/test").find("Hello from qzEngine!"), std::string::npos);
+    EXPECT_EQ(Curl(port, "/kill"), "");
+    // The server closes its socket once it has answered the kill.
+    bool closed = false;
+    for (int i = 0; i < 3000 && !closed; ++i) {
+        sys::net::Socket s = sys::net::OpenStream();
+        closed = !sys::net::Connect(s, "127.0.0.1", port);
+        sys::net::Close(s);
+        if (!closed) sys::Sleep(10);
+    }
+    EXPECT_TRUE(closed);
+    program.ExpectACleanEnd(program.Terminate());
+}
+
+TEST(ServerState, SigtermEndsTheProgramWhileAClientTrickles) {
+    ServerProgram program;
+    ASSERT_TRUE(program.Start("server_trickle_test")) << program.log;
+    // A byte every 200 ms: the request would take half a minute, well past the server's deadline.
+    TrickleClient client(program.port,
+                         "POST /test HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                         "Content-Length: 100\r\n\r\n" + std::string(100, 'b'),
+                         200);
+    ASSERT_TRUE(client.WaitSent(3));
+    const auto before = std::chrono::steady_clock::now();
+    const int status = program.Terminate();
+    const auto took = std::chrono::steady_clock::now() - before;
+    program.ExpectACleanEnd(status);
+    // Well under the request's own deadline: only the stop can have ended it.
+    EXPECT_LT(took, std::chrono::seconds(5)) << program.log;
+    EXPECT_LT(client.Sent(), client.Size());
+    EXPECT_NE(program.log.find("qzGameServer : Stopped while receiving from 127.0.0.1\n"), std::string::npos)
+        << program.log;
 }
 
 } // namespace

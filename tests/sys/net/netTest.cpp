@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "sys/net/net.h"
 
@@ -31,7 +33,9 @@ TEST(Net, AConnectionCarriesBytesBothWaysAndEndsWithZero) {
     ASSERT_NE(served, sys::net::kInvalidSocket);
     EXPECT_EQ(sys::net::AddressText(peer), "127.0.0.1");
 
+    EXPECT_EQ(sys::net::WaitReadable(served, 0), 0) << "nothing sent yet";
     EXPECT_EQ(sys::net::Send(client, "hello", 5), 5);
+    EXPECT_EQ(sys::net::WaitReadable(served, 5000), 1);
     char buffer[16] = {};
     EXPECT_EQ(sys::net::Receive(served, buffer, sizeof buffer), 5);
     EXPECT_EQ(std::string(buffer, 5), "hello");
@@ -42,6 +46,7 @@ TEST(Net, AConnectionCarriesBytesBothWaysAndEndsWithZero) {
 
     sys::net::ShutdownBoth(client);
     sys::net::Close(client);
+    EXPECT_EQ(sys::net::WaitReadable(served, 5000), 1) << "the peer's end is there to read";
     EXPECT_EQ(sys::net::Receive(served, buffer, sizeof buffer), 0);
     // Writing to a peer that has gone fails as a value, never as a signal that ends the process.
     int64_t sent = 0;
@@ -56,6 +61,29 @@ TEST(Net, AConnectionCarriesBytesBothWaysAndEndsWithZero) {
     sys::net::Socket again = sys::net::OpenStream();
     EXPECT_FALSE(sys::net::Connect(again, "127.0.0.1", port)) << "nobody listens any more";
     sys::net::Close(again);
+}
+
+TEST(Net, ShuttingASocketDownWakesAReceiveWaitingOnIt) {
+    sys::net::Socket listening = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
+    sys::net::Socket client = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
+    sys::net::Socket served = sys::net::Accept(listening, 5000);
+    ASSERT_NE(served, sys::net::kInvalidSocket);
+    // A time-out far longer than the test: -1 would mean the wait ran out instead of being woken.
+    ASSERT_TRUE(sys::net::SetTimeouts(served, 60000, 60000));
+    int64_t received = -2;
+    std::thread waiting([&] {
+        char buffer[16];
+        received = sys::net::Receive(served, buffer, sizeof buffer);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sys::net::ShutdownBoth(served);
+    waiting.join();
+    EXPECT_EQ(received, 0);
+    sys::net::Close(served);
+    sys::net::Close(client);
+    sys::net::Close(listening);
 }
 
 } // namespace
