@@ -20,7 +20,10 @@
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 
+// Its own inner namespace: the other enemy test header has a fixture of the same name, and the two
+// must not meet at link time.
 namespace enemy_test {
+inline namespace room_world {
 
 using entity_test::kFloor;
 using entity_test::kOpen;
@@ -97,7 +100,7 @@ protected:
                                                            {"mummy.anm", 31},
                                                            {"naga.anm", 25},
                                                            {"bone.anm", 4},
-                                                           {"popcorn_explosion.anm", 8}})
+                                                           {"popcorn_explosion.anm", 12}})
             Register(name, BoxedSheet(frames));
         for (const char* scene : {"master_global_palette_1.scn", "master_enemy_palette_1.scn", "white.scn"})
             RegisterScene(scene);
@@ -157,4 +160,5 @@ protected:
     entity_test::BoxEntity heroine{nullptr, nullptr};
 };
 
+} // namespace room_world
 } // namespace enemy_test

@@ -1,5 +1,5 @@
-// The factory builds the bat, crab, mummy and naga from their record types once installed; without
-// their sheets they still run (no boxes: nothing touches, nothing lands).
+// The factory builds the bat, crab, mummy, naga, druid and mergirl from their record types once installed;
+// without their sheets they still run (no boxes: nothing touches, nothing lands).
 #include "game/enemies/Walkers.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,10 @@
 #include <functional>
 
 #include "game/enemies/Bat.h"
+#include "game/enemies/Casters.h"
 #include "game/enemies/Crab.h"
+#include "game/enemies/Druid.h"
+#include "game/enemies/Mergirl.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Naga.h"
 #include "game/world/EntityFactory.h"
@@ -27,9 +30,12 @@ TEST(WalkersTest, RecordTypesBuildTheirClassesAndRunWithoutSheets) {
         {24, [](GameEntity* e) { return dynamic_cast<Crab*>(e) != nullptr; }},
         {30, [](GameEntity* e) { return dynamic_cast<Mummy*>(e) != nullptr; }},
         {31, [](GameEntity* e) { return dynamic_cast<Naga*>(e) != nullptr; }},
+        {26, [](GameEntity* e) { return dynamic_cast<Druid*>(e) != nullptr; }},
+        {28, [](GameEntity* e) { return dynamic_cast<Mergirl*>(e) != nullptr; }},
     };
     GameSrand(5);
     Walkers::Install();
+    Casters::Install();
     Room room(FloorRow());
     Env env;
     entity_test::BoxEntity heroine(&env, &room);

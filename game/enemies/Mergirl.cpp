@@ -1,0 +1,259 @@
+#include "game/enemies/Mergirl.h"
+
+#include "game/core/GameRandom.h"
+#include "game/core/GameSoundPlayer.h"
+#include "game/enemies/ClipRuns.h"
+#include "game/enemies/EnemyContactAttack.h"
+#include "game/gfx/EntityList2D.h"
+#include "game/gfx/Scene2D.h"
+#include "game/level/Gem.h"
+#include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/EntityLayer.h"
+
+void Mergirl::DestroyWithDrop(EnemyBase& enemy) {
+    // Already queued: the drop was made when it first went.
+    if (enemy.scene && enemy.ownerList == &enemy.scene->deleteQueue) return;
+    enemy.DropItem();
+    enemy.GameEntity::Destroy();
+}
+
+void Mergirl::DropMediumGem(EnemyBase& enemy) {
+    const int colour = GameRand() % int(kGemColours);
+    Gem* gem = Gem::CreateDrop(enemy.environment, enemy.layer, colour, Gem::kSize_Medium);
+    gem->position = gem->previousPosition = enemy.position;
+    gem->depth = 1;
+    if (enemy.layer)
+        enemy.layer->AppendObject(gem);
+    else
+        delete gem;
+}
+
+void Mergirl::StartAttackDamage2(EnemyBase& enemy) {
+    enemy.EnemyBase::StartAttack();
+    enemy.contactAttack.damage = kContactDamage;
+}
+
+namespace {
+
+constexpr int16_t kStepTicks = 5;
+
+const ClipRun kIdle("mergirl.anm", Mergirl::kPaletteRow, 70, 77, kStepTicks, kAnimStep_Loop);
+const ClipRun kSubmerged("mergirl.anm", Mergirl::kPaletteRow, 98, 101, kStepTicks, kAnimStep_Loop);
+const ClipRun kSurface("mergirl.anm", Mergirl::kPaletteRow, 38, 48, kStepTicks, kAnimStep_End);
+const ClipRun kDive("mergirl.anm", Mergirl::kPaletteRow, 21, 37, kStepTicks, kAnimStep_End);
+const ClipRun kRise("mergirl.anm", Mergirl::kPaletteRow, 102, 110, kStepTicks, kAnimStep_End);
+const ClipRun kHover("mergirl.anm", Mergirl::kPaletteRow, 67, 69, kStepTicks, kAnimStep_Loop);
+const ClipRun kSpit("mergirl.anm", Mergirl::kPaletteRow, 49, 58, kStepTicks, kAnimStep_End);
+const ClipRun kKiss("mergirl.anm", Mergirl::kPaletteRow, 78, 97, 4, kAnimStep_End);
+const ClipRun kDeath("mergirl.anm", Mergirl::kPaletteRow, 0, 20, kStepTicks, kAnimStep_End);
+const ClipRun kBubble("player_bubble.anm", Mergirl::kBubbleRow, 0, 3, 5, kAnimStep_Loop);
+const ClipRun kKissShot("mergirl.anm", Mergirl::kKissRow, 59, 66, 5, kAnimStep_Loop);
+
+} // namespace
+
+Mergirl::Mergirl(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
+                 LevelObjectSpawn* spawn)
+    : EnemyBase(environment, layer, record, kAnimationAsset, kPaletteAsset, spawn) {
+    SetHealth(kHealth);
+    gravity = airWalkGravity = kGravity;
+    depthBias = 9;
+    velocity = acceleration = FixedVec2{};
+    ai = new MergirlAi(this);
+    ai->param = 128;
+    ai->mode = MergirlAi::kMode_Cycle;
+    state = kState_Rise;
+    StartAttack();
+}
+
+Mergirl::~Mergirl() {
+    delete ai;
+    ai = nullptr;
+}
+
+GameEntity* Mergirl::Construct(const EntityConstructArgs& args) {
+    return ConstructEnemy<Mergirl>(args);
+}
+
+const AnimSequenceDesc& Mergirl::ClipOf(uint8_t state) {
+    static const StateClip kClips[] = {{kState_Submerged, &kSubmerged}, {kState_Surface, &kSurface},
+                                       {kState_Dive, &kDive},           {kState_Rise, &kRise},
+                                       {kState_Hover, &kHover},         {kState_Spit, &kSpit},
+                                       {kState_Kiss, &kKiss},           {kState_Dead, &kDeath}};
+    return ClipOfState(kClips, state, kIdle);
+}
+
+void Mergirl::EnterState() {
+    if (state == kState_Surface) PlaySoundEffect(kSound_Splash);
+}
+
+bool Mergirl::CanBeHit(const AttackRecord& record) {
+    return !Underwater(state) && EnemyBase::CanBeHit(record);
+}
+
+void Mergirl::TakeHit(AttackRecord& record) {
+    if (health != 0 && !Underwater(state)) EnemyBase::TakeHit(record);
+}
+
+void Mergirl::ContactAttack() {
+    if (state >= kState_Submerged && state <= kState_Dive) return;
+    EnemyContactAttack(*this);
+}
+
+void Mergirl::PlayWithEmitter(int32_t sound) {
+    const FixedVec2* listener = environment ? environment->GetPlayerPosition() : nullptr;
+    loopSound.Start(PlaySoundEffect(sound), 127, listener ? *listener : FixedVec2{});
+}
+
+void Mergirl::RunState() {
+    gravity = airWalkGravity = kGravity;
+    switch (state) {
+    case kState_Idle:
+    case kState_Submerged:
+        acceleration.y = airWalkGravity;
+        velocity.x = 0;
+        ApplyFriction();
+        break;
+    case kState_Dive:
+        if (framesInState == kDiveSplashFrame && IsPointOnScreen(position.x, position.y, 0, 0))
+            PlaySoundEffect(kSound_Splash);
+        break;
+    case kState_Rise:
+        velocity.x = 0;
+        ApplyFriction();
+        break;
+    case kState_Spit:
+        if (framesInState == kSpitFrame &&
+            IsPointOnScreen(position.x, position.y, FixedFromInt(kSpitMargin), 0)) {
+            Shoot();
+            PlayWithEmitter(kSound_Bubble);
+        }
+        break;
+    case kState_Kiss:
+        if (framesInState == kKissFrame) {
+            PlayWithEmitter(kSound_Kiss);
+            Shoot();
+        }
+        break;
+    case kState_Dead:
+        if (framesInState == 0) PlaySoundEffect(kSound_LobbedOut);
+        if (framesInState == kExplodeFrame) PlaySoundEffect(kSound_Explode);
+        break;
+    default:
+        break;
+    }
+    EnemyBase::RunState();
+}
+
+void Mergirl::UpdateAnimation() {
+    playing = 1;
+    switch (state) {
+    case kState_Idle:
+    case kState_Submerged:
+    case kState_Hover:
+        SetAnimation(&ClipOf(state), false);
+        return;
+    case kState_Dead:
+        PlayDeathClip(*this, kDeath.desc);
+        return;
+    case kState_Surface:
+    case kState_Dive:
+    case kState_Rise:
+    case kState_Spit:
+    case kState_Kiss:
+        PlayClipToEnd(*this, ClipOf(state));
+        return;
+    case kState_Turn:
+        TurnAtOnce(*this, kIdle.desc);
+        return;
+    default:
+        SetAnimation(&kIdle.desc, false);
+        return;
+    }
+}
+
+Projectile* Mergirl::Shoot() {
+    EntityList2D* shots = layer ? layer->GetList(kEntityList_Projectiles) : nullptr;
+    if (!shots || (state != kState_Spit && state != kState_Kiss)) return nullptr;
+    const bool facingLeft = (flags & kFlag_FlipX) != 0;
+    const int32_t side = facingLeft ? -1 : 1;
+    Projectile* shot = nullptr;
+    FixedVec2 offset;
+    if (state == kState_Spit) {
+        shot =
+            new Projectile(environment, layer, kBubbleAsset, kPaletteAsset, &kBubble.desc, kBubbleRow, true);
+        shot->velocity = FixedVec2{side * kBubbleSpeed, 0};
+        shot->attack->damage = kBubbleDamage;
+        offset = FixedVec2{FixedFromInt(side * kBubbleAhead), FixedFromInt(-kBubbleAbove)};
+    } else {
+        shot = new MergirlKiss(environment, layer);
+        shot->velocity = FixedVec2{side * kKissSpeedX, kKissSpeedY};
+        shot->acceleration.y = kKissRise;
+        offset = FixedVec2{FixedFromInt(side * kKissAhead), FixedFromInt(-kKissAbove)};
+    }
+    shot->position = shot->previousPosition =
+        FixedVec2{FixedWrapAdd(position.x, offset.x), FixedWrapAdd(position.y, offset.y)};
+    shot->depth = depth - 1;
+    shot->SetFlipX(facingLeft);
+    shots->Append(shot);
+    return shot;
+}
+
+bool MergirlAi::HandleEvent(uint32_t events) {
+    if ((events & kEvent_Killed) || OwnerState() == EnemyBase::kState_Dead) {
+        queue.Clear();
+        stateTimer = 600;
+        return false;
+    }
+    return true;
+}
+
+void MergirlAi::PlanFallback(uint32_t kind, bool clear) {
+    if (clear) queue.Clear();
+    if (kind != kMode_Cycle) return;
+    if (GameRand() % 2 == 0) {
+        queue.Push(AiCommand::kRunState, Mergirl::kState_Rise, 120);
+        queue.Push(AiCommand::kTestCondition, 0, 0);
+        queue.Push(AiCommand::kRunState, Mergirl::kState_Hover, 45);
+        queue.Push(AiCommand::kTestCondition, 0, 0);
+        queue.Push(AiCommand::kRunState, Mergirl::kState_Spit, 520);
+    } else {
+        queue.Push(AiCommand::kTestCondition, 0, 0);
+        queue.Push(AiCommand::kRunState, Mergirl::kState_Kiss, 520);
+        queue.Push(AiCommand::kRunState, EnemyBase::kState_Idle, 40);
+    }
+    queue.Push(AiCommand::kRunState, Mergirl::kState_Dive, 580);
+    queue.Push(AiCommand::kRunState, Mergirl::kState_Submerged, uint16_t(GameRand() % 30 + 60));
+    queue.Push(AiCommand::kRunState, Mergirl::kState_Surface, 500);
+}
+
+MergirlKiss::MergirlKiss(EntityEnvironment* environment, EntityLayer* layer)
+    : Projectile(environment, layer, Mergirl::kAnimationAsset, Mergirl::kKissPalette, &kKissShot.desc,
+                 Mergirl::kKissRow, true) {
+    attack->damage = Mergirl::kKissDamage;
+}
+
+void MergirlKiss::UpdateState() {
+    Projectile::UpdateState();
+    ++age;
+    if (age > kGoneAfter) {
+        Destroy();
+    } else if (age > kFadeAfter) {
+        alpha = uint8_t(kFadeBase - (age & 0xFF));
+    }
+}
+
+bool MergirlKiss::CanBeHit(const AttackRecord& record) {
+    (void)record;
+    return true;
+}
+
+bool MergirlKiss::CanTakeDamage(const AttackRecord& record) {
+    (void)record;
+    return true;
+}
+
+void MergirlKiss::TakeHit(AttackRecord& record) {
+    (void)record;
+    Destroy();
+}
