@@ -7,7 +7,8 @@
 // with the heroine in the form the first byte also picks, walking to and fro and lashing out now and then,
 // while fuzzed writes reach the level bytes and the save slot's flags. The demo sheets are loaded, so that
 // her lash and the objects' boxes meet. Nothing may be read outside the bytes, nothing may hang, and every
-// resource taken must be given back.
+// resource taken must be given back; inverted or oversized room rectangles size no spawn grid past the
+// map.
 //
 // Input: pick, room, playfield, split, counts (objects in bits 0-2, pokes in bits 3-7), cadence, the
 // objects (kObjectBytes each), the pokes (kPokeBytes each), then the scene and layer bytes. A short input
@@ -454,6 +455,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EnvBase env(&flags);
         env.AddScenes("lab1_");
         env.BuildRoomsAndRegions();
+        // Whatever room 0 claims (inverted, past the map), a spawn grid has no more cells than the map.
+        for (const auto& grid : env.grids) {
+            const LayerFile& file = static_cast<GameLayer*>(grid->layer)->tileLayer.File();
+            if (grid->Width() > file.Width() + 1u || grid->Height() > file.Height() + 1u) std::abort();
+        }
         for (size_t i = 0; i < pokes; ++i)
             if (PokeTick(pokeBytes + i * kPokeBytes) == 0) Poke(pokeBytes + i * kPokeBytes, env);
         GameLayer* current = env.GetCurrentPlayfield();
