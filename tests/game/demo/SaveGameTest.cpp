@@ -227,8 +227,8 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> build; // the whole file
-        bool earlierRefusal;                          // a ".bad" copy is there already
-        const char* aside;                            // where the bytes go; none: the save is taken
+        bool earlierRefusal;                         // a ".bad" copy is there already
+        const char* aside;                           // where the bytes go; none: the save is taken
         std::vector<const char*> logged;
     };
     auto file = [](const std::function<void(qzSaveBlockSource&)>& change) {
@@ -246,11 +246,18 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
              bytes.resize(bytes.size() + (1u << 20) + 5, 0xAB);
              return bytes;
          },
-         false, "save0.sav.bad", {"checksum"}},
+         false,
+         "save0.sav.bad",
+         {"checksum"}},
         {"a second refusal",
-         [&] { return file([](qzSaveBlockSource& s) { s.magic = 1; }); }, true, "save0.sav.bad.1", {kInvalid}},
+         [&] { return file([](qzSaveBlockSource& s) { s.magic = 1; }); },
+         true,
+         "save0.sav.bad.1",
+         {kInvalid}},
         {"newer version",
-         [&] { return file([](qzSaveBlockSource& s) { s.version = 33; }); }, false, "save0.sav.bad",
+         [&] { return file([](qzSaveBlockSource& s) { s.version = 33; }); },
+         false,
+         "save0.sav.bad",
          {"version 33, newer than this program's 32"}},
         {"bytes appended",
          [&] {
@@ -258,16 +265,22 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
              bytes.insert(bytes.end(), 100, 0x5A);
              return bytes;
          },
-         false, nullptr, {"holds 100 bytes past its save"}},
+         false,
+         nullptr,
+         {"holds 100 bytes past its save"}},
         {"cut to 1600 bytes",
          [&] {
              auto bytes = file([](qzSaveBlockSource&) {});
              bytes.resize(1600);
              return bytes;
          },
-         false, "save0.sav.bad", {kUpgrade, "has 1600 bytes, shorter than a save's 3200"}},
+         false,
+         "save0.sav.bad",
+         {kUpgrade, "has 1600 bytes, shorter than a save's 3200"}},
         {"flipped control word",
-         [&] { return file([](qzSaveBlockSource& s) { s.controls[5] = 0x40000005; }); }, false, nullptr,
+         [&] { return file([](qzSaveBlockSource& s) { s.controls[5] = 0x40000005; }); },
+         false,
+         nullptr,
          {"control word 5 is 1073741829"}},
         {"flipped vibration and magic-mode bytes",
          [&] {
@@ -276,14 +289,28 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
                  s.magicModeUnlocked = 4;
              });
          },
-         false, nullptr, {"vibration byte is 129", "magic-mode byte is 4"}},
+         false,
+         nullptr,
+         {"vibration byte is 129", "magic-mode byte is 4"}},
         {"infinite achievement percent",
          [&] {
              return file([](qzSaveBlockSource& s) {
-                 qzSaveBlockSource::SetAchievement(s.achievements, 2, 1, 0, std::numeric_limits<float>::infinity());
+                 qzSaveBlockSource::SetAchievement(s.achievements, 2, 1, 0,
+                                                   std::numeric_limits<float>::infinity());
              });
          },
-         false, nullptr, {"achievement 2's percent is inf"}},
+         false,
+         nullptr,
+         {"achievement 2's percent is inf"}},
+        {"reserved bytes set",
+         [&] {
+             auto bytes = file([](qzSaveBlockSource& s) { s.settingsPresent = 3; });
+             bytes[qzSaveFileWriter::kHeaderSize + 2100] = 9;
+             return bytes;
+         },
+         false,
+         nullptr,
+         {"reserved bytes 2092 to 3071 are not zero", "settings-present byte is 3"}},
     };
     const std::vector<uint8_t> earlier = {1, 2, 3};
     for (const Case& c : cases) {
@@ -319,6 +346,8 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
             EXPECT_LE(saved->controls[a], qzInputMap::kUnmappedButton) << a;
         EXPECT_LE(saved->settings[3], 1);
         EXPECT_LE(saved->magicModeUnlocked, 1);
+        EXPECT_LE(saved->settingsPresent, 1);
+        for (uint8_t b : saved->reserved2092) EXPECT_EQ(b, 0);
     }
     std::remove(UserPath("save0.sav.bad.1").c_str());
 }
