@@ -1,6 +1,6 @@
-// Arbitrary bytes as a loaded controls file: the map must parse them or fall back to its built-in
-// controls, and every query and a few frames of input (driven by the same bytes) must stay inside the
-// map's tables.
+// Arbitrary bytes as a loaded controls file: the map must parse them (at least one action) or fall back
+// to its built-in controls, and every query and a few frames of input (driven by the same bytes) must
+// stay inside the map's tables.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         qzInputMap map(0, &resources, &controllers);
         if (!map.ParseControls() || !map.IsParsed()) std::abort();
-        if (map.ActionCount() > qzInputMap::kMaxActions) std::abort();
+        // A file without actions is broken: the built-in controls apply instead.
+        if (map.ActionCount() == 0 || map.ActionCount() > qzInputMap::kMaxActions) std::abort();
         for (uint32_t action = 0; action < qzInputMap::kMaxActions; ++action)
             if (map.PadButton(action) > qzInputMap::kUnmappedButton) std::abort();
 

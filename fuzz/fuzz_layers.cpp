@@ -114,7 +114,7 @@ void FuzzCollision(const uint8_t* data, uint32_t size, uint8_t extra) {
     // The typeset is the tail from a split the extra byte chooses.
     const uint32_t split = size * extra / 256;
     Zd::CollisionLayer layer;
-    layer.Bind(data, split, data + split, size - split, "fuzz.lyr");
+    layer.Bind(data, split, data + split, size - split, "fuzz.lyr", "fuzz.typ");
     TileProbe probe;
     probe.layer = &layer;
     probe.filter.mode = extra & 7;

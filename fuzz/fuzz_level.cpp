@@ -7,7 +7,8 @@
 // it runs 600 ticks with the heroine in the form the first byte also picks, walking to and fro and lashing
 // out now and then, while fuzzed writes reach the level bytes and the save slot's flags and scripts set the
 // props' states. The demo sheets are loaded, so that her lash and the objects' boxes meet. Nothing may be
-// read outside the bytes, nothing may hang, and every resource taken must be given back.
+// read outside the bytes, nothing may hang, and every resource taken must be given back;
+// inverted or oversized room rectangles size no spawn grid past the map.
 //
 // Input: pick, room, playfield, split, counts (objects in bits 0-2, pokes in bits 3-7), cadence, the
 // objects (kObjectBytes each), the pokes (kPokeBytes each), then the scene and layer bytes. A short input
@@ -350,7 +351,10 @@ void AddSpawnZone(qzLayerWriter& writer, const uint8_t* bytes) {
 // A well-formed room of 256 x 256 px with a floor from y 208, the start marker at x 64 and the typed
 // objects as the layer's own records, which the level spawns as the camera reaches them; the path
 // objects find their paths drawn.
-std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects) {
+// With inverted set, room 0 (the whole level) runs backwards from (128 + a, 128 + b) to (a, b), which
+// the level must refuse without sizing its spawn grid by it.
+std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects, bool inverted, uint8_t a,
+                               uint8_t b) {
     qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
     qzTileTypeGrid grid(1, 1);
@@ -368,7 +372,12 @@ std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects) {
             cells[size_t(row * 16 + column)] = writer.Word(type == 1 ? 1 : 0, type);
         }
     writer.SetCell(0, 0, writer.AddBlock(cells));
-    writer.AddRect8({0, 0, 255, 255});
+    a &= 127;
+    b &= 127;
+    if (inverted)
+        writer.AddRect8({uint16_t(128 + a), uint16_t(128 + b), a, b});
+    else
+        writer.AddRect8({0, 0, 255, 255});
     writer.AddRect8({0, 0, 255, 255});
     writer.AddRect16({56, 192, 71, 207, 1, 0, 0, 0});
     const FixedVec2 start{FixedFromInt(kFloorStartX), FixedFromInt(kFloorY)};
@@ -473,9 +482,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = rest.size() * header[3] / 256;
     std::vector<uint8_t> scene(rest.begin(), rest.begin() + std::ptrdiff_t(split));
     std::vector<uint8_t> layer(rest.begin() + std::ptrdiff_t(split), rest.end());
-    // Bit 5: a well-formed room holding the objects in place of the fuzzed layer.
+    // Bit 5: a well-formed room holding the objects in place of the fuzzed layer; bit 6 inverts its
+    // room 0 by the room and cadence bytes.
     const bool floorRoom = (pick & 0x20) != 0;
-    if (floorRoom) layer = FloorRoom(objectBytes, objects);
+    if (floorRoom) layer = FloorRoom(objectBytes, objects, (pick & 0x40) != 0, room, cadence);
     if ((pick & 1) || floorRoom) {
         qzSceneWriter writer;
         writer.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
@@ -537,6 +547,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EnvBase env(&flags);
         env.AddScenes("lab1_");
         env.BuildRoomsAndRegions();
+        // Whatever room 0 claims (inverted, past the map), a spawn grid has no more cells than the map.
+        for (const auto& grid : env.grids) {
+            const LayerFile& file = static_cast<GameLayer*>(grid->layer)->tileLayer.File();
+            if (grid->Width() > file.Width() + 1u || grid->Height() > file.Height() + 1u) std::abort();
+        }
         for (size_t i = 0; i < pokes; ++i)
             if (PokeTick(pokeBytes + i * kPokeBytes) == 0) Poke(pokeBytes + i * kPokeBytes, env);
         GameLayer* current = env.GetCurrentPlayfield();

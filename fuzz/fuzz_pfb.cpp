@@ -1,6 +1,8 @@
-// Arbitrary bytes as a ".pfb" effect bank. The fix-up either refuses the bank and leaves it byte for
-// byte as it was, or every record it gives lies inside the bank, a second fix-up changes nothing, and
-// every effect spawns an emitter on an instance of its template that emits and updates a few frames.
+// Arbitrary bytes as a ".pfb" effect bank, those marked as fixed up too. The fix-up either refuses the
+// bank and leaves it byte for byte as it was, or every record it gives lies inside the bank, a second
+// fix-up changes nothing, the fixed-up bytes moved to another buffer are refused (their pointers lie
+// in the first), and every effect spawns an emitter on an instance of its template that emits and
+// updates a few frames.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(words == original);
         return 0;
     }
-    if (size == 0 || data[0] != 0) return 0; // a bank marked as fixed up is taken as it stands
     const std::vector<uint64_t> fixed = words;
     Require(FixUpEffectBank(blob, size));
     Require(words == fixed);
+    const auto* header = reinterpret_cast<const qzEffectBankHeader*>(blob);
+    if (header->templateCount > 0 || header->groupCount > 0 || header->effectCount > 0) {
+        std::vector<uint64_t> moved = fixed;
+        Require(!FixUpEffectBank(reinterpret_cast<uint8_t*>(moved.data()), size));
+        Require(moved == fixed);
+    }
 
     const uint8_t* end = blob + size;
     const auto* bank = reinterpret_cast<const qzEffectBankHeader*>(blob);

@@ -12,6 +12,7 @@
 #include "engine/app/qzMainWindow.h"
 #include "engine/core/qzCommandLine.h"
 #include "engine/core/qzLog.h"
+#include "sys/os/SetAside.h"
 #include "sys/os/os.h"
 
 namespace {
@@ -179,19 +180,16 @@ bool ReadSettingsFile(const char* path, std::vector<char>* text) {
 
 // Renames the file to the first free name of "<path>.bad", "<path>.bad.1", ...; false when it cannot.
 bool SetAside(const char* path) {
-    const std::string base = std::string(path) + ".bad";
-    for (uint32_t n = 0; n <= qzIni::kMaxSetAsideNumber; ++n) {
-        const std::string aside = n == 0 ? base : base + "." + std::to_string(n);
-        if (sys::FileExists(aside.c_str()) || sys::DirectoryExists(aside.c_str())) continue;
-        if (!sys::RenameFile(path, aside.c_str())) {
-            qzPrintf("qzIni: cannot rename %s to %s; settings not written\n", path, aside.c_str());
-            return false;
-        }
+    std::string aside;
+    if (sys::SetAside(path, qzIni::kMaxSetAsideNumber, &aside)) {
         qzPrintf("qzIni: %s was not read whole; kept as %s\n", path, aside.c_str());
         return true;
     }
-    qzPrintf("qzIni: %s was not read whole and %s to .bad.%u are taken; settings not written\n", path,
-             base.c_str(), qzIni::kMaxSetAsideNumber);
+    if (!aside.empty())
+        qzPrintf("qzIni: cannot rename %s to %s; settings not written\n", path, aside.c_str());
+    else
+        qzPrintf("qzIni: %s was not read whole and %s.bad to .bad.%u are taken; settings not written\n", path,
+                 path, qzIni::kMaxSetAsideNumber);
     return false;
 }
 

@@ -95,6 +95,11 @@ bool qzInputMap::ParseControls() {
         UseBuiltInDefaults("is broken");
         return true;
     }
+    // A file without actions would leave every key and button doing nothing.
+    if (count == 0) {
+        UseBuiltInDefaults("is broken (it holds no actions)");
+        return true;
+    }
     std::memcpy(m_padButtons, data + 4, count * 4);
     std::memcpy(m_keys, data + 4 + count * 4, count);
     std::memcpy(&m_wordA, data + 4 + count * 5, 4);

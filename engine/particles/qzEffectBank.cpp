@@ -31,31 +31,46 @@ constexpr TableSpec kTables[4] = {
      kEffectHeaderSize + 4, "effect"},
 };
 
-bool Refuse(const char* what, int index) {
-    qzPrintf("FixUpEffectBank : %s %d lies outside the bank, bank refused\n", what, index);
+// How a bank is read: its name for the log, and what its table fields and entries count from (0 for
+// offsets from the blob start, as a file holds them; the blob's address once it is fixed up here).
+struct BankView {
+    const char* name;
+    uint64_t base;
+};
+
+bool Refuse(const BankView& view, const char* what, int index) {
+    if (view.base != 0)
+        qzPrintf("FixUpEffectBank : bank %s is marked as fixed up but its %s %d does not lie inside it, bank "
+                 "refused\n",
+                 view.name, what, index);
+    else
+        qzPrintf("FixUpEffectBank : bank %s: %s %d lies outside the bank, bank refused\n", view.name, what,
+                 index);
     return false;
 }
 
 // The tables lie after the header and apart from each other, so that no fix-up write changes an
-// entry or a header field that is read later; every record lies inside the blob.
-bool CheckTables(const uint8_t* blob, size_t size) {
+// entry or a header field that is read later; every record lies inside the blob. Every count is
+// bounded by the blob's size here, before anything is allocated for it.
+bool CheckTables(const uint8_t* blob, size_t size, const BankView& view) {
     uint64_t begins[4] = {}, ends[4] = {};
     for (int t = 0; t < 4; ++t) {
         const TableSpec& spec = kTables[t];
         const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset);
         if (count <= 0) continue;
-        const uint64_t table = LoadUnaligned<uint64_t>(blob + spec.headerOffset);
+        // A pointer below the blob wraps to a huge offset and is refused with the rest.
+        const uint64_t table = LoadUnaligned<uint64_t>(blob + spec.headerOffset) - view.base;
         if (table < sizeof(qzEffectBankHeader) || table > size || (table & 7) != 0 ||
             uint64_t(count) > (size - table) / 8)
-            return Refuse(spec.what, -1);
+            return Refuse(view, spec.what, -1);
         begins[t] = table;
         ends[t] = table + 8 * uint64_t(count);
         for (int u = 0; u < t; ++u)
-            if (begins[u] < ends[t] && begins[t] < ends[u]) return Refuse(spec.what, -1);
+            if (begins[u] < ends[t] && begins[t] < ends[u]) return Refuse(view, spec.what, -1);
         for (int32_t i = 0; i < count; ++i) {
-            const uint64_t offset = LoadUnaligned<uint64_t>(blob + table + 8 * uint64_t(i));
+            const uint64_t offset = LoadUnaligned<uint64_t>(blob + table + 8 * uint64_t(i)) - view.base;
             if (offset > size || (offset & 3) != 0 || size - offset < spec.recordSize)
-                return Refuse(spec.what, i);
+                return Refuse(view, spec.what, i);
         }
     }
     return true;
@@ -130,28 +145,45 @@ size_t EmitterDescriptionFits(const uint8_t* description, size_t room) {
     }
 }
 
-bool FixUpEffectBank(uint8_t* blob, size_t size) {
+namespace {
+
+// Every effect's description in the fixed-up form of the bank (fixed, whose pointers count from blob).
+bool CheckDescriptions(const uint8_t* fixed, const uint8_t* blob, size_t size, const BankView& view) {
+    const uint64_t base = reinterpret_cast<uintptr_t>(blob);
+    const int32_t effects = LoadUnaligned<int32_t>(fixed + offsetof(qzEffectBankHeader, effectCount));
+    const uint64_t table = LoadUnaligned<uint64_t>(fixed + offsetof(qzEffectBankHeader, effectTable)) - base;
+    for (int32_t i = 0; i < effects; ++i) {
+        const uint64_t offset = LoadUnaligned<uint64_t>(fixed + table + 8 * uint64_t(i)) - base;
+        const size_t at = size_t(offset) + kEffectHeaderSize;
+        if (EmitterDescriptionFits(fixed + at, size - at) == 0) return Refuse(view, "effect", i);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name) {
+    if (!name) name = "(unnamed)";
     if (!blob || size < sizeof(qzEffectBankHeader)) {
-        qzPrintf("FixUpEffectBank : bank of %zu bytes is shorter than its header, bank refused\n", size);
+        qzPrintf("FixUpEffectBank : bank %s of %zu bytes is shorter than its header, bank refused\n", name,
+                 size);
         return false;
     }
-    if (blob[0] != 0) return true;
     if ((reinterpret_cast<uintptr_t>(blob) & 7) != 0) {
-        qzPrintf("FixUpEffectBank : bank is not 8-byte aligned, bank refused\n");
+        qzPrintf("FixUpEffectBank : bank %s is not 8-byte aligned, bank refused\n", name);
         return false;
     }
-    if (!CheckTables(blob, size)) return false;
+    const uint64_t address = reinterpret_cast<uintptr_t>(blob);
+    // A file never holds a fixed-up bank: the flag is only believed when every pointer lies inside this
+    // very blob, that is when it was fixed up here before.
+    if (blob[0] != 0)
+        return CheckTables(blob, size, {name, address}) && CheckDescriptions(blob, blob, size, {name, address});
+    if (!CheckTables(blob, size, {name, 0})) return false;
     // The descriptions are checked as they will read after the fix-up (a description may share bytes
     // with a table), so the fix-up runs on a copy first and the blob is written only when it passes.
     std::vector<uint8_t> copy(blob, blob + size);
     ApplyFixUp(copy.data(), blob);
-    const int32_t effects = LoadUnaligned<int32_t>(blob + offsetof(qzEffectBankHeader, effectCount));
-    const uint64_t effectTable = LoadUnaligned<uint64_t>(blob + offsetof(qzEffectBankHeader, effectTable));
-    for (int32_t i = 0; i < effects; ++i) {
-        const uint64_t offset = LoadUnaligned<uint64_t>(blob + effectTable + 8 * uint64_t(i));
-        const size_t at = size_t(offset) + kEffectHeaderSize;
-        if (EmitterDescriptionFits(copy.data() + at, size - at) == 0) return Refuse("effect", i);
-    }
+    if (!CheckDescriptions(copy.data(), blob, size, {name, 0})) return false;
     std::memcpy(blob, copy.data(), size);
     return true;
 }

@@ -126,8 +126,10 @@ inline constexpr uint32_t kKind3RecordCount = 12;
 
 // The one-time fix-up. Returns true when the bank is usable (fixed up now or before). A bank whose
 // tables, records or emitter descriptions do not lie inside the blob (or are misaligned) is refused
-// whole with a log line and left unchanged.
-bool FixUpEffectBank(uint8_t* blob, size_t size);
+// whole with a log line naming it and left unchanged. A bank marked as fixed up is taken only when its
+// pointers lie inside this blob (it was fixed up here before): bytes read from a file that claim so are
+// refused.
+bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name = nullptr);
 
 // Accessors of a fixed-up bank; null for an index out of range.
 const qzEmitterTemplate* BankTemplate(const qzEffectBankHeader* bank, int index);

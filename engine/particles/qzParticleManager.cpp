@@ -122,7 +122,7 @@ bool qzParticleManager::LoadBanks() {
             all = false;
             continue;
         }
-        if (!bank->refused && !FixUpEffectBank(bank->handle->data, bank->handle->size)) bank->refused = true;
+        if (!bank->refused && !FixUpEffectBank(bank->handle->data, bank->handle->size, bank->name)) bank->refused = true;
     }
     return all;
 }

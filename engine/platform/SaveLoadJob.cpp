@@ -9,10 +9,14 @@
 
 namespace {
 
-// The block of a local save file, only when the file holds all of it.
-bool ReadLocalBlock(uint32_t slot, uint8_t* block) {
+// The block of a local save file, only when the file holds all of it; *size is the file's size (-1
+// without a file).
+bool ReadLocalBlock(uint32_t slot, uint8_t* block, int64_t* size) {
+    *size = -1;
     sys::File* file = sys::OpenFileForRead(LocalSavePath(slot).c_str());
     if (!file) return false;
+    uint64_t bytes = 0;
+    if (sys::GetFileSize(file, &bytes)) *size = int64_t(bytes);
     const bool ok = sys::ReadFileAt(file, block, kSaveBlockSize, kSaveHeaderSize);
     sys::CloseFile(file);
     return ok;
@@ -59,7 +63,7 @@ void SaveLoadJob::Step() {
             loaded = true;
         }
         if (!loaded) {
-            const bool whole = ReadLocalBlock(slot, file);
+            const bool whole = ReadLocalBlock(slot, file, &localSize);
             // The description is only text: a save written with an empty one is a save all the same
             // when its block is sound.
             const bool save = steam || described || (whole && blockCheck && blockCheck(file));

@@ -28,5 +28,8 @@ public:
     uint32_t length = kSaveBlockSize;
     uint32_t slot = 0;
     uint8_t done = 0;
+    // The size of the local file the block was looked for in; -1 when none was (no file, or the cloud
+    // gave the save).
+    int64_t localSize = -1;
     std::unique_ptr<ScanSaveSlotsJob> scanJob;
 };

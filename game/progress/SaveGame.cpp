@@ -1,6 +1,7 @@
 #include "game/progress/SaveGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
+#include "sys/os/SetAside.h"
 #include "sys/os/os.h"
 
 std::unique_ptr<SaveData> SaveGame::s_data;
@@ -56,17 +58,26 @@ uint32_t DefaultControl(uint32_t action) {
     return action < qzInputMap::kMaxActions ? kDefaultControls[action].padButton : 0;
 }
 
-bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
-    sys::File* file = sys::OpenFileForRead(path);
-    if (!file) return false;
-    uint64_t size = 0;
-    bool ok = sys::GetFileSize(file, &size) && size <= (1u << 20);
-    if (ok) {
-        out->resize(size_t(size));
-        ok = size == 0 || sys::ReadFileAt(file, out->data(), uint32_t(size), 0);
+// The most ".bad.N" names a refused save may take before none is kept.
+constexpr uint32_t kMaxBadCopyNumber = 99;
+
+// Logs a stored byte that must be 0 or 1 and reads it as replacement when it is not.
+void CheckFlagByte(uint8_t& byte, const char* what, uint8_t replacement) {
+    if (byte <= 1) return;
+    qzPrintf("SaveGame: %s: %s byte is %u, not 0 or 1; %u used\n", LocalSavePath(0).c_str(), what, byte,
+             replacement);
+    byte = replacement;
+}
+
+// Logs and clears a reserved area that is not zero.
+template <size_t N> void CheckReserved(uint8_t (&bytes)[N], size_t offset) {
+    for (uint8_t b : bytes) {
+        if (b == 0) continue;
+        qzPrintf("SaveGame: %s: reserved bytes %zu to %zu are not zero; cleared\n", LocalSavePath(0).c_str(),
+                 offset, offset + N - 1);
+        std::memset(bytes, 0, N);
+        return;
     }
-    sys::CloseFile(file);
-    return ok;
 }
 
 } // namespace
@@ -190,13 +201,62 @@ uint32_t SaveGame::GetTimestamp() {
 
 void SaveGame::KeepBadCopy() {
     const std::string path = LocalSavePath(0);
-    std::vector<uint8_t> bytes;
-    if (!sys::FileExists(path.c_str()) || !ReadWhole(path.c_str(), &bytes)) return;
-    const std::string copy = sys::UserFolder() + "/" + kBadCopyName;
-    if (sys::WriteWholeFile(copy.c_str(), bytes.data(), bytes.size()))
-        qzPrintf("SaveGame: the refused save is kept as %s\n", copy.c_str());
+    if (!sys::FileExists(path.c_str())) return;
+    // Renamed, never read: a refused file of any size keeps every byte, and an earlier one its name.
+    std::string aside;
+    if (sys::SetAside(path.c_str(), kMaxBadCopyNumber, &aside))
+        qzPrintf("SaveGame: the refused save %s is kept as %s\n", path.c_str(), aside.c_str());
+    else if (!aside.empty())
+        qzPrintf("SaveGame: could not keep the refused save %s as %s\n", path.c_str(), aside.c_str());
     else
-        qzPrintf("SaveGame: could not keep the refused save as %s\n", copy.c_str());
+        qzPrintf("SaveGame: could not keep the refused save %s: %s.bad to .bad.%u are taken\n", path.c_str(),
+                 path.c_str(), kMaxBadCopyNumber);
+}
+
+void SaveGame::NoteFileSize(int64_t size) {
+    if (size < 0) return;
+    const std::string path = LocalSavePath(0);
+    if (size < int64_t(kSaveFileSize))
+        qzPrintf("SaveGame: %s has %lld bytes, shorter than a save's %u: it was cut\n", path.c_str(),
+                 static_cast<long long>(size), kSaveFileSize);
+}
+
+void SaveGame::CheckStoredFields() {
+    if (!s_data) return;
+    const std::string path = LocalSavePath(0);
+    CheckFlagByte(s_data->settingsPresent, "settings-present", 1);
+    GameSettingsManager& settings = GameSettingsManager::Instance();
+    if (s_data->settingsPresent) {
+        CheckFlagByte(s_data->settings[3], "vibration", 0);
+        // Codes that name no button are their action's defaults.
+        for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) {
+            uint8_t* at = s_data->settings + 76 + 4 * i;
+            const uint32_t code = StoredWord(at);
+            if (code <= qzInputMap::kUnmappedButton) continue;
+            qzPrintf("SaveGame: %s: pad code %u of the settings is %u, past the %u buttons; %u used\n",
+                     path.c_str(), i, code, qzInputMap::kUnmappedButton, settings.defaultPadCodes[i]);
+            std::memcpy(at, &settings.defaultPadCodes[i], sizeof(uint32_t));
+        }
+    }
+    for (uint32_t a = 0; a < SaveData::kControlCount; ++a) {
+        const uint32_t code = s_data->controls[a];
+        if (code <= qzInputMap::kUnmappedButton) continue;
+        qzPrintf("SaveGame: %s: control word %u is %u, past the %u buttons; %u used\n", path.c_str(), a, code,
+                 qzInputMap::kUnmappedButton, DefaultControl(a));
+        s_data->controls[a] = DefaultControl(a);
+    }
+    CheckFlagByte(s_data->magicModeUnlocked, "magic-mode", 1);
+    for (uint32_t id = 0; id < SaveData::kAchievementSize / 20; ++id) {
+        float percent;
+        std::memcpy(&percent, s_data->achievements + 20 * id + 16, sizeof percent);
+        if (std::isfinite(percent) && percent >= 0.0f && percent <= 100.0f) continue;
+        qzPrintf("SaveGame: %s: achievement %u's percent is %g; read as 100 when completed, else 0\n",
+                 path.c_str(), id, double(percent));
+    }
+    CheckReserved(s_data->reserved1297, offsetof(SaveData, reserved1297));
+    CheckReserved(s_data->reserved1560, offsetof(SaveData, reserved1560));
+    CheckReserved(s_data->reserved1569, offsetof(SaveData, reserved1569));
+    CheckReserved(s_data->reserved2092, offsetof(SaveData, reserved2092));
 }
 
 void SaveGame::RefuseProgress(const char* why) {
@@ -214,25 +274,39 @@ bool SaveGame::PollLoad() {
     if (!profile || s_load->profile != profile) return false;
 
     const int32_t status = GetLoadStatus();
+    const int64_t localSize = s_load->localSize;
     const bool oldVersion = s_data->version < SaveData::kVersion;
     const bool magicOk = CheckMagic();
     bool cleared = false;
     bool refused = false;
     if ((!magicOk && !oldVersion) || status == kLoad_NoSave) {
         qzPrintf("Load is invalid! Clear the save data\n");
+        NoteFileSize(localSize);
         KeepBadCopy();
         ClearAllSaveData(-1);
         cleared = true;
     } else if (oldVersion) {
         qzPrintf("Upgrade error! Clear the save data\n");
+        NoteFileSize(localSize);
         KeepBadCopy();
         ClearAllSaveData(0);
+        cleared = true;
+    } else if (s_data->version > SaveData::kVersion) {
+        // A newer program's save: its layout is not ours to read, and it must outlive this program.
+        qzPrintf("SaveGame: %s is of version %u, newer than this program's %u; every file starts anew\n",
+                 LocalSavePath(0).c_str(), s_data->version, SaveData::kVersion);
+        KeepBadCopy();
+        ClearAllSaveData(-1);
         cleared = true;
     } else if (StoredWord(s_data->gameData) != BlockChecksum(s_data->gameData)) {
         KeepBadCopy();
         RefuseProgress("the progress checksum does not match");
         refused = true;
     }
+    if (!cleared && !refused && localSize > int64_t(kSaveFileSize))
+        qzPrintf("SaveGame: %s holds %lld bytes past its save; they are not read and the next save leaves "
+                 "them out\n",
+                 LocalSavePath(0).c_str(), static_cast<long long>(localSize - int64_t(kSaveFileSize)));
     GameData& game = GameData::Get();
     if (cleared) {
         game.MakeFresh();
@@ -312,19 +386,13 @@ void SaveGame::RingRemoveAt(uint32_t index) {
 
 void SaveGame::ApplySettings() {
     if (!s_data) return;
+    // The bytes outside the checksummed progress are checked field by field.
+    CheckStoredFields();
     GameSettingsManager& settings = GameSettingsManager::Instance();
     if (!s_data->settingsPresent) {
         settings.Init();
         return;
     }
-    // Codes that name no button are their action's defaults.
-    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) {
-        uint8_t* at = s_data->settings + 76 + 4 * i;
-        if (StoredWord(at) > qzInputMap::kUnmappedButton)
-            std::memcpy(at, &settings.defaultPadCodes[i], sizeof(uint32_t));
-    }
-    for (uint32_t a = 0; a < SaveData::kControlCount; ++a)
-        if (s_data->controls[a] > qzInputMap::kUnmappedButton) s_data->controls[a] = DefaultControl(a);
     settings.LoadFromSave(s_data->settings);
     if (qzProfile* profile = ActiveProfile())
         for (auto& table : profile->controlTables) std::memcpy(table, s_data->controls, sizeof table);

@@ -57,6 +57,7 @@ class SaveGame {
 public:
     enum LoadStatus : int32_t { kLoad_Running = 0, kLoad_Done = 1, kLoad_NoSave = 2 };
     static constexpr uint32_t kRingCapacity = 8;
+    // The first name a refused save is kept under; later ones take ".bad.1", ".bad.2", ...
     static constexpr const char* kBadCopyName = "save0.sav.bad";
 
     // Gives the engine's game callbacks the save data's init, load, frame polls and shutdown.
@@ -110,7 +111,12 @@ private:
     static void RingRemoveAt(uint32_t index);
     static SaveWriteJob*& RingAt(uint32_t index);
     static void RefuseProgress(const char* why);
+    // Renames the local save aside to the first free ".bad" name (logged).
     static void KeepBadCopy();
+    // Logs a local file too short to hold a save (size -1: none was read).
+    static void NoteFileSize(int64_t size);
+    // Range checks of the fields the progress checksum does not cover; what is replaced is logged.
+    static void CheckStoredFields();
 
     static std::unique_ptr<SaveData> s_data;
     static SaveLoadJob* s_load;

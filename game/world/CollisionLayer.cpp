@@ -115,18 +115,30 @@ void CollisionLayer::Release() {
 }
 
 bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_t* typeset,
-                          uint32_t typesetSize, const char* name) {
+                          uint32_t typesetSize, const char* name, const char* typesetName) {
     m_file.Close();
     m_types = nullptr;
     m_typeCount = 0;
     if (!m_file.Open(layer, layerSize, name)) return false;
-    if (typeset && typesetSize >= 4) {
-        // Records are read only inside the file, whatever its count says.
-        const uint64_t claimed = uint64_t(LoadU32(typeset)) + 1;
-        const uint64_t fit = (typesetSize - 4) / TileType::kRecordSize;
-        m_typeCount = uint32_t(claimed < fit ? claimed : fit);
-        m_types = typeset + 4;
+    if (!typeset) return false;
+    if (!typesetName) typesetName = "(unnamed)";
+    if (typesetSize < 4) {
+        qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s has %u bytes, no room for its count: "
+                 "the layer is open everywhere\n",
+                 typesetName, name, typesetSize);
+        return false;
     }
+    // Records are read only inside the file, whatever its count says; a count that disagrees with the
+    // size (a cut or zeroed file) leaves floors or ladders missing, so it is said.
+    const uint64_t claimed = uint64_t(LoadU32(typeset)) + 1;
+    const uint64_t fit = (typesetSize - 4) / TileType::kRecordSize;
+    m_typeCount = uint32_t(claimed < fit ? claimed : fit);
+    m_types = typeset + 4;
+    if (4 + claimed * TileType::kRecordSize != typesetSize)
+        qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "
+                 "its %u bytes hold %llu; %u types read\n",
+                 typesetName, name, static_cast<unsigned long long>(claimed), TileType::kRecordSize,
+                 typesetSize, static_cast<unsigned long long>(fit), m_typeCount);
     return m_typeCount > 0;
 }
 
@@ -151,7 +163,7 @@ bool CollisionLayer::Build(qzResourceHandle* layer) {
         if (typeset) manager->Release(typeset);
     }
     if (!types) qzPrintf("Zd::CollisionLayer: layer %s has no typeset: it is open everywhere\n", name);
-    return Bind(data, size, types, typesSize, name);
+    return Bind(data, size, types, typesSize, name, typesetName);
 }
 
 const TileType* CollisionLayer::TypeRecord(uint32_t index) const {

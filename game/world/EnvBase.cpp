@@ -446,8 +446,8 @@ bool EnvBase::BuildRoomsAndRegions() {
         GameLayer* layer = LayerAt(playfieldList[i]);
         const LayerFile& file = layer->tileLayer.File();
         qzPrintf("Loading rects for layer %s\n", layerNames[playfieldList[i]].c_str());
-        m_rooms[i].LoadFrom(file, false);
-        m_doors[i].LoadFrom(file, true);
+        m_rooms[i].LoadFrom(file, false, layerNames[playfieldList[i]].c_str());
+        m_doors[i].LoadFrom(file, true, layerNames[playfieldList[i]].c_str());
     }
     collision = std::make_unique<Zd::CollisionLayer>(layerNames[playfieldList[0]].c_str());
 
@@ -485,13 +485,9 @@ bool EnvBase::BuildRoomsAndRegions() {
     grids.clear();
     regionGroup.grids.clear();
     for (size_t i = 0; i < playfieldList.size(); ++i) {
-        auto grid = std::make_unique<LevelSpawnGrid>(LayerAt(playfieldList[i]), camera.get());
-        const LayerRect* whole = m_rooms[i].Get(0);
-        const Fixed width = whole ? whole->right - whole->left : 0,
-                    height = whole ? whole->bottom - whole->top : 0;
-        const uint32_t cell = SpatialGrid2D::kCellPixels * kPixel;
-        grid->Init(uint32_t(width + cell - 1) / cell, uint32_t(height + cell - 1) / cell,
-                   whole ? FixedVec2{whole->left, whole->top} : FixedVec2{});
+        GameLayer* layer = LayerAt(playfieldList[i]);
+        auto grid = std::make_unique<LevelSpawnGrid>(layer, camera.get());
+        InitSpawnGrid(*grid, m_rooms[i].Get(0), layer->tileLayer.File());
         regionGroup.grids.push_back(grid.get());
         grids.push_back(std::move(grid));
     }
@@ -505,6 +501,20 @@ bool EnvBase::BuildRoomsAndRegions() {
     }
     m_built = true;
     return true;
+}
+
+void EnvBase::InitSpawnGrid(SpatialGrid2D& grid, const LayerRect* whole, const LayerFile& file) {
+    // The grid covers room 0, or the map when room 0 holds no place; never more cells than the map has
+    // blocks (one more each way for an origin between blocks), whatever the rectangle claims.
+    const int64_t cell = int64_t(SpatialGrid2D::kCellPixels) * kPixel;
+    const bool room = whole && whole->right > whole->left && whole->bottom > whole->top;
+    const FixedVec2 origin = room ? FixedVec2{whole->left, whole->top} : FixedVec2{};
+    const int64_t width = room ? int64_t(whole->right) - whole->left : int64_t(file.Width()) * cell;
+    const int64_t height = room ? int64_t(whole->bottom) - whole->top : int64_t(file.Height()) * cell;
+    const auto cells = [&](int64_t extent, uint32_t blocks) {
+        return uint32_t(std::min<int64_t>((extent + cell - 1) / cell, int64_t(blocks) + 1));
+    };
+    grid.Init(cells(width, file.Width()), cells(height, file.Height()), origin);
 }
 
 void EnvBase::DoorRectPoint(const LayerRect& rect, Fixed& x, Fixed& y) const {

@@ -99,6 +99,9 @@ public:
     // Rooms, doors, collision, player, camera and rectangles; false (logged) for a level without a
     // playfield, which then has none of them.
     bool BuildRoomsAndRegions();
+    // Sizes a playfield's spawn grid from its room 0 (none or one that holds no place: the map), in
+    // 256-pixel cells and never past the map's own blocks.
+    static void InitSpawnGrid(SpatialGrid2D& grid, const LayerRect* room0, const LayerFile& file);
     void CreatePlayer();
     void SpawnLayerObjects();
 

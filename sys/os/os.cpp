@@ -1,4 +1,5 @@
 #include "sys/os/os.h"
+#include "sys/os/SetAside.h"
 #include "sys/os/WholeFiles.h"
 
 #include <atomic>
@@ -320,6 +321,19 @@ bool RenameFile(const char* from, const char* to) {
     struct stat st;
     if (::lstat(to, &st) == 0) return false;
     return ::rename(from, to) == 0;
+}
+
+bool SetAside(const char* path, uint32_t last, std::string* aside) {
+    aside->clear();
+    if (!path) return false;
+    const std::string base = std::string(path) + ".bad";
+    for (uint32_t n = 0; n <= last; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        if (FileExists(name.c_str()) || DirectoryExists(name.c_str())) continue;
+        *aside = name;
+        return RenameFile(path, name.c_str());
+    }
+    return false;
 }
 
 bool FileExists(const char* path) {

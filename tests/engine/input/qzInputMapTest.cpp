@@ -78,6 +78,8 @@ TEST_F(qzInputMapTest, MissingOrBrokenControlsGiveTheBuiltInControlsAndCountAsPa
         {"two bytes", {1, 0}, true},
         {"one byte short", cut, true},
         {"19 actions", tooMany, true},
+        {"no actions", qzControlsWriter({}, {}).Write(), true},
+        {"zeroed", std::vector<uint8_t>(qzControlsWriter::Defaults().Write().size(), 0), true},
     };
     for (const Case& c : cases) {
         LogCapture log;

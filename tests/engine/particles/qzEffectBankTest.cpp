@@ -128,6 +128,21 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
          }},
         {"kind 3 description cut short",
          [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t last) { b.resize(last + 36 + 40); }},
+        // A file never holds a fixed-up bank: its offsets would be followed as pointers.
+        {"first byte changed",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) { b[0] = 0x41; }},
+        {"random bytes marked as fixed up",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
+             uint32_t state = 12345;
+             for (uint8_t& byte : b) byte = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+             b[0] = 1;
+         }},
+        {"marked as fixed up with a huge template count",
+         [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
+             b[0] = 1;
+             const int32_t many = 1791403547;
+             std::memcpy(b.data() + 4, &many, 4);
+         }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -135,10 +150,27 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
         Blob blob(bytes);
         const std::vector<uint64_t> before = blob.words;
         g_log.clear();
-        EXPECT_FALSE(FixUpEffectBank(blob.data(), blob.size)) << c.what;
+        EXPECT_FALSE(FixUpEffectBank(blob.data(), blob.size, "fx_broken.pfb")) << c.what;
         EXPECT_EQ(blob.words, before) << c.what;
-        EXPECT_EQ(g_log.size(), 1u) << c.what;
+        ASSERT_EQ(g_log.size(), 1u) << c.what;
+        EXPECT_NE(g_log[0].find("fx_broken.pfb"), std::string::npos) << g_log[0];
     }
+}
+
+TEST_F(qzEffectBankTest, AFixedUpBankMovedElsewhereIsRefused) {
+    const std::vector<uint8_t> good = WriteEffectBank(MakeDemoEffectBank());
+    Blob first(good);
+    ASSERT_TRUE(FixUpEffectBank(first.data(), first.size, "fx_first.pfb"));
+    // Its pointers lie in the first blob, not in the copy.
+    Blob moved(std::vector<uint8_t>(first.data(), first.data() + first.size));
+    const std::vector<uint64_t> before = moved.words;
+    g_log.clear();
+    EXPECT_FALSE(FixUpEffectBank(moved.data(), moved.size, "fx_moved.pfb"));
+    EXPECT_EQ(moved.words, before);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("fx_moved.pfb is marked as fixed up"), std::string::npos) << g_log[0];
+    // The first stays usable.
+    EXPECT_TRUE(FixUpEffectBank(first.data(), first.size, "fx_first.pfb"));
 }
 
 TEST_F(qzEffectBankTest, ListsLongerThan31RecordsOrReachingPastTheBankAreRefused) {

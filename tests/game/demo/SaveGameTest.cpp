@@ -221,6 +221,137 @@ TEST_F(SaveGameTest, OldVersionTakesTheUpgradePath) {
     EXPECT_EQ(ReadFile(UserPath(SaveGame::kBadCopyName)), original);
 }
 
+// Saves broken on disk: a refused one keeps every byte under the first free ".bad" name, which the log
+// names; an accepted one says what it left out or replaced.
+TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<uint8_t>()> build; // the whole file
+        bool earlierRefusal;                         // a ".bad" copy is there already
+        const char* aside;                           // where the bytes go; none: the save is taken
+        std::vector<const char*> logged;
+    };
+    auto file = [](const std::function<void(qzSaveBlockSource&)>& change) {
+        qzSaveBlockSource s;
+        qzSaveBlockSource::SetGems(s.progress, 0, 77);
+        s.settings = qzSaveBlockSource::Settings({0, 2, 3, 1, 7, 5, 8, 11, 4, 15, 6, 12, 14});
+        s.settingsPresent = 1;
+        change(s);
+        return qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(s));
+    };
+    const Case cases[] = {
+        {"refused, over 1 MiB",
+         [&] {
+             auto bytes = file([](qzSaveBlockSource& s) { s.checksum = 0x12345678; });
+             bytes.resize(bytes.size() + (1u << 20) + 5, 0xAB);
+             return bytes;
+         },
+         false,
+         "save0.sav.bad",
+         {"checksum"}},
+        {"a second refusal",
+         [&] { return file([](qzSaveBlockSource& s) { s.magic = 1; }); },
+         true,
+         "save0.sav.bad.1",
+         {kInvalid}},
+        {"newer version",
+         [&] { return file([](qzSaveBlockSource& s) { s.version = 33; }); },
+         false,
+         "save0.sav.bad",
+         {"version 33, newer than this program's 32"}},
+        {"bytes appended",
+         [&] {
+             auto bytes = file([](qzSaveBlockSource&) {});
+             bytes.insert(bytes.end(), 100, 0x5A);
+             return bytes;
+         },
+         false,
+         nullptr,
+         {"holds 100 bytes past its save"}},
+        {"cut to 1600 bytes",
+         [&] {
+             auto bytes = file([](qzSaveBlockSource&) {});
+             bytes.resize(1600);
+             return bytes;
+         },
+         false,
+         "save0.sav.bad",
+         {kUpgrade, "has 1600 bytes, shorter than a save's 3200"}},
+        {"flipped control word",
+         [&] { return file([](qzSaveBlockSource& s) { s.controls[5] = 0x40000005; }); },
+         false,
+         nullptr,
+         {"control word 5 is 1073741829"}},
+        {"flipped vibration and magic-mode bytes",
+         [&] {
+             return file([](qzSaveBlockSource& s) {
+                 s.settings[3] = 0x81;
+                 s.magicModeUnlocked = 4;
+             });
+         },
+         false,
+         nullptr,
+         {"vibration byte is 129", "magic-mode byte is 4"}},
+        {"infinite achievement percent",
+         [&] {
+             return file([](qzSaveBlockSource& s) {
+                 qzSaveBlockSource::SetAchievement(s.achievements, 2, 1, 0,
+                                                   std::numeric_limits<float>::infinity());
+             });
+         },
+         false,
+         nullptr,
+         {"achievement 2's percent is inf"}},
+        {"reserved bytes set",
+         [&] {
+             auto bytes = file([](qzSaveBlockSource& s) { s.settingsPresent = 3; });
+             bytes[qzSaveFileWriter::kHeaderSize + 2100] = 9;
+             return bytes;
+         },
+         false,
+         nullptr,
+         {"reserved bytes 2092 to 3071 are not zero", "settings-present byte is 3"}},
+    };
+    const std::vector<uint8_t> earlier = {1, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveGame::Shutdown();
+        for (const char* old : {"save0.sav.bad", "save0.sav.bad.1"}) std::remove(UserPath(old).c_str());
+        if (c.earlierRefusal) {
+            ASSERT_TRUE(qzSaveFileWriter::WriteFile(UserPath("save0.sav.bad"), earlier));
+        }
+        SaveGame::Init();
+        const std::vector<uint8_t> original = c.build();
+        ASSERT_TRUE(qzSaveFileWriter::WriteFile(UserPath("save0.sav"), original));
+        LogCapture log;
+        Load();
+        for (const char* text : c.logged) EXPECT_TRUE(log.Contains(text)) << text;
+        if (c.aside) {
+            EXPECT_EQ(ReadFile(UserPath(c.aside)), original);
+            EXPECT_TRUE(log.Contains(UserPath(c.aside).c_str()));
+            // A fresh, valid save takes its place.
+            ExpectValidBlock(StoredBlock());
+        } else {
+            EXPECT_FALSE(sys::FileExists(UserPath("save0.sav.bad").c_str()));
+            GameData data;
+            data.Init();
+            EXPECT_EQ(data.Gems(), 77) << "the progress is taken";
+        }
+        if (c.earlierRefusal) {
+            EXPECT_EQ(ReadFile(UserPath("save0.sav.bad")), earlier);
+        }
+        const SaveData* saved = SaveGame::Data();
+        ASSERT_NE(saved, nullptr);
+        for (uint32_t a = 0; a < SaveData::kControlCount; ++a)
+            EXPECT_LE(saved->controls[a], qzInputMap::kUnmappedButton) << a;
+        EXPECT_LE(saved->settings[3], 1);
+        EXPECT_LE(saved->magicModeUnlocked, 1);
+        EXPECT_LE(saved->settingsPresent, 1);
+        for (uint8_t b : saved->reserved2092) EXPECT_EQ(b, 0);
+    }
+    std::remove(UserPath("save0.sav.bad.1").c_str());
+}
+
 // The outcome of each broken or edited save: refused ones leave every file new and their bytes in the
 // ".bad" copy; accepted ones keep every slot, fixing only what their own checks cover.
 TEST_F(SaveGameTest, CorruptAndEditedSaves) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/EnvBase.h"
 #include "game/world/RoomRectList.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzLayerWriter.h"
 
@@ -89,6 +91,51 @@ TEST(Region2DTest, RoomRectListReadsEitherKind) {
     resources.manager.Release(handle);
     EXPECT_FALSE(rooms.Load("test:missing.lyr", false));
     EXPECT_EQ(rooms.Count(), 0u);
+}
+
+// Room 0 sizes the spawn grid: an inverted one holds no place (logged with its layer) and the grid takes
+// the map; no rectangle makes the grid larger than the map's blocks.
+TEST(Region2DTest, InvertedOrOversizedRoomsSizeTheGridByTheMap) {
+    struct Case {
+        const char* what;
+        std::vector<qzLayerWriter::Rect8> rooms;
+        uint32_t width, height; // cells
+        int32_t originX, originY; // pixels
+        bool logged;
+    };
+    const Case cases[] = {
+        {"the map", {{0, 0, 511, 255}}, 2, 1, 0, 0, false},
+        {"a room inside the map", {{256, 0, 511, 100}}, 1, 1, 256, 0, false},
+        {"right before left", {{300, 0, 20, 255}}, 2, 1, 0, 0, true},
+        {"bottom before top", {{0, 200, 511, 10}}, 2, 1, 0, 0, true},
+        {"both, to 65535", {{65535, 65535, 0, 0}}, 2, 1, 0, 0, true},
+        {"far past the map", {{0, 0, 65535, 65535}}, 3, 2, 0, 0, false},
+        {"between blocks and past the map", {{100, 100, 40000, 40000}}, 3, 2, 100, 100, false},
+        {"no rooms", {}, 2, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        qzLayerWriter writer(2, 1);
+        for (const auto& room : c.rooms) writer.AddRect8(room);
+        const std::vector<uint8_t> bytes = writer.Write();
+        LayerFile file;
+        ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "test:rooms.lyr")) << c.what;
+        LogCapture log;
+        RoomRectList rooms;
+        rooms.LoadFrom(file, false, "test:rooms.lyr");
+        EXPECT_EQ(log.Contains("test:rooms.lyr"), c.logged) << c.what;
+        if (c.logged) {
+            // It keeps its index and holds no point, not even its own corners.
+            ASSERT_EQ(rooms.Count(), 1u) << c.what;
+            const LayerRect* room = rooms.Get(0);
+            EXPECT_FALSE(room->Contains(room->left, room->top)) << c.what;
+            EXPECT_FALSE(room->Contains(room->right, room->bottom)) << c.what;
+        }
+        SpatialGrid2D grid;
+        EnvBase::InitSpawnGrid(grid, rooms.Get(0), file);
+        EXPECT_EQ(grid.Width(), c.width) << c.what;
+        EXPECT_EQ(grid.Height(), c.height) << c.what;
+        EXPECT_EQ(grid.origin, (FixedVec2{c.originX * 4096, c.originY * 4096})) << c.what;
+    }
 }
 
 } // namespace

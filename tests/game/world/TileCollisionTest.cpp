@@ -217,6 +217,40 @@ TEST_F(TileCollisionTest, BrokenTypesetAndLayerReadOpen) {
     EXPECT_EQ(ProbeCollisionLayer(100, 165, 3, p), 0u);
 }
 
+TEST_F(TileCollisionTest, ATypesetWhoseCountDisagreesWithItsSizeIsNamedInTheLog) {
+    const uint32_t records = uint32_t((m_types.size() - 4) / TileType::kRecordSize);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t typesRead;
+        bool logged;
+    };
+    std::vector<uint8_t> half = m_types;
+    half.resize(4 + TileType::kRecordSize * (records / 2) + 30);
+    std::vector<uint8_t> trailing = m_types;
+    trailing.push_back(0);
+    const Case cases[] = {
+        {"as written", m_types, records, false},
+        {"zeroed", std::vector<uint8_t>(m_types.size(), 0), 1, true},
+        {"cut in half", half, records / 2, true},
+        {"one byte past its records", trailing, records, true},
+        {"three bytes", {1, 0, 0}, 0, true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Zd::CollisionLayer bound;
+        EXPECT_EQ(bound.Bind(m_layer.data(), uint32_t(m_layer.size()), c.bytes.data(), uint32_t(c.bytes.size()),
+                             "test.lyr", "broken.typ"),
+                  c.typesRead > 0)
+            << c.what;
+        EXPECT_EQ(bound.TypeCount(), c.typesRead) << c.what;
+        EXPECT_EQ(log.Contains("broken.typ"), c.logged) << c.what;
+        if (c.logged) {
+            EXPECT_TRUE(log.Contains("test.lyr")) << c.what;
+        }
+    }
+}
+
 TEST_F(TileCollisionTest, BuildTakesTheTypesetByAssetName) {
     ResourceService resources;
     qzLayerWriter writer(1, 1);
