@@ -83,7 +83,7 @@ qzVertexBuffer* GuiBatchTarget::UnitQuad() {
     return m_unitQuad;
 }
 
-void GuiBatchTarget::DrawImage(const GuiElement& element) {
+void GuiBatchTarget::DrawImage(const GuiOverlay& element) {
     if ((element.colour & 0xFFu) == 0) return;
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
     if (!batch) return;
@@ -123,7 +123,7 @@ void GuiBatchTarget::DrawImage(const GuiElement& element) {
     batch->AddItem(kKey, itemIndex);
 }
 
-GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiElement& element, float textureWidth,
+GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiOverlay& element, float textureWidth,
                                                      float textureHeight) {
     QuadPlace place;
     if (element.scaleX < 0.0f || element.scaleY < 0.0f) {
@@ -133,8 +133,8 @@ GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiElement& element, 
         place.width = textureWidth * element.scaleX;
         place.height = textureHeight * element.scaleY;
     }
-    place.left = element.x - GuiElement::kScreenLeft;
-    place.top = element.y - GuiElement::kScreenTop;
+    place.left = element.x - GuiOverlay::kScreenLeft;
+    place.top = element.y - GuiOverlay::kScreenTop;
     if (element.flipped) { // the unit quad runs right to left
         place.left += place.width;
         place.width = -place.width;
@@ -156,7 +156,7 @@ const GuiFontRegistry::FontEntry* GuiBatchTarget::ResolveFont(uint32_t fontId) {
     return font ? font : registry->Find(GuiFontRegistry::StandardFontId(1));
 }
 
-GuiBatchTarget::TextLayout GuiBatchTarget::Layout(const GuiElement& element,
+GuiBatchTarget::TextLayout GuiBatchTarget::Layout(const GuiOverlay& element,
                                                   const GuiFontRegistry::FontEntry& font) {
     TextLayout layout;
     const std::string_view text = element.content;
@@ -273,7 +273,7 @@ GuiBatchTarget::FontQuads* GuiBatchTarget::Quads(const GuiFontRegistry::FontEntr
     return quads.failed ? nullptr : &quads;
 }
 
-void GuiBatchTarget::DrawText(const GuiElement& element, std::string_view shown) {
+void GuiBatchTarget::DrawText(const GuiOverlay& element, std::string_view shown) {
     // A text with alpha 0 draws nothing.
     if ((element.colour & 0xFFu) == 0 || shown.empty()) return;
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
