@@ -41,9 +41,9 @@ void GlyphQuad(const GlyphMetrics& g, float atlasWidth, float atlasHeight, QuadV
     const float top = float(g.yOffset), bottom = top + float(g.height);
     const float u0 = float(g.left) / atlasWidth + GuiBatchTarget::kUvInset;
     const float u1 = float(g.left + g.width) / atlasWidth - GuiBatchTarget::kUvInset;
-    // Our atlases keep their top row first: v grows downwards with the glyph.
-    const float v0 = float(g.top) / atlasHeight + GuiBatchTarget::kUvInset;
-    const float v1 = float(g.top + g.height) / atlasHeight - GuiBatchTarget::kUvInset;
+    // The atlases keep their bottom row first: v grows upwards with the glyph.
+    const float v0 = 1.0f - float(g.top) / atlasHeight - GuiBatchTarget::kUvInset;
+    const float v1 = 1.0f - float(g.top + g.height) / atlasHeight + GuiBatchTarget::kUvInset;
     out[0] = {left, bottom, 0.0f, u0, v1, 0xFFFFFFFFu};
     out[1] = {right, bottom, 0.0f, u1, v1, 0xFFFFFFFFu};
     out[2] = {left, top, 0.0f, u0, v0, 0xFFFFFFFFu};

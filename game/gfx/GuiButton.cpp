@@ -53,7 +53,7 @@ qzTexture* GuiButton::ShownTexture() const {
 void GuiButton::Draw(qzRenderContext& context) {
     SizeFromTextures();
     qzTexture* texture = ShownTexture();
-    if (!texture) return;
+    if (!texture || quadWidth == 0.0f || quadHeight == 0.0f) return;
     DrawQuad(context, texture, m_vertices);
 }
 

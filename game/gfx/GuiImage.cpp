@@ -1,12 +1,15 @@
 #include "game/gfx/GuiImage.h"
 
 #include <cstring>
+#include <utility>
 
+#include "engine/render/qzDynamicBufferList.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzTextureCache.h"
 #include "engine/render/qzVertexBuffer.h"
 #include "game/gfx/SpriteBatchRenderer.h"
+#include "sys/gpu/gpu.h"
 
 namespace {
 
@@ -33,13 +36,27 @@ void ReleaseWidgetTexture(const std::string& name, qzTexture* texture) {
 qzVertexBuffer* MakeWidgetVertices(uint32_t vertices) {
     // Without a device (tools, tests of layout alone) the widget keeps its quads on the CPU side.
     if (!qzRenderDevice::Instance() || !qzRenderDevice::Instance()->Device()) return nullptr;
+    // Outside the engine's frame loop there is no per-frame upload: the buffer is written in place.
+    if (!qzDynamicBufferList::EngineList()) return qzVertexBuffer::InitStatic(vertices);
     return qzVertexBuffer::InitDynamic(vertices);
 }
 
 void WriteWidgetVertices(qzVertexBuffer* buffer, const GuiVertex* vertices, uint32_t count) {
-    if (!buffer || !buffer->WriteCopy() || count > buffer->capacity) return;
-    std::memcpy(buffer->WriteCopy(), vertices, size_t(count) * sizeof(GuiVertex));
-    buffer->MarkWritten(count);
+    if (!buffer || count > buffer->capacity) return;
+    const size_t bytes = size_t(count) * sizeof(GuiVertex);
+    if (buffer->IsDynamic()) {
+        if (!buffer->WriteCopy()) return;
+        std::memcpy(buffer->WriteCopy(), vertices, bytes);
+        buffer->MarkWritten(count);
+        return;
+    }
+    void* data = nullptr;
+    if (!buffer->deviceBuffer || buffer->deviceBuffer->Lock(0, uint32_t(bytes), &data, 0) != sys::gpu::Result::kOk ||
+        !data)
+        return;
+    std::memcpy(data, vertices, bytes);
+    buffer->deviceBuffer->Unlock();
+    buffer->vertexCount = count;
 }
 
 void GuiImage::SetTextureCache(qzTextureCache* cache) {
@@ -116,6 +133,8 @@ void GuiImage::Draw(qzRenderContext& context) {
         const bool translucent = alphaTint || alpha < kOpaqueAlpha;
         batch->SetCurrentColor(translucent ? AlphaByte(alpha) << 24 | 0xFFFFFFu : 0xFFFFFFFFu);
     }
+    // A texture that could not be found left the quad empty.
+    if (quadWidth == 0.0f || quadHeight == 0.0f) return;
     DrawQuad(context, texture, m_vertices);
 }
 

@@ -76,7 +76,8 @@ private:
 qzTexture* AcquireWidgetTexture(const std::string& name);
 // Gives a widget texture's reference back.
 void ReleaseWidgetTexture(const std::string& name, qzTexture* texture);
-// The vertex buffer of a widget: dynamic, vertices long; none (quietly) without a render device.
+// The vertex buffer of a widget, vertices long: dynamic under the engine's frame loop, else written in
+// place; none (quietly) without a render device.
 qzVertexBuffer* MakeWidgetVertices(uint32_t vertices);
-// Copies count vertices into buffer's write copy for the next upload.
+// Copies count vertices into buffer: its write copy for the next upload, or the device buffer itself.
 void WriteWidgetVertices(qzVertexBuffer* buffer, const GuiVertex* vertices, uint32_t count);

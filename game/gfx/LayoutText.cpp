@@ -8,6 +8,7 @@
 #include "engine/render/qzVertexBuffer.h"
 #include "engine/text/TextStream.h"
 #include "game/gfx/GuiFontRegistry.h"
+#include "game/gfx/GuiImage.h"
 #include "game/gfx/Layer2DState.h"
 #include "game/gfx/SpriteBatchRenderer.h"
 
@@ -245,14 +246,19 @@ void LayoutText(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t 
                 int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, bool draw,
                 qzVertexBuffer* vertices, qzIndexBuffer* indices, float scaleX, float scaleY, int32_t glyphLimit,
                 qzRenderContext* context) {
-    const bool direct = vertices && vertices->WriteCopy() && vertices->capacity >= kMaxGlyphs * kVerticesPerGlyph;
+    const bool fits = vertices && vertices->capacity >= kMaxGlyphs * kVerticesPerGlyph;
+    // A dynamic buffer takes the quads straight into its write copy.
+    const bool direct = fits && vertices->IsDynamic() && vertices->WriteCopy();
     GuiVertex* out = direct ? reinterpret_cast<GuiVertex*>(vertices->WriteCopy()) : g_scratch;
     const uint32_t quads = LayoutTextQuads(text, fontId, x, y, width, height, flags, colour, outWidth, outLines,
                                            out, scaleX, scaleY, glyphLimit);
     if (quads == 0) return;
-    if (direct) vertices->MarkWritten(quads * kVerticesPerGlyph);
+    if (direct)
+        vertices->MarkWritten(quads * kVerticesPerGlyph);
+    else if (fits)
+        WriteWidgetVertices(vertices, g_scratch, quads * kVerticesPerGlyph);
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
-    if (!draw || !direct || !indices || !context || !batch) return;
+    if (!draw || !fits || !indices || !context || !batch) return;
     const GuiFontRegistry::FontEntry* font = GuiFontRegistry::Get()->Find(uint32_t(fontId));
     if (font->texture) font->texture->samplerWords[0] = 2;
     batch->BindSpriteTexture(*context, font->texture);

@@ -25,7 +25,8 @@ std::vector<uint8_t> TopHalfAtlas(const GlyphGridLayout& layout) {
     for (size_t w = 0; w < 3; ++w)
         for (size_t b = 0; b < 4; ++b) atlas[4 * w + b] = uint8_t(header[w] >> (8 * b));
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t row = y % uint32_t(layout.cellHeight);
+        // Stored bottom row first.
+        const uint32_t row = (height - 1 - y) % uint32_t(layout.cellHeight);
         const uint8_t alpha = row < uint32_t(layout.cellHeight) / 2 ? 0xFF : 0x00;
         for (uint32_t x = 0; x < width; ++x)
             atlas[GuiFontRegistry::kAtlasHeaderSize + (size_t(y) * width + x) * 4 + 3] = alpha;

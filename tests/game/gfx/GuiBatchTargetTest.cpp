@@ -16,19 +16,15 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzGlyphAtlasWriter.h"
 #include "tools/qzTextureWriter.h"
 
 namespace {
 
 // A grid atlas for a standard font: every pixel white, opaque.
 std::vector<uint8_t> GridAtlas(const GlyphGridLayout& layout) {
-    const uint32_t width = uint32_t(GuiFontRegistry::GridAtlasWidth(layout));
-    const uint32_t height = uint32_t(GuiFontRegistry::GridAtlasHeight(layout));
-    std::vector<uint8_t> atlas(GuiFontRegistry::kAtlasHeaderSize + size_t(width) * height * 4, 0xFF);
-    const uint32_t header[3] = {uint32_t(GuiFontRegistry::kAtlasHeaderSize), height, width};
-    for (size_t w = 0; w < 3; ++w)
-        for (size_t b = 0; b < 4; ++b) atlas[4 * w + b] = uint8_t(header[w] >> (8 * b));
-    return atlas;
+    return WriteBlankGlyphAtlas(uint32_t(GuiFontRegistry::GridAtlasWidth(layout)),
+                                uint32_t(GuiFontRegistry::GridAtlasHeight(layout)));
 }
 
 class GuiBatchTargetTest : public ::testing::Test {
