@@ -31,12 +31,13 @@ LineRecord g_lines[kMaxLines + 1];
 GuiVertex g_scratch[kMaxGlyphs * kVerticesPerGlyph];
 
 constexpr uint32_t kStandIn = '*';
+constexpr uint32_t kLastCode = 126;
 constexpr float kUvInset = 0.001f;
 // The credits' state draws its glyphs without the inset.
 constexpr int32_t kCreditsState = 10;
 constexpr int32_t kLimitOfAll = 3000;
 
-// The next character of the text as the fonts know it, the cursor moved past it: 0 at the end.
+// The next code point of the text, the cursor moved past it: 0 at the end.
 uint32_t NextCharacter(const char*& cursor) {
     if (*cursor == 0) return 0;
     const char* start = cursor;
@@ -47,7 +48,12 @@ uint32_t NextCharacter(const char*& cursor) {
         cursor = start + 1;
         return kStandIn;
     }
-    return code >= uint32_t(GuiFontRegistry::kFirstCode) && code <= 126 ? code : kStandIn;
+    return code;
+}
+
+// The character a code point shows as: the fonts have codes 30 to 126.
+uint32_t InFont(uint32_t code) {
+    return code >= uint32_t(GuiFontRegistry::kFirstCode) && code <= kLastCode ? code : kStandIn;
 }
 
 uint32_t PeekCharacter(const char* cursor) {
@@ -98,7 +104,7 @@ public:
     int32_t Widest() const { return m_widest; }
 
 private:
-    const GlyphMetrics& Metrics(uint32_t c) const { return m_font.metrics[c - GuiFontRegistry::kFirstCode]; }
+    const GlyphMetrics& Metrics(uint32_t c) const { return m_font.metrics[InFont(c) - GuiFontRegistry::kFirstCode]; }
 
     // Lays out the word at start; returns where the scan goes on.
     const char* Word(const char* start) {
