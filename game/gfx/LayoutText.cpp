@@ -1,6 +1,9 @@
 #include "game/gfx/LayoutText.h"
 
 #include <algorithm>
+#include <bit>
+
+#include <immintrin.h>
 
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderContext.h"
@@ -38,8 +41,13 @@ constexpr int32_t kCreditsState = 10;
 constexpr int32_t kLimitOfAll = 3000;
 
 // The next code point of the text, the cursor moved past it: 0 at the end.
-uint32_t NextCharacter(const char*& cursor) {
-    if (*cursor == 0) return 0;
+inline uint32_t NextCharacter(const char*& cursor) {
+    const uint8_t first = uint8_t(*cursor);
+    // Plain ASCII (and the end) without the decoder.
+    if (first < 0x80) {
+        if (first != 0) ++cursor;
+        return first;
+    }
     const char* start = cursor;
     uint32_t budget = TextStream::kUnlimited;
     const uint32_t code = DecodeUtf8(cursor, budget);
@@ -108,6 +116,13 @@ private:
 
     // Lays out the word at start; returns where the scan goes on.
     const char* Word(const char* start) {
+        // The word's characters as measured, for laying it out without decoding it again.
+        constexpr uint32_t kCached = 64;
+        struct Measured {
+            uint32_t code;
+            const GlyphMetrics* glyph;
+        } measured[kCached];
+        uint32_t count = 0;
         int32_t wordWidth = 0;
         const char* end = start;
         for (const char* cursor = start;;) {
@@ -117,7 +132,10 @@ private:
                 end = at;
                 break;
             }
-            wordWidth += Metrics(c).advance;
+            const GlyphMetrics& glyph = Metrics(c);
+            wordWidth += glyph.advance;
+            if (count < kCached) measured[count] = {c, &glyph};
+            ++count;
         }
         const bool atLineStart = m_penX == m_x;
         if (m_lineWidth + wordWidth > m_width) {
@@ -131,24 +149,31 @@ private:
             while (cursor < end) {
                 const char* at = cursor;
                 const uint32_t c = NextCharacter(cursor);
-                const int32_t advance = Metrics(c).advance;
+                const GlyphMetrics& glyph = Metrics(c);
                 // A character wider than the box still takes a line of its own.
-                if (!first && m_lineWidth + advance > m_width) {
+                if (!first && m_lineWidth + glyph.advance > m_width) {
                     EndLine();
                     return at;
                 }
                 first = false;
-                m_lineWidth += advance;
-                Emit(c);
+                m_lineWidth += glyph.advance;
+                Emit(c, glyph);
             }
             return end;
         }
         m_lineWidth += wordWidth;
-        for (const char* cursor = start; cursor < end;) Emit(NextCharacter(cursor));
+        if (count <= kCached) {
+            for (uint32_t i = 0; i < count; ++i) Emit(measured[i].code, *measured[i].glyph);
+        } else {
+            for (const char* cursor = start; cursor < end;) {
+                const uint32_t c = NextCharacter(cursor);
+                Emit(c, Metrics(c));
+            }
+        }
         return end;
     }
 
-    void Emit(uint32_t c) {
+    void Emit(uint32_t c, const GlyphMetrics& glyph) {
         if (c == '%' || c == '#') {
             m_highlight = !m_highlight;
             if (!m_highlight)
@@ -157,7 +182,6 @@ private:
                 m_inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
             return;
         }
-        const GlyphMetrics& glyph = Metrics(c);
         if (m_glyphs < kMaxGlyphs) g_glyphs[m_glyphs++] = {m_penX, m_penY, m_inUse, &glyph};
         m_penX += glyph.advance;
     }
@@ -213,8 +237,8 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
         verticalOffset += height - block;
     const uint32_t limit = uint32_t(glyphLimit < 0 ? kLimitOfAll : glyphLimit);
     const float e = Layer2DState::Get().GameState() == kCreditsState ? 0.0f : kUvInset;
-    const float atlasWidth = float(std::max(font->atlasWidth, 1));
-    const float atlasHeight = float(std::max(font->atlasHeight, 1));
+    const float perTexelU = 1.0f / float(std::max(font->atlasWidth, 1));
+    const float perTexelV = 1.0f / float(std::max(font->atlasHeight, 1));
     uint32_t quads = 0;
     uint32_t q = 0;
     for (uint32_t line = 0; line < lines; ++line) {
@@ -224,26 +248,32 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
             horizontalOffset = (width - lineWidth) / 2;
         else if (flags & kFlag_Right)
             horizontalOffset = width - lineWidth;
-        for (; q < g_lines[line].glyphEnd; ++q) {
-            if (q >= limit) continue;
+        const uint32_t lineEnd = g_lines[line].glyphEnd;
+        const uint32_t shownEnd = std::min(lineEnd, std::max(limit, q));
+        for (; q < shownEnd; ++q) {
             const PlacedGlyph& placed = g_glyphs[q];
             const GlyphMetrics& g = *placed.glyph;
             const float left = float(placed.penX + g.xOffset + horizontalOffset) * scaleX;
             const float right = left + float(g.width + 1) * scaleX;
             const float bottom = float(placed.penY + g.yOffset + g.height + verticalOffset) * scaleY;
             const float top = bottom - float(g.height + 1) * scaleY;
-            const float u0 = float(g.left) / atlasWidth + e;
-            const float u1 = float(g.left + g.width + 1) / atlasWidth - e;
-            const float vBottom = 1.0f - float(g.top + g.height + 1) / atlasHeight - e;
-            const float vTop = 1.0f - float(g.top) / atlasHeight + e;
-            const uint32_t c = ToVertexColour(placed.colour);
-            GuiVertex* v = out + size_t(quads) * kVerticesPerGlyph;
-            v[0] = {left, bottom, 1.0f, u0, vBottom, c};
-            v[1] = {right, bottom, 1.0f, u1, vBottom, c};
-            v[2] = {left, top, 1.0f, u0, vTop, c};
-            v[3] = {right, top, 1.0f, u1, vTop, c};
+            const float u0 = float(g.left) * perTexelU + e;
+            const float u1 = float(g.left + g.width + 1) * perTexelU - e;
+            const float vBottom = 1.0f - float(g.top + g.height + 1) * perTexelV - e;
+            const float vTop = 1.0f - float(g.top) * perTexelV + e;
+            const float c = std::bit_cast<float>(ToVertexColour(placed.colour));
+            // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) are 96 bytes:
+            // six 16-byte stores.
+            float* v = &out[size_t(quads) * kVerticesPerGlyph].x;
+            _mm_storeu_ps(v + 0, _mm_setr_ps(left, bottom, 1.0f, u0));
+            _mm_storeu_ps(v + 4, _mm_setr_ps(vBottom, c, right, bottom));
+            _mm_storeu_ps(v + 8, _mm_setr_ps(1.0f, u1, vBottom, c));
+            _mm_storeu_ps(v + 12, _mm_setr_ps(left, top, 1.0f, u0));
+            _mm_storeu_ps(v + 16, _mm_setr_ps(vTop, c, right, top));
+            _mm_storeu_ps(v + 20, _mm_setr_ps(1.0f, u1, vTop, c));
             ++quads;
         }
+        q = lineEnd;
     }
     return quads;
 }

@@ -23,33 +23,15 @@ TEST_F(DemoWidgetsTest, TheLetterboxBarsCoverTheMarginsAroundTheScreen) {
     }
     Layer2DState::Get().gameStateQuery = [] { return 21; };
     ASSERT_EQ(Frame().size(), 4u);
-    struct Edges {
-        float left, top, right, bottom;
-    };
-    Edges edges[4];
+    // Each bar's quad (left, top, right, bottom) in widget space: the pictures' sizes at the bars'
+    // places, flush with the screen (x 128 to 384, y 96 to 288) and reaching the space's edges.
+    const float want[GuiManager::kBarCount][4] = {
+        {0, 0, 128, 300}, {384, 64, 512, 364}, {0, -32, 600, 96}, {0, 288, 600, 416}};
     for (int32_t i = 0; i < GuiManager::kBarCount; ++i) {
         const GuiVertex* q = gui->Bar(i)->Quad();
-        edges[i] = {q[0].x, q[0].y, q[3].x, q[3].y};
+        const float edges[4] = {q[0].x, q[0].y, q[3].x, q[3].y};
+        for (int e = 0; e < 4; ++e) EXPECT_FLOAT_EQ(edges[e], want[i][e]) << "bar " << i << " edge " << e;
     }
-    const Edges& left = edges[0];
-    const Edges& right = edges[1];
-    const Edges& top = edges[2];
-    const Edges& bottom = edges[3];
-    EXPECT_LE(left.left, 0.0f);
-    EXPECT_FLOAT_EQ(left.right, 128.0f);
-    EXPECT_FLOAT_EQ(right.left, 384.0f);
-    EXPECT_GE(right.right, 512.0f);
-    EXPECT_FLOAT_EQ(top.bottom, 96.0f);
-    EXPECT_FLOAT_EQ(bottom.top, 288.0f);
-    for (const Edges& bar : {top, bottom}) {
-        EXPECT_LE(bar.left, 0.0f);
-        EXPECT_GE(bar.right, 512.0f);
-    }
-    // Together they reach past the screen's rows on both sides.
-    EXPECT_LE(left.top, 96.0f);
-    EXPECT_GE(left.bottom, 288.0f);
-    EXPECT_LE(right.top, 96.0f);
-    EXPECT_GE(right.bottom, 288.0f);
 }
 
 } // namespace

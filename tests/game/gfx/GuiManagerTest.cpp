@@ -113,7 +113,6 @@ TEST_F(GuiManagerTest, LayerZeroLiesUnderTheScreenFade) {
     ScreenFade::Get().brightness[0] = -8; // half dark
     const std::vector<widget_test::Draw> draws = Frame();
     ScreenFade::Get().Reset();
-    ScreenFade::Get().ReleaseQuad();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].vertices, static_cast<const qzGpuBuffer*>(static_cast<GuiImage*>(gui->Element(1))->Vertices()));
     EXPECT_NE(draws[1].vertices, draws[0].vertices) << "the fade's quad comes after the widget";

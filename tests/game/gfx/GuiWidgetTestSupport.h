@@ -19,9 +19,10 @@
 #include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/Layer2DState.h"
+#include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderer.h"
 #include "tests/engine/render/RenderTestSupport.h"
-#include "tests/support/RecordedCommands.h"
+#include "tests/engine/render/RenderListTestSupport.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzGlyphAtlasWriter.h"
 #include "tools/qzTextureWriter.h"
@@ -53,7 +54,8 @@ struct Draw {
 inline std::vector<Draw> Draws(const qzRenderContext& context) {
     std::vector<Draw> draws;
     Draw state;
-    for (const recorded::Record& r : recorded::Records(context)) {
+    for (const layer_test::Record& r : layer_test::Records(context)) {
+        if (r.code == 0xFFFFFFFFu) ADD_FAILURE() << "unreadable record";
         if (r.code == kCmd_VertexConstants) {
             const qzCmdConstants c = r.As<qzCmdConstants>();
             for (uint32_t i = 0; i < c.count; ++i)
@@ -86,7 +88,7 @@ inline std::vector<Draw> Draws(const qzRenderContext& context) {
 
 inline size_t CountCodes(const qzRenderContext& context, uint32_t code) {
     size_t n = 0;
-    for (const recorded::Record& r : recorded::Records(context)) n += r.code == code;
+    for (const layer_test::Record& r : layer_test::Records(context)) n += r.code == code;
     return n;
 }
 
@@ -125,6 +127,9 @@ protected:
         gui.reset();
         GuiManager::SetCurrent(nullptr);
         batch.reset();
+        // The frames made the fade's quad on this test's device.
+        delete ScreenFade::Get().quad;
+        ScreenFade::Get().quad = nullptr;
         GuiImage::SetTextureCache(nullptr);
         cache.reset();
         GuiFontRegistry::Destroy();

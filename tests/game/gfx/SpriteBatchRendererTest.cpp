@@ -27,7 +27,6 @@
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderable.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/RecordedCommands.h"
 
 namespace {
 
@@ -35,9 +34,37 @@ constexpr uint16_t kNone = BatchItem::kNone;
 
 // ---- reading the stream back ----
 
-using recorded::Codes;
-using recorded::Record;
-using recorded::Records;
+struct Record {
+    uint32_t code;
+    const uint8_t* at;
+    template <class T> T As() const {
+        T record;
+        std::memcpy(&record, at, sizeof(T));
+        return record;
+    }
+};
+
+std::vector<Record> Records(const qzRenderContext& context) {
+    std::vector<Record> records;
+    for (const uint8_t* at = context.Start(); at < context.Cursor();) {
+        const uint32_t size = qzCommandRecordSize(at, uint32_t(context.Cursor() - at));
+        if (size == 0) {
+            ADD_FAILURE() << "unreadable record";
+            break;
+        }
+        uint32_t code;
+        std::memcpy(&code, at, 4);
+        records.push_back({code, at});
+        at += size;
+    }
+    return records;
+}
+
+std::vector<uint32_t> Codes(const std::vector<Record>& records) {
+    std::vector<uint32_t> codes;
+    for (const Record& r : records) codes.push_back(r.code);
+    return codes;
+}
 
 // The device state at one indexed draw, as the stream has set it up to there.
 struct DrawState {
