@@ -47,9 +47,9 @@ void Check(const TextBox& box, const GuiManager& gui) {
     for (uint32_t id : box.LabelIds()) {
         Require(id >= TextBox::kFirstLabelId && id < TextBox::kFirstLabelId + TextBox::kLabelIdCount);
         Require(ids.insert(id).second);
-        const GuiElement* e = const_cast<GuiManager&>(gui).Find(id);
+        const GuiOverlay* e = const_cast<GuiManager&>(gui).Find(id);
         Require(e != nullptr);
-        Require(e->glyphLimit == GuiElement::kNoGlyphLimit || e->glyphLimit <= CodePoints(e->content) ||
+        Require(e->glyphLimit == GuiOverlay::kNoGlyphLimit || e->glyphLimit <= CodePoints(e->content) ||
                 e->glyphLimit == 0);
     }
 }

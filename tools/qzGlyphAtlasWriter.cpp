@@ -57,13 +57,23 @@ std::vector<uint8_t> WriteGlyphAtlas(const std::vector<uint8_t>& outlineFont, co
                 const int32_t x = penX + glyph->bitmap_left + int32_t(column);
                 if (x < 0 || x >= cell.width) continue;
                 const uint8_t coverage = bitmap.buffer[int64_t(row) * bitmap.pitch + column];
-                const size_t at =
-                    pixelsAt + (size_t(cell.top + y) * size_t(width) + size_t(cell.left + x)) * 4;
+                // The atlas keeps its bottom row first.
+                const size_t row = size_t(height - 1 - (cell.top + y));
+                const size_t at = pixelsAt + (row * size_t(width) + size_t(cell.left + x)) * 4;
                 out[at + 3] = coverage;
             }
         }
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+    return out;
+}
+
+std::vector<uint8_t> WriteBlankGlyphAtlas(uint32_t width, uint32_t height) {
+    const size_t pixelsAt = GuiFontRegistry::kAtlasHeaderSize;
+    std::vector<uint8_t> out(pixelsAt + size_t(width) * height * 4, 0xFF);
+    PutU32(out, 0, uint32_t(pixelsAt));
+    PutU32(out, 4, height);
+    PutU32(out, 8, width);
     return out;
 }

@@ -17,6 +17,8 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/core/PreloadTable.h"
 #include "game/gfx/GuiFontRegistry.h"
+#include "game/gfx/GuiManager.h"
+#include "game/gfx/Layer2DState.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderable.h"
 #include "game/gfx/SpriteBatchRenderer.h"
@@ -96,6 +98,8 @@ TestWorld::~TestWorld() {
         if (qzRenderLayer* layer = qzRenderLayer::FromBit(bit)) layer->SetCamera(nullptr);
     delete m_renderable;
     m_renderable = nullptr;
+    if (m_batch && m_batch->Gui() == &GuiManager::Passes()) m_batch->SetGui(nullptr);
+    Layer2DState::Get().gameStateQuery = nullptr;
     if (m_ownsBatch) delete m_batch;
     m_batch = nullptr;
     m_camera3D.SetFollowNode(nullptr);
@@ -162,6 +166,9 @@ void TestWorld::OnEnter() {
         if (m_renderable) m_renderable->SetCamera(m_viewCamera);
         m_batch->EnableEndOfFrameClear(true);
     }
+    // The current screen's widgets draw inside the batch's frame.
+    if (m_batch && !m_batch->Gui()) m_batch->SetGui(&GuiManager::Passes());
+    Layer2DState::Get().gameStateQuery = [] { return GameStateStack::Get().Top(); };
 
     m_worldRoot = new (std::nothrow) qzSceneRoot();
     if (m_worldRoot && !AddSceneRoot(m_worldRoot)) {

@@ -41,9 +41,9 @@ void GlyphQuad(const GlyphMetrics& g, float atlasWidth, float atlasHeight, QuadV
     const float top = float(g.yOffset), bottom = top + float(g.height);
     const float u0 = float(g.left) / atlasWidth + GuiBatchTarget::kUvInset;
     const float u1 = float(g.left + g.width) / atlasWidth - GuiBatchTarget::kUvInset;
-    // Our atlases keep their top row first: v grows downwards with the glyph.
-    const float v0 = float(g.top) / atlasHeight + GuiBatchTarget::kUvInset;
-    const float v1 = float(g.top + g.height) / atlasHeight - GuiBatchTarget::kUvInset;
+    // The atlases keep their bottom row first: v grows upwards with the glyph.
+    const float v0 = 1.0f - float(g.top) / atlasHeight - GuiBatchTarget::kUvInset;
+    const float v1 = 1.0f - float(g.top + g.height) / atlasHeight + GuiBatchTarget::kUvInset;
     out[0] = {left, bottom, 0.0f, u0, v1, 0xFFFFFFFFu};
     out[1] = {right, bottom, 0.0f, u1, v1, 0xFFFFFFFFu};
     out[2] = {left, top, 0.0f, u0, v0, 0xFFFFFFFFu};
@@ -83,7 +83,7 @@ qzVertexBuffer* GuiBatchTarget::UnitQuad() {
     return m_unitQuad;
 }
 
-void GuiBatchTarget::DrawImage(const GuiElement& element) {
+void GuiBatchTarget::DrawImage(const GuiOverlay& element) {
     if ((element.colour & 0xFFu) == 0) return;
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
     if (!batch) return;
@@ -123,7 +123,7 @@ void GuiBatchTarget::DrawImage(const GuiElement& element) {
     batch->AddItem(kKey, itemIndex);
 }
 
-GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiElement& element, float textureWidth,
+GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiOverlay& element, float textureWidth,
                                                      float textureHeight) {
     QuadPlace place;
     if (element.scaleX < 0.0f || element.scaleY < 0.0f) {
@@ -133,8 +133,8 @@ GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiElement& element, 
         place.width = textureWidth * element.scaleX;
         place.height = textureHeight * element.scaleY;
     }
-    place.left = element.x - GuiElement::kScreenLeft;
-    place.top = element.y - GuiElement::kScreenTop;
+    place.left = element.x - GuiOverlay::kScreenLeft;
+    place.top = element.y - GuiOverlay::kScreenTop;
     if (element.flipped) { // the unit quad runs right to left
         place.left += place.width;
         place.width = -place.width;
@@ -156,7 +156,7 @@ const GuiFontRegistry::FontEntry* GuiBatchTarget::ResolveFont(uint32_t fontId) {
     return font ? font : registry->Find(GuiFontRegistry::StandardFontId(1));
 }
 
-GuiBatchTarget::TextLayout GuiBatchTarget::Layout(const GuiElement& element,
+GuiBatchTarget::TextLayout GuiBatchTarget::Layout(const GuiOverlay& element,
                                                   const GuiFontRegistry::FontEntry& font) {
     TextLayout layout;
     const std::string_view text = element.content;
@@ -273,7 +273,7 @@ GuiBatchTarget::FontQuads* GuiBatchTarget::Quads(const GuiFontRegistry::FontEntr
     return quads.failed ? nullptr : &quads;
 }
 
-void GuiBatchTarget::DrawText(const GuiElement& element, std::string_view shown) {
+void GuiBatchTarget::DrawText(const GuiOverlay& element, std::string_view shown) {
     // A text with alpha 0 draws nothing.
     if ((element.colour & 0xFFu) == 0 || shown.empty()) return;
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();

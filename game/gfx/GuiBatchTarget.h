@@ -57,8 +57,8 @@ public:
     // One item over the image's quad, textured with the texture its name gives and tinted by its
     // colour. Nothing while the texture is still loading, and
     // nothing (with one log line per name) for a name the cache has no texture for.
-    void DrawImage(const GuiElement& element) override;
-    void DrawText(const GuiElement& element, std::string_view shown) override;
+    void DrawImage(const GuiOverlay& element) override;
+    void DrawText(const GuiOverlay& element, std::string_view shown) override;
 
     // The font a text's id draws with: the registry's own ids, else its standard font 1 (the id the
     // widgets name as kGlyphFont36 among them). None without a registry.
@@ -68,10 +68,10 @@ public:
     struct QuadPlace {
         float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
     };
-    static QuadPlace ImagePlace(const GuiElement& element, float textureWidth, float textureHeight);
+    static QuadPlace ImagePlace(const GuiOverlay& element, float textureWidth, float textureHeight);
     // Word-wraps the element's whole text into its box (coordinates doubled, as the widgets lay out):
     // the glyphs that show, their pens and colours ('%' and '#' toggle the highlight).
-    static TextLayout Layout(const GuiElement& element, const GuiFontRegistry::FontEntry& font);
+    static TextLayout Layout(const GuiOverlay& element, const GuiFontRegistry::FontEntry& font);
 
 private:
     struct FontQuads {

@@ -131,6 +131,10 @@ public:
     void RecordConstants(qzRenderContext& context, float offsetX, float offsetY, bool textured,
                          bool additive);
 
+    // Binds texture on stage 0 with the address modes and filters of its sampler words; the context
+    // skips what is already set.
+    void BindSpriteTexture(qzRenderContext& context, qzTexture* texture);
+
     // The GUI manager the draw calls, none while there is none.
     void SetGui(SpriteBatchGui* gui) { m_gui = gui; }
     SpriteBatchGui* Gui() const { return m_gui; }
@@ -171,7 +175,6 @@ private:
         if (item.transform < kPoolSize) __builtin_prefetch(&m_transforms[item.transform]);
         if (item.color < kPoolSize) __builtin_prefetch(&m_colors[item.color]);
     }
-    void BindSpriteTexture(qzRenderContext& context, qzTexture* texture);
     void ApplyColor(const BatchItem& item);
     // Makes the record's position, rotation and scale the top of a 2-D stack for the items. An own
     // transform (row vectors) takes the layer key as its depth first.

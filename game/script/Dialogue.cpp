@@ -78,11 +78,11 @@ float Dialogue::LayoutWidth() const {
 
 // ---- elements and sprites ----
 
-GuiElement* Dialogue::AddImage(uint32_t id, const char* texture, float x, float y, float width, float height,
+GuiOverlay* Dialogue::AddImage(uint32_t id, const char* texture, float x, float y, float width, float height,
                                float scale) {
     if (!m_gui) m_gui = GuiManager::Current();
     if (!m_gui) return nullptr;
-    GuiElement* element = m_gui->Find(id);
+    GuiOverlay* element = m_gui->Find(id);
     if (!element) element = m_gui->AddImage(id, texture, x, y, width, height);
     element->content = texture;
     element->x = x;
@@ -95,13 +95,13 @@ GuiElement* Dialogue::AddImage(uint32_t id, const char* texture, float x, float 
 
 void Dialogue::AddLabel(uint32_t id, const char* text, float x) {
     if (!m_gui || m_gui->Find(id)) return;
-    GuiElement* label =
+    GuiOverlay* label =
         m_gui->AddText(id, text, x, 248.0f, 320.0f, 64.0f, GuiManager::kGlyphFont36, TextBox::kLabelColour);
     label->scaleX = label->scaleY = kGuiScale;
 }
 
 void Dialogue::RemoveElement(uint32_t id) {
-    if (m_gui) m_gui->Remove(id);
+    if (m_gui) m_gui->RemoveOverlay(id);
 }
 
 void Dialogue::RemoveAllElements() {
@@ -188,8 +188,8 @@ bool Dialogue::BoxRect(TextBoxRect* out) const {
 void Dialogue::SetHighlight(bool no) {
     highlightNo = no ? 1 : 0;
     if (!m_gui) return;
-    if (GuiElement* yes = m_gui->Find(kId_Yes)) yes->content = no ? "yes_up.tex" : "yes_selected.tex";
-    if (GuiElement* element = m_gui->Find(kId_No)) element->content = no ? "no_selected.tex" : "no_up.tex";
+    if (GuiOverlay* yes = m_gui->Find(kId_Yes)) yes->content = no ? "yes_up.tex" : "yes_selected.tex";
+    if (GuiOverlay* element = m_gui->Find(kId_No)) element->content = no ? "no_selected.tex" : "no_up.tex";
 }
 
 // ---- portraits ----
@@ -302,7 +302,7 @@ bool Dialogue::SlideFrameIn() {
         frameY = kFrameShown;
         frameSpeed = 0.0f;
         if (m_gui)
-            if (GuiElement* arrow = m_gui->Find(kId_Arrow)) arrow->visible = true;
+            if (GuiOverlay* arrow = m_gui->Find(kId_Arrow)) arrow->visible = true;
         ActivateCurrent();
     }
     m_frame->SetScreenY(frameY);
@@ -312,7 +312,7 @@ bool Dialogue::SlideFrameIn() {
 bool Dialogue::SlideFrameOut() {
     if (m_gui)
         for (uint32_t id : {kId_Yes, kId_No, kId_Arrow})
-            if (GuiElement* element = m_gui->Find(id)) element->visible = false;
+            if (GuiOverlay* element = m_gui->Find(id)) element->visible = false;
     if (!m_frame || frameY <= kFrameHidden) return true;
     if (frameSpeed <= 0.0f) frameSpeed = 0.5f;
     frameY -= frameSpeed;
@@ -343,7 +343,7 @@ void Dialogue::OpenBox() {
     if (m_frame) m_frame->SetScreenY(frameY);
     CreateSprite(kSprite_Box, false, 0, kBoxX, kBoxY);
     arrowBaseY = 268.0f;
-    if (GuiElement* arrow = AddImage(kId_Arrow, "textboxes_arrow_btn_up_2x.tex", o + 332.0f, arrowBaseY,
+    if (GuiOverlay* arrow = AddImage(kId_Arrow, "textboxes_arrow_btn_up_2x.tex", o + 332.0f, arrowBaseY,
                                      1024.0f, 1024.0f, kGuiScale))
         arrow->visible = false;
     CreateSprite(kSprite_Advance, false, 2, kBoxX + 220, kBoxY + 42);
@@ -368,11 +368,11 @@ void Dialogue::QueuePage(const char* text, const std::string& right, const std::
     CreatePortrait(kRight, right);
     CreatePortrait(kLeft, left);
     const float o = LayoutOffset();
-    if (GuiElement* yes = AddImage(kId_Yes, "yes_up.tex", o + 272.0f, 184.0f, 112.0f, 112.0f, kButtonScale))
+    if (GuiOverlay* yes = AddImage(kId_Yes, "yes_up.tex", o + 272.0f, 184.0f, 112.0f, 112.0f, kButtonScale))
         yes->visible = false;
-    if (GuiElement* no = AddImage(kId_No, "no_up.tex", o + 190.0f, 184.0f, 64.0f, 64.0f, kButtonScale))
+    if (GuiOverlay* no = AddImage(kId_No, "no_up.tex", o + 190.0f, 184.0f, 64.0f, 64.0f, kButtonScale))
         no->visible = false;
-    if (GuiElement* pointer =
+    if (GuiOverlay* pointer =
             AddImage(kId_Pointer, "mouse_cursor.tex", 0.0f, 241.0f, 112.0f, 112.0f, kGuiScale))
         pointer->visible = false;
     CreateSprite(kSprite_Answer, false, 1, kBoxX + (speaker == 2 ? 180 : 30), kBoxY + 3);
@@ -621,7 +621,7 @@ void Dialogue::Update(int32_t argument) {
     }
     arrowAngle += qzEngineServices::FrameStep() * kTwoPi;
     if (m_gui)
-        if (GuiElement* arrow = m_gui->Find(kId_Arrow)) arrow->y = arrowBaseY + 2.0f * std::sin(arrowAngle);
+        if (GuiOverlay* arrow = m_gui->Find(kId_Arrow)) arrow->y = arrowBaseY + 2.0f * std::sin(arrowAngle);
     if (pageState == kPage_Idle) return;
     TextBoxManager::Update(false);
     UpdatePages();
@@ -648,13 +648,13 @@ void Dialogue::UpdatePages() {
         if (answered) {
             pageState = kPage_Choice;
             if (m_gui)
-                if (GuiElement* arrow = m_gui->Find(kId_Arrow)) arrow->visible = false;
+                if (GuiOverlay* arrow = m_gui->Find(kId_Arrow)) arrow->visible = false;
             choicePending = 1;
             AddLabel(kId_YesLabel, "Yes", 256.0f);
             AddLabel(kId_NoLabel, "No", 144.0f);
             if (m_gui)
                 for (uint32_t id : {kId_YesLabel, kId_NoLabel, kId_Pointer, kId_Yes, kId_No})
-                    if (GuiElement* element = m_gui->Find(id)) element->visible = true;
+                    if (GuiOverlay* element = m_gui->Find(id)) element->visible = true;
             choiceInput = 1;
         } else {
             pageState = kPage_Closing;
@@ -665,12 +665,12 @@ void Dialogue::UpdatePages() {
     case kPage_Choice:
         qzPrintf("Doing stuff yesno\n");
         if (m_gui)
-            if (GuiElement* pointer = m_gui->Find(kId_Pointer)) pointer->SetScreenX(highlightNo ? 68.0f : 136.0f);
+            if (GuiOverlay* pointer = m_gui->Find(kId_Pointer)) pointer->SetScreenX(highlightNo ? 68.0f : 136.0f);
         if (choicePending) break;
         choiceInput = 0;
         if (m_gui)
             for (uint32_t id : {kId_YesLabel, kId_NoLabel, kId_Pointer})
-                if (GuiElement* element = m_gui->Find(id)) element->visible = false;
+                if (GuiOverlay* element = m_gui->Find(id)) element->visible = false;
         answered = 0;
         pageState = kPage_Closing;
         for (Side side : {kRight, kLeft}) StartLeaving(side, std::string());

@@ -17,7 +17,7 @@
 
 class DialogueTextBox;
 class GuiManager;
-struct GuiElement;
+struct GuiOverlay;
 
 class Dialogue;
 
@@ -69,7 +69,7 @@ public:
 
     // A portrait: its element and its slide.
     struct Portrait {
-        GuiElement* element = nullptr; // none: that side has no portrait
+        GuiOverlay* element = nullptr; // none: that side has no portrait
         std::string texture;
         std::string pending; // swapped in once the old one slid out
         float x = 0.0f, start = 0.0f, target = 0.0f, width = 0.0f, speed = 0.0f;
@@ -152,7 +152,7 @@ private:
     float LayoutWidth() const;
     // The choice's "Yes" or "No" label at x (none when it is up already).
     void AddLabel(uint32_t id, const char* text, float x);
-    GuiElement* AddImage(uint32_t id, const char* texture, float x, float y, float width, float height,
+    GuiOverlay* AddImage(uint32_t id, const char* texture, float x, float y, float width, float height,
                          float scale);
     void RemoveElement(uint32_t id);
     void RemoveAllElements();
@@ -186,7 +186,7 @@ private:
     FixedVec2 m_spriteAt[kSpriteCount]; // on the screen
     Portrait m_portraits[2];
     GuiManager* m_gui = nullptr; // where the elements joined
-    GuiElement* m_frame = nullptr;
+    GuiOverlay* m_frame = nullptr;
     DialogueTextBox* m_current = nullptr;
     qzResourceHandleSlot m_table;
     LocTable m_view;

@@ -235,7 +235,7 @@ void TextBox::OpenTable(const char* tableName) {
 
 void TextBox::RemoveLabels() {
     for (uint32_t id : m_labelIds) {
-        if (m_gui) m_gui->Remove(id);
+        if (m_gui) m_gui->RemoveOverlay(id);
         FreeLabelId(id);
     }
     m_labelIds.clear();
@@ -311,7 +311,7 @@ void TextBox::Layout(uint32_t first) {
     if (m_labelIds.empty()) m_gui = GuiManager::Current();
     if (!m_gui) return;
     while (m_labelIds.size() > lines) {
-        m_gui->Remove(m_labelIds.back());
+        m_gui->RemoveOverlay(m_labelIds.back());
         FreeLabelId(m_labelIds.back());
         m_labelIds.pop_back();
     }
@@ -328,7 +328,7 @@ void TextBox::Layout(uint32_t first) {
         const std::string label = ConvertLine(m_lines[line], m_openMarker[line]);
         const float x = float(labelX - 24);
         const float y = float(labelY - 22 + int64_t(k) * lineSpacing);
-        GuiElement* element = m_gui->Find(m_labelIds[k]);
+        GuiOverlay* element = m_gui->Find(m_labelIds[k]);
         if (!element) {
             element = m_gui->AddText(m_labelIds[k], label, x, y, 320.0f, 64.0f, GuiManager::kGlyphFont36,
                                      kLabelColour);
@@ -388,7 +388,7 @@ void TextBox::Draw() {
         const uint32_t line = m_firstLine + k;
         const uint32_t count = uint32_t(std::clamp<int64_t>(left, 0, UINT32_MAX));
         left -= m_lines[line].codePoints;
-        GuiElement* element = m_gui->Find(m_labelIds[k]);
+        GuiOverlay* element = m_gui->Find(m_labelIds[k]);
         if (!element) continue;
         element->glyphLimit = LabelGlyphs(m_lines[line], count, m_openMarker[line]);
         element->visible = true;
@@ -415,7 +415,7 @@ bool TextBox::Hide() {
     shown = false;
     if (m_gui)
         for (uint32_t id : m_labelIds)
-            if (GuiElement* element = m_gui->Find(id)) element->visible = false;
+            if (GuiOverlay* element = m_gui->Find(id)) element->visible = false;
     if (!owner) return false;
     owner->Unlink(this, kList_Active);
     owner->AddToList(this, kList_Idle);

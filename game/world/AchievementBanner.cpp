@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "game/gfx/GuiFontRegistry.h"
+#include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
+#include "game/gfx/GuiText.h"
 #include "game/progress/AchievementTable.h"
 
 AchievementBanner& AchievementBanner::Instance() {
@@ -26,16 +29,19 @@ void AchievementBanner::Update() {
 void AchievementBanner::Build() {
     GuiManager* gui = GuiManager::Current();
     if (!gui) return;
-    std::string portrait = GetAchievementPortrait(m_achievementId);
-    // The image names leave out the file's extension.
-    portrait = portrait.substr(0, portrait.size() - 4);
-    m_elements[0] = gui->AddImage(kFrameId, "Achievement_banner_2x", 112, 0, 256, 64);
-    m_elements[1] = gui->AddImage(kPortraitId, portrait, 118, 8, 256, 64);
-    m_elements[2] =
-        gui->AddText(kHeadingId, "Achievement!", 172, 2, 184, 64, GuiManager::kGlyphFont36, 0xffff00ff);
-    m_elements[3] = gui->AddText(kTitleId, GetAchievementTitle(m_achievementId), 172, 21, 184, 64,
-                                 GuiManager::kGlyphFont36, 0xffffffff);
-    for (GuiElement* element : m_elements) element->scaleX = element->scaleY = kScale;
+    const std::string portrait = GetAchievementPortrait(m_achievementId);
+    const int32_t font = int32_t(GuiFontRegistry::StandardFontId(1));
+    GuiElement* made[4] = {
+        new GuiImage(112, 0, 256, 64, kFrameId, kFrameTexture, true, kScale, kScale),
+        new GuiImage(118, 8, 256, 64, kPortraitId, portrait.c_str(), true, kScale, kScale),
+        new GuiText(172, 2, 184, 64, kHeadingId, "Achievement!", font, 0, 0xffff00ffu, kScale, kScale),
+        new GuiText(172, 21, 184, 64, kTitleId, GetAchievementTitle(m_achievementId), font, 0, 0xffffffffu,
+                    kScale, kScale),
+    };
+    for (uint32_t i = 0; i < 4; ++i) {
+        gui->Remove(made[i]->id);
+        m_elements[i] = gui->Add(made[i]) ? made[i] : nullptr;
+    }
 }
 
 void AchievementBanner::Refresh() {

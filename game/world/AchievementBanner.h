@@ -5,15 +5,16 @@
 
 #include <cstdint>
 
-struct GuiElement;
+class GuiElement;
 
 class AchievementBanner {
 public:
-    static constexpr uint32_t kFrameId = 8300;
-    static constexpr uint32_t kPortraitId = 8301;
-    static constexpr uint32_t kHeadingId = 8302;
-    static constexpr uint32_t kTitleId = 8303;
+    static constexpr int32_t kFrameId = 8300;
+    static constexpr int32_t kPortraitId = 8301;
+    static constexpr int32_t kHeadingId = 8302;
+    static constexpr int32_t kTitleId = 8303;
     static constexpr float kScale = 0.3f;
+    static constexpr const char* kFrameTexture = "achievement_banner_2x.tex";
 
     static AchievementBanner& Instance();
 
@@ -21,7 +22,8 @@ public:
     void Show(uint32_t achievementId, uint32_t frames);
     // Counts a frame down; the banner stops showing at 0.
     void Update();
-    // Adds the four elements to the current GUI manager, when there is one.
+    // Puts the four widgets into the current GUI manager, when there is one, in place of any of the
+    // same ids.
     void Build();
     // After a screen change: the previous screen's elements are forgotten and, while the banner still
     // shows, built in the current manager.

@@ -1,6 +1,9 @@
 #include "game/world/AchievementPopup.h"
 
+#include "game/gfx/GuiFontRegistry.h"
+#include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
+#include "game/gfx/GuiText.h"
 
 AchievementPopup::~AchievementPopup() {
     RemoveElements();
@@ -10,14 +13,16 @@ void AchievementPopup::Show(const char* message) {
     if (!gui) return;
     if (!text || !image) {
         RemoveElements();
-        text = gui->AddText(kTextId, "", 88.0f, baseY - 92.0f, 248.0f, 48.0f, GuiManager::kGlyphFont36,
-                            0xffffffff);
-        image = gui->AddImage(kImageId, kImageName, 180.0f, baseY - 12.0f, 256.0f, 64.0f);
-        for (GuiElement* e : {text, image}) e->scaleX = e->scaleY = kScale;
+        auto* newText = new GuiText(88, int32_t(baseY) - 92, 248, 48, kTextId, "",
+                                    int32_t(GuiFontRegistry::StandardFontId(1)), 0, 0xffffffffu, kScale, kScale);
+        auto* newImage = new GuiImage(180, int32_t(baseY) - 12, 256, 64, kImageId, kImageName, true, kScale, kScale);
+        // Ids another owner holds keep theirs: the popup then shows nothing.
+        text = gui->Add(newText) ? newText : nullptr;
+        image = gui->Add(newImage) ? newImage : nullptr;
         framesLeft = kFrames;
         SetAlpha(0.0f);
     }
-    text->content = message ? message : "";
+    if (text) text->SetText(message);
 }
 
 void AchievementPopup::Update() {
@@ -37,12 +42,12 @@ void AchievementPopup::RemoveElements() {
     // The elements belong to the manager; a popup outliving its text forgets them.
     if (gui && text) gui->Remove(kTextId);
     if (gui && image) gui->Remove(kImageId);
-    text = image = nullptr;
+    text = nullptr;
+    image = nullptr;
 }
 
 void AchievementPopup::SetAlpha(float value) {
     alpha = value;
-    const uint32_t a = uint32_t(value * 255.0f + 0.5f);
-    for (GuiElement* e : {text, image})
-        if (e) e->colour = (e->colour & 0xffffff00u) | (a & 0xffu);
+    if (text) text->SetAlpha(value);
+    if (image) image->SetAlpha(value);
 }

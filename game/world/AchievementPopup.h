@@ -5,12 +5,13 @@
 #include <cstdint>
 
 class GuiManager;
-struct GuiElement;
+class GuiImage;
+class GuiText;
 
 class AchievementPopup {
 public:
-    static constexpr uint32_t kImageId = 9349;
-    static constexpr uint32_t kTextId = 9350;
+    static constexpr int32_t kImageId = 9349;
+    static constexpr int32_t kTextId = 9350;
     static constexpr uint8_t kFrames = 100;
     static constexpr float kBaseY = 120.0f;
     static constexpr float kScale = 0.3f;
@@ -26,8 +27,8 @@ public:
     void Update();
 
     GuiManager* gui;
-    GuiElement* text = nullptr;
-    GuiElement* image = nullptr;
+    GuiText* text = nullptr;
+    GuiImage* image = nullptr;
     uint8_t framesLeft = 0;
     float baseY;
     float alpha = 0.0f;

@@ -15,6 +15,7 @@
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoWidgets.h"
 #include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoEyeballs.h"
@@ -224,6 +225,8 @@ int main(int argc, char** argv) {
         return made;
     };
     const bool dialogueMade = addGlobal(demo_dialogue::Files());
+    // The widgets' letterbox bars and the achievement banner's frame.
+    const bool widgetsMade = addGlobal(demo_widgets::Files());
     // The launcher pad's sheet; its colours are in the master palette below.
     const std::vector<uint8_t> launcher = demo_launcher::MakeSheet();
     global.Add("global:launcher.anm", launcher);
@@ -259,7 +262,7 @@ int main(int argc, char** argv) {
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !dialogueMade || launcher.empty() ||
+        !doorsMade || !blocksMade || !harbourMade || !dialogueMade || !widgetsMade || launcher.empty() ||
         titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
         !WritePak(folder, "global.pak", global))
         return 1;

@@ -25,7 +25,8 @@ std::vector<uint8_t> TopHalfAtlas(const GlyphGridLayout& layout) {
     for (size_t w = 0; w < 3; ++w)
         for (size_t b = 0; b < 4; ++b) atlas[4 * w + b] = uint8_t(header[w] >> (8 * b));
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t row = y % uint32_t(layout.cellHeight);
+        // Stored bottom row first.
+        const uint32_t row = (height - 1 - y) % uint32_t(layout.cellHeight);
         const uint8_t alpha = row < uint32_t(layout.cellHeight) / 2 ? 0xFF : 0x00;
         for (uint32_t x = 0; x < width; ++x)
             atlas[GuiFontRegistry::kAtlasHeaderSize + (size_t(y) * width + x) * 4 + 3] = alpha;
@@ -58,7 +59,7 @@ TEST_F(GuiBatchTargetGl, ALabelsInkLiesInItsRectangleUpright) {
     GuiManager gui;
     // Standard font 1 (cells 16 x 36, ascent 27, line 36) at half size from (20, 20): the glyphs span
     // x 20 to 36 and y 24.5 to 42.5 on the handheld screen, inked from 24.5 to 33.5.
-    GuiElement* text =
+    GuiOverlay* text =
         gui.AddText(1, "HI", 20.0f, 20.0f, 200.0f, 64.0f, GuiManager::kGlyphFont36, 0xFF0000FFu);
     text->scaleX = text->scaleY = 0.5f;
     gui.Draw(*m_target);
@@ -83,7 +84,7 @@ TEST_F(GuiBatchTargetGl, ALabelsInkLiesInItsRectangleUpright) {
 
 TEST_F(GuiBatchTargetGl, TheTextsAlphaBlendsItOverTheBackground) {
     GuiManager gui;
-    GuiElement* text =
+    GuiOverlay* text =
         gui.AddText(1, "H", 20.0f, 20.0f, 200.0f, 64.0f, GuiManager::kGlyphFont36, 0xFF000080u);
     text->scaleX = text->scaleY = 0.5f;
     gui.Draw(*m_target);
@@ -105,7 +106,7 @@ TEST_F(GuiBatchTargetGl, AnImagesTexelsFillItsRectangleTopRowUp) {
     GuiManager gui;
     // The 2 x 2 texture as 40 x 20 units from widget (148, 116): x 20 to 60, y 20 to 40 on the
     // handheld screen.
-    GuiElement* image = gui.AddImage(1, "button.tex", 148.0f, 116.0f, 0.0f, 0.0f);
+    GuiOverlay* image = gui.AddImage(1, "button.tex", 148.0f, 116.0f, 0.0f, 0.0f);
     image->scaleX = 20.0f;
     image->scaleY = 10.0f;
     gui.Draw(*m_target);
@@ -137,7 +138,7 @@ TEST_F(GuiBatchTargetGl, AFlippedImageShowsItsColumnsMirrored) {
     m_handles.push_back(m_resources->Add(
         "pair.tex", qzTextureWriter::WritePicture(QZ_ARGB, 2, 2, {kGreen, kBlue, kGreen, kBlue})));
     GuiManager gui;
-    GuiElement* image = gui.AddImage(1, "pair.tex", 148.0f, 116.0f, 0.0f, 0.0f);
+    GuiOverlay* image = gui.AddImage(1, "pair.tex", 148.0f, 116.0f, 0.0f, 0.0f);
     image->scaleX = image->scaleY = 10.0f;
     image->flipped = true;
     gui.Draw(*m_target);

@@ -16,19 +16,15 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzGlyphAtlasWriter.h"
 #include "tools/qzTextureWriter.h"
 
 namespace {
 
 // A grid atlas for a standard font: every pixel white, opaque.
 std::vector<uint8_t> GridAtlas(const GlyphGridLayout& layout) {
-    const uint32_t width = uint32_t(GuiFontRegistry::GridAtlasWidth(layout));
-    const uint32_t height = uint32_t(GuiFontRegistry::GridAtlasHeight(layout));
-    std::vector<uint8_t> atlas(GuiFontRegistry::kAtlasHeaderSize + size_t(width) * height * 4, 0xFF);
-    const uint32_t header[3] = {uint32_t(GuiFontRegistry::kAtlasHeaderSize), height, width};
-    for (size_t w = 0; w < 3; ++w)
-        for (size_t b = 0; b < 4; ++b) atlas[4 * w + b] = uint8_t(header[w] >> (8 * b));
-    return atlas;
+    return WriteBlankGlyphAtlas(uint32_t(GuiFontRegistry::GridAtlasWidth(layout)),
+                                uint32_t(GuiFontRegistry::GridAtlasHeight(layout)));
 }
 
 class GuiBatchTargetTest : public ::testing::Test {
@@ -56,8 +52,8 @@ protected:
         m_rd.device.Unpublish();
     }
 
-    GuiElement* Text(const std::string& text, uint32_t colour = 0x11223380u) {
-        GuiElement* element = m_gui.AddText(uint32_t(m_gui.Count() + 1), text, 10.0f, 20.0f, 100.0f, 64.0f,
+    GuiOverlay* Text(const std::string& text, uint32_t colour = 0x11223380u) {
+        GuiOverlay* element = m_gui.AddText(uint32_t(m_gui.Count() + 1), text, 10.0f, 20.0f, 100.0f, 64.0f,
                                             GuiManager::kGlyphFont36, colour);
         element->scaleX = element->scaleY = 0.5f;
         return element;
@@ -115,7 +111,7 @@ TEST_F(GuiBatchTargetTest, ATextQueuesOneItemPerGlyphAtItsPenInTheAtlasAndColour
     // The same glyph shares its quad.
     m_batch->EndFrame();
     Text("AA");
-    m_gui.Remove(1);
+    m_gui.RemoveOverlay(1);
     m_gui.Draw(*m_target);
     ASSERT_EQ(m_batch->ItemCount(), 2u);
     EXPECT_EQ(m_batch->ItemRecord(0).vertexBuffer, m_batch->ItemRecord(1).vertexBuffer);
@@ -129,22 +125,22 @@ TEST_F(GuiBatchTargetTest, GlyphLimitVisibilityAndAlphaDecideWhatIsQueued) {
         uint32_t colour;
         uint32_t items;
     } cases[] = {
-        {"whole", GuiElement::kNoGlyphLimit, true, 0xFFFFFFFFu, 5},
+        {"whole", GuiOverlay::kNoGlyphLimit, true, 0xFFFFFFFFu, 5},
         {"the space counts", 3, true, 0xFFFFFFFFu, 2},
         {"cut at four", 4, true, 0xFFFFFFFFu, 3},
         {"cut before the space", 2, true, 0xFFFFFFFFu, 2},
         {"nothing typed yet", 0, true, 0xFFFFFFFFu, 0},
-        {"hidden", GuiElement::kNoGlyphLimit, false, 0xFFFFFFFFu, 0},
-        {"transparent", GuiElement::kNoGlyphLimit, true, 0xFFFFFF00u, 0},
+        {"hidden", GuiOverlay::kNoGlyphLimit, false, 0xFFFFFFFFu, 0},
+        {"transparent", GuiOverlay::kNoGlyphLimit, true, 0xFFFFFF00u, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GuiElement* element = Text("ab cde", c.colour);
+        GuiOverlay* element = Text("ab cde", c.colour);
         element->glyphLimit = c.limit;
         element->visible = c.visible;
         m_gui.Draw(*m_target);
         EXPECT_EQ(m_batch->ItemCount(), c.items);
-        m_gui.Remove(element->id);
+        m_gui.RemoveOverlay(element->id);
         m_batch->EndFrame();
     }
 }
@@ -152,7 +148,7 @@ TEST_F(GuiBatchTargetTest, GlyphLimitVisibilityAndAlphaDecideWhatIsQueued) {
 TEST_F(GuiBatchTargetTest, MarkersHighlightAndWordsWrapToTheNextLine) {
     // Box 100 units wide: the markers take room in their word but move no pen; "A%B% " reaches 80 and
     // "CD#E#" (80) goes to the next line.
-    GuiElement* element = Text("A%B% CD#E#", 0x10203040u);
+    GuiOverlay* element = Text("A%B% CD#E#", 0x10203040u);
     element->width = 50.0f;
     m_gui.Draw(*m_target);
     const float first = (40.0f + 36.0f) * 0.5f, second = first + 36.0f * 0.5f;
@@ -172,7 +168,7 @@ TEST_F(GuiBatchTargetTest, MarkersHighlightAndWordsWrapToTheNextLine) {
 }
 
 TEST_F(GuiBatchTargetTest, AlignmentCentresLinesInTheBox) {
-    GuiElement* element = Text("AB");
+    GuiOverlay* element = Text("AB");
     element->flags = 0x02 | 0x10;
     m_gui.Draw(*m_target);
     // Box 200 x 128 units: the line of 32 starts 84 in, the one line of 36 lies 46 down.
@@ -186,12 +182,12 @@ TEST_F(GuiBatchTargetTest, FontIdsOfTheRegistryDrawInTheirOwnAtlasAndOthersInSta
          std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {3, 2}, {36, 1}, {99, 1}}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(GuiBatchTarget::ResolveFont(id), &Font(index));
-        GuiElement* element = Text("A");
+        GuiOverlay* element = Text("A");
         element->font = id;
         m_gui.Draw(*m_target);
         ASSERT_EQ(m_batch->ItemCount(), 1u);
         EXPECT_EQ(m_batch->ItemRecord(0).texture, Font(index).texture);
-        m_gui.Remove(element->id);
+        m_gui.RemoveOverlay(element->id);
         m_batch->EndFrame();
     }
 }
@@ -210,7 +206,7 @@ TEST_F(GuiBatchTargetTest, APageOfTextBoxLinesFitsTheBatch) {
     // Three full lines of a dialogue page, the widths the word wrap gives them.
     const std::string line(40, 'x');
     for (int k = 0; k < 3; ++k) {
-        GuiElement* element = m_gui.AddText(uint32_t(100 + k), line, 46.0f, 218.0f + 20.0f * float(k), 320.0f,
+        GuiOverlay* element = m_gui.AddText(uint32_t(100 + k), line, 46.0f, 218.0f + 20.0f * float(k), 320.0f,
                                             64.0f, GuiManager::kGlyphFont36, 0x6ACCFFFFu);
         element->scaleX = element->scaleY = 0.3f;
     }
@@ -223,7 +219,7 @@ TEST_F(GuiBatchTargetTest, APageOfTextBoxLinesFitsTheBatch) {
 }
 
 TEST_F(GuiBatchTargetTest, AnImageQueuesOneItemInItsTextureOverItsRectangle) {
-    GuiElement* element = m_gui.AddImage(1, kPortrait, 100.0f, 96.0f, 480.0f, 100.0f);
+    GuiOverlay* element = m_gui.AddImage(1, kPortrait, 100.0f, 96.0f, 480.0f, 100.0f);
     element->scaleX = element->scaleY = 0.18f;
     element->colour = 0xFFFFFF80u;
     // The first frame acquires the texture; it shows once the cache has uploaded it.
@@ -290,7 +286,7 @@ TEST_F(GuiBatchTargetTest, HiddenTransparentEmptyOrUnknownImagesQueueNothing) {
     m_cache->FinishUploads();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GuiElement* element = m_gui.AddImage(1, c.texture, 0.0f, 0.0f, 10.0f, 10.0f);
+        GuiOverlay* element = m_gui.AddImage(1, c.texture, 0.0f, 0.0f, 10.0f, 10.0f);
         element->scaleX = element->scaleY = c.scale;
         element->visible = c.visible;
         element->colour = c.colour;
@@ -302,7 +298,7 @@ TEST_F(GuiBatchTargetTest, HiddenTransparentEmptyOrUnknownImagesQueueNothing) {
         log.Clear();
         m_gui.Draw(*m_target);
         EXPECT_FALSE(log.Contains("there is no texture"));
-        m_gui.Remove(1);
+        m_gui.RemoveOverlay(1);
         m_batch->EndFrame();
     }
     m_cache->Release(kPortrait);
@@ -322,7 +318,7 @@ TEST(GuiImagePlace, TextureSizeTimesScaleFromTheWidgetPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GuiElement element;
+        GuiOverlay element;
         element.x = c.x;
         element.y = c.y;
         element.scaleX = c.scaleX;
@@ -335,7 +331,7 @@ TEST(GuiImagePlace, TextureSizeTimesScaleFromTheWidgetPlace) {
         EXPECT_FLOAT_EQ(place.height, c.want.height);
     }
     // The setters' place: from the logical screen's corner, y upward; 10 up puts the top at 86.
-    GuiElement element;
+    GuiOverlay element;
     element.SetScreenX(10.0f);
     element.SetScreenY(10.0f);
     EXPECT_FLOAT_EQ(element.x, 138.0f);

@@ -23,14 +23,18 @@ std::vector<uint8_t> OutlineFont() {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The alpha values inside glyph index i's cell.
+// The alpha values inside glyph index i's cell, its top row first (the atlas stores its bottom row
+// first).
 std::vector<uint8_t> CellAlpha(const std::vector<uint8_t>& atlas, const GlyphMetrics& cell) {
     std::vector<uint8_t> alpha;
     const int32_t width = GuiFontRegistry::GridAtlasWidth(kLayout);
+    const int32_t height = GuiFontRegistry::GridAtlasHeight(kLayout);
     for (int32_t y = 0; y < kLayout.cellHeight; ++y)
-        for (int32_t x = 0; x < kLayout.cellWidth; ++x)
-            alpha.push_back(atlas[GuiFontRegistry::kAtlasHeaderSize +
-                                  (size_t(cell.top + y) * size_t(width) + size_t(cell.left + x)) * 4 + 3]);
+        for (int32_t x = 0; x < kLayout.cellWidth; ++x) {
+            const size_t row = size_t(height - 1 - (cell.top + y));
+            alpha.push_back(
+                atlas[GuiFontRegistry::kAtlasHeaderSize + (row * size_t(width) + size_t(cell.left + x)) * 4 + 3]);
+        }
     return alpha;
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 struct Recorder : GuiDrawTarget {
     std::vector<std::string> drawn;
-    void DrawImage(const GuiElement& element) override { drawn.push_back("image " + element.content); }
-    void DrawText(const GuiElement& element, std::string_view shown) override {
+    void DrawImage(const GuiOverlay& element) override { drawn.push_back("image " + element.content); }
+    void DrawText(const GuiOverlay& element, std::string_view shown) override {
         (void)element;
         drawn.push_back("text " + std::string(shown));
     }
@@ -34,7 +34,7 @@ TEST(GuiManagerDrawTest, ElementsDrawByAscendingIdWhateverTheOrderAdded) {
     GuiManager gui;
     gui.AddImage(5, "five.tex", 0, 0, 1, 1);
     gui.AddImage(2, "two.tex", 0, 0, 1, 1);
-    GuiElement* nine = gui.AddImage(9, "nine.tex", 0, 0, 1, 1);
+    GuiOverlay* nine = gui.AddImage(9, "nine.tex", 0, 0, 1, 1);
     gui.AddImage(2, "two again.tex", 0, 0, 1, 1);
     Recorder recorder;
     gui.Draw(recorder);
@@ -42,7 +42,7 @@ TEST(GuiManagerDrawTest, ElementsDrawByAscendingIdWhateverTheOrderAdded) {
                                                         "image five.tex", "image nine.tex"}));
     // Adding and removing others keeps an element where it was.
     gui.AddImage(7, "seven.tex", 0, 0, 1, 1);
-    EXPECT_TRUE(gui.Remove(5));
+    EXPECT_TRUE(gui.RemoveOverlay(5));
     EXPECT_EQ(gui.Find(9), nine);
     EXPECT_EQ(nine->content, "nine.tex");
 }

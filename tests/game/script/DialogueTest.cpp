@@ -31,8 +31,8 @@ using dialogue_test::TestDialogue;
 struct RecordingGui : GuiDrawTarget {
     std::vector<std::string> texts;
     std::vector<uint32_t> images;
-    void DrawImage(const GuiElement& element) override { images.push_back(element.id); }
-    void DrawText(const GuiElement& element, std::string_view shown) override {
+    void DrawImage(const GuiOverlay& element) override { images.push_back(element.id); }
+    void DrawText(const GuiOverlay& element, std::string_view shown) override {
         (void)element;
         texts.emplace_back(shown);
     }
@@ -208,7 +208,7 @@ TEST_F(DialogueTest, KeyboardNoAnswersZeroAndTheScriptSeesIt) {
     ASSERT_EQ(dialogue->pageState, Dialogue::kPage_Choice);
     Frame();
     EXPECT_TRUE(gui.Find(Dialogue::kId_YesLabel)->visible);
-    EXPECT_FLOAT_EQ(gui.Find(Dialogue::kId_Pointer)->x, 68.0f + GuiElement::kScreenLeft);
+    EXPECT_FLOAT_EQ(gui.Find(Dialogue::kId_Pointer)->x, 68.0f + GuiOverlay::kScreenLeft);
     Frame(Dialogue::kConfirm);
     frames = 0;
     while (!dialogue->Finished() && frames++ < 200) Frame();

@@ -7,6 +7,7 @@
 
 #include "engine/platform/qzProfile.h"
 #include "game/effects/SavePointSparkles.h"
+#include "game/gfx/GuiText.h"
 #include "game/progress/AchievementTable.h"
 #include "game/progress/SaveGame.h"
 #include "game/world/AchievementPopup.h"
@@ -205,7 +206,7 @@ TEST(ScriptActionsStateTest, GiveAndTakeItems) {
         AchievementPopup* banner = t.level.env->banner.get();
         if (c.banner) {
             ASSERT_TRUE(banner && banner->text) << int(c.item);
-            EXPECT_EQ(banner->text->content, c.banner);
+            EXPECT_EQ(banner->text->Text(), c.banner);
         } else {
             EXPECT_EQ(banner, nullptr) << int(c.item);
         }

@@ -37,7 +37,7 @@ TEST_F(TextBoxTest, WrapsIntoPagesOfTheBoxHeight) {
     ASSERT_EQ(box->LabelIds().size(), 3u);
     EXPECT_EQ(Label(*box, 0), "w100 w101");
     EXPECT_EQ(Label(*box, 2), "w104 w105");
-    const GuiElement* e = gui.Find(box->LabelIds()[1]);
+    const GuiOverlay* e = gui.Find(box->LabelIds()[1]);
     EXPECT_FLOAT_EQ(e->x, 100 - 24);
     EXPECT_FLOAT_EQ(e->y, 50 - 22 + 20);
     EXPECT_EQ(e->colour, TextBox::kLabelColour);
@@ -192,7 +192,7 @@ TEST_F(TextBoxTest, EachLineTypesAfterThePagesEarlierLines) {
         box->revealed = c.revealed * TextBox::kOne + 100;
         box->Draw();
         for (uint32_t k = 0; k < 2; ++k) {
-            const GuiElement* e = gui.Find(box->LabelIds()[k]);
+            const GuiOverlay* e = gui.Find(box->LabelIds()[k]);
             EXPECT_TRUE(e->visible);
             EXPECT_EQ(e->glyphLimit, c.limits[k]) << "revealed " << c.revealed << " label " << k;
         }

@@ -50,7 +50,7 @@ protected:
         return text;
     }
     std::string Label(const TextBox& box, uint32_t k) {
-        const GuiElement* e = gui.Find(box.LabelIds().at(k));
+        const GuiOverlay* e = gui.Find(box.LabelIds().at(k));
         return e ? e->content : "<none>";
     }
 

@@ -15,7 +15,9 @@
 #include "engine/platform/AchievementUnlockJob.h"
 #include "engine/platform/ProfileJobQueue.h"
 #include "engine/platform/qzProfile.h"
+#include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
+#include "game/gfx/GuiText.h"
 #include "game/progress/AchievementQueue.h"
 #include "game/progress/GameSettingsManager.h"
 #include "game/world/AchievementBanner.h"
@@ -132,44 +134,55 @@ TEST_F(AchievementTest, BannerIsBuiltInTheCurrentManagerAndRebuiltAfterAScreenCh
     GuiManager first;
     GuiManager::SetCurrent(&first);
     banner.Refresh();
-    ASSERT_EQ(first.Count(), 4u);
+    ASSERT_EQ(first.ElementCount(), 4u);
     struct Expected {
-        uint32_t id;
-        const char* content;
-        float x, y, width;
-        uint32_t colour;
+        int32_t id;
+        const char* content; // the texture's name or the text
+        int32_t x, y, width;
+        uint32_t colour; // texts only
     };
     const Expected expected[] = {
-        {8300, "Achievement_banner_2x", 112, 0, 256, 0xffffffff},
-        {8301, "Achievement_Mayor_2x", 118, 8, 256, 0xffffffff},
+        {8300, "achievement_banner_2x.tex", 112, 0, 256, 0},
+        {8301, "Achievement_Mayor_2x.tex", 118, 8, 256, 0},
         {8302, "Achievement!", 172, 2, 184, 0xffff00ff},
         {8303, "Old Moneybags!", 172, 21, 184, 0xffffffff},
     };
     for (const Expected& e : expected) {
-        const GuiElement* element = first.Find(e.id);
+        GuiElement* element = first.Element(e.id);
         ASSERT_NE(element, nullptr) << e.id;
-        EXPECT_EQ(element->content, e.content);
         EXPECT_EQ(element->x, e.x);
         EXPECT_EQ(element->y, e.y);
         EXPECT_EQ(element->width, e.width);
-        EXPECT_EQ(element->height, 64.0f);
-        EXPECT_EQ(element->colour, e.colour);
-        EXPECT_FLOAT_EQ(element->scaleX, 0.3f);
-        EXPECT_FLOAT_EQ(element->scaleY, 0.3f);
+        EXPECT_EQ(element->height, 64);
+        if (auto* image = dynamic_cast<GuiImage*>(element)) {
+            EXPECT_EQ(image->textureName, e.content);
+            EXPECT_TRUE(image->resetTint) << e.id;
+        } else {
+            auto* text = dynamic_cast<GuiText*>(element);
+            ASSERT_NE(text, nullptr) << e.id;
+            EXPECT_EQ(text->Text(), e.content);
+            EXPECT_EQ(text->colour, e.colour);
+            EXPECT_FLOAT_EQ(text->scaleX, 0.3f);
+            EXPECT_FLOAT_EQ(text->scaleY, 0.3f);
+        }
     }
 
     GuiManager second;
     GuiManager::SetCurrent(&second);
     banner.Refresh();
-    EXPECT_EQ(second.Count(), 4u);
-    EXPECT_EQ(banner.Element(3), second.Find(8303));
+    EXPECT_EQ(second.ElementCount(), 4u);
+    EXPECT_EQ(banner.Element(3), second.Element(8303));
+    // Shown again in the same manager: the widgets are replaced, not refused.
+    banner.Refresh();
+    EXPECT_EQ(second.ElementCount(), 4u);
+    EXPECT_EQ(banner.Element(3), second.Element(8303));
 
     for (int i = 0; i < 3; ++i) banner.Update();
     EXPECT_FALSE(banner.Showing());
     GuiManager third;
     GuiManager::SetCurrent(&third);
     banner.Refresh();
-    EXPECT_EQ(third.Count(), 0u);
+    EXPECT_EQ(third.ElementCount(), 0u);
 }
 
 TEST(GameSettingsManagerTest, RecordBytesClampAndRepairCodes) {

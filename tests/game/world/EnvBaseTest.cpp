@@ -9,6 +9,7 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/LevelByteTable.h"
 #include "game/gfx/Entity2D.h"
+#include "game/gfx/GuiText.h"
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
@@ -820,17 +821,19 @@ TEST_F(EnvBaseTest, TheBannerShowsInTheLevelsGuiForAHundredFrames) {
     ASSERT_TRUE(Build());
     RunFades();
     env->ShowBanner("Gave the EGG!");
-    ASSERT_NE(env->gui.Find(AchievementPopup::kTextId), nullptr);
-    EXPECT_EQ(env->gui.Find(AchievementPopup::kTextId)->content, "Gave the EGG!");
+    auto text = [&] { return dynamic_cast<GuiText*>(env->gui.Element(AchievementPopup::kTextId)); };
+    ASSERT_NE(text(), nullptr);
+    EXPECT_EQ(text()->Text(), "Gave the EGG!");
     for (int i = 0; i < 50; ++i) env->Update();
     env->ShowBanner("Gave the PUPPY!"); // the text changes, the frames run on
-    EXPECT_EQ(env->gui.Find(AchievementPopup::kTextId)->content, "Gave the PUPPY!");
+    ASSERT_NE(text(), nullptr);
+    EXPECT_EQ(text()->Text(), "Gave the PUPPY!");
     EXPECT_EQ(env->banner->framesLeft, 50);
     for (int i = 0; i < 50; ++i) env->Update();
-    EXPECT_NE(env->gui.Find(AchievementPopup::kImageId), nullptr);
+    EXPECT_NE(env->gui.Element(AchievementPopup::kImageId), nullptr);
     env->Update();
-    EXPECT_EQ(env->gui.Find(AchievementPopup::kTextId), nullptr);
-    EXPECT_EQ(env->gui.Find(AchievementPopup::kImageId), nullptr);
+    EXPECT_EQ(env->gui.Element(AchievementPopup::kTextId), nullptr);
+    EXPECT_EQ(env->gui.Element(AchievementPopup::kImageId), nullptr);
 }
 
 TEST_F(EnvBaseTest, TheCountdownRunsWithTheLevelAndStopsWhilePaused) {

@@ -1,0 +1,310 @@
+#include "game/gfx/LayoutText.h"
+
+#include <algorithm>
+#include <bit>
+
+#include <immintrin.h>
+
+#include "engine/render/qzIndexBuffer.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzTexture.h"
+#include "engine/render/qzVertexBuffer.h"
+#include "engine/text/TextStream.h"
+#include "game/gfx/GuiFontRegistry.h"
+#include "game/gfx/GuiImage.h"
+#include "game/gfx/Layer2DState.h"
+#include "game/gfx/SpriteBatchRenderer.h"
+
+using namespace text_layout;
+
+namespace {
+
+struct PlacedGlyph {
+    int32_t penX, penY;
+    uint32_t colour;
+    const GlyphMetrics* glyph;
+};
+struct LineRecord {
+    uint32_t glyphEnd;
+    int32_t width;
+};
+
+PlacedGlyph g_glyphs[kMaxGlyphs];
+LineRecord g_lines[kMaxLines + 1];
+GuiVertex g_scratch[kMaxGlyphs * kVerticesPerGlyph];
+
+constexpr uint32_t kStandIn = '*';
+constexpr uint32_t kLastCode = 126;
+constexpr float kUvInset = 0.001f;
+// The credits' state draws its glyphs without the inset.
+constexpr int32_t kCreditsState = 10;
+constexpr int32_t kLimitOfAll = 3000;
+
+// The next code point of the text, the cursor moved past it: 0 at the end.
+inline uint32_t NextCharacter(const char*& cursor) {
+    const uint8_t first = uint8_t(*cursor);
+    // Plain ASCII (and the end) without the decoder.
+    if (first < 0x80) {
+        if (first != 0) ++cursor;
+        return first;
+    }
+    const char* start = cursor;
+    uint32_t budget = TextStream::kUnlimited;
+    const uint32_t code = DecodeUtf8(cursor, budget);
+    if (cursor == start || code == 0) {
+        // A byte that starts nothing: it counts alone.
+        cursor = start + 1;
+        return kStandIn;
+    }
+    return code;
+}
+
+// The character a code point shows as: the fonts have codes 30 to 126.
+uint32_t InFont(uint32_t code) {
+    return code >= uint32_t(GuiFontRegistry::kFirstCode) && code <= kLastCode ? code : kStandIn;
+}
+
+uint32_t PeekCharacter(const char* cursor) {
+    return NextCharacter(cursor);
+}
+
+bool EndsWord(uint32_t c) {
+    return c == 0 || c == ' ' || c == '\r' || c == '\n';
+}
+
+uint32_t ToVertexColour(uint32_t rgba) {
+    return (rgba & 0xFFu) << 24 | rgba >> 8;
+}
+
+class Scanner {
+public:
+    Scanner(const GuiFontRegistry::FontEntry& font, int32_t x, int32_t y, int32_t width, uint32_t colour)
+        : m_font(font), m_x(x), m_width(width), m_base(colour), m_inUse(colour), m_penX(x), m_penY(y) {}
+
+    void Run(const char* text) {
+        const char* cursor = text ? text : "";
+        while (m_lines < kMaxLines) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            if (c == 0) {
+                EndLine();
+                break;
+            }
+            if (c == '\r' || c == '\n') {
+                if (PeekCharacter(cursor) == '\n') NextCharacter(cursor);
+                EndLine();
+                continue;
+            }
+            if (c == ' ') {
+                m_lineWidth += m_font.spaceAdvance;
+                if (m_lineWidth > m_width)
+                    EndLine();
+                else
+                    m_penX += m_font.spaceAdvance;
+                continue;
+            }
+            cursor = Word(at);
+        }
+    }
+
+    uint32_t Lines() const { return m_lines; }
+    uint32_t Glyphs() const { return m_glyphs; }
+    int32_t Widest() const { return m_widest; }
+
+private:
+    const GlyphMetrics& Metrics(uint32_t c) const { return m_font.metrics[InFont(c) - GuiFontRegistry::kFirstCode]; }
+
+    // Lays out the word at start; returns where the scan goes on.
+    const char* Word(const char* start) {
+        // The word's characters as measured, for laying it out without decoding it again.
+        constexpr uint32_t kCached = 64;
+        struct Measured {
+            uint32_t code;
+            const GlyphMetrics* glyph;
+        } measured[kCached];
+        uint32_t count = 0;
+        int32_t wordWidth = 0;
+        const char* end = start;
+        for (const char* cursor = start;;) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            if (EndsWord(c)) {
+                end = at;
+                break;
+            }
+            const GlyphMetrics& glyph = Metrics(c);
+            wordWidth += glyph.advance;
+            if (count < kCached) measured[count] = {c, &glyph};
+            ++count;
+        }
+        const bool atLineStart = m_penX == m_x;
+        if (m_lineWidth + wordWidth > m_width) {
+            // Laid out again from the start of the next line.
+            if (!atLineStart) {
+                EndLine();
+                return start;
+            }
+            const char* cursor = start;
+            bool first = true;
+            while (cursor < end) {
+                const char* at = cursor;
+                const uint32_t c = NextCharacter(cursor);
+                const GlyphMetrics& glyph = Metrics(c);
+                // A character wider than the box still takes a line of its own.
+                if (!first && m_lineWidth + glyph.advance > m_width) {
+                    EndLine();
+                    return at;
+                }
+                first = false;
+                m_lineWidth += glyph.advance;
+                Emit(c, glyph);
+            }
+            return end;
+        }
+        m_lineWidth += wordWidth;
+        if (count <= kCached) {
+            for (uint32_t i = 0; i < count; ++i) Emit(measured[i].code, *measured[i].glyph);
+        } else {
+            for (const char* cursor = start; cursor < end;) {
+                const uint32_t c = NextCharacter(cursor);
+                Emit(c, Metrics(c));
+            }
+        }
+        return end;
+    }
+
+    void Emit(uint32_t c, const GlyphMetrics& glyph) {
+        if (c == '%' || c == '#') {
+            m_highlight = !m_highlight;
+            if (!m_highlight)
+                m_inUse = m_base;
+            else
+                m_inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
+            return;
+        }
+        if (m_glyphs < kMaxGlyphs) g_glyphs[m_glyphs++] = {m_penX, m_penY, m_inUse, &glyph};
+        m_penX += glyph.advance;
+    }
+
+    void EndLine() {
+        if (m_lines < kMaxLines) {
+            g_lines[m_lines++] = {m_glyphs, m_lineWidth};
+            m_widest = std::max(m_widest, m_lineWidth);
+        }
+        m_penY += m_font.lineHeight;
+        m_penX = m_x;
+        m_lineWidth = 0;
+    }
+
+    const GuiFontRegistry::FontEntry& m_font;
+    const int32_t m_x, m_width;
+    const uint32_t m_base;
+    uint32_t m_inUse;
+    bool m_highlight = false;
+    int32_t m_penX, m_penY;
+    int32_t m_lineWidth = 0;
+    int32_t m_widest = 0;
+    uint32_t m_lines = 0;
+    uint32_t m_glyphs = 0;
+};
+
+} // namespace
+
+uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, GuiVertex* out,
+                         float scaleX, float scaleY, int32_t glyphLimit) {
+    if ((colour & 0xFFu) == 0) return 0;
+    x *= 2, y *= 2, width *= 2, height *= 2;
+    const GuiFontRegistry* registry = GuiFontRegistry::Get();
+    const GuiFontRegistry::FontEntry* font = registry ? registry->Find(uint32_t(fontId)) : nullptr;
+    if (!font || !font->metrics) {
+        if (outWidth) *outWidth = 0;
+        if (outLines) *outLines = 0;
+        return 0;
+    }
+    Scanner scanner(*font, x, y, width, colour);
+    scanner.Run(text);
+    const uint32_t lines = scanner.Lines();
+    if (outWidth) *outWidth = scanner.Widest();
+    if (outLines) *outLines = int32_t(lines);
+    if (scanner.Glyphs() == 0 || !out) return 0;
+
+    int32_t verticalOffset = font->lineHeight;
+    const int32_t block = font->lineHeight * int32_t(lines);
+    if (flags & kFlag_CentreY)
+        verticalOffset += (height - block) / 2;
+    else if (flags & kFlag_Bottom)
+        verticalOffset += height - block;
+    const uint32_t limit = uint32_t(glyphLimit < 0 ? kLimitOfAll : glyphLimit);
+    const float e = Layer2DState::Get().GameState() == kCreditsState ? 0.0f : kUvInset;
+    const float perTexelU = 1.0f / float(std::max(font->atlasWidth, 1));
+    const float perTexelV = 1.0f / float(std::max(font->atlasHeight, 1));
+    uint32_t quads = 0;
+    uint32_t q = 0;
+    for (uint32_t line = 0; line < lines; ++line) {
+        const int32_t lineWidth = g_lines[line].width;
+        int32_t horizontalOffset = 0;
+        if (flags & kFlag_CentreX)
+            horizontalOffset = (width - lineWidth) / 2;
+        else if (flags & kFlag_Right)
+            horizontalOffset = width - lineWidth;
+        const uint32_t lineEnd = g_lines[line].glyphEnd;
+        const uint32_t shownEnd = std::min(lineEnd, std::max(limit, q));
+        for (; q < shownEnd; ++q) {
+            const PlacedGlyph& placed = g_glyphs[q];
+            const GlyphMetrics& g = *placed.glyph;
+            const float left = float(placed.penX + g.xOffset + horizontalOffset) * scaleX;
+            const float right = left + float(g.width + 1) * scaleX;
+            const float bottom = float(placed.penY + g.yOffset + g.height + verticalOffset) * scaleY;
+            const float top = bottom - float(g.height + 1) * scaleY;
+            const float u0 = float(g.left) * perTexelU + e;
+            const float u1 = float(g.left + g.width + 1) * perTexelU - e;
+            const float vBottom = 1.0f - float(g.top + g.height + 1) * perTexelV - e;
+            const float vTop = 1.0f - float(g.top) * perTexelV + e;
+            const float c = std::bit_cast<float>(ToVertexColour(placed.colour));
+            // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) are 96 bytes:
+            // six 16-byte stores.
+            float* v = &out[size_t(quads) * kVerticesPerGlyph].x;
+            _mm_storeu_ps(v + 0, _mm_setr_ps(left, bottom, 1.0f, u0));
+            _mm_storeu_ps(v + 4, _mm_setr_ps(vBottom, c, right, bottom));
+            _mm_storeu_ps(v + 8, _mm_setr_ps(1.0f, u1, vBottom, c));
+            _mm_storeu_ps(v + 12, _mm_setr_ps(left, top, 1.0f, u0));
+            _mm_storeu_ps(v + 16, _mm_setr_ps(vTop, c, right, top));
+            _mm_storeu_ps(v + 20, _mm_setr_ps(1.0f, u1, vTop, c));
+            ++quads;
+        }
+        q = lineEnd;
+    }
+    return quads;
+}
+
+void LayoutText(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, bool draw,
+                qzVertexBuffer* vertices, qzIndexBuffer* indices, float scaleX, float scaleY, int32_t glyphLimit,
+                qzRenderContext* context) {
+    const bool fits = vertices && vertices->capacity >= kMaxGlyphs * kVerticesPerGlyph;
+    // A dynamic buffer takes the quads straight into its write copy.
+    const bool direct = fits && vertices->IsDynamic() && vertices->WriteCopy();
+    GuiVertex* out = direct ? reinterpret_cast<GuiVertex*>(vertices->WriteCopy()) : g_scratch;
+    const uint32_t quads = LayoutTextQuads(text, fontId, x, y, width, height, flags, colour, outWidth, outLines,
+                                           out, scaleX, scaleY, glyphLimit);
+    if (quads == 0) return;
+    if (direct)
+        vertices->MarkWritten(quads * kVerticesPerGlyph);
+    else if (fits)
+        WriteWidgetVertices(vertices, g_scratch, quads * kVerticesPerGlyph);
+    SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
+    if (!draw || !fits || !indices || !context || !batch) return;
+    const GuiFontRegistry::FontEntry* font = GuiFontRegistry::Get()->Find(uint32_t(fontId));
+    if (font->texture) font->texture->samplerWords[0] = 2;
+    batch->BindSpriteTexture(*context, font->texture);
+    batch->SetCurrentColor(0xFFFFFFFFu);
+    context->SetVertexBuffer(vertices);
+    context->SetShaderPair(SpriteBatchRenderer::ShaderPair());
+    batch->RecordConstants(*context, SpriteBatchRenderer::kScreenWidth * 0.5f,
+                           SpriteBatchRenderer::kScreenHeight * 0.5f, true, false);
+    context->SetBlendState(SpriteBatchRenderer::BlendBlock());
+    context->SetIndexBuffer(indices);
+    context->WriteDebugMarker("NewGUIStuffTextDraw");
+    context->DrawIndexedTriangles(quads * kVerticesPerGlyph, 0, quads * 2);
+}

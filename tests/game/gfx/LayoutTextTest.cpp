@@ -1,0 +1,271 @@
+// Widget text layout: breaks, wrapping, highlights, alignment and limits measured on a test font whose
+// glyphs all advance 10 (spaces 6, lines 20), and the text widget that draws it.
+#include "game/gfx/LayoutText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/qzIndexBuffer.h"
+#include "engine/render/qzVertexBuffer.h"
+#include "game/gfx/GuiText.h"
+#include "tests/game/gfx/GuiWidgetTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace widget_test;
+
+struct Laid {
+    int32_t width = -1, lines = -1;
+    std::vector<GuiVertex> vertices;
+    uint32_t quads = 0;
+    // Quad q's vertex k.
+    const GuiVertex& At(uint32_t q, uint32_t k) const { return vertices[4 * q + k]; }
+};
+
+class LayoutTextTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        font = AddTestFont();
+    }
+    // Lays text out in a box of width x height (logical units) at (0, 0), scale 1.
+    Laid Lay(const std::string& text, int32_t width = 100, int32_t height = 100, int32_t flags = 0,
+             uint32_t colour = 0x112233CCu, int32_t limit = -1, int32_t fontId = -1) {
+        Laid laid;
+        laid.vertices.resize(text_layout::kMaxGlyphs * 4);
+        laid.quads = LayoutTextQuads(text.c_str(), fontId < 0 ? font : fontId, 0, 0, width, height, flags, colour,
+                                     &laid.width, &laid.lines, laid.vertices.data(), 1.0f, 1.0f, limit);
+        return laid;
+    }
+    int32_t font = 0;
+};
+
+TEST_F(LayoutTextTest, LineFeedsAndCarriageReturnsBreakLines) {
+    const struct {
+        const char* text;
+        int32_t lines;
+        uint32_t quads;
+    } cases[] = {
+        {"a", 1, 1},        {"a\nb", 2, 2},     {"a\n\nb", 2, 2}, {"a\n\n\nb", 3, 2},
+        {"a\r\nb", 2, 2},   {"a\rb", 2, 2},     {"a\r\n\nb", 3, 2}, {"", 1, 0},
+        {"ab cd", 1, 4},    {"ab\n", 2, 2},
+    };
+    for (const auto& c : cases) {
+        const Laid laid = Lay(c.text);
+        EXPECT_EQ(laid.lines, c.lines) << c.text;
+        EXPECT_EQ(laid.quads, c.quads) << c.text;
+    }
+    // The third line of "a\n\n\nb" is where b stands: two line heights below a.
+    const Laid three = Lay("a\n\n\nb");
+    EXPECT_FLOAT_EQ(three.At(1, 0).y - three.At(0, 0).y, 2.0f * kLineHeight);
+}
+
+TEST_F(LayoutTextTest, WordsWrapAndAWordWiderThanTheBoxSplitsAtItsFirstOverflowingCharacter) {
+    // 15 logical units: 30 half units, three glyphs a line.
+    const Laid split = Lay("abcdefg", 15);
+    EXPECT_EQ(split.lines, 3);
+    EXPECT_EQ(split.quads, 7u);
+    EXPECT_EQ(split.width, 30);
+    const float rows[7] = {0, 0, 0, 1, 1, 1, 2};
+    for (uint32_t q = 0; q < 7; ++q) {
+        EXPECT_FLOAT_EQ(split.At(q, 0).y - split.At(0, 0).y, rows[q] * kLineHeight) << q;
+        EXPECT_FLOAT_EQ(split.At(q, 0).x, float(1 + (q % 3) * kAdvance)) << q;
+    }
+    // A word that does not fit after another goes whole to the next line.
+    const Laid wrapped = Lay("ab cde", 20);
+    EXPECT_EQ(wrapped.lines, 2);
+    EXPECT_FLOAT_EQ(wrapped.At(2, 0).x, 1.0f);
+    EXPECT_EQ(wrapped.width, 30);
+}
+
+TEST_F(LayoutTextTest, AHighlightedWordIsYellowWithTheBaseAlphaAndItsMarkersCountInTheWrap) {
+    const Laid laid = Lay("a %b% c");
+    ASSERT_EQ(laid.quads, 3u);
+    const uint32_t base = 0xCC112233u, yellow = 0xCCFFFF00u; // vertex words, 0xAARRGGBB
+    const uint32_t want[3] = {base, yellow, base};
+    for (uint32_t q = 0; q < 3; ++q)
+        for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(laid.At(q, k).colour, want[q]) << q;
+    // The markers take no room on the line: c follows b by its advance and a space.
+    EXPECT_FLOAT_EQ(laid.At(2, 0).x - laid.At(1, 0).x, float(kAdvance + kSpace));
+    // '#' gives white, keeping the alpha.
+    EXPECT_EQ(Lay("#w#", 100, 100, 0, 0x11223344u).At(0, 0).colour, 0x44FFFFFFu);
+    // "%b%" measures 30: in a box of 24 half units it needs two lines though b alone fits.
+    EXPECT_EQ(Lay("%b%", 12).lines, 2);
+    EXPECT_EQ(Lay("b", 12).lines, 1);
+}
+
+TEST_F(LayoutTextTest, AlignmentFlagsPlaceLinesInTheBox) {
+    // "ab" in a 50 x 40 box (100 x 80 half units): the line is 20 wide, the block 20 high.
+    const struct {
+        int32_t flags;
+        float left, bottom; // of a's quad
+    } cases[] = {
+        {0x00, 1, 2 + 20},
+        {0x02, 1 + 40, 2 + 20},
+        {0x04, 1 + 80, 2 + 20},
+        {0x06, 1 + 40, 2 + 20}, // centring wins over right
+        {0x10, 1, 2 + 20 + 30},
+        {0x20, 1, 2 + 20 + 60},
+        {0x12, 1 + 40, 2 + 20 + 30},
+        {0x01 | 0x08, 1, 2 + 20}, // other bits are ignored
+    };
+    for (const auto& c : cases) {
+        const Laid laid = Lay("ab", 50, 40, c.flags);
+        EXPECT_FLOAT_EQ(laid.At(0, 0).x, c.left) << c.flags;
+        EXPECT_FLOAT_EQ(laid.At(0, 0).y, c.bottom) << c.flags;
+        EXPECT_FLOAT_EQ(laid.At(0, 2).y, c.bottom - float(kGlyphHeight + 1)) << c.flags;
+    }
+    // A centred line broken at a space keeps the space in its width: half a space left of true centre.
+    const Laid broken = Lay("ab cd", 15, 40, 0x02);
+    EXPECT_EQ(broken.lines, 2);
+    EXPECT_FLOAT_EQ(broken.At(0, 0).x, float(1 + (30 - 26) / 2));
+    EXPECT_FLOAT_EQ(broken.At(2, 0).x, float(1 + (30 - 20) / 2));
+}
+
+TEST_F(LayoutTextTest, LimitsAndBoundsOfWhatIsLaidOut) {
+    // A glyph limit shows the first glyphs and measures the whole text.
+    const Laid limited = Lay("abcde", 100, 100, 0, 0x112233CCu, 3);
+    EXPECT_EQ(limited.quads, 3u);
+    EXPECT_EQ(limited.width, 50);
+    EXPECT_EQ(limited.lines, 1);
+    EXPECT_EQ(Lay("abcde", 100, 100, 0, 0x112233CCu, 0).quads, 0u);
+
+    EXPECT_EQ(Lay(std::string(513, 'x'), 3000).quads, 512u);
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "a\n";
+    const Laid tall = Lay(forty);
+    EXPECT_EQ(tall.lines, 32);
+    EXPECT_EQ(tall.quads, 32u);
+
+    // A code point outside the fonts' range is one '*'; so is a malformed byte.
+    const struct {
+        const char* text;
+        uint32_t quads;
+    } odd[] = {{"\xE2\x80\x94", 1}, {"\x80", 1}, {"a\xC3", 2}, {"\x01", 1}, {"\x7F", 1}};
+    const Laid star = Lay("*");
+    for (const auto& c : odd) {
+        const Laid laid = Lay(c.text);
+        ASSERT_EQ(laid.quads, c.quads) << c.text;
+        EXPECT_FLOAT_EQ(laid.At(c.quads - 1, 0).u, star.At(0, 0).u) << c.text;
+        EXPECT_FLOAT_EQ(laid.At(c.quads - 1, 0).v, star.At(0, 0).v) << c.text;
+    }
+
+    // Alpha 0 does nothing at all; an unknown font measures nothing.
+    const Laid clear = Lay("abc", 100, 100, 0, 0xFFFFFF00u);
+    EXPECT_EQ(clear.quads, 0u);
+    EXPECT_EQ(clear.width, -1);
+    EXPECT_EQ(clear.lines, -1);
+    const Laid unknown = Lay("abc", 100, 100, 0, 0xFFFFFFFFu, -1, 99);
+    EXPECT_EQ(unknown.quads, 0u);
+    EXPECT_EQ(unknown.width, 0);
+    EXPECT_EQ(unknown.lines, 0);
+}
+
+TEST_F(LayoutTextTest, OneGlyphsQuadAndTexelsByHand) {
+    // 'A' (code 65, index 35: cell column 3, row 2 of the test grid) at (10, 20) in a 100 x 100 box,
+    // scale 0.5: pen (20, 40) in half units, the line's offset 20.
+    std::vector<GuiVertex> v(text_layout::kMaxGlyphs * 4);
+    const auto lay = [&] {
+        return LayoutTextQuads("A", font, 10, 20, 100, 100, 0, 0xFF0000FFu, nullptr, nullptr, v.data(), 0.5f, 0.5f,
+                               -1);
+    };
+    ASSERT_EQ(lay(), 1u);
+    const float left = (20 + 1) * 0.5f, right = left + 9 * 0.5f;
+    const float bottom = (40 - 10 + 12 + 20) * 0.5f, top = bottom - 13 * 0.5f;
+    const float e = 0.001f;
+    const float u0 = 30.0f / 160 + e, u1 = 39.0f / 160 - e;
+    const float vBottom = 1.0f - 37.0f / 84 - e, vTop = 1.0f - 24.0f / 84 + e;
+    const GuiVertex want[4] = {{left, bottom, 1, u0, vBottom, 0xFFFF0000u},
+                               {right, bottom, 1, u1, vBottom, 0xFFFF0000u},
+                               {left, top, 1, u0, vTop, 0xFFFF0000u},
+                               {right, top, 1, u1, vTop, 0xFFFF0000u}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(v[k].x, want[k].x) << k;
+        EXPECT_FLOAT_EQ(v[k].y, want[k].y) << k;
+        EXPECT_FLOAT_EQ(v[k].z, 1.0f) << k;
+        EXPECT_FLOAT_EQ(v[k].u, want[k].u) << k;
+        EXPECT_FLOAT_EQ(v[k].v, want[k].v) << k;
+        EXPECT_EQ(v[k].colour, want[k].colour) << k;
+    }
+    // The credits' state samples without the inset.
+    static int32_t s_state = 10;
+    Layer2DState::Get().gameStateQuery = [] { return s_state; };
+    ASSERT_EQ(lay(), 1u);
+    EXPECT_FLOAT_EQ(v[0].u, 30.0f / 160);
+    EXPECT_FLOAT_EQ(v[1].u, 39.0f / 160);
+    EXPECT_FLOAT_EQ(v[0].v, 1.0f - 37.0f / 84);
+    EXPECT_FLOAT_EQ(v[2].v, 1.0f - 24.0f / 84);
+}
+
+class GuiTextTest : public LayoutTextTest {};
+
+TEST_F(GuiTextTest, TheWidgetOwnsItsTextAndLaysOutAgainOnTextAndGeometry) {
+    char buffer[] = "ab cd";
+    GuiText text(0, 0, 100, 100, 1, buffer, font, 0, 0xFFFFFFFFu, 1.0f, 1.0f);
+    buffer[0] = 'z';
+    EXPECT_EQ(text.Text(), "ab cd");
+    EXPECT_EQ(text.measuredWidth, 46);
+    EXPECT_EQ(text.measuredLines, 1);
+    text.SetWidth(15);
+    EXPECT_EQ(text.measuredLines, 2);
+    text.SetText("abcdefg");
+    EXPECT_EQ(text.measuredLines, 3);
+    text.SetHeight(5);
+    text.SetY(7);
+    EXPECT_EQ(text.measuredLines, 3);
+    text.SetText(nullptr);
+    EXPECT_EQ(text.Text(), "");
+    EXPECT_EQ(text.measuredWidth, 0);
+    // Its buffers were made once, with room for 512 glyphs.
+    ASSERT_NE(text.Vertices(), nullptr);
+    ASSERT_NE(text.Indices(), nullptr);
+    EXPECT_EQ(text.Vertices()->capacity, 2048u);
+    EXPECT_EQ(text.Indices()->indexCount, 3072u);
+
+    uint16_t indices[12];
+    GuiText::FillIndices(indices, 2);
+    const uint16_t pattern[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(indices[i], pattern[i]) << i;
+}
+
+TEST_F(GuiTextTest, LayingOutRecordsNothingAndADrawRecordsOneIndexedDraw) {
+    auto* text = new GuiText(10, 20, 100, 100, 1, "ab c", font, 0, 0xFFFFFF80u, 0.5f, 0.5f);
+    gui->Add(text);
+    text->SetText("abc d");
+    text->SetWidth(90);
+    EXPECT_EQ(context.Used(), 0u) << "layout alone records nothing";
+
+    text->SetAlpha(0.5f);
+    text->glyphLimit = 3;
+    for (int32_t mode : {0, int32_t(SpriteBatchRenderer::kStretchDisplayMode)}) {
+        DisplaySettings::Get().displayMode = mode;
+        const std::vector<Draw> draws = Frame();
+        ASSERT_EQ(draws.size(), 1u);
+        const Draw& d = draws[0];
+        EXPECT_EQ(d.code, uint32_t(kCmd_DrawIndexed));
+        EXPECT_EQ(d.marker, "NewGUIStuffTextDraw");
+        EXPECT_EQ(d.primitiveCount, 6u);
+        EXPECT_EQ(d.vertexCount, 12u);
+        EXPECT_EQ(d.indices, text->Indices());
+        EXPECT_EQ(d.vertices, static_cast<const qzGpuBuffer*>(text->Vertices()));
+        EXPECT_EQ(d.texture, GuiFontRegistry::Get()->Find(uint32_t(font))->texture);
+        EXPECT_EQ(d.Tint(), 0xFFFFFFFFu);
+        // The text mapping: x - 128, 96 - y, x stretched in Stretch mode.
+        const float stretch = mode ? SpriteBatchRenderer::kStretchFactor : 1.0f;
+        const auto [x, y] = d.Map(128.0f, 0.0f);
+        EXPECT_FLOAT_EQ(x, 0.0f);
+        EXPECT_FLOAT_EQ(y, 96.0f);
+        EXPECT_FLOAT_EQ(d.Map(256.0f, 96.0f).first, 128.0f * stretch);
+    }
+    // Invisible, or without a font: nothing.
+    text->SetVisible(false);
+    EXPECT_TRUE(Frame().empty());
+    text->SetVisible(true);
+    text->SetAlpha(0.0f);
+    EXPECT_TRUE(Frame().empty());
+}
+
+} // namespace
