@@ -193,7 +193,7 @@ TEST_F(SkeletonTest, OnlyTheElephantShattersAHeap) {
         Frames(s, 2);
         Collapse(s);
         const size_t gems = Gems().size();
-        sounds.Take({});
+        sounds.Take({Skeleton::kSound_Throw, Skeleton::kSound_Shatter, Skeleton::kSound_Collapse});
         EXPECT_EQ(Hit(s, 1, kind), elephant);
         Frames(s, 1);
         EXPECT_EQ(s.state, elephant ? uint8_t(Skeleton::kState_Shattered) : kCollapsed);
@@ -271,7 +271,7 @@ TEST_F(SkeletonTest, BonesFlyOnlyFromTheCurrentPlayfieldOrOneInFrontNearTheView)
         s->state = Skeleton::kState_Throw;
         s->forceEnter = 1;
         s->ai->stateTimer = 1000;
-        sounds.Take({});
+        sounds.Take({Skeleton::kSound_Throw, Skeleton::kSound_Shatter, Skeleton::kSound_Collapse});
         for (int i = 0; i < 4; ++i) s->Update();
         EXPECT_EQ(Count(room->lists[kEntityList_Projectiles]), c.throws ? 1 : 0);
         EXPECT_EQ(s->bonesThrown, c.throws ? 1 : 0);
