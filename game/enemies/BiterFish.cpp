@@ -107,7 +107,8 @@ void BiterFish::Steer() {
     } else {
         // In 64 bits: a difference across a wide layer times 4096 overflows 32.
         const int64_t dx = int64_t(goal.x) - position.x, dy = int64_t(goal.y) - position.y;
-        velocity = FixedVec2{FixedWrap(dx * kFixedOne / kHomingDivisor), FixedWrap(dy * kFixedOne / kHomingDivisor)};
+        velocity =
+            FixedVec2{FixedWrap(dx * kFixedOne / kHomingDivisor), FixedWrap(dy * kFixedOne / kHomingDivisor)};
     }
     const bool flagged = (flags & kFlag_FlipX) != 0;
     if ((flagged && velocity.x < -kTurnSpeed) || (!flagged && velocity.x > kTurnSpeed)) {

@@ -66,9 +66,9 @@ GameEntity* Skeleton::Construct(const EntityConstructArgs& args) {
 }
 
 const AnimSequenceDesc& Skeleton::ClipOf(uint8_t state) {
-    static const StateClip kClips[] = {{kState_Idle, &kIdle},   {kState_Turn, &kIdle},   {kState_Walk, &s_walk},
-                                       {kState_WindUp, &kWindUp}, {kState_Aim, &kAim},   {kState_Throw, &kThrow},
-                                       {kState_Lying, &kLying},   {kState_GetUp, &kGetUp}};
+    static const StateClip kClips[] = {
+        {kState_Idle, &kIdle}, {kState_Turn, &kIdle},   {kState_Walk, &s_walk},  {kState_WindUp, &kWindUp},
+        {kState_Aim, &kAim},   {kState_Throw, &kThrow}, {kState_Lying, &kLying}, {kState_GetUp, &kGetUp}};
     return ClipOfState(kClips, state, kCollapse);
 }
 

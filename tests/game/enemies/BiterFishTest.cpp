@@ -128,8 +128,8 @@ TEST_F(BiterFishTest, TheDropFollowsTheRollOfAHundred) {
         bool medium; // the size roll comes out 0
         Kind expected;
     } const cases[] = {
-        {0, false, kHeart},      {5, false, kHeart},     {6, false, kSmallGem}, {6, true, kMediumGem},
-        {54, false, kSmallGem},  {54, true, kMediumGem}, {55, false, kNothing}, {99, false, kNothing},
+        {0, false, kHeart},     {5, false, kHeart},     {6, false, kSmallGem}, {6, true, kMediumGem},
+        {54, false, kSmallGem}, {54, true, kMediumGem}, {55, false, kNothing}, {99, false, kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r << (c.medium ? " medium" : ""));

@@ -79,8 +79,8 @@ protected:
 };
 
 TEST_F(SkeletonTest, NoHitButTheElephantsEverDestroysIt) {
-    const uint8_t kinds[] = {AttackRecord::kKind_HairWhip,  AttackRecord::kKind_PikeBall,
-                             AttackRecord::kKind_Fire,      AttackRecord::kKind_Lightning,
+    const uint8_t kinds[] = {AttackRecord::kKind_HairWhip,     AttackRecord::kKind_PikeBall,
+                             AttackRecord::kKind_Fire,         AttackRecord::kKind_Lightning,
                              AttackRecord::kKind_PlayerBubble, AttackRecord::kKind_Ramming};
     for (uint8_t kind : kinds) {
         SCOPED_TRACE(int(kind));
@@ -183,9 +183,9 @@ TEST_F(SkeletonTest, TheHeapIsASolidUntilItGetsUpShattersOrIsDeleted) {
 }
 
 TEST_F(SkeletonTest, OnlyTheElephantShattersAHeap) {
-    const uint8_t kinds[] = {AttackRecord::kKind_HairWhip, AttackRecord::kKind_PikeBall, AttackRecord::kKind_Fire,
-                             AttackRecord::kKind_Lightning, AttackRecord::kKind_Ramming,
-                             AttackRecord::kKind_Elephant};
+    const uint8_t kinds[] = {AttackRecord::kKind_HairWhip, AttackRecord::kKind_PikeBall,
+                             AttackRecord::kKind_Fire,     AttackRecord::kKind_Lightning,
+                             AttackRecord::kKind_Ramming,  AttackRecord::kKind_Elephant};
     for (uint8_t kind : kinds) {
         SCOPED_TRACE(int(kind));
         const bool elephant = kind == AttackRecord::kKind_Elephant;
@@ -231,7 +231,8 @@ TEST_F(SkeletonTest, TheSixthGetUpCompletesTheAchievementOnce) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ((record->flags & AchievementRecord::kFlag_Completed) != 0, getUp >= 6);
         int awards = 0;
-        for (const std::string& line : log.Lines()) awards += line.find("Acquired Achievement") != std::string::npos;
+        for (const std::string& line : log.Lines())
+            awards += line.find("Acquired Achievement") != std::string::npos;
         EXPECT_EQ(awards, getUp >= 6 ? 1 : 0);
     }
 }
@@ -246,12 +247,9 @@ TEST_F(SkeletonTest, BonesFlyOnlyFromTheCurrentPlayfieldOrOneInFrontNearTheView)
         int outside; // px left of the view
         bool throws;
     } const cases[] = {
-        {"on the current playfield", 1, 1, 0, true},
-        {"one in front of it", 2, 1, 0, true},
-        {"two in front of it", 2, 0, 0, true},
-        {"behind it", 0, 1, 0, false},
-        {"not a playfield", -1, 1, 0, false},
-        {"15 px outside the view", 1, 1, 15, true},
+        {"on the current playfield", 1, 1, 0, true}, {"one in front of it", 2, 1, 0, true},
+        {"two in front of it", 2, 0, 0, true},       {"behind it", 0, 1, 0, false},
+        {"not a playfield", -1, 1, 0, false},        {"15 px outside the view", 1, 1, 15, true},
         {"16 px outside the view", 1, 1, 16, false},
     };
     for (const Case& c : cases) {

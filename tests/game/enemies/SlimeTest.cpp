@@ -46,7 +46,8 @@ protected:
     }
     int EffectCount() {
         int n = 0;
-        for (Entity2D* e = room->lists[kEntityList_Effects].head; e; e = e->next) n += e->ownerList != nullptr;
+        for (Entity2D* e = room->lists[kEntityList_Effects].head; e; e = e->next)
+            n += e->ownerList != nullptr;
         return n;
     }
 };
