@@ -1,4 +1,5 @@
-// Clips of one run of frames, their steps built once at start-up and kept alongside the descriptor.
+// Clips of one run of frames (backwards when last is below first), their steps built once at start-up
+// and kept alongside the descriptor.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 struct ClipRun {
     template <size_t N>
     ClipRun(const char (&name)[N], uint32_t row, int16_t first, int16_t last, int16_t ticks, int16_t tail)
-        : steps(MakeAnimRun(first, int16_t(last - first + 1), ticks, tail)),
+        : steps(first <= last ? MakeAnimRun(first, int16_t(last - first + 1), ticks, tail)
+                              : MakeAnimRunDescending(last, int16_t(first - last + 1), ticks, tail)),
           desc(MakeAnimSequence(name, row, steps.data(), steps.size())) {}
     ClipRun(const ClipRun&) = delete;
     ClipRun& operator=(const ClipRun&) = delete;
