@@ -476,6 +476,19 @@ void qzGameServer::Serve(int client, uint32_t peer) {
     m_capacity = capacity;
 }
 
+// A client still sending when its answer went out (a refused head, a late request) would otherwise
+// meet a closed socket: the reset that follows can drop the answer before the client reads it. Its
+// bytes are read and dropped until it closes, for a second at most, and not while stopping.
+void qzGameServer::DrainBeforeClose(int client) {
+    uint8_t scratch[kPieceSize];
+    for (int waited = 0; waited < kDrainMs && !ServerKillFlag(); waited += kDrainStepMs) {
+        const int ready = sys::net::WaitReadable(client, kDrainStepMs);
+        if (ready < 0) return;
+        if (ready == 0) continue;
+        if (sys::net::Receive(client, scratch, sizeof scratch) <= 0) return;
+    }
+}
+
 void qzGameServer::Run() {
     sys::AtomicStore(running, uint8_t(1));
     sys::net::Socket listening = sys::net::OpenStream();
@@ -498,6 +511,7 @@ void qzGameServer::Run() {
         }
         Serve(client, peer);
         sys::net::ShutdownSend(client);
+        DrainBeforeClose(client);
         {
             std::lock_guard<std::mutex> hold(m_clientLock);
             m_client = sys::net::kInvalidSocket;

@@ -143,7 +143,11 @@ public:
     uint16_t port;
 
 private:
+    static constexpr int kDrainMs = 1000;
+    static constexpr int kDrainStepMs = 100;
+
     void Serve(int client, uint32_t peer);
+    void DrainBeforeClose(int client);
     ServerHandler FindRoute(uint32_t hash);
 
     GameServerSettings m_settings;
