@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/core/AnimSequenceDesc.h"
@@ -13,6 +14,10 @@ struct ClipRun {
     ClipRun(const char (&name)[N], uint32_t row, int16_t first, int16_t last, int16_t ticks, int16_t tail)
         : steps(MakeAnimRun(first, int16_t(last - first + 1), ticks, tail)),
           desc(MakeAnimSequence(name, row, steps.data(), steps.size())) {}
+    // A clip of steps built elsewhere (markers, uneven runs).
+    template <size_t N>
+    ClipRun(const char (&name)[N], uint32_t row, std::vector<AnimFrameStep> built)
+        : steps(std::move(built)), desc(MakeAnimSequence(name, row, steps.data(), steps.size())) {}
     ClipRun(const ClipRun&) = delete;
     ClipRun& operator=(const ClipRun&) = delete;
 

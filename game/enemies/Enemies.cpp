@@ -1,6 +1,7 @@
 #include "game/enemies/Enemies.h"
 
 #include "game/enemies/Casters.h"
+#include "game/enemies/Fliers.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
 #include "game/enemies/Walkers.h"
@@ -10,4 +11,5 @@ void Enemies::Install() {
     Knights::Install();
     Walkers::Install();
     Casters::Install();
+    Fliers::Install();
 }
