@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/core/AnimSequenceDesc.h"
@@ -15,6 +16,10 @@ struct ClipRun {
         : steps(first <= last ? MakeAnimRun(first, int16_t(last - first + 1), ticks, tail)
                               : MakeAnimRunDescending(last, int16_t(first - last + 1), ticks, tail)),
           desc(MakeAnimSequence(name, row, steps.data(), steps.size())) {}
+    // A clip of steps built elsewhere (markers, uneven runs).
+    template <size_t N>
+    ClipRun(const char (&name)[N], uint32_t row, std::vector<AnimFrameStep> built)
+        : steps(std::move(built)), desc(MakeAnimSequence(name, row, steps.data(), steps.size())) {}
     ClipRun(const ClipRun&) = delete;
     ClipRun& operator=(const ClipRun&) = delete;
 

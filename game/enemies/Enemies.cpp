@@ -2,6 +2,7 @@
 
 #include "game/enemies/Casters.h"
 #include "game/enemies/Crawlers.h"
+#include "game/enemies/Fliers.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
 #include "game/enemies/Walkers.h"
@@ -12,4 +13,5 @@ void Enemies::Install() {
     Walkers::Install();
     Casters::Install();
     Crawlers::Install();
+    Fliers::Install();
 }

@@ -4,6 +4,7 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/EnemyContactAttack.h"
+#include "game/enemies/PositionalSound.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/Scene2D.h"
 #include "game/level/Gem.h"
@@ -100,11 +101,6 @@ void Mergirl::ContactAttack() {
     EnemyContactAttack(*this);
 }
 
-void Mergirl::PlayWithEmitter(int32_t sound) {
-    const FixedVec2* listener = environment ? environment->GetPlayerPosition() : nullptr;
-    loopSound.Start(PlaySoundEffect(sound), 127, listener ? *listener : FixedVec2{});
-}
-
 void Mergirl::RunState() {
     gravity = airWalkGravity = kGravity;
     switch (state) {
@@ -126,12 +122,12 @@ void Mergirl::RunState() {
         if (framesInState == kSpitFrame &&
             IsPointOnScreen(position.x, position.y, FixedFromInt(kSpitMargin), 0)) {
             Shoot();
-            PlayWithEmitter(kSound_Bubble);
+            PlayOnEmitter(*this, kSound_Bubble);
         }
         break;
     case kState_Kiss:
         if (framesInState == kKissFrame) {
-            PlayWithEmitter(kSound_Kiss);
+            PlayOnEmitter(*this, kSound_Kiss);
             Shoot();
         }
         break;
@@ -173,30 +169,20 @@ void Mergirl::UpdateAnimation() {
 }
 
 Projectile* Mergirl::Shoot() {
-    EntityList2D* shots = layer ? layer->GetList(kEntityList_Projectiles) : nullptr;
+    EntityList2D* shots = Projectile::ShotList(*this);
     if (!shots || (state != kState_Spit && state != kState_Kiss)) return nullptr;
-    const bool facingLeft = (flags & kFlag_FlipX) != 0;
-    const int32_t side = facingLeft ? -1 : 1;
-    Projectile* shot = nullptr;
-    FixedVec2 offset;
+    const int32_t side = (flags & kFlag_FlipX) ? -1 : 1;
     if (state == kState_Spit) {
-        shot =
+        auto* bubble =
             new Projectile(environment, layer, kBubbleAsset, kPaletteAsset, &kBubble.desc, kBubbleRow, true);
-        shot->velocity = FixedVec2{side * kBubbleSpeed, 0};
-        shot->attack->damage = kBubbleDamage;
-        offset = FixedVec2{FixedFromInt(side * kBubbleAhead), FixedFromInt(-kBubbleAbove)};
-    } else {
-        shot = new MergirlKiss(environment, layer);
-        shot->velocity = FixedVec2{side * kKissSpeedX, kKissSpeedY};
-        shot->acceleration.y = kKissRise;
-        offset = FixedVec2{FixedFromInt(side * kKissAhead), FixedFromInt(-kKissAbove)};
+        bubble->velocity = FixedVec2{side * kBubbleSpeed, 0};
+        bubble->attack->damage = kBubbleDamage;
+        return Projectile::Launch(*this, bubble, kBubbleAhead, kBubbleAbove, *shots);
     }
-    shot->position = shot->previousPosition =
-        FixedVec2{FixedWrapAdd(position.x, offset.x), FixedWrapAdd(position.y, offset.y)};
-    shot->depth = depth - 1;
-    shot->SetFlipX(facingLeft);
-    shots->Append(shot);
-    return shot;
+    auto* kiss = new MergirlKiss(environment, layer);
+    kiss->velocity = FixedVec2{side * kKissSpeedX, kKissSpeedY};
+    kiss->acceleration.y = kKissRise;
+    return Projectile::Launch(*this, kiss, kKissAhead, kKissAbove, *shots);
 }
 
 bool MergirlAi::HandleEvent(uint32_t events) {

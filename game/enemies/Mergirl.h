@@ -115,5 +115,4 @@ public:
 
 private:
     static bool Underwater(uint8_t state) { return state == kState_Submerged || state == kState_Dive; }
-    void PlayWithEmitter(int32_t sound);
 };

@@ -2,8 +2,8 @@
 
 #include "game/core/GameRandom.h"
 #include "game/core/GameSoundPlayer.h"
-#include "game/effects/DebrisBurst.h"
 #include "game/effects/SpawnInEffect.h"
+#include "game/enemies/BoneBurst.h"
 #include "game/enemies/EnemyClips.h"
 #include "game/enemies/EnemyContactAttack.h"
 #include "game/enemies/EnemyTakeHitWhileAlive.h"
@@ -29,7 +29,6 @@ constexpr AnimFrameStep kLandSteps[] = {{6, 6}, {6, 7}, {6, 8}, {6, 9}, {kAnimSt
 constexpr AnimFrameStep kTurnSteps[] = {{6, 20}, {6, 21}, {6, 22}, {6, 23}, {6, 24}, {kAnimStep_End, 0}};
 
 constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
-constexpr uint16_t kBonesPalette = 333;
 constexpr int32_t kLedgeProbeBelow = 8;
 constexpr int32_t kBonesAbove = 8;
 
@@ -103,15 +102,7 @@ void Naga::EnterState() {
         acceleration.y = 0;
         return;
     case kState_Dead:
-        if (layer) {
-            auto* bones =
-                new DebrisBurst(environment, layer, "bone.anm", kBonesCount, kBonesPalette, kBonesRow);
-            const FixedVec2 at{position.x, FixedWrapSub(position.y, FixedFromInt(kBonesAbove))};
-            bones->SetPosition(at);
-            bones->previousPosition = at;
-            bones->depth = depth;
-            bones->particles->depthKeyMin = bones->particles->depthKeyMax = uint8_t(depth);
-        }
+        BurstIntoBones(*this, FixedVec2{position.x, FixedWrapSub(position.y, FixedFromInt(kBonesAbove))});
         EnemyBase::EnterState();
         return;
     case kState_Hurt:

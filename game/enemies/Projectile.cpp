@@ -3,8 +3,10 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/effects/AfterimageTrail.h"
 #include "game/effects/ImpactSprite.h"
+#include "game/gfx/EntityList2D.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 #include "game/world/TileCollision.h"
 
@@ -20,10 +22,8 @@ constexpr uint8_t kEitherSide = GameEntity::kContact_Left | GameEntity::kContact
 Projectile::Projectile(EntityEnvironment* environment, EntityLayer* layer, uint32_t animationAsset,
                        uint32_t paletteAsset, const AnimSequenceDesc* clip, uint8_t paletteRow,
                        bool diesOnAnyTile)
-    : GameEntity(environment, layer, animationAsset, paletteAsset),
-      isFire(animationAsset == kFireAsset),
-      isBone(animationAsset == kBoneAsset),
-      diesOnAnyTile(diesOnAnyTile),
+    : GameEntity(environment, layer, animationAsset, paletteAsset), isFire(animationAsset == kFireAsset),
+      isBone(animationAsset == kBoneAsset), diesOnAnyTile(diesOnAnyTile),
       attack(std::make_unique<AttackRecord>(AttackRecord::kKind_EnemyContact, 1, position.x, position.y,
                                             kFixedOne, 0, kAttackKnockStrength, 1, 0, 0, 1)) {
     paletteRowOverride = paletteRow;
@@ -116,4 +116,20 @@ void Projectile::Expire() {
         PlaySoundEffect(kSoundBoneImpact);
     }
     Destroy();
+}
+
+EntityList2D* Projectile::ShotList(GameEntity& shooter) {
+    return shooter.layer ? shooter.layer->GetList(kEntityList_Projectiles) : nullptr;
+}
+
+Projectile* Projectile::Launch(GameEntity& shooter, Projectile* shot, int32_t ahead, int32_t above,
+                               EntityList2D& list) {
+    const bool facingLeft = (shooter.flags & kFlag_FlipX) != 0;
+    const FixedVec2 offset{FixedFromInt(facingLeft ? -ahead : ahead), FixedFromInt(-above)};
+    shot->position = shot->previousPosition =
+        FixedVec2{FixedWrapAdd(shooter.position.x, offset.x), FixedWrapAdd(shooter.position.y, offset.y)};
+    shot->depth = shooter.depth - 1;
+    shot->SetFlipX(facingLeft);
+    list.Append(shot);
+    return shot;
 }

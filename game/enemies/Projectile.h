@@ -13,6 +13,7 @@
 #include "game/world/GameEntity.h"
 
 class AfterimageTrail;
+class EntityList2D;
 
 class Projectile : public GameEntity {
 public:
@@ -56,6 +57,13 @@ public:
     virtual bool HitPlayer();
     // Ends the shot: fire splashes, bones clack, others just go.
     virtual void Expire();
+
+    // The projectile list of the shooter's layer; none without one.
+    static EntityList2D* ShotList(GameEntity& shooter);
+    // Places shot ahead px in front of the shooter (by its facing) and above px up, one depth nearer,
+    // flipped like it, and files it in list.
+    static Projectile* Launch(GameEntity& shooter, Projectile* shot, int32_t ahead, int32_t above,
+                              EntityList2D& list);
 
     uint8_t previousTileContacts = 0;
     uint8_t isFire = 0;
