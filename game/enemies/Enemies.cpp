@@ -1,5 +1,6 @@
 #include "game/enemies/Enemies.h"
 
+#include "game/enemies/BossShips.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
 #include "game/enemies/Walkers.h"
@@ -8,4 +9,5 @@ void Enemies::Install() {
     PathHazards::Install();
     Knights::Install();
     Walkers::Install();
+    BossShips::Install();
 }
