@@ -51,9 +51,10 @@ public:
     void PlanCommands() override;
     // Kind 2 appends the barrel cycle: grab, a short hold, throw, then two quick grabs and throws.
     void PlanFallback(uint32_t kind, bool clear) override;
+    // Appends attack pattern r (0-5) of the cycle.
+    void PlanPattern(uint32_t r);
 
 private:
-    void PlanPattern(uint32_t r);
     void WalkToA();
     void AnchorWithVolleys();
     void WalkBackWithLobs(uint16_t frames);
