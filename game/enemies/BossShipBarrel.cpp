@@ -21,8 +21,11 @@ void BossShipBarrel::UpdateState() {
 uint32_t BossShipBarrel::CollideWithTiles() {
     if (position.y < floorY) return 0;
     PlaySoundEffect(kSoundBounce);
-    // One step of gravity added before turning keeps every bounce as high as the last.
-    velocity.y = -(velocity.y + kGravity);
+    // One step of gravity added before turning makes the rise retrace the fall. Snapped to the floor, a
+    // fall that overshot it would rise a little higher each time, so every later bounce takes the
+    // first one's speed.
+    if (bounceSpeed == 0) bounceSpeed = -(velocity.y + kGravity);
+    velocity.y = bounceSpeed;
     position.y = floorY;
     return GameEntity::kContact_Bottom;
 }

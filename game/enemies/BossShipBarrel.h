@@ -21,4 +21,5 @@ public:
     uint32_t CollideWithTiles() override;
 
     Fixed floorY;
+    Fixed bounceSpeed = 0; // the first bounce's, kept for every later one
 };

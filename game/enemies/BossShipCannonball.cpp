@@ -131,9 +131,13 @@ void BossShipCannonball::UpdateState() {
         if (position.y < floorY) return;
         Land();
     }
+    // The blast hurts for as long as its clip shows, the landing frame included.
+    if (Sequence() == &kBlast && Ended()) {
+        Destroy();
+        return;
+    }
     StrikeHeroine(*this);
     if (Sequence() != &kBlast) PlayAnimation(&kBlast, true);
-    if (Ended()) Destroy();
 }
 
 CannonballShell::CannonballShell(EntityEnvironment* environment, EntityLayer* layer, bool right)
