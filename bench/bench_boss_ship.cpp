@@ -44,7 +44,8 @@ private:
         Files files;
         files.emplace_back("boss_ship.anm", ShipSheet());
         for (const char* scene : {"master_boss_palette_1.scn", "master_global_palette_1.scn"})
-            files.emplace_back(scene, qzPaletteWriter::WriteScenePalettes({}, qzPaletteWriter::TestPalette()));
+            files.emplace_back(scene,
+                               qzPaletteWriter::WriteScenePalettes({}, qzPaletteWriter::TestPalette()));
         return files;
     }
 };

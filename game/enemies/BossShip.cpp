@@ -31,7 +31,7 @@ constexpr Fixed kPx = kFixedOne;
 constexpr uint32_t kActorBank = 2, kReplyBank = 3;
 
 // Palette row of every part.
-constexpr uint8_t kPartRows[BossShip::kParts] = {0, 1, 6,  9,  2,  6,  3, 3, 5, 4, 5, 4, 11, 10,
+constexpr uint8_t kPartRows[BossShip::kParts] = {0,  1,  6, 9, 2,  6, 3, 3, 5, 4, 5, 4, 11, 10,
                                                  10, 13, 6, 6, 12, 6, 6, 6, 6, 6, 6, 6, 6,  6};
 
 constexpr int32_t kSoundCannon = 78, kSoundStompBlast = 88, kSoundWooden = 87, kSoundSplash = 25;
@@ -56,8 +56,8 @@ struct Puff {
     int16_t dx, dy;
     bool toRight;
 };
-constexpr Puff kPuffs[6] = {{-12, -22, true},  {-12, -22, false}, {-10, -24, false},
-                            {-10, -24, true},  {-10, -26, false}, {-10, -26, true}};
+constexpr Puff kPuffs[6] = {{-12, -22, true}, {-12, -22, false}, {-10, -24, false},
+                            {-10, -24, true}, {-10, -26, false}, {-10, -26, true}};
 
 bool EveryFrames(uint32_t frame, uint32_t period) {
     return frame != 0 && frame % period == 0;
@@ -494,8 +494,8 @@ void BossShip::Splash() {
     const uint32_t particleDepth = assembly->depthBase + 20;
     for (int32_t d = 0; d <= 60; d += 15) {
         for (bool toRight : {true, false}) {
-            auto* drops = new (std::nothrow)
-                LandingDust(environment, layer, "water_particle.anm", 5, toRight, 4, 1);
+            auto* drops =
+                new (std::nothrow) LandingDust(environment, layer, "water_particle.anm", 5, toRight, 4, 1);
             if (!drops) continue;
             Particles2D& set = *drops->particles;
             set.velocityBox[0] = toRight ? 819 : -4096;
@@ -871,8 +871,7 @@ void BossShip::RunState() {
         ApproachRight(pointC);
         return;
     case kState_FasterFiringRun:
-        if (f == 1 || EveryFrames(f, 20))
-            FireVolley(Volley::kFired, f == 1 || EveryFrames(f, 40), 6);
+        if (f == 1 || EveryFrames(f, 20)) FireVolley(Volley::kFired, f == 1 || EveryFrames(f, 40), 6);
         ApproachRight(pointC);
         return;
     case kState_RunWithLobs:

@@ -16,8 +16,9 @@
 
 namespace {
 
-constexpr AnimFrameStep kBlastSteps[] = {{3, 0}, {3, 1}, {3, 2},  {3, 3},  {3, 4},  {3, 5},  {3, 6},
-                                         {3, 7}, {3, 8}, {3, 9}, {3, 10}, {3, 11}, {3, 12}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kBlastSteps[] = {
+    {3, 0}, {3, 1}, {3, 2}, {3, 3},  {3, 4},  {3, 5},  {3, 6},
+    {3, 7}, {3, 8}, {3, 9}, {3, 10}, {3, 11}, {3, 12}, {kAnimStep_End, 0}};
 constexpr uint8_t kBlastRow = 10;
 constexpr uint32_t kShellAsset = 11, kShellPalette = 336;
 constexpr Fixed kShellGravity = 819;
@@ -66,8 +67,8 @@ void StrikeHeroine(GameEntity& entity) {
 
 BossShipCannonball::BossShipCannonball(EntityEnvironment* environment, EntityLayer* layer, BossShip* ship,
                                        bool grimlets, Fixed floorY, bool fired)
-    : GameEntity(environment, layer, kAnimationAsset, kPaletteAsset, nullptr),
-      grimlets(grimlets ? 1 : 0), owner(ship), ownScale(fired ? kHalfSize : kFixedOne), floorY(floorY) {
+    : GameEntity(environment, layer, kAnimationAsset, kPaletteAsset, nullptr), grimlets(grimlets ? 1 : 0),
+      owner(ship), ownScale(fired ? kHalfSize : kFixedOne), floorY(floorY) {
     paletteRow = kPaletteRow;
     velocity = FixedVec2{-2048, -16384};
     acceleration = FixedVec2{0, 410};

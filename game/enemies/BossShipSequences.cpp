@@ -41,12 +41,12 @@ struct RestPose {
 // Hull and deck in the middle, the legs under them, the cannon at the bow (left), the barrel in the
 // grab arm, the anchor and its chain hanging from the bow.
 constexpr RestPose kRest[kParts] = {
-    {0, -120, 10, 0},   {0, -150, 12, 1},   {-20, -190, 14, -1}, {0, -108, 16, 3},   {30, -140, 11, 4},
-    {-40, -160, 13, -1}, {-30, -36, 2, 6},  {30, -36, 1, 7},     {-30, -80, 4, 8},   {-30, -60, 3, 9},
-    {30, -80, 4, 10},   {30, -60, 3, 16},   {-62, -132, 18, 17}, {10, -204, 15, -1}, {40, -192, 15, 19},
-    {0, -176, 20, 20},  {-50, -60, 6, -1},  {-50, -114, 5, 80},  {-72, -100, 22, 21}, {-50, -108, 5, 80},
-    {-50, -102, 5, 80}, {-50, -96, 5, 80},  {-50, -90, 5, 80},   {-50, -84, 5, 80},  {-50, -78, 5, 80},
-    {-50, -72, 5, 80},  {-50, -66, 5, 80},  {-50, -62, 5, 80},
+    {0, -120, 10, 0},    {0, -150, 12, 1},  {-20, -190, 14, -1}, {0, -108, 16, 3},    {30, -140, 11, 4},
+    {-40, -160, 13, -1}, {-30, -36, 2, 6},  {30, -36, 1, 7},     {-30, -80, 4, 8},    {-30, -60, 3, 9},
+    {30, -80, 4, 10},    {30, -60, 3, 16},  {-62, -132, 18, 17}, {10, -204, 15, -1},  {40, -192, 15, 19},
+    {0, -176, 20, 20},   {-50, -60, 6, -1}, {-50, -114, 5, 80},  {-72, -100, 22, 21}, {-50, -108, 5, 80},
+    {-50, -102, 5, 80},  {-50, -96, 5, 80}, {-50, -90, 5, 80},   {-50, -84, 5, 80},   {-50, -78, 5, 80},
+    {-50, -72, 5, 80},   {-50, -66, 5, 80}, {-50, -62, 5, 80},
 };
 
 bool IsLeftLeg(uint32_t part) {
@@ -187,7 +187,8 @@ public:
             last = Poses(motion, k++, n);
             keys[i++] = AssemblyKey{c, 0, last};
         }
-        keys[i] = loops ? AssemblyKey{AssemblyKey::kRestart, 0, nullptr} : AssemblyKey{AssemblyKey::kEnd, 0, last};
+        keys[i] =
+            loops ? AssemblyKey{AssemblyKey::kRestart, 0, nullptr} : AssemblyKey{AssemblyKey::kEnd, 0, last};
         m_keys.push_back(std::move(keys));
         return m_keys.back().get();
     }
@@ -224,18 +225,18 @@ BossShipSequences Build(Store& s) {
     q.quickGrab = s.Make(Motion::kGrab, {4, 6, 4, 4, 3, 2, 2, 2, 2, 2, 1, 3, 3, 1}, false);
     q.hold = s.Make(Motion::kHold, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, true);
     q.throwing = s.Make(Motion::kThrow, {10, 10, 10, M, 10, 10, 10, 10, 10, 10, 10}, false);
-    q.roar = s.Make(Motion::kRoar, {10, 8, 8, 8, 8, 8, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 5, 8, 8, 8, 10},
-                    false);
+    q.roar =
+        s.Make(Motion::kRoar, {10, 8, 8, 8, 8, 8, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 5, 8, 8, 8, 10}, false);
     q.leap = s.Make(Motion::kLeap, {20, 5, 10, 20, 10, 5, 5}, false);
     q.drop = s.Make(Motion::kDrop, {10, 5, 5}, false);
     q.splash = s.Make(Motion::kSplash, {12, 10, 8, 20, 1}, false);
-    q.hurt = s.Make(Motion::kHurt,
-                    {10, 1, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 5, 10, 12, 10, 10, 5, 5, 5, 5, 5, 1},
+    q.hurt = s.Make(Motion::kHurt, {10, 1, 5, 3, 3, 3,  3,  3,  3,  3, 3, 3, 3, 3, 3, 3,
+                                    3,  3, 3, 3, 5, 10, 12, 10, 10, 5, 5, 5, 5, 5, 1},
                     false);
     q.sink = s.Make(Motion::kSink, {1, 5, 5, 5, 2, 2, 2, 2, 2, 3, 3, 5, 5, 2, 5, 30, 1}, false);
-    q.anchor = s.Make(Motion::kAnchor,
-                      {10, 10, 10, 5, 5, 8, 8, 10, 50, 1, 20, 30, 30, 30, 30, 12, 12, 5, 8, 10, 10, 8, 10, 20, 10},
-                      false);
+    q.anchor = s.Make(
+        Motion::kAnchor,
+        {10, 10, 10, 5, 5, 8, 8, 10, 50, 1, 20, 30, 30, 30, 30, 12, 12, 5, 8, 10, 10, 8, 10, 20, 10}, false);
     q.turn53 = s.Make(Motion::kTurn, {3, 5, 8, 5, 5, 5, 5, 5, 5}, false);
     q.turn54 = s.Make(Motion::kTurn, {4, 4, 4, 4, 5, 3, 1, 1}, false);
     q.turn55 = s.Make(Motion::kTurn, {5, 5, 5, 3, 5, 3, 3, 3}, false);

@@ -37,4 +37,3 @@ struct BossShipSequences {
 
 // The sequences the ship plays; built once, alive for the program.
 const BossShipSequences& BossShipDefaultSequences();
-

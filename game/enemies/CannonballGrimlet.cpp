@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr AnimFrameStep kWalkSteps[] = {{4, 36}, {4, 37}, {4, 38}, {4, 39}, {4, 40},
-                                        {4, 41}, {4, 42}, {4, 43}, {kAnimStep_Loop, 0}};
+constexpr AnimFrameStep kWalkSteps[] = {
+    {4, 36}, {4, 37}, {4, 38}, {4, 39}, {4, 40}, {4, 41}, {4, 42}, {4, 43}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kTumbleSteps[] = {{4, 39}, {kAnimStep_End, 0}};
 
 LevelObjectRecord NoRecord() {
@@ -18,10 +18,10 @@ LevelObjectRecord NoRecord() {
 
 } // namespace
 
-const AnimSequenceDesc CannonballGrimlet::kWalk = MakeAnimSequence(
-    "grimlet.anm", CannonballGrimlet::kPaletteRow, kWalkSteps, std::size(kWalkSteps));
-const AnimSequenceDesc CannonballGrimlet::kTumble = MakeAnimSequence(
-    "grimlet.anm", CannonballGrimlet::kPaletteRow, kTumbleSteps, std::size(kTumbleSteps));
+const AnimSequenceDesc CannonballGrimlet::kWalk =
+    MakeAnimSequence("grimlet.anm", CannonballGrimlet::kPaletteRow, kWalkSteps, std::size(kWalkSteps));
+const AnimSequenceDesc CannonballGrimlet::kTumble =
+    MakeAnimSequence("grimlet.anm", CannonballGrimlet::kPaletteRow, kTumbleSteps, std::size(kTumbleSteps));
 
 void CannonballGrimletAi::PlanFallback(uint32_t kind, bool clear) {
     (void)kind, (void)clear;

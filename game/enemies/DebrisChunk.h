@@ -8,8 +8,8 @@
 
 class DebrisChunk : public GameEntity {
 public:
-    static constexpr uint32_t kAnimationAsset = 2;   // "boss_ship.anm"
-    static constexpr uint32_t kPaletteAsset = 326;   // "master_boss_palette_1.scn"
+    static constexpr uint32_t kAnimationAsset = 2; // "boss_ship.anm"
+    static constexpr uint32_t kPaletteAsset = 326; // "master_boss_palette_1.scn"
     static constexpr Fixed kGravity = 409;
     static constexpr uint16_t kSpin = 1229;
 

@@ -18,7 +18,8 @@ class BossShipAiTest : public ShipWorld {
 protected:
     static Plan Queued(AiBehaviorBase& ai) {
         Plan out;
-        for (uint16_t i = ai.queue.readIndex; i != ai.queue.writeIndex; i = uint16_t((i + 1) % AiCommandQueue::kSize)) {
+        for (uint16_t i = ai.queue.readIndex; i != ai.queue.writeIndex;
+             i = uint16_t((i + 1) % AiCommandQueue::kSize)) {
             const AiCommand& c = ai.queue.commands[i];
             EXPECT_EQ(c.kind, AiCommand::kRunState);
             out.emplace_back(c.value, c.frames);
@@ -59,7 +60,8 @@ TEST_F(BossShipAiTest, TheFirstFightsCycleWalksBackOnlyWhenFarFromA) {
         SCOPED_TRACE(c.pastA);
         ship.position.x = (100 + c.pastA) * kPx;
         const Plan walk{{53, 300}, {28, 400}, {55, 300}};
-        const Plan expected = Join({kIdle, c.walksBack ? walk : Plan{}, kGrabHoldThrow, kIdle, Plan{{31, 600}}});
+        const Plan expected =
+            Join({kIdle, c.walksBack ? walk : Plan{}, kGrabHoldThrow, kIdle, Plan{{31, 600}}});
         EXPECT_EQ(PlanOf(ship, BossShipAiA::kMode_Cycle), expected);
     }
 }
@@ -164,9 +166,12 @@ TEST_F(BossShipAiTest, EventsClearRunOutAndRegroupOnlyTheFirstFight) {
         uint16_t timer;
         uint8_t mode;
     } const cases[] = {
-        {"killed", 0x40, 0, false, 0, 120, 4},          {"interrupt", 0x1000, 0, true, 0, 7, 4},
-        {"run out", 0x2000, 0, true, 3, 9999, 4},       {"regroup", 0x4000, 0, true, 4, 7, 11},
-        {"regroup, second fight", 0x4000, 1, true, 3, 7, 4}, {"nothing", 0x08, 1, true, 3, 7, 4},
+        {"killed", 0x40, 0, false, 0, 120, 4},
+        {"interrupt", 0x1000, 0, true, 0, 7, 4},
+        {"run out", 0x2000, 0, true, 3, 9999, 4},
+        {"regroup", 0x4000, 0, true, 4, 7, 11},
+        {"regroup, second fight", 0x4000, 1, true, 3, 7, 4},
+        {"nothing", 0x08, 1, true, 3, 7, 4},
         {"interrupt first", 0x3000, 1, true, 0, 7, 4},
     };
     for (const Case& c : cases) {
@@ -201,7 +206,8 @@ TEST_F(BossShipAiTest, ABlowRunsTheHurtOutThenThePlanAfterAHit) {
         ship.pointA = FixedVec2{40 * kPx, 200 * kPx};
         ship.pointB = FixedVec2{(c.shortOfB ? 300 : 110) * kPx, 200 * kPx};
         // Held with a long plan queued behind: the blow clears it.
-        Queue(ship, {{S::kState_Hold, 180}, {S::kState_Throw, 600}, {S::kState_Idle, 60}, {S::kState_Anchor, 600}});
+        Queue(ship,
+              {{S::kState_Hold, 180}, {S::kState_Throw, 600}, {S::kState_Idle, 60}, {S::kState_Anchor, 600}});
         Frame(ship);
         AttackRecord blow(AttackRecord::kKind_PikeBall, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1);
         ASSERT_TRUE(ship.ReceiveAttack(blow));

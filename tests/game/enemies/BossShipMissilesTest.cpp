@@ -37,7 +37,8 @@ protected:
         }
         return i;
     }
-    BossShipCannonball& Ball(BossShip* owner, bool grimlets, bool fired, int32_t x, int32_t y, int32_t floor) {
+    BossShipCannonball& Ball(BossShip* owner, bool grimlets, bool fired, int32_t x, int32_t y,
+                             int32_t floor) {
         auto* ball = new BossShipCannonball(&env, &layer, owner, grimlets, floor * kPx, fired);
         ball->position = ball->previousPosition = FixedVec2{x * kPx, y * kPx};
         Projectiles().Append(ball);
@@ -55,7 +56,8 @@ TEST_F(BossShipMissilesTest, AGrimletBallLetsOutTwoGrimletsAndTwoHalvesAPlainOne
         bool grimlets;
         int32_t sound;
         int made;
-    } const cases[] = {{true, BossShipCannonball::kSoundRocks, 2}, {false, BossShipCannonball::kSoundBrief, 0}};
+    } const cases[] = {{true, BossShipCannonball::kSoundRocks, 2},
+                       {false, BossShipCannonball::kSoundBrief, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grimlets);
         BossShip& ship = MakeShip(0);
@@ -77,7 +79,8 @@ TEST_F(BossShipMissilesTest, AGrimletBallLetsOutTwoGrimletsAndTwoHalvesAPlainOne
         }
         EXPECT_EQ(Count<CannonballShellRight>(Effects()), c.made / 2);
         EXPECT_EQ(Count<CannonballShellLeft>(Effects()), c.made / 2);
-        for (CannonballShell* half : All<CannonballShell>(Effects())) EXPECT_EQ(half->position, ball.position);
+        for (CannonballShell* half : All<CannonballShell>(Effects()))
+            EXPECT_EQ(half->position, ball.position);
         for (CannonballGrimlet* g : grimlets) g->Destroy();
         for (CannonballShell* half : All<CannonballShell>(Effects())) half->Destroy();
         ball.Destroy();
@@ -126,7 +129,8 @@ TEST_F(BossShipMissilesTest, ABallOnAScaledLayerDrawsSmallerAndGreyer) {
     struct Case {
         Fixed parallax;
         uint32_t colour;
-    } const cases[] = {{2048, 0x3F3F3F}, {3357, 0x3F3F3F}, {3562, 0x555555}, {3900, 0xA3A3A3}, {4096, 0xFFFFFF}};
+    } const cases[] = {
+        {2048, 0x3F3F3F}, {3357, 0x3F3F3F}, {3562, 0x555555}, {3900, 0xA3A3A3}, {4096, 0xFFFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parallax);
         EXPECT_EQ(BossShipCannonball::GreyFor(c.parallax), c.colour);
@@ -161,7 +165,8 @@ TEST_F(BossShipMissilesTest, TheBarrelBouncesAtOneHeightWhateverItsStart) {
         }
         // The first frame whose fall reaches the floor height bounces.
         int reaches = 0;
-        for (int64_t y = start * kPx, v = 2 * kPx; (y += (v += BossShipBarrel::kGravity)) < 150 * kPx;) ++reaches;
+        for (int64_t y = start * kPx, v = 2 * kPx; (y += (v += BossShipBarrel::kGravity)) < 150 * kPx;)
+            ++reaches;
         EXPECT_EQ(firstBounce, reaches);
         ASSERT_GE(apexes.size(), 3u);
         for (Fixed apex : apexes) EXPECT_EQ(apex, apexes.front()) << "every bounce as high as the last";

@@ -73,7 +73,8 @@ TEST_F(BossShipTest, EachFightStartsInItsOwnWaitWithItsHealthDepthAndPartsShown)
         EXPECT_EQ(ship.assembly->depthBase, c.depth);
         EXPECT_EQ(ship.assembly->parts.size(), BossShip::kParts);
         EXPECT_EQ(ship.GetPartAssembly(), ship.assembly.get());
-        EXPECT_EQ(!(ship.PartSprite(BossShip::kPart_Foreground)->flags & Entity2D::kFlag_Hidden), c.foreground);
+        EXPECT_EQ(!(ship.PartSprite(BossShip::kPart_Foreground)->flags & Entity2D::kFlag_Hidden),
+                  c.foreground);
         for (uint32_t p = 0; p < BossShip::kParts; ++p) {
             const bool hidden = (ship.PartSprite(p)->flags & Entity2D::kFlag_Hidden) != 0;
             if (p >= BossShip::kPart_Rider) {
@@ -95,8 +96,8 @@ TEST_F(BossShipTest, OnlyTheHeldBarrelTakesBlows) {
         uint8_t state;
         bool struck;
     } const cases[] = {
-        {S::kState_Idle, false},  {S::kState_Grab, false},          {S::kState_Hold, true},
-        {S::kState_Throw, false}, {S::kState_HoldWithDrips, true},   {S::kState_Anchor, false},
+        {S::kState_Idle, false},  {S::kState_Grab, false},         {S::kState_Hold, true},
+        {S::kState_Throw, false}, {S::kState_HoldWithDrips, true}, {S::kState_Anchor, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
@@ -214,9 +215,9 @@ TEST_F(BossShipTest, FiringRunsStopExactlyAtTheirPointAndTheNextStateFollows) {
         bool cSet;
         int32_t distance; // px from the start to the point
     } const cases[] = {
-        {S::kState_FiringRun, true, 42},       {S::kState_FiringRun, false, 40},
-        {S::kState_FastFiringRun, true, 61},   {S::kState_FasterFiringRun, true, 3},
-        {S::kState_RunRight, false, 31},       {S::kState_WalkRight, false, 50},
+        {S::kState_FiringRun, true, 42},     {S::kState_FiringRun, false, 40},
+        {S::kState_FastFiringRun, true, 61}, {S::kState_FasterFiringRun, true, 3},
+        {S::kState_RunRight, false, 31},     {S::kState_WalkRight, false, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
@@ -411,7 +412,7 @@ TEST_F(BossShipTest, TheScriptEntersStatesAndWalksTheShipToAPoint) {
         uint16_t speed;
         bool snapped;
     } const cases[] = {
-        {"far", 100, 0, 4096, false},      {"within two steps", 2, 0, 4096, true},
+        {"far", 100, 0, 4096, false},       {"within two steps", 2, 0, 4096, true},
         {"far below", 0, -20, 4096, false}, {"above it", 0, 50, 4096, true},
         {"at speed 0", 300, 0, 0, true},
     };

@@ -35,7 +35,9 @@ inline FrameBoxes PartBoxes() {
 class ShipLevel : public EnvBase {
 public:
     using EnvBase::EnvBase;
-    const FixedVec2* GetPlayerPosition() const override { return playerEntity ? &playerEntity->position : nullptr; }
+    const FixedVec2* GetPlayerPosition() const override {
+        return playerEntity ? &playerEntity->position : nullptr;
+    }
 };
 
 // Two keys and an end or a loop for every sequence; the throw's marker after its first key, the hurt and
@@ -52,8 +54,8 @@ public:
             return keys.data();
         };
         store.reserve(32);
-        const AssemblyKey** all[] = {&set.idle,  &set.walk,     &set.run,    &set.slowWalk, &set.glide,  &set.hold,
-                                     &set.rest};
+        const AssemblyKey** all[] = {&set.idle,  &set.walk, &set.run, &set.slowWalk,
+                                     &set.glide, &set.hold, &set.rest};
         for (const AssemblyKey** s : all) *s = make({2, 2}, true);
         const AssemblyKey** once[] = {&set.jump,   &set.fall,   &set.stomp,  &set.grab,   &set.quickGrab,
                                       &set.roar,   &set.leap,   &set.drop,   &set.splash, &set.sink,
@@ -75,13 +77,13 @@ protected:
     void SetUp() override {
         SpriteWorld::SetUp();
         GameSrand(4711);
-        for (const char* scene :
-             {"master_boss_palette_1.scn", "master_global_palette_1.scn", "master_enemy_palette_1.scn", "white.scn"})
+        for (const char* scene : {"master_boss_palette_1.scn", "master_global_palette_1.scn",
+                                  "master_enemy_palette_1.scn", "white.scn"})
             RegisterScene(scene);
         const std::pair<const char*, uint32_t> sheets[] = {
-            {"boss_ship.anm", 87},         {"cannonball.an4", 4},     {"explode_bombblast.an4", 13},
-            {"gs_barrel.an4", 4},          {"gs_footfalls.an4", 7},   {"gs_footfalls_rocky.an4", 7},
-            {"grimlet.anm", 44},           {"popcorn_explosion.anm", 8}, {"landing_dust.anm", 4},
+            {"boss_ship.anm", 87},    {"cannonball.an4", 4},        {"explode_bombblast.an4", 13},
+            {"gs_barrel.an4", 4},     {"gs_footfalls.an4", 7},      {"gs_footfalls_rocky.an4", 7},
+            {"grimlet.anm", 44},      {"popcorn_explosion.anm", 8}, {"landing_dust.anm", 4},
             {"water_particle.anm", 4}};
         for (const auto& [name, frames] : sheets) Register(name, BoxSheet(frames, PartBoxes()));
         layer.effectsApart = true;
@@ -129,9 +131,7 @@ protected:
         ship.ai->stateTimer = 0;
     }
     // Puts the ship into state at once, its entry run.
-    static void Enter(BossShip& ship, uint8_t s, uint16_t frames = 5000) {
-        Queue(ship, {{s, frames}});
-    }
+    static void Enter(BossShip& ship, uint8_t s, uint16_t frames = 5000) { Queue(ship, {{s, frames}}); }
     // Posts a mailbox event to the ship (visible from the next frame).
     void Post(uint8_t code, uint8_t newState = 0, uint8_t facing = 0, uint16_t speed = 0,
               FixedVec2 goal = FixedVec2{}) {
