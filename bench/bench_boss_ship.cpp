@@ -15,6 +15,7 @@
 #include "game/enemies/BossShip.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/SpriteBatchRenderer.h"
+#include "game/world/AiBehavior.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
