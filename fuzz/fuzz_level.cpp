@@ -139,6 +139,7 @@ constexpr Kind kKinds[] = {
     {6, nullptr, "drip.anm"},
     {7, nullptr, "drip.anm"},
     {2, nullptr, "drip.anm"},
+    {8, nullptr, "boss_ship.anm"},
     {4, nullptr, "drip.anm"},
     {84, nullptr, "boss_clear_item.anm"},
     {132, nullptr, "drip.anm"},

@@ -3,6 +3,7 @@
 #include "game/enemies/Casters.h"
 #include "game/enemies/Crawlers.h"
 #include "game/enemies/Fliers.h"
+#include "game/enemies/BossShips.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
 #include "game/enemies/Walkers.h"
@@ -14,4 +15,5 @@ void Enemies::Install() {
     Casters::Install();
     Crawlers::Install();
     Fliers::Install();
+    BossShips::Install();
 }
