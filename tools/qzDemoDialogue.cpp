@@ -193,6 +193,25 @@ enum PortraitInk : uint8_t {
     kWhite
 };
 
+// The round face both old men share: a beard round the mouth (its disc at beardY, outlined or not),
+// eyes under brows (one line or two) and a nose.
+void BeardedFace(Picture& p, int32_t beardY, double beardRadius, bool outlinedBeard, int32_t mouthY,
+                 bool bushyBrows) {
+    qzPixelCanvas& c = p.canvas;
+    c.Disc(64, 70, 30, kOutline);
+    c.Disc(64, 70, 28, kSkin);
+    if (outlinedBeard) c.Disc(64, beardY, beardRadius + 2, kOutline);
+    c.Disc(64, beardY, beardRadius, kHair);
+    c.Disc(64, 84, 12, kSkin);
+    c.Arc(64, mouthY, 8, 0.6, 2.5, 2, kOutline);
+    for (int32_t x : {52, 76}) {
+        c.Disc(x, 66, 3, kEye);
+        c.Line(x - 6, 58, x + 6, 58, kHairLight);
+        if (bushyBrows) c.Line(x - 6, 59, x + 6, 59, kHair);
+    }
+    c.Disc(64, 74, 4, kSkinShade);
+}
+
 std::vector<uint8_t> HeroinePortrait() {
     Picture p{qzPixelCanvas(kPortraitSide, kPortraitSide),
               {0, 0xFF281820u, 0xFFF2C8A8u, 0xFFD8A488u, 0xFF6A3C8Cu, 0xFF9462B8u, 0xFF2E8C7Au, 0xFF1E5C50u,
@@ -234,25 +253,31 @@ std::vector<uint8_t> HarbourPortrait() {
     c.Disc(64, 152, 54, kOutline);
     c.Disc(64, 152, 52, kCloth);
     for (int32_t y : {112, 124}) c.Disc(64, y, 3, kWhite);
-    // Round face and a grey beard.
-    c.Disc(64, 70, 30, kOutline);
-    c.Disc(64, 70, 28, kSkin);
-    c.Disc(64, 88, 22, kHair);
-    c.Disc(64, 84, 12, kSkin);
-    c.Arc(64, 82, 8, 0.6, 2.5, 2, kOutline);
-    // Eyes under bushy brows.
-    for (int32_t x : {52, 76}) {
-        c.Disc(x, 66, 3, kEye);
-        c.Line(x - 6, 58, x + 6, 58, kHairLight);
-        c.Line(x - 6, 59, x + 6, 59, kHair);
-    }
-    c.Disc(64, 74, 4, kSkinShade);
+    // Round face, a grey beard and bushy brows.
+    BeardedFace(p, 88, 22, false, 82, true);
     // A peaked cap with a badge.
     p.Fill(30, 28, 98, 46, kOutline);
     p.Fill(32, 30, 96, 44, kClothDark);
     p.Fill(26, 44, 104, 50, kOutline);
     p.Fill(28, 45, 102, 48, kClothDark);
     c.Disc(64, 36, 4, kWhite);
+    return p.Enlarged(kPortraitWidth, kPortraitHeight);
+}
+
+std::vector<uint8_t> UnclePortrait() {
+    Picture p{qzPixelCanvas(kPortraitSide, kPortraitSide),
+              {0, 0xFF201818u, 0xFFE8B890u, 0xFFC89470u, 0xFFE8E8E8u, 0xFFFFFFFFu, kUncleCoat, 0xFF581868u,
+               0xFF202020u, 0xFF6A4A28u}};
+    qzPixelCanvas& c = p.canvas;
+    // A purple coat, a long white beard and a wide brown hat.
+    c.Disc(64, 152, 54, kOutline);
+    c.Disc(64, 152, 52, kCloth);
+    c.Disc(64, 152, 30, kClothDark);
+    BeardedFace(p, 96, 24, true, 84, false);
+    p.Fill(20, 38, 108, 46, kOutline);
+    p.Fill(22, 40, 106, 44, kWhite);
+    p.Fill(38, 16, 90, 38, kOutline);
+    p.Fill(40, 18, 88, 38, kWhite);
     return p.Enlarged(kPortraitWidth, kPortraitHeight);
 }
 
@@ -298,6 +323,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"mouse_cursor.tex", PointerTexture()},
         {kHeroinePortraitTexture, HeroinePortrait()},
         {kHarbourPortraitTexture, HarbourPortrait()},
+        {kUnclePortraitTexture, UnclePortrait()},
     };
 }
 

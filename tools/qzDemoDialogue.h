@@ -1,8 +1,8 @@
 // The demo data's conversation art, all our own drawing: the dialogue sprites "dialog_box.anm" (frame 0
 // the text box, 1 the answer marker, 2 the page-advance marker; colours in row 15 of the master sprite
 // palette) and "selection.anm" (the record marker), the box frame, arrow, yes/no button and pointer
-// textures, and two portraits ("tavinka_normal_hires.tex", the heroine, and "mayor_normal_hires.tex", a
-// harbourmaster in a peaked cap).
+// textures, and three portraits ("tavinka_normal_hires.tex", the heroine, "mayor_normal_hires.tex", a
+// harbourmaster in a peaked cap, and "quillo_normal_hires.tex", the uncle in his wide hat).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,9 @@ void AddColors(std::vector<uint16_t>& colors);
 // The portraits' textures (names as the portrait table gives them for the wide layout).
 constexpr const char* kHeroinePortraitTexture = "tavinka_normal_hires.tex";
 constexpr const char* kHarbourPortraitTexture = "mayor_normal_hires.tex";
+// The uncle's, and the colour of his coat in it (A8R8G8B8).
+constexpr const char* kUnclePortraitTexture = "quillo_normal_hires.tex";
+constexpr uint32_t kUncleCoat = 0xFFD860F0u;
 // Drawn on a 128-pixel square grid, then enlarged to the width the dialogue slides them by (480 at
 // scale 0.18: 86 units, from the screen's side) and lengthened down to behind the text box.
 constexpr uint32_t kPortraitSide = 128;

@@ -237,6 +237,25 @@ void AddHarbourObjects(qzLayerWriter& writer) {
     writer.AddObjectRecord(ObjectRecord(kSurfType, kSurfX, kSurfY, nullptr));
 }
 
+// The square's people and creatures, the save house's drip, weathervane and prompt, the harbour's fish.
+void AddSquareObjects(qzLayerWriter& writer) {
+    for (size_t i = 0; i < std::size(kBoyXs); ++i)
+        writer.AddObjectRecord(
+            ObjectRecord(kBoyType, kBoyXs[i], kFloorRow * 16 - 1, nullptr, {0, 0, 0, 0, uint8_t(i), 0, 0}));
+    writer.AddObjectRecord(ObjectRecord(kPuppyType, kPuppyX, kFloorRow * 16 - 1, nullptr, {0, 0, 0, 1}));
+    for (int16_t x : kGullXs) writer.AddObjectRecord(ObjectRecord(kGullType, x, kGullY, nullptr));
+    writer.AddObjectRecord(ObjectRecord(kUncleType, kUncleX, kFloorRow * 16 - 1, nullptr, {kUncleId}));
+    writer.AddObjectRecord(ObjectRecord(kGuardType, kGuardX, kFloorRow * 16 - 1, nullptr,
+                                        {0, 0, 0, kBlockerRule, 0, kReleasedByStory, 0}));
+    writer.AddObjectRecord(ObjectRecord(kDripType, kDripX, kDripY, nullptr));
+    writer.AddObjectRecord(ObjectRecord(kWeathervaneType, kWeathervaneX, kWeathervaneY, "weathervane.an4"));
+    std::array<uint8_t, 20> prompt =
+        ObjectRecord(kUpPromptType, kUpPromptX, kUpPromptY, "icon_up_button.anm");
+    prompt[10] = kPromptNeverRetired;
+    writer.AddObjectRecord(prompt);
+    for (int16_t x : kFishXs) writer.AddObjectRecord(ObjectRecord(kFishType, x, kFishY, nullptr));
+}
+
 void AddCellarObjects(qzLayerWriter& writer) {
     writer.AddObjectRecord(ObjectRecord(kChestType, kChestX, kChestY, "chest_small.anm",
                                         {0, kChestContentsKey, 1, kKeyFlagIndex, kCellarFlagList}));
@@ -297,6 +316,14 @@ std::vector<uint8_t> StreetLayer() {
         paint(c, kFloorRow - 1, kBasin, demo_level::kOpen);
     // The save house: its front with the crystal standing before its door.
     house(50, 60);
+    // The shed in the square: the gulls stand on its roof, which she walks through, low enough for them
+    // to take fright as she runs past; the gate's arch.
+    for (int c = kShedLeft; c <= kShedRight; ++c) {
+        paint(c, kShedRoofRow, kEaves, demo_level::kOneWay);
+        paint(c, kShedRoofRow + 1, kHouseWall, demo_level::kOpen);
+    }
+    for (int row = kFloorRow - 4; row < kFloorRow; ++row)
+        paint(kSquareGateColumn, row, row < kFloorRow - 2 ? kHouseWall : kDoorway, demo_level::kOpen);
     paint(kCrystalColumn, kFloorRow - 2, kCrystalTop, demo_level::kOpen);
     paint(kCrystalColumn, kFloorRow - 1, kCrystalBase, demo_level::kOpen);
     for (int b = 0; b < kBlocks; ++b) writer.SetCell(uint16_t(b), 0, writer.AddBlock(blocks[size_t(b)]));
@@ -331,6 +358,8 @@ std::vector<uint8_t> StreetLayer() {
     door(kButtonArea, demo_level::kDoorMarker, 0, 0);
     door(kHarbourPassageArea, demo_level::kDoorRoom, kGateArrival, kDoorModeWalkInOnly);
     door(kPastBladeArea, demo_level::kDoorMarker, 0, 0);
+    door(kSquareArrivalArea, demo_level::kDoorMarker, 0, 0);
+    door(kUncleArea, demo_level::kDoorMarker, 0, 0);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its
     // crystal's script; each once, since the key frame never starts again.
@@ -339,10 +368,12 @@ std::vector<uint8_t> StreetLayer() {
     writer.AddActionRecord(210, 0, kSquareRect, kSquareScript);
     writer.AddActionRecord(210, 0, kHouseRect, kSaveScript);
     writer.AddActionRecord(210, 0, kHarbourRect, kHarbourScript);
+    writer.AddActionRecord(210, 0, kUncleRect, kUncleScript);
     // The crate the square's camera pans to: byte 0 its script object id, byte 2 0 (the base's state).
     writer.AddActionRecord(kCameraBoxType, kCameraBoxId, 0, 0, 0, 0, 0, kCameraBoxX, kCameraBoxY);
     AddCellarObjects(writer);
     AddHarbourObjects(writer);
+    AddSquareObjects(writer);
     return writer.Write();
 }
 
@@ -404,6 +435,14 @@ std::vector<uint8_t> HarbourScript() {
     return writer.Write();
 }
 
+// Script 15: Return beside the uncle, then his talk.
+std::vector<uint8_t> UncleScript() {
+    qzLayerWriter writer = ScriptLayer();
+    writer.AddActionRecord(214, 0, kUncleId, kUncleReach, kUncleReachUp);
+    writer.AddActionRecord(184, 1, 0, 0, 0, kUncleConversation);
+    return writer.Write();
+}
+
 std::vector<uint8_t> NoticeScript() {
     qzLayerWriter writer = ScriptLayer();
     writer.AddActionRecord(184, 0, 0, 0, 0, kNoticeConversation);
@@ -436,14 +475,18 @@ const std::vector<Page>& Pages() {
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
         {kSquareConversation, "The old crate burst open - and a bubble drifted out. Odd things wash up here.",
          1, kHeroinePortrait, kHarbourPortrait, true, true, 0},
+        {kUncleConversation, "There you are. The guard lets nobody through the gate today.", 2,
+         kHeroinePortrait, kUnclePortrait, true, true, 0},
+        {kUncleConversation + 1, "Mind the puppy. He tumbles if you so much as flick your hair at him.", 2,
+         kHeroinePortrait, kUnclePortrait, false, false, 0},
     };
     return kPages;
 }
 
 const std::vector<uint16_t>& Ends() {
-    static const std::vector<uint16_t> kEnds = {kKeyConversation + 1,    kSignConversation + 2,
-                                                kYesConversation + 1,    kNoConversation + 1,
-                                                kNoticeConversation + 1, kSquareConversation + 1};
+    static const std::vector<uint16_t> kEnds = {
+        kKeyConversation + 1,    kSignConversation + 2,   kYesConversation + 1,  kNoConversation + 1,
+        kNoticeConversation + 1, kSquareConversation + 1, kUncleConversation + 2};
     return kEnds;
 }
 
@@ -488,6 +531,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kNoticeScriptName, NoticeScript()},
         {kSaveScriptName, SaveScript()},
         {kHarbourScriptName, HarbourScript()},
+        {kUncleScriptName, UncleScript()},
         {"brindleport_pf.ts4", TileSet()},
         {"brindleport_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

@@ -10,7 +10,8 @@
 // the camera back to her. Walking into the save house starts script 13: Return at its crystal saves.
 // Its texts, with their speakers and portraits, are the conversation sections below, in the demo's
 // string table. The cellar of the house at the street's west end lies past the street's east wall in the
-// layer (below), with the item talk of the key it holds; the harbour past the cellar's back room.
+// layer (below), with the item talk of the key it holds; the harbour past the cellar's back room. The
+// square's people and creatures, and the uncle's talk (script 15), are listed further down.
 #pragma once
 
 #include <cstdint>
@@ -182,6 +183,45 @@ constexpr uint16_t kFadeFrames = 31;
 constexpr uint8_t kPanAcceleration = 128;
 constexpr uint16_t kPanSpeed = 4096;
 constexpr uint16_t kBubbleSpeed = 8192; // 2 px a frame
+
+// The square's people and creatures. Door 21, a marker east of the square's entry (clear of the
+// cutscene's rect), is where a save may stand her. Eastwards: two boys (type 54) wandering about their
+// homes, the second in the alternative shirt (byte 4 = 1); the puppy (type 61, byte 3 = 1: shown while
+// list 3 bit 4 is set); a shed whose low roof two gulls (type 66) perch on; the uncle (type 71, script
+// object id 42), whose rect (22) starts script 15 as she comes near; and the guard (type 65) standing
+// in front of the gate to the save house, blocking (byte 3 = 5) until story bit 12 releases her
+// (byte 5 = 5). Script 15 waits for Return beside the uncle (action 214), then his talk.
+constexpr uint8_t kSquareArrival = 21, kUncleRect = 22;
+constexpr Rect kSquareArrivalArea = {576, 144, 591, 191};
+constexpr Rect kUncleArea = {672, 144, 767, 191};
+constexpr uint16_t kBoyType = 54, kPuppyType = 61, kGullType = 66, kUncleType = 71, kGuardType = 65;
+inline constexpr int16_t kBoyXs[] = {616, 664};
+constexpr int16_t kPuppyX = 640;
+constexpr uint8_t kPuppyShownList = 3, kPuppyShownBit = 4;
+constexpr int kShedLeft = 42, kShedRight = 44, kShedRoofRow = 10; // the roof tiles are scenery
+inline constexpr int16_t kGullXs[] = {684, 704};
+constexpr int16_t kGullY = kShedRoofRow * 16 - 1;
+constexpr uint8_t kUncleId = 42;
+constexpr int16_t kUncleX = 720;
+constexpr int kSquareGateColumn = 48; // the arch between the square and the save house
+constexpr int16_t kGuardX = 760;
+constexpr uint8_t kBlockerRule = 5, kReleasedByStory = 5, kReleaseStoryBit = 12;
+constexpr uint8_t kUncleScript = 15;
+constexpr const char* kUncleScriptName = "brindleport_pf1_s15.lyr";
+constexpr uint8_t kUncleReach = 24, kUncleReachUp = 40; // half width and height of 214's box
+constexpr uint16_t kUncleConversation = 5150;
+constexpr const char* kUnclePortrait = "quillo_normal";
+// Under the save house's eaves a drip (type 95); on its roof a weathervane (type 134); over its door an
+// Up prompt (type 16, byte 10 = 8: never retired), shown while she stands within 10 px of it.
+constexpr uint16_t kDripType = 95, kWeathervaneType = 134, kUpPromptType = 16;
+constexpr int16_t kDripX = 808, kDripY = 64;
+constexpr int16_t kWeathervaneX = 920, kWeathervaneY = 47;
+constexpr int16_t kUpPromptX = 840, kUpPromptY = 140;
+constexpr uint8_t kPromptNeverRetired = 8;
+// Two fish (type 62) in the harbour's water, under the raft's line.
+constexpr uint16_t kFishType = 62;
+inline constexpr int16_t kFishXs[] = {2240, 2304};
+constexpr int16_t kFishY = 232;
 
 // Conversations: the sign's question (a page, then the yes/no page), the two answers and the notice.
 constexpr uint16_t kSignConversation = 5100;

@@ -14,6 +14,11 @@
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
 #include "game/script/PortraitTable.h"
+#include "game/script/NpcUncle.h"
+#include "game/script/TownsfolkClips.h"
+#include "game/level/AmbientFish.h"
+#include "game/level/AmbientGull.h"
+#include "game/level/InteractiveProp.h"
 #include "game/ui/LocTable.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
@@ -25,6 +30,7 @@
 #include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoTownsfolk.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzPaletteWriter.h"
 
@@ -775,6 +781,160 @@ TEST(DemoTownTest, TheHarbourSheetsDrawWithInksTheirRowsHold) {
     demo_blocks::AddEnemyColors(enemy);
     for (uint8_t ink : demo_harbour::kMineInks)
         EXPECT_NE(enemy[demo_harbour::kMineRow * 16 + ink], 0) << int(ink);
+}
+
+// The square's people and creatures stand on the street's floor in the square's room, made by the
+// classes the factory names, in their order from the arrival door to the gate: the boys (the second in
+// the alternative shirt), the puppy shown by its save bit, the gulls on the shed's roof within a gull's
+// reach of her head, the uncle under his script id, the guard blocking until her story bit.
+TEST(DemoTownTest, TheSquaresPeopleAndCreaturesStandInOrderBeforeTheGate) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    constexpr int16_t kFloor = kFloorRow * 16 - 1;
+    const struct {
+        uint16_t type;
+        const char* className;
+        int16_t x, y;
+        int byte, value; // a record byte and what it holds
+    } kinds[] = {
+        {kBoyType, "TownsfolkNpc", kBoyXs[0], kFloor, 4, 0},
+        {kBoyType, "TownsfolkNpc", kBoyXs[1], kFloor, 4, 1},
+        {kPuppyType, "NpcPuppy", kPuppyX, kFloor, 3, 1},
+        {kGullType, "AmbientGull", kGullXs[0], kGullY, 3, 0},
+        {kGullType, "AmbientGull", kGullXs[1], kGullY, 3, 0},
+        {kUncleType, "NpcUncle", kUncleX, kFloor, 0, kUncleId},
+        {kGuardType, "ScriptedNpc", kGuardX, kFloor, 3, kBlockerRule},
+        {kGuardType, "ScriptedNpc", kGuardX, kFloor, 5, kReleasedByStory},
+    };
+    const LayerRect street1 = RoomOf(street, 1);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(std::string(kind.className) + " " + std::to_string(kind.x));
+        EXPECT_STREQ(EntityFactory::Row(kind.type).className, kind.className);
+        const std::vector<LevelObjectRecord> found = OfType(street, kind.type);
+        const auto at = std::find_if(found.begin(), found.end(), [&](const LevelObjectRecord& r) {
+            return r.x == kind.x && r.y == kind.y;
+        });
+        ASSERT_NE(at, found.end());
+        EXPECT_EQ(at->params[kind.byte], kind.value);
+        EXPECT_TRUE(Inside(street1, kind.x, kind.y));
+        EXPECT_GT(kind.x, kSquareArrivalArea.right);
+        EXPECT_LT(kind.x, kSquareGateColumn * 16);
+    }
+    EXPECT_EQ(kPuppyShownList, 3);
+    EXPECT_LT(kBoyXs[1], kUncleX);
+    EXPECT_LT(kUncleX, kGuardX);
+    // The guard's body (6 px either side) stands clear of the uncle's reach, so she can talk before
+    // she is held.
+    EXPECT_LT(kUncleX + kUncleReach, kGuardX - 6);
+    // The gulls perch on the shed's roof, within 50 px above her feet.
+    for (int16_t x : kGullXs) {
+        EXPECT_GE(x / 16, kShedLeft);
+        EXPECT_LE(x / 16, kShedRight);
+        EXPECT_EQ(kGullY + 1, kShedRoofRow * 16);
+        EXPECT_LT(kFloor - kGullY, 50);
+    }
+    // The arrival door is a marker east of the square's cutscene rect.
+    LayerRect arrival, entry;
+    ASSERT_TRUE(street.Rect16(kSquareArrival, &arrival));
+    ASSERT_TRUE(street.Rect16(kSquareRect, &entry));
+    EXPECT_EQ(arrival.kind, EnvBase::kDoor_Marker);
+    EXPECT_GT(FixedToInt(arrival.left), FixedToInt(entry.right));
+}
+
+// Coming near the uncle starts script 15: Return in his box (action 214 on his id) and then his talk,
+// pages with his portrait on the right whose texture the demo draws.
+TEST(DemoTownTest, TheUnclesScriptWaitsForReturnBesideHimAndStartsHisTalk) {
+    const Files files = TownFiles();
+    LayerFile street, script;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    const std::vector<LevelObjectRecord> records = Records(street);
+    const auto start = std::find_if(records.begin(), records.end(), [](const LevelObjectRecord& r) {
+        return r.type == 210 && r.params[1] == kUncleRect;
+    });
+    ASSERT_NE(start, records.end());
+    EXPECT_EQ(start->params[2], kUncleScript);
+    LayerRect rect, entry;
+    ASSERT_TRUE(street.Rect16(kUncleRect, &rect));
+    ASSERT_TRUE(street.Rect16(kSquareRect, &entry));
+    EXPECT_EQ(rect.kind, EnvBase::kDoor_Marker);
+    EXPECT_TRUE(Inside(rect, kUncleX, kFloorRow * 16 - 1));
+    EXPECT_GT(FixedToInt(rect.left),
+              FixedToInt(entry.right) + 64); // Return in the cutscene's rect is no talk
+    ASSERT_TRUE(OpenLayer(files, kUncleScriptName, script));
+    const std::vector<LevelObjectRecord> steps = Records(script);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].type, 214);
+    EXPECT_EQ(steps[0].params[1], kUncleId);
+    EXPECT_EQ(steps[0].params[2], kUncleReach);
+    EXPECT_GE(steps[0].params[3], kUncleReachUp);
+    EXPECT_EQ(steps[1].type, 184);
+    EXPECT_EQ(steps[1].params[0], 1);
+    EXPECT_EQ(P4(steps[1]), kUncleConversation);
+
+    std::vector<uint8_t> bytes = StringTable();
+    LocTable table;
+    ASSERT_TRUE(table.Open(bytes.data(), bytes.size()));
+    const std::vector<Section> pages = Conversation(table, kUncleConversation);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const Section& page : pages) {
+        EXPECT_FALSE(page.text.empty());
+        EXPECT_EQ(page.right, kUnclePortrait);
+    }
+    std::set<std::string> drawn;
+    for (const auto& [name, file] : demo_dialogue::Files()) drawn.insert(name);
+    EXPECT_EQ(drawn.count(PortraitTable::Texture(kUnclePortrait, false, false)), 1u);
+}
+
+// The furthest frame a clip shows.
+int16_t LastFrame(const AnimSequenceDesc* clip) {
+    int16_t last = -1;
+    for (uint32_t i = 0; clip && i < clip->stepCount; ++i)
+        if (clip->steps[i].code >= 0) last = std::max(last, clip->steps[i].value);
+    return last;
+}
+
+// Each sheet has every frame its class's clips show, in the palette row those clips draw with, and the
+// inks it paints are coloured in that row; the boys' two rows differ in the shirt.
+TEST(DemoTownTest, TheSquaresSheetsHoldTheFramesTheirClipsShowInColouredRows) {
+    using namespace demo_townsfolk;
+    std::vector<const AnimSequenceDesc*> clips;
+    for (uint32_t n = 0; n < TownsfolkClips::kClipCount; ++n)
+        for (uint32_t type : {kBoyType, kGuardType}) clips.push_back(TownsfolkClips::Clip(type, n));
+    for (uint8_t state = 0; state < 32; ++state) clips.push_back(NpcUncle::SequenceOf(state));
+    clips.push_back(&AmbientGull::StandingClip());
+    clips.push_back(&AmbientGull::GlidingClip());
+    clips.push_back(&AmbientGull::FlyingClip());
+    for (uint32_t n = 0; n < 4; ++n) clips.push_back(&AmbientFish::Clip(false, n));
+    clips.push_back(InteractiveProp::StartClip(kWeathervaneType, 0));
+    clips.push_back(InteractiveProp::StartClip(kUpPromptType, 0));
+    int checked = 0;
+    for (const AnimSequenceDesc* clip : clips) {
+        if (!clip) continue;
+        const SheetInfo* sheet = FindSheet(clip->fileName);
+        ASSERT_NE(sheet, nullptr) << clip->fileName;
+        ++checked;
+        EXPECT_LT(LastFrame(clip), int16_t(sheet->frames)) << sheet->name;
+        EXPECT_EQ(clip->paletteRow, sheet->row) << sheet->name;
+    }
+    const std::vector<uint16_t> master = demo_heroine::MasterColors();
+    for (const SheetInfo& sheet : Sheets()) {
+        SCOPED_TRACE(sheet.name);
+        const std::vector<uint16_t> colors = sheet.palette ? PaletteColors(sheet.palette) : master;
+        for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
+            const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
+            ASSERT_FALSE(pixels.empty());
+            std::set<uint8_t> inks(pixels.begin(), pixels.end());
+            inks.erase(0);
+            EXPECT_GE(inks.size(), 2u) << frame;
+            for (uint8_t ink : inks) EXPECT_NE(colors[sheet.row * 16 + ink], 0) << frame << " " << int(ink);
+        }
+        EXPECT_TRUE(FramePixels(sheet, sheet.frames).empty());
+    }
+    EXPECT_GE(checked, 20);
+    EXPECT_EQ(TownsfolkClips::AlternativeRow(kBoyType), int32_t(kBoyAltRow));
+    EXPECT_NE(ShirtColor(kNpcPalette1, kBoyRow), ShirtColor(kNpcPalette1, kBoyAltRow));
+    EXPECT_TRUE(FindSheet("npc_puppy.anm"));
 }
 
 } // namespace

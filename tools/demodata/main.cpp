@@ -21,6 +21,7 @@
 #include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHarbour.h"
+#include "tools/qzDemoTownsfolk.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoItems.h"
 #include "tools/qzDemoJugs.h"
@@ -256,15 +257,17 @@ int main(int argc, char** argv) {
     const bool blocksMade = addGlobal(demo_blocks::Files());
     // The harbour's lift, button, blade and mine; drawn with inks their palette rows hold.
     const bool harbourMade = addGlobal(demo_harbour::Files());
+    // The square's people and creatures and the npc palettes they are drawn in.
+    const bool townsfolkMade = addGlobal(demo_townsfolk::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !dialogueMade || !widgetsMade || launcher.empty() ||
-        titleEffects.empty() || !atlasesMade || !WritePak(folder, "autoload.pak", autoload) ||
-        !WritePak(folder, "global.pak", global))
+        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !dialogueMade || !widgetsMade ||
+        launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

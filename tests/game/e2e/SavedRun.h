@@ -35,6 +35,8 @@ struct SavedRun {
     uint8_t area = 21;
     const char* scene = demo_level::kSceneName;
     uint8_t playfield = 1;
+    // List 3 bits set in the save.
+    std::vector<uint8_t> list3Bits = {};
 };
 
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
@@ -46,6 +48,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     data.MarkSlotStarted();
     data.AddPlayTimeFrame();
     for (uint8_t item : save.items) data.SetItemBit(item, true);
+    for (uint8_t bit : save.list3Bits) data.SetList3Bit(bit, true);
     data.SetPotions(save.potions);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
