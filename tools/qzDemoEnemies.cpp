@@ -411,7 +411,9 @@ Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box) {
     const int32_t w = half * shares[box] / 8, inset = insets[box];
     if (box == 3) return Box{int16_t(-w), int16_t(w), int16_t(top + inset), int16_t(top + inset + h / 4)};
     const int32_t bottom = feet ? (box == 2 ? -2 : 0) : h / 2 - inset;
-    return Box{int16_t(-w), int16_t(w), int16_t(top + inset + (feet && box == 0 ? 1 : 0)), int16_t(bottom)};
+    int32_t boxTop = top + inset + (feet && box == 0 ? 1 : 0);
+    if (feet && box == 1) boxTop = std::min(boxTop, -int32_t(kHitHeight));
+    return Box{int16_t(-w), int16_t(w), int16_t(boxTop), int16_t(bottom)};
 }
 
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
@@ -470,8 +472,8 @@ void AddEnemyColors(std::vector<uint16_t>& enemy) {
     set(kNagaRow, kNHair, 24, 24, 56), set(kNagaRow, kNSkin, 224, 176, 136),
         set(kNagaRow, kNEye, 240, 40, 24);
     set(kCrabRow, kREdge, 40, 16, 16), set(kCrabRow, kCShellDark, 152, 40, 24);
-    set(kCrabRow, kCShell, 224, 88, 48), set(kCrabRow, kCShellLight, 248, 168, 120),
-        set(kCrabRow, kCEye, 16, 16, 16);
+    set(kCrabRow, kCShell, kCrabShell.r, kCrabShell.g, kCrabShell.b),
+        set(kCrabRow, kCShellLight, 248, 168, 120), set(kCrabRow, kCEye, 16, 16, 16);
     set(kDruidRow, kDRobeDark, 40, 72, 32), set(kDruidRow, kDRobe, 72, 120, 56);
     set(kDruidRow, kDRobeLight, 120, 168, 88), set(kDruidRow, kDSkin, 232, 184, 144);
     set(kDruidRow, kDBeard, 232, 232, 232), set(kDruidRow, kDStaff, 120, 80, 40);

@@ -27,6 +27,16 @@ struct Box {
 
 enum class Origin : uint8_t { kFeet, kCentre };
 
+// A standing kind's target box reaches at least this high, so that a lash at her waist finds even the
+// crab.
+constexpr int16_t kHitHeight = 30;
+
+// The crab's shell (8 bits a channel), its main colour.
+struct Rgb8 {
+    uint8_t r, g, b;
+};
+constexpr Rgb8 kCrabShell = {224, 88, 48};
+
 // Frames first..last, drawn in turn with the run's drawings (a kind's own pose numbers), in a row of a
 // palette, width x height with the origin given.
 struct Run {

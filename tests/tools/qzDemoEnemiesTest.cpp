@@ -92,12 +92,15 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
             EXPECT_TRUE(Inside(boxes[0], boxes[1]));
             EXPECT_TRUE(Inside(boxes[2], boxes[1]));
             EXPECT_TRUE(Inside(boxes[3], boxes[1]));
-            EXPECT_LT(boxes[3].bottom, (boxes[1].top + boxes[1].bottom) / 2) << "the head is in the top half";
-            // Kinds on their feet stand on the origin's row; the others are centred on it.
-            if (run->origin == Origin::kFeet)
+            EXPECT_LE(boxes[3].top, boxes[0].top) << "the head is the drawing's top";
+            // Kinds on their feet stand on the origin's row, a lash at her waist reaches them; the others
+            // are centred on it.
+            if (run->origin == Origin::kFeet) {
                 EXPECT_EQ(boxes[0].bottom, 0);
-            else
+                EXPECT_LE(boxes[1].top, -kHitHeight);
+            } else {
                 EXPECT_EQ(boxes[0].top + boxes[0].bottom, 0);
+            }
         }
     }
 }
