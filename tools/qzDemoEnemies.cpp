@@ -426,8 +426,8 @@ std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
 
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     qzSpriteSheetWriter writer(false);
-    // Frames that repeat a drawing share its tiles.
-    std::map<std::vector<uint8_t>, int32_t> drawnAt;
+    // Frames that repeat a drawing share its tiles: the first frame of each pose and its pixels.
+    std::map<uint8_t, std::pair<int32_t, std::vector<uint8_t>>> drawnAt;
     for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
         const Run* run = RunOf(sheet, frame);
         if (!run) return {};
@@ -446,8 +446,9 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
         set.bounds[0] = left, set.bounds[1] = int16_t(left + int16_t(w));
         set.bounds[2] = top, set.bounds[3] = int16_t(top + int16_t(run->height));
         for (uint32_t b = 0; b < 4; ++b) SetFrameBox(set, b, FrameBox(sheet, frame, b));
-        const auto [at, fresh] = drawnAt.emplace(pixels, int32_t(frame));
-        if (!fresh) set.tilesOf = at->second;
+        const uint8_t pose = run->poses[(frame - run->first) % run->poses.size()];
+        const auto [at, fresh] = drawnAt.emplace(pose, std::make_pair(int32_t(frame), pixels));
+        if (!fresh && at->second.second == pixels) set.tilesOf = at->second.first;
         writer.Add(set);
     }
     return writer.Write();
