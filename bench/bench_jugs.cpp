@@ -15,6 +15,7 @@
 #include "bench/qzBench.h"
 #include "bench/qzBenchFloorLayer.h"
 #include "bench/qzBenchHeldSheets.h"
+#include "bench/qzBenchLevelFrame.h"
 #include "bench/qzBenchSpriteData.h"
 #include "game/core/AssetNameTable.h"
 #include "game/core/AttackRecord.h"
@@ -134,13 +135,9 @@ LevelObjectRecord JugRecord(int i) {
     return r;
 }
 
-class ShatterFrame {
+class ShatterFrame : public qzBenchLevelFrame<JugEnv> {
 public:
-    ShatterFrame() {
-        AchievementTable::Init(nullptr, 0);
-        GameData::Get().ClearSlot(0);
-        PlayerLiveForm = PlayerTargetForm = kForm_Human;
-        manager = std::make_unique<PlayerFormManager>(&host, &layer, kHeroine.x, kHeroine.y);
+    ShatterFrame() : qzBenchLevelFrame("jugs.lyr", kHeroine) {
         Jugs::Install();
         Chests::Install();
         Doors::Install();
@@ -154,15 +151,6 @@ public:
         // The chests land; everything settles into its idle state.
         for (int n = 0; n < 60; ++n) Frame();
     }
-    ~ShatterFrame() {
-        for (EntityList2D& list : layer.lists) list.DeleteAll();
-        env.ProcessDeleteQueue();
-        manager.reset();
-        EntityFactory::ClearRegistry();
-        GameData::Get().ClearSlot(0);
-        AchievementTable::Shutdown();
-        GameTick::Get().frameCounter = 0;
-    }
 
     // The jugs stand in the enemy list, each holding a lash it has not taken yet.
     void PlaceJugs() {
@@ -175,13 +163,6 @@ public:
                                     0, jug->position.x, jug->position.y, 0);
             hit += jug->ReceiveAttack(lash);
         }
-    }
-
-    // One level frame: every list in the level's order, then the deleted entities released.
-    void Frame() {
-        ++GameTick::Get().frameCounter;
-        layer.UpdateLists();
-        env.ProcessDeleteQueue();
     }
 
     // Deletes what the jugs left (drops, shards) and any jug still standing, counting them.
@@ -215,10 +196,6 @@ public:
         return left;
     }
 
-    JugEnv env;
-    qzBenchFloorLayer layer{"jugs.lyr"};
-    PlayerFormHost host;
-    std::unique_ptr<PlayerFormManager> manager;
     std::unordered_set<const Entity2D*> idle; // the lists own them
     uint64_t hit = 0, drops = 0, shards = 0, standing = 0;
 };

@@ -55,6 +55,7 @@
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
@@ -193,6 +194,15 @@ constexpr Kind kKinds[] = {
     {66, nullptr, "drip.anm"},
     {95, nullptr, "drip.anm"},
     {93, nullptr, "drip.anm"},
+    // The enemies: walkers, flyers and casters (the druid and the mer-girl once their classes register).
+    {21, nullptr, "bat.anm"},
+    {23, nullptr, "knight.anm"},
+    {24, nullptr, "crab.anm"},
+    {26, nullptr, "druid.anm"},
+    {27, nullptr, "knight.anm"},
+    {28, nullptr, "mergirl.anm"},
+    {30, nullptr, "mummy.anm"},
+    {31, nullptr, "naga.anm"},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 
@@ -221,11 +231,17 @@ Files BoxedSheets() {
 const Files& DemoFiles() {
     static const Files files = [] {
         Files all;
-        for (Files (*make)() : {demo_heroine::Files, demo_forms::Files, demo_effects::Files,
-                                demo_pickups::Files, demo_items::Files, demo_items::Palettes,
-                                demo_jugs::Files, demo_chests::Files, demo_doors::Files, demo_eyeballs::Files,
-                                demo_blocks::Files, demo_script_objects::Files, BoxedSheets})
-            for (auto& file : make()) all.push_back(std::move(file));
+        for (Files (*make)() :
+             {demo_heroine::Files, demo_forms::Files, demo_effects::Files, demo_pickups::Files,
+              demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files,
+              demo_doors::Files, demo_eyeballs::Files, demo_blocks::Files, demo_enemies::Files,
+              demo_script_objects::Files, BoxedSheets})
+            for (auto& file : make()) {
+                // The mer-girl's sheet is the enemies' (the script bubble's stand-in is its first frame).
+                const bool taken =
+                    std::any_of(all.begin(), all.end(), [&](const auto& f) { return f.first == file.first; });
+                if (!taken) all.push_back(std::move(file));
+            }
         return all;
     }();
     return files;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/qzDemoBlocks.h"
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
@@ -367,10 +368,11 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const SheetInfo& sheet : kSheets) files.emplace_back(sheet.name, MakeSheet(sheet));
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
-    // The enemy palette also holds the animal forms' bubble row and the bubble block's.
+    // The enemy palette also holds the animal forms' bubble row, the bubble block's and the enemies'.
     std::vector<uint16_t> enemy = EnemyColors();
     demo_forms::AddEnemyColors(enemy);
     demo_blocks::AddEnemyColors(enemy);
+    demo_enemies::AddEnemyColors(enemy);
     files.emplace_back(kEnemyPalette, qzPaletteWriter::WriteScenePalettes(layer, enemy));
     std::vector<uint16_t> white(qzPaletteWriter::kColorCount, 0x7FFF);
     white[0] = 0; // clear

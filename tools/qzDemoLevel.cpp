@@ -151,6 +151,26 @@ void AddFormsBlock(qzLayerWriter& writer) {
     writer.SetCell(5, 0, writer.AddBlock(forms));
 }
 
+// Blocks 6 and 7 of layer 1: the arena.
+void AddArenaBlocks(qzLayerWriter& writer) {
+    qzLayerWriter::Block halves[2]{};
+    auto paint = [&](int levelColumn, int row, uint16_t metatile, uint8_t type) {
+        const int c = levelColumn - kArenaLeft;
+        Painter{writer, halves[c / 16]}(c % 16, row, metatile, type);
+    };
+    for (int c = kArenaLeft; c <= kArenaRight; ++c) {
+        for (int row = kFloorRow; row < 16; ++row) paint(c, row, kGround, kSolid);
+        if (c == kArenaLeft || c == kArenaRight)
+            for (int row = 0; row < kFloorRow; ++row) paint(c, row, kWall, kSolid);
+        const bool pit = c >= kArenaPitLeft && c <= kArenaPitRight;
+        const bool pool = c >= kArenaPoolLeft && c <= kArenaPoolRight;
+        for (int row = kFloorRow; row <= kArenaDepthBottomRow && (pit || pool); ++row)
+            paint(c, row, pool ? kWaterTile : kEmpty, pool ? kWater : kOpen);
+    }
+    writer.SetCell(6, 0, writer.AddBlock(halves[0]));
+    writer.SetCell(7, 0, writer.AddBlock(halves[1]));
+}
+
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
 // the camera follows her along it, ends in a wall.
 void AddDeepBlocks(qzLayerWriter& writer) {
@@ -164,6 +184,7 @@ void AddDeepBlocks(qzLayerWriter& writer) {
         }
     for (int row = 0; row < kFloorRow; ++row) paintEnd(kEndWallColumn - 64, row, kWall, kSolid);
     paintBeyond(kLeverColumn - 48, kFloorRow - 1, kLeverTile, kOpen);
+    for (int c = kArenaLedgeLeft; c <= kArenaLedgeRight; ++c) paintEnd(c - 64, kLedgeRow, kLedge, kOneWay);
     // Room 3 ends in a wall beside the Up door: room 4 is reached through the door only.
     for (int row = 0; row < kFloorRow; ++row) paint(kRoomThreeWallColumn - 32, row, kWall, kSolid);
     for (int row = kLadderTopRow; row < kFloorRow; ++row)
@@ -174,10 +195,11 @@ void AddDeepBlocks(qzLayerWriter& writer) {
     writer.SetCell(3, 0, writer.AddBlock(beyond));
     writer.SetCell(4, 0, writer.AddBlock(end));
     AddFormsBlock(writer);
+    AddArenaBlocks(writer);
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(6, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(8, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -203,14 +225,15 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
-    // forms' room. Rooms with nothing to climb are one screen high, so the camera holds still when she
-    // jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
-    writer.AddRect8({0, 0, 1535, 255});
+    // forms' room, room 6 the arena. Rooms with nothing to climb are one screen high, so the camera holds
+    // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
+    writer.AddRect8({0, 0, kArenaRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
     writer.AddRect8({768, kScreenRoomTop, 1279, kScreenRoomBottom});
     writer.AddRect8({1280, 0, 1535, 255});
+    writer.AddRect8({kArenaLeft * 16, 0, kArenaRight * 16 + 15, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     for (const auto& [door, mode] : kDeepDoors)
@@ -222,6 +245,8 @@ std::vector<uint8_t> MainLayer() {
     // Mode bit 1 keeps the reload door out of the touch test; it hangs above her jumps besides.
     writer.AddRect16({lever.left, kScreenRoomTop, lever.right, kScreenRoomTop + 15, ReloadDoorKind(),
                       kLeverRect, kMainPlayfield, 2});
+    for (const auto& [door, mode] : kArenaDoors)
+        writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -234,6 +259,7 @@ std::vector<uint8_t> MainLayer() {
         for (const Object& gem : *row) writer.AddObjectRecord(ObjectRecord(gem));
     for (const Object& pickup : {kLedgeGem, kPoolGem, kPitHeart})
         writer.AddObjectRecord(ObjectRecord(pickup));
+    for (const Object& enemy : kArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
     return writer.Write();
 }
 

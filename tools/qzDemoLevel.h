@@ -156,7 +156,40 @@ struct Object {
     int16_t x, y;
     uint16_t asset = 0;
 };
-inline constexpr Object kMainObjects[] = {{21, 400, 150}, {51, 300, 176}, {29, 60, 60}};
+// The bat (type 21) flies in the arena, below; its record stays the first.
+inline constexpr Object kMainObjects[] = {{21, 1680, 120}, {51, 300, 176}, {29, 60, 60}};
+// The arena, off the route: blocks 6 and 7 of layer 1 (room 6), closed by walls at both ends, one of
+// each enemy in it. Room 4 has a one-way ledge near its end wall with an Up door on it (door 14) to the
+// arena's arrival (door 15); the arena's Up door (door 16), left of the arrival, leads back to door 17
+// on the ledge. From the left: a floor, a drop-off (a pit two tiles wide with the floor going on past
+// it, so ground lies 64 px on from its edge), more floor, a pool deep enough to be all in water, and a
+// last stretch of floor. Nothing hangs above the floor: room to fly. Columns of layer 1.
+constexpr int kArenaLeft = 96, kArenaRight = 127; // the walls
+constexpr int kArenaPitLeft = 109, kArenaPitRight = 110;
+constexpr int kArenaPoolLeft = 117, kArenaPoolRight = 123;
+constexpr int kArenaDepthBottomRow = 14; // the pit and the pool go down to this row, solid below
+constexpr int kArenaLedgeLeft = 72, kArenaLedgeRight = 75; // room 4's ledge, on kLedgeRow
+constexpr uint32_t kArenaRoom = 6;
+constexpr uint8_t kArenaDoor = 14, kArenaStart = 15, kArenaExit = 16, kArenaReturn = 17;
+inline constexpr ModeDoor kArenaDoors[] = {
+    {{1168, 96, 1183, 127, kDoorRoom, kArenaStart}, kDoorModeUp},   // 14: on room 4's ledge
+    {{1576, 144, 1591, 191, kDoorMarker, 0}, 0},                    // 15: the arrival in the arena
+    {{1552, 144, 1567, 191, kDoorRoom, kArenaReturn}, kDoorModeUp}, // 16: back to room 4
+    {{1192, 96, 1207, 127, kDoorMarker, 0}, 0},                     // 17: the arrival on the ledge
+};
+// The rest of each kind, after every other record: the crab and the plain knight on the first floor
+// (the bat of kMainObjects above them), the naga by the drop-off, the mummy and the druid past it, the
+// mer-girl in the pool, the stronger knight at the end.
+constexpr int16_t kArenaFloorY = kFloorRow * 16 - 1;
+inline constexpr Object kArenaObjects[] = {
+    {24, 1640, kArenaFloorY}, // crab
+    {27, 1704, kArenaFloorY}, // knight
+    {31, 1800, kArenaFloorY}, // naga
+    {30, 1832, kArenaFloorY}, // mummy
+    {26, 1856, kArenaFloorY}, // druid
+    {28, 1928, 216},          // mer-girl, in the pool
+    {23, 2000, kArenaFloorY}, // stronger knight
+};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;

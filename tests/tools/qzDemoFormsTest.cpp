@@ -14,6 +14,7 @@
 #include "game/player/PlayerMonkeyClips.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoBlocks.h"
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLauncher.h"
@@ -287,9 +288,10 @@ TEST(DemoFormsTest, ColoursGoOnlyWhereNobodyElseDraws) {
     for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(SceneColour(master, 0, i), all[i]) << i;
     std::vector<uint16_t> enemy = demo_effects::EnemyColors(), withBubble = enemy;
     AddEnemyColors(withBubble);
-    // The bubble block colours its own row after the forms.
+    // The bubble block and the enemies colour their own rows after the forms.
     std::vector<uint16_t> inFile = withBubble;
     demo_blocks::AddEnemyColors(inFile);
+    demo_enemies::AddEnemyColors(inFile);
     const std::vector<uint8_t>& enemyScene = files.at(demo_effects::kEnemyPalette);
     for (uint32_t i = 0; i < 256; ++i) {
         if (withBubble[i] != enemy[i]) {

@@ -389,7 +389,8 @@ TEST(DemoLevelTest, TheLeverBesideThePadSetsTheLaunchersFlagAndReloadsTheLevel) 
 
 // Where each room door puts her (its arrival's centre and bottom) lies in another room and inside no
 // door: a door that placed her inside one would take her back the moment she stepped or jumped out of
-// it and in again. Doors 1 and 7, 3 and 9 lead both ways between rooms 1 and 2, 2 and 3.
+// it and in again. Doors 1 and 7, 3 and 9 lead both ways between rooms 1 and 2, 2 and 3; 14 and 16
+// between room 4 and the arena.
 TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
@@ -424,7 +425,7 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         EXPECT_NE(to, from);
         links[int(d)] = to;
     }
-    const std::map<int, int> want = {{1, 2}, {3, 3}, {5, 4}, {7, 1}, {9, 2}};
+    const std::map<int, int> want = {{1, 2}, {3, 3}, {5, 4}, {7, 1}, {9, 2}, {14, 6}, {16, 4}};
     EXPECT_EQ(links, want);
 }
 

@@ -18,6 +18,7 @@
 #include "tools/qzDemoWidgets.h"
 #include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHarbour.h"
@@ -242,7 +243,11 @@ int main(int argc, char** argv) {
     // The animal forms' sheets; drawn with inks their palette rows hold.
     const bool formsMade = addGlobal(demo_forms::Files());
     // The scripted objects' relic, the bubble's stand-in sheet and the relic's palette.
-    const bool scriptObjectsMade = addGlobal(demo_script_objects::Files());
+    // The mer-girl's sheet is the enemies' (its first frame the sleeper the script bubble shows).
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> scriptObjects = demo_script_objects::Files();
+    std::erase_if(scriptObjects,
+                  [](const auto& file) { return demo_enemies::FindSheet(file.first) != nullptr; });
+    const bool scriptObjectsMade = addGlobal(scriptObjects);
     // The one-of-a-kind items' sheets and the two palettes they are drawn with.
     const bool itemsMade = addGlobal(demo_items::Files()) && addGlobal(demo_items::Palettes());
     // The jugs' sheet; its colours are in the master palette.
@@ -259,14 +264,16 @@ int main(int argc, char** argv) {
     const bool harbourMade = addGlobal(demo_harbour::Files());
     // The square's people and creatures and the npc palettes they are drawn in.
     const bool townsfolkMade = addGlobal(demo_townsfolk::Files());
+    // The enemies' sheets; their colours are in the enemy palette and the master palette's rows.
+    const bool enemiesMade = addGlobal(demo_enemies::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !dialogueMade || !widgetsMade ||
-        launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !dialogueMade ||
+        !widgetsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

@@ -1,0 +1,123 @@
+// One level frame of 64 enemies of the walking, flying and casting kinds (bats, both knights, crabs,
+// mummies, nagas, and the druid and the mer-girl where their classes are registered) and the shots they
+// throw, on the demo data's sheets, as a share of the 1/60 s frame budget. The heroine stands in the
+// middle of the floor, in reach of their plans and their blades; she is not updated. Before timing the
+// enemies run long enough for the knights to throw; the seed is set once, so every run times the same
+// frames.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+#include <string>
+#include <utility>
+
+#include "bench/qzBench.h"
+#include "bench/qzBenchHeldSheets.h"
+#include "bench/qzBenchLevelFrame.h"
+#include "bench/qzBenchSpriteData.h"
+#include "game/core/GameRandom.h"
+#include "game/enemies/Enemies.h"
+#include "game/world/EntityEnvironment.h"
+#include "game/world/EntityFactory.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEnemies.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPickups.h"
+
+namespace {
+
+constexpr int kEnemies = 64, kWarmUp = 600;
+constexpr int32_t kFloorY = 175; // the floor's top row is 176
+constexpr uint32_t kSeed = 47;
+const FixedVec2 kHeroine{FixedFromInt(128), FixedFromInt(kFloorY)};
+
+class ArenaEnv : public EntityEnvironment {
+public:
+    const FixedVec2* GetPlayerPosition() const override { return &kHeroine; }
+    GameEntity* GetPlayerEntity() override { return heroine; }
+    GameEntity* heroine = nullptr;
+};
+
+class ArenaData : public qzBenchSpriteData {
+public:
+    ArenaData() : qzBenchSpriteData(AllFiles()) {}
+
+private:
+    static Files AllFiles() {
+        Files files;
+        for (auto* maker :
+             {&demo_enemies::Files, &demo_effects::Files, &demo_heroine::Files, &demo_pickups::Files})
+            for (auto& file : maker()) files.push_back(std::move(file));
+        return files;
+    }
+};
+
+// The kinds in turn; the flyers above the floor, the walkers on it.
+LevelObjectRecord EnemyRecord(int i, const std::vector<uint16_t>& types) {
+    LevelObjectRecord r{};
+    r.type = types[size_t(i) % types.size()];
+    r.x = int16_t(24 + (i * 37) % 208);
+    r.y = int16_t(r.type == 21 || r.type == 28 ? kFloorY - 60 : kFloorY);
+    r.params[6] = (i & 1) ? 0x10 : 0; // half of them face the other way
+    return r;
+}
+
+class ArenaFrame : public qzBenchLevelFrame<ArenaEnv> {
+public:
+    ArenaFrame() : qzBenchLevelFrame("arena.lyr", kHeroine) {
+        env.heroine = manager->form;
+        Enemies::Install();
+        std::vector<uint16_t> types;
+        for (uint16_t type : {21, 23, 24, 26, 27, 28, 30, 31}) {
+            const char* name = EntityFactory::Row(type).className;
+            if (name && EntityFactory::Find(name)) types.push_back(type);
+        }
+        GameSrand(kSeed);
+        for (int i = 0; i < kEnemies && !types.empty(); ++i) {
+            const LevelObjectRecord record = EnemyRecord(i, types);
+            if (EntityFactory::CreateAtOnce(record, &env, &layer, kEntityList_Enemies)) ++made;
+        }
+        kinds = int(types.size());
+        for (int n = 0; n < kWarmUp; ++n) {
+            Frame();
+            shotsSeen = std::max<uint32_t>(shotsSeen, layer.lists[kEntityList_Projectiles].count);
+        }
+    }
+
+    int made = 0, kinds = 0;
+    uint32_t shotsSeen = 0;
+};
+
+void enemykinds_64Frame(benchmark::State& state) {
+    ArenaData data;
+    if (!data.ok) {
+        state.SkipWithError("no render device or demo data");
+        return;
+    }
+    // What a level preloads: the enemies' sheets and what their deaths leave stay made all run long.
+    qzBenchHeldSheets held(data.resources, {"knight.anm", "boss_spy_attacks.anm", "bat.anm", "crab.anm",
+                                            "druid.anm", "mergirl.anm", "mummy.anm", "naga.anm", "bone.anm",
+                                            "popcorn_explosion.anm", "gem_sm.anm"});
+    ArenaFrame frame;
+    if (frame.made != kEnemies || frame.kinds < 6) {
+        state.SkipWithError("an enemy was not made");
+        return;
+    }
+    if (frame.shotsSeen == 0) {
+        state.SkipWithError("no enemy threw a shot");
+        return;
+    }
+    for (auto _ : state) {
+        frame.Frame();
+        benchmark::DoNotOptimize(frame.layer.lists[kEntityList_Enemies].head);
+    }
+    state.counters["kinds"] = frame.kinds;
+    state.counters["shots_seen"] = frame.shotsSeen;
+    state.counters["enemies_left"] = frame.layer.lists[kEntityList_Enemies].count;
+}
+
+} // namespace
+
+BENCHMARK(enemykinds_64Frame)->UseRealTime();
+
+QZ_FIGURE_CONST(enemyKinds64, "enemy-kinds-64-frame-share", "enemykinds_64Frame/real_time", 1.0 / 60, "<0.01",
+                "1/60 s frame budget");

@@ -1,0 +1,269 @@
+#include "tools/qzDemoEnemies.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "game/core/AssetNameTable.h"
+#include "game/core/LayerFile.h"
+#include "game/enemies/Bat.h"
+#include "game/enemies/Crab.h"
+#include "game/enemies/Knight.h"
+#include "game/enemies/Mummy.h"
+#include "game/enemies/Naga.h"
+#include "game/gfx/SpriteSheetNode.h"
+#include "game/world/CollisionLayer.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/LevelObjectSpawn.h"
+#include "tests/support/DemoFileBytes.h"
+#include "tools/qzDemoBlocks.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoForms.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzDemoScriptObjects.h"
+
+namespace {
+
+using demo_bytes::FilesByName;
+using demo_bytes::SceneColour;
+using demo_bytes::U16;
+using demo_bytes::U32;
+
+using namespace demo_enemies;
+
+// Box b of frame f as the sheet's bytes hold it: the frame set's record starts with left[6], right[6],
+// top[6], bottom[6].
+Box BoxInBytes(const std::vector<uint8_t>& bytes, uint32_t frame, uint32_t b) {
+    const size_t record = U32(bytes, 16 + 12 * frame);
+    auto edge = [&](uint32_t e) { return int16_t(U16(bytes, record + 2 * (e * 6 + b))); };
+    return Box{edge(0), edge(1), edge(2), edge(3)};
+}
+
+bool Inside(const Box& inner, const Box& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+// Every sheet under its asset index with as many frames as its kind's highest clip frame asks for, and
+// the four boxes of every frame set written as the maker says: none empty, the body and the harm box
+// inside the target box, the head box at the drawing's top.
+TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
+    const auto files = FilesByName({Files});
+    const struct {
+        const char* name;
+        int32_t asset;
+        uint32_t frames;
+    } kCases[] = {{"knight.anm", Knight::kAnimationAsset, 95},
+                  {"boss_spy_attacks.anm", Knight::kStrongShotAsset, 6},
+                  {"bat.anm", Bat::kAnimationAsset, 41},
+                  {"crab.anm", Crab::kAnimationAsset, 12},
+                  {"druid.anm", 37, 73},
+                  {"mergirl.anm", 39, 111},
+                  {"mummy.anm", Mummy::kAnimationAsset, 31},
+                  {"naga.anm", Naga::kAnimationAsset, 25}};
+    ASSERT_EQ(Sheets().size(), std::size(kCases));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AssetNameTable::Find(c.name), c.asset);
+        const SheetInfo* sheet = FindSheet(c.name);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->frames, c.frames);
+        const std::vector<uint8_t>& bytes = files.at(c.name);
+        ASSERT_TRUE(SpriteSheetNode::Validate(bytes.data(), uint32_t(bytes.size()), c.name));
+        ASSERT_EQ(U16(bytes, 6), c.frames);
+        EXPECT_TRUE(FramePixels(*sheet, c.frames).empty()) << "past the last frame";
+        for (uint32_t f = 0; f < c.frames; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            const demo_enemies::Run* run = RunOf(*sheet, f);
+            ASSERT_NE(run, nullptr);
+            Box boxes[4];
+            for (uint32_t b = 0; b < 4; ++b) {
+                boxes[b] = BoxInBytes(bytes, f, b);
+                const Box want = FrameBox(*sheet, f, b);
+                EXPECT_EQ(boxes[b].left, want.left) << "box " << b;
+                EXPECT_EQ(boxes[b].right, want.right) << "box " << b;
+                EXPECT_EQ(boxes[b].top, want.top) << "box " << b;
+                EXPECT_EQ(boxes[b].bottom, want.bottom) << "box " << b;
+                EXPECT_LT(boxes[b].left, boxes[b].right) << "box " << b;
+                EXPECT_LT(boxes[b].top, boxes[b].bottom) << "box " << b;
+            }
+            EXPECT_TRUE(Inside(boxes[0], boxes[1]));
+            EXPECT_TRUE(Inside(boxes[2], boxes[1]));
+            EXPECT_TRUE(Inside(boxes[3], boxes[1]));
+            EXPECT_LE(boxes[3].top, boxes[0].top) << "the head is the drawing's top";
+            // Kinds on their feet stand on the origin's row, a lash at her waist reaches them; the others
+            // are centred on it.
+            if (run->origin == Origin::kFeet) {
+                EXPECT_EQ(boxes[0].bottom, 0);
+                EXPECT_LE(boxes[1].top, -kHitHeight);
+            } else {
+                EXPECT_EQ(boxes[0].top + boxes[0].bottom, 0);
+            }
+        }
+    }
+}
+
+// The game's clips step only to frames the sheets have, drawn in the rows the sheets colour them in.
+TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
+    const AnimSequenceDesc* clips[] = {&Bat::kHover,
+                                       &Bat::kFly,
+                                       &Bat::kFlap,
+                                       &Bat::kBite,
+                                       &Bat::kFall,
+                                       &Bat::kDie,
+                                       &Crab::kWalk,
+                                       &Crab::kTurn,
+                                       &Crab::kHit,
+                                       &Mummy::kIdle,
+                                       &Mummy::kWalk,
+                                       &Mummy::kWindUp,
+                                       &Mummy::kLunge,
+                                       &Mummy::kTurn,
+                                       &Mummy::kDead,
+                                       &Naga::kSlitherSlow,
+                                       &Naga::kCoil,
+                                       &Naga::kAirborne,
+                                       &Naga::kLand,
+                                       &Naga::kTurn,
+                                       &Knight::ShotClipOf(Knight::kTypePlain),
+                                       &Knight::ShotClipOf(Knight::kTypeStrong)};
+    std::vector<const AnimSequenceDesc*> all(std::begin(clips), std::end(clips));
+    for (uint8_t state = 0; state < 30; ++state) all.push_back(&Knight::ClipOf(state));
+    for (const AnimSequenceDesc* clip : all) {
+        SCOPED_TRACE(clip->fileName);
+        const SheetInfo* sheet = FindSheet(clip->fileName);
+        ASSERT_NE(sheet, nullptr);
+        for (uint32_t i = 0; i < clip->stepCount; ++i) {
+            if (clip->steps[i].code < 0) continue;
+            const demo_enemies::Run* run = RunOf(*sheet, uint32_t(clip->steps[i].value));
+            ASSERT_NE(run, nullptr) << "step " << i << " frame " << clip->steps[i].value;
+            EXPECT_EQ(run->row, clip->paletteRow) << "frame " << clip->steps[i].value;
+        }
+    }
+}
+
+// Every drawn frame shows more than one ink, each coloured in the row of the palette its run names;
+// within a run the frames show only the run's few drawings, and a run with two drawings shows both.
+TEST(DemoEnemiesTest, FramesAreAFewDrawingsInColouredInks) {
+    const auto palettes = FilesByName({demo_heroine::Files, demo_effects::Files});
+    for (const SheetInfo& sheet : Sheets())
+        for (const demo_enemies::Run& run : sheet.runs) {
+            SCOPED_TRACE(std::string(sheet.name) + " frame " + std::to_string(run.first));
+            const std::vector<uint8_t>& palette = palettes.at(run.palette);
+            std::set<std::vector<uint8_t>> drawings;
+            for (uint32_t f = run.first; f <= run.last; ++f) {
+                const std::vector<uint8_t> pixels = FramePixels(sheet, f);
+                ASSERT_EQ(pixels.size(), size_t(run.width) * run.height);
+                drawings.insert(pixels);
+                const std::set<uint8_t> inks(pixels.begin(), pixels.end());
+                ASSERT_GT(inks.size(), 2u) << "frame " << f << " is blank or flat";
+                for (uint8_t ink : inks) {
+                    if (ink) {
+                        EXPECT_NE(SceneColour(palette, run.row, ink), 0)
+                            << "frame " << f << " ink " << int(ink);
+                    }
+                }
+            }
+            const std::set<uint8_t> poses(run.poses.begin(), run.poses.end());
+            const size_t shown = std::min<size_t>(poses.size(), run.last - run.first + 1);
+            EXPECT_EQ(drawings.size(), shown);
+        }
+}
+
+// The enemies colour only their own rows of the enemy palette, where nobody else has; the sleeper the
+// script bubble shows stays the mer-girl sheet's first frame.
+TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
+    std::vector<uint16_t> before(256, 0);
+    demo_forms::AddEnemyColors(before);
+    demo_blocks::AddEnemyColors(before);
+    const auto effects = FilesByName({demo_effects::Files});
+    std::vector<uint16_t> after = before;
+    AddEnemyColors(after);
+    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,
+                                     kCrabRow,   kDruidRow,        kMergirlRow};
+    uint32_t ours = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        if (rows.count(i / 16)) {
+            EXPECT_EQ(SceneColour(effects.at(kEnemyPalette), i / 16, i % 16), after[i]) << i;
+        }
+        if (after[i] == before[i]) continue;
+        EXPECT_TRUE(rows.count(i / 16)) << i;
+        EXPECT_EQ(before[i], 0) << "ink " << i % 16 << " of row " << i / 16 << " is someone else's";
+        ++ours;
+    }
+    EXPECT_GE(ours, 40u);
+    const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet("mergirl.anm");
+    ASSERT_NE(sleeper, nullptr);
+    EXPECT_EQ(FramePixels(*FindSheet("mergirl.anm"), 0), demo_script_objects::FramePixels(*sleeper, 0));
+}
+
+// The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
+// deep water; nothing hangs over the floor; its records are one of each enemy kind, the bat moved in.
+TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
+    const std::vector<uint8_t>& typ = files["types.typ"];
+    Zd::CollisionLayer tiles;
+    ASSERT_TRUE(
+        tiles.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr"));
+    auto classAt = [&](int column, int row) {
+        const TileType* type = tiles.GetTileTypeInfoAt(column * 16 + 8, row * 16 + 8);
+        return type ? type->Class() : 0u;
+    };
+    using namespace demo_level;
+    for (int row = 0; row < kFloorRow; ++row) {
+        EXPECT_EQ(classAt(kArenaLeft, row), 7u) << row;
+        EXPECT_EQ(classAt(kArenaRight, row), 7u) << row;
+        for (int c = kArenaLeft + 1; c < kArenaRight; ++c) EXPECT_EQ(classAt(c, row), 0u) << c << "," << row;
+    }
+    for (int c = kArenaLeft + 1; c < kArenaRight; ++c) {
+        SCOPED_TRACE(c);
+        const bool pit = c >= kArenaPitLeft && c <= kArenaPitRight;
+        const bool pool = c >= kArenaPoolLeft && c <= kArenaPoolRight;
+        for (int row = kFloorRow; row <= kArenaDepthBottomRow; ++row)
+            EXPECT_EQ(classAt(c, row), pit ? 0u : pool ? 8u : 7u) << row;
+        EXPECT_EQ(classAt(c, kArenaDepthBottomRow + 1), 7u);
+    }
+    // Ground 64 px on from the drop-off's edge, at the floor's height.
+    EXPECT_LE((kArenaPitRight - kArenaPitLeft + 1) * 16, 64 - 16);
+    EXPECT_EQ(classAt(kArenaPitLeft - 1 + 4, kFloorRow), 7u);
+
+    LayerFile layer;
+    ASSERT_TRUE(layer.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr"));
+    LayerRect room;
+    ASSERT_TRUE(layer.Rect8(kArenaRoom, &room));
+    EXPECT_EQ(room.left, FixedFromInt(kArenaLeft * 16));
+    EXPECT_EQ(room.right, FixedFromInt((kArenaRight + 1) * 16));
+    EXPECT_EQ(room.top, 0);
+    const std::multiset<uint16_t> kEnemyTypes = {21, 23, 24, 26, 27, 28, 30, 31};
+    std::multiset<uint16_t> kinds;
+    for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+        const LevelObjectRecord record = ReadLevelObjectRecord(layer.ObjectRecord(i));
+        const bool inArena = FixedFromInt(record.x) >= room.left && FixedFromInt(record.x) <= room.right;
+        const std::string cls =
+            EntityFactory::Row(record.type).className ? EntityFactory::Row(record.type).className : "";
+        const bool enemy = kEnemyTypes.count(record.type) != 0;
+        EXPECT_EQ(inArena, enemy) << "record " << i << " type " << record.type;
+        if (!inArena) continue;
+        kinds.insert(record.type);
+        // On the floor or in the water, or flying above it; never inside a wall.
+        const TileType* at = tiles.GetTileTypeInfoAt(record.x, record.y);
+        EXPECT_NE(at ? at->Class() : 0u, 7u) << "type " << record.type;
+        if (record.type == 28) {
+            EXPECT_EQ(at ? at->Class() : 0u, 8u) << "the mer-girl swims";
+        }
+        if (record.y == kArenaFloorY) {
+            EXPECT_EQ(classAt(record.x / 16, kFloorRow), 7u) << "type " << record.type;
+        }
+        EXPECT_FALSE(cls.empty()) << record.type;
+    }
+    EXPECT_EQ(kinds, kEnemyTypes);
+    // The bat keeps its place before the level's other records: records after it keep their indices.
+    EXPECT_EQ(kMainObjects[0].type, 21);
+    EXPECT_GE(kMainObjects[0].x, kArenaLeft * 16);
+}
+
+} // namespace

@@ -1,0 +1,494 @@
+#include "tools/qzDemoEnemies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "tools/qzDemoScriptObjects.h"
+#include "tools/qzFindNamed.h"
+#include "tools/qzPaletteWriter.h"
+#include "tools/qzPixelCanvas.h"
+#include "tools/qzSpriteSheetWriter.h"
+
+namespace demo_enemies {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Inks of the enemy palette's rows. The knight's two rows share their inks; the crab and the druid
+// share row 9, each with inks of its own and the one edge.
+enum KnightInk : uint8_t {
+    kKEdge = 1,
+    kKArmourDark,
+    kKArmour,
+    kKArmourLight,
+    kKPlume,
+    kKShield,
+    kKBoss,
+    kKVisor
+};
+enum NagaInk : uint8_t { kNEdge = 1, kNScaleDark, kNScale, kNBelly, kNHair, kNSkin, kNEye };
+enum RowNineInk : uint8_t {
+    kREdge = 1,
+    kCShellDark,
+    kCShell,
+    kCShellLight,
+    kCEye,
+    kDRobeDark,
+    kDRobe,
+    kDRobeLight,
+    kDSkin,
+    kDBeard,
+    kDStaff,
+    kDGlow,
+    kDCore,
+};
+// Inks 1-4 are the sleeper's (the script bubble's stand-in drawn as frame 0): rim, hair, skin, fill.
+enum MergirlInk : uint8_t { kMEdge = 1, kMHair, kMSkin, kMPale, kMTail, kMTailDark, kMEye };
+// Inks the master rows already hold.
+enum BatInk : uint8_t { kBBody = 5, kBWing = 6, kBWingLight = 7, kBEdge = 9, kBEye = 11, kBFang = 12 };
+enum MummyInk : uint8_t { kUDark = 1, kUShade = 2, kUBandage = 3, kUEdge = 4, kUEye = 12, kULight = 13 };
+enum BladeInk : uint8_t { kLEdge = 1, kLSteel = 3, kLHilt = 11, kLShine = 15 };
+enum KissInk : uint8_t { kHEdge = 12, kHHeart = 13, kHLight = 14, kHWhite = 15 };
+
+// Pose numbers of the drawings, one set a kind.
+enum WalkerPose : uint8_t { kStand, kStepA, kStepB, kArmsUp, kArmsHalf, kWindUp, kStrike, kKneel, kFallen };
+enum BatPose : uint8_t { kWingsUp, kWingsMid, kWingsDown, kFolded, kBite, kTumble, kLimp };
+enum CrabPose : uint8_t { kLegsA, kLegsB, kClawsUp, kSideOn };
+enum NagaPose : uint8_t { kCoiled, kRising, kLeaping, kLanding, kSlitherA, kSlitherB, kTurning };
+enum MergirlPose : uint8_t { kUpright, kReach, kBlow, kDiving, kSubmerged, kSinking, kSleeper };
+// Shots: spinning blades, orbs, hearts, in three turns each.
+enum ShotPose : uint8_t { kShotA = 20, kShotB, kShotC };
+
+const Run RunAt(uint32_t first, uint32_t last, std::vector<uint8_t> poses, const char* palette, uint32_t row,
+                uint32_t w, uint32_t h, Origin origin) {
+    return Run{first, last, std::move(poses), palette, row, w, h, origin};
+}
+Run Knight(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kEnemyPalette, kKnightRow, 32, 48, Origin::kFeet);
+}
+Run Druid(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kEnemyPalette, kDruidRow, 32, 48, Origin::kFeet);
+}
+Run Mummy(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kMasterPalette, kMummyRow, 32, 48, Origin::kFeet);
+}
+Run Bat(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kMasterPalette, kBatRow, 32, 32, Origin::kCentre);
+}
+Run Crab(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kEnemyPalette, kCrabRow, 32, 16, Origin::kFeet);
+}
+Run Naga(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kEnemyPalette, kNagaRow, 32, 32, Origin::kFeet);
+}
+Run Mergirl(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
+    return RunAt(first, last, std::move(poses), kEnemyPalette, kMergirlRow, 32, 32, Origin::kCentre);
+}
+Run Shot(uint32_t first, uint32_t last, const char* palette, uint32_t row) {
+    return RunAt(first, last, {kShotA, kShotB, kShotC}, palette, row, 16, 16, Origin::kCentre);
+}
+
+// The runs follow the clips' frame ranges; frames no clip shows take their neighbours' drawing.
+const std::vector<SheetInfo> kSheets = {
+    {"knight.anm",
+     95,
+     {Shot(0, 5, kMasterPalette, kBladeRow), Knight(6, 19, {kKneel}), Knight(20, 33, {kFallen}),
+      Knight(34, 41, {kStand}), Knight(42, 49, {kArmsUp}), Knight(50, 53, {kArmsHalf}),
+      Knight(54, 58, {kArmsUp}), Knight(59, 66, {kWindUp}), Knight(67, 76, {kStrike}),
+      Knight(77, 94, {kStepA, kStand, kStepB, kStand})}},
+    {"boss_spy_attacks.anm", 6, {Shot(0, 5, kMasterPalette, kBladeRow)}},
+    {"bat.anm",
+     41,
+     {Bat(0, 1, {kWingsUp, kWingsDown}), Bat(2, 13, {kBite, kWingsMid}), Bat(14, 15, {kWingsMid, kWingsDown}),
+      Bat(16, 23, {kTumble}), Bat(24, 35, {kTumble, kLimp}), Bat(36, 40, {kFolded})}},
+    {"crab.anm", 12, {Crab(0, 0, {kClawsUp}), Crab(1, 7, {kSideOn, kLegsA}), Crab(8, 11, {kLegsA, kLegsB})}},
+    {"druid.anm",
+     73,
+     {Shot(0, 12, kEnemyPalette, kDruidRow), Druid(13, 20, {kArmsUp, kArmsHalf}),
+      Druid(21, 34, {kKneel, kFallen}), Druid(35, 42, {kStand}), Druid(43, 54, {kArmsHalf, kArmsUp}),
+      Druid(55, 72, {kStepA, kStand, kStepB, kStand})}},
+    {"mergirl.anm",
+     111,
+     {Mergirl(0, 0, {kSleeper}), Mergirl(1, 20, {kSinking}), Mergirl(21, 37, {kDiving}),
+      Mergirl(38, 48, {kSubmerged, kUpright}), Mergirl(49, 58, {kReach, kBlow}),
+      Shot(59, 66, kMasterPalette, kKissRow), Mergirl(67, 77, {kUpright}), Mergirl(78, 97, {kBlow, kReach}),
+      Mergirl(98, 101, {kSubmerged}), Mergirl(102, 110, {kSubmerged, kUpright})}},
+    {"mummy.anm",
+     31,
+     {Mummy(0, 8, {kStand}), Mummy(9, 18, {kStepA, kStand, kStepB, kStand}), Mummy(19, 20, {kWindUp}),
+      Mummy(21, 25, {kStrike}), Mummy(26, 30, {kStand})}},
+    {"naga.anm",
+     25,
+     {Naga(0, 2, {kCoiled, kRising}), Naga(3, 5, {kLeaping}), Naga(6, 9, {kLanding, kCoiled}),
+      Naga(10, 19, {kSlitherA, kSlitherB}), Naga(20, 24, {kTurning, kSlitherA})}},
+};
+
+// The edge ink around every drawn pixel that touches a clear one from outside.
+void Outline(qzPixelCanvas& c, uint8_t edge) {
+    const std::vector<uint8_t> before = c.pixels;
+    auto drawn = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < c.w && y < c.h && before[size_t(y * c.w + x)] != 0;
+    };
+    for (int32_t y = 0; y < c.h; ++y)
+        for (int32_t x = 0; x < c.w; ++x)
+            if (!drawn(x, y) && (drawn(x - 1, y) || drawn(x + 1, y) || drawn(x, y - 1) || drawn(x, y + 1)))
+                c.Put(x, y, edge);
+}
+
+void Fill(qzPixelCanvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink) {
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) c.Put(x, y, ink);
+}
+
+// Two legs from the hips to the feet on the bottom row, apart by the stride.
+void Legs(qzPixelCanvas& c, double hipX, double hipY, double stride, uint8_t ink) {
+    const double foot = c.h - 2;
+    for (double dx : {-1.0, 1.0}) {
+        c.Line(hipX + dx * 2, hipY, hipX + dx * 2 + stride * dx, foot, ink);
+        c.Line(hipX + dx * 3, hipY, hipX + dx * 3 + stride * dx, foot, ink);
+    }
+}
+
+// A figure on its feet, 48 px high, facing right: the knight (armour, plumed helmet, shield on its
+// forearm), the mummy (bandages, glowing eyes) or the druid (a robe, a beard and a staff).
+enum class Figure { kKnight, kMummy, kDruid };
+void DrawFigure(qzPixelCanvas& c, Figure who, uint8_t pose) {
+    const bool down = pose == kKneel || pose == kFallen;
+    if (pose == kFallen) {
+        // Lying along the floor.
+        // Body, head and edge inks of the three.
+        const uint8_t inks[3][3] = {
+            {kKArmour, kKArmourLight, kKEdge}, {kUBandage, kULight, kUEdge}, {kDRobe, kDSkin, kREdge}};
+        const uint8_t* ink = inks[int(who)];
+        Fill(c, 5, c.h - 8, 24, c.h - 3, ink[0]);
+        c.Disc(27, c.h - 6, 3.5, ink[1]);
+        Outline(c, ink[2]);
+        return;
+    }
+    const double lean = pose == kStrike ? 4 : pose == kWindUp ? -2 : 0;
+    const double top = down ? 20 : 8, hip = down ? 38 : 32;
+    const double stride = pose == kStepA ? 4 : pose == kStepB ? -2 : pose == kStrike ? 5 : 1;
+    const double cx = 15.5 + lean;
+    if (who == Figure::kKnight) {
+        if (!down) Legs(c, 15.5, hip, stride, kKArmourDark);
+        Fill(c, int32_t(cx - 6), int32_t(top + 8), int32_t(cx + 5), int32_t(hip), kKArmour);
+        Fill(c, int32_t(cx - 6), int32_t(top + 8), int32_t(cx - 4), int32_t(hip), kKArmourLight);
+        c.Disc(cx, top + 4, 4.5, kKArmourLight);
+        Fill(c, int32_t(cx + 1), int32_t(top + 3), int32_t(cx + 4), int32_t(top + 4), kKVisor);
+        c.Line(cx - 1, top - 1, cx - 6, top - 5, kKPlume), c.Line(cx, top - 1, cx - 5, top - 6, kKPlume);
+        // The shield: before the chest when raised, at the side when half way, behind on a throw.
+        const double shieldX = pose == kArmsUp ? cx + 7 : pose == kArmsHalf ? cx + 4 : cx - 9;
+        Fill(c, int32_t(shieldX), int32_t(top + 7), int32_t(shieldX + 3), int32_t(top + 21), kKShield);
+        c.Put(int32_t(shieldX + 1), int32_t(top + 13), kKBoss),
+            c.Put(int32_t(shieldX + 2), int32_t(top + 14), kKBoss);
+        if (pose == kWindUp) c.Line(cx + 2, top + 10, cx + 6, top - 2, kKArmourDark);
+        if (pose == kStrike) c.Line(cx + 3, top + 12, cx + 12, top + 10, kKArmourDark);
+        Outline(c, kKEdge);
+    } else if (who == Figure::kMummy) {
+        if (!down) Legs(c, 15.5, hip, stride, kUShade);
+        Fill(c, int32_t(cx - 5), int32_t(top + 8), int32_t(cx + 5), int32_t(hip), kUBandage);
+        for (int32_t y = int32_t(top + 9); y < int32_t(hip); y += 3)
+            c.Line(cx - 5, y, cx + 5, y + 1, kULight);
+        c.Disc(cx, top + 4, 4.5, kUBandage);
+        c.Line(cx - 4, top + 3, cx + 4, top + 2, kULight);
+        c.Put(int32_t(cx + 2), int32_t(top + 4), kUEye), c.Put(int32_t(cx + 3), int32_t(top + 4), kUEye);
+        // Arms held out before it; stretched on the lunge.
+        const double reach = pose == kStrike ? 14 : pose == kWindUp ? 4 : 8;
+        c.Line(cx + 4, top + 11, cx + 4 + reach, top + 12, kUShade);
+        c.Line(cx + 4, top + 12, cx + 4 + reach, top + 13, kUDark);
+        Outline(c, kUEdge);
+    } else {
+        // The robe reaches the floor; the steps show as its hem swinging.
+        const double hem = c.h - 2;
+        for (int32_t y = int32_t(top + 8); y <= int32_t(hem); ++y) {
+            const double t = (y - top - 8) / (hem - top - 8), half = 4 + 5 * t;
+            const double sway = (pose == kStepA ? 1.5 : pose == kStepB ? -1.5 : 0) * t;
+            for (int32_t x = int32_t(cx - half + sway); x <= int32_t(cx + half + sway); ++x)
+                c.Put(x, y,
+                      x < cx - half / 2 + sway   ? kDRobeLight
+                      : x > cx + half / 2 + sway ? kDRobeDark
+                                                 : kDRobe);
+        }
+        c.Disc(cx, top + 4, 4, kDSkin);
+        c.Arc(cx, top + 3, 6, kPi * 1.05, kPi * 1.95, 2.5, kDRobeDark); // the hood
+        Fill(c, int32_t(cx - 1), int32_t(top + 7), int32_t(cx + 3), int32_t(top + 11), kDBeard);
+        // The staff in the right hand: upright, or raised overhead with its glow.
+        const bool raised = pose == kArmsUp || pose == kArmsHalf;
+        const double staffTop = raised ? top - 6 : top;
+        c.Line(cx + 7, staffTop, cx + 7, hem, kDStaff);
+        if (raised) {
+            c.Disc(cx + 7, staffTop, pose == kArmsUp ? 3.5 : 2.5, kDGlow);
+            c.Disc(cx + 7, staffTop, 1.2, kDCore);
+        }
+        Outline(c, kREdge);
+    }
+}
+
+void DrawBat(qzPixelCanvas& c, uint8_t pose) {
+    const double cx = 15.5, cy = 15.5;
+    if (pose == kFolded || pose == kLimp) {
+        // Hanging wrapped in its wings, or limp and upside down when dead.
+        Fill(c, 12, 8, 19, 22, kBWing);
+        Fill(c, 14, 10, 17, 20, kBBody);
+        const int32_t eyes = pose == kFolded ? 18 : 11;
+        c.Put(14, eyes, kBEye), c.Put(17, eyes, kBEye);
+        Outline(c, kBEdge);
+        return;
+    }
+    // Wing tips up, level or down; tumbling tips it over.
+    const double tip = pose == kWingsUp ? -10 : pose == kWingsDown ? 8 : pose == kTumble ? 6 : -1;
+    for (double side : {-1.0, 1.0}) {
+        for (int32_t i = 0; i <= 12; ++i) {
+            const double x = cx + side * (4 + i), y = cy + tip * i / 12.0;
+            c.Line(x, cy - 1, x, y + 3 - std::abs(i - 6) / 3.0, kBWing);
+        }
+        c.Line(cx + side * 4, cy - 1, cx + side * 16, cy + tip, kBWingLight);
+    }
+    c.Disc(cx, cy + 1, 4.5, kBBody);
+    c.Disc(cx, cy - 4, 3, kBBody);
+    c.Put(int32_t(cx - 1), int32_t(cy - 4), kBEye), c.Put(int32_t(cx + 2), int32_t(cy - 4), kBEye);
+    if (pose == kBite)
+        c.Put(int32_t(cx), int32_t(cy - 1), kBFang), c.Put(int32_t(cx + 1), int32_t(cy - 1), kBFang);
+    Outline(c, kBEdge);
+}
+
+void DrawCrab(qzPixelCanvas& c, uint8_t pose) {
+    const double cx = 15.5, cy = 9;
+    const bool side = pose == kSideOn;
+    for (int32_t leg = 0; leg < 3; ++leg) {
+        const double lift = (pose == kLegsB) == (leg % 2 == 0) ? 1 : 0;
+        for (double dir : {-1.0, 1.0})
+            c.Line(cx + dir * (3 + leg * 2), cy + 2, cx + dir * (7 + leg * 2), 14 - lift, kCShellDark);
+    }
+    c.Disc(cx, cy, side ? 5 : 7, kCShell);
+    c.Disc(cx - 2, cy - 2, side ? 2 : 3, kCShellLight);
+    // Claws at the sides, held up when it is hit.
+    const double clawY = pose == kClawsUp ? 2 : 6;
+    if (!side)
+        for (double dir : {-1.0, 1.0}) c.Disc(cx + dir * 11, clawY, 2.5, kCShell);
+    c.Put(int32_t(cx - 2), int32_t(cy - 6), kCEye), c.Put(int32_t(cx + 2), int32_t(cy - 6), kCEye);
+    Outline(c, kREdge);
+}
+
+void DrawNaga(qzPixelCanvas& c, uint8_t pose) {
+    // A snake's body along the floor ending in a woman's shape; raised, stretched or coiled.
+    const double base = c.h - 4;
+    const double rise = pose == kCoiled    ? 8
+                        : pose == kRising  ? 16
+                        : pose == kLeaping ? 12
+                        : pose == kLanding ? 10
+                                           : 18;
+    const double wave = pose == kSlitherA ? 1.5 : pose == kSlitherB ? -1.5 : 0;
+    if (pose == kCoiled || pose == kLanding) {
+        c.Disc(14, base - 3, 6, kNScale), c.Disc(14, base - 3, 3, kNScaleDark);
+    } else {
+        const double len = pose == kLeaping ? 26 : 20;
+        for (int32_t i = 0; i < int32_t(len); ++i) {
+            const double x = 4 + i, y = base - 1 + wave * std::sin(i * 0.6);
+            c.Disc(x, y, 2.2, i % 4 == 0 ? kNScaleDark : kNScale);
+            c.Put(int32_t(x), int32_t(y + 1), kNBelly);
+        }
+    }
+    const double headX = pose == kTurning ? 12 : pose == kLeaping ? 27 : 22;
+    const double headY = base - rise;
+    c.Line(headX - 1, base - 2, headX, headY + 3, kNScale);
+    c.Line(headX, base - 2, headX + 1, headY + 3, kNBelly);
+    c.Disc(headX, headY + 6, 2.5, kNSkin);
+    c.Disc(headX, headY, 3, kNSkin);
+    c.Arc(headX, headY, 4, kPi * 0.9, kPi * 2.1, 2, kNHair);
+    c.Put(int32_t(headX + 1), int32_t(headY), kNEye);
+    Outline(c, kNEdge);
+}
+
+void DrawMergirl(qzPixelCanvas& c, uint8_t pose) {
+    const double cx = 15.5;
+    if (pose == kSubmerged) {
+        // Only her head and hair above the water line.
+        c.Disc(cx, 24, 4, kMSkin), c.Arc(cx, 24, 5, kPi, kPi * 2, 2.5, kMHair);
+        c.Put(int32_t(cx + 2), 24, kMEye);
+        Outline(c, kMEdge);
+        return;
+    }
+    const double tilt = pose == kDiving ? 6 : pose == kSinking ? -4 : 0;
+    const double headY = pose == kDiving ? 22 : 7;
+    const double tailY = pose == kDiving ? 5 : 27;
+    // The tail, then the body, head and hair; arms forward to reach or cupped at her lips to blow.
+    for (int32_t i = 0; i <= 12; ++i) {
+        const double t = i / 12.0, x = cx + tilt * (1 - t) + 2 * std::sin(t * kPi),
+                     y = headY + 5 + (tailY - headY - 5) * t;
+        c.Disc(x, y, 3.5 - 1.5 * t, i > 8 ? kMTailDark : kMTail);
+    }
+    c.Line(cx - 4, tailY, cx + 4, tailY + 2, kMTail);
+    c.Disc(cx + tilt, headY + 6, 3, kMSkin);
+    c.Disc(cx + tilt, headY, 3.5, kMSkin);
+    c.Arc(cx + tilt, headY, 4.5, kPi * 0.8, kPi * 2.0, 2.5, kMHair);
+    c.Put(int32_t(cx + tilt + 2), int32_t(headY), kMEye);
+    if (pose == kReach) c.Line(cx + 2, headY + 6, cx + 9, headY + 5, kMSkin);
+    if (pose == kBlow)
+        c.Line(cx + 2, headY + 6, cx + 5, headY + 2, kMSkin),
+            c.Put(int32_t(cx + 6), int32_t(headY + 1), kMPale);
+    Outline(c, kMEdge);
+}
+
+// A 16 x 16 shot in one of three turns: a spinning blade, the druid's orb, a heart blown as a kiss.
+void DrawShot(qzPixelCanvas& c, const Run& run, uint8_t pose) {
+    const double cx = 7.5, cy = 7.5;
+    const uint32_t turn = uint32_t(pose - kShotA);
+    if (run.row == kKissRow && run.palette == kMasterPalette) {
+        const double r = 2.5 + 0.5 * turn;
+        c.Disc(cx - r * 0.7, cy - 1, r, kHHeart), c.Disc(cx + r * 0.7, cy - 1, r, kHHeart);
+        for (int32_t y = 0; y < 6; ++y) c.Line(cx - r * 1.5 + y, cy + y, cx + r * 1.5 - y, cy + y, kHHeart);
+        c.Disc(cx - r * 0.8, cy - 2, 1, kHLight), c.Put(int32_t(cx - 2), int32_t(cy - 3), kHWhite);
+        Outline(c, kHEdge);
+    } else if (run.palette == kEnemyPalette) {
+        c.Disc(cx, cy, 4 + turn, kDGlow);
+        c.Disc(cx, cy, 2 + 0.5 * turn, kDCore);
+        Outline(c, kREdge);
+    } else {
+        const double a = kPi * turn / 3;
+        const double dx = 6 * std::cos(a), dy = 6 * std::sin(a);
+        c.Line(cx - dx, cy - dy, cx + dx, cy + dy, kLSteel);
+        c.Line(cx - dx + 1, cy - dy, cx + dx + 1, cy + dy, kLSteel);
+        c.Put(int32_t(cx + dx * 0.5), int32_t(cy + dy * 0.5), kLShine);
+        c.Disc(cx - dx * 0.8, cy - dy * 0.8, 1.2, kLHilt);
+        Outline(c, kLEdge);
+    }
+}
+
+void Draw(qzPixelCanvas& c, const SheetInfo& sheet, const Run& run, uint8_t pose) {
+    const std::string name = sheet.name;
+    if (pose >= kShotA) return DrawShot(c, run, pose);
+    if (name == "knight.anm") return DrawFigure(c, Figure::kKnight, pose);
+    if (name == "mummy.anm") return DrawFigure(c, Figure::kMummy, pose);
+    if (name == "druid.anm") return DrawFigure(c, Figure::kDruid, pose);
+    if (name == "bat.anm") return DrawBat(c, pose);
+    if (name == "crab.anm") return DrawCrab(c, pose);
+    if (name == "naga.anm") return DrawNaga(c, pose);
+    if (pose == kSleeper) {
+        // The sleeper the script bubble shows, so that its sheet stays this one.
+        const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet(sheet.name);
+        if (sleeper && sleeper->side == uint32_t(c.w))
+            c.pixels = demo_script_objects::FramePixels(*sleeper, 0);
+        return;
+    }
+    DrawMergirl(c, pose);
+}
+
+int16_t Left(const Run& run) {
+    return int16_t(-int32_t(run.width / 2));
+}
+int16_t Top(const Run& run) {
+    return int16_t(run.origin == Origin::kFeet ? -int32_t(run.height) : -int32_t(run.height / 2));
+}
+
+} // namespace
+
+const std::vector<SheetInfo>& Sheets() {
+    return kSheets;
+}
+
+const SheetInfo* FindSheet(const std::string& name) {
+    return qzFindNamed(kSheets, name);
+}
+
+const Run* RunOf(const SheetInfo& sheet, uint32_t frame) {
+    for (const Run& run : sheet.runs)
+        if (frame >= run.first && frame <= run.last) return &run;
+    return nullptr;
+}
+
+Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box) {
+    const Run* run = RunOf(sheet, frame);
+    if (!run || box > 3) return Box{0, 0, 0, 0};
+    // Widths a share of the half width; heights from the drawing's top, the body down to the origin's
+    // row for kinds on their feet.
+    const int32_t half = int32_t(run->width / 2), top = Top(*run), h = int32_t(run->height);
+    const bool feet = run->origin == Origin::kFeet;
+    const int32_t shares[4] = {5, 6, 4, 3}; // eighths of the half width
+    const int32_t insets[4] = {3, 1, 4, 2}; // from the drawing's edges (the bottom of a standing body: none)
+    const int32_t w = half * shares[box] / 8, inset = insets[box];
+    if (box == 3) return Box{int16_t(-w), int16_t(w), int16_t(top + inset), int16_t(top + inset + h / 4)};
+    const int32_t bottom = feet ? (box == 2 ? -2 : 0) : h / 2 - inset;
+    int32_t boxTop = top + inset + (feet && box == 0 ? 1 : 0);
+    if (feet && box == 1) boxTop = std::min(boxTop, -int32_t(kHitHeight));
+    return Box{int16_t(-w), int16_t(w), int16_t(boxTop), int16_t(bottom)};
+}
+
+std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
+    const Run* run = RunOf(sheet, frame);
+    if (!run || frame >= sheet.frames) return {};
+    qzPixelCanvas c(run->width, run->height);
+    Draw(c, sheet, *run, run->poses[(frame - run->first) % run->poses.size()]);
+    return c.pixels;
+}
+
+std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
+    qzSpriteSheetWriter writer(false);
+    // Frames that repeat a drawing share its tiles: the first frame of each pose and its pixels.
+    std::map<uint8_t, std::pair<int32_t, std::vector<uint8_t>>> drawnAt;
+    for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
+        const Run* run = RunOf(sheet, frame);
+        if (!run) return {};
+        const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
+        const int16_t left = Left(*run), top = Top(*run);
+        qzSpriteFrameSet set;
+        const uint32_t w = run->width;
+        // 16 x 16 and 32 x 32 are one square texture; 32 x 16 one wide one; 32 x 48 a square over a wide.
+        if (run->height == 48) {
+            set.textures.push_back({left, top, 0, 2, {pixels.begin(), pixels.begin() + 32 * w}});
+            set.textures.push_back({left, int16_t(top + 32), 1, 2, {pixels.begin() + 32 * w, pixels.end()}});
+        } else {
+            const uint8_t shape = run->width == run->height ? 0 : 1, size = run->width == 16 ? 1 : 2;
+            set.textures.push_back({left, top, shape, size, pixels});
+        }
+        set.bounds[0] = left, set.bounds[1] = int16_t(left + int16_t(w));
+        set.bounds[2] = top, set.bounds[3] = int16_t(top + int16_t(run->height));
+        for (uint32_t b = 0; b < 4; ++b) SetFrameBox(set, b, FrameBox(sheet, frame, b));
+        const uint8_t pose = run->poses[(frame - run->first) % run->poses.size()];
+        const auto [at, fresh] = drawnAt.emplace(pose, std::make_pair(int32_t(frame), pixels));
+        if (!fresh && at->second.second == pixels) set.tilesOf = at->second.first;
+        writer.Add(set);
+    }
+    return writer.Write();
+}
+
+void AddEnemyColors(std::vector<uint16_t>& enemy) {
+    if (enemy.size() < qzPaletteWriter::kColorCount) return;
+    auto set = [&enemy](uint32_t row, uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
+        enemy[row * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
+    };
+    // Plain steel with a red plume and a blue shield; the stronger knight's row in blackened gold.
+    set(kKnightRow, kKEdge, 24, 24, 40), set(kKnightRow, kKArmourDark, 88, 96, 112);
+    set(kKnightRow, kKArmour, 144, 152, 168), set(kKnightRow, kKArmourLight, 208, 216, 232);
+    set(kKnightRow, kKPlume, 216, 40, 40), set(kKnightRow, kKShield, 40, 72, 168);
+    set(kKnightRow, kKBoss, 240, 200, 64), set(kKnightRow, kKVisor, 16, 16, 24);
+    set(kStrongKnightRow, kKEdge, 16, 8, 8), set(kStrongKnightRow, kKArmourDark, 72, 48, 24);
+    set(kStrongKnightRow, kKArmour, 152, 112, 40), set(kStrongKnightRow, kKArmourLight, 224, 192, 96);
+    set(kStrongKnightRow, kKPlume, 40, 40, 48), set(kStrongKnightRow, kKShield, 120, 24, 32);
+    set(kStrongKnightRow, kKBoss, 248, 248, 232), set(kStrongKnightRow, kKVisor, 8, 8, 8);
+    set(kNagaRow, kNEdge, 16, 40, 24), set(kNagaRow, kNScaleDark, 40, 112, 56);
+    set(kNagaRow, kNScale, 80, 168, 80), set(kNagaRow, kNBelly, 208, 216, 136);
+    set(kNagaRow, kNHair, 24, 24, 56), set(kNagaRow, kNSkin, 224, 176, 136),
+        set(kNagaRow, kNEye, 240, 40, 24);
+    set(kCrabRow, kREdge, 40, 16, 16), set(kCrabRow, kCShellDark, 152, 40, 24);
+    set(kCrabRow, kCShell, kCrabShell.r, kCrabShell.g, kCrabShell.b),
+        set(kCrabRow, kCShellLight, 248, 168, 120), set(kCrabRow, kCEye, 16, 16, 16);
+    set(kDruidRow, kDRobeDark, 40, 72, 32), set(kDruidRow, kDRobe, 72, 120, 56);
+    set(kDruidRow, kDRobeLight, 120, 168, 88), set(kDruidRow, kDSkin, 232, 184, 144);
+    set(kDruidRow, kDBeard, 232, 232, 232), set(kDruidRow, kDStaff, 120, 80, 40);
+    set(kDruidRow, kDGlow, 120, 232, 120), set(kDruidRow, kDCore, 248, 255, 216);
+    set(kMergirlRow, kMEdge, 24, 32, 64), set(kMergirlRow, kMHair, 216, 72, 48);
+    set(kMergirlRow, kMSkin, 248, 208, 176), set(kMergirlRow, kMPale, 200, 232, 248);
+    set(kMergirlRow, kMTail, 48, 176, 160), set(kMergirlRow, kMTailDark, 24, 112, 120);
+    set(kMergirlRow, kMEye, 24, 48, 120);
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const SheetInfo& sheet : kSheets) files.emplace_back(sheet.name, MakeSheet(sheet));
+    return files;
+}
+
+} // namespace demo_enemies

@@ -1,0 +1,80 @@
+// The demo data's enemies: a 4-bit sheet per kind under its asset name (the knight, the bat, the crab,
+// the druid, the mer-girl, the mummy, the naga) and the steel blade's sheet. Each sheet is cut into runs
+// of frames, one run a clip's frames; a run cycles through a few drawings and is drawn with the palette
+// row its clip names. Kinds stand on the middle of their bottom row, flyers and shots are centred.
+// Every frame set carries boxes 0-3: the body against the tiles, where her attacks land, where its touch
+// hurts her, and the head (the knight's shield lets hits through there only).
+//
+// The master palette's rows the clips name are full already, so the bat, the mummy, the blades and the
+// kiss are drawn with inks those rows hold (browns and greys, bandage whites, steel, heart pinks); the
+// enemy palette's rows 3, 4, 7, 9 and 13 are the enemies' own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace demo_enemies {
+
+constexpr const char* kMasterPalette = "master_global_palette_1.scn";
+constexpr const char* kEnemyPalette = "master_enemy_palette_1.scn";
+
+// A box as left, right, top, bottom around the origin, in pixels.
+struct Box {
+    int16_t left, right, top, bottom;
+};
+
+enum class Origin : uint8_t { kFeet, kCentre };
+
+// A standing kind's target box reaches at least this high, so that a lash at her waist finds even the
+// crab.
+constexpr int16_t kHitHeight = 30;
+
+// The crab's shell (8 bits a channel), its main colour.
+struct Rgb8 {
+    uint8_t r, g, b;
+};
+constexpr Rgb8 kCrabShell = {224, 88, 48};
+
+// Frames first..last, drawn in turn with the run's drawings (a kind's own pose numbers), in a row of a
+// palette, width x height with the origin given.
+struct Run {
+    uint32_t first, last;
+    std::vector<uint8_t> poses;
+    const char* palette;
+    uint32_t row;
+    uint32_t width, height;
+    Origin origin;
+};
+
+struct SheetInfo {
+    const char* name;
+    uint32_t frames;
+    std::vector<Run> runs;
+};
+
+// The enemy palette rows this maker colours.
+constexpr uint32_t kKnightRow = 3, kStrongKnightRow = 4, kNagaRow = 7, kCrabRow = 9, kDruidRow = 9,
+                   kMergirlRow = 13;
+// The master palette rows the clips name, whose existing inks the drawings use.
+constexpr uint32_t kBatRow = 10, kMummyRow = 6, kBladeRow = 6, kKissRow = 5;
+
+const std::vector<SheetInfo>& Sheets();
+// The sheet of name, none when there is no such sheet.
+const SheetInfo* FindSheet(const std::string& name);
+// The run a frame lies in; none past the sheet's end.
+const Run* RunOf(const SheetInfo& sheet, uint32_t frame);
+// Box 0-3 of a frame (all zero past the sheet's end).
+Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box);
+// width x height palette indices (0..15) of a frame, rows top first; empty for a frame outside it.
+std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
+std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
+
+// The enemies' rows of the enemy palette (15-bit, 256 colours).
+void AddEnemyColors(std::vector<uint16_t>& enemy);
+
+// (asset name, bytes) for each sheet.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
+
+} // namespace demo_enemies
