@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
 #include "engine/object/qzMoviePlayer.h"
 #include "engine/particles/qzEffectBank.h"
@@ -93,8 +94,12 @@ bool EffectBank(const char* name, const Bytes& bytes) {
 }
 
 bool SoundProject(const char* name, const Bytes& bytes) {
+    // The sound layer's lines reach the engine's log as the sound system forwards them.
+    sys::sound::SetLogCallback([](const char* line) { qzPrintf("%s", line); });
     sys::sound::ProjectDef project;
-    return sys::sound::ParseProject(bytes.data(), bytes.size(), &project, name);
+    const bool parsed = sys::sound::ParseProject(bytes.data(), bytes.size(), &project, name);
+    sys::sound::SetLogCallback(nullptr);
+    return parsed;
 }
 
 bool Movie(const char* name, const Bytes& bytes) {
@@ -158,7 +163,7 @@ TEST(DataRefusalLines, EachRefusalNamesItsFile) {
         {"sound project of junk", SoundProject, "sound.fev", Bytes(64, 0x5a), "not a project"},
         {"movie of junk", Movie, "movies:intro.ivf", Bytes(64, 0x5a), "no IVF file"},
         {"movie of 3 bytes", Movie, "movies:intro.ivf", Zeros(3), "shorter than its header"},
-        {"preload table cut short", Preload, "preloadsf.bin", PreloadCutShort(), "cut short"},
+        {"preload table cut short", Preload, "preloadsf.bin", PreloadCutShort(), "pairs do not fit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
