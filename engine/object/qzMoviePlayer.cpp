@@ -59,25 +59,26 @@ qzTexture* MakePlane(const uint8_t* rows, int stride, uint32_t width, uint32_t h
 
 } // namespace
 
-bool qzReadIvfHeader(const uint8_t* data, size_t size, qzIvfInfo* info) {
+bool qzReadIvfHeader(const uint8_t* data, size_t size, qzIvfInfo* info, const char* name) {
+    if (!name) name = "the video";
     if (!data || size < qzIvfInfo::kHeaderSize) {
-        qzPrintf("qzMoviePlayer(ERROR) : the video is missing or shorter than its header (%zu bytes)\n",
-                 data ? size : size_t(0));
+        qzPrintf("qzMoviePlayer(ERROR) : %s: the video is missing or shorter than its header (%zu bytes)\n",
+                 name, data ? size : size_t(0));
         return false;
     }
     if (std::memcmp(data, "DKIF", 4) != 0 || ReadU16(data + 6) != qzIvfInfo::kHeaderSize) {
-        qzPrintf("qzMoviePlayer(ERROR) : the video is no IVF file\n");
+        qzPrintf("qzMoviePlayer(ERROR) : %s: the video is no IVF file\n", name);
         return false;
     }
     if (std::memcmp(data + 8, "VP80", 4) != 0) {
-        qzPrintf("qzMoviePlayer(ERROR) : the video is not VP8\n");
+        qzPrintf("qzMoviePlayer(ERROR) : %s: the video is not VP8\n", name);
         return false;
     }
     const uint32_t rate = ReadU32(data + 16), scale = ReadU32(data + 20);
     const uint32_t timeBase = scale ? rate / scale : 0;
     if (timeBase < 1) {
-        qzPrintf("qzMoviePlayer(ERROR) : the video's time base %u / %u is below one tick a second\n", rate,
-                 scale);
+        qzPrintf("qzMoviePlayer(ERROR) : %s: the video's time base %u / %u is below one tick a second\n",
+                 name, rate, scale);
         return false;
     }
     info->timeBase = timeBase;
@@ -145,6 +146,8 @@ void qzMoviePlayer::Open(const char* name) {
     // Held from here, so that the data stays while the movie plays; the previous movie's go first.
     std::snprintf(path, sizeof path, "%s.ivf", name);
     qzResourceHandle* video = resources->Acquire(path);
+    char videoName[sizeof m_videoName];
+    std::snprintf(videoName, sizeof videoName, "%s", path);
     std::snprintf(path, sizeof path, "%s.mp3", name);
     qzResourceHandle* audio = resources->Acquire(path);
     // Files not in a loaded pak are read whole before the movie starts; one the reader never
@@ -155,15 +158,17 @@ void qzMoviePlayer::Open(const char* name) {
     const bool hasVideo = video && video->IsLoaded() && video->data;
     const bool hasAudio = audio && audio->IsLoaded() && audio->data;
     OpenData(hasVideo ? video->data : nullptr, hasVideo ? video->size : 0, hasAudio ? audio->data : nullptr,
-             hasAudio ? audio->size : 0);
+             hasAudio ? audio->size : 0, videoName);
     m_video = video;
     m_audio = audio;
 }
 
-void qzMoviePlayer::OpenData(const uint8_t* video, size_t videoSize, const uint8_t* audio, size_t audioSize) {
+void qzMoviePlayer::OpenData(const uint8_t* video, size_t videoSize, const uint8_t* audio, size_t audioSize,
+                             const char* videoName) {
     ResetRenderObject();
     CloseVideo();
     CloseSound();
+    std::snprintf(m_videoName, sizeof m_videoName, "%s", videoName ? videoName : "the video");
     m_elapsed = 0.0f;
     m_nextFrameTime = 0.0f;
     m_framesDecoded = m_framesShown = 0;
@@ -173,14 +178,15 @@ void qzMoviePlayer::OpenData(const uint8_t* video, size_t videoSize, const uint8
 
 bool qzMoviePlayer::StartVideo(const uint8_t* data, size_t size) {
     qzIvfInfo info;
-    if (!qzReadIvfHeader(data, size, &info)) return false;
+    if (!qzReadIvfHeader(data, size, &info, m_videoName)) return false;
     auto* decoder = new vpx_codec_ctx_t{};
     vpx_codec_dec_cfg_t config{};
     config.threads = DecoderThreads();
     config.w = kConfigWidth;
     config.h = kConfigHeight;
     if (vpx_codec_dec_init(decoder, vpx_codec_vp8_dx(), &config, 0) != VPX_CODEC_OK) {
-        qzPrintf("qzMoviePlayer(ERROR) : the VP8 decoder did not start (%s)\n", vpx_codec_error(decoder));
+        qzPrintf("qzMoviePlayer(ERROR) : %s: the VP8 decoder did not start (%s)\n", m_videoName,
+                 vpx_codec_error(decoder));
         delete decoder;
         return false;
     }
@@ -207,7 +213,8 @@ void qzMoviePlayer::Update(float step) {
     while (m_elapsed >= m_nextFrameTime && !m_ended) {
         const size_t left = size_t(m_end - m_cursor);
         if (left < qzIvfInfo::kFrameHeaderSize) {
-            qzPrintf("qzMoviePlayer::Update(ERROR) : the video ends inside a frame header\n");
+            qzPrintf("qzMoviePlayer::Update(ERROR) : %s: the video ends inside a frame header\n",
+                     m_videoName);
             m_ended = 1;
             break;
         }
@@ -215,8 +222,9 @@ void qzMoviePlayer::Update(float step) {
         const uint32_t timestamp = ReadU32(m_cursor + 4); // the low half of the u64
         const uint8_t* frame = m_cursor + qzIvfInfo::kFrameHeaderSize;
         if (frameSize > left - qzIvfInfo::kFrameHeaderSize) {
-            qzPrintf("qzMoviePlayer::Update(ERROR) : a frame of %u bytes runs past the end of the video\n",
-                     frameSize);
+            qzPrintf(
+                "qzMoviePlayer::Update(ERROR) : %s: a frame of %u bytes runs past the end of the video\n",
+                m_videoName, frameSize);
             m_cursor = m_end;
             m_ended = 1;
             break;

@@ -31,8 +31,8 @@ struct qzIvfInfo {
 };
 
 // Checks "DKIF", the header length, "VP80" and a time base of at least 1; false with a log line
-// for anything else.
-bool qzReadIvfHeader(const uint8_t* data, size_t size, qzIvfInfo* info);
+// naming the file for anything else.
+bool qzReadIvfHeader(const uint8_t* data, size_t size, qzIvfInfo* info, const char* name = "the video");
 
 class qzMoviePlayer : public qzComponent {
     QZ_OBJECT_CLASS(qzMoviePlayer, qzComponent, qzClassId::qzMoviePlayer)
@@ -51,8 +51,10 @@ public:
     // Replaces whatever played before with name's video and sound track through the resource manager.
     // A name that is too long, or a video that is missing or broken, leaves the player ended.
     void Open(const char* name);
-    // The same over data the caller keeps alive while the movie plays (audio may be none).
-    void OpenData(const uint8_t* video, size_t videoSize, const uint8_t* audio, size_t audioSize);
+    // The same over data the caller keeps alive while the movie plays (audio may be none); videoName
+    // names the video in the log.
+    void OpenData(const uint8_t* video, size_t videoSize, const uint8_t* audio, size_t audioSize,
+                  const char* videoName = "the video");
 
     // Slot 10: decodes the frames that are due and shows the last one whose time has not passed.
     void Update(float step) override;
@@ -80,6 +82,7 @@ private:
 
     qzMovieRenderable* m_renderObject = nullptr;
     qzResourceHandle* m_video = nullptr;
+    char m_videoName[kMaxNameLength + 5] = {}; // the video's file, for the log
     qzResourceHandle* m_audio = nullptr;
     const uint8_t* m_cursor = nullptr;
     const uint8_t* m_end = nullptr;

@@ -55,7 +55,8 @@ uint64_t TotalBytes() {
 // The checks and rewrites of one file, each shared record visited once.
 class BankPlan {
 public:
-    BankPlan(uint8_t* file, size_t size) : m_plan(file, size, kRelocateWhat), m_file(file) {}
+    BankPlan(uint8_t* file, size_t size, const char* name)
+        : m_plan(file, size, kRelocateWhat, name), m_file(file) {}
 
     bool Run() {
         uint32_t pageCount = 0, animationCount = 0;
@@ -66,6 +67,9 @@ public:
             !m_plan.ReadU32(qzAnimBank::kAnimationCountAt, &animationCount) ||
             !NamedSet(qzAnimBank::kNamedSetAt))
             return false;
+        // A zeroed file reads as a valid empty bank, but nothing could ever be shown from it.
+        if (pageCount == 0 && animationCount == 0)
+            return m_plan.Fail("a %zu-byte bank holds no pages and no animations", m_plan.Size());
         m_pageCount = pageCount;
 
         size_t table = qzRelocationPlan::kNull;
@@ -215,9 +219,9 @@ qzAnimFrame qzAnimAnimation::Frame(uint32_t index) const {
 
 // ---- the bank ----------------------------------------------------------------------------------------
 
-bool qzAnimBank::Relocate(uint8_t* file, size_t size) {
+bool qzAnimBank::Relocate(uint8_t* file, size_t size, const char* name) {
     if (!file) return false;
-    BankPlan plan(file, size);
+    BankPlan plan(file, size, name);
     return plan.Run();
 }
 
@@ -243,7 +247,8 @@ qzAnimBank::qzAnimBank(const char* name, uint32_t category) {
         qzPrintf("qzAnimBank(ERROR) : \"%s\" is not resident\n", name);
         return;
     }
-    if (!qzRelocateResourceOnce(m_resource, &qzAnimBank::Relocate)) {
+    if (!qzRelocateResourceOnce(
+            m_resource, [this](uint8_t* file, size_t size) { return Relocate(file, size, m_name); })) {
         qzPrintf("qzAnimBank(ERROR) : \"%s\" is no animation bank; refused\n", name);
         return;
     }

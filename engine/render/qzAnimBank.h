@@ -116,9 +116,9 @@ public:
     // loads without textures, their messages freed and their banks released.
     static void EndPageLoads();
 
-    // Checks the whole file against size and relocates it in place; false (with a log line, the bytes
-    // untouched) for a broken file.
-    static bool Relocate(uint8_t* file, size_t size);
+    // Checks the whole file against size and relocates it in place; false (with a log line naming the
+    // file, the bytes untouched) for a broken file or one with neither pages nor animations.
+    static bool Relocate(uint8_t* file, size_t size, const char* name = nullptr);
 
     // ---- contents (empty for a bank without data) ----
     bool HasData() const { return m_data != nullptr; }

@@ -70,8 +70,8 @@ struct PlanWalk {
     }
 };
 
-bool RelocateStored(void* blob, size_t size) {
-    qzRelocationPlan plan(blob, size, kWhat);
+bool RelocateStored(void* blob, size_t size, const char* name) {
+    qzRelocationPlan plan(blob, size, kWhat, name);
     if (!plan.Fits(0, EngineTextTable::kHeaderSize))
         return plan.Fail("a %zu-byte table has no room for its header", size);
     // Counts and padding are plain data; byte 0 is the flag, set last.
@@ -101,7 +101,8 @@ bool RelocateStored(void* blob, size_t size) {
 // holds small offsets instead, and is refused rather than followed.
 class RelocatedCheck {
 public:
-    RelocatedCheck(const uint8_t* blob, size_t size) : m_blob(blob), m_size(size) {}
+    RelocatedCheck(const uint8_t* blob, size_t size, const char* name)
+        : m_blob(blob), m_size(size), m_name(name) {}
 
     bool Inside(const uint8_t* p, size_t bytes) const {
         const uintptr_t at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(m_blob);
@@ -158,13 +159,14 @@ private:
         va_start(args, format);
         vsnprintf(what, sizeof what, format, args);
         va_end(args);
-        qzPrintf("%s(ERROR) : the %zu-byte table is marked relocated but its %s does not lie inside it\n",
-                 kWhat, m_size, what);
+        qzPrintf("%s(ERROR) : %s: the %zu-byte table is marked relocated but its %s does not lie inside it\n",
+                 kWhat, m_name, m_size, what);
         return false;
     }
 
     const uint8_t* m_blob;
     size_t m_size;
+    const char* m_name;
     std::unordered_set<const uint8_t*> m_buckets;
     std::unordered_set<const uint8_t*> m_entries;
 };
@@ -188,19 +190,31 @@ void ReleaseHeldLocked() {
 
 } // namespace
 
-bool EngineTextTable::Relocate(void* blob, size_t size) {
-    if (!blob || size < 1) {
-        qzPrintf("%s(ERROR) : a %zu-byte table has no room for its header\n", kWhat, size);
+bool EngineTextTable::Relocate(void* blob, size_t size, const char* name) {
+    if (!name) name = kName;
+    if (!blob || size < kHeaderSize) {
+        qzPrintf("%s(ERROR) : %s: a %zu-byte table has no room for its header\n", kWhat, name,
+                 blob ? size : 0);
         return false;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(blob);
-    if (bytes[0]) return RelocatedCheck(bytes, size).Run();
-    return RelocateStored(blob, size);
+    // The counts are plain words in either form. A zeroed file reads as a valid empty table, but one
+    // without texts, string ids or regions can answer no lookup at all.
+    const char* empty = !LoadU32(bytes + kTextCountAt)           ? "texts"
+                        : !LoadU32(bytes + kStringBucketCountAt) ? "string ids"
+                        : !LoadU32(bytes + kRegionBucketCountAt) ? "regions"
+                                                                 : nullptr;
+    if (empty) {
+        qzPrintf("%s(ERROR) : %s: the %zu-byte table holds no %s\n", kWhat, name, size, empty);
+        return false;
+    }
+    if (bytes[0]) return RelocatedCheck(bytes, size, name).Run();
+    return RelocateStored(blob, size, name);
 }
 
-bool EngineTextTable::Open(void* blob, size_t size) {
+bool EngineTextTable::Open(void* blob, size_t size, const char* name) {
     Close();
-    if (!Relocate(blob, size)) return false;
+    if (!Relocate(blob, size, name)) return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(blob);
     m_blob = bytes;
     m_stringsPerRegion = LoadU32(bytes + kStringsPerRegionAt);
@@ -270,7 +284,7 @@ bool LoadEngineText() {
         qzPrintf("LoadEngineText(ERROR) : %s is missing\n", EngineTextTable::kName);
         return false;
     }
-    return g_table.Open(handle->data, handle->size);
+    return g_table.Open(handle->data, handle->size, handle->name);
 }
 
 void ReleaseEngineText() {

@@ -41,14 +41,15 @@ public:
     static constexpr size_t kHeaderSize = 56;
 
     // Relocates a table of size bytes in place (unless its flag is set) and checks it. False, with a
-    // log line and the bytes as they were, for a broken table.
-    static bool Relocate(void* blob, size_t size);
+    // log line naming the file and the bytes as they were, for a broken table or one without texts,
+    // string ids or regions (nothing could ever be looked up in it).
+    static bool Relocate(void* blob, size_t size, const char* name = kName);
 
     EngineTextTable() = default;
 
     // Relocates and checks the table in blob (see Relocate) and reads from it; false, leaving the
     // object closed, for a broken table. The bytes must outlive the object's use.
-    bool Open(void* blob, size_t size);
+    bool Open(void* blob, size_t size, const char* name = kName);
     void Close() { *this = EngineTextTable(); }
     bool IsOpen() const { return m_blob != nullptr; }
 

@@ -51,11 +51,18 @@ void qzEntityTypeDatabase::Close() {
     m_byName.clear();
 }
 
-bool qzEntityTypeDatabase::Open(void* blob, size_t size) {
+bool qzEntityTypeDatabase::Open(void* blob, size_t size, const char* name) {
     Close();
+    m_name = name ? name : kName;
     uint8_t* bytes = static_cast<uint8_t*>(blob);
     if (!bytes || size < kHeaderSize) {
-        qzPrintf("%s(ERROR) : a %zu-byte database has no room for its header\n", kWhat, size);
+        qzPrintf("%s(ERROR) : %s: a %zu-byte database has no room for its header\n", kWhat, m_name,
+                 bytes ? size : 0);
+        return false;
+    }
+    // A zeroed file reads as a valid empty database, but no object could ever be made from it.
+    if (LoadU32(bytes + kDescriptorCountAt) == 0) {
+        qzPrintf("%s(ERROR) : %s: the %zu-byte database holds no descriptors\n", kWhat, m_name, size);
         return false;
     }
     const bool opened = bytes[0] ? Check(bytes, size) : Relocate(bytes, size);
@@ -68,7 +75,7 @@ bool qzEntityTypeDatabase::Open(void* blob, size_t size) {
 }
 
 bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
-    qzRelocationPlan plan(blob, size, kWhat);
+    qzRelocationPlan plan(blob, size, kWhat, m_name);
     // Counts and padding are plain data; byte 0 is the flag.
     if (!plan.Protect(1, 7) || !plan.Protect(16, 8)) return false;
 
@@ -146,8 +153,8 @@ bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
         if (fixUp(context, blob + record)) continue;
         refused.insert(record - kRecordOffset);
         qzPrintf(
-            "%s(ERROR) : the descriptor at byte %zu (class 0x%08x) failed its fix-up and is not served\n",
-            kWhat, record - kRecordOffset, DescriptorClassId(blob + record));
+            "%s(ERROR) : %s: the descriptor at byte %zu (class 0x%08x) failed its fix-up and is not served\n",
+            kWhat, m_name, record - kRecordOffset, DescriptorClassId(blob + record));
     }
     for (size_t i = 0; i < descriptors.size() && !refused.empty(); ++i)
         if (refused.count(descriptors[i])) memset(blob + descriptorTable + i * 8, 0, 8);
@@ -180,9 +187,9 @@ void qzEntityTypeDatabase::Serve(uint8_t* blob, size_t size, const uint8_t* tabl
                 if (text != texts.end()) {
                     name = std::string_view(reinterpret_cast<const char*>(blob + text->first), text->second);
                 } else {
-                    qzPrintf("%s(ERROR) : descriptor %u (class 0x%08x) names none of the database's strings "
-                             "and is not served\n",
-                             kWhat, i, DescriptorClassId(record));
+                    qzPrintf("%s(ERROR) : %s: descriptor %u (class 0x%08x) names none of the database's "
+                             "strings and is not served\n",
+                             kWhat, m_name, i, DescriptorClassId(record));
                     record = nullptr;
                 }
             }
@@ -205,8 +212,9 @@ bool qzEntityTypeDatabase::Check(uint8_t* blob, size_t size) {
         return inside(*at, 0) && *count <= (size - size_t(*at - blob)) / 8;
     };
     auto fail = [&](const char* what) {
-        qzPrintf("%s(ERROR) : the %zu-byte database is marked relocated but its %s does not lie inside it\n",
-                 kWhat, size, what);
+        qzPrintf("%s(ERROR) : %s: the %zu-byte database is marked relocated but its %s does not lie inside "
+                 "it\n",
+                 kWhat, m_name, size, what);
         return false;
     };
 
@@ -289,7 +297,7 @@ bool LoadEntityTypeDatabase() {
         return false;
     }
     auto* database = new qzEntityTypeDatabase();
-    if (!database->Open(handle->data, handle->size)) {
+    if (!database->Open(handle->data, handle->size, handle->name)) {
         delete database;
         return false;
     }

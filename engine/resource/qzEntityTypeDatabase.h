@@ -102,9 +102,9 @@ public:
     qzEntityTypeDatabase() = default;
 
     // Relocates the database in blob once (a database whose flag is set is checked instead) and
-    // indexes its descriptors by name; false, leaving the object closed, for a broken database. The
-    // bytes must outlive the object's use.
-    bool Open(void* blob, size_t size);
+    // indexes its descriptors by name; false, leaving the object closed, for a broken database or
+    // one without descriptors (a log line names the file). The bytes must outlive the object's use.
+    bool Open(void* blob, size_t size, const char* name = kName);
     void Close();
     bool IsOpen() const { return m_blob != nullptr; }
 
@@ -142,6 +142,7 @@ private:
 
     uint8_t* m_blob = nullptr;
     size_t m_size = 0;
+    const char* m_name = kName; // for the log
     std::vector<uint8_t*> m_records;
     std::vector<std::string_view> m_names;
     std::unordered_map<std::string_view, uint8_t*> m_byName;

@@ -7,8 +7,9 @@
 
 #include "engine/core/qzLog.h"
 
-qzRelocationPlan::qzRelocationPlan(void* blob, size_t size, const char* what)
-    : m_blob(static_cast<uint8_t*>(blob)), m_size(blob ? size : 0), m_limit(m_size), m_what(what) {
+qzRelocationPlan::qzRelocationPlan(void* blob, size_t size, const char* what, const char* file)
+    : m_blob(static_cast<uint8_t*>(blob)), m_size(blob ? size : 0), m_limit(m_size), m_what(what),
+      m_file(file) {
     // A sound blob holds far fewer entries and plain-data ranges than bytes; shared or overlapping
     // tables in a crafted blob could list the same bytes over and over, so the work is capped.
     m_capacity = 2 * m_size + 256;
@@ -30,7 +31,10 @@ bool qzRelocationPlan::Fail(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    qzPrintf("%s(ERROR) : %s\n", m_what, message);
+    if (m_file)
+        qzPrintf("%s(ERROR) : %s: %s\n", m_what, m_file, message);
+    else
+        qzPrintf("%s(ERROR) : %s\n", m_what, message);
     return false;
 }
 

@@ -20,8 +20,9 @@ public:
     // The target of a null entry (stored offset 0).
     static constexpr size_t kNull = SIZE_MAX;
 
-    // what prefixes the log line of a failure ("ApplyRelocationLayout", "qzStateTable::Load", ...).
-    qzRelocationPlan(void* blob, size_t size, const char* what);
+    // what prefixes the log line of a failure ("ApplyRelocationLayout", "qzStateTable::Load", ...);
+    // file, when given, names the blob's file ("pak:entry") in it.
+    qzRelocationPlan(void* blob, size_t size, const char* what, const char* file = nullptr);
 
     uint8_t* Blob() const { return m_blob; }
     size_t Size() const { return m_size; }
@@ -67,8 +68,9 @@ public:
     // A NUL-terminated text at offset: it must end inside the limit; its bytes and NUL are protected.
     bool ProtectString(size_t offset);
 
-    // Logs "<what>(ERROR) : <message>" and fails the plan. Only the first failure is logged; every
-    // later call on a failed plan returns false at once. Always returns false.
+    // Logs "<what>(ERROR) : <file>: <message>" (without a file, "<what>(ERROR) : <message>") and fails the
+    // plan. Only the first failure is logged; every later call on a failed plan returns false at once. Always
+    // returns false.
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Checks all rewrites against each other and against the protected bytes, then writes them.
@@ -95,6 +97,7 @@ private:
     size_t m_size;
     size_t m_limit;
     const char* m_what;
+    const char* m_file;
     bool m_failed = false;
     size_t m_capacity;
     std::vector<Write> m_writes;

@@ -12,7 +12,7 @@ using sys::sound::Event;
 
 namespace {
 
-constexpr const char* kProjectName = "sound.fev";
+constexpr const char* kProjectName = sys::sound::kProjectFile;
 constexpr uint32_t kStartMode = 0x08000221u;
 
 void ForwardLog(const char* line) {
@@ -180,14 +180,14 @@ bool qzSoundSystem::LoadProject() {
 bool qzSoundSystem::LoadProject(const uint8_t* data, size_t size) {
     if (!m_events) return false;
     sys::sound::ProjectDef check;
-    if (!sys::sound::ParseProject(data, size, &check)) return false;
+    if (!sys::sound::ParseProject(data, size, &check, kProjectName)) return false;
     // A new project replaces every instance: no record may keep an event of the old one.
     for (int32_t g = 0; g < m_groupCount; ++g) {
         m_groups[g]->StopAll();
         m_groups[g]->FlushPending();
     }
     m_duckingPlaying = 0;
-    if (!m_events->Load(data, size)) return false;
+    if (!m_events->Load(data, size, kProjectName)) return false;
     const int32_t count = m_events->NumEvents();
     m_eventGroups.assign(size_t(count), -1);
     m_eventVolumes.clear();

@@ -117,8 +117,8 @@ void DeleteFades(qzComponent* fadeOut, qzComponent* hold, qzComponent* fadeIn) {
 
 // Offsets become pointers in one checked step; entries are only read afterwards, so none may share
 // bytes with what the relocation rewrites.
-bool RelocateTable(uint8_t* blob, size_t size) {
-    qzRelocationPlan plan(blob, size, kLoadWhat);
+bool RelocateTable(uint8_t* blob, size_t size, const char* name) {
+    qzRelocationPlan plan(blob, size, kLoadWhat, name);
     uint32_t count = 0;
     size_t table = qzRelocationPlan::kNull;
     std::vector<size_t> entries;
@@ -140,15 +140,15 @@ bool RelocateTable(uint8_t* blob, size_t size) {
 
 // Reads the records of a relocated table; everything it points at must lie inside the blob (a file
 // that merely claims to be relocated holds small offsets instead).
-bool CollectRecords(const uint8_t* blob, size_t size, std::vector<qzStateRecord>* records) {
+bool CollectRecords(const uint8_t* blob, size_t size, const char* name, std::vector<qzStateRecord>* records) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(blob);
     auto inside = [&](const uint8_t* p, size_t bytes) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(p);
         return p && at >= start && at - start <= size && bytes <= size - (at - start);
     };
     auto fail = [&](const char* what) {
-        qzPrintf("%s(ERROR) : the %zu-byte table is marked relocated but its %s does not lie inside it\n",
-                 kLoadWhat, size, what);
+        qzPrintf("%s(ERROR) : %s: the %zu-byte table is marked relocated but its %s does not lie inside it\n",
+                 kLoadWhat, name, size, what);
         return false;
     };
 
@@ -232,14 +232,17 @@ void qzStateManager::Init() {
 
 // ---- the state table -----------------------------------------------------------------------------
 
-bool qzStateManager::ReadStateTable(void* blob, size_t size, std::vector<qzStateRecord>* records) {
+bool qzStateManager::ReadStateTable(void* blob, size_t size, std::vector<qzStateRecord>* records,
+                                    const char* name) {
     uint8_t* bytes = static_cast<uint8_t*>(blob);
+    if (!name) name = kStateTableName;
     if (!bytes || size < qzStateTableLayout::kHeaderSize) {
-        qzPrintf("%s(ERROR) : a %zu-byte table has no room for its header\n", kLoadWhat, size);
+        qzPrintf("%s(ERROR) : %s: a %zu-byte table has no room for its header\n", kLoadWhat, name,
+                 bytes ? size : 0);
         return false;
     }
-    if (bytes[qzStateTableLayout::kFlagAt] == 0 && !RelocateTable(bytes, size)) return false;
-    return CollectRecords(bytes, size, records);
+    if (bytes[qzStateTableLayout::kFlagAt] == 0 && !RelocateTable(bytes, size, name)) return false;
+    return CollectRecords(bytes, size, name, records);
 }
 
 bool qzStateManager::LoadStateTable() {
@@ -259,7 +262,7 @@ bool qzStateManager::LoadStateTable() {
         return false;
     }
     std::vector<qzStateRecord> records;
-    if (!ReadStateTable(handle->data, handle->size, &records)) return false;
+    if (!ReadStateTable(handle->data, handle->size, &records, handle->name)) return false;
     AtomicOrFlags(&handle->flags, kResourceRelocated);
     g_manager.records = std::move(records);
     g_manager.tableHandle = handle;

@@ -111,8 +111,10 @@ public:
     static void ReleaseStateTable();
     static qzResourceHandle* StateTable();
     // Relocates a state table of size bytes once (a table whose flag is set is only checked) and
-    // returns its records; false, with a log line and the blob as it was, for a broken table.
-    static bool ReadStateTable(void* blob, size_t size, std::vector<qzStateRecord>* records);
+    // returns its records; false, with a log line naming the file and the blob as it was, for a
+    // broken table.
+    static bool ReadStateTable(void* blob, size_t size, std::vector<qzStateRecord>* records,
+                               const char* name = kStateTableName);
 
     static uint32_t RecordCount();
     // The first record whose name hash is that of the name, case ignored; -1 when none matches.

@@ -46,18 +46,20 @@ bool PreloadTable::Load(const char* path) {
         qzPrintf("PreloadTable(ERROR) : cannot read %s\n", path);
         return false;
     }
-    return Parse(bytes.data(), bytes.size());
+    return Parse(bytes.data(), bytes.size(), path);
 }
 
-bool PreloadTable::Parse(const uint8_t* bytes, size_t size) {
+bool PreloadTable::Parse(const uint8_t* bytes, size_t size, const char* name) {
     Clear();
+    if (!name) name = kFileName;
     const size_t words = size / 4;
+    // Not a preload table at all: the game runs without one and says nothing.
     if (!bytes || words < 3 || Word(bytes, 0) != kMagic) return false;
     const uint32_t pairCount = Word(bytes, 1);
     const uint32_t groupCount = Word(bytes, 2);
     size_t at = 3;
     if (pairCount > (words - at) / 4) {
-        qzPrintf("PreloadTable(ERROR) : %u pairs do not fit in %zu bytes\n", pairCount, size);
+        qzPrintf("PreloadTable(ERROR) : %s: %u pairs do not fit in %zu bytes\n", name, pairCount, size);
         return false;
     }
     std::vector<PreloadPair> readPairs(pairCount);
@@ -69,13 +71,13 @@ bool PreloadTable::Parse(const uint8_t* bytes, size_t size) {
         pair.flagsA = uint8_t(Word(bytes, at + 2));
         pair.flagsB = uint8_t(Word(bytes, at + 3));
         if (pair.assetA >= AssetNameTable::kCount || pair.assetB >= AssetNameTable::kCount) {
-            Panicf("preload pair %u names asset %u or %u outside the asset table", i, pair.assetA,
+            Panicf("%s: preload pair %u names asset %u or %u outside the asset table", name, i, pair.assetA,
                    pair.assetB);
             pairValid[i] = 0;
             continue;
         }
         if (pair.PaletteRow() > kMaxPaletteRow) {
-            Panicf("preload pair %u uses palette row %u", i, pair.PaletteRow());
+            Panicf("%s: preload pair %u uses palette row %u", name, i, pair.PaletteRow());
             pairValid[i] = 0;
             continue;
         }
@@ -86,7 +88,8 @@ bool PreloadTable::Parse(const uint8_t* bytes, size_t size) {
     readGroups.reserve(groupCount < 4096 ? groupCount : 4096);
     for (uint32_t g = 0; g < groupCount; ++g) {
         if (words - at < 2) {
-            qzPrintf("PreloadTable(ERROR) : group %u of %u cut short in %zu bytes\n", g, groupCount, size);
+            qzPrintf("PreloadTable(ERROR) : %s: group %u of %u cut short in %zu bytes\n", name, g, groupCount,
+                     size);
             return false;
         }
         PreloadGroup group;
@@ -96,11 +99,12 @@ bool PreloadTable::Parse(const uint8_t* bytes, size_t size) {
         // A group without pairs still carries one (ignored) word.
         const size_t listWords = n == 0 ? 1 : n;
         if (listWords > words - at) {
-            qzPrintf("PreloadTable(ERROR) : group %u's %u pairs do not fit in %zu bytes\n", g, n, size);
+            qzPrintf("PreloadTable(ERROR) : %s: group %u's %u pairs do not fit in %zu bytes\n", name, g, n,
+                     size);
             return false;
         }
         if (group.assetIndex >= AssetNameTable::kCount) {
-            Panicf("preload group %u names asset %u outside the asset table", g, group.assetIndex);
+            Panicf("%s: preload group %u names asset %u outside the asset table", name, g, group.assetIndex);
             at += listWords;
             continue;
         }
@@ -109,7 +113,7 @@ bool PreloadTable::Parse(const uint8_t* bytes, size_t size) {
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t pair = Word(bytes, at + k);
             if (pair >= pairCount) {
-                Panicf("preload group %u names pair %u of %u", g, pair, pairCount);
+                Panicf("%s: preload group %u names pair %u of %u", name, g, pair, pairCount);
                 continue;
             }
             if (pairValid[pair]) group.pairs.push_back(pair);

@@ -44,7 +44,8 @@ public:
     // asset outside AssetNameTable or a palette row outside 0..15, and pair indices outside the pairs,
     // are left out of the groups with a panic line. True when the file was read.
     bool Load(const char* path = kFileName);
-    bool Parse(const uint8_t* bytes, size_t size);
+    // name names the file in the log lines of what is refused.
+    bool Parse(const uint8_t* bytes, size_t size, const char* name = kFileName);
     void Clear();
 
     // The first group of the level asset index, none when no group has it.

@@ -53,7 +53,7 @@ uint32_t PaletteNode::CacheCount() {
 
 const uint16_t* PaletteNode::Row(uint32_t row) const {
     if (row >= kRowCount) {
-        Panicf("palette row %u outside the palette", row);
+        if (rowFault.First()) Panicf("palette row %u outside the palette", row);
         return nullptr;
     }
     return colors + row * kRowColors;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/qzReportOnce.h"
 #include "engine/resource/qzResourceHandleSlot.h"
 
 struct qzResourceHandle;
@@ -23,9 +24,9 @@ struct PaletteNode {
     static uint32_t CacheCount();
 
     void AddRef() { ++refCount; }
-    // The 16 colours of row 0..15 (the whole palette starts at row 0); none, with a panic line, for a
-    // row outside the palette. An 8-bit draw may read 256 colours from any row's start: the colours
-    // behind the last row read as 0.
+    // The 16 colours of row 0..15 (the whole palette starts at row 0); none, with a panic line the first
+    // time, for a row outside the palette. An 8-bit draw may read 256 colours from any row's start: the
+    // colours behind the last row read as 0.
     const uint16_t* Row(uint32_t row) const;
     const uint16_t* Colors() const { return colors; }
     const qzResourceHandle* Resource() const { return resource.Handle(); }
@@ -35,6 +36,7 @@ struct PaletteNode {
     PaletteNode* prev = nullptr;
     PaletteNode* next = nullptr;
     uint32_t refCount = 0;
+    mutable qzReportOnce rowFault; // a row outside the palette was reported
     uint16_t colors[kColorCount + (kRowCount - 1) * kRowColors] = {};
 };
 

@@ -60,7 +60,7 @@ void ScenePaletteNode::ClearCache() {
 
 const uint16_t* ScenePaletteNode::SpriteRow(uint32_t row) const {
     if (row >= kRowCount) {
-        Panicf("sprite palette row %u outside the palette", row);
+        if (rowFault.First()) Panicf("sprite palette row %u outside the palette", row);
         return nullptr;
     }
     return colors + row * kRowColors;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/qzReportOnce.h"
 #include "engine/resource/qzResourceHandleSlot.h"
 
 class SpriteGraphic;
@@ -34,7 +35,8 @@ struct ScenePaletteNode {
     const uint16_t* SpritePalette() const { return colors; }
     const uint16_t* LayerPalette() const { return colors + kColorCount; }
     // The 16 colours of sprite-palette row 0..15 (sprite palette + 32 * row bytes); none, with a panic
-    // line, for a row outside the palette. An 8-bit draw may read 256 colours from any row's start.
+    // line the first time, for a row outside the palette. An 8-bit draw may read 256 colours from any
+    // row's start.
     const uint16_t* SpriteRow(uint32_t row) const;
     const qzResourceHandle* Resource() const { return resource.Handle(); }
 
@@ -42,6 +44,7 @@ struct ScenePaletteNode {
     uint32_t key = 0;
     ScenePaletteNode* prev = nullptr;
     ScenePaletteNode* next = nullptr;
+    mutable qzReportOnce rowFault; // a row outside the palette was reported
     uint32_t refCount = 0;
     // The sprite palette (from bytes 512-1023), then the layer palette (from bytes 0-511).
     uint16_t colors[2 * kColorCount] = {};

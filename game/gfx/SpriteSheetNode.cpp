@@ -162,7 +162,8 @@ const uint8_t* SpriteSheetNode::FrameSetRecord(uint32_t index) const {
     const uint8_t* data = Data();
     if (!data) return nullptr;
     if (index >= FrameSetCount()) {
-        Panicf("frame set %u outside sheet %s (%u frame sets)", index, Name(), FrameSetCount());
+        if (frameSetFault.First())
+            Panicf("frame set %u outside sheet %s (%u frame sets)", index, Name(), FrameSetCount());
         return nullptr;
     }
     return data + LoadU32(data + kEntriesOffset + index * kEntrySize);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/core/qzReportOnce.h"
 #include "engine/resource/qzResourceHandleSlot.h"
 
 class qzIndexBuffer;
@@ -64,7 +65,8 @@ struct SpriteSheetNode {
     uint32_t Size() const;
     const char* Name() const; // the resource name ("" without a resource)
     uint32_t FrameSetCount() const;
-    // The record of frame set index; none, with a panic line, for an index outside the sheet.
+    // The record of frame set index; none, with a panic line the first time, for an index outside the
+    // sheet (an animation asks for it again every frame).
     const uint8_t* FrameSetRecord(uint32_t index) const;
     // The first byte of frame set index's tiles (tile data + its tile offset); none for a bad index.
     const uint8_t* FrameSetTiles(uint32_t index) const;
@@ -74,6 +76,7 @@ struct SpriteSheetNode {
     SpriteSheetNode* prev = nullptr;
     SpriteSheetNode* next = nullptr;
     uint32_t refCount = 0;
+    mutable qzReportOnce frameSetFault; // an index outside the sheet was reported
 };
 
 // Drops one reference; at zero the node leaves the cache, releases its resource and is freed.

@@ -72,8 +72,8 @@ struct Reader {
     }
 };
 
-bool Refuse(const char* what) {
-    LogLine("sound: project refused: %s\n", what);
+bool RefuseProject(const char* name, const char* what) {
+    LogLine("sound: project refused: %s: %s\n", name, what);
     return false;
 }
 
@@ -144,8 +144,10 @@ void SetLogCallback(LogCallback callback) {
     g_log.store(callback);
 }
 
-bool ParseProject(const uint8_t* data, size_t size, ProjectDef* out) {
+bool ParseProject(const uint8_t* data, size_t size, ProjectDef* out, const char* name) {
     *out = ProjectDef{};
+    if (!name) name = kProjectFile;
+    auto Refuse = [name](const char* what) { return RefuseProject(name, what); };
     if (!data) return Refuse("no data");
     Reader r{data, size};
     if (r.U32() != kProjectMagic || !r.ok) return Refuse("not a project");
@@ -412,9 +414,9 @@ void EventSystem::Release() {
     m_groups.clear();
 }
 
-bool EventSystem::Load(const uint8_t* data, size_t size) {
+bool EventSystem::Load(const uint8_t* data, size_t size, const char* name) {
     ProjectDef project;
-    if (!ParseProject(data, size, &project)) return false;
+    if (!ParseProject(data, size, &project, name)) return false;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_playing.clear();
     m_pending.clear();

@@ -53,8 +53,12 @@ struct ProjectDef {
     std::vector<EventDef> events; // an event's id is its index
 };
 
-// Reads a project image; false with a log line when anything is out of place or out of bounds.
-bool ParseProject(const uint8_t* data, size_t size, ProjectDef* out);
+// The project file the game loads; the name its refusals give when the caller names none.
+constexpr const char* kProjectFile = "sound.fev";
+
+// Reads a project image; false with a log line naming the file when anything is out of place or out
+// of bounds.
+bool ParseProject(const uint8_t* data, size_t size, ProjectDef* out, const char* name = kProjectFile);
 
 // ---- results, modes, callbacks ---------------------------------------------------------------
 
@@ -148,7 +152,7 @@ public:
     Output OutputType() const { return m_output; }
     int DeviceRate() const { return m_rate; }
     // Replaces the project; every instance stops. An empty project loads (with no events).
-    bool Load(const uint8_t* data, size_t size);
+    bool Load(const uint8_t* data, size_t size, const char* name = kProjectFile);
     int NumEvents() const;
     Result GetEventBySystemId(int id, uint32_t mode, Event** out);
     // Delivers every queued callback (ends, steals, sync points) on the calling thread.

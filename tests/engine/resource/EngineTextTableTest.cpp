@@ -165,14 +165,19 @@ TEST(EngineTextTable, TheBucketIsTheUnsignedHashModuloTheCount) {
     EXPECT_STREQ(table.Lookup(id.c_str()), "found");
 }
 
-TEST(EngineTextTable, NoBucketsFindNothing) {
+// No id could ever be found in a table without string-id buckets: it is refused, not served empty.
+TEST(EngineTextTable, ATableWithoutBucketsIsRefused) {
     std::vector<uint8_t> bytes = EnglishTable();
     PutU32(bytes, 24, 0); // string-id bucket count
     AlignedBlob blob(bytes);
     EngineTextTable table;
-    ASSERT_TRUE(table.Open(blob.data(), blob.size));
-    EXPECT_EQ(table.FindString("SYS_LOADING"), -1);
+    LogCapture log;
+    EXPECT_FALSE(table.Open(blob.data(), blob.size, "_engine:test.ltb"));
+    EXPECT_FALSE(table.IsOpen());
     EXPECT_STREQ(table.Lookup("SYS_LOADING"), EngineTextTable::kStringNotFound);
+    EXPECT_TRUE(log.Contains("EngineTextTable(ERROR) : _engine:test.ltb: the")) << log.Lines()[0];
+    EXPECT_TRUE(log.Contains("holds no string ids"));
+    EXPECT_EQ(blob.Bytes(), bytes);
 }
 
 TEST(EngineTextTable, BrokenTablesAreRefusedWithALogLineAndLeftAlone) {

@@ -111,10 +111,10 @@ TEST(PreloadTableTest, IndicesOutsideTheirTablesAreLeftOutWithAPanicLine) {
     PreloadTable table;
     LogCapture log;
     ASSERT_TRUE(table.Parse(bytes.data(), bytes.size()));
-    EXPECT_TRUE(log.Contains("Panicf preload pair 1 names asset 744"));
-    EXPECT_TRUE(log.Contains("Panicf preload pair 2 uses palette row 16"));
-    EXPECT_TRUE(log.Contains("Panicf preload group 0 names pair 99"));
-    EXPECT_TRUE(log.Contains("Panicf preload group 1 names asset 5000"));
+    EXPECT_TRUE(log.Contains("Panicf preloadsf.bin: preload pair 1 names asset 744"));
+    EXPECT_TRUE(log.Contains("Panicf preloadsf.bin: preload pair 2 uses palette row 16"));
+    EXPECT_TRUE(log.Contains("Panicf preloadsf.bin: preload group 0 names pair 99"));
+    EXPECT_TRUE(log.Contains("Panicf preloadsf.bin: preload group 1 names asset 5000"));
     ASSERT_EQ(table.GroupCount(), 1u);
     EXPECT_EQ(table.groups[0].pairs, (std::vector<uint32_t>{good, rowIgnored}));
 }

@@ -205,15 +205,26 @@ inline const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {
     return nullptr;
 }
 
+// A copy of the program beside a copy of the demo data, in root/bin and root/data (the program finds
+// the data folder beside the folder it runs from), for runs on data a test breaks. Returns root.
+inline std::string CopyProgramAndData(const std::string& name) {
+    const std::string root = TempDir(name);
+    fs::create_directories(root + "/bin");
+    fs::copy_file(QZ_GAME_PROGRAM, root + "/bin/gorvosgambit", fs::copy_options::overwrite_existing);
+    fs::copy(QZ_DEMO_DATA, root + "/data", fs::copy_options::recursive);
+    return root;
+}
+
 // Starts the program with a script of timed events and waits until the probe of its last frame.
-// prepare, when given, readies the user folder first.
+// prepare, when given, readies the user folder first; programPath runs another copy of the program.
 inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
-                             const std::function<void(const std::string& home)>& prepare = {}) {
+                             const std::function<void(const std::string& home)>& prepare = {},
+                             const std::string& programPath = QZ_GAME_PROGRAM) {
     const std::string home = TempDir(name);
     if (prepare) prepare(home);
     const std::string path = home + "/script.txt";
     std::ofstream(path) << script;
-    Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path});
+    Program program(programPath, home, {"QZ_SCRIPTED_INPUT=" + path});
     EXPECT_TRUE(program.Started());
     EXPECT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(lastFrame) + " ")) << program.Text();
     EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);

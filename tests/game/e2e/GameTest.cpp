@@ -174,11 +174,7 @@ TEST(Game, APakThatIsNotAPakIsRefusedAndTheProgramRunsOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // The program finds the data folder beside the folder it runs from.
-        const std::string root = TempDir(c.name);
-        fs::create_directories(root + "/bin");
-        fs::copy_file(QZ_GAME_PROGRAM, root + "/bin/gorvosgambit", fs::copy_options::overwrite_existing);
-        fs::copy(QZ_DEMO_DATA, root + "/data", fs::copy_options::recursive);
+        const std::string root = CopyProgramAndData(c.name);
         const std::string pak = root + "/data/" + c.pak;
         fs::resize_file(pak, 0);
         fs::resize_file(pak, c.size);

@@ -64,6 +64,10 @@ TEST(PaletteNodeTest, RowsAreSixteenColoursAndOutsideRowsPanic) {
     LogCapture log;
     EXPECT_EQ(node->Row(16), nullptr);
     EXPECT_TRUE(log.Contains("Panicf palette row 16"));
+    // Asked again every frame: told once.
+    log.Clear();
+    EXPECT_EQ(node->Row(40), nullptr);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
     ReleasePaletteNode(node);
     resources.manager.Release(pal);
 }
@@ -98,6 +102,10 @@ TEST(ScenePaletteNodeTest, SceneGivesSpritePaletteFromSecondHalfAndLayerFromFirs
     LogCapture log;
     EXPECT_EQ(node->SpriteRow(16), nullptr);
     EXPECT_TRUE(log.Contains("Panicf sprite palette row 16"));
+    // Asked again every frame: told once.
+    log.Clear();
+    EXPECT_EQ(node->SpriteRow(40), nullptr);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
     resources.manager.Release(handle);
 }
 

@@ -79,8 +79,10 @@ TEST(SpriteSheetNodeTest, FrameSetRecordsHoldTheirBoxesAndTextures) {
     EXPECT_EQ(node->FrameSetRecord(2), nullptr);
     EXPECT_TRUE(log.Contains("Panicf frame set 2 outside sheet test:hero.an4"));
     log.Clear();
+    // An animation asks again every frame: the sheet's fault was told once, whatever the index.
+    EXPECT_EQ(node->FrameSetRecord(2), nullptr);
     EXPECT_EQ(TextureSet::Lookup(node, 7), nullptr);
-    EXPECT_TRUE(log.Contains("Panicf frame set 7"));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
     ReleaseSpriteSheetNode(node);
     resources.manager.Release(handle);
 }
