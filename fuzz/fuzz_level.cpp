@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -158,6 +159,28 @@ constexpr Kind kKinds[] = {
     {74, nullptr, "drip.anm"},
     {78, nullptr, "drip.anm"},
     {79, nullptr, "drip.anm"},
+    // Townsfolk, the town's scripted people and the antagonist.
+    {13, nullptr, "drip.anm"},
+    {46, nullptr, "drip.anm"},
+    {47, nullptr, "drip.anm"},
+    {48, nullptr, "drip.anm"},
+    {49, nullptr, "drip.anm"},
+    {50, nullptr, "drip.anm"},
+    {51, nullptr, "drip.anm"},
+    {52, nullptr, "drip.anm"},
+    {53, nullptr, "drip.anm"},
+    {54, nullptr, "drip.anm"},
+    {56, nullptr, "drip.anm"},
+    {58, nullptr, "drip.anm"},
+    {60, nullptr, "drip.anm"},
+    {64, nullptr, "drip.anm"},
+    {65, nullptr, "drip.anm"},
+    {68, nullptr, "drip.anm"},
+    {69, nullptr, "drip.anm"},
+    {70, nullptr, "drip.anm"},
+    {73, nullptr, "drip.anm"},
+    {76, nullptr, "drip.anm"},
+    {77, nullptr, "drip.anm"},
     // Props, creatures and the dance spirit.
     {14, nullptr, "drip.anm"},
     {15, nullptr, "drip.anm"},
@@ -416,14 +439,22 @@ std::vector<uint8_t> FloorRoom(const uint8_t* objectBytes, size_t objects, bool 
 }
 
 // Every 64 ticks, at the tick its byte 3 picks, a scripted prop's mailbox gets the state of its byte 2.
+// The props, the spirit and the town's people, whose scripts move them by state events.
+bool TakesStateEvents(const char* className) {
+    static const char* const kNames[] = {"InteractiveProp", "DanceSpirit", "TownsfolkNpc", "ScriptedNpc",
+                                         "NpcGorvo",        "NpcPuppy",    "NpcUncle",     "NpcMarrowin",
+                                         "NpcMarroSpider",  "NpcVessa",    "SquidBossNpc", "EspressoMachine",
+                                         "QuilloRock",      "NpcDwelling"};
+    return std::any_of(std::begin(kNames), std::end(kNames),
+                       [className](const char* name) { return std::strcmp(name, className) == 0; });
+}
+
 void PostEvents(int tick, const uint8_t* objectBytes, size_t objects, EnvBase& env) {
     RoomFlagTable* table = env.GetRoomFlagTable();
     for (size_t i = 0; i < objects && table; ++i) {
         const LevelObjectRecord record = ObjectRecord(objectBytes + i * kObjectBytes, {});
         const char* className = EntityFactory::Row(record.type).className;
-        if (tick % 64 != record.params[3] % 64 || !className ||
-            (std::strcmp(className, "InteractiveProp") != 0 && std::strcmp(className, "DanceSpirit") != 0))
-            continue;
+        if (tick % 64 != record.params[3] % 64 || !className || !TakesStateEvents(className)) continue;
         ScriptEvent event;
         event.type = kScriptEvent_EnterState;
         event.state = record.params[2];

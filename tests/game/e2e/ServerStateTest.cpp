@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -179,12 +178,10 @@ TEST(ServerState, SigtermEndsTheProgramWhileAClientTrickles) {
                          "Content-Length: 100\r\n\r\n" + std::string(100, 'b'),
                          200);
     ASSERT_TRUE(client.WaitSent(3));
-    const auto before = std::chrono::steady_clock::now();
-    const int status = program.Terminate();
-    const auto took = std::chrono::steady_clock::now() - before;
-    program.ExpectACleanEnd(status);
-    // Well under the request's own deadline: only the stop can have ended it.
-    EXPECT_LT(took, std::chrono::seconds(5)) << program.log;
+    program.ExpectACleanEnd(program.Terminate());
+    // The stop, not the request's deadline, ended the receive: the deadline would log its own line, and
+    // the client had more to send.
+    EXPECT_EQ(program.log.find("not whole within"), std::string::npos) << program.log;
     EXPECT_LT(client.Sent(), client.Size());
     EXPECT_NE(program.log.find("qzGameServer : Stopped while receiving from 127.0.0.1\n"), std::string::npos)
         << program.log;

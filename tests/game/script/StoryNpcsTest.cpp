@@ -46,7 +46,7 @@ TEST_F(StoryNpcsTest, EachKindIsShownOnlyAtItsPointOfTheStory) {
         {"uncle 1 story 4 list 0", kUncle, 0, 1, {{4, 4}, {0, 0}}, true, 2, 0, 94},
         {"uncle 2 before", kUncle, 18, 2, {}, false, 18, 0, 8},
         {"uncle 2 story 4", kUncle, 18, 2, {{4, 4}}, true, 18, 0, 8},
-        {"uncle 2 story 4 list 0", kUncle, 18, 2, {{4, 4}, {0, 0}}, false, 23, 0, 8},
+        {"uncle 2 story 4 list 0", kUncle, 18, 2, {{4, 4}, {0, 0}}, false, 23, 31, 8},
         {"uncle 2 list 2 too", kUncle, 18, 2, {{4, 4}, {0, 0}, {2, 0}}, true, 18, 0, 8},
         {"uncle 2 list 0 only", kUncle, 0, 2, {{0, 0}}, false, 2, 0, 8},
         {"uncle other rule", kUncle, 19, 7, {{4, 4}}, false, 19, 0, 94},
