@@ -205,17 +205,29 @@ inline const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {
     return nullptr;
 }
 
-// Starts the program with a script of timed events and waits until the probe of its last frame.
+// The script with every line that counts from the start counted from the level's first tick instead.
+inline std::string LevelFrames(const std::string& script) {
+    std::string text;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] >= '0' && line[first] <= '9') line.insert(first, "level+");
+        text += line + "\n";
+    }
+    return text;
+}
+
+// Starts the program with a script of timed events and waits until its log shows the text.
 // prepare, when given, readies the user folder first.
-inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
-                             const std::function<void(const std::string& home)>& prepare = {}) {
+inline std::string RunProgram(const std::string& name, const std::string& script, const std::string& until,
+                              const std::function<void(const std::string& home)>& prepare = {}) {
     const std::string home = TempDir(name);
     if (prepare) prepare(home);
     const std::string path = home + "/script.txt";
     std::ofstream(path) << script;
     Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path});
     EXPECT_TRUE(program.Started());
-    EXPECT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(lastFrame) + " ")) << program.Text();
+    EXPECT_TRUE(program.WaitFor(until)) << program.Text();
     EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
     const int status = program.WaitExit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
@@ -225,6 +237,13 @@ inline std::string RunScript(const std::string& name, const std::string& script,
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
     return log;
+}
+
+// A script whose frames count from the level's first tick (lines may say "level+" themselves); waits
+// until the probe of its last frame.
+inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
+                             const std::function<void(const std::string& home)>& prepare = {}) {
+    return RunProgram(name, LevelFrames(script), "LevelProbe: frame " + std::to_string(lastFrame) + " ", prepare);
 }
 
 // A 32-bit bottom-up BMP as the screenshot writes it: its size, each pixel's (r, g, b) and its alpha.
