@@ -21,16 +21,25 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// The frame, the word and the rest of one line; false when the frame is not a number in range.
-bool SplitLine(const std::string& line, uint32_t& frame, std::string& word, std::string& rest) {
+// The mark, the frame, the word and the rest of one line; false when the frame is not a number in
+// range or its mark not a lower-case name.
+bool SplitLine(const std::string& line, std::string& mark, uint32_t& frame, std::string& word,
+               std::string& rest) {
     size_t at = 0;
+    while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+    if (at > 0) {
+        if (at >= line.size() || line[at] != '+') return false;
+        mark = line.substr(0, at);
+        ++at;
+    }
+    const size_t digits = at;
     uint64_t value = 0;
     while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
         value = value * 10 + uint64_t(line[at] - '0');
         if (value > kMaxFrame) return false;
         ++at;
     }
-    if (at == 0 || (at < line.size() && line[at] != ' ' && line[at] != '\t')) return false;
+    if (at == digits || (at < line.size() && line[at] != ' ' && line[at] != '\t')) return false;
     frame = uint32_t(value);
     const std::string tail = Trim(line.substr(at));
     const size_t space = tail.find_first_of(" \t");
@@ -48,10 +57,7 @@ qzScriptedInput& qzScriptedInput::Get() {
 
 void qzScriptedInput::Reset() {
     m_events.clear();
-    m_next = 0;
-    m_frame = 0;
-    m_started = false;
-    m_startPending = false;
+    m_tracks.clear();
     shotHandler = nullptr;
     probeHandler = nullptr;
 }
@@ -88,7 +94,7 @@ bool qzScriptedInput::Load(const char* path) {
 
 uint32_t qzScriptedInput::Parse(const char* text, size_t size) {
     m_events.clear();
-    m_next = 0;
+    m_tracks.clear();
     uint32_t lineNumber = 0;
     size_t at = 0;
     while (at < size) {
@@ -104,7 +110,7 @@ uint32_t qzScriptedInput::Parse(const char* text, size_t size) {
 
         Event event;
         std::string word, rest;
-        bool good = SplitLine(line, event.frame, word, rest);
+        bool good = SplitLine(line, event.mark, event.frame, word, rest);
         if (good && (word == "down" || word == "up")) {
             event.kind = word == "down" ? kKind_Down : kKind_Up;
             const SDL_Scancode scancode =
@@ -130,49 +136,96 @@ uint32_t qzScriptedInput::Parse(const char* text, size_t size) {
     }
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        Track* track = FindTrack(m_events[i].mark);
+        if (!track) {
+            m_tracks.push_back(Track{});
+            track = &m_tracks.back();
+            track->mark = m_events[i].mark;
+        }
+        track->events.push_back(i);
+    }
     return uint32_t(m_events.size());
 }
 
+qzScriptedInput::Track* qzScriptedInput::FindTrack(const std::string& mark) {
+    for (Track& track : m_tracks)
+        if (track.mark == mark) return &track;
+    return nullptr;
+}
+
+const qzScriptedInput::Track* qzScriptedInput::FindTrack(const std::string& mark) const {
+    for (const Track& track : m_tracks)
+        if (track.mark == mark) return &track;
+    return nullptr;
+}
+
+bool qzScriptedInput::Started(const char* mark) const {
+    const Track* track = FindTrack(mark);
+    return track && track->running;
+}
+
+uint32_t qzScriptedInput::Frame(const char* mark) const {
+    const Track* track = FindTrack(mark);
+    return track ? track->frame : 0;
+}
+
 void qzScriptedInput::Start() {
-    if (m_started || m_startPending || m_events.empty()) return;
-    m_startPending = true;
-    qzPrintf("qzScriptedInput: frame 0 is the next\n");
+    Track* track = FindTrack("");
+    if (!track || track->running || track->pending) return;
+    track->running = true;
+    track->frame = 0;
+    qzPrintf("qzScriptedInput: this is frame 0\n");
+}
+
+void qzScriptedInput::Mark(const char* name) {
+    Track* track = FindTrack(name);
+    if (!track || track->running || track->pending) return;
+    track->pending = true;
+    qzPrintf("qzScriptedInput: frame %s+0 is the next\n", name);
 }
 
 void qzScriptedInput::Step(qzInputManager& input) {
-    if (m_startPending) {
-        m_startPending = false;
-        m_started = true;
-        m_frame = 0;
-    }
-    if (!m_started) return;
-    for (size_t i = m_next; i < m_events.size() && m_events[i].frame <= m_frame; ++i) {
-        const Event& event = m_events[i];
-        if (event.kind == kKind_Down) {
-            // As a real key press: nothing while the keyboard is disabled.
-            if (!input.KeyboardDisabled()) input.PressKey(event.virtualKey);
-        } else if (event.kind == kKind_Up) {
-            input.ReleaseKey(event.virtualKey);
+    for (Track& track : m_tracks) {
+        if (track.pending) {
+            track.pending = false;
+            track.running = true;
+            track.frame = 0;
+        }
+        if (!track.running) continue;
+        for (; track.nextKey < track.events.size(); ++track.nextKey) {
+            const Event& event = m_events[track.events[track.nextKey]];
+            if (event.frame > track.frame) break;
+            if (event.kind == kKind_Down) {
+                // As a real key press: nothing while the keyboard is disabled.
+                if (!input.KeyboardDisabled()) input.PressKey(event.virtualKey);
+            } else if (event.kind == kKind_Up) {
+                input.ReleaseKey(event.virtualKey);
+            }
         }
     }
 }
 
 void qzScriptedInput::FinishFrame() {
-    if (!m_started) return;
-    for (; m_next < m_events.size() && m_events[m_next].frame <= m_frame; ++m_next) {
-        const Event& event = m_events[m_next];
-        if (event.kind == kKind_Shot) {
-            if (shotHandler)
-                shotHandler(m_frame, event.path.c_str());
-            else
-                qzPrintf("qzScriptedInput(ERROR) : frame %u asks for a screenshot, nothing takes it\n",
-                         m_frame);
-        } else if (event.kind == kKind_Probe) {
-            if (probeHandler)
-                probeHandler(m_frame);
-            else
-                qzPrintf("qzScriptedInput(ERROR) : frame %u asks for a probe, nothing takes it\n", m_frame);
+    for (Track& track : m_tracks) {
+        if (!track.running) continue;
+        for (; track.nextOutput < track.events.size(); ++track.nextOutput) {
+            const Event& event = m_events[track.events[track.nextOutput]];
+            if (event.frame > track.frame) break;
+            if (event.kind == kKind_Shot) {
+                if (shotHandler)
+                    shotHandler(event.frame, event.path.c_str());
+                else
+                    qzPrintf("qzScriptedInput(ERROR) : frame %u asks for a screenshot, nothing takes it\n",
+                             event.frame);
+            } else if (event.kind == kKind_Probe) {
+                if (probeHandler)
+                    probeHandler(event.frame);
+                else
+                    qzPrintf("qzScriptedInput(ERROR) : frame %u asks for a probe, nothing takes it\n",
+                             event.frame);
+            }
         }
+        ++track.frame;
     }
-    ++m_frame;
 }

@@ -7,8 +7,12 @@
 //     <frame> up <key>       the key goes up
 //     <frame> shot <path>    a screenshot of that frame is written to the path
 //     <frame> probe          the game logs where things are (whatever its probe handler reports)
-// Frames count from the one the game marks with Start() (frame 0), so that loading times do not
-// move the events. Bad lines are logged and skipped. Engine thread only, after Load.
+// Frames count from the frame in which the game calls Start() (frame 0: the first menu screen's first
+// frame), so that loading times do not move the events. A frame may also count from a mark the game
+// sets by name: "level+81 down Right" is 81 frames after the one in which Mark("level") was called
+// (the level's first tick with the heroine). A key whose frame has already passed when its count
+// starts goes down at the next frame. Each count starts once. Bad lines are logged and skipped.
+// Engine thread only, after Load.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +29,15 @@ public:
 
     enum Kind : uint8_t { kKind_Down, kKind_Up, kKind_Shot, kKind_Probe };
     struct Event {
+        std::string mark; // empty: counted from Start
         uint32_t frame = 0;
         Kind kind = kKind_Down;
         uint8_t virtualKey = 0; // down and up
         std::string path;       // shot
     };
 
-    // Called with the frame number; set by the layers that own what they do.
+    // Called with the event's frame number (counted from its mark); set by the layers that own what
+    // they do.
     using ShotHandler = void (*)(uint32_t frame, const char* path);
     using ProbeHandler = void (*)(uint32_t frame);
 
@@ -44,15 +50,21 @@ public:
     // Replaces the events with the text's, sorted by frame; returns how many lines were taken.
     uint32_t Parse(const char* text, size_t size);
 
-    // The game's mark: the engine frame after this call is frame 0. Later calls change nothing.
+    // The game's start: the engine frame in progress is frame 0. Later calls change nothing.
     void Start();
-    bool Started() const { return m_started; }
-    // Once per engine frame, before the input step: this frame's key events. Nothing before Start.
+    bool Started() const { return Started(""); }
+    // A named mark: the engine frame after this call is name+0. Later calls change nothing; a name
+    // no line counts from is ignored.
+    void Mark(const char* name);
+    bool Started(const char* mark) const;
+    // Once per engine frame, before the input step: the key events due on each running count.
     void Step(qzInputManager& input);
-    // Once per engine frame, after the states have run: this frame's screenshots and probes, so that
-    // they see what the frame made; then the next frame.
+    // Once per engine frame, after the states have run: the screenshots and probes due, so that they
+    // see what the frame made; then every running count goes on to its next frame.
     void FinishFrame();
-    uint32_t Frame() const { return m_frame; }
+    // The frame of the count from Start, or from a mark (0 before it runs).
+    uint32_t Frame() const { return Frame(""); }
+    uint32_t Frame(const char* mark) const;
 
     bool Active() const { return !m_events.empty(); }
     const std::vector<Event>& Events() const { return m_events; }
@@ -64,9 +76,17 @@ public:
     void Reset();
 
 private:
+    // The events counted from one mark, by frame.
+    struct Track {
+        std::string mark;
+        std::vector<size_t> events; // indexes into m_events
+        size_t nextKey = 0, nextOutput = 0;
+        uint32_t frame = 0;
+        bool pending = false, running = false;
+    };
+    Track* FindTrack(const std::string& mark);
+    const Track* FindTrack(const std::string& mark) const;
+
     std::vector<Event> m_events;
-    size_t m_next = 0;
-    uint32_t m_frame = 0;
-    bool m_started = false;
-    bool m_startPending = false;
+    std::vector<Track> m_tracks;
 };

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
-#include "game/core/HandheldState.h"
+#include "game/core/GameStateObject.h"
 
-class DebugMenu : public HandheldState {
+class DebugMenu : public GameStateObject {
 public:
     DebugMenu() = default;
-    void Update() override { ++m_updates; }
+    bool Update() override {
+        ++m_updates;
+        return true;
+    }
     uint32_t Updates() const { return m_updates; }
 
     // The menu's label of a state, as the state switch logs it.

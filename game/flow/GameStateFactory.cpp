@@ -10,14 +10,19 @@
 #include "game/flow/MovieWorld.h"
 #include "game/flow/TestWorld.h"
 #include "game/flow/WorldStateWrapper.h"
+#include "game/ui/MenuEngine.h"
 #include "game/world/GameTick.h"
 
 namespace {
 
 [[maybe_unused]] const bool g_factoriesInstalled = (InstallGameStateFactories(), true);
 
-std::unique_ptr<HandheldState> MakeWorldState(int32_t state) {
+std::unique_ptr<GameStateObject> MakeWorldState(int32_t state) {
     return std::make_unique<WorldStateWrapper>(uint32_t(state));
+}
+
+std::unique_ptr<GameStateObject> MakeMenuState(uint8_t screenType) {
+    return std::unique_ptr<GameStateObject>(new (std::nothrow) MenuEngine(screenType));
 }
 
 } // namespace
@@ -59,4 +64,5 @@ void InstallGameStateFactories() {
     qzStateManager::SetStateFactory(&CreateGameStateByKind);
     qzEngineServices::Get().createObjectByTypeHash = &CreateObjectByTypeHash;
     SetWorldStateMaker(&MakeWorldState);
+    SetMenuStateMaker(&MakeMenuState);
 }

@@ -19,5 +19,6 @@ qzWorld* CreateGameStateByKind(uint32_t kind, const uint8_t* stateData);
 // (built, then initialised with the descriptor under the parent). None for any other hash.
 qzObject* CreateObjectByTypeHash(uint32_t typeHash, const void* descriptor, qzGameObject* parent);
 
-// Installs both, and the game tick's maker of the world states (done before main; harmless again).
+// Installs both, and the game tick's makers of the world and menu states (done before main; harmless
+// again).
 void InstallGameStateFactories();

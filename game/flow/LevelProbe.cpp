@@ -6,6 +6,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
 #include "game/flow/WorldStateWrapper.h"
+#include "game/gfx/GuiManager.h"
 #include "game/level/Door.h"
 #include "game/level/TrackPlatform.h"
 #include "game/progress/GameData.h"
@@ -20,6 +21,8 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
 #include "game/world/ScriptManager.h"
+#include "game/ui/MenuEngine.h"
+#include "game/ui/MenuScreen.h"
 
 void LevelProbe::Install() {
     qzScriptedInput::Get().probeHandler = &LevelProbe::Log;
@@ -65,7 +68,23 @@ FixedVec2 LevelProbe::RoomTrackPlatform(const EnvBase& env) {
     return first ? first->position : FixedVec2{FixedFromInt(-1), FixedFromInt(-1)};
 }
 
+std::string LevelProbe::MenuLine(uint32_t frame, int32_t gameState, const MenuEngine& engine) {
+    const MenuScreen* screen = engine.Screen();
+    const GuiManager* gui = screen ? screen->Gui() : nullptr;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "MenuProbe: frame %u game %d engine %d screen %u sub %d input %u elements %zu\n", frame,
+                  gameState, int(engine.GetState()), unsigned(engine.ScreenType()),
+                  screen ? int(screen->subState) : -1, screen ? unsigned(screen->inputEnabled) : 0u,
+                  gui ? gui->ElementCount() : size_t(0));
+    return line;
+}
+
 void LevelProbe::Log(uint32_t frame) {
+    if (const auto* menu = dynamic_cast<const MenuEngine*>(GameTick::Get().current.get())) {
+        qzPrintf("%s", MenuLine(frame, GameTick::Get().currentState, *menu).c_str());
+        return;
+    }
     const EnvBase* env = CurrentLevel();
     if (!env || !env->playerEntity || !env->camera) {
         qzPrintf("LevelProbe: frame %u no level runs\n", frame);
@@ -110,7 +129,8 @@ void LevelProbe::Log(uint32_t frame) {
     f.platformY = FixedToInt(platform.y);
     f.seals = GameData::Get().MagicSeals();
     qzPrintf("%s", Line(f).c_str());
-    if (EntityLayer* playfield = env->GetCurrentPlayfield()) qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
+    if (EntityLayer* playfield = env->GetCurrentPlayfield())
+        qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
 }
 
 std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
@@ -124,7 +144,8 @@ std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
             const auto* enemy = dynamic_cast<const EnemyBase*>(entity);
             const unsigned mode = enemy && enemy->ai ? enemy->ai->mode : 0u;
             char line[160];
-            std::snprintf(line, sizeof line, "EnemyProbe: frame %u list %c type %u state %u health %u mode %u x %d y %d\n",
+            std::snprintf(line, sizeof line,
+                          "EnemyProbe: frame %u list %c type %u state %u health %u mode %u x %d y %d\n",
                           frame, tag, unsigned(entity->objectType), unsigned(entity->state),
                           unsigned(entity->health), mode, FixedToInt(entity->position.x),
                           FixedToInt(entity->position.y));

@@ -14,6 +14,7 @@
 
 class EntityLayer;
 class EnvBase;
+class MenuEngine;
 class ScriptManager;
 
 class LevelProbe {
@@ -37,9 +38,12 @@ public:
     // One line per game entity of the layer's enemy list, then of its projectile list (E and P): its
     // object type, state, health, behaviour mode (0 without one) and whole-pixel position.
     static std::string EnemyLines(uint32_t frame, EntityLayer& layer);
+    // While a menu state runs: the frame, the game state, the engine's state, its screen type, the
+    // screen's sub-state and input flag (-1 and 0 without a screen) and its GUI manager's widgets.
+    static std::string MenuLine(uint32_t frame, int32_t gameState, const MenuEngine& engine);
     // Makes Log the scripted input's probe handler.
     static void Install();
-    // The running level's line; a line saying there is none when no level runs.
+    // The running menu's line, else the running level's; a line saying there is none when neither runs.
     static void Log(uint32_t frame);
     // The level the game tick runs, or none.
     static EnvBase* CurrentLevel();

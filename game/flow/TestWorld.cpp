@@ -237,7 +237,7 @@ void TestWorld::UpdateState() {
 
 void RunHandheldFrame(float step) {
     GameTick& tick = GameTick::Get();
-    if (tick.current) tick.current->Slot2();
+    if (tick.current) tick.current->PreFrame();
     ++g_hostFrames;
     GameFrameTick();
     if (qzUI::IsInitialised()) qzUIRoot::Get().Update(step);

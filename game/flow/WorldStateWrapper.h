@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/core/HandheldState.h"
+#include "game/core/GameStateObject.h"
 #include "game/flow/StandardWorld.h"
 
-class WorldStateWrapper : public HandheldState {
+class WorldStateWrapper : public GameStateObject {
 public:
     explicit WorldStateWrapper(uint32_t area) : m_world(std::make_unique<StandardWorld>(area)) {}
-    void Update() override { m_world->Update(); }
-    void Slot2() override { m_world->Slot2(); }
+    bool Update() override {
+        m_world->Update();
+        return true;
+    }
+    void PreFrame() override { m_world->Slot2(); }
     void Slot3() override { m_world->Slot3(); }
-    void Slot4() override {}
 
     StandardWorld& World() { return *m_world; }
 

@@ -73,7 +73,7 @@ bool EndsWord(uint32_t c) {
 }
 
 uint32_t ToVertexColour(uint32_t rgba) {
-    return (rgba & 0xFFu) << 24 | rgba >> 8;
+    return ArgbFromRgba(rgba);
 }
 
 class Scanner {

@@ -43,8 +43,8 @@ qzIndexBuffer* MakeQuadIndices() {
     std::vector<uint16_t> indices(FontNode::kIndexCount);
     for (uint32_t k = 0; k < FontNode::kQuadCount; ++k) {
         const uint16_t b = static_cast<uint16_t>(4 * k);
-        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3),
-                                  uint16_t(b + 2)};
+        const uint16_t quad[6] = {
+            b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
         for (uint32_t i = 0; i < 6; ++i) indices[6 * k + i] = quad[i];
     }
     return qzIndexBuffer::Make(false, FontNode::kIndexCount, 0, indices.data());
@@ -56,11 +56,13 @@ FontNode* FontNode::Acquire(qzResourceHandle* handle) {
     uint32_t size = 0;
     const uint8_t* data = LoadedData(handle, &size);
     if (!data) {
-        qzPrintf("FontNode::Acquire(ERROR) : font %s is not loaded\n", handle && handle->name ? handle->name : "");
+        qzPrintf("FontNode::Acquire(ERROR) : font %s is not loaded\n",
+                 handle && handle->name ? handle->name : "");
         return nullptr;
     }
     const uint32_t key = PointerKey(data);
-    if (FontNode* node = Cache().Find(key, [&](const FontNode* n) { return n->resource.Handle() == handle; })) {
+    if (FontNode* node =
+            Cache().Find(key, [&](const FontNode* n) { return n->resource.Handle() == handle; })) {
         ++node->useCount;
         return node;
     }

@@ -651,8 +651,8 @@ void EnvBase::SyncPlayerInfo() {
 }
 
 void EnvBase::Update() {
-    // A scripted run counts its frames from the level's first tick with a heroine.
-    if (player) qzScriptedInput::Get().Start();
+    // A scripted run's "level+" frames count from the level's first tick with a heroine.
+    if (player) qzScriptedInput::Get().Mark(kLevelMark);
     const bool paused = world && world->pauseMode;
     if (paused) {
         if (pauseIcon) pauseIcon->Update();

@@ -60,6 +60,8 @@ public:
     };
     enum DoorKind : uint16_t { kDoor_Room = 0, kDoor_Marker = 1, kDoor_SpawnZone = 2, kDoor_EndOfGame = 36 };
     static constexpr uint32_t kSceneSearchLimit = 743;
+    // The scripted-input mark of the level's first tick with a heroine.
+    static constexpr const char* kLevelMark = "level";
     // Level objects built as the level loads rather than spawned.
     static constexpr uint32_t kType_Boss = 8;
     static constexpr uint32_t kType_Prop = 129;

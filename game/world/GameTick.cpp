@@ -5,7 +5,6 @@
 #include "engine/input/qzInputMap.h"
 #include "game/core/DebugMenu.h"
 #include "game/core/GameSoundPlayer.h"
-#include "game/core/MenuEngine.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/TextureSetKeepAlive.h"
 #include "game/gfx/TileLayer.h"
@@ -112,7 +111,11 @@ void MapInputToButtonMask() {
 namespace {
 
 GameStateMaker g_worldStateMaker = nullptr;
-GameStateMaker g_titleStateMaker = nullptr;
+MenuStateMaker g_menuStateMaker = nullptr;
+
+std::unique_ptr<GameStateObject> MakeMenuState(uint8_t screenType) {
+    return g_menuStateMaker ? g_menuStateMaker(screenType) : nullptr;
+}
 
 } // namespace
 
@@ -120,11 +123,11 @@ void SetWorldStateMaker(GameStateMaker maker) {
     g_worldStateMaker = maker;
 }
 
-void SetTitleStateMaker(GameStateMaker maker) {
-    g_titleStateMaker = maker;
+void SetMenuStateMaker(MenuStateMaker maker) {
+    g_menuStateMaker = maker;
 }
 
-std::unique_ptr<HandheldState> CreateGameState(int32_t state) {
+std::unique_ptr<GameStateObject> CreateGameState(int32_t state) {
     const GameStateStack& stack = GameStateStack::Get();
     GameData& data = GameData::Get();
     GameLocation location = data.Location();
@@ -138,38 +141,14 @@ std::unique_ptr<HandheldState> CreateGameState(int32_t state) {
     data.SetLocation(location);
     GameStateStack::Get().stateNumber = uint8_t(state);
 
+    // The screen type of each menu state.
+    static constexpr uint8_t kMenuTypes[13] = {0, 13, 2, 3, 7, 8, 4, 9, 6, 5, 10, 0, 13};
     GameTick& tick = GameTick::Get();
-    switch (state) {
-    case 0:
-        return std::make_unique<DebugMenu>();
-    case 1:
-        tick.endingVariant = 1;
-        return std::make_unique<MenuEngine>(13);
-    case 2:
-        return std::make_unique<MenuEngine>(2);
-    case 3:
-        if (g_titleStateMaker) return g_titleStateMaker(state);
-        return std::make_unique<MenuEngine>(3);
-    case 4:
-        return std::make_unique<MenuEngine>(7);
-    case 5:
-        return std::make_unique<MenuEngine>(8);
-    case 6:
-        return std::make_unique<MenuEngine>(4);
-    case 7:
-        return std::make_unique<MenuEngine>(9);
-    case 8:
-        return std::make_unique<MenuEngine>(6);
-    case 9:
-        return std::make_unique<MenuEngine>(5);
-    case 10:
-        return std::make_unique<MenuEngine>(10);
-    case 12:
-        tick.endingVariant = 3;
-        return std::make_unique<MenuEngine>(13);
-    default:
-        break;
-    }
+    if (state == 0) return std::make_unique<DebugMenu>();
+    if (state == 1) tick.endingVariant = 1;
+    if (state == 12) tick.endingVariant = 3;
+    if (state > 0 && state < 13 && kMenuTypes[state] != 0)
+        if (std::unique_ptr<GameStateObject> menu = MakeMenuState(kMenuTypes[state])) return menu;
     if (state >= 13 && state <= 255 && g_worldStateMaker) return g_worldStateMaker(state);
     qzPrintf("CreateGameState: state %d has no object\n", state);
     return nullptr;
@@ -194,7 +173,7 @@ void GameFrameTick() {
     MapInputToButtonMask();
     // 5. Pending switch: the old object goes before the new one is made.
     if (tick.pendingState != -1) {
-        std::unique_ptr<HandheldState> old = std::move(tick.current);
+        std::unique_ptr<GameStateObject> old = std::move(tick.current);
         tick.currentState = -1;
         old.reset();
         tick.fadeSteps = 1;

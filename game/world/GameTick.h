@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/core/HandheldState.h"
+#include "game/core/GameStateObject.h"
 
 class qzInputMap;
 
@@ -68,7 +68,7 @@ public:
     void Reset();
 
     int32_t pendingState = 3;
-    std::unique_ptr<HandheldState> current;
+    std::unique_ptr<GameStateObject> current;
     int32_t currentState = -1;
     uint32_t fadeSteps = 1;
     uint32_t frameCounter = 0;
@@ -96,12 +96,15 @@ void GameFrameTick();
 // Turns the current input into the four masks.
 void MapInputToButtonMask();
 // The object of a state; none for numbers that have no state (logged).
-std::unique_ptr<HandheldState> CreateGameState(int32_t state);
+std::unique_ptr<GameStateObject> CreateGameState(int32_t state);
 // Makes the object of a state whose class lives above the tick: the worlds (13 to 255), made by the
-// game's flow, and the title screen, made by whoever plays it (the plain menu screen without one).
-using GameStateMaker = std::unique_ptr<HandheldState> (*)(int32_t state);
+// game's flow.
+using GameStateMaker = std::unique_ptr<GameStateObject> (*)(int32_t state);
 void SetWorldStateMaker(GameStateMaker maker);
-void SetTitleStateMaker(GameStateMaker maker);
+// Makes the menu engine of a screen type for the menu states; the game's flow installs it. Without one
+// the menu states have no object.
+using MenuStateMaker = std::unique_ptr<GameStateObject> (*)(uint8_t screenType);
+void SetMenuStateMaker(MenuStateMaker maker);
 // The handheld game's start-up: text table, game data, and the first switch to the title screen.
 void GameStart(const uint8_t* savedGameData = nullptr, size_t savedSize = 0);
 

@@ -30,11 +30,11 @@ inline constexpr Key kKeys[] = {
 // Where the route has her: climbing, swimming, and standing in room 4 after the door.
 inline constexpr uint32_t kClimbFrame = 440, kSwimFrame = 570, kRoomFourFrame = 840;
 
-// The keys as a scripted-input file.
+// The keys as a scripted-input file, counted from the level's mark.
 inline std::string ScriptText() {
     std::string text;
     for (const Key& key : kKeys)
-        text += std::to_string(key.frame) + (key.down ? " down " : " up ") + key.name + "\n";
+        text += "level+" + std::to_string(key.frame) + (key.down ? " down " : " up ") + key.name + "\n";
     return text;
 }
 

@@ -102,6 +102,42 @@ TEST_F(qzScriptedInputTest, EventsRunAtTheirFramesCountedFromTheStartThroughTheC
     EXPECT_EQ(script.Frame(), 7u);
 }
 
+// Lines counted from a mark run from the frame after the game sets it, each count on its own: the
+// start's frame 0 is the frame in which Start is called (its keys due then go down on the next frame).
+TEST_F(qzScriptedInputTest, MarkedLinesCountFromTheirMarkAndTheStartFromItsOwnFrame) {
+    LogCapture log;
+    Parse("0 probe\n2 probe\nlevel+0 probe\nlevel+1 down Right\nlevel+3 up Right\nlevel+3 probe\n"
+          "level+x probe\nLevel+2 probe\nlevel-2 probe\nlevel+ probe\n+2 probe\n");
+    ASSERT_EQ(script.Events().size(), 6u);
+    EXPECT_EQ(script.Events()[2].mark, "level");
+    int skipped = 0;
+    for (const std::string& line : log.Lines()) skipped += line.find("is not an event") != std::string::npos;
+    EXPECT_EQ(skipped, 5);
+
+    std::vector<bool> held;
+    // The frame in which the game starts and sets the mark: probes of frame 0 run at its end.
+    script.Step(input);
+    input.Update(kStep);
+    script.Start();
+    script.Mark("nothing"); // no line counts from it
+    script.Mark("level");
+    EXPECT_FALSE(script.Started("level"));
+    script.FinishFrame();
+    held.push_back(RightHeld());
+    for (int frame = 1; frame < 6; ++frame) {
+        Frame();
+        held.push_back(RightHeld());
+        if (frame == 2) script.Mark("level"); // later marks change nothing
+    }
+    // level+0 is the frame after the mark (engine frame 1); Right goes down at level+1 (frame 2) and up
+    // at level+3 (frame 4).
+    EXPECT_EQ(held, (std::vector<bool>{false, false, true, true, false, false}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"probe 0", "probe 0", "probe 2", "probe 3"}));
+    EXPECT_EQ(script.Frame(), 6u);
+    EXPECT_EQ(script.Frame("level"), 5u);
+    EXPECT_TRUE(script.Started("level"));
+}
+
 TEST_F(qzScriptedInputTest, AScriptWithoutEventsNeverStartsAndADisabledKeyboardTakesNoPress) {
     Parse("# nothing\n");
     script.Start();

@@ -215,18 +215,31 @@ inline std::string CopyProgramAndData(const std::string& name) {
     return root;
 }
 
-// Starts the program with a script of timed events and waits until the probe of its last frame.
+// The script with every line that counts from the start counted from the level's first tick instead.
+inline std::string LevelFrames(const std::string& script) {
+    std::string text;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] >= '0' && line[first] <= '9')
+            line.insert(first, "level+");
+        text += line + "\n";
+    }
+    return text;
+}
+
+// Starts the program with a script of timed events and waits until its log shows the text.
 // prepare, when given, readies the user folder first; programPath runs another copy of the program.
-inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
-                             const std::function<void(const std::string& home)>& prepare = {},
-                             const std::string& programPath = QZ_GAME_PROGRAM) {
+inline std::string RunProgram(const std::string& name, const std::string& script, const std::string& until,
+                              const std::function<void(const std::string& home)>& prepare = {},
+                              const std::string& programPath = QZ_GAME_PROGRAM) {
     const std::string home = TempDir(name);
     if (prepare) prepare(home);
     const std::string path = home + "/script.txt";
     std::ofstream(path) << script;
     Program program(programPath, home, {"QZ_SCRIPTED_INPUT=" + path});
     EXPECT_TRUE(program.Started());
-    EXPECT_TRUE(program.WaitFor("LevelProbe: frame " + std::to_string(lastFrame) + " ")) << program.Text();
+    EXPECT_TRUE(program.WaitFor(until)) << program.Text();
     EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
     const int status = program.WaitExit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
@@ -236,6 +249,15 @@ inline std::string RunScript(const std::string& name, const std::string& script,
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
     return log;
+}
+
+// A script whose frames count from the level's first tick (lines may say "level+" themselves); waits
+// until the probe of its last frame.
+inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
+                             const std::function<void(const std::string& home)>& prepare = {},
+                             const std::string& programPath = QZ_GAME_PROGRAM) {
+    return RunProgram(name, LevelFrames(script), "LevelProbe: frame " + std::to_string(lastFrame) + " ",
+                      prepare, programPath);
 }
 
 // A 32-bit bottom-up BMP as the screenshot writes it: its size, each pixel's (r, g, b) and its alpha.

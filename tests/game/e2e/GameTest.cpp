@@ -561,6 +561,22 @@ TEST(Game, TheFloorOfRoomsThreeAndFourIsOneStraightEdgeWhereverTheCameraIs) {
     EXPECT_NE(cameras[1], cameras[std::size(frames) - 1]);
 }
 
+// A wide window, as most players' are: 16:9, 1024 x 576 so that it fits the offscreen display, the
+// handheld screen 256 x 576 / 191 pixels wide in its middle; in a display mode ("resMode").
+namespace {
+
+std::function<void(const std::string&)> WideWindow(int resMode) {
+    return [resMode](const std::string& home) {
+        const std::string folder = home + "/Corvane/gorvosgambit";
+        fs::create_directories(folder);
+        std::ofstream(folder + "/qzEngine.ini")
+            << "windowed=true\r\nresolutionX=1024\r\nresolutionY=576\r\nwindowWidth=1024\r\nwindowHeight=576\r\n"
+            << "resMode=" << resMode << "\r\n";
+    };
+}
+
+} // namespace
+
 // The picture a player sees in the level, in the real program: in room 2 the window's margins beside
 // the handheld screen stay black (room 1's floor and ledge are not drawn there), and the sky above the
 // floor shows nothing of the logo screen's scene: the screen holds the level alone.
@@ -569,15 +585,7 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
     const std::string roomTwo = dir + "/room2.bmp";
     // Through door 1; standing at door 2 in room 2 once the fade is over.
     const std::string script = "60 down Right\n120 up Right\n240 probe\n240 shot " + roomTwo + "\n";
-    // A wide window, as most players' are: 16:9, 1024 x 576 so that it fits the offscreen display, the
-    // handheld screen 256 x 576 / 191 pixels wide in its middle.
-    auto wideWindow = [](const std::string& home) {
-        const std::string folder = home + "/Corvane/gorvosgambit";
-        fs::create_directories(folder);
-        std::ofstream(folder + "/qzEngine.ini") << "windowed=true\r\nresolutionX=1024\r\nresolutionY="
-                                                   "576\r\nwindowWidth=1024\r\nwindowHeight=576\r\n";
-    };
-    const std::string log = RunScript("margins", script, 240, wideWindow);
+    const std::string log = RunScript("margins", script, 240, WideWindow(0));
     const std::vector<Probe> probes = ProbesOf(log);
     const Probe* probe = ProbeAt(probes, 240);
     ASSERT_NE(probe, nullptr) << log;
@@ -611,6 +619,31 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
         for (int x = 0; x < wall; ++x)
             if (std::abs(x - her) > 24) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
     EXPECT_EQ(sky, 0) << "sky pixels that are not black";
+}
+
+// In the "Stretch" display mode ("resMode" 1) the handheld screen is drawn wider and no bars cover the
+// window beside it: the floor reaches into the columns that are margins in the other modes.
+TEST(Game, WithResModeOneTheLevelReachesIntoTheMarginsWithoutBars) {
+    const std::string shot = TempDir("stretch-shot") + "/room2.bmp";
+    const std::string script = "60 down Right\n120 up Right\n240 probe\n240 shot " + shot + "\n";
+    const std::string log = RunScript("stretch", script, 240, WideWindow(1));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const Probe* probe = ProbeAt(probes, 240);
+    ASSERT_NE(probe, nullptr) << log;
+    ASSERT_EQ(probe->room, 2) << log;
+    ScreenPicture picture;
+    ASSERT_TRUE(picture.Read(shot));
+    ASSERT_EQ(picture.picture.width, 1024);
+    // The floor's rows, through the columns that are margins without the stretch.
+    const int floorTop = 12 * 16 - probe->cameraY;
+    int lit = 0, columns = 0;
+    for (int x : picture.MarginColumns()) {
+        ++columns;
+        const int row = int(picture.picture.height / 2.0 + (floorTop + 8 - 96) * picture.scale);
+        lit += !ScreenPicture::Dark(picture.Pixel(x, std::clamp(row, 0, picture.picture.height - 1)));
+    }
+    ASSERT_GT(columns, 100);
+    EXPECT_GT(lit, columns / 2) << "margin columns with the floor in them";
 }
 
 namespace {

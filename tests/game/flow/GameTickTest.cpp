@@ -8,7 +8,7 @@
 #include "engine/input/qzInputMap.h"
 #include "game/core/DebugMenu.h"
 #include "game/core/GameSoundPlayer.h"
-#include "game/core/MenuEngine.h"
+#include "game/ui/MenuEngine.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/ScreenFade.h"
@@ -159,7 +159,8 @@ TEST_F(GameTickTest, GameStartShowsTheTitleScreenBehindAFadeIn) {
     auto* menu = dynamic_cast<MenuEngine*>(GameTick::Get().current.get());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->ScreenType(), 3u);
-    EXPECT_EQ(menu->Updates(), 1u);
+    // One update: the transition-in entered and, with nothing to wait for, left.
+    EXPECT_EQ(menu->GetState(), MenuEngine::kState_AwaitDirection);
     // The location of the current slot records the switch.
     EXPECT_EQ(GameData::Get().Location().valid, 1);
     // A 30-frame fade takes 31 steps; the switch is idle after it.
@@ -292,7 +293,7 @@ TEST_F(GameTickTest, CreateGameStateMakesEachStatesObject) {
     LogCapture log;
     for (const Case& c : cases) {
         GameTick::Get().endingVariant = 1;
-        std::unique_ptr<HandheldState> object = CreateGameState(c.state);
+        std::unique_ptr<GameStateObject> object = CreateGameState(c.state);
         EXPECT_EQ(GameData::Get().Location().stateNumber, uint8_t(c.state));
         EXPECT_EQ(GameTick::Get().endingVariant, c.endingVariant) << c.state;
         if (c.screenType == 0) {
