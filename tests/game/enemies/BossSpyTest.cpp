@@ -452,6 +452,28 @@ TEST_F(BossSpyDefeatTest, BeatenItBurstsShedsItsCostumeAndOnlyTheHopperTakesTheL
     EXPECT_EQ(Played({BossSpy::kSound_KnockedOut}), std::vector<int32_t>{BossSpy::kSound_KnockedOut});
 }
 
+TEST_F(BossSpyDefeatTest, AnyKillingHitBeatsItIntoTheDefeatPlanNotTheDeathState) {
+    struct Case {
+        uint16_t health, damage;
+    };
+    const Case cases[] = {{10, 10}, {10, 11}, {1, 200}, {160, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.health << " hit by " << c.damage);
+        BossSpy& spy = Spy();
+        spy.health = c.health;
+        Hold(spy, BossSpy::kState_Throw);
+        spy.Update();
+        ASSERT_TRUE(Hit(spy, c.damage));
+        spy.Update();
+        EXPECT_EQ(spy.health, 0);
+        EXPECT_EQ(spy.ai->mode, BossSpyAi::kMode_Beaten);
+        EXPECT_EQ(spy.state, BossSpy::kState_FinalTeleport) << "the defeat plan: no flinch, no death state";
+        EXPECT_EQ(Gems(), 0);
+        Enemies().DeleteAll();
+        env.deleteQueue.DeleteAll();
+    }
+}
+
 TEST_F(BossSpyDefeatTest, TheShedCostumeStandsApartUntilTheHopsBeginAndIsOnlyQueued) {
     BossSpy& spy = Spy(100, true);
     PlaceHeroine(20, kFloorY);
