@@ -1,0 +1,6 @@
+// Registers the spy boss with the entity factory.
+#pragma once
+
+namespace BossSpies {
+void Install();
+}
