@@ -3,6 +3,7 @@
 #include "game/enemies/Casters.h"
 #include "game/enemies/Crawlers.h"
 #include "game/enemies/Fliers.h"
+#include "game/enemies/HeroineDoubles.h"
 #include "game/enemies/BossShips.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
@@ -16,4 +17,5 @@ void Enemies::Install() {
     Crawlers::Install();
     Fliers::Install();
     BossShips::Install();
+    HeroineDoubles::Install();
 }
