@@ -350,7 +350,7 @@ void HeroineDouble::EnterState() {
 }
 
 void HeroineDouble::PlayStateSound() {
-    if (Marker() < kStepMarker) return;
+    if (state != kState_Run || Marker() < kStepMarker) return;
     s_footstep = uint8_t((s_footstep + 1) % 3);
     PlaySoundEffect(kSoundSteps[s_footstep]);
 }
@@ -476,7 +476,7 @@ void HeroineDouble::RunState() {
     const bool left = (flags & kFlag_FlipX) != 0;
     switch (state) {
     case kState_Run:
-        PlayStateSound();
+        // The footsteps come from the entity update's sound call, once a frame.
         velocity = FixedVec2{SignByFacing(kRunSpeed), 0};
         if (framesInState > 3 && std::llabs(int64_t(PerchX(perchIndex)) - position.x) < kArrival) EndState();
         break;

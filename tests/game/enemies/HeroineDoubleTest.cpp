@@ -1,0 +1,225 @@
+// The double: its jumps, its picks in both phases, the phase change, the kill, the award it withholds
+// after a drink, its bubbles and its dust.
+#include "game/enemies/HeroineDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/core/PlayerGlobals.h"
+#include "game/effects/LandingDust.h"
+#include "game/enemies/HeroineDoubleAi.h"
+#include "game/player/PlayerBubble.h"
+#include "game/progress/AchievementTable.h"
+#include "tests/game/enemies/EnemyTestWorld.h"
+
+namespace {
+
+using namespace enemy_test;
+
+class HeroineDoubleTest : public EnemyWorld {
+protected:
+    void SetUp() override {
+        EnemyWorld::SetUp();
+        Register("tavinka.anm", BoxedSheet(594));
+        Register("player_bubble.anm", BoxedSheet(4));
+        Register("landing_dust.anm", BoxedSheet(4));
+        AchievementTable::Init(nullptr, 0);
+        MakeRoom();
+    }
+    void TearDown() override {
+        EnemyWorld::TearDown();
+        AchievementTable::Shutdown();
+    }
+    HeroineDouble& Double() { return Spawn<HeroineDouble>(100, 159); }
+    // A hit applied at once.
+    static void Strike(HeroineDouble& d, uint16_t damage) {
+        AttackRecord record(AttackRecord::kKind_PikeBall, damage, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+        d.TakeHit(record);
+    }
+    static std::vector<uint16_t> QueuedStates(const HeroineDoubleAi& ai) {
+        std::vector<uint16_t> states;
+        for (uint16_t i = ai.queue.readIndex; i != ai.queue.writeIndex; i = uint16_t((i + 1) % AiCommandQueue::kSize))
+            states.push_back(ai.queue.commands[i].value);
+        return states;
+    }
+};
+
+TEST_F(HeroineDoubleTest, JumpsLandOnAnEndOrTheMiddleButNeverWhereItStands) {
+    struct Case {
+        uint8_t from;
+        uint8_t refused;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {4, 4}};
+    HeroineDouble& d = Double();
+    for (const Case& c : cases) {
+        bool seen[5] = {};
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            SCOPED_TRACE(int(c.from));
+            GameSrand(seed);
+            d.perchIndex = c.from;
+            d.state = HeroineDouble::kState_Jump;
+            d.EnterState();
+            ASSERT_EQ(d.perchIndex % 2, 0) << "only perches 0, 2 and 4";
+            EXPECT_NE(d.perchIndex, c.refused);
+            EXPECT_LT(d.velocity.y, 0);
+            const double dx = double(HeroineDouble::kPerchX[d.perchIndex]) - HeroineDouble::kPerchX[c.from];
+            EXPECT_EQ(d.velocity.x, Fixed(dx / 68.0 * 4096.0));
+            seen[d.perchIndex] = true;
+        }
+        int targets = 0;
+        for (bool s : seen) targets += s;
+        EXPECT_EQ(targets, 2) << "both allowed targets are reached";
+    }
+}
+
+TEST_F(HeroineDoubleTest, PicksNeverRepeatWithinThreePlansInPhaseOneAndOnlyNotAtOnceInPhaseTwo) {
+    HeroineDouble& d = Double();
+    HeroineDoubleAi& ai = *d.doubleAi;
+    for (uint8_t mode : {HeroineDoubleAi::kMode_PhaseOne, HeroineDoubleAi::kMode_PhaseTwo}) {
+        SCOPED_TRACE(int(mode));
+        ai.mode = mode;
+        ai.lastPick = ai.pickBefore = 0;
+        std::vector<uint8_t> picks;
+        for (int i = 0; i < 300; ++i) picks.push_back(ai.Pick());
+        bool twoBackRepeated = false;
+        for (size_t i = 1; i < picks.size(); ++i) {
+            ASSERT_LT(picks[i], HeroineDoubleAi::kPicks);
+            EXPECT_NE(picks[i], picks[i - 1]);
+            if (i >= 2 && picks[i] == picks[i - 2]) twoBackRepeated = true;
+        }
+        EXPECT_EQ(twoBackRepeated, mode == HeroineDoubleAi::kMode_PhaseTwo);
+    }
+}
+
+TEST_F(HeroineDoubleTest, PhaseTwoStartsOnceWhenAHitLeavesTwoHundredOrLess) {
+    struct Case {
+        uint16_t health;
+        uint16_t damage;
+        bool phaseTwo;
+    };
+    const Case cases[] = {{250, 50, true}, {250, 49, false}, {201, 1, true}, {400, 300, true}, {200, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.health);
+        HeroineDouble& d = Double();
+        d.doubleAi->mode = HeroineDoubleAi::kMode_PhaseOne;
+        d.health = c.health;
+        Strike(d, c.damage);
+        EXPECT_EQ(d.health, c.health - c.damage);
+        EXPECT_EQ(d.phaseTwo, c.phaseTwo);
+        if (!c.phaseTwo) continue;
+        EXPECT_EQ(d.doubleAi->mode, HeroineDoubleAi::kMode_PhaseTwo);
+        EXPECT_EQ(QueuedStates(*d.doubleAi), (std::vector<uint16_t>{45, 27, 21}));
+        d.doubleAi->queue.Clear();
+        Strike(d, 1);
+        EXPECT_TRUE(d.doubleAi->queue.Empty()) << "a later hit does not start it again";
+    }
+}
+
+TEST_F(HeroineDoubleTest, TheKillSkipsTheHurtAndQueuesTheDeath) {
+    for (bool duringChange : {false, true}) {
+        HeroineDouble& d = Double();
+        d.state = duringChange ? HeroineDouble::kState_Sparkle : HeroineDouble::kState_Stand;
+        d.health = 30;
+        sounds.Take({});
+        Strike(d, 30);
+        EXPECT_EQ(d.health, 0);
+        EXPECT_EQ(d.state, duringChange ? HeroineDouble::kState_Sparkle : HeroineDouble::kState_Stand);
+        EXPECT_TRUE(Played({EnemyBase::kSoundHurtEven, EnemyBase::kSoundHurtOdd}).empty());
+        EXPECT_EQ(d.doubleAi->mode, HeroineDoubleAi::kMode_Dying);
+        EXPECT_EQ(d.doubleAi->stateTimer, 0);
+        EXPECT_EQ(d.ai->NextState(d.state), HeroineDouble::kState_Death);
+        Strike(d, 5);
+        EXPECT_EQ(d.health, 0) << "nothing happens at zero";
+    }
+}
+
+TEST_F(HeroineDoubleTest, TheAwardIsWithheldAfterADrinkAndNeverGivenTwice) {
+    BossFightRecoveryItemUsed = 1;
+    HeroineDouble& first = Double();
+    EXPECT_EQ(BossFightRecoveryItemUsed, 0) << "a new fight forgets the old drink";
+    BossFightRecoveryItemUsed = 1;
+    Strike(first, HeroineDouble::kHealth);
+    EXPECT_FALSE(IsAchievementUnlocked(HeroineDouble::kAchievementNoDrink));
+
+    HeroineDouble& second = Double();
+    Strike(second, HeroineDouble::kHealth);
+    ASSERT_TRUE(IsAchievementUnlocked(HeroineDouble::kAchievementNoDrink));
+    const AchievementRecord* record = GetAchievementRecord(HeroineDouble::kAchievementNoDrink);
+    EXPECT_EQ(record->percent, 100.0f);
+    EXPECT_NE(record->flags & AchievementRecord::kFlag_Completed, 0u);
+}
+
+TEST_F(HeroineDoubleTest, BubblesLeaveAtTwentyDegreeStepsBelowTheHorizontal) {
+    struct Case {
+        uint32_t frame;
+        double degrees;
+    };
+    const Case cases[] = {{0, 0}, {10, 20}, {20, 40}, {30, 60}, {40, 80}, {50, 10}};
+    for (bool left : {false, true}) {
+        for (uint16_t health : {uint16_t(300), uint16_t(200)}) {
+            HeroineDouble& d = Double();
+            d.health = health;
+            d.SetFlipX(left);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.frame);
+                d.framesInState = c.frame;
+                PlayerBubble* bubble = d.FireBubble();
+                ASSERT_NE(bubble, nullptr);
+                EXPECT_TRUE(bubble->hostile);
+                const double vx = bubble->velocity.x, vy = bubble->velocity.y;
+                EXPECT_EQ(vx < 0, left && c.degrees < 90);
+                EXPECT_NEAR(std::atan2(vy, std::fabs(vx)) * 180.0 / 3.141592, c.degrees, 0.05);
+                EXPECT_NEAR(std::hypot(vx, vy) / 4096.0, health > 200 ? 4.0 : 6.0, 0.01);
+                EXPECT_EQ(bubble->attack.damage, health > 200 ? 1 : 2);
+                EXPECT_EQ(bubble->position.x, d.position.x + FixedFromInt(left ? -5 : 5));
+                EXPECT_EQ(bubble->position.y, d.position.y - FixedFromInt(10));
+            }
+        }
+    }
+}
+
+TEST_F(HeroineDoubleTest, DustBurstIsTwentyPuffsAboutTheFeet) {
+    HeroineDouble& d = Double();
+    EntityList2D& effects = room->lists[kEntityList_Effects];
+    const uint32_t before = effects.count;
+    d.SpawnDustBurst();
+    int dust = 0;
+    for (Entity2D* e = effects.head; e; e = e->next) {
+        auto* puff = dynamic_cast<LandingDust*>(e);
+        if (!puff) continue;
+        ++dust;
+        const int32_t dx = FixedToInt(puff->position.x - d.position.x);
+        const int32_t dy = FixedToInt(puff->position.y - d.position.y);
+        EXPECT_GE(dx, -15);
+        EXPECT_LE(dx, 16);
+        EXPECT_GE(dy, -31);
+        EXPECT_LE(dy, 0);
+    }
+    EXPECT_EQ(dust, 20);
+    EXPECT_GE(effects.count, before + 20);
+}
+
+TEST_F(HeroineDoubleTest, ARunToTheFarEndStepsThroughTheFootstepsAndStopsThere) {
+    PlaceHeroine(40, 159);
+    HeroineDouble& d = Spawn<HeroineDouble>(700, 100);
+    d.perchIndex = 3;
+    d.doubleAi->mode = HeroineDoubleAi::kMode_Waiting;
+    d.state = HeroineDouble::kState_Run;
+    d.doubleAi->stateTimer = 1000;
+    sounds.Take({});
+    int frames = 0;
+    std::vector<int32_t> steps;
+    while (d.doubleAi->stateTimer != 0 && frames < 200) {
+        d.Update();
+        ++frames;
+        for (int32_t id : Played({97, 98, 99})) steps.push_back(id);
+    }
+    EXPECT_EQ(d.perchIndex, 0);
+    EXPECT_TRUE(d.flags & Entity2D::kFlag_FlipX);
+    EXPECT_LT(std::abs(FixedToInt(d.position.x) - HeroineDouble::kPerchX[0]), 5);
+    ASSERT_GE(steps.size(), 3u);
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i], 97 + (steps[i - 1] - 97 + 1) % 3);
+}
+
+} // namespace
