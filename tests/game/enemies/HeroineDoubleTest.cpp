@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "game/core/PlayerGlobals.h"
+#include "game/core/ScriptEvent.h"
+#include "game/effects/PopcornExplosion.h"
+#include "game/effects/HeldBurst.h"
 #include "game/effects/LandingDust.h"
 #include "game/enemies/HeroineDoubleAi.h"
 #include "game/player/PlayerBubble.h"
@@ -220,6 +223,114 @@ TEST_F(HeroineDoubleTest, ARunToTheFarEndStepsThroughTheFootstepsAndStopsThere) 
     EXPECT_LT(std::abs(FixedToInt(d.position.x) - HeroineDouble::kPerchX[0]), 5);
     ASSERT_GE(steps.size(), 3u);
     for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i], 97 + (steps[i - 1] - 97 + 1) % 3);
+}
+
+TEST_F(HeroineDoubleTest, ScriptedEventsAreFollowedOnceEach) {
+    struct Case {
+        const char* name;
+        ScriptEvent event;
+        bool startFlipped;
+        uint8_t state;
+        bool flipped;
+        bool hidden;
+        bool answered;
+    };
+    auto ev = [](uint8_t type, uint8_t show, uint8_t facing, uint8_t state, uint16_t speed, int32_t x, int32_t y) {
+        ScriptEvent e;
+        e.type = type, e.show = show, e.facing = facing, e.state = state, e.speed = speed;
+        e.point = FixedVec2{FixedFromInt(x), FixedFromInt(y)};
+        return e;
+    };
+    const Case cases[] = {
+        {"enter", ev(185, 0, 0, 33, 0, 0, 0), false, 33, false, false, false},
+        {"set state facing", ev(195, 0, 1, 20, 0, 0, 0), false, 20, true, false, false},
+        {"set state keeps facing", ev(195, 0, 0, 20, 0, 0, 0), true, 20, true, false, false},
+        {"hide", ev(196, 0, 0, 5, 0, 0, 0), false, 48, false, true, false},
+        {"show", ev(196, 1, 0, 5, 0, 0, 0), false, 48, false, false, false},
+        {"ping", ev(218, 0, 0, 5, 0, 0, 0), false, 48, false, false, true},
+        {"walk right", ev(194, 0, 0, 21, 4096, 200, 159), false, 21, false, false, false},
+        {"walk right, facing set", ev(194, 0, 1, 21, 4096, 200, 159), false, 21, true, false, false},
+        {"walk left", ev(194, 0, 0, 21, 4096, 20, 159), false, 21, true, false, false},
+        {"arrive", ev(194, 0, 0, 21, 4096, 101, 159), false, 48, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeroineDouble& d = Spawn<HeroineDouble>(100, 159, c.startFlipped, 7);
+        d.state = 48;
+        if (c.name == std::string("show")) d.flags |= Entity2D::kFlag_Hidden;
+        ASSERT_TRUE(c.event.PostTo(env.flags, 7));
+        env.flags.Sweep();
+        d.HandleActorEvents();
+        EXPECT_EQ(d.state, c.state);
+        EXPECT_EQ((d.flags & Entity2D::kFlag_FlipX) != 0, c.flipped);
+        EXPECT_EQ((d.flags & Entity2D::kFlag_Hidden) != 0, c.hidden);
+        if (c.event.type == 194 && !c.answered) {
+            EXPECT_EQ(d.velocity.x > 0, FixedToInt(c.event.point.x) > 100);
+            EXPECT_NEAR(std::hypot(double(d.velocity.x), double(d.velocity.y)), 4096.0, 8.0);
+        }
+        if (c.event.type == 194 && c.answered) {
+            EXPECT_EQ(d.position.x, c.event.point.x);
+        }
+        d.state = 48;
+        d.flags ^= Entity2D::kFlag_Hidden;
+        d.HandleActorEvents();
+        EXPECT_EQ(d.state, 48) << "acted on once";
+        env.flags.Sweep();
+        EXPECT_EQ(env.flags.GetVisible(ScriptEvent::kReplyBank, 7) != nullptr, c.answered);
+        env.flags.Sweep();
+        env.flags.Sweep();
+    }
+}
+
+TEST_F(HeroineDoubleTest, DeathGlidesToTheViewMiddleThenGoesLeavingItsBurstToFinish) {
+    Register("magic_particle.anm", BoxedSheet(4));
+    HeroineDouble& d = Spawn<HeroineDouble>(40, 60);
+    ASSERT_NE(d.popcorn, nullptr);
+    PopcornExplosion* burst = d.popcorn;
+    env.camera.position = FixedVec2{FixedFromInt(10), FixedFromInt(20)};
+    d.doubleAi->mode = HeroineDoubleAi::kMode_Dying;
+    d.doubleAi->queue.Clear();
+    d.doubleAi->stateTimer = 0;
+    d.health = 0;
+    int frames = 0;
+    while (d.state != HeroineDouble::kState_Death && frames < 5) d.Update(), ++frames;
+    ASSERT_EQ(d.state, HeroineDouble::kState_Death);
+    for (int i = 0; i < 70; ++i) d.Update();
+    // 58 steps of a sixtieth of the way to (10 + 128, 20 + 121).
+    EXPECT_NEAR(FixedToInt(d.position.x), 40 + (138 - 40) * 58 / 60, 1);
+    EXPECT_NEAR(FixedToInt(d.position.y), 60 + (141 - 60) * 58 / 60, 1);
+    EXPECT_EQ(burst->particles->rate, 819);
+    EXPECT_EQ(burst->position, d.position);
+    frames = Frames(d, 600);
+    EXPECT_TRUE(Gone(d));
+    EXPECT_EQ(d.deathBurstDone, 1);
+    env.deleteQueue.DeleteAll();
+    EXPECT_EQ(burst->particles->rate, 0) << "handed over: no more puffs";
+}
+
+TEST_F(HeroineDoubleTest, BodyTouchCarriesTheStateDamageAndNoneWhenScripted) {
+    struct Case {
+        uint8_t state;
+        uint16_t damage; // 0: no touch
+    };
+    const Case cases[] = {{20, 1}, {29, 2}, {30, 2}, {41, 2}, {44, 2}, {31, 1}, {48, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        HeroineDouble& d = Double();
+        d.state = c.state;
+        d.EnterState();
+        // The elephant's states move it: she stands where it ends up.
+        PlaceHeroine(FixedToInt(d.position.x), FixedToInt(d.position.y));
+        d.ContactAttack();
+        const AttackRecord* held = heroine.receivedHead;
+        ASSERT_EQ(held != nullptr, c.damage != 0);
+        if (held) {
+            EXPECT_EQ(held->damage, c.damage);
+            EXPECT_EQ(held->kind, AttackRecord::kKind_EnemyContact);
+        }
+        heroine.ClearReceivedAttacks();
+        RemoveHeroine();
+    }
 }
 
 } // namespace
