@@ -166,18 +166,20 @@ void HeroineDouble::ChooseRunTarget() {
     SetFlipX(target == 0);
 }
 
-void HeroineDouble::StartDrop(Fixed fallSpeed, int32_t step) {
+void HeroineDouble::StartDrop(Fixed fallSpeed, int32_t step, bool placeAfterStep) {
     SpawnDustBurst();
     FacePlayer();
+    const uint8_t before = perchIndex;
     perchIndex = uint8_t(std::clamp(int32_t(perchIndex) + step, 0, int32_t(kPerches) - 1));
+    const uint8_t over = placeAfterStep ? perchIndex : before;
     position.y = FixedFromInt(kDropStartY);
     velocity = FixedVec2{0, fallSpeed};
-    if (perchIndex <= 1)
-        position.x = PerchX(perchIndex) + FixedFromInt(kPerchInset);
-    else if (perchIndex == 2)
+    if (over <= 1)
+        position.x = PerchX(over) + FixedFromInt(kPerchInset);
+    else if (over == 2)
         position.x = PerchX(2);
     else
-        position.x = PerchX(perchIndex) - FixedFromInt(kPerchInset);
+        position.x = PerchX(over) - FixedFromInt(kPerchInset);
 }
 
 void HeroineDouble::PlaceOnWall() {
@@ -257,7 +259,7 @@ void HeroineDouble::EnterState() {
         vulnerable = 1;
         return;
     case kState_Drop:
-        StartDrop(kDropSpeed, perchIndex <= 1 ? 1 : (perchIndex >= 3 ? -1 : 0));
+        StartDrop(kDropSpeed, perchIndex <= 1 ? 1 : (perchIndex >= 3 ? -1 : 0), false);
         return;
     case kState_MermaidLeap:
         SpawnDustBurst();
@@ -308,13 +310,13 @@ void HeroineDouble::EnterState() {
     case kState_ChainStart:
         if (perchIndex <= 1) dropRightward = 1;
         if (perchIndex >= 3) dropRightward = 0;
-        StartDrop(kChainDropSpeed, 0);
+        StartDrop(kChainDropSpeed, 0, true);
         return;
     case 41:
     case 42:
     case 43:
     case kState_ChainLast:
-        StartDrop(kChainDropSpeed, dropRightward ? 1 : -1);
+        StartDrop(kChainDropSpeed, dropRightward ? 1 : -1, true);
         return;
     case kState_Sparkle:
         PlaySoundEffect(kSoundSparkle);

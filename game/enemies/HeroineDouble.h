@@ -125,8 +125,9 @@ private:
     void FacePlayer();
     // The run's and the charge's target: the far end, or from the middle the end on her side.
     void ChooseRunTarget();
-    // The elephant's drop above the current perch (moved on by step first).
-    void StartDrop(Fixed fallSpeed, int32_t step);
+    // The elephant's drop: the perch moves on by step, and it falls from above the perch it left or,
+    // with placeAfterStep, the one it moved to.
+    void StartDrop(Fixed fallSpeed, int32_t step, bool placeAfterStep);
     void PlaceOnWall();
     void Shake(Wobble2D* shake);
     void ShakeOnImpact(bool vertical);

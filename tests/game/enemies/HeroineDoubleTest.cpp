@@ -333,4 +333,97 @@ TEST_F(HeroineDoubleTest, BodyTouchCarriesTheStateDamageAndNoneWhenScripted) {
     }
 }
 
+TEST_F(HeroineDoubleTest, PatternsQueueTheirStatesInOrder) {
+    struct Case {
+        uint32_t pattern;
+        std::vector<uint16_t> states;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {20}},
+        {2, {22, 21}},
+        {3, {25, 29, 30, 30, 30, 20}},
+        {4, {22, 21, 26, 32, 33, 34, 20}},
+        {5, {22, 21, 24, 35, 36, 39, 38, 35, 36, 39, 38, 35, 36, 39, 38, 37, 20}},
+        {6, {25, 29, 40, 41, 41, 41, 41, 20}},
+        {7, {22, 21, 26, 32, 33, 34, 20}},
+    };
+    HeroineDouble& d = Double();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        d.doubleAi->PlanFallback(c.pattern, true);
+        EXPECT_EQ(QueuedStates(*d.doubleAi), c.states);
+    }
+    // The longest monkey run still fits the ring.
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        GameSrand(seed);
+        d.doubleAi->PlanFallback(8, true);
+        const std::vector<uint16_t> states = QueuedStates(*d.doubleAi);
+        ASSERT_GE(states.size(), 3u + 3 * 4 + 2);
+        EXPECT_LE(states.size(), 29u);
+        EXPECT_EQ((states.size() - 5) % 4, 0u);
+        EXPECT_EQ(states.back(), 20);
+    }
+}
+
+TEST_F(HeroineDoubleTest, ElephantDropsStartAboveThePerchAndMoveItOn) {
+    struct Case {
+        uint8_t state;
+        uint8_t from;
+        uint8_t rightward; // before entry
+        int32_t x;
+        uint8_t to;
+        Fixed fall;
+    };
+    const Case cases[] = {
+        {30, 0, 0, 536 + 15, 1, 16384}, {30, 1, 0, 588 + 15, 2, 16384}, {30, 2, 0, 639, 2, 16384},
+        {30, 3, 0, 691 - 15, 2, 16384}, {30, 4, 0, 743 - 15, 3, 16384}, {40, 0, 0, 536 + 15, 0, 20480},
+        {40, 4, 1, 743 - 15, 4, 20480}, {41, 0, 1, 588 + 15, 1, 20480}, {41, 2, 1, 691 - 15, 3, 20480},
+        {41, 3, 0, 639, 2, 20480},      {44, 4, 1, 743 - 15, 4, 20480},
+    };
+    HeroineDouble& d = Double();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.state) << " from " << int(c.from));
+        d.perchIndex = c.from;
+        d.dropRightward = c.rightward;
+        d.state = c.state;
+        d.EnterState();
+        EXPECT_EQ(FixedToInt(d.position.x), c.x);
+        EXPECT_EQ(FixedToInt(d.position.y), HeroineDouble::kDropStartY);
+        EXPECT_EQ(d.perchIndex, c.to);
+        EXPECT_EQ(d.velocity.y, c.fall);
+        if (c.state == 40 && c.from != 2) {
+            EXPECT_EQ(d.dropRightward, c.from <= 1 ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(HeroineDoubleTest, ConstructionStartsTheFightOrTheScriptedAppearance) {
+    for (uint8_t byte1 : {uint8_t(0), uint8_t(49)}) {
+        SCOPED_TRACE(int(byte1));
+        LevelObjectRecord r{};
+        r.type = HeroineDouble::kType;
+        r.x = 100, r.y = 159;
+        r.params[1] = byte1;
+        auto* d = new HeroineDouble(&env, room.get(), r, nullptr);
+        room->lists[kEntityList_Enemies].Append(d);
+        EXPECT_EQ(d->health, HeroineDouble::kHealth);
+        EXPECT_NE(d->flags & Entity2D::kFlag_Persistent, 0u);
+        if (byte1 != 0) {
+            EXPECT_EQ(d->state, byte1);
+        }
+        EXPECT_EQ(d->spawnInEffect != nullptr, byte1 != 0);
+        EXPECT_EQ(d->doubleAi->mode, byte1 ? HeroineDoubleAi::kMode_Waiting : HeroineDoubleAi::kMode_Start);
+        env.flags.Sweep();
+        EXPECT_NE(env.flags.GetVisible(0, HeroineDouble::kArenaFlag), nullptr);
+        env.flags.Sweep();
+        if (byte1 != 0) continue;
+        d->Update();
+        d->Update();
+        EXPECT_EQ(d->state, HeroineDouble::kState_Stand);
+        EXPECT_EQ(d->doubleAi->stateTimer, 60);
+        EXPECT_EQ(d->doubleAi->mode, HeroineDoubleAi::kMode_PhaseOne);
+    }
+}
+
 } // namespace
