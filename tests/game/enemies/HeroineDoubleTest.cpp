@@ -11,6 +11,7 @@
 #include "game/effects/PopcornExplosion.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/LandingDust.h"
+#include "game/enemies/Enemies.h"
 #include "game/enemies/HeroineDoubleAi.h"
 #include "game/player/PlayerBubble.h"
 #include "game/progress/AchievementTable.h"
@@ -424,6 +425,16 @@ TEST_F(HeroineDoubleTest, ConstructionStartsTheFightOrTheScriptedAppearance) {
         EXPECT_EQ(d->doubleAi->stateTimer, 60);
         EXPECT_EQ(d->doubleAi->mode, HeroineDoubleAi::kMode_PhaseOne);
     }
+}
+
+TEST_F(HeroineDoubleTest, TheFactoryBuildsItIntoTheEnemyList) {
+    Enemies::Install();
+    LevelObjectRecord r{};
+    r.type = HeroineDouble::kType;
+    r.x = 100, r.y = 159;
+    GameEntity* made = EntityFactory::CreateAtOnce(r, &env, room.get(), kEntityList_Enemies);
+    ASSERT_NE(dynamic_cast<HeroineDouble*>(made), nullptr);
+    EXPECT_EQ(made->ownerList, &room->lists[kEntityList_Enemies]);
 }
 
 } // namespace
