@@ -3,6 +3,7 @@
 #include "game/enemies/Casters.h"
 #include "game/enemies/Crawlers.h"
 #include "game/enemies/Fliers.h"
+#include "game/enemies/HeroineDoubles.h"
 #include "game/enemies/BossShips.h"
 #include "game/enemies/BossSpies.h"
 #include "game/enemies/Knights.h"
@@ -18,4 +19,5 @@ void Enemies::Install() {
     Fliers::Install();
     BossShips::Install();
     BossSpies::Install();
+    HeroineDoubles::Install();
 }
