@@ -6,6 +6,7 @@
 #include "game/enemies/BossShips.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
+#include "game/enemies/SquidFight.h"
 #include "game/enemies/Walkers.h"
 
 void Enemies::Install() {
@@ -16,4 +17,5 @@ void Enemies::Install() {
     Crawlers::Install();
     Fliers::Install();
     BossShips::Install();
+    SquidFight::Install();
 }
