@@ -82,10 +82,21 @@ TEST_F(DragonHeadTest, OnlyTheElephantBreaksItAndABlowOfThreeEarnsTheAchievement
 }
 
 // Three quick breaths, a long pause, one breath, a medium pause, again and again; each breath sends one
-// fireball straight ahead from the mouth, on its eighth frame.
+// fireball straight ahead from the mouth, on its eighth frame. With her within 120 px a breath ends as
+// soon as its clip has.
 TEST_F(DragonHeadTest, BreathesFireInItsRhythm) {
-    for (bool facingLeft : {false, true}) {
-        SCOPED_TRACE(facingLeft);
+    struct Case {
+        bool facingLeft;
+        int heroineDx; // 0: no heroine
+    } const cases[] = {{false, 0}, {true, 0}, {false, 130}, {true, -130}, {false, 110}, {true, -110}};
+    for (const Case& c : cases) {
+        const bool facingLeft = c.facingLeft;
+        SCOPED_TRACE(testing::Message() << facingLeft << " " << c.heroineDx);
+        if (c.heroineDx != 0)
+            PlaceHeroine(100 + c.heroineDx, 120);
+        else
+            RemoveHeroine();
+        const bool near = c.heroineDx == 110 || c.heroineDx == -110;
         DragonHead& head = Spawn<DragonHead>(100, 120, facingLeft);
         std::vector<int> shotFrames;
         EntityList2D& shots = room->lists[kEntityList_Projectiles];
@@ -111,8 +122,15 @@ TEST_F(DragonHeadTest, BreathesFireInItsRhythm) {
         std::vector<int> gaps;
         for (size_t i = 1; i < 6; ++i) gaps.push_back(shotFrames[i] - shotFrames[i - 1]);
         constexpr int kBreath = 30 + 1;
-        EXPECT_EQ(gaps,
-                  (std::vector<int>{kBreath + 6, kBreath + 6, kBreath + 241, kBreath + 121, kBreath + 6}));
+        if (near) {
+            // The clip of four frames of four ticks ends well before the 30 frames.
+            EXPECT_LT(gaps[0], kBreath + 6);
+            EXPECT_GE(gaps[0], 16 + 6);
+            EXPECT_EQ(gaps[2] - gaps[0], 235);
+        } else {
+            EXPECT_EQ(gaps, (std::vector<int>{kBreath + 6, kBreath + 6, kBreath + 241, kBreath + 121,
+                                              kBreath + 6}));
+        }
         room->lists[kEntityList_Enemies].DeleteAll();
     }
 }
