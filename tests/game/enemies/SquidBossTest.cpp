@@ -315,3 +315,34 @@ TEST_F(SquidBossTest, AWaitingMiniSquidFeelsOnlyTheLanding) {
 }
 
 } // namespace
+
+namespace {
+
+// The script pings the boss through its defeat: no answer while it leaps off or falls back.
+TEST_F(SquidBossTest, PingsGoUnansweredWhileItLeapsOffOrFallsBack) {
+    constexpr uint8_t kId = 5;
+    constexpr uint32_t kMailBank = 2, kReplyBank = 3;
+    struct Case {
+        uint8_t state;
+        bool answered;
+    } const cases[] = {{EnemyBase::kState_Idle, true},
+                       {SquidBoss::kState_Charge, true},
+                       {SquidBoss::kState_LeapOff, false},
+                       {SquidBoss::kState_FallBack, false},
+                       {SquidBoss::kState_Quake, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        SquidBoss& boss = Spawn<SquidBoss>(100, 159, false, kId);
+        Step(&boss);
+        boss.state = boss.enteredState = c.state;
+        boss.ai->stateTimer = 60000;
+        env.flags.Post(kMailBank, kId, EnemyBase::kActor_Ping, 0);
+        env.flags.Sweep();
+        Step(&boss);
+        EXPECT_EQ(env.flags.GetVisible(kReplyBank, kId) != nullptr, c.answered);
+        env.flags.Sweep();
+        room->lists[kEntityList_Enemies].DeleteAll();
+    }
+}
+
+} // namespace
