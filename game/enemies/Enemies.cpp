@@ -8,6 +8,7 @@
 #include "game/enemies/BossSpies.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/PathHazards.h"
+#include "game/enemies/SquidFight.h"
 #include "game/enemies/Walkers.h"
 
 void Enemies::Install() {
@@ -20,4 +21,5 @@ void Enemies::Install() {
     BossShips::Install();
     BossSpies::Install();
     HeroineDoubles::Install();
+    SquidFight::Install();
 }

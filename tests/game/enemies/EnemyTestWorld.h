@@ -114,6 +114,13 @@ protected:
     }
 
     void MakeRoom(const Tiles& tiles = FloorRow()) { room = std::make_unique<Room>(tiles); }
+    // The room as a room of a derived kind (one that counts its solids, say).
+    template <class R> R* MakeRoomOf(const Tiles& tiles = FloorRow()) {
+        auto made = std::make_unique<R>(tiles);
+        R* kept = made.get();
+        room = std::move(made);
+        return kept;
+    }
     // Stands on the room's layer at (x, y) px, as the player.
     void PlaceHeroine(int32_t x, int32_t y, uint8_t state = 2) {
         heroine.layer = room.get();

@@ -40,9 +40,7 @@ protected:
         Register("bashblock_pieces.anm", BoxedSheet(4));
         Skeleton::ResetWalkClip();
         AchievementTable::Init(nullptr, 0);
-        auto solid = std::make_unique<SolidRoom>(FloorRow());
-        solidRoom = solid.get();
-        room = std::move(solid);
+        solidRoom = MakeRoomOf<SolidRoom>();
         RemoveHeroine();
     }
     void TearDown() override {
