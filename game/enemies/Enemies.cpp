@@ -5,6 +5,7 @@
 #include "game/enemies/Fliers.h"
 #include "game/enemies/BossShips.h"
 #include "game/enemies/Knights.h"
+#include "game/enemies/Lurkers.h"
 #include "game/enemies/PathHazards.h"
 #include "game/enemies/Walkers.h"
 
@@ -16,4 +17,5 @@ void Enemies::Install() {
     Crawlers::Install();
     Fliers::Install();
     BossShips::Install();
+    Lurkers::Install();
 }

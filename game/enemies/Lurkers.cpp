@@ -1,0 +1,8 @@
+#include "game/enemies/Lurkers.h"
+
+#include "game/enemies/Spider.h"
+#include "game/world/EntityFactory.h"
+
+void Lurkers::Install() {
+    EntityFactory::Register("Spider", &Spider::Construct);
+}
