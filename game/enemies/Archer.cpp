@@ -163,15 +163,7 @@ uint32_t ArcherArrow::CollideWithTiles() {
 }
 
 bool ArcherArrow::HitPlayer() {
-    CollisionBox own;
-    GetCollisionBox(own, 2);
-    GameEntity* heroine = environment ? environment->GetPlayerEntity() : nullptr;
-    if (!heroine || heroine->layer != layer) return false;
-    CollisionBox body;
-    heroine->GetCollisionBox(body, 1);
-    if (!OverlapsCollisionBox(2, body)) return false;
-    attack->source = position;
-    DeliverAttack(*heroine, *attack, false);
+    if (!Projectile::HitPlayer()) return false;
     Bounce();
     fadeCount = 1;
     return true;
