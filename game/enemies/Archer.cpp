@@ -251,7 +251,8 @@ ArcherArrow* Archer::FireArrow() {
     EntityList2D* shots = Projectile::ShotList(*this);
     if (!shots || (state != kState_Shoot && state != kState_QuickShoot)) return nullptr;
     const bool light = objectType == kType_Light;
-    auto* arrow = new ArcherArrow(environment, layer, light ? &kLightArrow : &kHeavyArrow, paletteRowOverride);
+    auto* arrow =
+        new ArcherArrow(environment, layer, light ? &kLightArrow : &kHeavyArrow, paletteRowOverride);
     arrow->attack->damage = ArrowDamage();
     const bool facingLeft = (flags & kFlag_FlipX) != 0;
     arrow->velocity = FixedVec2{facingLeft ? -kArrowSpeed : kArrowSpeed, 0};

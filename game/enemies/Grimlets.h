@@ -21,7 +21,7 @@ public:
     static constexpr uint8_t kState_Blown = 19;
     static constexpr uint32_t kKillAchievement = 18;
     static constexpr int32_t kGoneAboveY = 560; // px: blown up out of the room
-    static constexpr int32_t kEdgeSlack = 5;     // px past the view's edge
+    static constexpr int32_t kEdgeSlack = 5;    // px past the view's edge
     static constexpr int32_t kViewWidth = 256;
     static constexpr Fixed kBlownRise = -41;
     static constexpr int32_t kSound_LobbedOut = 62;

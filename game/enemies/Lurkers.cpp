@@ -3,6 +3,7 @@
 #include "game/enemies/Archer.h"
 #include "game/enemies/Grimlets.h"
 #include "game/enemies/Spider.h"
+#include "game/enemies/VinePot.h"
 #include "game/world/EntityFactory.h"
 
 void Lurkers::Install() {
@@ -10,4 +11,5 @@ void Lurkers::Install() {
     EntityFactory::Register("GrimletRunner", &GrimletRunner::Construct);
     EntityFactory::Register("GrimletWalker", &GrimletWalker::Construct);
     EntityFactory::Register("Spider", &Spider::Construct);
+    EntityFactory::Register("VinePot", &VinePot::Construct);
 }

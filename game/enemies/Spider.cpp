@@ -4,6 +4,7 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/EnemyContactAttack.h"
+#include "game/enemies/ModePlans.h"
 #include "game/enemies/Projectile.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/SpriteGraphic.h"
@@ -51,19 +52,8 @@ bool SpiderAi::HandleEvent(uint32_t events) {
 }
 
 void SpiderAi::PlanCommands() {
-    switch (mode) {
-    case kMode_Wait:
-        PlanFallback(1, true);
-        return;
-    case kMode_Attack:
-        PlanFallback(2, true);
-        return;
-    case kMode_Dying:
-        PlanFallback(4, true);
-        return;
-    default:
-        return;
-    }
+    static constexpr ModePlan kPlans[] = {{kMode_Wait, 1}, {kMode_Attack, 2}, {kMode_Dying, 4}};
+    PlanOfMode(*this, kPlans);
 }
 
 void SpiderAi::PlanFallback(uint32_t kind, bool clear) {
@@ -226,7 +216,8 @@ Projectile* Spider::Shoot() {
     EntityList2D* shots = Projectile::ShotList(*this);
     const GameEntity* heroine = environment ? environment->GetPlayerEntity() : nullptr;
     if (!shots || !heroine || state != kState_Spit) return nullptr;
-    auto* shot = new Projectile(environment, layer, kAnimationAsset, kPaletteAsset, &kShot, kPaletteRow, true);
+    auto* shot =
+        new Projectile(environment, layer, kAnimationAsset, kPaletteAsset, &kShot, kPaletteRow, true);
     shot->position = shot->previousPosition = position;
     shot->depth = depth - 1;
     const FixedVec2 aim{heroine->position.x - position.x,

@@ -76,7 +76,8 @@ TEST_F(ArcherTest, ShootsOnlyOnHerPlayfieldWithTheTypesDamage) {
         for (int i = 0; i < 900; ++i) {
             Frames(archer, 1);
             states.insert(archer.state);
-            for (Entity2D* e = Shots().head; e; e = e->next) damage = static_cast<ArcherArrow*>(e)->attack->damage;
+            for (Entity2D* e = Shots().head; e; e = e->next)
+                damage = static_cast<ArcherArrow*>(e)->attack->damage;
             Shots().DeleteAll();
         }
         EXPECT_EQ(damage, c.damage);
@@ -99,8 +100,8 @@ TEST_F(ArcherTest, LevelCheckSparesHerOffItsHeightOrCrouching) {
         bool crouching;
         uint8_t state;
         uint16_t timer;
-    } const cases[] = {{0, false, 0, 0},    {24, false, 0, 0},   {-24, false, 0, 0},
-                       {25, false, 2, 40},  {-60, false, 2, 40}, {0, true, 2, 20}, {30, true, 2, 40}};
+    } const cases[] = {{0, false, 0, 0},    {24, false, 0, 0}, {-24, false, 0, 0}, {25, false, 2, 40},
+                       {-60, false, 2, 40}, {0, true, 2, 20},  {30, true, 2, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dy << " " << c.crouching);
         PlayerHumanForm her(&env, room.get(), PlayerHumanSetup{});
@@ -132,7 +133,8 @@ TEST_F(ArcherTest, ArrowSticksInWoodAndBouncesOffOtherWalls) {
         uint8_t wall;
         bool facingLeft;
         bool sticks;
-    } const cases[] = {{kWood, false, true}, {kWood, true, true}, {kSolid, false, false}, {kSolid, true, false}};
+    } const cases[] = {
+        {kWood, false, true}, {kWood, true, true}, {kSolid, false, false}, {kSolid, true, false}};
     RemoveHeroine();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.wall) << " " << c.facingLeft);

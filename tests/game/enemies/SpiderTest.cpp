@@ -45,8 +45,8 @@ TEST_F(SpiderTest, WakesOnlyWithHerWithin120PixelsOnBothAxes) {
     struct Case {
         int dx, dy;
         bool wakes;
-    } const cases[] = {{0, 0, true},     {120, 0, true},   {-120, 120, true}, {121, 0, false},
-                       {0, 121, false},  {0, -121, false}, {60, 125, false},  {-121, -10, false}};
+    } const cases[] = {{0, 0, true},    {120, 0, true},   {-120, 120, true}, {121, 0, false},
+                       {0, 121, false}, {0, -121, false}, {60, 125, false},  {-121, -10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy);
         PlaceHeroine(kX + c.dx, kY + c.dy);
@@ -102,8 +102,9 @@ TEST_F(SpiderTest, KillLiftsByTheDropFrameButNotWhenFullyDropped) {
         uint8_t state;
         int32_t frame; // -1: whatever the state shows
         int32_t lift;
-    } const cases[] = {{Spider::kState_Drop, 0, 48}, {Spider::kState_Drop, 3, 36}, {Spider::kState_Drop, 5, 19},
-                       {Spider::kState_Drop, 6, 0},  {Spider::kState_Drop, 14, 0}, {Spider::kState_Spit, 0, 0},
+    } const cases[] = {{Spider::kState_Drop, 0, 48}, {Spider::kState_Drop, 3, 36},
+                       {Spider::kState_Drop, 5, 19}, {Spider::kState_Drop, 6, 0},
+                       {Spider::kState_Drop, 14, 0}, {Spider::kState_Spit, 0, 0},
                        {Spider::kState_Hang, 0, 0},  {Spider::kState_Climb, 4, 26}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " frame " << c.frame);
@@ -112,7 +113,8 @@ TEST_F(SpiderTest, KillLiftsByTheDropFrameButNotWhenFullyDropped) {
         Force(spider, c.state);
         Frames(spider, 1);
         ASSERT_EQ(spider.state, c.state);
-        if (c.state == Spider::kState_Spit || c.state == Spider::kState_Hang) spider.SetFrame(uint32_t(c.frame));
+        if (c.state == Spider::kState_Spit || c.state == Spider::kState_Hang)
+            spider.SetFrame(uint32_t(c.frame));
         for (int i = 0; i < 60 && spider.CurrentFrame() != c.frame; ++i) Frames(spider, 1);
         ASSERT_EQ(spider.CurrentFrame(), c.frame);
         const Fixed y = spider.position.y;
