@@ -7,6 +7,7 @@
 #include "game/enemies/BossShips.h"
 #include "game/enemies/BossSpies.h"
 #include "game/enemies/Knights.h"
+#include "game/enemies/Lurkers.h"
 #include "game/enemies/PathHazards.h"
 #include "game/enemies/SquidFight.h"
 #include "game/enemies/Walkers.h"
@@ -22,4 +23,5 @@ void Enemies::Install() {
     BossSpies::Install();
     HeroineDoubles::Install();
     SquidFight::Install();
+    Lurkers::Install();
 }

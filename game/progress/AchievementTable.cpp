@@ -158,8 +158,9 @@ struct KillGoal {
     uint32_t target;
     float percentPerKill;
 };
-constexpr KillGoal kKillGoals[] = {{13, 100, 1.0f}, {16, 50, 2.0f}};
+constexpr KillGoal kKillGoals[] = {{13, 100, 1.0f}, {16, 50, 2.0f}, {18, 80, 1.25f}};
 constexpr uint32_t kLightningKills = 16;
+constexpr uint32_t kMinionKills = 18;
 } // namespace
 
 void CountKillTowardAchievement(uint32_t id) {
@@ -173,5 +174,6 @@ void CountKillTowardAchievement(uint32_t id) {
     record->progress[0] = count;
     record->percent = float(count) * goal->percentPerKill;
     if (id == kLightningKills) qzPrintf("Lightning Killed %d\n", int(count));
+    if (id == kMinionKills) qzPrintf("Mines Killed %d\n", int(count));
     if (count == goal->target) CompleteAchievement(id);
 }

@@ -44,7 +44,7 @@ void AwardAchievement(uint32_t id);
 void QueueAchievementForAllProfiles(uint32_t id);
 // Marks the record completed at 100 percent and awards it, unless it is unlocked already.
 void CompleteAchievement(uint32_t id);
-// One more kill toward a kill-count achievement: 13 (100 stomps, percent = count) or 16 (50 lightning
-// kills, percent = twice the count). The count stops at the goal, where the achievement is completed;
+// One more kill toward a kill-count achievement: 13 (100 stomps, percent = count), 16 (50 lightning
+// kills, percent = twice the count) or 18 (80 minions, percent = count x 100 / 80). The count stops at the goal, where the achievement is completed;
 // other ids and a completed record are left alone.
 void CountKillTowardAchievement(uint32_t id);
