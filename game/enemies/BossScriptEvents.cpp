@@ -9,6 +9,7 @@
 
 void HandleBossScriptEvent(EnemyBase& boss) {
     RoomFlagTable* table = boss.environment ? boss.environment->GetRoomFlagTable() : nullptr;
+    if (boss.scriptObjectId == 0) return;
     RoomFlag* entry = ScriptEvent::TakeFrom(table, boss.scriptObjectId, boss.scriptEventSweep);
     if (!entry) return;
     const ScriptEvent event = ScriptEvent::From(*entry);

@@ -1,5 +1,6 @@
 #include "game/enemies/HeroineDouble.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "game/effects/PopcornExplosion.h"
 #include "game/effects/SavePointSparkles.h"
 #include "game/effects/SpawnInEffect.h"
+#include "game/enemies/BossScriptEvents.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/HeroineDoubleAi.h"
 #include "game/gfx/Camera2D.h"
@@ -76,12 +78,12 @@ constexpr int16_t kDeathHoldFrame = 151;
 constexpr int16_t kDeathLastFrame = 159;
 
 const StateClip kClips[] = {
-    {20, &kIdle},         {21, &kRun},         {22, &kRun},       {23, &kJump},         {24, &kMonkeyDance},
-    {25, &kElephantDance}, {26, &kMermaidDance}, {27, &kFall},     {28, &kLand},         {29, &kCharge},
-    {30, &kDrop},         {31, &kDropLand},    {32, &kMermaidLeap}, {33, &kSpin},       {34, &kMermaidFall},
-    {35, &kClimb},        {36, &kClimb},       {37, &kClimb},     {38, &kLeap},         {39, &kCling},
-    {40, &kDrop},         {41, &kDrop},        {42, &kDrop},      {43, &kDrop},         {44, &kDrop},
-    {45, &kSparkle},      {46, &kDeath},       {47, &kDeath},     {48, &kIdle},         {49, &kIdle},
+    {20, &kIdle},          {21, &kRun},          {22, &kRun},         {23, &kJump}, {24, &kMonkeyDance},
+    {25, &kElephantDance}, {26, &kMermaidDance}, {27, &kFall},        {28, &kLand}, {29, &kCharge},
+    {30, &kDrop},          {31, &kDropLand},     {32, &kMermaidLeap}, {33, &kSpin}, {34, &kMermaidFall},
+    {35, &kClimb},         {36, &kClimb},        {37, &kClimb},       {38, &kLeap}, {39, &kCling},
+    {40, &kDrop},          {41, &kDrop},         {42, &kDrop},        {43, &kDrop}, {44, &kDrop},
+    {45, &kSparkle},       {46, &kDeath},        {47, &kDeath},       {48, &kIdle}, {49, &kIdle},
 };
 
 // Shared by every double, so consecutive steps cycle through the three sounds.
@@ -97,8 +99,8 @@ bool OnGround(const GameEntity& e) {
 
 } // namespace
 
-HeroineDouble::HeroineDouble(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
-                             LevelObjectSpawn* spawn)
+HeroineDouble::HeroineDouble(EntityEnvironment* environment, EntityLayer* layer,
+                             const LevelObjectRecord& record, LevelObjectSpawn* spawn)
     : EnemyBase(environment, layer, record, kAnimationAsset, kPaletteAsset, spawn),
       doubleAi(new HeroineDoubleAi(this)) {
     ai = doubleAi;
@@ -304,7 +306,8 @@ void HeroineDouble::EnterState() {
         return;
     case kState_Cling: {
         const int32_t y = FixedToInt(position.y);
-        position.y = FixedFromInt(y > 482 ? kFloorY : (y > 466 ? kFloorY - kRowHeight : kFloorY - 2 * kRowHeight));
+        position.y =
+            FixedFromInt(y > 482 ? kFloorY : (y > 466 ? kFloorY - kRowHeight : kFloorY - 2 * kRowHeight));
         return;
     }
     case kState_ChainStart:
@@ -391,55 +394,7 @@ void HeroineDouble::TakeHit(AttackRecord& record) {
 }
 
 void HeroineDouble::HandleActorEvents() {
-    FollowScriptEvents(*this);
-}
-
-void HeroineDouble::FollowScriptEvents(EnemyBase& enemy) {
-    RoomFlagTable* table = enemy.environment ? enemy.environment->GetRoomFlagTable() : nullptr;
-    if (enemy.scriptObjectId == 0) return;
-    const RoomFlag* flag = ScriptEvent::TakeFrom(table, enemy.scriptObjectId, enemy.scriptEventSweep);
-    if (!flag) return;
-    const ScriptEvent event = ScriptEvent::From(*flag);
-    auto answer = [&] { table->Post(ScriptEvent::kReplyBank, enemy.scriptObjectId, flag->GeneralWord(0), flag->GeneralWord(1)); };
-    switch (event.type) {
-    case kScriptEvent_EnterState:
-        enemy.state = event.state;
-        enemy.forceEnter = 1;
-        return;
-    case kScriptEvent_MoveTo: {
-        const int64_t speed = event.speed;
-        const int64_t dx = int64_t(event.point.x) - enemy.position.x;
-        const int64_t below = int64_t(enemy.position.y) - event.point.y;
-        // A speed of 0 would never arrive: it places the actor at once.
-        if (speed == 0 || (std::llabs(dx) <= 2 * speed && below <= 4 * speed)) {
-            answer();
-            enemy.position = event.point;
-            enemy.velocity = FixedVec2{};
-            return;
-        }
-        FixedVec2 d{FixedWrap(dx), FixedWrap(int64_t(event.point.y) - enemy.position.y)};
-        NormalizeFixed(d, d);
-        ScaleFixed(d, Fixed(speed), enemy.velocity);
-        enemy.state = event.state;
-        enemy.SetFlipX(enemy.velocity.x > 0 ? event.facing != 0 : event.facing == 0);
-        return;
-    }
-    case kScriptEvent_SetState:
-        enemy.state = event.state;
-        if (event.facing != 0) enemy.SetFlipX(true);
-        return;
-    case kScriptEvent_Show:
-        if (event.show == 0)
-            enemy.flags |= kFlag_Hidden;
-        else
-            enemy.flags &= ~kFlag_Hidden;
-        return;
-    case kScriptEvent_Ping:
-        answer();
-        return;
-    default:
-        return;
-    }
+    HandleBossScriptEvent(*this);
 }
 
 PlayerBubble* HeroineDouble::FireBubble() {

@@ -102,9 +102,6 @@ public:
     void SpawnDustBurst();
     void FaceTowardX(Fixed x);
 
-    // The scripted events the double and the spy follow from their mailbox: enter, walk to, set state,
-    // show, ping.
-    static void FollowScriptEvents(EnemyBase& enemy);
     static GameEntity* Construct(const EntityConstructArgs& args);
 
     HeroineDoubleAi* doubleAi;

@@ -1,5 +1,6 @@
 #include "game/enemies/SquidBoss.h"
 
+
 #include <algorithm>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "game/core/Wobble2D.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/PopcornExplosion.h"
+#include "game/enemies/BossScriptEvents.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/SquidBossRoom.h"
 #include "game/gfx/EntityList2D.h"
@@ -280,7 +282,7 @@ void SquidBoss::HandleActorEvents() {
             table && scriptObjectId != 0 ? table->GetVisible(kMailboxBank, scriptObjectId) : nullptr;
         if (mail && mail->payload[16] == kActor_Ping) return;
     }
-    EnemyBase::HandleActorEvents();
+    HandleBossScriptEvent(*this);
 }
 
 bool SquidBoss::CallMiniSquid() {
