@@ -8,10 +8,16 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
 #include "game/enemies/Bat.h"
+#include "game/enemies/BiterFish.h"
 #include "game/enemies/Crab.h"
 #include "game/enemies/Knight.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Naga.h"
+#include "game/enemies/Orc.h"
+#include "game/enemies/Pincer.h"
+#include "game/enemies/Scarecrow.h"
+#include "game/enemies/Skeleton.h"
+#include "game/enemies/Slime.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityFactory.h"
@@ -62,7 +68,14 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
                   {"druid.anm", 37, 73},
                   {"mergirl.anm", 39, 111},
                   {"mummy.anm", Mummy::kAnimationAsset, 31},
-                  {"naga.anm", Naga::kAnimationAsset, 25}};
+                  {"naga.anm", Naga::kAnimationAsset, 25},
+                  {"orc.anm", Orc::kAnimationAsset, 47},
+                  {"pincer.anm", Pincer::kAnimationAsset, 16},
+                  {"scarecrow.anm", Scarecrow::kAnimationAsset, 111},
+                  {"skeleton.anm", Skeleton::kAnimationAsset, 73},
+                  {"slime.anm", Slime::kAnimationAsset, 36},
+                  {"slime_particle.anm", 29, 2},
+                  {"biter_fish.anm", 34, 32}};
     ASSERT_EQ(Sheets().size(), std::size(kCases));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -128,9 +141,40 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
                                        &Naga::kLand,
                                        &Naga::kTurn,
                                        &Knight::ShotClipOf(Knight::kTypePlain),
-                                       &Knight::ShotClipOf(Knight::kTypeStrong)};
+                                       &Knight::ShotClipOf(Knight::kTypeStrong),
+                                       &Orc::kIdle,
+                                       &Orc::kWalk,
+                                       &Orc::kWings,
+                                       &Orc::kHit,
+                                       &Orc::kTurn,
+                                       &Pincer::kLeap,
+                                       &Pincer::kTop,
+                                       &Pincer::kFallClip,
+                                       &Pincer::kSplash,
+                                       &Pincer::kHit,
+                                       &Scarecrow::kIdle,
+                                       &Scarecrow::kHop,
+                                       &Scarecrow::kRise,
+                                       &Scarecrow::kAim,
+                                       &Scarecrow::kFire,
+                                       &Scarecrow::kWindUp,
+                                       &Scarecrow::kHold,
+                                       &Scarecrow::kThrow,
+                                       &Scarecrow::kDeath,
+                                       &ScarecrowBolt::kClip,
+                                       &ScarecrowBolt::kFlight,
+                                       &ScarecrowBomb::kClip,
+                                       &ScarecrowBomb::kFlames,
+                                       &Skeleton::BoneClip(),
+                                       &BiterFish::SwimClip(),
+                                       &BiterFish::TurnClip(),
+                                       &BiterFish::DeathClip()};
     std::vector<const AnimSequenceDesc*> all(std::begin(clips), std::end(clips));
-    for (uint8_t state = 0; state < 30; ++state) all.push_back(&Knight::ClipOf(state));
+    for (uint8_t state = 0; state < 30; ++state) {
+        all.push_back(&Knight::ClipOf(state));
+        all.push_back(&Skeleton::ClipOf(state));
+        all.push_back(&Slime::ClipOf(state));
+    }
     for (const AnimSequenceDesc* clip : all) {
         SCOPED_TRACE(clip->fileName);
         const SheetInfo* sheet = FindSheet(clip->fileName);
@@ -175,14 +219,16 @@ TEST(DemoEnemiesTest, FramesAreAFewDrawingsInColouredInks) {
 // The enemies colour only their own rows of the enemy palette, where nobody else has; the sleeper the
 // script bubble shows stays the mer-girl sheet's first frame.
 TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
-    std::vector<uint16_t> before(256, 0);
+    // The bones' inks of row 12 come first; the skeleton and the slime must leave them be.
+    std::vector<uint16_t> before = demo_effects::EnemyColors();
     demo_forms::AddEnemyColors(before);
     demo_blocks::AddEnemyColors(before);
     const auto effects = FilesByName({demo_effects::Files});
     std::vector<uint16_t> after = before;
     AddEnemyColors(after);
-    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,
-                                     kCrabRow,   kDruidRow,        kMergirlRow};
+    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,      kCrabRow,
+                                     kDruidRow,  kMergirlRow,      kScarecrowRow, kShooterRow,
+                                     kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow};
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (rows.count(i / 16)) {
@@ -193,7 +239,7 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
         EXPECT_EQ(before[i], 0) << "ink " << i % 16 << " of row " << i / 16 << " is someone else's";
         ++ours;
     }
-    EXPECT_GE(ours, 40u);
+    EXPECT_GE(ours, 75u);
     const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet("mergirl.anm");
     ASSERT_NE(sleeper, nullptr);
     EXPECT_EQ(FramePixels(*FindSheet("mergirl.anm"), 0), demo_script_objects::FramePixels(*sleeper, 0));
