@@ -22,6 +22,7 @@
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "game/world/PathFollower.h"
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoEffects.h"
@@ -247,18 +248,36 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
 
 // The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
 // deep water; nothing hangs over the floor; its records are one of each enemy kind, the bat moved in.
-TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
+// The demo level's layer 1 as the game binds it: its tiles over the types, and its rectangles and records.
+struct LevelOne {
     std::map<std::string, std::vector<uint8_t>> files;
-    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
-    const std::vector<uint8_t>& typ = files["types.typ"];
     Zd::CollisionLayer tiles;
-    ASSERT_TRUE(
-        tiles.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr"));
-    auto classAt = [&](int column, int row) {
-        const TileType* type = tiles.GetTileTypeInfoAt(column * 16 + 8, row * 16 + 8);
+    LayerFile layer;
+    bool bound = false;
+
+    LevelOne() {
+        for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+        const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
+        const std::vector<uint8_t>& typ = files["types.typ"];
+        bound =
+            tiles.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr") &&
+            layer.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr");
+    }
+    const TileType* TypeAt(int column, int row) const {
+        return tiles.GetTileTypeInfoAt(column * 16 + 8, row * 16 + 8);
+    }
+    uint32_t ClassAt(int column, int row) const {
+        const TileType* type = TypeAt(column, row);
         return type ? type->Class() : 0u;
-    };
+    }
+};
+
+TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
+    const LevelOne level;
+    ASSERT_TRUE(level.bound);
+    const Zd::CollisionLayer& tiles = level.tiles;
+    const LayerFile& layer = level.layer;
+    auto classAt = [&](int column, int row) { return level.ClassAt(column, row); };
     using namespace demo_level;
     for (int row = 0; row < kFloorRow; ++row) {
         EXPECT_EQ(classAt(kArenaLeft, row), 7u) << row;
@@ -277,8 +296,6 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
     EXPECT_LE((kArenaPitRight - kArenaPitLeft + 1) * 16, 64 - 16);
     EXPECT_EQ(classAt(kArenaPitLeft - 1 + 4, kFloorRow), 7u);
 
-    LayerFile layer;
-    ASSERT_TRUE(layer.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr"));
     LayerRect room;
     ASSERT_TRUE(layer.Rect8(kArenaRoom, &room));
     EXPECT_EQ(room.left, FixedFromInt(kArenaLeft * 16));
@@ -310,6 +327,90 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
     // The bat keeps its place before the level's other records: records after it keep their indices.
     EXPECT_EQ(kMainObjects[0].type, 21);
     EXPECT_GE(kMainObjects[0].x, kArenaLeft * 16);
+}
+
+// The second arena: room 7 between two walls over a floor; the pool's near edge a class-1 ledge; water
+// all round a closed loop of path cells with four corners; a wall of id 37 standing on the floor and
+// nothing else above it; one record of each of its kinds, each on the floor or in the water.
+TEST(DemoArenaTest, TheSecondArenaHoldsAPoolALoopAWallAndItsKinds) {
+    using namespace demo_level;
+    const LevelOne level;
+    ASSERT_TRUE(level.bound);
+    for (int c = kSecondArenaLeft; c <= kSecondArenaRight; ++c) {
+        SCOPED_TRACE(c);
+        const bool wall = c == kSecondArenaLeft || c == kSecondArenaRight;
+        for (int row = 0; row < kFloorRow; ++row) {
+            const bool boltWall = c == kBoltWallColumn && row >= kBoltWallTopRow;
+            EXPECT_EQ(level.ClassAt(c, row), wall || boltWall ? 7u : 0u) << row;
+            if (boltWall) {
+                ASSERT_NE(level.TypeAt(c, row), nullptr);
+                EXPECT_EQ(level.TypeAt(c, row)->id, 37u) << row;
+            }
+        }
+        const bool pool = c >= kSecondPoolLeft && c <= kSecondPoolRight;
+        const bool loop = c >= kLoopLeft && c <= kLoopRight;
+        for (int row = kFloorRow; row <= kArenaDepthBottomRow; ++row) {
+            const uint8_t type = level.tiles.GetTileType(uint16_t(c * 16 + 8), uint16_t(row * 16 + 8));
+            const bool ring = loop && (row != kFloorRow + 1 || c == kLoopLeft || c == kLoopRight);
+            if (ring) {
+                EXPECT_TRUE(PathTrace::IsPathType(type)) << row;
+            } else if (c == kSecondPoolLedge && row == kFloorRow) {
+                EXPECT_EQ(level.ClassAt(c, row), uint32_t(Pincer::kLedgeClass));
+            } else {
+                EXPECT_EQ(level.ClassAt(c, row), pool || c == kSecondPoolLedge ? 8u : 7u) << row;
+            }
+        }
+        EXPECT_EQ(level.ClassAt(c, kArenaDepthBottomRow + 1), 7u);
+    }
+    // The ledge has the thin floor's faces: landed on from above only.
+    const TileType* ledge = level.TypeAt(kSecondPoolLedge, kFloorRow);
+    const TileType* thin = level.tiles.TypeRecord(kOneWay);
+    ASSERT_NE(ledge, nullptr);
+    ASSERT_NE(thin, nullptr);
+    for (uint32_t side = 0; side < 4; ++side)
+        EXPECT_EQ(ledge->HasSolidFace(side), thin->HasSolidFace(side)) << side;
+
+    // The loop closes on itself through four corners.
+    PathTrace trace;
+    const TileBody box{-8, 8, -8, 8};
+    const FixedVec2 start{FixedFromInt(kLoopLeft * 16 + 8), FixedFromInt(kFloorRow * 16 + 8)};
+    EXPECT_EQ(trace.Run(level.tiles, start, box, nullptr, 0), 4u);
+    EXPECT_EQ(trace.end, PathTrace::kEnd_Closed);
+
+    LayerRect room;
+    ASSERT_TRUE(level.layer.Rect8(kSecondArenaRoom, &room));
+    EXPECT_EQ(room.left, FixedFromInt(kSecondArenaLeft * 16));
+    EXPECT_EQ(room.right, FixedFromInt((kSecondArenaRight + 1) * 16));
+    const std::multiset<uint16_t> kKinds = {BiterFish::kType,
+                                            Orc::kType,
+                                            Pincer::kType,
+                                            Scarecrow::kType_Lobber,
+                                            Scarecrow::kType_Shooter,
+                                            Scarecrow::kType_Walker,
+                                            Skeleton::kTypePatrol,
+                                            Skeleton::kTypeLying,
+                                            Slime::kType};
+    std::multiset<uint16_t> kinds;
+    for (uint32_t i = 0; i < level.layer.ObjectCount(); ++i) {
+        const LevelObjectRecord record = ReadLevelObjectRecord(level.layer.ObjectRecord(i));
+        if (FixedFromInt(record.x) < room.left || FixedFromInt(record.x) >= room.right) continue;
+        SCOPED_TRACE("type " + std::to_string(record.type));
+        kinds.insert(record.type);
+        EXPECT_NE(EntityFactory::Row(record.type).className, nullptr);
+        const uint32_t column = uint32_t(record.x / 16), row = uint32_t(record.y / 16);
+        if (record.type == Pincer::kType) {
+            EXPECT_EQ(level.ClassAt(int(column), int(row)), 8u) << "in the water";
+        } else if (record.type == BiterFish::kType) {
+            EXPECT_TRUE(
+                PathTrace::IsPathType(level.tiles.GetTileType(uint16_t(record.x), uint16_t(record.y))));
+            EXPECT_EQ(record.params[12] | record.params[13] << 8, AssetNameTable::Find("biter_fish.anm"));
+        } else {
+            EXPECT_EQ(record.y, kArenaFloorY);
+            EXPECT_EQ(level.ClassAt(int(column), kFloorRow), 7u) << "on the floor";
+            EXPECT_EQ(level.ClassAt(int(column), int(row)), 0u);
+        }
+    }
+    EXPECT_EQ(kinds, kKinds);
 }
 
 } // namespace
