@@ -193,6 +193,7 @@ void AddSecondArenaBlocks(qzLayerWriter& writer) {
     ArenaPainter paint(writer, kSecondArenaLeft);
     for (int c = kSecondPoolLeft; c <= kSecondPoolRight; ++c)
         for (int row = kFloorRow; row <= kArenaDepthBottomRow; ++row) paint(c, row, kWaterTile, kWater);
+    paint(kKerbColumn, kFloorRow - 1, kWall, kSolid);
     paint(kSecondPoolLedge, kFloorRow, kLedge, kClassOneLedge);
     for (int row = kFloorRow + 1; row <= kArenaDepthBottomRow; ++row)
         paint(kSecondPoolLedge, row, kWaterTile, kWater);

@@ -197,7 +197,7 @@ inline constexpr Object kArenaObjects[] = {
 // The second arena, off the route past the first: blocks 8 and 9 of layer 1 (room 7), closed by walls at
 // both ends. An Up door at the first arena's right end (door 18) leads to its arrival (door 19); its own
 // Up door (door 20), left of the arrival, leads back to door 21 in the first arena. From the left: a
-// floor with the slime and a pacing skeleton, then a pool whose near edge is a thin ledge of class 1 over
+// floor with the slime and a pacing skeleton kept from the water by a kerb one tile high, then a pool whose near edge is a thin ledge of class 1 over
 // the water and whose water holds a loop of path cells round one water cell (the fish's), a floor with the
 // lying skeleton, a low wall of tile id 37 standing on it, and the three scarecrows and the orc before the
 // end wall. Columns of layer 1.
@@ -206,6 +206,7 @@ constexpr int kSecondPoolLedge = 140;                          // class 1, on th
 constexpr int kSecondPoolLeft = 141, kSecondPoolRight = 147;   // water on rows kFloorRow..14, solid below
 constexpr int kLoopLeft = 143, kLoopRight = 145;               // path cells on rows kFloorRow..14
 constexpr int kBoltWallColumn = 150, kBoltWallTopRow = 9;      // id 37 up to the floor
+constexpr int kKerbColumn = kSecondPoolLedge - 1;               // a wall one tile high: walkers turn at it
 constexpr uint32_t kSecondArenaRoom = 7;
 constexpr uint8_t kSecondArenaDoor = 18, kSecondArenaStart = 19, kSecondArenaExit = 20,
                   kSecondArenaReturn = 21;

@@ -341,7 +341,8 @@ TEST(DemoArenaTest, TheSecondArenaHoldsAPoolALoopAWallAndItsKinds) {
         const bool wall = c == kSecondArenaLeft || c == kSecondArenaRight;
         for (int row = 0; row < kFloorRow; ++row) {
             const bool boltWall = c == kBoltWallColumn && row >= kBoltWallTopRow;
-            EXPECT_EQ(level.ClassAt(c, row), wall || boltWall ? 7u : 0u) << row;
+            const bool kerb = c == kKerbColumn && row == kFloorRow - 1;
+            EXPECT_EQ(level.ClassAt(c, row), wall || boltWall || kerb ? 7u : 0u) << row;
             if (boltWall) {
                 ASSERT_NE(level.TypeAt(c, row), nullptr);
                 EXPECT_EQ(level.TypeAt(c, row)->id, 37u) << row;
