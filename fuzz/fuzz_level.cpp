@@ -226,6 +226,16 @@ constexpr Kind kKinds[] = {
     {28, nullptr, "mergirl.anm"},
     {30, nullptr, "mummy.anm"},
     {31, nullptr, "naga.anm"},
+    // The orc, the pincer, the three scarecrows, both skeletons, the slime; the biter fish on a path.
+    {32, nullptr, "orc.anm"},
+    {33, nullptr, "pincer.anm"},
+    {34, nullptr, "scarecrow.anm"},
+    {35, nullptr, "scarecrow.anm"},
+    {36, nullptr, "scarecrow.anm"},
+    {37, nullptr, "skeleton.anm"},
+    {38, nullptr, "skeleton.anm"},
+    {39, nullptr, "slime.anm"},
+    {22, nullptr, "biter_fish.anm", true},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 

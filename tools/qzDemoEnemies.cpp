@@ -51,6 +51,24 @@ enum BatInk : uint8_t { kBBody = 5, kBWing = 6, kBWingLight = 7, kBEdge = 9, kBE
 enum MummyInk : uint8_t { kUDark = 1, kUShade = 2, kUBandage = 3, kUEdge = 4, kUEye = 12, kULight = 13 };
 enum BladeInk : uint8_t { kLEdge = 1, kLSteel = 3, kLHilt = 11, kLShine = 15 };
 enum KissInk : uint8_t { kHEdge = 12, kHHeart = 13, kHLight = 14, kHWhite = 15 };
+// The orc in the mummy's row: a grey-brown hide, pale tusks and light wings.
+enum OrcInk : uint8_t { kOArm = 1, kOHide = 2, kOTusk = 3, kOEdge = 4, kOEye = 12, kOWing = 13 };
+enum PincerInk : uint8_t { kPEdge = 1, kPShellDark, kPShell, kPClaw, kPEye };
+// Rows 1 and 2 share the scarecrow's inks: the shooter is the same figure in other colours.
+enum ScarecrowInk : uint8_t { kSEdge = 1, kSStraw, kSStrawDark, kSCoat, kSHat, kSPost, kSGlow, kSFire };
+// Row 12 starts with the bone inks of the shared burst; the skeleton and the slime add theirs after them.
+enum RowTwelveInk : uint8_t {
+    kBone = 1,
+    kBoneEdge,
+    kBoneShade,
+    kBoneEye,
+    kSlEdge,
+    kSlBody,
+    kSlLight,
+    kSlEye,
+};
+enum BlobInk : uint8_t { kBlEdge = 1, kBlBody, kBlLight };
+enum FishInk : uint8_t { kFEdge = 1, kFBack, kFBelly, kFFin, kFEye, kFTooth };
 
 // Pose numbers of the drawings, one set a kind.
 enum WalkerPose : uint8_t { kStand, kStepA, kStepB, kArmsUp, kArmsHalf, kWindUp, kStrike, kKneel, kFallen };
@@ -58,6 +76,39 @@ enum BatPose : uint8_t { kWingsUp, kWingsMid, kWingsDown, kFolded, kBite, kTumbl
 enum CrabPose : uint8_t { kLegsA, kLegsB, kClawsUp, kSideOn };
 enum NagaPose : uint8_t { kCoiled, kRising, kLeaping, kLanding, kSlitherA, kSlitherB, kTurning };
 enum MergirlPose : uint8_t { kUpright, kReach, kBlow, kDiving, kSubmerged, kSinking, kSleeper };
+enum OrcPose : uint8_t { kOrcStand, kOrcStepA, kOrcStepB, kOrcWingsUp, kOrcWingsDown, kOrcHit, kOrcTurn };
+enum PincerPose : uint8_t { kPinClawsUp, kPinClawsOut, kPinTop, kPinFall, kPinSplashA, kPinSplashB };
+enum ScarecrowPose : uint8_t {
+    kScStand,
+    kScLean,
+    kScRise,
+    kScAim,
+    kScArmsUp,
+    kScThrow,
+    kScHopA,
+    kScHopB,
+    kScSlump,
+    kScHeap,
+    kScBoltA,
+    kScBoltB,
+    kScBomb,
+    kScFlames,
+};
+enum SkeletonPose : uint8_t {
+    kSkStand,
+    kSkStepA,
+    kSkStepB,
+    kSkWindUp,
+    kSkAim,
+    kSkThrow,
+    kSkSlump,
+    kSkHeap,
+    kSkBoneA,
+    kSkBoneB,
+    kSkBoneC,
+};
+enum SlimePose : uint8_t { kSlBoilA, kSlBoilB, kSlSag, kSlPuddle, kSlIdle, kSlStretch, kSlSquash };
+enum FishPose : uint8_t { kFishA, kFishB, kFishTurn, kFishBelly, kFishBones };
 // Shots: spinning blades, orbs, hearts, in three turns each.
 enum ShotPose : uint8_t { kShotA = 20, kShotB, kShotC };
 
@@ -65,27 +116,32 @@ const Run RunAt(uint32_t first, uint32_t last, std::vector<uint8_t> poses, const
                 uint32_t w, uint32_t h, Origin origin) {
     return Run{first, last, std::move(poses), palette, row, w, h, origin};
 }
-Run Knight(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kEnemyPalette, kKnightRow, 32, 48, Origin::kFeet);
-}
-Run Druid(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kEnemyPalette, kDruidRow, 32, 48, Origin::kFeet);
-}
-Run Mummy(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kMasterPalette, kMummyRow, 32, 48, Origin::kFeet);
-}
-Run Bat(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kMasterPalette, kBatRow, 32, 32, Origin::kCentre);
-}
-Run Crab(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kEnemyPalette, kCrabRow, 32, 16, Origin::kFeet);
-}
-Run Naga(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kEnemyPalette, kNagaRow, 32, 32, Origin::kFeet);
-}
-Run Mergirl(uint32_t first, uint32_t last, std::vector<uint8_t> poses) {
-    return RunAt(first, last, std::move(poses), kEnemyPalette, kMergirlRow, 32, 32, Origin::kCentre);
-}
+// The runs of one kind: frames in its palette row, its drawing size and origin.
+struct RunMaker {
+    const char* palette;
+    uint32_t row, width, height;
+    Origin origin;
+    Run operator()(uint32_t first, uint32_t last, std::vector<uint8_t> poses) const {
+        return RunAt(first, last, std::move(poses), palette, row, width, height, origin);
+    }
+};
+constexpr RunMaker Knight{kEnemyPalette, kKnightRow, 32, 48, Origin::kFeet};
+constexpr RunMaker Druid{kEnemyPalette, kDruidRow, 32, 48, Origin::kFeet};
+constexpr RunMaker Mummy{kMasterPalette, kMummyRow, 32, 48, Origin::kFeet};
+constexpr RunMaker Bat{kMasterPalette, kBatRow, 32, 32, Origin::kCentre};
+constexpr RunMaker Crab{kEnemyPalette, kCrabRow, 32, 16, Origin::kFeet};
+constexpr RunMaker Naga{kEnemyPalette, kNagaRow, 32, 32, Origin::kFeet};
+constexpr RunMaker Mergirl{kEnemyPalette, kMergirlRow, 32, 32, Origin::kCentre};
+constexpr RunMaker Orc{kMasterPalette, kOrcRow, 32, 48, Origin::kFeet};
+constexpr RunMaker Pincer{kEnemyPalette, kPincerRow, 32, 32, Origin::kCentre};
+constexpr RunMaker Scarecrow{kEnemyPalette, kScarecrowRow, 32, 48, Origin::kFeet};
+constexpr RunMaker ScarecrowShot{kEnemyPalette, kScarecrowRow, 16, 16, Origin::kCentre};
+constexpr RunMaker ShooterBolt{kEnemyPalette, kShooterRow, 16, 16, Origin::kCentre};
+constexpr RunMaker Skeleton{kEnemyPalette, kSkeletonRow, 32, 48, Origin::kFeet};
+constexpr RunMaker Bone{kEnemyPalette, kSkeletonRow, 16, 16, Origin::kCentre};
+constexpr RunMaker Slime{kEnemyPalette, kSlimeRow, 32, 32, Origin::kFeet};
+constexpr RunMaker Blob{kEnemyPalette, kBlobRow, 16, 16, Origin::kCentre};
+constexpr RunMaker Fish{kEnemyPalette, kFishRow, 32, 16, Origin::kCentre};
 Run Shot(uint32_t first, uint32_t last, const char* palette, uint32_t row) {
     return RunAt(first, last, {kShotA, kShotB, kShotC}, palette, row, 16, 16, Origin::kCentre);
 }
@@ -123,6 +179,37 @@ const std::vector<SheetInfo> kSheets = {
      25,
      {Naga(0, 2, {kCoiled, kRising}), Naga(3, 5, {kLeaping}), Naga(6, 9, {kLanding, kCoiled}),
       Naga(10, 19, {kSlitherA, kSlitherB}), Naga(20, 24, {kTurning, kSlitherA})}},
+    {"orc.anm",
+     47,
+     {Orc(0, 7, {kOrcWingsUp, kOrcWingsDown}), Orc(8, 9, {kOrcHit}), Orc(10, 27, {kOrcStand}),
+      Orc(28, 36, {kOrcTurn, kOrcStand}), Orc(37, 46, {kOrcStepA, kOrcStand, kOrcStepB, kOrcStand})}},
+    {"pincer.anm",
+     16,
+     {Pincer(0, 4, {kPinClawsUp, kPinClawsOut}), Pincer(5, 9, {kPinTop}), Pincer(10, 11, {kPinFall}),
+      Pincer(12, 15, {kPinSplashA, kPinSplashB})}},
+    // The shooter's bolt is drawn in its own row; every other frame in the plain row, which the shooter
+    // swaps for its own.
+    {"scarecrow.anm",
+     111,
+     {Scarecrow(0, 6, {kScSlump, kScRise}), Scarecrow(7, 8, {kScAim}), Scarecrow(9, 21, {kScAim, kScLean}),
+      ShooterBolt(22, 31, {kScBoltA, kScBoltB}), Scarecrow(32, 43, {kScSlump, kScHeap}),
+      Scarecrow(44, 52, {kScStand, kScLean}), ScarecrowShot(53, 60, {kScBomb}),
+      ScarecrowShot(61, 67, {kScFlames}), Scarecrow(68, 83, {kScArmsUp}), Scarecrow(84, 92, {kScThrow}),
+      Scarecrow(93, 110, {kScHopA, kScHopB})}},
+    {"skeleton.anm",
+     73,
+     {Bone(0, 11, {kSkBoneA, kSkBoneB, kSkBoneC}), Skeleton(12, 22, {kSkSlump}), Skeleton(23, 33, {kSkHeap}),
+      Skeleton(34, 37, {kSkAim}), Skeleton(38, 48, {kSkStand}), Skeleton(49, 53, {kSkWindUp}),
+      Skeleton(54, 60, {kSkThrow}), Skeleton(61, 72, {kSkStepA, kSkStand, kSkStepB, kSkStand})}},
+    {"slime.anm",
+     36,
+     {Slime(0, 4, {kSlBoilA, kSlBoilB}), Slime(5, 12, {kSlSag}), Slime(13, 20, {kSlPuddle}),
+      Slime(21, 26, {kSlIdle, kSlSquash}), Slime(27, 35, {kSlStretch, kSlIdle, kSlSquash})}},
+    {"slime_particle.anm", 2, {Blob(0, 1, {kSlBoilA, kSlBoilB})}},
+    {"biter_fish.anm",
+     32,
+     {Fish(0, 6, {kFishBelly}), Fish(7, 12, {kFishBones}), Fish(13, 24, {kFishA, kFishB}),
+      Fish(25, 31, {kFishTurn, kFishA})}},
 };
 
 // The edge ink around every drawn pixel that touches a clear one from outside.
@@ -332,6 +419,195 @@ void DrawMergirl(qzPixelCanvas& c, uint8_t pose) {
     Outline(c, kMEdge);
 }
 
+// The orc: a squat hide-covered brute with tusks and folded wings, spread to fly.
+void DrawOrc(qzPixelCanvas& c, uint8_t pose) {
+    const bool flying = pose == kOrcWingsUp || pose == kOrcWingsDown;
+    const double cx = pose == kOrcTurn ? 14 : 16, top = pose == kOrcHit ? 14 : 10, hip = 34;
+    if (flying) {
+        const double tip = pose == kOrcWingsUp ? top - 8 : top + 16;
+        for (double side : {-1.0, 1.0}) {
+            c.Line(cx + side * 5, top + 10, cx + side * 15, tip, kOWing);
+            c.Line(cx + side * 5, top + 12, cx + side * 14, tip + 2, kOWing);
+            c.Line(cx + side * 5, top + 14, cx + side * 13, tip + 4, kOWing);
+        }
+    }
+    const double stride = pose == kOrcStepA ? 4 : pose == kOrcStepB ? -3 : flying ? -1 : 1;
+    Legs(c, cx, hip, stride, kOArm);
+    Fill(c, int32_t(cx - 7), int32_t(top + 8), int32_t(cx + 6), int32_t(hip), kOHide);
+    c.Disc(cx, top + 4, 5, kOHide);
+    c.Put(int32_t(cx + 2), int32_t(top + 3), kOEye), c.Put(int32_t(cx + 3), int32_t(top + 3), kOEye);
+    if (pose != kOrcTurn)
+        c.Put(int32_t(cx + 4), int32_t(top + 7), kOTusk), c.Put(int32_t(cx + 4), int32_t(top + 6), kOTusk);
+    const double reach = pose == kOrcHit ? -4 : 6;
+    c.Line(cx + 5, top + 10, cx + 5 + reach, top + 18, kOArm);
+    c.Line(cx - 6, top + 10, cx - 9, top + 18, kOArm);
+    Outline(c, kOEdge);
+}
+
+// The pincer: a round shell with two big claws, raised as it leaps, spread at the top, tucked in the fall.
+void DrawPincer(qzPixelCanvas& c, uint8_t pose) {
+    const double cx = 15.5, cy = pose == kPinSplashA || pose == kPinSplashB ? 20 : 16;
+    const double clawY = pose == kPinClawsUp ? cy - 10 : pose == kPinFall ? cy + 6 : cy - 4;
+    const double spread = pose == kPinTop ? 13 : pose == kPinClawsOut ? 11 : 9;
+    for (double side : {-1.0, 1.0}) {
+        c.Line(cx + side * 5, cy, cx + side * spread, clawY, kPShellDark);
+        c.Disc(cx + side * spread, clawY, 3, kPClaw);
+        c.Put(int32_t(cx + side * spread), int32_t(clawY - 2), 0);
+    }
+    for (int32_t leg = 0; leg < 3; ++leg)
+        for (double side : {-1.0, 1.0})
+            c.Line(cx + side * (2 + leg * 2), cy + 3, cx + side * (5 + leg * 3), cy + 8, kPShellDark);
+    c.Disc(cx, cy, 6, kPShell);
+    c.Put(int32_t(cx - 2), int32_t(cy - 5), kPEye), c.Put(int32_t(cx + 2), int32_t(cy - 5), kPEye);
+    if (pose == kPinSplashA || pose == kPinSplashB) {
+        const int32_t rim = pose == kPinSplashA ? 25 : 27;
+        Fill(c, 2, rim, 29, rim + 1, kPClaw);
+    }
+    Outline(c, kPEdge);
+}
+
+// The scarecrow: straw on a post under a hat and a coat; it aims an arm, lifts both to throw, hops on its
+// post, slumps to a heap of straw. Its shots: a glowing bolt, a straw bomb, flames.
+void DrawScarecrow(qzPixelCanvas& c, uint8_t pose) {
+    if (pose == kScBoltA || pose == kScBoltB) {
+        const double r = pose == kScBoltA ? 3 : 4;
+        c.Disc(7.5, 7.5, r + 1.5, kSFire), c.Disc(7.5, 7.5, r, kSGlow);
+        Outline(c, kSEdge);
+        return;
+    }
+    if (pose == kScBomb || pose == kScFlames) {
+        if (pose == kScBomb) {
+            c.Disc(7.5, 8.5, 5, kSStraw), c.Disc(6, 7, 2, kSStrawDark);
+            c.Line(7.5, 3, 10, 0, kSFire);
+        } else {
+            for (int32_t i = 0; i < 3; ++i) c.Line(3 + 4 * i, 15, 5 + 3 * i, 3 + (i % 2) * 3, kSFire);
+            c.Disc(7.5, 12, 3, kSGlow);
+        }
+        Outline(c, kSEdge);
+        return;
+    }
+    const double cx = 15.5;
+    if (pose == kScHeap) {
+        Fill(c, 6, c.h - 7, 25, c.h - 2, kSStraw), Fill(c, 10, c.h - 10, 18, c.h - 7, kSCoat);
+        c.Line(8, c.h - 4, 22, c.h - 5, kSStrawDark);
+        Outline(c, kSEdge);
+        return;
+    }
+    const double sag = pose == kScSlump ? 10 : pose == kScRise ? 5 : 0;
+    const double hop = pose == kScHopA ? 6 : 0, lean = pose == kScLean ? 2 : 0;
+    const double top = 6 + sag - hop, foot = c.h - 2 - hop;
+    c.Line(cx, top + 14, cx, foot, kSPost), c.Line(cx + 1, top + 14, cx + 1, foot, kSPost);
+    Fill(c, int32_t(cx - 6 + lean), int32_t(top + 10), int32_t(cx + 6 + lean), int32_t(top + 24), kSCoat);
+    c.Disc(cx + lean, top + 5, 4.5, kSStraw);
+    c.Put(int32_t(cx + lean + 1), int32_t(top + 5), kSGlow),
+        c.Put(int32_t(cx + lean + 3), int32_t(top + 5), kSGlow);
+    Fill(c, int32_t(cx - 7 + lean), int32_t(top), int32_t(cx + 7 + lean), int32_t(top + 1), kSHat);
+    Fill(c, int32_t(cx - 3 + lean), int32_t(top - 4), int32_t(cx + 3 + lean), int32_t(top), kSHat);
+    // Arms of straw: out level, one aimed, both raised, one flung forward.
+    const double armY = top + 12;
+    if (pose == kScArmsUp) {
+        c.Line(cx - 5, armY, cx - 9, armY - 10, kSStrawDark),
+            c.Line(cx + 5, armY, cx + 9, armY - 10, kSStrawDark);
+    } else if (pose == kScThrow || pose == kScAim) {
+        c.Line(cx + 5, armY, cx + 14, armY - (pose == kScThrow ? 6 : 0), kSStrawDark);
+        c.Line(cx - 5, armY, cx - 10, armY + 4, kSStrawDark);
+    } else {
+        c.Line(cx - 14, armY + sag / 2, cx + 14, armY + sag / 2, kSStrawDark);
+    }
+    if (pose == kScHopB) c.Line(cx - 3, foot, cx + 4, foot, kSStrawDark);
+    Outline(c, kSEdge);
+}
+
+// The skeleton: a walking frame of bones that slumps into a heap; its thrown bone turns in three steps.
+void DrawSkeleton(qzPixelCanvas& c, uint8_t pose) {
+    if (pose >= kSkBoneA) {
+        const double a = kPi * (pose - kSkBoneA) / 3, dx = 5 * std::cos(a), dy = 5 * std::sin(a);
+        c.Line(7.5 - dx, 7.5 - dy, 7.5 + dx, 7.5 + dy, kBone);
+        c.Disc(7.5 - dx, 7.5 - dy, 1.5, kBone), c.Disc(7.5 + dx, 7.5 + dy, 1.5, kBoneShade);
+        Outline(c, kBoneEdge);
+        return;
+    }
+    if (pose == kSkHeap) {
+        for (int32_t i = 0; i < 5; ++i) c.Line(5 + 4 * i, c.h - 2, 9 + 3 * i, c.h - 7 + (i % 2) * 2, kBone);
+        c.Disc(16, c.h - 8, 3.5, kBone), c.Put(17, c.h - 8, kBoneEye);
+        Fill(c, 6, c.h - 3, 26, c.h - 2, kBoneShade);
+        Outline(c, kBoneEdge);
+        return;
+    }
+    const double top = pose == kSkSlump ? 20 : 8, hip = pose == kSkSlump ? 38 : 32;
+    const double stride = pose == kSkStepA ? 4 : pose == kSkStepB ? -2 : 1;
+    const double cx = 15.5 + (pose == kSkThrow ? 3 : pose == kSkWindUp ? -2 : 0);
+    Legs(c, 15.5, hip, stride, kBone);
+    c.Line(cx, top + 8, cx, hip, kBone);
+    for (int32_t rib = 0; rib < 4; ++rib)
+        c.Line(cx - 4, top + 10 + rib * 3, cx + 4, top + 10 + rib * 3, kBoneShade);
+    c.Disc(cx, top + 4, 4.5, kBone);
+    c.Put(int32_t(cx + 1), int32_t(top + 3), kBoneEye), c.Put(int32_t(cx + 3), int32_t(top + 3), kBoneEye);
+    const double handX = pose == kSkWindUp  ? cx - 8
+                         : pose == kSkThrow ? cx + 12
+                         : pose == kSkAim   ? cx + 10
+                                            : cx + 5;
+    const double handY = pose == kSkWindUp ? top - 2 : pose == kSkAim ? top + 6 : top + 20;
+    c.Line(cx + 2, top + 10, handX, handY, kBone);
+    Outline(c, kBoneEdge);
+}
+
+// The slime: a mound with eyes that boils up, sags to a puddle, stretches and squashes as it crawls.
+// Its blobs: small drops in two shapes.
+void DrawSlime(qzPixelCanvas& c, uint8_t pose, bool blob) {
+    if (blob) {
+        c.Disc(7.5, 8, pose == kSlBoilA ? 3 : 4, kBlBody), c.Put(6, 6, kBlLight);
+        Outline(c, kBlEdge);
+        return;
+    }
+    const double base = c.h - 2;
+    const double w = pose == kSlStretch ? 12 : pose == kSlSquash ? 11 : pose == kSlPuddle ? 13 : 9;
+    const double h = pose == kSlStretch  ? 9
+                     : pose == kSlSquash ? 6
+                     : pose == kSlPuddle ? 3
+                     : pose == kSlSag    ? 5
+                     : pose == kSlBoilB  ? 12
+                                         : 10;
+    for (int32_t y = 0; y <= int32_t(h); ++y) {
+        const double half = w * std::sqrt(1.0 - (double(y) / (h + 1)) * (double(y) / (h + 1)));
+        c.Line(15.5 - half, base - y, 15.5 + half, base - y, kSlBody);
+    }
+    c.Disc(12, base - h * 0.6, 1.2, kSlLight);
+    if (pose == kSlBoilA || pose == kSlBoilB) c.Put(20, int32_t(base - h - 2), kSlLight);
+    if (pose != kSlPuddle)
+        c.Put(17, int32_t(base - h * 0.5), kSlEye), c.Put(19, int32_t(base - h * 0.5), kSlEye);
+    Outline(c, kSlEdge);
+}
+
+// The biter fish: a fat fish with teeth, its tail beating; seen head-on as it turns, belly up and as
+// bones when it dies.
+void DrawFish(qzPixelCanvas& c, uint8_t pose) {
+    const double cy = 7.5;
+    if (pose == kFishBones) {
+        c.Line(6, cy, 24, cy, kFBelly);
+        for (int32_t x = 9; x <= 21; x += 3) c.Line(x, cy - 3, x, cy + 3, kFBelly);
+        c.Disc(25, cy, 2.5, kFBelly);
+        Outline(c, kFEdge);
+        return;
+    }
+    const double half = pose == kFishTurn ? 5 : 10;
+    for (int32_t x = int32_t(16 - half); x <= int32_t(16 + half); ++x) {
+        const double t = (x - 16) / half, r = 5 * std::sqrt(std::max(0.0, 1 - t * t)) + 0.5;
+        c.Line(x, cy - r, x, cy + r, kFBack);
+        c.Line(x, cy + r * 0.3, x, cy + r, kFBelly);
+    }
+    if (pose != kFishTurn) {
+        const double beat = pose == kFishB ? 3 : -3;
+        c.Line(16 - half, cy, 16 - half - 4, cy - 4 + beat, kFFin),
+            c.Line(16 - half, cy, 16 - half - 4, cy + 4 + beat, kFFin);
+        c.Put(int32_t(16 + half - 1), int32_t(cy + 1), kFTooth),
+            c.Put(int32_t(16 + half - 3), int32_t(cy + 1), kFTooth);
+    }
+    c.Line(15, cy - 5, 18, cy - 7, kFFin);
+    c.Put(int32_t(16 + half * 0.6), int32_t(pose == kFishBelly ? cy + 2 : cy - 2), kFEye);
+    Outline(c, kFEdge);
+}
+
 // A 16 x 16 shot in one of three turns: a spinning blade, the druid's orb, a heart blown as a kiss.
 void DrawShot(qzPixelCanvas& c, const Run& run, uint8_t pose) {
     const double cx = 7.5, cy = 7.5;
@@ -359,6 +635,12 @@ void DrawShot(qzPixelCanvas& c, const Run& run, uint8_t pose) {
 
 void Draw(qzPixelCanvas& c, const SheetInfo& sheet, const Run& run, uint8_t pose) {
     const std::string name = sheet.name;
+    if (name == "orc.anm") return DrawOrc(c, pose);
+    if (name == "pincer.anm") return DrawPincer(c, pose);
+    if (name == "scarecrow.anm") return DrawScarecrow(c, pose);
+    if (name == "skeleton.anm") return DrawSkeleton(c, pose);
+    if (name == "slime.anm" || name == "slime_particle.anm") return DrawSlime(c, pose, name != "slime.anm");
+    if (name == "biter_fish.anm") return DrawFish(c, pose);
     if (pose >= kShotA) return DrawShot(c, run, pose);
     if (name == "knight.anm") return DrawFigure(c, Figure::kKnight, pose);
     if (name == "mummy.anm") return DrawFigure(c, Figure::kMummy, pose);
@@ -483,6 +765,28 @@ void AddEnemyColors(std::vector<uint16_t>& enemy) {
     set(kMergirlRow, kMSkin, 248, 208, 176), set(kMergirlRow, kMPale, 200, 232, 248);
     set(kMergirlRow, kMTail, 48, 176, 160), set(kMergirlRow, kMTailDark, 24, 112, 120);
     set(kMergirlRow, kMEye, 24, 48, 120);
+    // Straw and sackcloth under a black hat; the shooter in a red coat whose eyes and bolt burn blue.
+    for (uint32_t row : {kScarecrowRow, kShooterRow}) {
+        const bool shooter = row == kShooterRow;
+        set(row, kSEdge, 32, 24, 16), set(row, kSStraw, 224, 192, 88), set(row, kSStrawDark, 168, 128, 48);
+        set(row, kSCoat, shooter ? 176 : 104, shooter ? 40 : 88, shooter ? 40 : 64);
+        set(row, kSHat, 40, 32, 40), set(row, kSPost, 112, 72, 40);
+        set(row, kSGlow, shooter ? 120 : 255, shooter ? 200 : 224, shooter ? 255 : 96);
+        set(row, kSFire, shooter ? 64 : 248, shooter ? 96 : 112, shooter ? 240 : 24);
+    }
+    set(kFishRow, kFEdge, 16, 24, 48), set(kFishRow, kFBack, 56, 96, 168),
+        set(kFishRow, kFBelly, 216, 224, 200);
+    set(kFishRow, kFFin, 200, 64, 64), set(kFishRow, kFEye, 248, 232, 64),
+        set(kFishRow, kFTooth, 255, 255, 255);
+    set(kPincerRow, kPEdge, 24, 16, 40), set(kPincerRow, kPShellDark, 88, 40, 120);
+    set(kPincerRow, kPShell, 152, 88, 192), set(kPincerRow, kPClaw, 216, 160, 232),
+        set(kPincerRow, kPEye, 16, 16, 16);
+    set(kBlobRow, kBlEdge, 16, 64, 24), set(kBlobRow, kBlBody, 96, 208, 72),
+        set(kBlobRow, kBlLight, 200, 248, 168);
+    // Row 12's first inks are the bones' (the shared burst colours them).
+    set(kSkeletonRow, kBoneShade, 176, 160, 128), set(kSkeletonRow, kBoneEye, 232, 40, 40);
+    set(kSlimeRow, kSlEdge, 16, 64, 24), set(kSlimeRow, kSlBody, 96, 208, 72);
+    set(kSlimeRow, kSlLight, 200, 248, 168), set(kSlimeRow, kSlEye, 24, 24, 24);
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {

@@ -1,13 +1,14 @@
 // The demo data's enemies: a 4-bit sheet per kind under its asset name (the knight, the bat, the crab,
-// the druid, the mer-girl, the mummy, the naga) and the steel blade's sheet. Each sheet is cut into runs
+// the druid, the mer-girl, the mummy, the naga, the orc, the pincer, the scarecrow, the skeleton, the
+// slime and its blobs, the biter fish) and the steel blade's sheet. Each sheet is cut into runs
 // of frames, one run a clip's frames; a run cycles through a few drawings and is drawn with the palette
 // row its clip names. Kinds stand on the middle of their bottom row, flyers and shots are centred.
 // Every frame set carries boxes 0-3: the body against the tiles, where her attacks land, where its touch
 // hurts her, and the head (the knight's shield lets hits through there only).
 //
-// The master palette's rows the clips name are full already, so the bat, the mummy, the blades and the
-// kiss are drawn with inks those rows hold (browns and greys, bandage whites, steel, heart pinks); the
-// enemy palette's rows 3, 4, 7, 9 and 13 are the enemies' own.
+// The master palette's rows the clips name are full already, so the bat, the mummy, the orc, the blades
+// and the kiss are drawn with inks those rows hold (browns and greys, bandage whites, steel, heart pinks);
+// the enemy palette's rows 0-4, 7-9, 13 and 14 and row 12 past the bones' two inks are the enemies' own.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,12 @@ struct SheetInfo {
 // The enemy palette rows this maker colours.
 constexpr uint32_t kKnightRow = 3, kStrongKnightRow = 4, kNagaRow = 7, kCrabRow = 9, kDruidRow = 9,
                    kMergirlRow = 13;
+// The scarecrows (the shooter in row 2), the fish, the pincer, the slime's blobs; the skeleton and the
+// slime share row 12 with the bones of the shared burst.
+constexpr uint32_t kScarecrowRow = 1, kShooterRow = 2, kFishRow = 8, kPincerRow = 14, kBlobRow = 0,
+                   kSkeletonRow = 12, kSlimeRow = 12;
 // The master palette rows the clips name, whose existing inks the drawings use.
-constexpr uint32_t kBatRow = 10, kMummyRow = 6, kBladeRow = 6, kKissRow = 5;
+constexpr uint32_t kBatRow = 10, kMummyRow = 6, kBladeRow = 6, kKissRow = 5, kOrcRow = 6;
 
 const std::vector<SheetInfo>& Sheets();
 // The sheet of name, none when there is no such sheet.

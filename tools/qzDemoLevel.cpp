@@ -118,6 +118,7 @@ std::vector<uint8_t> Types() {
     writer.Add(qzTypesetWriter::Solid(kClimbWallId, kTileClass_Solid));
     writer.Add(qzTypesetWriter::Solid(kClimbWallLipId, kTileClass_Solid));
     writer.Add(qzTypesetWriter::Solid(kChargeWallId, kTileClass_Solid));
+    writer.Add({24, 1 | qzTypesetWriter::kFullTile | qzTypesetWriter::Face(2), {}});
     return writer.Write();
 }
 
@@ -151,24 +152,65 @@ void AddFormsBlock(qzLayerWriter& writer) {
     writer.SetCell(5, 0, writer.AddBlock(forms));
 }
 
+// An arena of two blocks from column left: a floor between two walls, painted by level column.
+struct ArenaPainter {
+    qzLayerWriter& writer;
+    int left;
+    qzLayerWriter::Block halves[2]{};
+    ArenaPainter(qzLayerWriter& w, int leftColumn) : writer(w), left(leftColumn) {
+        for (int c = left; c < left + 32; ++c) {
+            for (int row = kFloorRow; row < 16; ++row) (*this)(c, row, kGround, kSolid);
+            if (c == left || c == left + 31)
+                for (int row = 0; row < kFloorRow; ++row) (*this)(c, row, kWall, kSolid);
+        }
+    }
+    void operator()(int levelColumn, int row, uint16_t metatile, uint8_t type) {
+        const int c = levelColumn - left;
+        Painter{writer, halves[c / 16]}(c % 16, row, metatile, type);
+    }
+    void Commit(uint32_t firstBlock) {
+        writer.SetCell(firstBlock, 0, writer.AddBlock(halves[0]));
+        writer.SetCell(firstBlock + 1, 0, writer.AddBlock(halves[1]));
+    }
+};
+
 // Blocks 6 and 7 of layer 1: the arena.
 void AddArenaBlocks(qzLayerWriter& writer) {
-    qzLayerWriter::Block halves[2]{};
-    auto paint = [&](int levelColumn, int row, uint16_t metatile, uint8_t type) {
-        const int c = levelColumn - kArenaLeft;
-        Painter{writer, halves[c / 16]}(c % 16, row, metatile, type);
-    };
+    static_assert(kArenaRight - kArenaLeft == 31);
+    ArenaPainter paint(writer, kArenaLeft);
     for (int c = kArenaLeft; c <= kArenaRight; ++c) {
-        for (int row = kFloorRow; row < 16; ++row) paint(c, row, kGround, kSolid);
-        if (c == kArenaLeft || c == kArenaRight)
-            for (int row = 0; row < kFloorRow; ++row) paint(c, row, kWall, kSolid);
         const bool pit = c >= kArenaPitLeft && c <= kArenaPitRight;
         const bool pool = c >= kArenaPoolLeft && c <= kArenaPoolRight;
         for (int row = kFloorRow; row <= kArenaDepthBottomRow && (pit || pool); ++row)
             paint(c, row, pool ? kWaterTile : kEmpty, pool ? kWater : kOpen);
     }
-    writer.SetCell(6, 0, writer.AddBlock(halves[0]));
-    writer.SetCell(7, 0, writer.AddBlock(halves[1]));
+    paint.Commit(6);
+}
+
+// Blocks 8 and 9 of layer 1: the second arena.
+void AddSecondArenaBlocks(qzLayerWriter& writer) {
+    static_assert(kSecondArenaRight - kSecondArenaLeft == 31);
+    ArenaPainter paint(writer, kSecondArenaLeft);
+    for (int c = kSecondPoolLeft; c <= kSecondPoolRight; ++c)
+        for (int row = kFloorRow; row <= kArenaDepthBottomRow; ++row) paint(c, row, kWaterTile, kWater);
+    paint(kKerbColumn, kFloorRow - 1, kWall, kSolid);
+    paint(kSecondPoolLedge, kFloorRow, kLedge, kClassOneLedge);
+    for (int row = kFloorRow + 1; row <= kArenaDepthBottomRow; ++row)
+        paint(kSecondPoolLedge, row, kWaterTile, kWater);
+    // A ring of path cells round one water cell: corners where the fish turns.
+    const int top = kFloorRow, bottom = kArenaDepthBottomRow;
+    for (int c = kLoopLeft; c <= kLoopRight; ++c) {
+        const bool left = c == kLoopLeft, right = c == kLoopRight;
+        paint(c, top, kWaterTile, left ? kPathTopLeftType : right ? kPathTopRightType : kPathPlainType);
+        if (left || right) paint(c, top + 1, kWaterTile, kPathPlainType);
+        paint(c, bottom, kWaterTile,
+              left    ? kPathBottomLeftType
+              : right ? kPathBottomRightType
+                      : kPathPlainType);
+    }
+    for (int row = kBoltWallTopRow; row < kFloorRow; ++row)
+        paint(kBoltWallColumn, row, kChargeWallTile, kChargeWall);
+    paint.Commit(8);
 }
 
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
@@ -196,10 +238,11 @@ void AddDeepBlocks(qzLayerWriter& writer) {
     writer.SetCell(4, 0, writer.AddBlock(end));
     AddFormsBlock(writer);
     AddArenaBlocks(writer);
+    AddSecondArenaBlocks(writer);
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(8, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(10, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -225,19 +268,24 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
-    // forms' room, room 6 the arena. Rooms with nothing to climb are one screen high, so the camera holds
-    // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
-    writer.AddRect8({0, 0, kArenaRight * 16 + 15, 255});
+    // forms' room, room 6 the arena, room 7 the second arena. Rooms with nothing to climb are one screen
+    // high, so the camera holds still when she jumps; rooms 3 and 5 are the whole block high, for the ladder,
+    // the pillar and the drop.
+    writer.AddRect8({0, 0, kSecondArenaRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
     writer.AddRect8({768, kScreenRoomTop, 1279, kScreenRoomBottom});
     writer.AddRect8({1280, 0, 1535, 255});
     writer.AddRect8({kArenaLeft * 16, 0, kArenaRight * 16 + 15, 255});
+    writer.AddRect8({kSecondArenaLeft * 16, 0, kSecondArenaRight * 16 + 15, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
-    for (const auto& [door, mode] : kDeepDoors)
-        writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
+    auto addModeDoors = [&writer](const auto& doors) {
+        for (const auto& [door, mode] : doors)
+            writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
+    };
+    addModeDoors(kDeepDoors);
     for (const Door& door : kReturnDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     const Door& lever = kLeverArea;
@@ -245,8 +293,8 @@ std::vector<uint8_t> MainLayer() {
     // Mode bit 1 keeps the reload door out of the touch test; it hangs above her jumps besides.
     writer.AddRect16({lever.left, kScreenRoomTop, lever.right, kScreenRoomTop + 15, ReloadDoorKind(),
                       kLeverRect, kMainPlayfield, 2});
-    for (const auto& [door, mode] : kArenaDoors)
-        writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, mode});
+    addModeDoors(kArenaDoors);
+    addModeDoors(kSecondArenaDoors);
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -260,6 +308,7 @@ std::vector<uint8_t> MainLayer() {
     for (const Object& pickup : {kLedgeGem, kPoolGem, kPitHeart})
         writer.AddObjectRecord(ObjectRecord(pickup));
     for (const Object& enemy : kArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
+    for (const Object& enemy : kSecondArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
     return writer.Write();
 }
 

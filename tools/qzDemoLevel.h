@@ -39,10 +39,14 @@ enum Type : uint8_t {
     kSlopeUpHigh = 8,
     kSlopeDownHigh = 9,
     kSlopeDownLow = 10,
-    kClimbWall = 11,    // the monkey climbs it and clings to it (id 34); the elephant's charge stops at it
-    kClimbWallLip = 12, // a wall's lip the monkey grips with her hands only (id 36)
-    kChargeWall = 13,   // stops the elephant's charge (id 37)
+    kClimbWall = 11,     // the monkey climbs it and clings to it (id 34); the elephant's charge stops at it
+    kClimbWallLip = 12,  // a wall's lip the monkey grips with her hands only (id 36)
+    kChargeWall = 13,    // stops the elephant's charge (id 37)
+    kClassOneLedge = 14, // a thin floor of class 1 (the pincer lands in it as on ground)
 };
+// Path cells (no type record: the tracers read the type itself).
+constexpr uint8_t kPathPlainType = 15, kPathBottomLeftType = 16, kPathBottomRightType = 18,
+                  kPathTopLeftType = 19, kPathTopRightType = 21;
 // The ids the animal forms read from these types.
 constexpr uint32_t kClimbWallId = 34, kClimbWallLipId = 36, kChargeWallId = 37;
 // Metatiles of the tile set.
@@ -189,6 +193,42 @@ inline constexpr Object kArenaObjects[] = {
     {26, 1856, kArenaFloorY}, // druid
     {28, 1928, 216},          // mer-girl, in the pool
     {23, 2000, kArenaFloorY}, // stronger knight
+};
+// The second arena, off the route past the first: blocks 8 and 9 of layer 1 (room 7), closed by walls at
+// both ends. An Up door at the first arena's right end (door 18) leads to its arrival (door 19); its own
+// Up door (door 20), left of the arrival, leads back to door 21 in the first arena. From the left: a
+// floor with the slime and a pacing skeleton kept from the water by a kerb one tile high, then a pool whose near edge is a thin ledge of class 1 over
+// the water and whose water holds a loop of path cells round one water cell (the fish's), a floor with the
+// lying skeleton, a low wall of tile id 37 standing on it, and the three scarecrows and the orc before the
+// end wall. Columns of layer 1.
+constexpr int kSecondArenaLeft = 128, kSecondArenaRight = 159; // the walls
+constexpr int kSecondPoolLedge = 140;                          // class 1, on the floor row
+constexpr int kSecondPoolLeft = 141, kSecondPoolRight = 147;   // water on rows kFloorRow..14, solid below
+constexpr int kLoopLeft = 143, kLoopRight = 145;               // path cells on rows kFloorRow..14
+constexpr int kBoltWallColumn = 150, kBoltWallTopRow = 9;      // id 37 up to the floor
+constexpr int kKerbColumn = kSecondPoolLedge - 1;               // a wall one tile high: walkers turn at it
+constexpr uint32_t kSecondArenaRoom = 7;
+constexpr uint8_t kSecondArenaDoor = 18, kSecondArenaStart = 19, kSecondArenaExit = 20,
+                  kSecondArenaReturn = 21;
+inline constexpr ModeDoor kSecondArenaDoors[] = {
+    {{2016, 144, 2031, 191, kDoorRoom, kSecondArenaStart}, kDoorModeUp},  // 18: the first arena's end
+    {{2104, 144, 2119, 191, kDoorMarker, 0}, 0},                          // 19: the arrival
+    {{2072, 144, 2087, 191, kDoorRoom, kSecondArenaReturn}, kDoorModeUp}, // 20: back
+    {{1992, 144, 2007, 191, kDoorMarker, 0}, 0}, // 21: the arrival in the first arena
+};
+// Records after the first arena's: one of each kind, both skeletons, the three scarecrows. The pincer sits
+// in the pool's water, the fish on the loop's top left cell (its sheet named by the record).
+constexpr int16_t kSlimeX = 2168, kPacingSkeletonX = 2208, kPincerX = 2264, kPincerY = 216;
+inline constexpr Object kSecondArenaObjects[] = {
+    {39, kSlimeX, kArenaFloorY},                      // slime
+    {37, kPacingSkeletonX, kArenaFloorY},             // skeleton, pacing
+    {33, kPincerX, kPincerY},                         // pincer
+    {22, kLoopLeft * 16 + 8, kFloorRow * 16 + 8, 34}, // biter fish, "biter_fish.anm"
+    {38, 2376, kArenaFloorY},                         // skeleton, lying
+    {34, 2440, kArenaFloorY},                         // scarecrow, lobbing
+    {35, 2472, kArenaFloorY},                         // scarecrow, shooting
+    {36, 2504, kArenaFloorY},                         // scarecrow, hopping
+    {32, 2528, kArenaFloorY},                         // orc
 };
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").

@@ -8,14 +8,21 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
 #include "game/enemies/Bat.h"
+#include "game/enemies/BiterFish.h"
 #include "game/enemies/Crab.h"
 #include "game/enemies/Knight.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Naga.h"
+#include "game/enemies/Orc.h"
+#include "game/enemies/Pincer.h"
+#include "game/enemies/Scarecrow.h"
+#include "game/enemies/Skeleton.h"
+#include "game/enemies/Slime.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "game/world/PathFollower.h"
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoEffects.h"
@@ -62,7 +69,14 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
                   {"druid.anm", 37, 73},
                   {"mergirl.anm", 39, 111},
                   {"mummy.anm", Mummy::kAnimationAsset, 31},
-                  {"naga.anm", Naga::kAnimationAsset, 25}};
+                  {"naga.anm", Naga::kAnimationAsset, 25},
+                  {"orc.anm", Orc::kAnimationAsset, 47},
+                  {"pincer.anm", Pincer::kAnimationAsset, 16},
+                  {"scarecrow.anm", Scarecrow::kAnimationAsset, 111},
+                  {"skeleton.anm", Skeleton::kAnimationAsset, 73},
+                  {"slime.anm", Slime::kAnimationAsset, 36},
+                  {"slime_particle.anm", 29, 2},
+                  {"biter_fish.anm", 34, 32}};
     ASSERT_EQ(Sheets().size(), std::size(kCases));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -128,9 +142,40 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
                                        &Naga::kLand,
                                        &Naga::kTurn,
                                        &Knight::ShotClipOf(Knight::kTypePlain),
-                                       &Knight::ShotClipOf(Knight::kTypeStrong)};
+                                       &Knight::ShotClipOf(Knight::kTypeStrong),
+                                       &Orc::kIdle,
+                                       &Orc::kWalk,
+                                       &Orc::kWings,
+                                       &Orc::kHit,
+                                       &Orc::kTurn,
+                                       &Pincer::kLeap,
+                                       &Pincer::kTop,
+                                       &Pincer::kFallClip,
+                                       &Pincer::kSplash,
+                                       &Pincer::kHit,
+                                       &Scarecrow::kIdle,
+                                       &Scarecrow::kHop,
+                                       &Scarecrow::kRise,
+                                       &Scarecrow::kAim,
+                                       &Scarecrow::kFire,
+                                       &Scarecrow::kWindUp,
+                                       &Scarecrow::kHold,
+                                       &Scarecrow::kThrow,
+                                       &Scarecrow::kDeath,
+                                       &ScarecrowBolt::kClip,
+                                       &ScarecrowBolt::kFlight,
+                                       &ScarecrowBomb::kClip,
+                                       &ScarecrowBomb::kFlames,
+                                       &Skeleton::BoneClip(),
+                                       &BiterFish::SwimClip(),
+                                       &BiterFish::TurnClip(),
+                                       &BiterFish::DeathClip()};
     std::vector<const AnimSequenceDesc*> all(std::begin(clips), std::end(clips));
-    for (uint8_t state = 0; state < 30; ++state) all.push_back(&Knight::ClipOf(state));
+    for (uint8_t state = 0; state < 30; ++state) {
+        all.push_back(&Knight::ClipOf(state));
+        all.push_back(&Skeleton::ClipOf(state));
+        all.push_back(&Slime::ClipOf(state));
+    }
     for (const AnimSequenceDesc* clip : all) {
         SCOPED_TRACE(clip->fileName);
         const SheetInfo* sheet = FindSheet(clip->fileName);
@@ -175,14 +220,16 @@ TEST(DemoEnemiesTest, FramesAreAFewDrawingsInColouredInks) {
 // The enemies colour only their own rows of the enemy palette, where nobody else has; the sleeper the
 // script bubble shows stays the mer-girl sheet's first frame.
 TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
-    std::vector<uint16_t> before(256, 0);
+    // The bones' inks of row 12 come first; the skeleton and the slime must leave them be.
+    std::vector<uint16_t> before = demo_effects::EnemyColors();
     demo_forms::AddEnemyColors(before);
     demo_blocks::AddEnemyColors(before);
     const auto effects = FilesByName({demo_effects::Files});
     std::vector<uint16_t> after = before;
     AddEnemyColors(after);
-    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,
-                                     kCrabRow,   kDruidRow,        kMergirlRow};
+    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,      kCrabRow,
+                                     kDruidRow,  kMergirlRow,      kScarecrowRow, kShooterRow,
+                                     kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow};
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (rows.count(i / 16)) {
@@ -193,7 +240,7 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
         EXPECT_EQ(before[i], 0) << "ink " << i % 16 << " of row " << i / 16 << " is someone else's";
         ++ours;
     }
-    EXPECT_GE(ours, 40u);
+    EXPECT_GE(ours, 75u);
     const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet("mergirl.anm");
     ASSERT_NE(sleeper, nullptr);
     EXPECT_EQ(FramePixels(*FindSheet("mergirl.anm"), 0), demo_script_objects::FramePixels(*sleeper, 0));
@@ -201,18 +248,36 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
 
 // The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
 // deep water; nothing hangs over the floor; its records are one of each enemy kind, the bat moved in.
-TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
+// The demo level's layer 1 as the game binds it: its tiles over the types, and its rectangles and records.
+struct LevelOne {
     std::map<std::string, std::vector<uint8_t>> files;
-    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
-    const std::vector<uint8_t>& typ = files["types.typ"];
     Zd::CollisionLayer tiles;
-    ASSERT_TRUE(
-        tiles.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr"));
-    auto classAt = [&](int column, int row) {
-        const TileType* type = tiles.GetTileTypeInfoAt(column * 16 + 8, row * 16 + 8);
+    LayerFile layer;
+    bool bound = false;
+
+    LevelOne() {
+        for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+        const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
+        const std::vector<uint8_t>& typ = files["types.typ"];
+        bound =
+            tiles.Bind(lyr.data(), uint32_t(lyr.size()), typ.data(), uint32_t(typ.size()), "cave_pf_1.lyr") &&
+            layer.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr");
+    }
+    const TileType* TypeAt(int column, int row) const {
+        return tiles.GetTileTypeInfoAt(column * 16 + 8, row * 16 + 8);
+    }
+    uint32_t ClassAt(int column, int row) const {
+        const TileType* type = TypeAt(column, row);
         return type ? type->Class() : 0u;
-    };
+    }
+};
+
+TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
+    const LevelOne level;
+    ASSERT_TRUE(level.bound);
+    const Zd::CollisionLayer& tiles = level.tiles;
+    const LayerFile& layer = level.layer;
+    auto classAt = [&](int column, int row) { return level.ClassAt(column, row); };
     using namespace demo_level;
     for (int row = 0; row < kFloorRow; ++row) {
         EXPECT_EQ(classAt(kArenaLeft, row), 7u) << row;
@@ -231,8 +296,6 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
     EXPECT_LE((kArenaPitRight - kArenaPitLeft + 1) * 16, 64 - 16);
     EXPECT_EQ(classAt(kArenaPitLeft - 1 + 4, kFloorRow), 7u);
 
-    LayerFile layer;
-    ASSERT_TRUE(layer.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr"));
     LayerRect room;
     ASSERT_TRUE(layer.Rect8(kArenaRoom, &room));
     EXPECT_EQ(room.left, FixedFromInt(kArenaLeft * 16));
@@ -264,6 +327,91 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
     // The bat keeps its place before the level's other records: records after it keep their indices.
     EXPECT_EQ(kMainObjects[0].type, 21);
     EXPECT_GE(kMainObjects[0].x, kArenaLeft * 16);
+}
+
+// The second arena: room 7 between two walls over a floor; the pool's near edge a class-1 ledge; water
+// all round a closed loop of path cells with four corners; a wall of id 37 standing on the floor and
+// nothing else above it; one record of each of its kinds, each on the floor or in the water.
+TEST(DemoArenaTest, TheSecondArenaHoldsAPoolALoopAWallAndItsKinds) {
+    using namespace demo_level;
+    const LevelOne level;
+    ASSERT_TRUE(level.bound);
+    for (int c = kSecondArenaLeft; c <= kSecondArenaRight; ++c) {
+        SCOPED_TRACE(c);
+        const bool wall = c == kSecondArenaLeft || c == kSecondArenaRight;
+        for (int row = 0; row < kFloorRow; ++row) {
+            const bool boltWall = c == kBoltWallColumn && row >= kBoltWallTopRow;
+            const bool kerb = c == kKerbColumn && row == kFloorRow - 1;
+            EXPECT_EQ(level.ClassAt(c, row), wall || boltWall || kerb ? 7u : 0u) << row;
+            if (boltWall) {
+                ASSERT_NE(level.TypeAt(c, row), nullptr);
+                EXPECT_EQ(level.TypeAt(c, row)->id, 37u) << row;
+            }
+        }
+        const bool pool = c >= kSecondPoolLeft && c <= kSecondPoolRight;
+        const bool loop = c >= kLoopLeft && c <= kLoopRight;
+        for (int row = kFloorRow; row <= kArenaDepthBottomRow; ++row) {
+            const uint8_t type = level.tiles.GetTileType(uint16_t(c * 16 + 8), uint16_t(row * 16 + 8));
+            const bool ring = loop && (row != kFloorRow + 1 || c == kLoopLeft || c == kLoopRight);
+            if (ring) {
+                EXPECT_TRUE(PathTrace::IsPathType(type)) << row;
+            } else if (c == kSecondPoolLedge && row == kFloorRow) {
+                EXPECT_EQ(level.ClassAt(c, row), uint32_t(Pincer::kLedgeClass));
+            } else {
+                EXPECT_EQ(level.ClassAt(c, row), pool || c == kSecondPoolLedge ? 8u : 7u) << row;
+            }
+        }
+        EXPECT_EQ(level.ClassAt(c, kArenaDepthBottomRow + 1), 7u);
+    }
+    // The ledge has the thin floor's faces: landed on from above only.
+    const TileType* ledge = level.TypeAt(kSecondPoolLedge, kFloorRow);
+    const TileType* thin = level.tiles.TypeRecord(kOneWay);
+    ASSERT_NE(ledge, nullptr);
+    ASSERT_NE(thin, nullptr);
+    for (uint32_t side = 0; side < 4; ++side)
+        EXPECT_EQ(ledge->HasSolidFace(side), thin->HasSolidFace(side)) << side;
+
+    // The loop closes on itself through four corners.
+    PathTrace trace;
+    const TileBody box{-8, 8, -8, 8};
+    const FixedVec2 start{FixedFromInt(kLoopLeft * 16 + 8), FixedFromInt(kFloorRow * 16 + 8)};
+    EXPECT_EQ(trace.Run(level.tiles, start, box, nullptr, 0), 4u);
+    EXPECT_EQ(trace.end, PathTrace::kEnd_Closed);
+
+    LayerRect room;
+    ASSERT_TRUE(level.layer.Rect8(kSecondArenaRoom, &room));
+    EXPECT_EQ(room.left, FixedFromInt(kSecondArenaLeft * 16));
+    EXPECT_EQ(room.right, FixedFromInt((kSecondArenaRight + 1) * 16));
+    const std::multiset<uint16_t> kKinds = {BiterFish::kType,
+                                            Orc::kType,
+                                            Pincer::kType,
+                                            Scarecrow::kType_Lobber,
+                                            Scarecrow::kType_Shooter,
+                                            Scarecrow::kType_Walker,
+                                            Skeleton::kTypePatrol,
+                                            Skeleton::kTypeLying,
+                                            Slime::kType};
+    std::multiset<uint16_t> kinds;
+    for (uint32_t i = 0; i < level.layer.ObjectCount(); ++i) {
+        const LevelObjectRecord record = ReadLevelObjectRecord(level.layer.ObjectRecord(i));
+        if (FixedFromInt(record.x) < room.left || FixedFromInt(record.x) >= room.right) continue;
+        SCOPED_TRACE("type " + std::to_string(record.type));
+        kinds.insert(record.type);
+        EXPECT_NE(EntityFactory::Row(record.type).className, nullptr);
+        const uint32_t column = uint32_t(record.x / 16), row = uint32_t(record.y / 16);
+        if (record.type == Pincer::kType) {
+            EXPECT_EQ(level.ClassAt(int(column), int(row)), 8u) << "in the water";
+        } else if (record.type == BiterFish::kType) {
+            EXPECT_TRUE(
+                PathTrace::IsPathType(level.tiles.GetTileType(uint16_t(record.x), uint16_t(record.y))));
+            EXPECT_EQ(record.params[12] | record.params[13] << 8, AssetNameTable::Find("biter_fish.anm"));
+        } else {
+            EXPECT_EQ(record.y, kArenaFloorY);
+            EXPECT_EQ(level.ClassAt(int(column), kFloorRow), 7u) << "on the floor";
+            EXPECT_EQ(level.ClassAt(int(column), int(row)), 0u);
+        }
+    }
+    EXPECT_EQ(kinds, kKinds);
 }
 
 } // namespace

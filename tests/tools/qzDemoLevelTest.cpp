@@ -425,7 +425,8 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         EXPECT_NE(to, from);
         links[int(d)] = to;
     }
-    const std::map<int, int> want = {{1, 2}, {3, 3}, {5, 4}, {7, 1}, {9, 2}, {14, 6}, {16, 4}};
+    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1}, {9, 2},
+                                     {14, 6}, {16, 4}, {18, 7}, {20, 6}};
     EXPECT_EQ(links, want);
 }
 
@@ -612,8 +613,11 @@ TEST(DemoLevelTest, TheTypesetHoldsTheAnimalFormsWalls) {
         {demo_level::kClimbWall, demo_level::kClimbWallId, kTileClass_Solid},
         {demo_level::kClimbWallLip, demo_level::kClimbWallLipId, kTileClass_Solid},
         {demo_level::kChargeWall, demo_level::kChargeWallId, kTileClass_Solid},
+        {demo_level::kClassOneLedge, 24, 1},
     };
-    EXPECT_EQ(level.layer.TypeCount(), 14u); // with the open type 0
+    // With the open type 0; the path cells' types (15 and up) have no record.
+    EXPECT_EQ(level.layer.TypeCount(), 15u);
+    EXPECT_LT(uint32_t(demo_level::kClassOneLedge), uint32_t(demo_level::kPathPlainType));
     for (const auto& t : kTypes) {
         const TileType* type = level.layer.TypeRecord(t.index);
         ASSERT_NE(type, nullptr) << t.index;

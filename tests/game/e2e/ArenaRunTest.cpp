@@ -13,6 +13,7 @@
 #include "game/enemies/Crab.h"
 #include "game/enemies/Knight.h"
 #include "game/flow/LevelProbe.h"
+#include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoLevel.h"
@@ -20,34 +21,6 @@
 using namespace game_run;
 
 namespace {
-
-// One enemy line of a probe.
-struct EnemyLine {
-    int frame = -1;
-    char list = '?';
-    int type = 0, state = 0, health = 0, mode = 0, x = 0, y = 0;
-};
-
-std::vector<EnemyLine> EnemyLinesOf(const std::string& log) {
-    std::vector<EnemyLine> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        EnemyLine e;
-        if (std::sscanf(line.c_str(),
-                        "EnemyProbe: frame %d list %c type %d state %d health %d mode %d x %d y %d", &e.frame,
-                        &e.list, &e.type, &e.state, &e.health, &e.mode, &e.x, &e.y) == 8)
-            lines.push_back(e);
-    }
-    return lines;
-}
-
-// The lines of one type at a frame.
-std::vector<EnemyLine> Of(const std::vector<EnemyLine>& lines, int frame, int type) {
-    std::vector<EnemyLine> out;
-    for (const EnemyLine& e : lines)
-        if (e.frame == frame && e.type == type && e.list == 'E') out.push_back(e);
-    return out;
-}
 
 // A saved game standing at the arena's arrival, playfield 1 of the demo level.
 SavedRun InTheArena() {

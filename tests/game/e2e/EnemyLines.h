@@ -1,0 +1,39 @@
+// The enemy lines the level's probe writes, one per enemy and shot, read back from a run's log.
+#pragma once
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace game_run {
+
+// One enemy line of a probe.
+struct EnemyLine {
+    int frame = -1;
+    char list = '?';
+    int type = 0, state = 0, health = 0, mode = 0, x = 0, y = 0;
+};
+
+inline std::vector<EnemyLine> EnemyLinesOf(const std::string& log) {
+    std::vector<EnemyLine> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        EnemyLine e;
+        if (std::sscanf(line.c_str(),
+                        "EnemyProbe: frame %d list %c type %d state %d health %d mode %d x %d y %d", &e.frame,
+                        &e.list, &e.type, &e.state, &e.health, &e.mode, &e.x, &e.y) == 8)
+            lines.push_back(e);
+    }
+    return lines;
+}
+
+// The lines of one type at a frame.
+inline std::vector<EnemyLine> Of(const std::vector<EnemyLine>& lines, int frame, int type) {
+    std::vector<EnemyLine> out;
+    for (const EnemyLine& e : lines)
+        if (e.frame == frame && e.type == type && e.list == 'E') out.push_back(e);
+    return out;
+}
+
+} // namespace game_run
