@@ -46,11 +46,13 @@ std::map<std::string, int> ErrorLineCounts(const std::string& log) {
 } // namespace
 
 // The heroine's sheet claims one frame set: every frame of hers but the first lies outside it. She walks
-// both ways for 600 frames, asking for such frames all the while; the sheet's line comes once.
-TEST(BrokenData, ASheetShortOfFrameSetsIsReportedOnceOverSixHundredFrames) {
+// both ways for 240 frames, asking for such frames all the while; the sheet's line comes once. Her
+// floor box comes from the sheet too, so she drops through and is set back again and again; the run
+// stops before the falls use up her health.
+TEST(BrokenData, ASheetShortOfFrameSetsIsReportedOnceOverTwoHundredFortyFrames) {
     constexpr const char* kEntry = "global:tavinka.anm";
     constexpr const char* kSheet = "tavinka.anm"; // as the game asks for it
-    constexpr int kLastFrame = 600;
+    constexpr int kLastFrame = 240;
     const std::string root = CopyProgramAndData("short-sheet-program");
     ASSERT_TRUE(EditPakEntry(root + "/data/global.pak", kEntry, [](uint8_t* data, uint32_t size) {
         ASSERT_GT(size, 8u);
