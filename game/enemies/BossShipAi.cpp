@@ -17,7 +17,7 @@ const BossShip* Ship(const EnemyBase* owner) {
 
 void BossShipAiA::Aim() {
     RefreshTargetPosition();
-    target = owner && owner->environment ? owner->environment->GetPlayerEntity() : nullptr;
+    hasTarget = true;
 }
 
 bool BossShipAiA::ShortOfB() const {

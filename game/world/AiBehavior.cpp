@@ -34,12 +34,16 @@ uint8_t AiBehaviorBase::OwnerState() {
     return owner ? owner->state : 0;
 }
 
+GameEntity* AiBehaviorBase::Target() const {
+    return hasTarget && owner && owner->environment ? owner->environment->GetPlayerEntity() : nullptr;
+}
+
 void AiBehaviorBase::RefreshTargetPosition() {
-    if (target) targetPosition = target->position;
+    if (const GameEntity* target = Target()) targetPosition = target->position;
 }
 
 void AiBehaviorBase::AcquireTarget() {
-    target = owner && owner->environment ? owner->environment->GetPlayerEntity() : nullptr;
+    hasTarget = true;
     RefreshTargetPosition();
 }
 
@@ -75,7 +79,8 @@ uint8_t AiBehaviorBase::NextState(uint8_t current) {
 }
 
 int32_t AiBehaviorBase::ChaseSpeed(uint32_t k) {
-    if (!target || !owner) return 0;
+    const GameEntity* target = Target();
+    if (!target) return 0;
     const int64_t v = target->velocity.x;
     const int64_t speed = std::llabs(v);
     const uint32_t factor = uint16_t(k);

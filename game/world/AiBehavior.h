@@ -75,6 +75,9 @@ public:
 
     // The current player form becomes the target; then its position is refreshed.
     void AcquireTarget();
+    // The player's entity once a target was acquired, else null. Asked of the environment each time: a
+    // form change or a respawn replaces the entity and frees the old one.
+    GameEntity* Target() const;
     // The owner is within rx, ry pixels of the target position.
     bool Near(int32_t rx, int32_t ry) const;
 
@@ -83,7 +86,7 @@ public:
     uint8_t mode = 0;
     uint16_t stateTimer = 0;
     FixedVec2 targetPosition;
-    GameEntity* target = nullptr;
+    bool hasTarget = false;
     uint16_t param = 128;
     uint16_t range1 = 0;
     uint16_t range2 = 0;

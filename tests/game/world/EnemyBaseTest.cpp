@@ -167,6 +167,32 @@ TEST_F(EnemyTest, ChaseSpeedDependsOnWhereTheTargetGoes) {
     }
 }
 
+// A form change or respawn gives the player a new entity and frees the old one: an enemy that took its
+// target before follows the new entity, and without a player entity it has no target.
+TEST_F(EnemyTest, ATargetTakenBeforeTheHeroineIsReplacedFollowsHerNewEntity) {
+    struct Case {
+        const char* name;
+        bool replaced; // false: the player entity is gone
+    };
+    for (const Case& c : {Case{"replaced", true}, Case{"gone", false}}) {
+        SCOPED_TRACE(c.name);
+        TestEnemy* e = Spawn(100, 159, 0, false);
+        entity_test::BoxEntity* old = Heroine(140, 159);
+        e->behavior.AcquireTarget();
+        ASSERT_EQ(e->behavior.targetPosition.x, old->position.x);
+        layer.objects.Remove(old);
+        delete old;
+        env.heroine = nullptr;
+        if (c.replaced) Heroine(60, 159)->velocity.x = -100;
+        e->behavior.RefreshTargetPosition();
+        EXPECT_EQ(e->behavior.Target(), env.heroine);
+        EXPECT_EQ(e->behavior.targetPosition.x, FixedFromInt(c.replaced ? 60 : 140));
+        // Moving away to the left of an enemy facing right.
+        EXPECT_EQ(e->behavior.ChaseSpeed(11), c.replaced ? -1100 : 0);
+        layer.objects.DeleteAll();
+    }
+}
+
 TEST_F(EnemyTest, WalkingIntoAWallInModeZeroIdlesThenFallsBack) {
     TestEnemy* e = Spawn(170, 159);
     e->behavior.queue.Push(AiCommand::kRunState, EnemyBase::kState_Walk, 500);
