@@ -92,6 +92,7 @@ void ArcherAi::PlanFallback(uint32_t kind, bool clear) {
 uint8_t ArcherAi::EvaluateCondition(uint32_t condition, uint16_t frames) {
     if (condition != kCondition_Level) return AiBehavior::EvaluateCondition(condition, frames);
     AcquireTarget();
+    const GameEntity* target = Target();
     if (!target) return 0;
     const int64_t dy = std::llabs(int64_t(target->position.y) - owner->position.y);
     if (dy - FixedFromInt(kLevelSlack) > FixedFromInt(kLevelRange)) {

@@ -87,6 +87,7 @@ void BossSpyAi::PlanBand(uint16_t aimFrames, int teleports, int highRoll) {
     queue.Push(AiCommand::kRunState, BossSpy::kState_Aim, aimFrames);
     for (int i = 0; i < teleports; ++i) PlanFallback(kPattern_Teleport, false);
     const bool roll = GameRand() % 4 == highRoll;
+    const GameEntity* target = Target();
     if (roll && target && target->position.y >= m_spy->aim.y)
         PlanFallback(kPattern_TeleportHigh, false);
     else
@@ -164,7 +165,7 @@ uint8_t BossSpyAi::EvaluateCondition(uint32_t condition, uint16_t frames) {
     if (condition != kCondition_ThrowOrKiss) return AiBehavior::EvaluateCondition(condition, frames);
     stateTimer = 240;
     AcquireTarget();
-    if (target && target->position.y < m_spy->aim.y) {
+    if (const GameEntity* target = Target(); target && target->position.y < m_spy->aim.y) {
         // Truncated whole pixels.
         const int64_t d = (int64_t(target->position.y) - m_spy->position.y) / 4096;
         if (d >= -35 && d <= 19) return GameRand() % 3 == 2 ? BossSpy::kState_Kiss : BossSpy::kState_Throw;
