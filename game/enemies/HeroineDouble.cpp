@@ -18,7 +18,7 @@
 #include "game/effects/PopcornExplosion.h"
 #include "game/effects/SavePointSparkles.h"
 #include "game/effects/SpawnInEffect.h"
-#include "game/enemies/BossScriptEvents.h"
+#include "game/world/ScriptEventHandler.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/HeroineDoubleAi.h"
 #include "game/gfx/Camera2D.h"
@@ -394,7 +394,7 @@ void HeroineDouble::TakeHit(AttackRecord& record) {
 }
 
 void HeroineDouble::HandleActorEvents() {
-    HandleBossScriptEvent(*this);
+    HandleScriptEvent(*this, ScriptEventRules::kBoss);
 }
 
 PlayerBubble* HeroineDouble::FireBubble() {
