@@ -32,20 +32,11 @@ constexpr SlotBytes kSlotFields[] = {
     {GameData::kMapMarkerOffset, 8, 8},
 };
 
-class FileMenuTest : public ::testing::Test {
+class FileMenuTest : public menu_test::MenuFixture {
 protected:
-    void SetUp() override {
-        qzUI::Init(1920.0f, 1080.0f, 1920.0f, 1080.0f);
-        SaveGame::Init();
-        GameData::Get().MakeFresh();
-        GameStateStack::Get().Reset();
-        GameTick::Get().newlyPressed = 0;
-    }
     void TearDown() override {
         screen.reset();
-        GameStateStack::Get().Reset();
-        SaveGame::Shutdown();
-        qzUI::Shutdown();
+        MenuFixture::TearDown();
     }
 
     static void SetSlot(uint8_t slot, uint32_t frames, bool started) {
@@ -63,12 +54,7 @@ protected:
     }
 
     void Open() { screen = std::make_unique<FileMenu>(); }
-    void Frame() {
-        screen->Update();
-        qzUIRoot::Get().Update(1.0f / 60.0f);
-        rec.EndFrame();
-        GameTick::Get().newlyPressed = 0;
-    }
+    void Frame() { Step(*screen); }
     // Frames until every slide record is on.
     int32_t SlideIn() {
         int32_t frames = 0;
@@ -85,23 +71,10 @@ protected:
         button->Press(5);
         Frame();
     }
-    void Answer(int32_t result) {
-        qzUIMessageBox::result = result;
-        qzUIMessageBox::answered = 1;
-        Frame();
-    }
-    // Frames after the last one until the stack takes a request.
-    int32_t FramesUntilRequest() {
-        int32_t frames = 0;
-        while (!GameStateStack::Get().busy && frames < 400) {
-            Frame();
-            ++frames;
-        }
-        return frames;
-    }
+    void Answer(int32_t result) { MenuFixture::Answer(*screen, result); }
+    int32_t FramesUntilRequest() { return MenuFixture::FramesUntilRequest(*screen); }
     bool Enabled(int32_t index) const { return screen->Button(index)->flags & qzUINode::kFlagEnabled; }
 
-    menu_test::MenuRecorder rec;
     std::unique_ptr<FileMenu> screen;
 };
 

@@ -2,10 +2,19 @@
 // music, cursor, saves and quit requests they make. One recorder is live at a time.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/qzUIMessageBox.h"
+#include "engine/ui/qzUIRoot.h"
+#include "game/progress/GameData.h"
+#include "game/progress/SaveGame.h"
+#include "game/ui/MenuScreen.h"
 #include "game/ui/MenuServices.h"
+#include "game/world/GameStateStack.h"
+#include "game/world/GameTick.h"
 
 namespace menu_test {
 
@@ -60,6 +69,47 @@ struct MenuRecorder {
     }
 
     MenuServices services;
+};
+
+// The UI kit, a fresh save and game data, an idle state stack and the recorder, for one screen.
+class MenuFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qzUI::Init(1920.0f, 1080.0f, 1920.0f, 1080.0f);
+        SaveGame::Init();
+        GameData::Get().MakeFresh();
+        GameStateStack::Get().Reset();
+        GameTick::Get().newlyPressed = 0;
+    }
+    void TearDown() override {
+        GameStateStack::Get().Reset();
+        SaveGame::Shutdown();
+        qzUI::Shutdown();
+    }
+
+    // One frame: the screen, then the UI tree; the one-frame inputs are cleared afterwards.
+    void Step(MenuScreen& screen) {
+        screen.Update();
+        qzUIRoot::Get().Update(1.0f / 60.0f);
+        rec.EndFrame();
+        GameTick::Get().newlyPressed = 0;
+    }
+    // Frames until the stack takes a request (at most limit).
+    int32_t FramesUntilRequest(MenuScreen& screen, int32_t limit = 400) {
+        int32_t frames = 0;
+        while (!GameStateStack::Get().busy && frames < limit) {
+            Step(screen);
+            ++frames;
+        }
+        return frames;
+    }
+    void Answer(MenuScreen& screen, int32_t result) {
+        qzUIMessageBox::result = result;
+        qzUIMessageBox::answered = 1;
+        Step(screen);
+    }
+
+    MenuRecorder rec;
 };
 
 } // namespace menu_test
