@@ -78,6 +78,7 @@ protected:
         qzUI::Init(1920.0f, 1080.0f, 1920.0f, 1080.0f);
         SaveGame::Init();
         GameData::Get().MakeFresh();
+        GameData::Get().SetCurrentSlot(0);
         GameStateStack::Get().Reset();
         GameTick::Get().newlyPressed = 0;
     }
