@@ -120,6 +120,7 @@ void FileMenu::Build() {
             qzUIButton* button = MenuWidgets::AddButton(m_group, spec.x, spec.y, kBank, spec.up, spec.down,
                                                         spec.selected);
             m_buttons[spec.index] = button;
+            if (button) button->SetTag(spec.index);
             if (!button || !IsSlot(spec.index)) continue;
             auto* text = new (std::nothrow)
                 qzTextComponent(kLabelFont, kLabelSize, kWhite, m_labels[spec.index].c_str(), 0);
@@ -193,6 +194,13 @@ void FileMenu::StartExit() {
 
 qzUIButton* FileMenu::Button(int32_t index) const {
     return index >= 0 && index < int32_t(kButtonCount) ? m_buttons[index] : nullptr;
+}
+
+MenuProbeFields FileMenu::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.mode = mode;
+    fields.choice = choice;
+    return fields;
 }
 
 void FileMenu::OnEnterState() {

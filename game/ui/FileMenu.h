@@ -81,6 +81,8 @@ public:
     void ShowMessageBox(const char* text) override;
     void SetButtonLabel(int32_t index, const char* text) override;
 
+    MenuProbeFields Probe() const override;
+
     // A press of button index, or the box's answer (9 no, 10 yes).
     void OnButton(int32_t index);
 

@@ -14,6 +14,9 @@
 #include "engine/ui/qzUIRoot.h"
 #include "game/progress/GameData.h"
 #include "game/progress/SaveGame.h"
+#include "game/ui/MenuEngine.h"
+#include "game/ui/MenuScreens.h"
+#include "game/ui/ModeSelectScreen.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "tests/game/ui/MenuFakes.h"
@@ -187,6 +190,11 @@ TEST_F(FileMenuTest, ErasingTheLastUsedSlotSavesAndDisablesCopyAndErase) {
     EXPECT_FALSE(Enabled(FileMenu::kButton_FileA)) << "an empty slot cannot be erased";
     EXPECT_TRUE(Enabled(FileMenu::kButton_FileC));
     EXPECT_EQ(screen->Group()->GetFocus(), screen->Button(FileMenu::kButton_FileC));
+    const MenuProbeFields probe = screen->Probe();
+    EXPECT_EQ(probe.mode, FileMenu::kMode_Erase);
+    EXPECT_EQ(probe.choice, FileMenu::kChoiceEraseNeutral);
+    EXPECT_EQ(probe.focusedTag, FileMenu::kButton_FileC);
+    EXPECT_EQ(probe.capture, -1);
     Press(FileMenu::kButton_FileC);
     EXPECT_EQ(screen->mode, FileMenu::kMode_EraseBox);
     EXPECT_STREQ(screen->Box()->Message(), FileMenu::kEraseText);
@@ -342,6 +350,30 @@ TEST_F(FileMenuTest, OptionsLeavesForTheOptionsState) {
     EXPECT_EQ(GameStateStack::Get().stateNumber, FileMenu::kOptionsState);
     EXPECT_EQ(GameData::Get().Location().stateNumber, FileMenu::kOptionsState);
     EXPECT_EQ(rec.progressSaves, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileMenuTest, TheTitleFlowRegistersTheFileSelectModeSelectAndMagicModeScreens) {
+    MenuScreens::InstallTitleFlow();
+    struct Case {
+        uint8_t type;
+        bool (*is)(MenuScreen*);
+    } cases[] = {
+        {FileMenu::kScreenType, [](MenuScreen* s) { return dynamic_cast<FileMenu*>(s) != nullptr; }},
+        {ModeSelectScreen::kScreenType, [](MenuScreen* s) { return dynamic_cast<ModeSelectScreen*>(s) != nullptr; }},
+        {MagicModeScreen::kScreenType, [](MenuScreen* s) { return dynamic_cast<MagicModeScreen*>(s) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        MenuEngine::ScreenMaker maker = MenuEngine::ScreenMakerOf(c.type);
+        ASSERT_NE(maker, nullptr) << int(c.type);
+        std::unique_ptr<MenuScreen> made(maker());
+        EXPECT_TRUE(c.is(made.get())) << int(c.type);
+        made.reset();
+        MenuEngine::RegisterScreen(c.type, nullptr);
+    }
 }
 
 } // namespace
