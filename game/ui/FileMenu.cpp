@@ -53,7 +53,8 @@ constexpr ButtonSpec kButtonSpecs[] = {
 };
 
 // Tween delays of the slide-in, by button index.
-constexpr float kButtonDelays[FileMenu::kButtonCount] = {0.0f, 0.075f, 0.15f, 0.075f, 0.15f, 0.225f, 0.0f, 0.3f};
+constexpr float kButtonDelays[FileMenu::kButtonCount] = {0.0f,  0.075f, 0.15f, 0.075f,
+                                                         0.15f, 0.225f, 0.0f,  0.3f};
 
 constexpr int32_t kNone = -1;
 // Up, right, down, left of the buttons linked by hand (the back button links itself).
@@ -117,8 +118,8 @@ void FileMenu::Build() {
         m_blackBanner = qzUIGroup::AddImage(m_group, -16.0f, kBank, "fileselect_black_banner", 7.25f);
         m_redBanner = qzUIGroup::AddImage(m_group, -20.25f, kBank, "fileselect_red_banner", 6.6f);
         for (const ButtonSpec& spec : kButtonSpecs) {
-            qzUIButton* button = MenuWidgets::AddButton(m_group, spec.x, spec.y, kBank, spec.up, spec.down,
-                                                        spec.selected);
+            qzUIButton* button =
+                MenuWidgets::AddButton(m_group, spec.x, spec.y, kBank, spec.up, spec.down, spec.selected);
             m_buttons[spec.index] = button;
             if (button) button->SetTag(spec.index);
             if (!button || !IsSlot(spec.index)) continue;
@@ -315,7 +316,8 @@ void FileMenu::OnButton(int32_t index) {
             break;
         case kMode_CopyFrom:
             mode = kMode_CopyTo;
-            for (int32_t other = 0; other < int32_t(kSlotCount); ++other) SetButtonEnabled(other, other != slot);
+            for (int32_t other = 0; other < int32_t(kSlotCount); ++other)
+                SetButtonEnabled(other, other != slot);
             Focus(slot == 0 ? kButton_FileB : kButton_FileA);
             break;
         case kMode_CopyTo:

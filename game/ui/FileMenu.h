@@ -37,7 +37,8 @@ public:
     static constexpr const char* kNewLabel = "NEW";
     static constexpr const char* kQuitText = "Quit to desktop?";
     static constexpr const char* kEraseText = "Delete this file? Data in \nthis file slot will be lost.";
-    static constexpr const char* kOverwriteText = "Overwrite this file? Data in \nthis file slot will be lost.";
+    static constexpr const char* kOverwriteText =
+        "Overwrite this file? Data in \nthis file slot will be lost.";
     static constexpr const char* kCopyText = "Copy file here?";
 
     enum Mode : int32_t {

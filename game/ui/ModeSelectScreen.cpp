@@ -72,10 +72,10 @@ ModeSelectScreen::ModeSelectScreen() {
     if (m_group) {
         qzUIGroup::AddImage(m_group, 0.0f, kBank, "dancer_bg", 0.0f);
         m_banner = qzUIGroup::AddImage(m_group, -22.65f, kBank, "dancer_red_banner", 6.6f);
-        m_buttons[kTag_Heroine] =
-            MenuWidgets::AddButton(m_group, -5.0f, -21.0f, kBank, "tavinka_up", "tavinka_down", "tavinka_selected");
-        m_buttons[kTag_Dancer] =
-            MenuWidgets::AddButton(m_group, 5.0f, 21.0f, kBank, "dancer_up", "dancer_down", "dancer_selected");
+        m_buttons[kTag_Heroine] = MenuWidgets::AddButton(m_group, -5.0f, -21.0f, kBank, "tavinka_up",
+                                                         "tavinka_down", "tavinka_selected");
+        m_buttons[kTag_Dancer] = MenuWidgets::AddButton(m_group, 5.0f, 21.0f, kBank, "dancer_up",
+                                                        "dancer_down", "dancer_selected");
         m_buttons[kTag_Back] = MenuWidgets::AddButton(m_group, -13.5f, -19.0f, "global:fileselect_menu.anb",
                                                       "back_up", "back_down", "back_selected");
         m_originalBox = qzUIGroup::AddImage(m_group, -24.0f, kBank, "original_box", -5.0f);
@@ -87,7 +87,8 @@ ModeSelectScreen::ModeSelectScreen() {
         qzUIButton* dancer = m_buttons[kTag_Dancer];
         qzUIButton* back = m_buttons[kTag_Back];
         // Up, right, down, left.
-        qzUIButton* links[3][4] = {{nullptr, dancer, back, back}, {nullptr, nullptr, back, heroine},
+        qzUIButton* links[3][4] = {{nullptr, dancer, back, back},
+                                   {nullptr, nullptr, back, heroine},
                                    {heroine, heroine, nullptr, nullptr}};
         for (int32_t tag = 0; tag < 3; ++tag) {
             if (!m_buttons[tag]) continue;
@@ -211,8 +212,9 @@ const MenuSlideRecord MagicModeScreen::kSlide = {-24, 300, -24, 0, 21, -21, 1, 1
 MagicModeScreen::MagicModeScreen() : m_slide(kSlide) {
     subState = 2;
     GuiManager& gui = OpenGui();
-    m_text = new (std::nothrow) GuiText(-24, 0, 480, 256, 1, kText, int32_t(GuiFontRegistry::StandardFontId(0)),
-                                        0x12, 0xffde00ffu, 0.3f, 0.3f);
+    m_text =
+        new (std::nothrow) GuiText(-24, 0, 480, 256, 1, kText, int32_t(GuiFontRegistry::StandardFontId(0)),
+                                   0x12, 0xffde00ffu, 0.3f, 0.3f);
     // A refused widget is deleted by the manager.
     if (m_text && !gui.Add(m_text)) m_text = nullptr;
     m_slide.follower = m_text;
@@ -250,5 +252,6 @@ void MagicModeScreen::UpdateState() {
 }
 
 void MagicModeScreen::Install() {
-    MenuEngine::RegisterScreen(kScreenType, []() -> MenuScreen* { return new (std::nothrow) MagicModeScreen(); });
+    MenuEngine::RegisterScreen(kScreenType,
+                               []() -> MenuScreen* { return new (std::nothrow) MagicModeScreen(); });
 }

@@ -48,7 +48,8 @@ TitleScreen::TitleScreen() {
         background = qzUIGroup::AddImage(m_group, 0.0f, kBank, "title_bg", 0.0f);
         qzUIGroup::AddImage(m_group, 6.75f, kBank, "tavinka", 0.0f);
         logo = qzUIGroup::AddImage(m_group, -6.0f, kBank, "title", 4.0f);
-        m_pressButton = qzUIGroup::AddButton(m_group, 0.0f, kBank, "press_up", -7.0f, nullptr, kPressActions[0]);
+        m_pressButton =
+            qzUIGroup::AddButton(m_group, 0.0f, kBank, "press_up", -7.0f, nullptr, kPressActions[0]);
         qzUIGroup::AddImage(m_group, 0.0f, kBank, "legal", -8.0f);
         MenuWidgets::AddBars(m_group);
         if (m_pressButton) {

@@ -69,8 +69,8 @@ private:
     void UpdateIdle(const MenuInputFrame& input);
     void UpdateQuitBox();
     void UpdateStarting();
-    qzParticleEmitterBase* AttachEffect(qzParticleManager* particles, const char* name, qzUINode* node, float x,
-                                        float y);
+    qzParticleEmitterBase* AttachEffect(qzParticleManager* particles, const char* name, qzUINode* node,
+                                        float x, float y);
 
     qzParticleEmitterBase* m_ambient = nullptr;
     qzParticleEmitterBase* m_sparkle = nullptr;

@@ -30,8 +30,8 @@ struct SlotBytes {
 };
 // Per-slot fields a copy carries: gem word, counters, item set, play time, location, health, marker.
 constexpr SlotBytes kSlotFields[] = {
-    {GameData::kGemWordOffset, 2, 2},  {GameData::kCounterOffset, 1, 1},   {GameData::kList6Offset, 8, 8},
-    {GameData::kPlayTimeOffset, 4, 4}, {GameData::kLocationOffset, 16, 16}, {GameData::kHealthOffset, 1, 1},
+    {GameData::kGemWordOffset, 2, 2},   {GameData::kCounterOffset, 1, 1},    {GameData::kList6Offset, 8, 8},
+    {GameData::kPlayTimeOffset, 4, 4},  {GameData::kLocationOffset, 16, 16}, {GameData::kHealthOffset, 1, 1},
     {GameData::kMapMarkerOffset, 8, 8},
 };
 
@@ -86,8 +86,13 @@ TEST(FileMenuTimeTest, PlayTimesReadAsHoursAndMinutes) {
         uint32_t frames;
         const char* text;
     } cases[] = {
-        {0, "00:00"},          {3599, "00:00"},      {3600, "00:01"},          {kHour - 1, "00:59"},
-        {kHour, "01:00"},      {kHour * 123, "123:00"}, {kHour * 99 + 3600 * 59, "99:59"},
+        {0, "00:00"},
+        {3599, "00:00"},
+        {3600, "00:01"},
+        {kHour - 1, "00:59"},
+        {kHour, "01:00"},
+        {kHour * 123, "123:00"},
+        {kHour * 99 + 3600 * 59, "99:59"},
     };
     for (const Case& c : cases) EXPECT_EQ(FileMenu::FormatPlayTime(c.frames), c.text) << c.frames;
 }
@@ -155,7 +160,8 @@ TEST_F(FileMenuTest, StartingASlotSavesOnceAndAsksForItsStateOnThe65thFrame) {
         EXPECT_TRUE(GemWord(1) & 0x4000);
         for (int frame = 0; frame < 5; ++frame) Frame();
         EXPECT_EQ(rec.progressSaves, 1);
-        EXPECT_EQ(rec.cursor, c.state == FileMenu::kFirstAreaState ? std::vector<bool>{false} : std::vector<bool>{});
+        EXPECT_EQ(rec.cursor,
+                  c.state == FileMenu::kFirstAreaState ? std::vector<bool>{false} : std::vector<bool>{});
         screen.reset();
     }
 }
@@ -173,7 +179,8 @@ TEST_F(FileMenuTest, AStartWaitsForABusyStackBeforeWritingItsState) {
     ASSERT_NE(before, FileMenu::kFirstAreaState);
     GameStateStack::Get().busy = true;
     Frame();
-    EXPECT_EQ(GameData::Get().SlotLocation(0).stateNumber, before) << "nothing written while the stack is busy";
+    EXPECT_EQ(GameData::Get().SlotLocation(0).stateNumber, before)
+        << "nothing written while the stack is busy";
     EXPECT_EQ(rec.progressSaves, 0);
     GameStateStack::Get().busy = false;
     Frame();
@@ -229,7 +236,8 @@ TEST_F(FileMenuTest, CopyingAToCCopiesEveryFieldAndSaves) {
     uint8_t* block = GameData::Get().Block();
     for (const SlotBytes& field : kSlotFields)
         if (field.offset != GameData::kGemWordOffset && field.offset != GameData::kPlayTimeOffset)
-            for (size_t i = 0; i < field.size; ++i) block[field.offset + i] = uint8_t(0x30 + i + field.offset);
+            for (size_t i = 0; i < field.size; ++i)
+                block[field.offset + i] = uint8_t(0x30 + i + field.offset);
     Open();
     SlideIn();
     Press(FileMenu::kButton_Copy);
@@ -272,8 +280,16 @@ TEST_F(FileMenuTest, TheBackButtonOfThePadActsByMode) {
         int32_t sound;
     } cases[] = {
         {"play: leaves for the title", {}, FileMenu::kMode_Play, FileMenu::kChoiceBack, 91},
-        {"erase: cancels it", {FileMenu::kButton_Erase}, FileMenu::kMode_Play, FileMenu::kChoiceEraseNeutral, 93},
-        {"copy from: cancels it", {FileMenu::kButton_Copy}, FileMenu::kMode_Play, FileMenu::kChoiceCopyNeutral, 93},
+        {"erase: cancels it",
+         {FileMenu::kButton_Erase},
+         FileMenu::kMode_Play,
+         FileMenu::kChoiceEraseNeutral,
+         93},
+        {"copy from: cancels it",
+         {FileMenu::kButton_Copy},
+         FileMenu::kMode_Play,
+         FileMenu::kChoiceCopyNeutral,
+         93},
         {"copy to: cancels it",
          {FileMenu::kButton_Copy, FileMenu::kButton_FileA},
          FileMenu::kMode_Play,
@@ -363,8 +379,10 @@ TEST_F(FileMenuTest, TheTitleFlowRegistersTheFileSelectModeSelectAndMagicModeScr
         bool (*is)(MenuScreen*);
     } cases[] = {
         {FileMenu::kScreenType, [](MenuScreen* s) { return dynamic_cast<FileMenu*>(s) != nullptr; }},
-        {ModeSelectScreen::kScreenType, [](MenuScreen* s) { return dynamic_cast<ModeSelectScreen*>(s) != nullptr; }},
-        {MagicModeScreen::kScreenType, [](MenuScreen* s) { return dynamic_cast<MagicModeScreen*>(s) != nullptr; }},
+        {ModeSelectScreen::kScreenType,
+         [](MenuScreen* s) { return dynamic_cast<ModeSelectScreen*>(s) != nullptr; }},
+        {MagicModeScreen::kScreenType,
+         [](MenuScreen* s) { return dynamic_cast<MagicModeScreen*>(s) != nullptr; }},
     };
     for (const Case& c : cases) {
         MenuEngine::ScreenMaker maker = MenuEngine::ScreenMakerOf(c.type);

@@ -46,7 +46,8 @@ TEST(MenuSlidesTest, EachFrameMovesAFifthOfTheRestAtLeastOneAndAtMostTheSpeed) {
     for (const Case& c : cases) {
         const std::vector<float> path = SlideInPath(c.record, int(c.path.size()));
         ASSERT_EQ(path.size(), c.path.size());
-        for (size_t i = 0; i < path.size(); ++i) EXPECT_FLOAT_EQ(path[i], c.path[i]) << c.what << " frame " << i;
+        for (size_t i = 0; i < path.size(); ++i)
+            EXPECT_FLOAT_EQ(path[i], c.path[i]) << c.what << " frame " << i;
     }
 }
 

@@ -25,7 +25,8 @@ protected:
     void Open() {
         screen = std::make_unique<ModeSelectScreen>();
         for (int frame = 0; frame < 40; ++frame) Frame();
-        ASSERT_TRUE(AllMenuSlidesIn(screen->Slides(), ModeSelectScreen::kSlideCount, MenuSlideRecord::kState_On));
+        ASSERT_TRUE(
+            AllMenuSlidesIn(screen->Slides(), ModeSelectScreen::kSlideCount, MenuSlideRecord::kState_On));
     }
     void Frame() { Step(*screen); }
 
@@ -35,8 +36,8 @@ protected:
 TEST_F(ModeSelectScreenTest, EachChoiceLeavesForItsStateAndOnlyAModeTouchesTheSlot) {
     struct Case {
         const char* what;
-        int32_t tag;        // -1: the cancel button
-        int32_t modeAfter;  // -1: untouched
+        int32_t tag;       // -1: the cancel button
+        int32_t modeAfter; // -1: untouched
         uint8_t state;
         int32_t sound;
         bool cursorHidden;

@@ -54,7 +54,7 @@ TEST_F(TitleScreenTest, AHeldKeyActsOnFrame40AndOnlyCountedKeysStart) {
     struct Case {
         uint32_t key;
         bool starts;
-    } cases[] = {{65, true}, {13, true}, {0, true}, {255, true}, {91, false}, {92, false},
+    } cases[] = {{65, true},   {13, true},   {0, true},   {255, true}, {91, false}, {92, false},
                  {112, false}, {135, false}, {27, false}, {111, true}, {136, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
