@@ -345,9 +345,13 @@ TEST_F(FileMenuTest, EscapeOpensTheQuitBoxOnceAndYesQuitsOnce) {
     Frame();
     Frame();
     EXPECT_EQ(screen->mode, FileMenu::kMode_QuitBox);
-    rec.input.keyHeld[27] = false;
+    // "No" with Escape still held: the box stays closed until a new press.
     Answer(qzUIMessageBox::kResult_No);
     EXPECT_EQ(screen->mode, FileMenu::kMode_Play);
+    Frame();
+    Frame();
+    EXPECT_EQ(screen->mode, FileMenu::kMode_Play);
+    rec.input.keyHeld[27] = false;
     EXPECT_EQ(screen->Group()->GetFocus(), screen->Button(FileMenu::kButton_FileA));
     EXPECT_TRUE(rec.quits.empty());
 

@@ -162,7 +162,6 @@ TEST_F(TitleScreenTest, EscapeOpensTheBoxOnItsPressAndNoWaitsForTheKeysToBeRelea
     EXPECT_EQ(qzUI::FindGroup(TitleScreen::kBoxName), screen->Box());
     EXPECT_STREQ(screen->Box()->Message(), TitleScreen::kQuitText);
     EXPECT_EQ(rec.sounds, std::vector<int32_t>{94});
-    rec.input.keyHeld[27] = false;
 
     // Left and right move in the box with a sound each.
     GameTick::Get().newlyPressed = kButton_Left;
@@ -176,7 +175,8 @@ TEST_F(TitleScreenTest, EscapeOpensTheBoxOnItsPressAndNoWaitsForTheKeysToBeRelea
     Answer(*screen, qzUIMessageBox::kResult_No);
     EXPECT_EQ(screen->subState, TitleScreen::kSub_Idle);
     for (int frame = 0; frame < 10; ++frame) Frame();
-    EXPECT_EQ(screen->subState, TitleScreen::kSub_Idle) << "the held Return does not start";
+    EXPECT_EQ(screen->subState, TitleScreen::kSub_Idle) << "neither the held Return nor the held Escape acts";
+    rec.input.keyHeld[27] = false;
     rec.input.keyHeld[13] = false;
     Frame();
     rec.input.keyHeld[13] = true;
