@@ -8,11 +8,11 @@
 #include "engine/input/qzInputMap.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIGroup.h"
-#include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
+#include "game/ui/MenuMessageBox.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 
@@ -294,43 +294,16 @@ void ConfigMenu::ResetToDefaults() {
 }
 
 void ConfigMenu::ShowMessageBox(const char* text) {
-    if (!m_box && qzUI::IsInitialised()) {
-        m_box = qzUI::CreateMessageBox("ConfigMessageBox");
-        if (m_box) {
-            m_box->backgroundBank = "global:messagebox.anb";
-            m_box->backgroundSize[0] = m_box->backgroundSize[1] = 1.0f;
-            m_box->buttonBank = "global:yes_button.anb";
-            m_box->buttonOffset[0] = -4.0f;
-            m_box->buttonOffset[1] = 1.0f;
-            m_box->buttonAction = 5;
-            m_box->buttonFont = "_fonts:inconsolata.otf";
-            m_box->buttonFontSize = 75;
-            m_box->SetMessage(" ", kWhite);
-            m_box->Build();
-            m_box->ClearEnabled();
-            m_box->Hide();
-            m_box->navigationSound = 119;
-        }
-    }
-    qzUIMessageBox::result = qzUIMessageBox::kResult_Pending;
-    qzUIMessageBox::answered = 0;
+    if (!m_box) m_box = MenuMessageBox::Create("ConfigMessageBox", 1.0f, 1.0f);
     m_boxText = text ? text : "";
-    if (m_box) {
-        m_box->SetEnabled();
-        m_box->Show();
-        m_box->MoveBy(128.0f, 0.0f, 0.01f, 35, nullptr);
-        m_box->SetMessage(m_boxText.c_str(), kWhite);
-    }
+    MenuMessageBox::Show(m_box, m_boxText.c_str(), 12);
     if (m_group) m_group->ClearEnabled();
     if (m_padGroup) m_padGroup->ClearEnabled();
     TintGroups(kDimTint);
 }
 
 void ConfigMenu::HideBox() {
-    if (m_box) {
-        m_box->ClearEnabled();
-        m_box->MoveBy(-128.0f, 0.0f, 0.01f, 35, nullptr);
-    }
+    MenuMessageBox::Hide(m_box);
     TintGroups(kWhite);
 }
 
@@ -476,14 +449,11 @@ void ConfigMenu::UpdateState() {
         if (pressed[id] && groupEnabled) OnButton(int32_t(id));
         pressed[id] = false;
     }
-    const uint16_t held = GameTick::Get().held;
-    const bool backNew = (held & kBackBit) && !(m_lastButtons & kBackBit);
-    m_lastButtons = held;
+    const bool backNew = (GameTick::Get().newlyPressed & kBackBit) != 0;
     if (m_captureState == kCapture_CancelBox || m_captureState == kCapture_DefaultBox) {
-        if (qzUIMessageBox::result == qzUIMessageBox::kResult_Pending) return;
-        const bool yes = qzUIMessageBox::result == qzUIMessageBox::kResult_Yes;
-        qzUIMessageBox::result = qzUIMessageBox::kResult_Pending;
-        if (yes) {
+        const int32_t answer = MenuMessageBox::TakeAnswer();
+        if (answer < 0) return;
+        if (answer == 1) {
             OnButton(kBoxYes);
         } else {
             PlaySound(94);

@@ -143,5 +143,4 @@ private:
     qzUIMessageBox* m_box = nullptr;
     qzUIButton* m_buttons[kButtons] = {};
     qzUIButton* m_padRows[kActions + 1] = {};
-    uint16_t m_lastButtons = 0;
 };

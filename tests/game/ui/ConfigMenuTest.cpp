@@ -60,7 +60,7 @@ protected:
         }
         GameStateStack::Get().Reset();
         GameData::Get().MakeFresh();
-        GameTick::Get().held = 0;
+        GameTick::Get().newlyPressed = 0;
         qzUIMessageBox::result = qzUIMessageBox::kResult_Pending;
     }
     void TearDown() override {
@@ -306,12 +306,12 @@ TEST_F(ConfigMenuTest, BackWithChangesAsksAndYesLeavesWithoutApplying) {
 
 TEST_F(ConfigMenuTest, BackWithoutChangesLeavesAtOnceAndLeavingIgnoresFurtherButtons) {
     RecordingConfigMenu menu;
-    GameTick::Get().held = ConfigMenu::kBackBit;
+    GameTick::Get().newlyPressed = ConfigMenu::kBackBit;
     menu.UpdateState();
     EXPECT_EQ(menu.Choice(), 0) << "the back bit waits for the input delay";
-    GameTick::Get().held = 0;
+    GameTick::Get().newlyPressed = 0;
     for (int frame = 0; frame < 20; ++frame) menu.UpdateState();
-    GameTick::Get().held = ConfigMenu::kBackBit;
+    GameTick::Get().newlyPressed = ConfigMenu::kBackBit;
     menu.UpdateState();
     EXPECT_EQ(menu.Choice(), ConfigMenu::kChoiceLeaving);
     EXPECT_EQ(menu.sounds, (std::vector<int32_t>{91}));
