@@ -12,6 +12,7 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
+#include "game/ui/ButtonLabel.h"
 #include "game/ui/MenuMessageBox.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
@@ -171,6 +172,12 @@ ConfigMenu::ConfigMenu(bool embeddedInOptions) : m_embedded(embeddedInOptions) {
         if (m_buttons[0]) m_group->SetFocus(m_buttons[0]);
     }
     buttons.assign(m_buttons, m_buttons + kButtons);
+    for (uint32_t row = 0; row < kActions; ++row) {
+        const uint32_t action = kRowActions[row];
+        const Label key = KeyLabel(m_keys[action]), pad = PadLabel(m_pads[action]);
+        m_keyTexts[row] = ButtonLabel::Attach(m_buttons[row], kLabelSize, key.text.c_str(), key.colour);
+        m_padTexts[row] = ButtonLabel::Attach(m_padRows[row], kLabelSize, pad.text.c_str(), pad.colour);
+    }
     SetAllLabels();
     SetButtonEnabled(kApply, false);
     m_captureRow = 1;
@@ -195,19 +202,16 @@ void ConfigMenu::SetButtonEnabled(int32_t index, bool enabled) {
     if (m_buttons[index]) ApplyButtonEnabled(*m_buttons[index], enabled);
 }
 
-void ConfigMenu::ApplyLabel(qzUIButton* button, const Label& label) {
-    // The row buttons' text components come with the font kit; until a button exists only the
-    // screen's copy of the label is kept.
-    (void)button;
-    (void)label;
+void ConfigMenu::ApplyLabel(qzTextComponent* text, const Label& label) {
+    ButtonLabel::Set(text, kLabelSize, label.text.c_str(), label.colour);
 }
 
 void ConfigMenu::SetRowLabels(uint32_t row) {
     const uint32_t action = kRowActions[row];
     m_keyLabels[row] = KeyLabel(m_keys[action]);
     m_padLabels[row] = PadLabel(m_pads[action]);
-    ApplyLabel(m_buttons[row], m_keyLabels[row]);
-    ApplyLabel(m_padRows[row], m_padLabels[row]);
+    ApplyLabel(m_keyTexts[row], m_keyLabels[row]);
+    ApplyLabel(m_padTexts[row], m_padLabels[row]);
 }
 
 void ConfigMenu::SetAllLabels() {
@@ -316,8 +320,8 @@ void ConfigMenu::OnButton(int32_t index) {
         PlaySound(94);
         m_keyLabels[index] = KeyPrompt();
         m_padLabels[index] = PadPrompt();
-        ApplyLabel(m_buttons[index], m_keyLabels[index]);
-        ApplyLabel(m_padRows[index], m_padLabels[index]);
+        ApplyLabel(m_keyTexts[index], m_keyLabels[index]);
+        ApplyLabel(m_padTexts[index], m_padLabels[index]);
         qzUIRoot::Get().inputEnabled = 0;
         if (m_padGroup) m_padGroup->ClearEnabled();
         return;

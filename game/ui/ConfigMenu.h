@@ -10,6 +10,7 @@
 #include "game/ui/MenuScreen.h"
 
 class qzInputMap;
+class qzTextComponent;
 class qzUIButton;
 class qzUIGroup;
 class qzUIMessageBox;
@@ -35,6 +36,7 @@ public:
     // Label colours, 0xAARRGGBB.
     static constexpr uint32_t kWhite = 0xffffffffu, kRed = 0xffff0000u, kYellow = 0xffffff00u;
     static constexpr uint32_t kDimTint = 0xff212121u;
+    static constexpr int32_t kLabelSize = 35;
 
     enum CaptureState : int8_t { kCapture_Idle = 0, kCapture_Waiting = 1, kCapture_CancelBox = 2, kCapture_DefaultBox = 3 };
 
@@ -108,7 +110,7 @@ protected:
 private:
     void SetRowLabels(uint32_t row);
     void SetAllLabels();
-    void ApplyLabel(qzUIButton* button, const Label& label);
+    void ApplyLabel(qzTextComponent* text, const Label& label);
     void UpdateApplyRule();
     void Leave();
     void StartExit();
@@ -143,4 +145,6 @@ private:
     qzUIMessageBox* m_box = nullptr;
     qzUIButton* m_buttons[kButtons] = {};
     qzUIButton* m_padRows[kActions + 1] = {};
+    qzTextComponent* m_keyTexts[kActions] = {};
+    qzTextComponent* m_padTexts[kActions] = {};
 };

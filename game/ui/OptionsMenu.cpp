@@ -17,6 +17,7 @@
 #include "game/gfx/GuiManager.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
+#include "game/ui/ButtonLabel.h"
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/MenuMessageBox.h"
 #include "game/world/GameStateStack.h"
@@ -30,6 +31,7 @@ sys::DisplayModes* g_displayModes = nullptr;
 constexpr const char* kBank = "global:options_menu.anb";
 constexpr uint32_t kWhite = 0xffffffffu;
 constexpr uint32_t kDimTint = 0xff212121u;
+constexpr int32_t kLabelSize = 80;
 constexpr const char* kUnappliedText = "You have unapplied changes, \nare you sure you want to \nleave this screen?";
 
 float Clamp01(float value) {
@@ -139,6 +141,8 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
         if (resolution) m_group->SetFocus(resolution);
     }
     buttons.assign(m_nodes, m_nodes + kNodes);
+    m_labelTexts[0] = ButtonLabel::Attach(m_nodes[kResolution], kLabelSize, "", kWhite);
+    m_labelTexts[1] = ButtonLabel::Attach(m_nodes[kMode], kLabelSize, "", kWhite);
     ShowLabels();
     SetButtonEnabled(kApply, false);
     SlideIn();
@@ -177,8 +181,9 @@ void OptionsMenu::SetButtonEnabled(int32_t index, bool enabled) {
 
 void OptionsMenu::SetButtonLabel(int32_t index, const char* text) {
     if (index != kResolution && index != kMode) return;
-    // The rect buttons' text components come with the font kit; the screen keeps the label.
-    m_labels[index == kMode ? 1 : 0] = text ? text : "";
+    const int32_t which = index == kMode ? 1 : 0;
+    m_labels[which] = text ? text : "";
+    ButtonLabel::Set(m_labelTexts[which], kLabelSize, m_labels[which].c_str(), kWhite);
 }
 
 void OptionsMenu::ShowLabels() {

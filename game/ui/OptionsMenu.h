@@ -19,6 +19,7 @@ class qzUIButton;
 class qzUIGroup;
 class qzUIMessageBox;
 class qzUISlider;
+class qzTextComponent;
 
 class OptionsMenu : public MenuScreen {
 public:
@@ -125,6 +126,7 @@ private:
     qzUIGroup* m_group = nullptr;
     qzUIMessageBox* m_box = nullptr;
     qzUINode* m_nodes[kNodes] = {};
+    qzTextComponent* m_labelTexts[2] = {};
     qzUISlider* m_musicSlider = nullptr;
     qzUISlider* m_effectsSlider = nullptr;
     std::unique_ptr<ConfigMenu> m_controls;
