@@ -26,6 +26,7 @@
 #include "game/script/StoryNpcs.h"
 #include "game/script/Townsfolk.h"
 #include "game/ui/MenuScreens.h"
+#include "game/ui/SettingsScreens.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     // Until the menus are built, the demo's title starts the first level.
     TitleStandIn::Install();
     MenuScreens::InstallTitleFlow();
+    SettingsScreens::Install();
     // The shared effects the world reaches through makers, and the factory's effect classes.
     Effects::Install();
     // The level objects the levels' records name.
