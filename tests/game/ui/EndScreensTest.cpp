@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/AnalyticsQueue.h"
+#include "engine/render/qzAnimBank.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/gfx/GuiFontRegistry.h"
@@ -85,6 +86,8 @@ protected:
     void TearDown() override {
         credits.reset();
         ending.reset();
+        // The picture's bank, which only the cache holds now, goes before the resources it came from.
+        qzAnimBank::PumpPageLoads();
         for (qzResourceHandle* handle : handles) resources.manager.Release(handle);
         GameTick::Get().SetInputSource(nullptr);
         GuiManager::SetCurrent(nullptr);
