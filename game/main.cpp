@@ -27,6 +27,7 @@
 #include "game/script/Townsfolk.h"
 #include "game/ui/MenuScreens.h"
 #include "game/ui/SettingsScreens.h"
+#include "game/ui/EndingPage.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     TitleStandIn::Install();
     MenuScreens::InstallTitleFlow();
     SettingsScreens::Install();
+    EndScreens::Install();
     // The shared effects the world reaches through makers, and the factory's effect classes.
     Effects::Install();
     // The level objects the levels' records name.
