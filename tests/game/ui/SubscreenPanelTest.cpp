@@ -273,3 +273,46 @@ TEST_F(SubscreenPanelTest, TheCarouselTakesKeysOnlyOnItsRow) {
 }
 
 } // namespace
+
+namespace {
+
+class SubscreenDrawTest : public subscreen_test::Fixture {};
+
+TEST_F(SubscreenDrawTest, TheMarqueeTakesTheCurrentNameThenScrolls) {
+    Make();
+    panel->OpenPanel();
+    Press(0);
+    EXPECT_EQ(Text(P::kId_ItemName), "text of hearts");
+    EXPECT_EQ(panel->marqueeX, 490.0f);
+    Press(0);
+    Press(0);
+    EXPECT_EQ(panel->marqueeX, 486.0f);
+    EXPECT_EQ(panel->Gui()->Element(P::kId_ItemName)->x, 486);
+}
+
+TEST_F(SubscreenDrawTest, TheMapMarkBlinksEachSecondAndIsPlacedAgain) {
+    Make();
+    GameLocation location = data.Location();
+    location.levelIndex = 196; // one spot for the whole level
+    data.SetLocation(location);
+    panel->ShowMap();
+    Press(0);
+    Press(0);
+    ASSERT_EQ(panel->mode, P::kMode_Map);
+    const struct {
+        uint32_t frame;
+        bool drawn;
+    } cases[] = {{61, true}, {89, true}, {90, false}, {119, false}, {121, true}};
+    for (const auto& c : cases) {
+        panel->frameCounter = c.frame;
+        panel->Draw();
+        EXPECT_EQ(panel->drawMapMarker, c.drawn) << c.frame;
+    }
+    panel->mapMarker = {};
+    panel->frameCounter = 120;
+    panel->Draw();
+    EXPECT_EQ(panel->mapMarker.x, 180 * kFixedOne);
+    EXPECT_TRUE(panel->mapMarker.shown);
+}
+
+} // namespace
