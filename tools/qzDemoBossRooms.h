@@ -49,7 +49,7 @@ constexpr Rect kSpyStartArea = {48, 448, 63, 495};
 constexpr Rect kSpyArea = {16, 256, 495, 495};
 constexpr uint16_t kSpyType = 9, kMarkerType = 116;
 constexpr uint8_t kSpyId = 40;
-constexpr int16_t kSpyX = 400;
+constexpr int16_t kSpyX = 224; // in her first view: bosses spawn as the camera nears them
 struct Place {
     uint8_t entry;
     int16_t x, y;
@@ -71,7 +71,7 @@ constexpr Rect kSquidStartArea = {1072, 448, 1087, 495};
 constexpr Rect kSquidArea = {1040, 256, 1519, 495};
 constexpr uint16_t kSquidType = 10, kRoomPartType = 11, kSpawnerType = 124;
 constexpr uint8_t kSquidId = 41;
-constexpr int16_t kSquidX = 1400, kSquidY = 420;
+constexpr int16_t kSquidX = 1232, kSquidY = 420; // in her first view
 constexpr uint8_t kFirstPart = 11, kParts = 4, kSpawners = 8;
 constexpr int16_t kFirstPartX = 1152, kPartStep = 96;
 constexpr int16_t kFirstSpawnerX = 1096, kSpawnerStep = 48, kSpawnerY = 344;
