@@ -12,12 +12,20 @@
 
 namespace demo_level {
 
-namespace {
-
 uint16_t AssetIndex(const char* name) {
     const int32_t index = AssetNameTable::Find(name);
     return index < 0 ? 0 : uint16_t(index);
 }
+
+qzLayerWriter ScriptLayer(const char* tileSet) {
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex(tileSet));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    writer.AddBlock(qzLayerWriter::Block{});
+    return writer;
+}
+
+namespace {
 
 std::vector<uint8_t> TileSet() {
     qzTileSetWriter writer;
@@ -122,7 +130,6 @@ std::vector<uint8_t> Types() {
     return writer.Write();
 }
 
-std::vector<uint16_t> LayerPalette();
 
 // Tile (column, row) of a block set to a metatile and a type.
 struct Painter {
@@ -367,13 +374,13 @@ std::vector<uint8_t> Scene() {
     return scene.Write();
 }
 
+} // namespace
+
 std::vector<uint16_t> LayerPalette() {
     std::vector<uint16_t> colors(256, 0);
     for (uint32_t i = 0; i < 256; ++i) colors[i] = LayerColor(i);
     return colors;
 }
-
-} // namespace
 
 uint16_t ReloadDoorKind() {
     const int32_t scene = AssetNameTable::Find(kSceneName);

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/qzLayerWriter.h"
+
 namespace demo_level {
 
 // Tile types.
@@ -308,5 +310,11 @@ std::array<uint8_t, 20> ObjectRecord(const Object& object);
 
 // The colour of palette index i in the layer palette (15-bit).
 uint16_t LayerColor(uint32_t index);
+// The layer palette's 256 colours.
+std::vector<uint16_t> LayerPalette();
+// The index of an asset name in the name table, 0 for a name it lacks.
+uint16_t AssetIndex(const char* name);
+// A script layer over a tile set: one empty block, for its actions.
+qzLayerWriter ScriptLayer(const char* tileSet);
 
 } // namespace demo_level

@@ -139,6 +139,10 @@ GameEntity* HeroineDouble::Construct(const EntityConstructArgs& args) {
     return new HeroineDouble(args.environment, args.layer, args.record, args.spawn);
 }
 
+const AnimSequenceDesc& HeroineDouble::ClipOf(uint8_t state) {
+    return ClipOfState(kClips, state, kIdle);
+}
+
 Fixed HeroineDouble::PerchX(uint32_t index) const {
     return FixedFromInt(kPerchX[index < kPerches ? index : kPerches - 1]);
 }
@@ -534,7 +538,7 @@ void HeroineDouble::RunState() {
 }
 
 void HeroineDouble::UpdateAnimation() {
-    const AnimSequenceDesc& clip = ClipOfState(kClips, state, kIdle);
+    const AnimSequenceDesc& clip = ClipOf(state);
     switch (state) {
     case kState_Charge:
         if (framesInState == 0) return;
