@@ -3,6 +3,8 @@
 // slime and its blobs, the biter fish) and the steel blade's sheet. Each sheet is cut into runs
 // of frames, one run a clip's frames; a run cycles through a few drawings and is drawn with the palette
 // row its clip names. Kinds stand on the middle of their bottom row, flyers and shots are centred.
+// The regulars (the spider, the archer and its arrows, the grimlets, the vine pot, the dragon head and
+// their shots) are drawn the same way; the grimlets in the second enemy palette, which this maker writes.
 // Every frame set carries boxes 0-3: the body against the tiles, where her attacks land, where its touch
 // hurts her, and the head (the knight's shield lets hits through there only).
 //
@@ -20,6 +22,7 @@ namespace demo_enemies {
 
 constexpr const char* kMasterPalette = "master_global_palette_1.scn";
 constexpr const char* kEnemyPalette = "master_enemy_palette_1.scn";
+constexpr const char* kEnemyPalette2 = "master_enemy_palette_2.scn";
 
 // A box as left, right, top, bottom around the origin, in pixels.
 struct Box {
@@ -47,6 +50,9 @@ struct Run {
     uint32_t row;
     uint32_t width, height;
     Origin origin;
+    // How far the drawing and its boxes sit above the origin: the spider's body while its thread is
+    // partly out.
+    int16_t raise = 0;
 };
 
 struct SheetInfo {
@@ -62,6 +68,9 @@ constexpr uint32_t kKnightRow = 3, kStrongKnightRow = 4, kNagaRow = 7, kCrabRow 
 // slime share row 12 with the bones of the shared burst.
 constexpr uint32_t kScarecrowRow = 1, kShooterRow = 2, kFishRow = 8, kPincerRow = 14, kBlobRow = 0,
                    kSkeletonRow = 12, kSlimeRow = 12;
+// The regulars' rows: the archer, the spider, the dragon head (beside the bubble block's inks), the vine
+// pot (beside the blobs'); the grimlets in row 0 of the second enemy palette.
+constexpr uint32_t kArcherRow = 5, kSpiderRow = 11, kDragonRow = 10, kVinePotRow = 0, kGrimletRow = 0;
 // The master palette rows the clips name, whose existing inks the drawings use.
 constexpr uint32_t kBatRow = 10, kMummyRow = 6, kBladeRow = 6, kKissRow = 5, kOrcRow = 6;
 
@@ -78,8 +87,10 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
 
 // The enemies' rows of the enemy palette (15-bit, 256 colours).
 void AddEnemyColors(std::vector<uint16_t>& enemy);
+// The second enemy palette's colours (15-bit, 256): the grimlets' row.
+std::vector<uint16_t> SecondEnemyColors();
 
-// (asset name, bytes) for each sheet.
+// (asset name, bytes) for each sheet, then the second enemy palette.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_enemies

@@ -220,6 +220,15 @@ void AddSecondArenaBlocks(qzLayerWriter& writer) {
     paint.Commit(8);
 }
 
+// Blocks 10 and 11 of layer 1: the regulars' room.
+void AddRegularsBlocks(qzLayerWriter& writer) {
+    static_assert(kRegularsRight - kRegularsLeft == 31);
+    ArenaPainter paint(writer, kRegularsLeft);
+    for (int row = kArrowWallTopRow; row < kFloorRow; ++row)
+        paint(kArrowWallColumn, row, kChargeWallTile, kChargeWall);
+    paint.Commit(10);
+}
+
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
 // the camera follows her along it, ends in a wall.
 void AddDeepBlocks(qzLayerWriter& writer) {
@@ -246,10 +255,11 @@ void AddDeepBlocks(qzLayerWriter& writer) {
     AddFormsBlock(writer);
     AddArenaBlocks(writer);
     AddSecondArenaBlocks(writer);
+    AddRegularsBlocks(writer);
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(10, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(12, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -275,10 +285,10 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
-    // forms' room, room 6 the arena, room 7 the second arena. Rooms with nothing to climb are one screen
-    // high, so the camera holds still when she jumps; rooms 3 and 5 are the whole block high, for the ladder,
-    // the pillar and the drop.
-    writer.AddRect8({0, 0, kSecondArenaRight * 16 + 15, 255});
+    // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room. Rooms with nothing
+    // to climb are one screen high, so the camera holds still when she jumps; rooms 3 and 5 are the whole
+    // block high, for the ladder, the pillar and the drop.
+    writer.AddRect8({0, 0, kRegularsRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
@@ -286,6 +296,7 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect8({1280, 0, 1535, 255});
     writer.AddRect8({kArenaLeft * 16, 0, kArenaRight * 16 + 15, 255});
     writer.AddRect8({kSecondArenaLeft * 16, 0, kSecondArenaRight * 16 + 15, 255});
+    writer.AddRect8({kRegularsLeft * 16, 0, kRegularsRight * 16 + 15, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     auto addModeDoors = [&writer](const auto& doors) {
@@ -302,6 +313,7 @@ std::vector<uint8_t> MainLayer() {
                       kLeverRect, kMainPlayfield, 2});
     addModeDoors(kArenaDoors);
     addModeDoors(kSecondArenaDoors);
+    addModeDoors(kRegularsDoors);
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -316,6 +328,11 @@ std::vector<uint8_t> MainLayer() {
         writer.AddObjectRecord(ObjectRecord(pickup));
     for (const Object& enemy : kArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
     for (const Object& enemy : kSecondArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
+    for (const auto& [enemy, facing] : kRegularsObjects) {
+        std::array<uint8_t, 20> record = ObjectRecord(enemy);
+        record[6] = facing;
+        writer.AddObjectRecord(record);
+    }
     return writer.Write();
 }
 

@@ -232,6 +232,40 @@ inline constexpr Object kSecondArenaObjects[] = {
     {36, 2504, kArenaFloorY},                         // scarecrow, hopping
     {32, 2528, kArenaFloorY},                         // orc
 };
+// The regulars' room, off the route past the second arena: blocks 10 and 11 of layer 1 (room 8), closed
+// by walls at both ends. An Up door at the second arena's right end (door 22) leads to its arrival (door
+// 23); its own Up door (door 24), left of the arrival, leads back to door 25 in the second arena. From the
+// left: the dragon head as a step by the left wall, facing it (its fire goes into the wall); the spider
+// hung at her waist's height; the walking and the running grimlet; a wall of tile id 37 three tiles high
+// on the floor, and past it both archers and the vine pot before the end wall, so that their arrows and
+// seeds meet the wall. Columns of layer 1.
+constexpr int kRegularsLeft = 160, kRegularsRight = 191; // the walls
+constexpr int kArrowWallColumn = 186, kArrowWallTopRow = 9; // id 37 up to the floor
+constexpr uint32_t kRegularsRoom = 8;
+constexpr uint8_t kRegularsDoor = 22, kRegularsStart = 23, kRegularsExit = 24, kRegularsReturn = 25;
+inline constexpr ModeDoor kRegularsDoors[] = {
+    {{2520, 144, 2535, 191, kDoorRoom, kRegularsStart}, kDoorModeUp},  // 22: the second arena's end
+    {{2656, 144, 2671, 191, kDoorMarker, 0}, 0},                       // 23: the arrival
+    {{2624, 144, 2639, 191, kDoorRoom, kRegularsReturn}, kDoorModeUp}, // 24: back
+    {{2496, 144, 2511, 191, kDoorMarker, 0}, 0},                       // 25: the arrival in the second arena
+};
+// Records after the second arena's. The dragon head's drawing is centred on its place: it rests on the
+// floor; record byte 6's bit 4 turns a kind to face left.
+constexpr int16_t kDragonHeadX = 2600, kDragonHeadY = kFloorRow * 16 - 14, kSpiderX = 2760, kSpiderY = 170;
+constexpr uint8_t kFaceLeft = 0x10;
+struct RegularObject {
+    Object object;
+    uint8_t facing;
+};
+inline constexpr RegularObject kRegularsObjects[] = {
+    {{25, kDragonHeadX, kDragonHeadY}, kFaceLeft}, // dragon head
+    {{40, kSpiderX, kSpiderY}, 0},                 // spider
+    {{42, 2830, kArenaFloorY}, 0},                 // grimlet, walking
+    {{41, 2900, kArenaFloorY}, 0},                 // grimlet, running
+    {{19, 3008, kArenaFloorY}, kFaceLeft},         // archer, heavy
+    {{20, 3024, kArenaFloorY}, kFaceLeft},         // archer, light
+    {{43, 3044, kArenaFloorY}, kFaceLeft},         // vine pot
+};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;

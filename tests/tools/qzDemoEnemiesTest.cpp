@@ -7,9 +7,12 @@
 
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
+#include "game/enemies/Archer.h"
 #include "game/enemies/Bat.h"
 #include "game/enemies/BiterFish.h"
 #include "game/enemies/Crab.h"
+#include "game/enemies/DragonHead.h"
+#include "game/enemies/Grimlets.h"
 #include "game/enemies/Knight.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Naga.h"
@@ -18,6 +21,8 @@
 #include "game/enemies/Scarecrow.h"
 #include "game/enemies/Skeleton.h"
 #include "game/enemies/Slime.h"
+#include "game/enemies/Spider.h"
+#include "game/enemies/VinePot.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityFactory.h"
@@ -76,7 +81,12 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
                   {"skeleton.anm", Skeleton::kAnimationAsset, 73},
                   {"slime.anm", Slime::kAnimationAsset, 36},
                   {"slime_particle.anm", 29, 2},
-                  {"biter_fish.anm", 34, 32}};
+                  {"biter_fish.anm", 34, 32},
+                  {"spider.anm", Spider::kAnimationAsset, 23},
+                  {"archer.anm", Archer::kAnimationAsset, 56},
+                  {"grimlet.anm", GrimletRunner::kAnimationAsset, 52},
+                  {"vinepot.anm", VinePot::kAnimationAsset, 99},
+                  {"dragonhead.anm", DragonHead::kAnimationAsset, 16}};
     ASSERT_EQ(Sheets().size(), std::size(kCases));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +120,8 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
             // Kinds on their feet stand on the origin's row, a lash at her waist reaches them; the others
             // are centred on it.
             if (run->origin == Origin::kFeet) {
-                EXPECT_EQ(boxes[0].bottom, 0);
-                EXPECT_LE(boxes[1].top, -kHitHeight);
+                EXPECT_EQ(boxes[0].bottom, -run->raise);
+                EXPECT_LE(boxes[1].top, -kHitHeight - run->raise);
             } else {
                 EXPECT_EQ(boxes[0].top + boxes[0].bottom, 0);
             }
@@ -169,7 +179,24 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
                                        &Skeleton::BoneClip(),
                                        &BiterFish::SwimClip(),
                                        &BiterFish::TurnClip(),
-                                       &BiterFish::DeathClip()};
+                                       &BiterFish::DeathClip(),
+                                       &Spider::kDrop,
+                                       &Spider::kHang,
+                                       &Spider::kClimb,
+                                       &Spider::kSpit,
+                                       &Spider::kDying,
+                                       &Spider::kShot,
+                                       &Archer::kWait,
+                                       &Archer::kDraw,
+                                       &Archer::kAim,
+                                       &Archer::kShoot,
+                                       &Archer::kQuickShoot,
+                                       &Archer::kDeath,
+                                       &Archer::kHeavyArrow,
+                                       &Archer::kLightArrow,
+                                       &DragonHead::BreathClip(),
+                                       &DragonHead::RestClip(),
+                                       &DragonHead::FireClip()};
     std::vector<const AnimSequenceDesc*> all(std::begin(clips), std::end(clips));
     for (uint8_t state = 0; state < 30; ++state) {
         all.push_back(&Knight::ClipOf(state));
@@ -192,7 +219,7 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
 // Every drawn frame shows more than one ink, each coloured in the row of the palette its run names;
 // within a run the frames show only the run's few drawings, and a run with two drawings shows both.
 TEST(DemoEnemiesTest, FramesAreAFewDrawingsInColouredInks) {
-    const auto palettes = FilesByName({demo_heroine::Files, demo_effects::Files});
+    const auto palettes = FilesByName({demo_heroine::Files, demo_effects::Files, Files});
     for (const SheetInfo& sheet : Sheets())
         for (const demo_enemies::Run& run : sheet.runs) {
             SCOPED_TRACE(std::string(sheet.name) + " frame " + std::to_string(run.first));
@@ -229,7 +256,8 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     AddEnemyColors(after);
     const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,      kCrabRow,
                                      kDruidRow,  kMergirlRow,      kScarecrowRow, kShooterRow,
-                                     kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow};
+                                     kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow,
+                                     kArcherRow, kSpiderRow,       kDragonRow,    kVinePotRow};
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (rows.count(i / 16)) {
@@ -244,6 +272,58 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet("mergirl.anm");
     ASSERT_NE(sleeper, nullptr);
     EXPECT_EQ(FramePixels(*FindSheet("mergirl.anm"), 0), demo_script_objects::FramePixels(*sleeper, 0));
+}
+
+// The regulars' sheets as the game reads them: the spider's body (all its boxes) sits as high above its
+// place as a kill in that frame lifts it, and nowhere else off it; the shots the clips name are small
+// centred drawings, the figures stand on their place; the grimlets' palette is the second enemy palette,
+// under its asset index, coloured in their row only.
+TEST(DemoEnemiesTest, RegularsSheetsMatchTheirKinds) {
+    const SheetInfo* spider = FindSheet("spider.anm");
+    ASSERT_NE(spider, nullptr);
+    for (uint32_t f = 0; f < spider->frames; ++f) {
+        SCOPED_TRACE(f);
+        const demo_enemies::Run* run = RunOf(*spider, f);
+        ASSERT_NE(run, nullptr);
+        if (run->origin != Origin::kFeet) continue;
+        EXPECT_EQ(run->raise, Spider::LiftOfFrame(int32_t(f)));
+        EXPECT_EQ(FrameBox(*spider, f, 0).bottom, -Spider::LiftOfFrame(int32_t(f)));
+    }
+    EXPECT_GT(Spider::LiftOfFrame(0), 0) << "the first drop frame is raised";
+
+    const struct {
+        const AnimSequenceDesc* clip;
+        Origin origin;
+    } kShots[] = {{&Spider::kShot, Origin::kCentre},      {&Archer::kHeavyArrow, Origin::kCentre},
+                  {&Archer::kLightArrow, Origin::kCentre}, {&DragonHead::FireClip(), Origin::kCentre},
+                  {&Archer::kWait, Origin::kFeet},         {&Spider::kHang, Origin::kFeet},
+                  {&DragonHead::RestClip(), Origin::kCentre}};
+    for (const auto& c : kShots) {
+        SCOPED_TRACE(c.clip->fileName);
+        const SheetInfo* sheet = FindSheet(c.clip->fileName);
+        ASSERT_NE(sheet, nullptr);
+        for (uint32_t i = 0; i < c.clip->stepCount; ++i) {
+            if (c.clip->steps[i].code < 0) continue;
+            const demo_enemies::Run* run = RunOf(*sheet, uint32_t(c.clip->steps[i].value));
+            ASSERT_NE(run, nullptr);
+            EXPECT_EQ(run->origin, c.origin) << c.clip->steps[i].value;
+        }
+    }
+
+    const auto files = FilesByName({Files});
+    ASSERT_EQ(files.count(kEnemyPalette2), 1u);
+    EXPECT_EQ(AssetNameTable::Find(kEnemyPalette2), int32_t(GrimletRunner::kPaletteAsset));
+    const std::vector<uint16_t> colours = SecondEnemyColors();
+    uint32_t inks = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(SceneColour(files.at(kEnemyPalette2), i / 16, i % 16), colours[i]) << i;
+        if (colours[i] == 0) continue;
+        EXPECT_EQ(i / 16, kGrimletRow) << i;
+        ++inks;
+    }
+    EXPECT_GE(inks, 5u);
+    for (const SheetInfo* sheet : {FindSheet("grimlet.anm")})
+        for (const demo_enemies::Run& run : sheet->runs) EXPECT_STREQ(run.palette, kEnemyPalette2);
 }
 
 // The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
@@ -409,6 +489,62 @@ TEST(DemoArenaTest, TheSecondArenaHoldsAPoolALoopAWallAndItsKinds) {
             EXPECT_EQ(record.y, kArenaFloorY);
             EXPECT_EQ(level.ClassAt(int(column), kFloorRow), 7u) << "on the floor";
             EXPECT_EQ(level.ClassAt(int(column), int(row)), 0u);
+        }
+    }
+    EXPECT_EQ(kinds, kKinds);
+}
+
+// The regulars' room: room 8 between two walls over a floor, nothing above it but a wall of id 37 three
+// tiles high; one record of each regular. The figures stand on the floor, the spider hangs above it, the
+// dragon head rests on it; the archers and the pot are past the wall, facing it, everything else before it.
+TEST(DemoArenaTest, TheRegularsRoomHoldsEachRegularAndTheArrowWall) {
+    using namespace demo_level;
+    const LevelOne level;
+    ASSERT_TRUE(level.bound);
+    for (int c = kRegularsLeft; c <= kRegularsRight; ++c) {
+        SCOPED_TRACE(c);
+        const bool wall = c == kRegularsLeft || c == kRegularsRight;
+        for (int row = 0; row < kFloorRow; ++row) {
+            const bool arrowWall = c == kArrowWallColumn && row >= kArrowWallTopRow;
+            EXPECT_EQ(level.ClassAt(c, row), wall || arrowWall ? 7u : 0u) << row;
+            if (arrowWall) {
+                ASSERT_NE(level.TypeAt(c, row), nullptr);
+                EXPECT_EQ(level.TypeAt(c, row)->id, ArcherArrow::kStickTileId) << row;
+            }
+        }
+        for (int row = kFloorRow; row < 16; ++row) EXPECT_EQ(level.ClassAt(c, row), 7u) << row;
+    }
+    LayerRect room;
+    ASSERT_TRUE(level.layer.Rect8(kRegularsRoom, &room));
+    EXPECT_EQ(room.left, FixedFromInt(kRegularsLeft * 16));
+    EXPECT_EQ(room.right, FixedFromInt((kRegularsRight + 1) * 16));
+    const std::multiset<uint16_t> kKinds = {Archer::kType_Heavy, Archer::kType_Light, DragonHead::kType, 40,
+                                            GrimletRunner::kType, GrimletWalker::kType, VinePot::kType};
+    const SheetInfo* dragon = FindSheet("dragonhead.anm");
+    ASSERT_NE(dragon, nullptr);
+    const int floorTop = kFloorRow * 16;
+    std::multiset<uint16_t> kinds;
+    for (uint32_t i = 0; i < level.layer.ObjectCount(); ++i) {
+        const LevelObjectRecord record = ReadLevelObjectRecord(level.layer.ObjectRecord(i));
+        if (FixedFromInt(record.x) < room.left || FixedFromInt(record.x) >= room.right) continue;
+        SCOPED_TRACE("type " + std::to_string(record.type));
+        kinds.insert(record.type);
+        EXPECT_NE(EntityFactory::Row(record.type).className, nullptr);
+        const bool pastWall = record.x >= (kArrowWallColumn + 1) * 16;
+        const bool shoots = record.type == Archer::kType_Heavy || record.type == Archer::kType_Light ||
+                            record.type == VinePot::kType;
+        EXPECT_EQ(pastWall, shoots);
+        if (shoots) {
+            EXPECT_NE(record.params[6] & 0x10, 0) << "faces the wall";
+        }
+        if (record.type == DragonHead::kType) {
+            // Its body's bottom on the floor's top row.
+            EXPECT_EQ(record.y + FrameBox(*dragon, 12, 0).bottom, floorTop - 1);
+        } else if (record.type == 40) {
+            EXPECT_LT(record.y, floorTop - 16) << "hung above the floor";
+            EXPECT_EQ(level.ClassAt(record.x / 16, record.y / 16), 0u);
+        } else {
+            EXPECT_EQ(record.y, floorTop - 1) << "on the floor";
         }
     }
     EXPECT_EQ(kinds, kKinds);
