@@ -22,15 +22,13 @@ struct ItemInfo {
     const char* key;
 };
 constexpr ItemInfo kItems[] = {
-    {0, 0, "noneitem"},        {14, 2, "hearts"},         {15, 3, "magicjams"},
-    {16, 26, "warpsquids"},    {17, 4, "monkeyform"},     {18, 6, "elephantform"},
-    {19, 8, "mermaidform"},    {20, 10, "attractmagic"},  {21, 11, "magicfill"},
-    {22, 12, "silkycreme"},    {23, 13, "supersilkycreme"}, {24, 15, "puppy"},
-    {25, 16, "tastymeal"},     {26, 14, "egg"},           {27, 17, "towndeed"},
-    {28, 18, "passport"},      {29, 20, "beans"},         {30, 21, "grinder"},
-    {31, 22, "fishnip"},       {32, 19, "forestkey"},     {33, 23, "explosives"},
-    {34, 5, "monkey1"},        {35, 7, "elephant1"},      {36, 9, "mermaid1"},
-    {37, 24, "halfkey1"},      {38, 25, "halfkey2"},      {39, 29, "magicseal"},
+    {0, 0, "noneitem"},     {14, 2, "hearts"},       {15, 3, "magicjams"},        {16, 26, "warpsquids"},
+    {17, 4, "monkeyform"},  {18, 6, "elephantform"}, {19, 8, "mermaidform"},      {20, 10, "attractmagic"},
+    {21, 11, "magicfill"},  {22, 12, "silkycreme"},  {23, 13, "supersilkycreme"}, {24, 15, "puppy"},
+    {25, 16, "tastymeal"},  {26, 14, "egg"},         {27, 17, "towndeed"},        {28, 18, "passport"},
+    {29, 20, "beans"},      {30, 21, "grinder"},     {31, 22, "fishnip"},         {32, 19, "forestkey"},
+    {33, 23, "explosives"}, {34, 5, "monkey1"},      {35, 7, "elephant1"},        {36, 9, "mermaid1"},
+    {37, 24, "halfkey1"},   {38, 25, "halfkey2"},    {39, 29, "magicseal"},
 };
 
 const ItemInfo* InfoOf(uint8_t id) {
@@ -84,8 +82,10 @@ void ItemCarouselEntry::SetDigit(std::unique_ptr<HudSprite>& digit, uint32_t val
 void ItemCarouselEntry::IncrementCount() {
     count = itemId == kItemJams ? ClampCount(GameData::Get().MagicJams()) : ClampCount(count + 1);
     SetDigit(units, count % 10);
-    if (count >= 10) SetDigit(tens, count / 10);
-    else tens.reset();
+    if (count >= 10)
+        SetDigit(tens, count / 10);
+    else
+        tens.reset();
     PlaceDigits();
 }
 
@@ -153,8 +153,10 @@ void ItemCarousel::Insert(ItemCarouselEntry* entry) {
     } else {
         entry->next = s;
         entry->prev = s->prev;
-        if (s->prev) s->prev->next = entry;
-        else first = entry;
+        if (s->prev)
+            s->prev->next = entry;
+        else
+            first = entry;
         s->prev = entry;
     }
     UpdateNameKey();
@@ -165,8 +167,10 @@ bool ItemCarousel::Remove(uint8_t itemId) {
     if (!entry) return false;
     entry->DecrementCount();
     if (itemId == ItemCarouselEntry::kItemJams || entry->count > 0) return false;
-    if (entry->prev) entry->prev->next = entry->next;
-    else first = entry->next;
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        first = entry->next;
     if (entry->next) entry->next->prev = entry->prev;
     if (current == entry) current = entry->next ? entry->next : entry->prev;
     // A scroll aiming at the deleted entry aims at the one that took its place.
@@ -194,16 +198,21 @@ void ItemCarousel::HandleInput(bool keysEnabled) {
 void ItemCarousel::HandleInput(bool keysEnabled, uint16_t pressed) {
     qzPrintf("Touch Mode %d\n", 0);
     if (!keysEnabled || !current) return;
-    if (pressed & kButtonRight) target = current->next;
-    else if (pressed & kButtonLeft) target = current->prev;
-    else return;
+    if (pressed & kButtonRight)
+        target = current->next;
+    else if (pressed & kButtonLeft)
+        target = current->prev;
+    else
+        return;
     if (!target) {
         PlaySoundEffect(kSoundBlocked);
         return;
     }
     PlaySoundEffect(kSoundScroll);
-    if (target->itemId == current->itemId) velocity = 0;
-    else velocity = target->itemId < current->itemId ? kScrollSpeed : -kScrollSpeed;
+    if (target->itemId == current->itemId)
+        velocity = 0;
+    else
+        velocity = target->itemId < current->itemId ? kScrollSpeed : -kScrollSpeed;
 }
 
 void ItemCarousel::Settle() {

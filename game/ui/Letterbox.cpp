@@ -12,7 +12,8 @@ namespace hud {
 
 std::unique_ptr<ScreenSprite> Letterbox::MakeBar(int32_t y, Fixed velocity) {
     EntityLayer* layer = level && level->player ? level->player->layer : nullptr;
-    std::unique_ptr<ScreenSprite> bar(new (std::nothrow) ScreenSprite(level, layer, kSheetAsset, kPaletteAsset));
+    std::unique_ptr<ScreenSprite> bar(new (std::nothrow)
+                                          ScreenSprite(level, layer, kSheetAsset, kPaletteAsset));
     if (!bar) return bar;
     bar->depth = kDepth;
     bar->position = bar->previousPosition = FixedVec2{0, FixedFromInt(y)};
@@ -75,7 +76,9 @@ void Letterbox::DrawBars() {
 
 void Install() {
     LevelScreenRegistry& screens = LevelScreenRegistry::Get();
-    screens.topHud = [](EnvBase& level) -> std::unique_ptr<TopHudView> { return std::make_unique<TopHud>(&level); };
+    screens.topHud = [](EnvBase& level) -> std::unique_ptr<TopHudView> {
+        return std::make_unique<TopHud>(&level);
+    };
     screens.letterbox = [](EnvBase& level) -> std::unique_ptr<LetterboxView> {
         return std::make_unique<Letterbox>(&level);
     };

@@ -27,17 +27,17 @@ struct AreaTrigger {
     uint8_t banner;
 };
 constexpr AreaTrigger kTriggers[] = {
-    {188, 2, 5, 25, 7},        {189, 6, 5, 24, 6},  {193, 1, 3, 19, 4},  {204, kAnyRoom, 4, 42, 9},
-    {214, 1, 4, 38, 0},        {214, 6, 4, 40, 8},  {214, 12, 4, 39, 5}, {216, 1, 5, 23, 3},
-    {216, 8, 5, 22, 2},        {217, kAnyRoom, 4, 41, 1},
+    {188, 2, 5, 25, 7}, {189, 6, 5, 24, 6},        {193, 1, 3, 19, 4},  {204, kAnyRoom, 4, 42, 9},
+    {214, 1, 4, 38, 0}, {214, 6, 4, 40, 8},        {214, 12, 4, 39, 5}, {216, 1, 5, 23, 3},
+    {216, 8, 5, 22, 2}, {217, kAnyRoom, 4, 41, 1},
 };
 
 constexpr const char* kBannerTextures[] = {
-    "locationnames_thelighthouse_2x.tex",  "locationnames_brindleport_2x.tex",
-    "locationnames_pumpkinfields_2x.tex",  "locationnames_lilacfields_2x.tex",
-    "locationnames_tangleforest_2x.tex",   "locationnames_polypbay_2x.tex",
-    "locationnames_marchdesert_2x.tex",    "locationnames_desertpass_2x.tex",
-    "locationnames_mermaidcliffs_2x.tex",  "locationnames_sunkencavern_2x.tex",
+    "locationnames_thelighthouse_2x.tex", "locationnames_brindleport_2x.tex",
+    "locationnames_pumpkinfields_2x.tex", "locationnames_lilacfields_2x.tex",
+    "locationnames_tangleforest_2x.tex",  "locationnames_polypbay_2x.tex",
+    "locationnames_marchdesert_2x.tex",   "locationnames_desertpass_2x.tex",
+    "locationnames_mermaidcliffs_2x.tex", "locationnames_sunkencavern_2x.tex",
 };
 
 // The selected item's icon: frame and palette row of the item sheet; none shows the HUD sheet's blank.
@@ -45,7 +45,7 @@ struct ItemIcon {
     uint8_t item, frame, row;
 };
 constexpr ItemIcon kItemIcons[] = {
-    {1, 6, 15}, {2, 7, 15}, {4, 3, 13}, {5, 4, 13},  {6, 5, 13},  {7, 8, 10},
+    {1, 6, 15}, {2, 7, 15}, {4, 3, 13},  {5, 4, 13},  {6, 5, 13},  {7, 8, 10},
     {8, 9, 5},  {9, 10, 5}, {10, 0, 13}, {11, 1, 13}, {12, 2, 13},
 };
 
@@ -93,14 +93,17 @@ constexpr FixedVec2 kNoticeHome{Px(256), Px(192)};
 
 TopHud::TopHud(EnvBase* owner) : level(owner) {
     if (level) mermaidRun = &level->topHud.mermaidRun;
-    for (uint32_t k = 0; k < kHearts; ++k) hearts[k] = MakeSprite(level, kSheetAsset, kPaletteAsset, 30, HeartHome(k));
+    for (uint32_t k = 0; k < kHearts; ++k)
+        hearts[k] = MakeSprite(level, kSheetAsset, kPaletteAsset, 30, HeartHome(k));
     meter = MakeSprite(level, kSheetAsset, kPaletteAsset, 30, kIconHome);
     itemFrame = MakeSprite(level, kSheetAsset, kPaletteAsset, 30, kIconHome);
     icon = MakeSprite(level, kSheetAsset, kPaletteAsset, 29, kIconHome);
     gemIcon = MakeSprite(level, kSheetAsset, kPaletteAsset, 31, kGemIconHome);
     notice = MakeSprite(level, kNoticeAsset, kNoticePaletteAsset, 31, kNoticeHome);
-    for (uint32_t i = 0; i < kKeys; ++i) keys[i] = MakeSprite(level, kKeyAsset, kPaletteAsset, 31, KeyHome(i));
-    for (uint32_t i = 0; i < kDigits; ++i) digits[i] = MakeSprite(level, kSheetAsset, kPaletteAsset, 30, DigitHome(i));
+    for (uint32_t i = 0; i < kKeys; ++i)
+        keys[i] = MakeSprite(level, kKeyAsset, kPaletteAsset, 31, KeyHome(i));
+    for (uint32_t i = 0; i < kDigits; ++i)
+        digits[i] = MakeSprite(level, kSheetAsset, kPaletteAsset, 30, DigitHome(i));
     Show(meter.get(), meterFrame, kHudRow);
     Show(itemFrame.get(), kNoIconFrame, kHudRow);
     Show(icon.get(), kNoIconFrame, kHudRow);
@@ -171,8 +174,10 @@ void TopHud::UpdateItemIcons(const Inputs& in) {
 
     // Paused, nothing moves and the steps are kept, so a slide cut short still ends at home.
     if (in.paused) return;
-    if (in.controlAccepted) SlideIn();
-    else SlideOut();
+    if (in.controlAccepted)
+        SlideIn();
+    else
+        SlideOut();
 }
 
 void TopHud::SetIcon(uint8_t item) {
@@ -230,7 +235,8 @@ void TopHud::Refresh() {
     for (ScreenSprite* sprite : {notice.get(), meter.get(), icon.get(), itemFrame.get(), gemIcon.get()})
         DrawSprite(sprite);
     const GameData& data = GameData::Get();
-    const uint32_t keysHeld = std::min<uint32_t>(data.Block()[GameData::kKeysOffset + data.CurrentSlot()], kKeys);
+    const uint32_t keysHeld =
+        std::min<uint32_t>(data.Block()[GameData::kKeysOffset + data.CurrentSlot()], kKeys);
     for (uint32_t i = 0; i < keysHeld; ++i) DrawSprite(keys[i].get());
     const uint32_t holders = std::min<uint32_t>(data.HeartHolders(), kHearts);
     for (uint32_t i = 0; i < holders; ++i) DrawSprite(hearts[i].get());
@@ -244,7 +250,8 @@ void TopHud::ShowAreaTitle() {
     // The ocean's latch and its achievement come before the visit flags: room 2 has no banner.
     if (scene == kOceanScene) {
         if (room == 12) *mermaidRun = PlayerTargetForm == kMermaidForm ? 2 : 1;
-        if (room == 2 && *mermaidRun == 2 && !IsAchievementUnlocked(kGrimletcide)) CompleteAchievement(kGrimletcide);
+        if (room == 2 && *mermaidRun == 2 && !IsAchievementUnlocked(kGrimletcide))
+            CompleteAchievement(kGrimletcide);
     }
     const AreaTrigger* trigger = nullptr;
     for (const AreaTrigger& t : kTriggers)
@@ -254,7 +261,8 @@ void TopHud::ShowAreaTitle() {
 
     RemoveBanner();
     if (!level) return;
-    auto* image = new GuiImage(0, 160, 480, 100, kBannerId, kBannerTextures[trigger->banner], true, 0.15f, 0.15f);
+    auto* image =
+        new GuiImage(0, 160, 480, 100, kBannerId, kBannerTextures[trigger->banner], true, 0.15f, 0.15f);
     if (const qzTexture* texture = image->Texture()) {
         image->SetWidth(int32_t(0.15f * float(texture->width)));
         image->SetHeight(int32_t(0.3f * float(texture->height)));
@@ -272,8 +280,10 @@ void TopHud::UpdateBanner(bool paused) {
         return;
     }
     const int32_t t = --bannerTimer;
-    if (t > 148) bannerAlpha = float(31 - (t - 148) / 2) / 31.0f;
-    else if (t <= 30) bannerAlpha = float(t) / 31.0f;
+    if (t > 148)
+        bannerAlpha = float(31 - (t - 148) / 2) / 31.0f;
+    else if (t <= 30)
+        bannerAlpha = float(t) / 31.0f;
     bannerBlended = bannerAlpha <= 0.98f ? 1 : 0;
     if (banner) {
         banner->SetVisible(true);

@@ -18,11 +18,11 @@ namespace hud {
 
 class TopHud final : public TopHudView {
 public:
-    static constexpr uint32_t kSheetAsset = 186;       // "top_hud.anm"
+    static constexpr uint32_t kSheetAsset = 186; // "top_hud.anm"
     static constexpr uint32_t kPaletteAsset = 336;
-    static constexpr uint32_t kNoticeAsset = 165;      // "alwaysrunalert.an4"
+    static constexpr uint32_t kNoticeAsset = 165; // "alwaysrunalert.an4"
     static constexpr uint32_t kNoticePaletteAsset = 338;
-    static constexpr uint32_t kKeyAsset = 148;         // "key.anm"
+    static constexpr uint32_t kKeyAsset = 148; // "key.anm"
     static constexpr const char* kSheetName = "top_hud.anm";
     static constexpr const char* kIconSheetName = "item_icon.anm";
     static constexpr uint32_t kHearts = 12, kKeys = 5, kDigits = 3;

@@ -44,7 +44,8 @@ protected:
         do {
             Frame();
             ++frames;
-        } while ((carousel.velocity != 0 || carousel.current->position.x != ItemCarousel::kCentreX) && frames < 300);
+        } while ((carousel.velocity != 0 || carousel.current->position.x != ItemCarousel::kCentreX) &&
+                 frames < 300);
         return frames;
     }
     // The frame a digit shows (its value + 1); 0 when it is not there.
@@ -157,8 +158,8 @@ TEST_F(ItemCarouselTest, NameKeysFollowTheCurrentEntry) {
     const struct {
         uint8_t id;
         const char* key;
-    } cases[] = {{0, "noneitem"}, {14, "hearts"}, {19, "mermaidform"}, {23, "supersilkycreme"},
-                 {26, "egg"},     {32, "forestkey"}, {38, "halfkey2"}, {39, "magicseal"}};
+    } cases[] = {{0, "noneitem"}, {14, "hearts"},    {19, "mermaidform"}, {23, "supersilkycreme"},
+                 {26, "egg"},     {32, "forestkey"}, {38, "halfkey2"},    {39, "magicseal"}};
     for (const auto& c : cases) {
         carousel.Clear();
         Add({c.id});
@@ -221,11 +222,11 @@ TEST_F(ItemCarouselTest, SettleSlowsByAboutEightPercentAndNudgesTowardTheCentre)
         Fixed velocity, x;
         Fixed expected;
     } cases[] = {
-        {0x4000, Px(128), 0x4000 - 1311},  // 4 px: 4 / 12.5 px off
+        {0x4000, Px(128), 0x4000 - 1311}, // 4 px: 4 / 12.5 px off
         {-0x4000, Px(128), -0x4000 + 1311},
-        {0x2000, Px(140), -8151},          // slow and right of the centre: back left
+        {0x2000, Px(140), -8151}, // slow and right of the centre: back left
         {0x1000, Px(100), 8151},
-        {0x1000, Px(129), 0},              // within two pixels: snapped
+        {0x1000, Px(129), 0}, // within two pixels: snapped
     };
     for (const auto& c : cases) {
         carousel.velocity = c.velocity;

@@ -83,7 +83,7 @@ TEST_F(TopHudTest, HeartsFillByQuartersForEachHolder) {
         uint8_t holders, health;
         std::vector<uint8_t> frames;
     } cases[] = {
-        {3, 10, {13, 13, 15}},         // full, full, half
+        {3, 10, {13, 13, 15}}, // full, full, half
         {3, 0, {17, 17, 17}},
         {3, 7, {13, 14, 17}},
         {5, 13, {13, 13, 13, 16, 17}}, // a quarter, then empty
@@ -117,9 +117,9 @@ TEST_F(TopHudTest, GemDigitsMeterAndItemIcon) {
         uint16_t magic;
         uint8_t icon, row, meter;
     } cases[] = {
-        {1, 100, 6, 15, 19}, {2, 0, 7, 15, 69},  {4, 51, 3, 13, 44},  {6, 1, 5, 13, 69},
-        {7, 99, 8, 10, 20},  {9, 50, 10, 5, 44}, {12, 2, 2, 13, 68},
-        {3, 10, 18, 15, 64}, {13, 10, 18, 15, 64}, // no icon: the HUD sheet's blank
+        {1, 100, 6, 15, 19}, {2, 0, 7, 15, 69},   {4, 51, 3, 13, 44},
+        {6, 1, 5, 13, 69},   {7, 99, 8, 10, 20},  {9, 50, 10, 5, 44},
+        {12, 2, 2, 13, 68},  {3, 10, 18, 15, 64}, {13, 10, 18, 15, 64}, // no icon: the HUD sheet's blank
     };
     for (const auto& c : cases) {
         hud::TopHud::Inputs in;
@@ -180,7 +180,7 @@ TEST_F(TopHudTest, FirstVisitsShowTheirBannerOnce) {
         uint8_t list, bit;
         uint32_t banner;
     } cases[] = {
-        {188, 2, 5, 25, 7}, {189, 6, 5, 24, 6}, {193, 1, 3, 19, 4}, {204, 9, 4, 42, 9}, {214, 1, 4, 38, 0},
+        {188, 2, 5, 25, 7}, {189, 6, 5, 24, 6},  {193, 1, 3, 19, 4}, {204, 9, 4, 42, 9}, {214, 1, 4, 38, 0},
         {214, 6, 4, 40, 8}, {214, 12, 4, 39, 5}, {216, 1, 5, 23, 3}, {216, 8, 5, 22, 2}, {217, 0, 4, 41, 1},
     };
     Make();
@@ -219,7 +219,7 @@ TEST_F(TopHudTest, TheBannerFadesInHoldsFadesOutAndHidesWhilePaused) {
         uint8_t t;
         float alpha;
         uint8_t blended;
-    } steps[] = {{209, 1.0f / 31, 1}, {149, 1.0f, 0}, {148, 1.0f, 0}, {31, 1.0f, 0},
+    } steps[] = {{209, 1.0f / 31, 1}, {149, 1.0f, 0},    {148, 1.0f, 0}, {31, 1.0f, 0},
                  {30, 30.0f / 31, 1}, {1, 1.0f / 31, 1}, {0, 0.0f, 1}};
     for (const auto& s : steps) {
         while (view->bannerTimer > s.t) Frames(1);
@@ -247,7 +247,8 @@ TEST_F(TopHudTest, TheOceanLatchAwardsGrimletcideOnceFromRoomTwo) {
     LogCapture log;
     const auto awards = [&] {
         int n = 0;
-        for (const std::string& line : log.Lines()) n += line.find("Acquired Achievement") != std::string::npos;
+        for (const std::string& line : log.Lines())
+            n += line.find("Acquired Achievement") != std::string::npos;
         return n;
     };
     Make();
