@@ -42,6 +42,7 @@
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/script/Townsfolk.h"
+#include "game/ui/Letterbox.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
 #include "game/script/StoryNpcs.h"
@@ -533,6 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)installed;
     [[maybe_unused]] static const bool storyNpcs = (StoryNpcs::Install(), true);
     [[maybe_unused]] static const bool townsfolkInstalled = (Townsfolk::Install(), true);
+    [[maybe_unused]] static const bool hudInstalled = (hud::Install(), true);
     if (size == 0 || size > (1u << 20)) return 0;
     // Past its end the input starts over: the fuzzer tries short inputs for long, and a few bytes
     // should already place varied objects.
