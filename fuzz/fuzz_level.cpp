@@ -675,3 +675,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (manager.HandleCount() != 0) std::abort();
     return 0;
 }
+
+// The first input pays for the installs, the demo sheets and the engine's lazy loads (seconds); a
+// warm-up here keeps that cost out of every timed unit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const uint8_t kWarmUp[] = {0x3d, 0x26, 0x85, 0x15};
+    LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
+    return 0;
+}
