@@ -83,6 +83,9 @@ public:
     Camera3D& TrailCamera() { return m_camera3D; }
     FreeLookCamera& OrbitCamera() { return m_freeLook; }
     qzCamera* ActiveCamera() const { return m_viewCamera; }
+    // The camera the sprite batch draws the handheld screen through: its renderable's, else the view
+    // camera.
+    qzCamera* BatchCamera() const;
     qzEntity* SceneNode() { return &m_sceneNode; }
     TestWorldNode* TargetNode() const { return m_nodes[0]; }
     SpriteBatchRenderable* BatchRenderable() const { return m_renderable; }
