@@ -116,7 +116,8 @@ qzCamera* TestWorld::BatchCamera() const {
     if (qzCamera* camera = renderable->Camera()) return camera;
     // A renderable without a camera of its own draws through its layer's.
     const qzRenderLayer* layer = qzRenderLayer::FromBit(qzRenderLayer::kBit_UserInterface);
-    return layer ? layer->GetCamera() : m_viewCamera;
+    qzCamera* camera = layer ? layer->GetCamera() : nullptr;
+    return camera ? camera : m_viewCamera;
 }
 
 TestWorld* TestWorld::Current() {

@@ -416,6 +416,7 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
         // The batch draws the handheld screen through the view camera, whose orthographic view spans
         // the screen's rows (12224 / 64 = 191 world units) however tall the window is.
         EXPECT_EQ(world.BatchRenderable()->Camera(), &world.ViewCamera());
+        EXPECT_EQ(world.BatchCamera(), &world.ViewCamera());
         world.ViewCamera().Update(0.0f);
         EXPECT_NEAR(2.0f / world.ViewCamera().projection.m[1][1], 191.0f, 0.01f);
         EXPECT_NEAR(2.0f / world.ViewCamera().projection.m[0][0], 191.0f * ScreenSize().x / ScreenSize().y,
@@ -451,6 +452,14 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
             EXPECT_EQ(world.BatchRenderable(), nullptr);
             EXPECT_EQ(batch.Renderable(), own);
             EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
+            // The pointer is read through the camera that renderable draws with: its layer's, or its own.
+            ASSERT_NE(ui->GetCamera(), nullptr);
+            ASSERT_NE(ui->GetCamera(), &world.ViewCamera());
+            EXPECT_EQ(world.BatchCamera(), ui->GetCamera());
+            qzCamera ownCamera;
+            own->SetCamera(&ownCamera);
+            EXPECT_EQ(world.BatchCamera(), &ownCamera);
+            own->SetCamera(nullptr);
         }
         EXPECT_EQ(batch.Renderable(), own);
         delete own;
