@@ -243,7 +243,8 @@ void DrawSquid(qzPixelCanvas& c, uint8_t pose) {
                    kQBodyDark);
         }
     }
-    const double domeY = feet - 36 + crouch + stretch;
+    // Underwater, the dome sinks to the floor line so that only its top shows over the water.
+    const double domeY = underwater ? feet - 12 : feet - 36 + crouch + stretch;
     c.Disc(cx + lean, domeY, 16 - crouch * 0.25, kQBody);
     c.Disc(cx + lean - 5, domeY - 6, 4, kQBelly);
     c.Disc(cx + lean + 6, domeY + 2, 4, kQEye), c.Disc(cx + lean + 7, domeY + 2, 1.8, kQPupil);
