@@ -1,8 +1,8 @@
 // The heads-up display's pictures in the demo data: "top_hud.anm" (gem icon, digits, hearts, the item
 // frame and the magic meter), "item_icon.anm" (the selected item), "alwaysrunalert.an4", the
 // countdown's "hud_timer.an4", the cutscene bars' "letterbox.anm", the carousel's "inventory.anm" and
-// its palette "hud_pal.scn". Inks are 4-bit; the HUD draws with rows of the master sprite palette
-// whose inks the colour makers below add.
+// its palette "hud_pal.scn". Inks are 4-bit; the HUD's row of the master sprite palette is full, so it
+// draws with colours others set there, and the icons' and timer's rows get theirs from the makers below.
 #pragma once
 
 #include <cstdint>
