@@ -1,8 +1,10 @@
 // A level frame's HUD as a share of the 1/60 s frame budget: the top HUD's per-frame step (hearts,
 // meter, icon, gem digits, slide) and its draw with five keys and seven holders, plus a running
-// countdown's step and draw, every sprite submitted to the sprite batch. The sheets are written ones,
-// since the HUD's art is not part of the demo data yet.
+// countdown's step and draw, every sprite submitted to the sprite batch, with the demo data's art and
+// palettes.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,20 +16,12 @@
 #include "game/progress/GameData.h"
 #include "game/ui/TopHud.h"
 #include "game/world/CountdownTimer.h"
-#include "tools/qzPaletteWriter.h"
-#include "tools/qzSpriteSheetWriter.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoHud.h"
+#include "tools/qzDemoItems.h"
+#include "tools/qzDemoScriptObjects.h"
 
 namespace {
-
-std::vector<uint8_t> Sheet(uint32_t frames) {
-    qzSpriteSheetWriter writer;
-    for (uint32_t f = 0; f < frames; ++f) {
-        std::vector<uint8_t> pixels(16 * 16, uint8_t(f % 15 + 1));
-        pixels[0] = 0;
-        writer.AddSingle(0, 1, pixels, 0, 0);
-    }
-    return writer.Write();
-}
 
 class HudData : public qzBenchSpriteData {
 public:
@@ -35,15 +29,21 @@ public:
 
 private:
     static Files AllFiles() {
+        const char* const names[] = {AssetNameTable::Name(hud::TopHud::kSheetAsset),
+                                     AssetNameTable::Name(hud::TopHud::kKeyAsset),
+                                     AssetNameTable::Name(hud::TopHud::kNoticeAsset),
+                                     AssetNameTable::Name(CountdownTimer::kSheetAsset),
+                                     hud::TopHud::kIconSheetName,
+                                     AssetNameTable::Name(hud::TopHud::kPaletteAsset),
+                                     AssetNameTable::Name(hud::TopHud::kNoticePaletteAsset)};
         Files files;
-        files.emplace_back(AssetNameTable::Name(hud::TopHud::kSheetAsset), Sheet(70));
-        files.emplace_back(AssetNameTable::Name(hud::TopHud::kKeyAsset), Sheet(2));
-        files.emplace_back(AssetNameTable::Name(hud::TopHud::kNoticeAsset), Sheet(2));
-        files.emplace_back(AssetNameTable::Name(CountdownTimer::kSheetAsset), Sheet(12));
-        files.emplace_back(hud::TopHud::kIconSheetName, Sheet(12));
-        for (uint32_t palette : {hud::TopHud::kPaletteAsset, hud::TopHud::kNoticePaletteAsset})
-            files.emplace_back(AssetNameTable::Name(palette),
-                               qzPaletteWriter::WriteScenePalettes({}, qzPaletteWriter::TestPalette()));
+        for (const Files& made :
+             {demo_hud::Files(), demo_items::Files(), demo_heroine::Files(), demo_script_objects::Files()})
+            for (const auto& file : made)
+                if (std::find_if(std::begin(names), std::end(names), [&](const char* name) {
+                        return name && file.first == name;
+                    }) != std::end(names))
+                    files.push_back(file);
         return files;
     }
 };

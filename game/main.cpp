@@ -28,6 +28,7 @@
 #include "game/ui/MenuScreens.h"
 #include "game/ui/SettingsScreens.h"
 #include "game/ui/EndingPage.h"
+#include "game/ui/Letterbox.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     StoryNpcs::Install();
     Townsfolk::Install();
     Dialogue::Install();
+    hud::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.

@@ -9,6 +9,7 @@
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
+#include "tools/qzDemoHud.h"
 #include "tools/qzDemoItems.h"
 #include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
@@ -81,8 +82,7 @@ constexpr DoubleDrawing kDoubleDrawings[] = {
 };
 
 // The clips of the double drawn from a costume's sheet.
-template <typename Visit>
-void ForEachDoubleFrame(uint8_t costume, Visit visit) {
+template <typename Visit> void ForEachDoubleFrame(uint8_t costume, Visit visit) {
     if (costume != 0) return;
     for (const DoubleDrawing& entry : kDoubleDrawings) {
         const AnimSequenceDesc& clip = HeroineDouble::ClipOf(entry.state);
@@ -346,7 +346,7 @@ std::vector<uint16_t> MasterColors(ColourMaker until) {
     constexpr ColourMaker kMakers[] = {
         &demo_launcher::AddColors, &demo_effects::AddColors,  &demo_spells::AddColors, &demo_forms::AddColors,
         &demo_pickups::AddColors,  &demo_dialogue::AddColors, &demo_items::AddColors,  &demo_jugs::AddColors,
-        &demo_chests::AddColors,   &demo_blocks::AddColors};
+        &demo_chests::AddColors,   &demo_blocks::AddColors,   &demo_hud::AddColors};
     std::vector<uint16_t> master = CostumeColors(0);
     for (ColourMaker maker : kMakers) {
         if (maker == until) break;

@@ -7,6 +7,7 @@
 #include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoEyeballs.h"
+#include "tools/qzDemoHud.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
@@ -134,7 +135,8 @@ void AddRelicColors(std::vector<uint16_t>& colors) {
 
 std::vector<uint16_t> SecondPaletteColors(PaletteMaker until) {
     constexpr PaletteMaker kMakers[] = {&AddRelicColors, &demo_doors::AddColors,
-                                        &demo_eyeballs::AddHintEyeColors, &demo_blocks::AddItemColors};
+                                        &demo_eyeballs::AddHintEyeColors, &demo_blocks::AddItemColors,
+                                        &demo_hud::AddSecondColors};
     std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
     for (PaletteMaker maker : kMakers) {
         if (maker == until) break;

@@ -36,7 +36,7 @@ void AddRelicColors(std::vector<uint16_t>& colors);
 // A maker's rows of that palette.
 using PaletteMaker = void (*)(std::vector<uint16_t>& colors);
 // The colours of "master_global_palette_2.scn" (15-bit): the relic's row, the lab doorway's, the hint
-// eye's and the burn blocks', in that order, stopping before `until` when it is one of them.
+// eye's, the burn blocks' and the HUD's, in that order, stopping before `until` when it is one of them.
 std::vector<uint16_t> SecondPaletteColors(PaletteMaker until = nullptr);
 
 // (asset name, bytes): every sheet and the relic's palette.

@@ -36,6 +36,7 @@
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoHud.h"
 #include "tools/qzDemoUiBanks.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
@@ -270,13 +271,15 @@ int main(int argc, char** argv) {
     const bool townsfolkMade = addGlobal(demo_townsfolk::Files());
     // The enemies' sheets; their colours are in the enemy palette and the master palette's rows.
     const bool enemiesMade = addGlobal(demo_enemies::Files()) && addGlobal(demo_bosses::Files());
+    // The HUD's sheets and the carousel's palette; the HUD's inks are in the master palettes.
+    const bool hudMade = addGlobal(demo_hud::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !dialogueMade ||
+        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !dialogueMade ||
         !widgetsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;

@@ -37,6 +37,9 @@ struct SavedRun {
     uint8_t playfield = 1;
     // List 3 bits set in the save.
     std::vector<uint8_t> list3Bits = {};
+    // Gems, heart holders and keys held; a negative or zero value leaves the fresh slot's.
+    int gems = -1;
+    uint8_t holders = 0, keys = 0;
 };
 
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
@@ -54,6 +57,13 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
     block[GameData::kMagicOffset] = 100;
     block[GameData::kHealthOffset] = save.health;
+    if (save.gems >= 0) data.SetGems(uint32_t(save.gems));
+    if (save.holders) {
+        // The holders are bits 10-12 of the slot's gem word.
+        block[GameData::kGemWordOffset + 1] =
+            uint8_t((block[GameData::kGemWordOffset + 1] & ~0x1C) | (save.holders & 7) << 2);
+    }
+    if (save.keys) block[GameData::kKeysOffset] = save.keys;
     // A saved game in the level, not a new file's start.
     GameLocation location = data.Location();
     location.stateNumber = save.area;
