@@ -395,7 +395,9 @@ void EngineLauncherThread(void*) {
 void EngineShutdown() {
     ReleaseEngineText();
     if (g_decompressor) g_decompressor->StopDecompressionThread();
+    // The engine thread's teardown waits for the page loads in flight: none will complete now.
     qzTexture::AbandonDecodes();
+    qzAnimBank::AbandonDecodes();
     if (g_engine) {
         g_engine->SetQuit();
         qzEngine::JoinEngineThread();
