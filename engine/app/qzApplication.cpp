@@ -357,9 +357,10 @@ bool qzApplication::Run() {
             if (!HandleApplicationEvent(event, engine ? engine->InputManager() : nullptr)) break;
         }
 
-        WriteStartupSettings();
+        // After the join: the engine thread sets the volumes (from the save) until it has ended.
         JoinThread(g_launcher);
         g_launcher = nullptr;
+        WriteStartupSettings();
     }
     UnregisterOverlayCallback();
     sys::steam::Shutdown();
