@@ -357,9 +357,10 @@ bool qzApplication::Run() {
             if (!HandleApplicationEvent(event, engine ? engine->InputManager() : nullptr)) break;
         }
 
-        WriteStartupSettings();
+        // After the join: the engine thread sets the volumes (from the save) until it has ended.
         JoinThread(g_launcher);
         g_launcher = nullptr;
+        WriteStartupSettings();
     }
     UnregisterOverlayCallback();
     sys::steam::Shutdown();
@@ -395,7 +396,9 @@ void EngineLauncherThread(void*) {
 void EngineShutdown() {
     ReleaseEngineText();
     if (g_decompressor) g_decompressor->StopDecompressionThread();
+    // The engine thread's teardown waits for the page loads in flight: none will complete now.
     qzTexture::AbandonDecodes();
+    qzAnimBank::AbandonDecodes();
     if (g_engine) {
         g_engine->SetQuit();
         qzEngine::JoinEngineThread();

@@ -387,8 +387,17 @@ void qzAnimBank::OnPageDecoded(qzLzRequest* request) {
     if (!message) return;
     {
         std::lock_guard<std::mutex> lock(g_decodesLock);
-        g_submittedDecodes.erase(message);
+        // Abandoned already: its failure is posted, and the message may be gone.
+        if (g_submittedDecodes.erase(message) == 0) {
+            if (request->status == kLzDone) qzLzDecompressor::FreeOutput(request->output);
+            return;
+        }
     }
+    PostPageDecoded(request);
+}
+
+void qzAnimBank::PostPageDecoded(qzLzRequest* request) {
+    auto* message = reinterpret_cast<qzAnimPage::LoadMessage*>(request->userWord);
     if (request->status == kLzDone && request->output) {
         message->data = request->output;
         message->size = request->decompressedSize;
@@ -402,7 +411,7 @@ void qzAnimBank::NoteDecodeSubmitted(void* message) {
     g_submittedDecodes.insert(message);
 }
 
-void qzAnimBank::EndPageLoads() {
+void qzAnimBank::AbandonDecodes() {
     std::unordered_set<void*> abandoned;
     {
         std::lock_guard<std::mutex> lock(g_decodesLock);
@@ -412,8 +421,12 @@ void qzAnimBank::EndPageLoads() {
         qzLzRequest request;
         request.userWord = reinterpret_cast<uintptr_t>(message);
         request.status = kLzFailed;
-        OnPageDecoded(&request);
+        PostPageDecoded(&request);
     }
+}
+
+void qzAnimBank::EndPageLoads() {
+    AbandonDecodes();
     while (qzMessage* taken = FinishedLoads().TryPop()) {
         auto* message = static_cast<qzAnimPage::LoadMessage*>(taken);
         qzAnimBank* bank = message->bank;

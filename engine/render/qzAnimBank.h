@@ -107,10 +107,13 @@ public:
     // any more (a bank still in use is not waited for).
     static void WaitForPageLoads();
     // Completion of a page decode (a decompression worker's thread): posts the page's message to the
-    // finished-load queue.
+    // finished-load queue, once; a decode already abandoned is not posted again.
     static void OnPageDecoded(qzLzRequest* request);
     // Before a page's decode goes to the decompressor: the message is tracked until its completion.
     static void NoteDecodeSubmitted(void* message);
+    // Any thread, once the decompressor has stopped: every decode it was given and never completed
+    // is posted as failed, so that the engine thread's waits for page loads come to an end.
+    static void AbandonDecodes();
     // At shutdown, once the decompressor and the engine thread have stopped: the decodes the
     // decompressor abandoned (without a word) and the finished loads nobody pumped end as failed
     // loads without textures, their messages freed and their banks released.
@@ -149,6 +152,9 @@ public:
     static uint32_t BankCount();
 
 private:
+    // Posts a page's decode (or its failure) to the finished-load queue.
+    static void PostPageDecoded(qzLzRequest* request);
+
     friend class qzAnimPage;
     friend class qzAnimBankCache;
     template <typename Node, uint32_t BucketCount> friend class HashNodeCache;

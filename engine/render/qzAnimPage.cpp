@@ -261,7 +261,7 @@ void qzAnimPage::RequestLoad(bool dynamicQuads) {
             qzLzDecompressor::FreeOutput(out);
         }
     }
-    qzAnimBank::OnPageDecoded(&request);
+    qzAnimBank::PostPageDecoded(&request);
 }
 
 void qzAnimPage::Release() {

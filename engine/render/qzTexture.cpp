@@ -237,7 +237,8 @@ void qzTexture::CreateAsync(const uint8_t* compressed, uint32_t compressedSize, 
         }
         if (decompressor->Submit(request) != kLzSubmitRefused) return;
         std::lock_guard<std::mutex> lock(g_jobsLock);
-        g_submittedJobs.erase(job);
+        // Abandoned meanwhile: the job is finished as failed and gone.
+        if (g_submittedJobs.erase(job) == 0) return;
     }
     // No decode workers (or they refused the job): decode here.
     uint8_t* output = request.output;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app/qzEngine.h"
@@ -309,6 +310,48 @@ TEST_F(PageTest, ABankStaysWhileOneOfItsPagesIsLoading) {
     EXPECT_EQ(qzAnimPage::LoadingCount(), 0u);
     qzTexture::SetDecompressor(nullptr);
     decompressor.StopDecompressionThread();
+}
+
+// A decompressor stopped with a page's decode queued never completes it: once the decodes are
+// abandoned (from another thread, as the shutdown does), the engine thread's wait for page loads ends
+// and the page is a failed load. A page asked for after the stop is refused and counted once.
+TEST_F(PageTest, DecodesAStoppedDecompressorNeverRunsAreAbandonedAndTheWaitEnds) {
+    const struct {
+        const char* name;
+        bool requestBeforeStop;
+        const char* line; // the log line the load leaves, none when empty
+    } cases[] = {
+        {"queued before the stop", true, ""},
+        {"refused after the stop", false, "decode of a page of \"global:refused.anb\" refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        qzLzDecompressor decompressor; // its thread never starts: decodes wait in its ring
+        qzTexture::SetDecompressor(&decompressor);
+        const char* name = AddBank(c.requestBeforeStop ? "global:queued.anb" : "global:refused.anb",
+                                   anim_test::PagesBank(1));
+        qzAnimBank* bank = qzAnimBankCache::GetOrLoad(name, 0);
+        if (!c.requestBeforeStop) decompressor.StopDecompressionThread();
+        bank->Page(0)->RequestLoad(false);
+        if (c.requestBeforeStop) decompressor.StopDecompressionThread();
+        EXPECT_EQ(qzAnimPage::LoadingCount(), 1u);
+        bank->Page(0)->Release();
+        bank->Release();
+
+        std::thread([] { qzAnimBank::AbandonDecodes(); }).join();
+        qzAnimBank::WaitForPageLoads();
+        EXPECT_EQ(qzAnimPage::LoadingCount(), 0u);
+        EXPECT_EQ(qzAnimBankCache::Find(name), nullptr);
+        EXPECT_EQ(qzAnimBank::BankCount(), 0u);
+        if (*c.line) EXPECT_TRUE(log.Contains(c.line));
+        else EXPECT_FALSE(log.Contains("refused"));
+        // Nothing is left to abandon twice.
+        qzAnimBank::AbandonDecodes();
+        qzAnimBank::PumpPageLoads();
+        EXPECT_EQ(qzAnimPage::LoadingCount(), 0u);
+        qzTexture::SetDecompressor(nullptr);
+    }
 }
 
 TEST_F(PageTest, QuadCornersAreShiftedHalfAPixelIntoWorldUnits) {
