@@ -396,10 +396,11 @@ TEST_F(qzGameServerTest, ATricklingClientHoldsTheServerNoLongerThanTheDeadlineOr
         if (c.ending == kStop) server->Stop();
         EXPECT_EQ(client.Join(), c.answer);
         EXPECT_LT(client.Sent(), client.Size()) << "the server let go before the client was done";
-        EXPECT_TRUE(log.Contains(c.line));
+        // A stop may close the client's socket before the server's thread has written its line.
         if (c.ending != kDeadline) {
             EXPECT_TRUE(WaitEnded());
         }
+        EXPECT_TRUE(log.Contains(c.line));
         Stop();
     }
 }

@@ -268,6 +268,12 @@ inline std::string RunScript(const std::string& name, const std::string& script,
                       prepare, programPath);
 }
 
+// The HUD's corners on the handheld screen: hearts, item frame and meter (top left) and the gem count
+// (top right). They change with her health, magic and gems, over whatever the level draws there.
+inline bool InTopHud(int x, int y) {
+    return (y < 18 && x < 30 + 12 * 12) || (x < 40 && y < 40) || (x >= 236 && y < 12);
+}
+
 // A 32-bit bottom-up BMP as the screenshot writes it: its size, each pixel's (r, g, b) and its alpha.
 struct Picture {
     int width = 0, height = 0;

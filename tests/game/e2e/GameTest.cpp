@@ -614,14 +614,11 @@ TEST(Game, TheLevelFillsTheHandheldScreenAloneWithBlackMarginsBesideIt) {
     // The sky: every handheld pixel above the floor's top row of tiles (row 11, with the water and the
     // spikes), left of the wall, away from the heroine and outside the HUD's hearts, item frame and meter
     // (top left) and gem count (top right), is black.
-    const auto hud = [](int x, int y) {
-        return (y < 18 && x < 30 + 12 * 12) || (x < 40 && y < 40) || (x >= 236 && y < 12);
-    };
     int sky = 0;
     const int wall = demo_level::kWallColumn * 16 - probe->cameraX, her = probe->x - probe->cameraX;
     for (int y = 0; y < (demo_level::kFloorRow - 1) * 16 - probe->cameraY; ++y)
         for (int x = 0; x < wall; ++x)
-            if (std::abs(x - her) > 24 && !hud(x, y)) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
+            if (std::abs(x - her) > 24 && !InTopHud(x, y)) sky += !ScreenPicture::Dark(shot.Handheld(x, y));
     EXPECT_EQ(sky, 0) << "sky pixels that are not black";
 }
 

@@ -112,7 +112,7 @@ template <class Test> int FirstFrame(const std::vector<Probe>& probes, int from,
     return 0;
 }
 
-// The handheld pixels (level coordinates) that differ between two shots of the same view.
+// The handheld pixels (level coordinates) that differ between two shots of the same view, the HUD left out.
 inline std::vector<std::pair<int, int>> Changed(const std::string& before, const std::string& after,
                                                 const Probe& view) {
     ScreenPicture a, b;
@@ -121,6 +121,7 @@ inline std::vector<std::pair<int, int>> Changed(const std::string& before, const
     std::vector<std::pair<int, int>> changed;
     for (int y = 0; y < 192; ++y)
         for (int x = 0; x < 256; ++x) {
+            if (InTopHud(x, y)) continue;
             const uint8_t *p = a.Handheld(x, y), *q = b.Handheld(x, y);
             if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24)
                 changed.emplace_back(x + view.cameraX, y + view.cameraY);
