@@ -29,6 +29,7 @@
 #include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoMenus.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScriptObjects.h"
@@ -269,13 +270,15 @@ int main(int argc, char** argv) {
     const bool townsfolkMade = addGlobal(demo_townsfolk::Files());
     // The enemies' sheets; their colours are in the enemy palette and the master palette's rows.
     const bool enemiesMade = addGlobal(demo_enemies::Files());
+    // The menu screens' banks.
+    const bool menusMade = addGlobal(demo_menus::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !dialogueMade ||
+        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !menusMade || !dialogueMade ||
         !widgetsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
