@@ -12,6 +12,7 @@
 
 #include "engine/object/qzAnimInstance.h"
 #include "engine/render/qzAnimBank.h"
+#include "engine/render/qzAnimBankCache.h"
 #include "engine/ui/qzUINode.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/ui/ConfigMenu.h"
@@ -31,7 +32,8 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         for (const auto& [name, bytes] : demo_menus::Files()) {
-            menuBanks.insert("global:" + name);
+            // A bank another test of this process left in the cache is not these bytes.
+            if (!qzAnimBankCache::Find(("global:" + name).c_str())) menuBanks.insert("global:" + name);
             resources.Add("global:" + name, bytes);
         }
         resources.Add("global:messagebox.anb", MakeDemoPanelBank());
@@ -90,7 +92,8 @@ TEST_F(MenuArtTest, EveryScreenFindsEveryAnimationAndClickBoxItNames) {
             // Found only in the frame of an animation that was found.
             EXPECT_NE(node.sprite->FindNamedEntryByName("world_collision"), nullptr) << node.bankName;
         });
-        EXPECT_GE(ofItsBank, 3) << "the screen draws from its own bank";
+        // Run on its own (as ctest runs each test) every bank is fresh and this always checks.
+        if (menuBanks.count(c.bank)) EXPECT_GE(ofItsBank, 3) << "the screen draws from its own bank";
         EXPECT_GE(nodes, ofItsBank);
     }
 }
