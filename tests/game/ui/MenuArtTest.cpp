@@ -93,7 +93,9 @@ TEST_F(MenuArtTest, EveryScreenFindsEveryAnimationAndClickBoxItNames) {
             EXPECT_NE(node.sprite->FindNamedEntryByName("world_collision"), nullptr) << node.bankName;
         });
         // Run on its own (as ctest runs each test) every bank is fresh and this always checks.
-        if (menuBanks.count(c.bank)) EXPECT_GE(ofItsBank, 3) << "the screen draws from its own bank";
+        if (menuBanks.count(c.bank)) {
+            EXPECT_GE(ofItsBank, 3) << "the screen draws from its own bank";
+        }
         EXPECT_GE(nodes, ofItsBank);
     }
 }
