@@ -315,19 +315,11 @@ const std::vector<SheetInfo> kSheets = {
 
 // The edge ink around every drawn pixel that touches a clear one from outside.
 void Outline(qzPixelCanvas& c, uint8_t edge) {
-    const std::vector<uint8_t> before = c.pixels;
-    auto drawn = [&](int32_t x, int32_t y) {
-        return x >= 0 && y >= 0 && x < c.w && y < c.h && before[size_t(y * c.w + x)] != 0;
-    };
-    for (int32_t y = 0; y < c.h; ++y)
-        for (int32_t x = 0; x < c.w; ++x)
-            if (!drawn(x, y) && (drawn(x - 1, y) || drawn(x + 1, y) || drawn(x, y - 1) || drawn(x, y + 1)))
-                c.Put(x, y, edge);
+    c.Outline(edge);
 }
 
 void Fill(qzPixelCanvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink) {
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) c.Put(x, y, ink);
+    c.Fill(x0, y0, x1, y1, ink);
 }
 
 // Two legs from the hips to the feet on the bottom row, apart by the stride.
@@ -961,30 +953,44 @@ Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box) {
 }
 
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
+    return FramePixels(sheet, frame, [&sheet](qzPixelCanvas& c, const Run& run, uint8_t pose) {
+        Draw(c, sheet, run, pose);
+    });
+}
+
+std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw) {
     const Run* run = RunOf(sheet, frame);
     if (!run || frame >= sheet.frames) return {};
     qzPixelCanvas c(run->width, run->height);
-    Draw(c, sheet, *run, run->poses[(frame - run->first) % run->poses.size()]);
+    draw(c, *run, run->poses[(frame - run->first) % run->poses.size()]);
     return c.pixels;
 }
 
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
+    return MakeSheet(sheet, [&sheet](qzPixelCanvas& c, const Run& run, uint8_t pose) {
+        Draw(c, sheet, run, pose);
+    });
+}
+
+std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw) {
     qzSpriteSheetWriter writer(false);
     // Frames that repeat a drawing share its tiles: the first frame of each pose and its pixels.
     std::map<uint8_t, std::pair<int32_t, std::vector<uint8_t>>> drawnAt;
     for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
         const Run* run = RunOf(sheet, frame);
         if (!run) return {};
-        const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
+        const std::vector<uint8_t> pixels = FramePixels(sheet, frame, draw);
         const int16_t left = Left(*run), top = int16_t(Top(*run) - run->raise);
         qzSpriteFrameSet set;
         const uint32_t w = run->width;
-        // 16 x 16 and 32 x 32 are one square texture; 32 x 16 one wide one; 32 x 48 a square over a wide.
+        // 16 x 16, 32 x 32 and 64 x 64 are one square texture; 32 x 16 and 64 x 32 one wide one; 32 x 48
+        // a square over a wide.
         if (run->height == 48) {
             set.textures.push_back({left, top, 0, 2, {pixels.begin(), pixels.begin() + 32 * w}});
             set.textures.push_back({left, int16_t(top + 32), 1, 2, {pixels.begin() + 32 * w, pixels.end()}});
         } else {
-            const uint8_t shape = run->width == run->height ? 0 : 1, size = run->width == 16 ? 1 : 2;
+            const uint8_t shape = run->width == run->height ? 0 : 1;
+            const uint8_t size = run->width == 16 ? 1 : run->width == 32 ? 2 : 3;
             set.textures.push_back({left, top, shape, size, pixels});
         }
         set.bounds[0] = left, set.bounds[1] = int16_t(left + int16_t(w));

@@ -14,9 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+class qzPixelCanvas;
 
 namespace demo_enemies {
 
@@ -84,6 +87,11 @@ Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box);
 // width x height palette indices (0..15) of a frame, rows top first; empty for a frame outside it.
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
+
+// Other makers' sheets cut the same way, drawn by their own hand: a pose of a run on a canvas its size.
+using PoseDrawer = std::function<void(qzPixelCanvas&, const Run&, uint8_t pose)>;
+std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw);
+std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw);
 
 // The enemies' rows of the enemy palette (15-bit, 256 colours).
 void AddEnemyColors(std::vector<uint16_t>& enemy);
