@@ -89,7 +89,8 @@ void DemoStateFlow::Update(float step) {
             // seen small through the game's view.
             DemoBackdrop::Uninstall();
             AttachBloomPulse(qzStateManager::LiveState(0));
-            m_quitBox.Open();
+            // No question here: the title asks its own, and the message boxes share one answer word,
+            // which a second open box would take first.
             StartMusic(qzStateManager::LiveState(0));
         }
     }

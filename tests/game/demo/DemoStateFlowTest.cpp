@@ -120,6 +120,9 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichL
     qzComponent* found[2] = {};
     EXPECT_EQ(world->FindComponents(found, 2, qzClassId::qzScriptedComponent), 1u);
     EXPECT_TRUE(log.Contains("DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\""));
+    // The title asks its own question: a second open box would take the answer first.
+    EXPECT_FALSE(flow.QuitBox().IsOpen());
+    EXPECT_FALSE(log.Contains("DemoQuitBox: asks"));
     const uint32_t ticks = GameTick::Get().frameCounter;
     Frame();
     EXPECT_EQ(GameTick::Get().frameCounter, ticks + 1);

@@ -76,13 +76,12 @@ std::pair<int, int> CountHalves(const Picture& picture, uint32_t argb) {
 
 // The title waits for its input delay, opens its quit box on Escape, goes back idle on "No" and starts
 // on Space, leaving for the file select; its shot shows the backdrop in the middle and the logo above.
-// Disabled: the quit box takes its first Space about 50 frames late; the timing is not found yet.
-TEST(TitleRun, DISABLED_EscapeNoThenSpaceLeavesForTheFileSelect) {
+// Return answers the box ("No" has the focus); held on, it starts nothing until let go.
+TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const std::string shot = TempDir("title-shot") + "/title.bmp";
     std::string script = "30 probe\n30 shot " + shot + "\n";
     script += "45 down Escape\n47 up Escape\n55 probe\n";
-    // The boxes' buttons answer to Space, not Return.
-    script += "90 down Space\n92 up Space\n130 probe\n";
+    script += "90 down Return\n100 probe\n120 up Return\n130 probe\n";
     script += "140 down Space\n142 up Space\n150 probe\n";
     script += "menu4+1 probe\n";
     const std::string log = RunProgram("title", script, "MenuProbe: frame 1 ");
@@ -92,7 +91,9 @@ TEST(TitleRun, DISABLED_EscapeNoThenSpaceLeavesForTheFileSelect) {
     EXPECT_EQ(idle.game, 3);
     EXPECT_EQ(idle.sub, TitleScreen::kSub_Idle);
     EXPECT_EQ(MenuAt(probes, 55, TitleScreen::kScreenType).sub, TitleScreen::kSub_QuitBox);
-    EXPECT_EQ(MenuAt(probes, 130, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle) << "No closed the box";
+    EXPECT_EQ(MenuAt(probes, 100, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle) << "No closed the box";
+    EXPECT_EQ(MenuAt(probes, 130, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle)
+        << "the Return that answered starts nothing";
     EXPECT_EQ(MenuAt(probes, 150, TitleScreen::kScreenType).sub, TitleScreen::kSub_Starting);
     const MenuProbe& files = MenuAt(probes, 1, FileMenu::kScreenType);
     EXPECT_EQ(files.game, TitleScreen::kFileSelectState);
@@ -109,8 +110,7 @@ TEST(TitleRun, DISABLED_EscapeNoThenSpaceLeavesForTheFileSelect) {
 }
 
 // On a save whose slot A was played: A copied to B, B erased, then A started into its level.
-// Disabled: the copy box answers No to Left then Space; the box's keys are not found yet.
-TEST(TitleRun, DISABLED_TheFileSelectCopiesErasesAndStartsASlot) {
+TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     auto key = [](int frame, const char* name) {
         return "menu4+" + std::to_string(frame) + " down " + name + "\nmenu4+" + std::to_string(frame + 2) +
                " up " + name + "\n";
@@ -118,13 +118,13 @@ TEST(TitleRun, DISABLED_TheFileSelectCopiesErasesAndStartsASlot) {
     auto probe = [](int frame) { return "menu4+" + std::to_string(frame) + " probe\n"; };
     std::string script = Press(kTitleKeyFrame, "Return");
     script += probe(79);
-    // A, down to C, down to Erase, right to Copy: copy from A (focused) to B (focused), Yes on the left.
+    // A, down to C, down to Erase, right to Copy: copy from A (focused) to B (focused), Yes on the right.
     script += key(80, "Down") + key(90, "Down") + key(100, "Down") + key(110, "Right") + probe(118);
     script += key(120, "Return") + probe(128) + key(130, "Return") + probe(138);
-    script += key(140, "Return") + probe(170) + key(172, "Left") + key(180, "Space") + probe(200);
+    script += key(140, "Return") + probe(170) + key(172, "Right") + key(180, "Space") + probe(200);
     // From B: down to C, down to Erase; erase mode focuses A: down to B, open the box, Yes.
     script += key(210, "Down") + key(220, "Down") + key(230, "Return") + probe(238);
-    script += key(240, "Down") + key(250, "Return") + probe(280) + key(282, "Left") + key(290, "Space") +
+    script += key(240, "Down") + key(250, "Return") + probe(280) + key(282, "Right") + key(290, "Space") +
               probe(310);
     // Up to A and start it.
     script += key(320, "Up") + probe(328) + key(330, "Return") + "level+1 probe\n";
