@@ -48,10 +48,16 @@ void DemoStateFlow::UpdateQuitInLevel() {
         m_buttonsHeld = false;
     }
     auto* level = dynamic_cast<WorldStateWrapper*>(tick.current.get());
-    if (!level) return;
+    if (!level) {
+        m_inLevel = false;
+        return;
+    }
+    if (!m_inLevel) {
+        m_inLevel = true;
+        qzPrintf("DemoStateFlow: the level runs; Escape asks whether to quit\n");
+    }
     if (m_quitBox.IsAsking() && !m_buttonsHeld) {
         m_quitBox.Close();
-        qzPrintf("DemoStateFlow: the level runs; Escape asks whether to quit\n");
     } else if (!m_quitBox.IsAsking() && (tick.newlyPressed & kButton_Cancel)) {
         m_quitBox.Close();
         if (m_quitBox.Open()) {

@@ -41,6 +41,8 @@ private:
     void UpdateQuitInLevel();
 
     bool m_buttonsHeld = false;
+    // A level ran on the last frame: its start is logged once.
+    bool m_inLevel = false;
     // The tick's own input reader, given back with the buttons.
     GameTick::InputSource m_heldSource = nullptr;
     int32_t m_loggedState = -1;
