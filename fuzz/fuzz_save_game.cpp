@@ -22,7 +22,6 @@
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/resource/qzResourceManager.h"
-#include "game/demo/TitleStandIn.h"
 #include "game/flow/StandardWorld.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
@@ -31,6 +30,7 @@
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
 #include "game/progress/SaveGame.h"
+#include "game/ui/FileMenu.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "sys/os/os.h"
@@ -131,11 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ApplyEdits(game, edits);
     // The title's start of slot 0: an edited level or room falls back, the level is built and runs.
-    TitleStandIn::StartSlot0();
+    FileMenu::StartSlot(0);
     GameStateStack::Get().Reset();
     ScreenFade::Get().Reset();
     {
-        StandardWorld world(TitleStandIn::kFirstLevelState);
+        StandardWorld world(FileMenu::kFirstAreaState);
         if (!world.Env()->Built()) std::abort();
         // The selected slot's item used on the first ticks: whatever the slot, pike-ball and drink bytes
         // say, the heroine's use of it stays sound.

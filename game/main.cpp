@@ -12,7 +12,6 @@
 #include "engine/core/qzLog.h"
 #include "game/demo/DemoBackdrop.h"
 #include "game/demo/DemoStateFlow.h"
-#include "game/demo/TitleStandIn.h"
 #include "game/effects/Effects.h"
 #include "game/enemies/Enemies.h"
 #include "game/flow/GameStateFactory.h"
@@ -26,6 +25,7 @@
 #include "game/script/StoryNpcs.h"
 #include "game/script/Townsfolk.h"
 #include "game/ui/MenuScreens.h"
+#include "game/ui/TitleScreen.h"
 #include "game/ui/SettingsScreens.h"
 #include "game/ui/EndingPage.h"
 #include "game/ui/Letterbox.h"
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     SaveGame::InstallHooks();
     // Every level's form manager builds the heroine's real forms.
     PlayerForms::Install();
-    // Until the menus are built, the demo's title starts the first level.
-    TitleStandIn::Install();
+    TitleScreen::Install();
     MenuScreens::InstallTitleFlow();
     SettingsScreens::Install();
     EndScreens::Install();

@@ -22,11 +22,13 @@ std::string Trim(const std::string& text) {
 }
 
 // The mark, the frame, the word and the rest of one line; false when the frame is not a number in
-// range or its mark not a lower-case name.
+// range or its mark not a lower-case name (digits may follow its first letter).
 bool SplitLine(const std::string& line, std::string& mark, uint32_t& frame, std::string& word,
                std::string& rest) {
     size_t at = 0;
-    while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+    while (at < line.size() &&
+           ((line[at] >= 'a' && line[at] <= 'z') || (at > 0 && line[at] >= '0' && line[at] <= '9')))
+        ++at;
     if (at > 0) {
         if (at >= line.size() || line[at] != '+') return false;
         mark = line.substr(0, at);

@@ -48,10 +48,16 @@ void DemoStateFlow::UpdateQuitInLevel() {
         m_buttonsHeld = false;
     }
     auto* level = dynamic_cast<WorldStateWrapper*>(tick.current.get());
-    if (!level) return;
+    if (!level) {
+        m_inLevel = false;
+        return;
+    }
+    if (!m_inLevel) {
+        m_inLevel = true;
+        qzPrintf("DemoStateFlow: the level runs; Escape asks whether to quit\n");
+    }
     if (m_quitBox.IsAsking() && !m_buttonsHeld) {
         m_quitBox.Close();
-        qzPrintf("DemoStateFlow: the level runs; Escape asks whether to quit\n");
     } else if (!m_quitBox.IsAsking() && (tick.newlyPressed & kButton_Cancel)) {
         m_quitBox.Close();
         if (m_quitBox.Open()) {
@@ -89,7 +95,8 @@ void DemoStateFlow::Update(float step) {
             // seen small through the game's view.
             DemoBackdrop::Uninstall();
             AttachBloomPulse(qzStateManager::LiveState(0));
-            m_quitBox.Open();
+            // No question here: the title asks its own, and the message boxes share one answer word,
+            // which a second open box would take first.
             StartMusic(qzStateManager::LiveState(0));
         }
     }

@@ -1,8 +1,8 @@
 // The demo's way through the engine states: the start-up wait state passes on to the logo screen by
 // itself, but the logo screen never leaves on its own, so once it has shown for a few seconds the demo
 // asks for the intro movie, which hands over to the main game state by itself; the main state's bloom
-// then pulses from a scripted component, it plays the title music and asks whether to quit the demo.
-// Each state it sees running is logged. Engine thread only.
+// then pulses from a scripted component and it plays the title music; in a level, Escape asks whether
+// to quit the demo. Each state it sees running is logged. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,8 @@ public:
 
     // Once per frame (the game's frame callback) with the frame step: logs a state that has started
     // since the last call, counts the time the logo screen has run and asks for the next state once;
-    // the main game state, once it runs, gets a scripted component that pulses the bloom and opens the
-    // quit box, which is updated every frame from then on.
+    // the main game state, once it runs, gets a scripted component that pulses the bloom; the quit box
+    // is updated every frame.
     void Update(float step);
     // At the game's shutdown: the quit box and the UI kit go, the game tick reads its input map again.
     void Shutdown();
@@ -35,12 +35,14 @@ public:
     static DemoStateFlow& Instance();
 
 private:
-    // In a level the heroine takes the arrows and Space, which would also answer the box: the title's
-    // question closes when the level starts, and Escape (cancel) asks again, in place of the pause the
+    // In a level the heroine takes the arrows and Space, which would also answer the box: a question
+    // still open closes when the level starts, and Escape (cancel) asks, in place of the pause the
     // level would make of it, with the game's buttons held off until the answer.
     void UpdateQuitInLevel();
 
     bool m_buttonsHeld = false;
+    // A level ran on the last frame: its start is logged once.
+    bool m_inLevel = false;
     // The tick's own input reader, given back with the buttons.
     GameTick::InputSource m_heldSource = nullptr;
     int32_t m_loggedState = -1;

@@ -40,6 +40,10 @@ MenuEngine::ScreenMaker MenuEngine::ScreenMakerOf(uint8_t type) {
     return g_makers[type];
 }
 
+std::string MenuEngine::ScriptMark(uint8_t type) {
+    return "menu" + std::to_string(type);
+}
+
 const char* MenuEngine::StateName(int8_t state) {
     switch (state) {
     case kState_TransitionIn:
@@ -99,7 +103,12 @@ void MenuEngine::EnterState() {
         g_currentScreen = m_screen;
     }
     // A scripted run's frame 0 is the first menu screen's first frame.
-    if (m_screen) qzScriptedInput::Get().Start();
+    if (m_screen) {
+        qzScriptedInput::Get().Start();
+        // Later screens count from their own first frame ("menu4+70"), whatever the fades took.
+        const std::string mark = ScriptMark(m_currentType);
+        qzScriptedInput::Get().Mark(mark.c_str());
+    }
     m_requestedType = kNoType;
 }
 

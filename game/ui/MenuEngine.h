@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/core/GameStateObject.h"
 
@@ -50,6 +51,8 @@ public:
     static ScreenMaker ScreenMakerOf(uint8_t type);
     // The state's name as the entry log says it.
     static const char* StateName(int8_t state);
+    // The scripted-input mark set on the first frame of a screen of that type.
+    static std::string ScriptMark(uint8_t type);
 
     int8_t GetState() const { return m_state; }
     int32_t FramesInState() const { return m_framesInState; }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "engine/core/qzLog.h"
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "engine/particles/qzParticleManager.h"
 #include "engine/render/qzRenderLayer.h"
@@ -133,7 +132,6 @@ void TitleScreen::UpdateIdle(const MenuInputFrame& input) {
     const bool buttonPressed = m_pressButton && (m_pressButton->flags & qzUINode::kFlagPressed);
     if (!(keyHeld && !m_waitKeysUp) && !input.padButtonDown && !buttonPressed) return;
     if (m_pressButton) {
-        qzPrintf("STATE 1 %d\n", int(m_pressButton->visualState));
         m_pressButton->visualState = kUIState_Default;
         m_pressButton->Update(0.0f);
         m_pressButton->visualState = kUIState_Selected;
@@ -172,7 +170,6 @@ void TitleScreen::UpdateStarting() {
         if (m_group) m_group->ClearEnabled();
         GameData::Get().ReloadFromSave();
         if (m_pressButton) {
-            qzPrintf("STATE 2 %d\n", int(m_pressButton->visualState));
             for (qzUIStateEntry& state : m_pressButton->states) state.animation = "press_up";
         }
     }

@@ -30,6 +30,7 @@
 #include "tools/qzDemoJugs.h"
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoMenus.h"
 #include "tools/qzDemoModel.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScriptObjects.h"
@@ -273,14 +274,16 @@ int main(int argc, char** argv) {
     const bool enemiesMade = addGlobal(demo_enemies::Files()) && addGlobal(demo_bosses::Files());
     // The HUD's sheets and the carousel's palette; the HUD's inks are in the master palettes.
     const bool hudMade = addGlobal(demo_hud::Files());
+    // The menu screens' banks.
+    const bool menusMade = addGlobal(demo_menus::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !dialogueMade ||
-        !widgetsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !menusMade ||
+        !dialogueMade || !widgetsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

@@ -107,12 +107,14 @@ TEST_F(qzScriptedInputTest, EventsRunAtTheirFramesCountedFromTheStartThroughTheC
 TEST_F(qzScriptedInputTest, MarkedLinesCountFromTheirMarkAndTheStartFromItsOwnFrame) {
     LogCapture log;
     Parse("0 probe\n2 probe\nlevel+0 probe\nlevel+1 down Right\nlevel+3 up Right\nlevel+3 probe\n"
-          "level+x probe\nLevel+2 probe\nlevel-2 probe\nlevel+ probe\n+2 probe\n");
-    ASSERT_EQ(script.Events().size(), 6u);
+          "level+x probe\nLevel+2 probe\nlevel-2 probe\nlevel+ probe\n+2 probe\n4menu+2 probe\nmenu4+7 probe\n");
+    ASSERT_EQ(script.Events().size(), 7u);
     EXPECT_EQ(script.Events()[2].mark, "level");
+    EXPECT_EQ(script.Events()[6].mark, "menu4") << "digits after the first letter";
+    EXPECT_EQ(script.Events()[6].frame, 7u);
     int skipped = 0;
     for (const std::string& line : log.Lines()) skipped += line.find("is not an event") != std::string::npos;
-    EXPECT_EQ(skipped, 5);
+    EXPECT_EQ(skipped, 6);
 
     std::vector<bool> held;
     // The frame in which the game starts and sets the mark: probes of frame 0 run at its end.

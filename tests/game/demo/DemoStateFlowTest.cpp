@@ -120,6 +120,9 @@ TEST_F(DemoStateFlowTest, AfterFourSecondsOfLogoTheDemoAsksForTheIntroOnceWhichL
     qzComponent* found[2] = {};
     EXPECT_EQ(world->FindComponents(found, 2, qzClassId::qzScriptedComponent), 1u);
     EXPECT_TRUE(log.Contains("DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\""));
+    // The title asks its own question: a second open box would take the answer first.
+    EXPECT_FALSE(flow.QuitBox().IsOpen());
+    EXPECT_FALSE(log.Contains("DemoQuitBox: asks"));
     const uint32_t ticks = GameTick::Get().frameCounter;
     Frame();
     EXPECT_EQ(GameTick::Get().frameCounter, ticks + 1);
@@ -145,12 +148,20 @@ protected:
         qzTest::StartGameLoop();
         GameData::Get().Init();
         GameStart();
+        LogCapture log;
         for (int t = 0; t < 400 && GameTick::Get().currentState != TitleStandIn::kFirstLevelState; ++t) {
             buttons.enterPressed = t == 40;
             Frame();
         }
         buttons = {};
         for (int t = 0; t < 60; ++t) Frame();
+        levelStartsLogged = LevelStartsIn(log);
+    }
+    static int LevelStartsIn(const LogCapture& log) {
+        int n = 0;
+        for (const std::string& line : log.Lines())
+            n += line.find("DemoStateFlow: the level runs; Escape asks whether to quit") != std::string::npos;
+        return n;
     }
     void TearDown() override {
         qzUIInput::SetOverride(nullptr);
@@ -179,6 +190,7 @@ protected:
     sprite_test::ResourceService resources;
     ButtonInput& buttons = qzTest::FakeButtons();
     DemoStateFlow flow;
+    int levelStartsLogged = 0;
 };
 
 // Escape asks in place of the pause the level would make of it: the level stays drawn behind the box
@@ -188,6 +200,7 @@ TEST_F(DemoStateFlowLevelTest, EscapeAsksInPlaceOfThePauseAndNoGivesTheRunningLe
     StandardWorld& world = Level()->World();
     ASSERT_NE(world.Env()->playerEntity, nullptr);
     const GameEntity& heroine = *world.Env()->playerEntity;
+    EXPECT_EQ(levelStartsLogged, 1) << "the level's start, logged once";
     LogCapture log;
     buttons.escapePressed = true;
     Frame();
@@ -213,6 +226,7 @@ TEST_F(DemoStateFlowLevelTest, EscapeAsksInPlaceOfThePauseAndNoGivesTheRunningLe
     EXPECT_EQ(world.flags.pauseMode, 0);
     EXPECT_GT(heroine.position.x, x) << "she runs again";
     EXPECT_FALSE(log.Contains("DemoQuitBox: \"yes\""));
+    EXPECT_EQ(LevelStartsIn(log), 0) << "the same level, not started again";
 }
 
 } // namespace

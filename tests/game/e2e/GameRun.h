@@ -259,13 +259,23 @@ inline std::string RunProgram(const std::string& name, const std::string& script
     return log;
 }
 
-// A script whose frames count from the level's first tick (lines may say "level+" themselves); waits
-// until the probe of its last frame.
+// The way into the level: a key on the title once its input is on, then Return on the file select's
+// focused slot (the first one played, else A) once its buttons have slid in.
+constexpr int kTitleKeyFrame = 41;
+constexpr int kFileSelectKeyFrame = 80;
+inline std::string StartFirstSlot() {
+    return std::to_string(kTitleKeyFrame) + " down Return\n" + std::to_string(kTitleKeyFrame + 2) +
+           " up Return\nmenu4+" + std::to_string(kFileSelectKeyFrame) + " down Return\nmenu4+" +
+           std::to_string(kFileSelectKeyFrame + 2) + " up Return\n";
+}
+
+// A script whose frames count from the level's first tick (lines may say "level+" themselves), after
+// the title and the file select have started the first slot; waits until the probe of its last frame.
 inline std::string RunScript(const std::string& name, const std::string& script, int lastFrame,
                              const std::function<void(const std::string& home)>& prepare = {},
                              const std::string& programPath = QZ_GAME_PROGRAM) {
-    return RunProgram(name, LevelFrames(script), "LevelProbe: frame " + std::to_string(lastFrame) + " ",
-                      prepare, programPath);
+    return RunProgram(name, StartFirstSlot() + LevelFrames(script),
+                      "LevelProbe: frame " + std::to_string(lastFrame) + " ", prepare, programPath);
 }
 
 // The HUD's corners on the handheld screen: hearts, item frame and meter (top left) and the gem count

@@ -660,7 +660,7 @@ size_t CountOf(const std::string& log, const std::string& text) {
 // The demo from its start to a second into the level, one run of the program for what it shows:
 // - the engine states: the start-up's profile state, the logo screen for four seconds, the intro movie
 //   state, then the main game state with the title music, each switch behind the default fades; the
-//   main state asks whether to quit;
+//   main state asks nothing before the title does;
 // - the window keeps its first name until the intro names it after the game, and the level's start,
 //   which sets dozens of item bits, asks about each achievement's answer once in the log;
 // - the first landing: from the tick she lands on the floor, the land clip plays every one of its
@@ -687,7 +687,6 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
         "DemoStateFlow: state 3 \"Intro\" (kind 9) runs",
         "DemoStateFlow: state 4 \"Client\" (kind 8) runs",
         "DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\"",
-        "DemoQuitBox: asks \"Quit the demo?\"",
         "Playing Music 253",
         // The title hands over to the test level, whose layers load.
         "Starting State: Area",
@@ -700,6 +699,7 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
         ASSERT_NE(found, std::string::npos) << step << "\n" << log;
         at = found;
     }
+    EXPECT_EQ(log.find("DemoQuitBox: asks"), std::string::npos) << "the title asks its own question";
     // The pulse's coroutine ran a second of the level: a script error would be logged.
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
     // The main state found its effect banks and the widgets' glyph atlases.

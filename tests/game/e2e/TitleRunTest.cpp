@@ -1,5 +1,6 @@
-// The real program's title: the stand-in screen of the title state shows its picture and its lines of
-// text, and the probe reports the menu while it runs.
+// The real program's menus: the title with its quit box, and the file select on a written save copying,
+// erasing and starting a slot, as scripted keys drive them; menu probes say what each screen does and a
+// shot shows the title's art.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,17 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "game/demo/TitleStandIn.h"
+#include "game/ui/FileMenu.h"
 #include "game/ui/MenuEngine.h"
-#include "tests/game/e2e/GameRun.h"
-#include "tools/qzDemoWidgets.h"
+#include "game/ui/TitleScreen.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoMenus.h"
 
 using namespace game_run;
 
 namespace {
 
 struct MenuProbe {
-    int frame = -1, game = 0, engine = 0, screen = 0, sub = 0, input = 0, elements = 0;
+    int frame = -1, game = 0, engine = 0, screen = 0, sub = 0, input = 0, elements = 0, mode = 0, choice = 0,
+        focus = 0, capture = 0;
 };
 
 std::vector<MenuProbe> MenuProbesOf(const std::string& log) {
@@ -27,11 +30,21 @@ std::vector<MenuProbe> MenuProbesOf(const std::string& log) {
     for (std::string line; std::getline(lines, line);) {
         MenuProbe p;
         if (std::sscanf(line.c_str(),
-                        "MenuProbe: frame %d game %d engine %d screen %d sub %d input %d elements %d",
-                        &p.frame, &p.game, &p.engine, &p.screen, &p.sub, &p.input, &p.elements) == 7)
+                        "MenuProbe: frame %d game %d engine %d screen %d sub %d input %d elements %d mode %d "
+                        "choice %d focus %d capture %d",
+                        &p.frame, &p.game, &p.engine, &p.screen, &p.sub, &p.input, &p.elements, &p.mode,
+                        &p.choice, &p.focus, &p.capture) == 11)
             probes.push_back(p);
     }
     return probes;
+}
+
+const MenuProbe& MenuAt(const std::vector<MenuProbe>& probes, int frame, int screen) {
+    static const MenuProbe kNone;
+    for (const MenuProbe& p : probes)
+        if (p.frame == frame && p.screen == screen) return p;
+    ADD_FAILURE() << "no probe of screen " << screen << " at frame " << frame;
+    return kNone;
 }
 
 bool Near(const uint8_t* p, uint32_t argb, int tolerance) {
@@ -40,50 +53,108 @@ bool Near(const uint8_t* p, uint32_t argb, int tolerance) {
            std::abs(p[2] - int(argb & 0xFF)) <= tolerance;
 }
 
+uint32_t FillOf(const char* bank, const char* name) {
+    for (const demo_menus::MenuBank& b : demo_menus::Banks())
+        if (std::string(b.file) == bank)
+            for (const demo_menus::MenuPicture& picture : b.pictures)
+                if (picture.name == name) return picture.fill;
+    ADD_FAILURE() << bank << " has no " << name;
+    return 0;
+}
+
+// Pixels of the picture's upper and lower halves near a colour.
+std::pair<int, int> CountHalves(const Picture& picture, uint32_t argb) {
+    int upper = 0, lower = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (Near(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12))
+                (y < picture.height / 2 ? upper : lower) += 1;
+    return {upper, lower};
+}
+
 } // namespace
 
-// Frame 0 is the title's first frame: the probe says so from there, and once the fade in is over the
-// shot shows the picture's plate and diamond where the screen puts them and light text in its lines
-// (one word yellow).
-TEST(TitleRun, TheStandInTitleShowsItsPictureAndTextAndTheProbeReportsTheMenu) {
+// The title waits for its input delay, opens its quit box on Escape, goes back idle on "No" and starts
+// on Space, leaving for the file select; its shot shows the backdrop in the middle and the logo above.
+// Return answers the box ("No" has the focus); held on, it starts nothing until let go.
+TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const std::string shot = TempDir("title-shot") + "/title.bmp";
-    const std::string script = "0 probe\n1 probe\n60 shot " + shot + "\n60 probe\n";
-    const std::string log = RunProgram("title", script, "MenuProbe: frame 60 ");
+    std::string script = "30 probe\n30 shot " + shot + "\n";
+    script += "45 down Escape\n47 up Escape\n55 probe\n";
+    script += "90 down Return\n100 probe\n120 up Return\n130 probe\n";
+    script += "140 down Space\n142 up Space\n150 probe\n";
+    script += "menu4+1 probe\n";
+    const std::string log = RunProgram("title", script, "MenuProbe: frame 1 ");
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
-    ASSERT_EQ(probes.size(), 3u) << log;
-    for (const MenuProbe& p : probes) {
-        EXPECT_EQ(p.game, 3) << p.frame;
-        EXPECT_EQ(p.screen, TitleStandIn::kScreenType) << p.frame;
-        EXPECT_EQ(p.input, 1) << p.frame;
-        EXPECT_EQ(p.elements, 4) << p.frame;
-    }
-    // The first frame built the screen and made it interactive; the next entered awaiting a direction.
-    EXPECT_EQ(probes[0].frame, 0);
-    EXPECT_EQ(probes[0].engine, MenuEngine::kState_AwaitDirection);
-    EXPECT_EQ(probes[2].sub, 2);
-    EXPECT_NE(log.find("MenuEngine::kState_TransitionIn"), std::string::npos);
 
-    ScreenPicture picture;
-    ASSERT_TRUE(picture.Read(shot)) << shot;
-    // The picture's box: widget space is logical pixels shifted by (128, 96).
-    const int left = TitleStandIn::kPictureX - 128, top = TitleStandIn::kPictureY - 96;
-    const int w = int(demo_widgets::kTitleWidth), h = int(demo_widgets::kTitleHeight);
-    EXPECT_TRUE(Near(picture.Handheld(left + w / 2, top + h / 2), demo_widgets::kTitleDiamond, 24));
-    EXPECT_TRUE(Near(picture.Handheld(left + 4, top + 4), demo_widgets::kTitlePlate, 24));
-    EXPECT_TRUE(Near(picture.Handheld(left + w - 5, top + h - 5), demo_widgets::kTitlePlate, 24));
-    EXPECT_TRUE(ScreenPicture::Dark(picture.Handheld(left - 6, top + h / 2))) << "nothing beside it";
+    const MenuProbe& idle = MenuAt(probes, 30, TitleScreen::kScreenType);
+    EXPECT_EQ(idle.game, 3);
+    EXPECT_EQ(idle.sub, TitleScreen::kSub_Idle);
+    EXPECT_EQ(MenuAt(probes, 55, TitleScreen::kScreenType).sub, TitleScreen::kSub_QuitBox);
+    EXPECT_EQ(MenuAt(probes, 100, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle) << "No closed the box";
+    EXPECT_EQ(MenuAt(probes, 130, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle)
+        << "the Return that answered starts nothing";
+    EXPECT_EQ(MenuAt(probes, 150, TitleScreen::kScreenType).sub, TitleScreen::kSub_Starting);
+    const MenuProbe& files = MenuAt(probes, 1, FileMenu::kScreenType);
+    EXPECT_EQ(files.game, TitleScreen::kFileSelectState);
+    EXPECT_EQ(files.mode, FileMenu::kMode_Play);
 
-    // The lines: light ink in each, yellow ink in the first.
-    for (int line = 0; line < 3; ++line) {
-        const int y0 = TitleStandIn::kTextY + line * TitleStandIn::kLineStep;
-        int light = 0, yellow = 0;
-        for (int y = y0; y < y0 + TitleStandIn::kTextHeight; ++y)
-            for (int x = TitleStandIn::kTextX; x < TitleStandIn::kTextX + TitleStandIn::kTextWidth; ++x) {
-                const uint8_t* p = picture.Handheld(x, y);
-                light += p[0] > 160 && p[1] > 160 && p[2] > 160;
-                yellow += p[0] > 160 && p[1] > 160 && p[2] < 100;
-            }
-        EXPECT_GT(light, 20) << "line " << line;
-        EXPECT_EQ(yellow > 10, line == 0) << "line " << line << ": " << yellow;
-    }
+    Picture picture;
+    ASSERT_TRUE(picture.Read(ReadFile(shot))) << shot;
+    EXPECT_TRUE(Near(&picture.rgb[(size_t(picture.height / 2) * picture.width + picture.width / 2) * 3],
+                     FillOf("title_menu.anb", "title_bg"), 12))
+        << "the backdrop in the middle";
+    const auto [upper, lower] = CountHalves(picture, FillOf("title_menu.anb", "title"));
+    EXPECT_GT(upper, 100) << "the logo above the middle";
+    EXPECT_EQ(lower, 0);
+}
+
+// On a save whose slot A was played: A copied to B, B erased, then A started into its level.
+TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
+    auto key = [](int frame, const char* name) {
+        return "menu4+" + std::to_string(frame) + " down " + name + "\nmenu4+" + std::to_string(frame + 2) +
+               " up " + name + "\n";
+    };
+    auto probe = [](int frame) { return "menu4+" + std::to_string(frame) + " probe\n"; };
+    std::string script = Press(kTitleKeyFrame, "Return");
+    script += probe(79);
+    // A, down to C, down to Erase, right to Copy: copy from A (focused) to B (focused), Yes on the right.
+    script += key(80, "Down") + key(90, "Down") + key(100, "Down") + key(110, "Right") + probe(118);
+    script += key(120, "Return") + probe(128) + key(130, "Return") + probe(138);
+    script += key(140, "Return") + probe(170) + key(172, "Right") + key(180, "Space") + probe(200);
+    // From B: down to C, down to Erase; erase mode focuses A: down to B, open the box, Yes.
+    script += key(210, "Down") + key(220, "Down") + key(230, "Return") + probe(238);
+    script += key(240, "Down") + key(250, "Return") + probe(280) + key(282, "Right") + key(290, "Space") +
+              probe(310);
+    // Up to A and start it.
+    script += key(320, "Up") + probe(328) + key(330, "Return") + "level+1 probe\n";
+    const std::string log = RunProgram("file-select", script, "LevelProbe: frame 1 ",
+                                       [](const std::string& home) { WriteSavedRun(home, SavedRun{}); });
+    const std::vector<MenuProbe> probes = MenuProbesOf(log);
+    const int files = FileMenu::kScreenType;
+
+    EXPECT_EQ(MenuAt(probes, 79, files).focus, FileMenu::kButton_FileA) << "the played slot first";
+    EXPECT_EQ(MenuAt(probes, 118, files).focus, FileMenu::kButton_Copy);
+    const MenuProbe& from = MenuAt(probes, 128, files);
+    EXPECT_EQ(from.mode, FileMenu::kMode_CopyFrom);
+    EXPECT_EQ(from.focus, FileMenu::kButton_FileA);
+    const MenuProbe& to = MenuAt(probes, 138, files);
+    EXPECT_EQ(to.mode, FileMenu::kMode_CopyTo);
+    EXPECT_EQ(to.focus, FileMenu::kButton_FileB);
+    EXPECT_EQ(MenuAt(probes, 170, files).mode, FileMenu::kMode_CopyBox);
+    const MenuProbe& copied = MenuAt(probes, 200, files);
+    EXPECT_EQ(copied.mode, FileMenu::kMode_Play);
+    EXPECT_EQ(copied.focus, FileMenu::kButton_FileB) << "the copy focused";
+    EXPECT_EQ(copied.choice, FileMenu::kButton_FileB);
+    EXPECT_EQ(MenuAt(probes, 238, files).mode, FileMenu::kMode_Erase);
+    EXPECT_EQ(MenuAt(probes, 280, files).mode, FileMenu::kMode_EraseBox);
+    const MenuProbe& erased = MenuAt(probes, 310, files);
+    EXPECT_EQ(erased.mode, FileMenu::kMode_Play);
+    EXPECT_EQ(erased.focus, FileMenu::kButton_FileB);
+    EXPECT_EQ(MenuAt(probes, 328, files).focus, FileMenu::kButton_FileA);
+
+    const std::vector<Probe> level = ProbesOf(log);
+    ASSERT_EQ(level.size(), 1u) << log;
+    EXPECT_EQ(level[0].playfield, SavedRun{}.playfield) << "the saved level, not a new file's";
+    EXPECT_EQ(level[0].health, SavedRun{}.health);
 }

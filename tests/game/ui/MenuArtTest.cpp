@@ -1,0 +1,124 @@
+// The demo data's menu banks hold every picture the screens ask for: each screen built on them finds
+// each of its nodes' animations, in every visual state, with a "world_collision" box to click on.
+#include "tools/qzDemoMenus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/object/qzAnimInstance.h"
+#include "engine/render/qzAnimBank.h"
+#include "engine/render/qzAnimBankCache.h"
+#include "engine/ui/qzUINode.h"
+#include "engine/ui/qzUIRoot.h"
+#include "game/ui/ConfigMenu.h"
+#include "game/ui/FileMenu.h"
+#include "game/ui/GameOverMenu.h"
+#include "game/ui/ModeSelectScreen.h"
+#include "game/ui/OptionsMenu.h"
+#include "game/ui/TitleScreen.h"
+#include "tests/game/ui/MenuFakes.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoUiBanks.h"
+
+namespace {
+
+class MenuArtTest : public menu_test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        for (const auto& [name, bytes] : demo_menus::Files()) {
+            // A bank another test of this process left in the cache is not these bytes.
+            if (!qzAnimBankCache::Find(("global:" + name).c_str())) menuBanks.insert("global:" + name);
+            resources.Add("global:" + name, bytes);
+        }
+        resources.Add("global:messagebox.anb", MakeDemoPanelBank());
+        resources.Add("global:slider_background.anb", MakeDemoSliderTrackBank());
+        resources.Add("global:slider_arrow.anb", MakeDemoSliderThumbBank());
+    }
+    void TearDown() override {
+        MenuFixture::TearDown();
+        qzAnimBank::WaitForPageLoads();
+    }
+
+    // Every node under the UI root drawn from one of the menu banks.
+    template <class Visit> void EachMenuNode(Visit visit) {
+        std::function<void(qzGameObject*)> walk = [&](qzGameObject* object) {
+            for (qzGameObject* child = object->FirstChild(); child; child = child->NextSibling()) {
+                auto* node = dynamic_cast<qzUINode*>(child);
+                if (node && node->bankName && menuBanks.count(node->bankName)) visit(*node);
+                walk(child);
+            }
+        };
+        walk(&qzUIRoot::Get());
+    }
+
+    sprite_test::ResourceService resources;
+    std::set<std::string> menuBanks;
+};
+
+TEST_F(MenuArtTest, EveryScreenFindsEveryAnimationAndClickBoxItNames) {
+    struct Case {
+        const char* screen;
+        std::function<std::unique_ptr<MenuScreen>()> make;
+        const char* bank;
+    } cases[] = {
+        {"title", [] { return std::make_unique<TitleScreen>(); }, TitleScreen::kBank},
+        {"file select", [] { return std::make_unique<FileMenu>(); }, FileMenu::kBank},
+        {"mode select", [] { return std::make_unique<ModeSelectScreen>(); }, ModeSelectScreen::kBank},
+        {"controls", [] { return std::make_unique<ConfigMenu>(); }, "global:config_menu.anb"},
+        {"options", [] { return std::make_unique<OptionsMenu>(); }, "global:options_menu.anb"},
+        {"game over", [] { return std::make_unique<GameOverMenu>(); }, "global:gameover.anb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::unique_ptr<MenuScreen> screen = c.make();
+        int nodes = 0, ofItsBank = 0;
+        EachMenuNode([&](qzUINode& node) {
+            ++nodes;
+            ofItsBank += std::strcmp(node.bankName, c.bank) == 0;
+            ASSERT_NE(node.sprite, nullptr);
+            // A state still named after itself falls back to the default look; any other is asked for.
+            qzUINode plain;
+            for (int32_t i = 0; i < kUIState_Count; ++i) {
+                const qzUIStateEntry& state = node.states[i];
+                if (!state.animation || std::strcmp(state.animation, plain.states[i].animation) == 0) continue;
+                EXPECT_TRUE(node.sprite->HasAnimation(state.animation)) << node.bankName << " " << state.animation;
+            }
+            // Found only in the frame of an animation that was found.
+            EXPECT_NE(node.sprite->FindNamedEntryByName("world_collision"), nullptr) << node.bankName;
+        });
+        // Run on its own (as ctest runs each test) every bank is fresh and this always checks.
+        if (menuBanks.count(c.bank)) {
+            EXPECT_GE(ofItsBank, 3) << "the screen draws from its own bank";
+        }
+        EXPECT_GE(nodes, ofItsBank);
+    }
+}
+
+// Each bank's animations have names of their own and pictures with a lighter rim round the fill.
+TEST(MenuArtPicturesTest, NamesAreUniqueAndPlatesHaveARim) {
+    std::set<std::string> files;
+    for (const demo_menus::MenuBank& bank : demo_menus::Banks()) {
+        SCOPED_TRACE(bank.file);
+        EXPECT_TRUE(files.insert(bank.file).second);
+        std::set<std::string> names;
+        for (const demo_menus::MenuPicture& picture : bank.pictures) {
+            EXPECT_TRUE(names.insert(picture.name).second) << picture.name;
+            const std::vector<uint32_t> pixels = demo_menus::PlatePixels(picture);
+            ASSERT_EQ(pixels.size(), size_t(picture.width) * picture.height);
+            const uint32_t corner = pixels.front(), middle = pixels[size_t(picture.height / 2) * picture.width +
+                                                                     picture.width / 2];
+            EXPECT_EQ(middle, picture.fill) << picture.name;
+            EXPECT_NE(corner, middle) << picture.name;
+            EXPECT_EQ(corner >> 24, 0xFFu) << picture.name;
+        }
+    }
+    EXPECT_EQ(files.size(), 8u);
+}
+
+} // namespace
