@@ -6,6 +6,9 @@
 // Every frame set carries boxes 0-3: the body against the tiles, where her attacks land, where its touch
 // hurts her, and the head (the knight's shield lets hits through there only).
 //
+// The boss ship's parts, its footfalls and barrel take the boss palette's rows 0-13; the cannonballs and
+// their blast use inks the master palette's rows 6 and 10 hold; the grimlet walks in the enemy row 15.
+//
 // The master palette's rows the clips name are full already, so the bat, the mummy, the orc, the blades
 // and the kiss are drawn with inks those rows hold (browns and greys, bandage whites, steel, heart pinks);
 // the enemy palette's rows 0-4, 7-9, 13 and 14 and row 12 past the bones' two inks are the enemies' own.
@@ -16,10 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "tools/qzSpriteSheetWriter.h"
+
 namespace demo_enemies {
 
 constexpr const char* kMasterPalette = "master_global_palette_1.scn";
 constexpr const char* kEnemyPalette = "master_enemy_palette_1.scn";
+constexpr const char* kBossPalette = "master_boss_palette_1.scn";
 
 // A box as left, right, top, bottom around the origin, in pixels.
 struct Box {
@@ -64,6 +70,12 @@ constexpr uint32_t kScarecrowRow = 1, kShooterRow = 2, kFishRow = 8, kPincerRow 
                    kSkeletonRow = 12, kSlimeRow = 12;
 // The master palette rows the clips name, whose existing inks the drawings use.
 constexpr uint32_t kBatRow = 10, kMummyRow = 6, kBladeRow = 6, kKissRow = 5, kOrcRow = 6;
+// The cannonball and its shells, its blast; the grimlet its balls carry (enemy palette).
+constexpr uint32_t kCannonballRow = 6, kBlastRow = 10, kGrimletRow = 15;
+// The boss palette's rows this maker colours: one per part of the ship, the footfalls' dust and rocks.
+constexpr uint32_t kBossRows = 14, kDustRow = 8, kRocksRow = 13, kBarrelRow = 12;
+// The grimlet's frames in its shared sheet: the mine's drawing below, the grimlet's walk from here on.
+constexpr uint32_t kGrimletFirst = 30, kGrimletFrames = 52;
 
 const std::vector<SheetInfo>& Sheets();
 // The sheet of name, none when there is no such sheet.
@@ -74,10 +86,16 @@ const Run* RunOf(const SheetInfo& sheet, uint32_t frame);
 Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box);
 // width x height palette indices (0..15) of a frame, rows top first; empty for a frame outside it.
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
+// The frame set of a frame: its textures, bounds and boxes (tiles of its own).
+qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
+// The grimlet's frames kGrimletFirst.. of the sheet the mine shares (the sheet the harbour writes).
+const SheetInfo& GrimletSheet();
 
 // The enemies' rows of the enemy palette (15-bit, 256 colours).
 void AddEnemyColors(std::vector<uint16_t>& enemy);
+// The boss palette's colours (15-bit, 256 colours): rows 0 to kBossRows - 1.
+std::vector<uint16_t> BossColors();
 
 // (asset name, bytes) for each sheet.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
 
@@ -10,8 +11,8 @@ namespace demo_harbour {
 namespace {
 
 // One frame of a single texture at (x, y) with every box set to box.
-std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
-                                   int16_t y, const int16_t (&box)[4]) {
+qzSpriteFrameSet OneFrameSet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x, int16_t y,
+                             const int16_t (&box)[4]) {
     qzSpriteFrameSet set;
     qzSpriteTexture texture;
     texture.x = x, texture.y = y, texture.shape = shape, texture.size = size;
@@ -21,8 +22,13 @@ std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, u
         for (int b = 0; b < 6; ++b) set.boxes[edge][b] = box[edge];
     set.bounds[0] = x, set.bounds[1] = int16_t(x + canvas.w), set.bounds[2] = y;
     set.bounds[3] = int16_t(y + canvas.h);
+    return set;
+}
+
+std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
+                                   int16_t y, const int16_t (&box)[4]) {
     qzSpriteSheetWriter writer;
-    writer.Add(set);
+    writer.Add(OneFrameSet(canvas, shape, size, x, y, box));
     return writer.Write();
 }
 
@@ -68,7 +74,7 @@ std::vector<uint8_t> Blade() {
 }
 
 // A round float with four spikes and a shine.
-std::vector<uint8_t> SeaMine() {
+qzSpriteFrameSet SeaMineSet() {
     const auto [kMineEdge, kMineBody, kMineLight, kMineShine] = kMineInks;
     qzPixelCanvas c(16, 16);
     c.Disc(7.5, 8.5, 5.5, kMineEdge);
@@ -80,7 +86,33 @@ std::vector<uint8_t> SeaMine() {
         c.Put(i, 8, kMineEdge), c.Put(i, 9, kMineEdge);
         c.Put(15 - i, 8, kMineEdge), c.Put(15 - i, 9, kMineEdge);
     }
-    return OneFrameSheet(c, 0, 1, -8, -16, kMineBox);
+    return OneFrameSet(c, 0, 1, -8, -16, kMineBox);
+}
+
+std::vector<uint8_t> SeaMine() {
+    qzSpriteSheetWriter writer;
+    writer.Add(SeaMineSet());
+    return writer.Write();
+}
+
+// The mine's frames, then the grimlet's walk the cannonballs' grimlets take, repeated drawings sharing
+// their tiles.
+std::vector<uint8_t> MineAndGrimlet() {
+    qzSpriteSheetWriter writer;
+    const qzSpriteFrameSet mine = SeaMineSet();
+    for (uint32_t frame = 0; frame < demo_enemies::kGrimletFirst; ++frame) {
+        qzSpriteFrameSet set = mine;
+        if (frame > 0) set.tilesOf = 0;
+        writer.Add(set);
+    }
+    const demo_enemies::SheetInfo& grimlet = demo_enemies::GrimletSheet();
+    const size_t poses = grimlet.runs.front().poses.size();
+    for (uint32_t frame = demo_enemies::kGrimletFirst; frame < grimlet.frames; ++frame) {
+        qzSpriteFrameSet set = demo_enemies::FrameSet(grimlet, frame);
+        if (frame >= demo_enemies::kGrimletFirst + poses) set.tilesOf = int32_t(frame - poses);
+        writer.Add(set);
+    }
+    return writer.Write();
 }
 
 // The ambient sounds' sheet, never shown: one frame without a texture.
@@ -101,7 +133,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
             {"flipper_trigger.anm", Button()},
             {"spinblade.anm", Blade()},
             {"mine.anm", mine},
-            {"grimlet.anm", mine},
+            {"grimlet.anm", MineAndGrimlet()},
             {"drip.anm", Hidden()}};
 }
 

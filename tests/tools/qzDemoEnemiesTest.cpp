@@ -9,8 +9,13 @@
 #include "game/core/LayerFile.h"
 #include "game/enemies/Bat.h"
 #include "game/enemies/BiterFish.h"
+#include "game/enemies/BossShipBarrel.h"
+#include "game/enemies/BossShipCannonball.h"
+#include "game/enemies/CannonballGrimlet.h"
 #include "game/enemies/Crab.h"
+#include "game/enemies/FootfallShock.h"
 #include "game/enemies/Knight.h"
+#include "game/enemies/MultiPartEnemy.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Naga.h"
 #include "game/enemies/Orc.h"
@@ -27,6 +32,7 @@
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
+#include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoScriptObjects.h"
@@ -76,7 +82,13 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
                   {"skeleton.anm", Skeleton::kAnimationAsset, 73},
                   {"slime.anm", Slime::kAnimationAsset, 36},
                   {"slime_particle.anm", 29, 2},
-                  {"biter_fish.anm", 34, 32}};
+                  {"biter_fish.anm", 34, 32},
+                  {"boss_ship.anm", MultiPartEnemy::kAnimationAsset, 87},
+                  {"cannonball.an4", BossShipCannonball::kAnimationAsset, 4},
+                  {"explode_bombblast.an4", 13, 13},
+                  {"gs_barrel.an4", BossShipBarrel::kAnimationAsset, 1},
+                  {"gs_footfalls.an4", FootfallShock::kAnimationAsset, 7},
+                  {"gs_footfalls_rocky.an4", 124, 7}};
     ASSERT_EQ(Sheets().size(), std::size(kCases));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +181,10 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
                                        &Skeleton::BoneClip(),
                                        &BiterFish::SwimClip(),
                                        &BiterFish::TurnClip(),
-                                       &BiterFish::DeathClip()};
+                                       &BiterFish::DeathClip(),
+                                       &BossShipCannonball::kBlast,
+                                       &FootfallShock::kDust,
+                                       &FootfallShock::kRocks};
     std::vector<const AnimSequenceDesc*> all(std::begin(clips), std::end(clips));
     for (uint8_t state = 0; state < 30; ++state) {
         all.push_back(&Knight::ClipOf(state));
@@ -192,7 +207,7 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
 // Every drawn frame shows more than one ink, each coloured in the row of the palette its run names;
 // within a run the frames show only the run's few drawings, and a run with two drawings shows both.
 TEST(DemoEnemiesTest, FramesAreAFewDrawingsInColouredInks) {
-    const auto palettes = FilesByName({demo_heroine::Files, demo_effects::Files});
+    const auto palettes = FilesByName({demo_heroine::Files, demo_effects::Files, Files});
     for (const SheetInfo& sheet : Sheets())
         for (const demo_enemies::Run& run : sheet.runs) {
             SCOPED_TRACE(std::string(sheet.name) + " frame " + std::to_string(run.first));
@@ -227,9 +242,9 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     const auto effects = FilesByName({demo_effects::Files});
     std::vector<uint16_t> after = before;
     AddEnemyColors(after);
-    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,      kCrabRow,
-                                     kDruidRow,  kMergirlRow,      kScarecrowRow, kShooterRow,
-                                     kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow};
+    const std::set<uint32_t> rows = {kKnightRow,  kStrongKnightRow, kNagaRow,    kCrabRow, kDruidRow,
+                                     kMergirlRow, kScarecrowRow,    kShooterRow, kFishRow, kPincerRow,
+                                     kBlobRow,    kSkeletonRow,     kGrimletRow};
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (rows.count(i / 16)) {
@@ -244,6 +259,102 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet("mergirl.anm");
     ASSERT_NE(sleeper, nullptr);
     EXPECT_EQ(FramePixels(*FindSheet("mergirl.anm"), 0), demo_script_objects::FramePixels(*sleeper, 0));
+}
+
+// The ship is drawn part by part in the boss palette's rows 0-13, each in its own row: every ink its
+// drawings use is coloured in every one of those rows, and no row past them is. The cannonball, its
+// barrel and footfalls keep the palette rows their entities draw in.
+TEST(DemoEnemiesTest, TheShipsInksAreColouredInEveryPartsRow) {
+    const auto files = FilesByName({Files});
+    const std::vector<uint8_t>& boss = files.at(kBossPalette);
+    const SheetInfo* ship = FindSheet("boss_ship.anm");
+    ASSERT_NE(ship, nullptr);
+    std::set<uint8_t> inks;
+    for (uint32_t f = 0; f < ship->frames; ++f)
+        for (uint8_t ink : FramePixels(*ship, f)) inks.insert(ink);
+    inks.erase(0);
+    EXPECT_GE(inks.size(), 6u);
+    for (uint32_t row = 0; row < 16; ++row)
+        for (uint8_t ink : inks) {
+            if (row < kBossRows) {
+                EXPECT_NE(SceneColour(boss, row, ink), 0) << "row " << row << " ink " << int(ink);
+            } else {
+                EXPECT_EQ(SceneColour(boss, row, ink), 0) << "row " << row << " ink " << int(ink);
+            }
+        }
+    // Shades of a row get lighter from the edge up.
+    const std::vector<uint16_t> colours = BossColors();
+    auto green = [&](uint32_t row, uint32_t ink) { return (colours[row * 16 + ink] >> 5) & 31; };
+    for (uint32_t row = 0; row < kBossRows; ++row) {
+        EXPECT_LT(green(row, 1), green(row, 3)) << row;
+        EXPECT_LT(green(row, 3), green(row, 4)) << row;
+    }
+    const struct {
+        const char* sheet;
+        uint32_t row, entityRow;
+    } kRows[] = {{"cannonball.an4", kCannonballRow, BossShipCannonball::kPaletteRow},
+                 {"gs_barrel.an4", kBarrelRow, BossShipBarrel::kPaletteRow},
+                 {"gs_footfalls.an4", kDustRow, FootfallShock::kDust.paletteRow},
+                 {"gs_footfalls_rocky.an4", kRocksRow, FootfallShock::kRocks.paletteRow}};
+    for (const auto& c : kRows) {
+        SCOPED_TRACE(c.sheet);
+        EXPECT_EQ(c.row, c.entityRow);
+        for (const demo_enemies::Run& run : FindSheet(c.sheet)->runs) EXPECT_EQ(run.row, c.row);
+    }
+}
+
+// The grimlet shares the mine's sheet: the harbour's sheet keeps the mine's frames and boxes before
+// frame 30 and holds the grimlet's walk from there, boxes and tiles as this maker draws them; the
+// cannonball grimlet's clips step only to those frames, in the row they are coloured in.
+TEST(DemoEnemiesTest, TheGrimletWalksInTheSheetTheMineShares) {
+    const auto files = FilesByName({demo_harbour::Files, demo_effects::Files});
+    const std::vector<uint8_t>& shared = files.at("grimlet.anm");
+    const std::vector<uint8_t>& mine = files.at("mine.anm");
+    ASSERT_TRUE(SpriteSheetNode::Validate(shared.data(), uint32_t(shared.size()), "grimlet.anm"));
+    ASSERT_EQ(U16(shared, 6), kGrimletFrames);
+    const SheetInfo& grimlet = GrimletSheet();
+    EXPECT_STREQ(grimlet.name, "grimlet.anm");
+    EXPECT_EQ(grimlet.frames, kGrimletFrames);
+    for (uint32_t f = 0; f < kGrimletFrames; ++f)
+        for (uint32_t b = 0; b < 4; ++b) {
+            SCOPED_TRACE("frame " + std::to_string(f) + " box " + std::to_string(b));
+            const Box got = BoxInBytes(shared, f, b);
+            const Box want = f < kGrimletFirst ? BoxInBytes(mine, 0, b) : FrameBox(grimlet, f, b);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.right, want.right);
+            EXPECT_EQ(got.top, want.top);
+            EXPECT_EQ(got.bottom, want.bottom);
+            if (f >= kGrimletFirst) {
+                EXPECT_LT(got.left, got.right);
+                EXPECT_LT(got.top, got.bottom);
+            }
+        }
+    EXPECT_TRUE(FramePixels(grimlet, kGrimletFirst - 1).empty()) << "the mine's frames are not drawn here";
+    EXPECT_TRUE(FramePixels(grimlet, kGrimletFrames).empty());
+    const std::vector<uint8_t>& enemy = files.at(kEnemyPalette);
+    for (const AnimSequenceDesc* clip : {&CannonballGrimlet::kWalk, &CannonballGrimlet::kTumble}) {
+        SCOPED_TRACE(clip->fileName);
+        EXPECT_STREQ(clip->fileName, "grimlet.anm");
+        for (uint32_t i = 0; i < clip->stepCount; ++i) {
+            if (clip->steps[i].code < 0) continue;
+            const uint32_t frame = uint32_t(clip->steps[i].value);
+            const demo_enemies::Run* run = RunOf(grimlet, frame);
+            ASSERT_NE(run, nullptr) << "frame " << frame;
+            EXPECT_EQ(run->row, clip->paletteRow);
+            const std::vector<uint8_t> pixels = FramePixels(grimlet, frame);
+            const std::set<uint8_t> inks(pixels.begin(), pixels.end());
+            EXPECT_GT(inks.size(), 3u);
+            for (uint8_t ink : inks) {
+                if (ink) {
+                    EXPECT_NE(SceneColour(enemy, run->row, ink), 0) << "ink " << int(ink);
+                }
+            }
+        }
+    }
+    // Four steps of a waddle, each drawn once.
+    std::set<std::vector<uint8_t>> drawings;
+    for (uint32_t f = kGrimletFirst; f < kGrimletFrames; ++f) drawings.insert(FramePixels(grimlet, f));
+    EXPECT_EQ(drawings.size(), 4u);
 }
 
 // The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
