@@ -230,6 +230,43 @@ inline constexpr Object kSecondArenaObjects[] = {
     {36, 2504, kArenaFloorY},                         // scarecrow, hopping
     {32, 2528, kArenaFloorY},                         // orc
 };
+// Two more rooms off the route past the second arena, blocks 10-11 (room 8) and 12-13 (room 9) of layer
+// 1, each a floor between two walls. An Up door at the second arena's end (door 22) leads to the spawn
+// room's arrival (door 23); the spawn room's Up door at its end (door 24) leads to the ship's arena (door
+// 25). The spawn room's zone (rect 27, kind 2) is wider than the view: while the view overlaps it, a crab
+// or a bat appears 30 px outside the view every 61 frames, at most two alive. In the ship's arena the
+// walking ship (variant 0, script id kShipId) waits at the right; walking into the start rect (rect 26)
+// starts script 11, which sends the ship its walk-in. The two markers answer the ship's entries 10 and
+// 11 with their places: the first where the ship turns at the right, the second where it stops at the
+// left.
+constexpr int kSpawnRoomLeft = 160, kSpawnRoomRight = 191; // the walls
+constexpr int kShipArenaLeft = 192, kShipArenaRight = 223;
+constexpr uint32_t kSpawnRoom = 8, kShipArenaRoom = 9;
+constexpr uint8_t kSpawnRoomDoor = 22, kSpawnRoomStart = 23, kShipArenaDoor = 24, kShipArenaStart = 25;
+inline constexpr ModeDoor kShipDoors[] = {
+    {{2520, 144, 2535, 191, kDoorRoom, kSpawnRoomStart}, kDoorModeUp}, // 22: the second arena's end
+    {{2600, 144, 2615, 191, kDoorMarker, 0}, 0},                       // 23: the arrival
+    {{3024, 144, 3039, 191, kDoorRoom, kShipArenaStart}, kDoorModeUp}, // 24: the spawn room's end
+    {{3104, 144, 3119, 191, kDoorMarker, 0}, 0},                       // 25: the arrival in the arena
+};
+constexpr uint8_t kShipStartRect = 26, kSpawnZoneRect = 27;
+inline constexpr Door kShipStartArea = {3136, 32, 3167, 191, kDoorMarker, 0};
+constexpr uint16_t kSpawnZoneKind = 2, kSpawnZoneMax = 2, kSpawnZoneDelay = 60;
+inline constexpr Door kSpawnZoneArea = {2640, 32, 3007, 207, kSpawnZoneKind, 0}; // past the arrival
+// The zone's records: crabs three times as often as bats.
+struct WeightedObject {
+    Object object;
+    uint8_t weight;
+};
+inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 2700, kFloorRow * 16 - 1}, 3},
+                                                       {{21, 2800, 120}, 1}};
+constexpr uint16_t kShipType = 8, kMarkerTwinType = 116;
+constexpr uint8_t kShipId = 40, kShipScript = 11, kShipWalkInState = 20;
+constexpr const char* kShipScriptName = "cave_pf_1_s11.lyr";
+inline constexpr Object kShip = {kShipType, 3440, kFloorRow * 16 - 1};
+// The markers and the entry each answers.
+inline constexpr std::pair<Object, uint8_t> kShipMarkers[] = {{{kMarkerTwinType, 3480, kFloorRow * 16 - 1}, 10},
+                                                              {{kMarkerTwinType, 3200, kFloorRow * 16 - 1}, 11}};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;

@@ -420,7 +420,10 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
         const std::string cls =
             EntityFactory::Row(record.type).className ? EntityFactory::Row(record.type).className : "";
         const bool enemy = kEnemyTypes.count(record.type) != 0;
-        EXPECT_EQ(inArena, enemy) << "record " << i << " type " << record.type;
+        // The rooms past the second arena hold kinds of their own.
+        if (record.x < kSpawnRoomLeft * 16) {
+            EXPECT_EQ(inArena, enemy) << "record " << i << " type " << record.type;
+        }
         if (!inArena) continue;
         kinds.insert(record.type);
         // On the floor or in the water, or flying above it; never inside a wall.

@@ -42,7 +42,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 8u);
+    ASSERT_EQ(files.size(), 9u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -426,7 +426,7 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         links[int(d)] = to;
     }
     const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1}, {9, 2},
-                                     {14, 6}, {16, 4}, {18, 7}, {20, 6}};
+                                     {14, 6}, {16, 4}, {18, 7}, {20, 6}, {22, 8}, {24, 9}};
     EXPECT_EQ(links, want);
 }
 
@@ -648,4 +648,109 @@ TEST(DemoLevelTest, TheTypesetHoldsTheAnimalFormsWalls) {
         for (uint32_t side = 0; side < 4; ++side)
             EXPECT_TRUE(type->HasSolidFace(side)) << index << " " << side;
     }
+}
+
+namespace ship_rooms {
+
+struct Layer {
+    std::map<std::string, std::vector<uint8_t>> files;
+    LayerFile main, script;
+    Layer() {
+        for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+        const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
+        const std::vector<uint8_t>& s11 = files[demo_level::kShipScriptName];
+        main.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr");
+        script.Open(s11.data(), uint32_t(s11.size()), demo_level::kShipScriptName);
+    }
+    std::vector<LevelObjectRecord> Records(const LayerFile& layer, uint16_t type) const {
+        std::vector<LevelObjectRecord> out;
+        for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+            const LevelObjectRecord r = ReadLevelObjectRecord(layer.ObjectRecord(i));
+            if (r.type == type) out.push_back(r);
+        }
+        return out;
+    }
+};
+
+bool Inside(const LayerRect& rect, const LevelObjectRecord& r) {
+    return rect.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
+}
+
+} // namespace ship_rooms
+
+// The spawn room's zone is a kind-2 rect wider than the view, inside the room and clear of its arrival,
+// keeping two alive and waiting 60 frames; the records inside it are crabs and bats only, each weighted,
+// and no other record lies inside it. The rooms either side keep the zone out of their views.
+TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
+    using namespace demo_level;
+    const ship_rooms::Layer level;
+    ASSERT_TRUE(level.main.IsOpen());
+    LayerRect zone, room, before;
+    ASSERT_TRUE(level.main.Rect16(kSpawnZoneRect, &zone));
+    ASSERT_TRUE(level.main.Rect8(kSpawnRoom, &room));
+    ASSERT_TRUE(level.main.Rect8(kSecondArenaRoom, &before));
+    EXPECT_EQ(zone.kind, EnvBase::kDoor_SpawnZone);
+    EXPECT_EQ(zone.value, 2);
+    EXPECT_EQ(zone.flags, 60);
+    EXPECT_GT(zone.right - zone.left, FixedFromInt(256));
+    EXPECT_TRUE(room.Contains(zone.left, zone.bottom) && room.Contains(zone.right, zone.bottom));
+    EXPECT_GT(zone.left, before.right) << "the second arena's view never overlaps it";
+    LayerRect arrival;
+    ASSERT_TRUE(level.main.Rect16(kSpawnRoomStart, &arrival));
+    EXPECT_LT(arrival.right, zone.left);
+    std::map<uint16_t, int> kinds;
+    for (uint32_t i = 0; i < level.main.ObjectCount(); ++i) {
+        const LevelObjectRecord r = ReadLevelObjectRecord(level.main.ObjectRecord(i));
+        if (!ship_rooms::Inside(zone, r)) continue;
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_TRUE(r.type == 24 || r.type == 21) << r.type;
+        EXPECT_GT(r.params[1], 0) << "a weight";
+        ++kinds[r.type];
+    }
+    EXPECT_EQ(kinds, (std::map<uint16_t, int>{{21, 1}, {24, 1}}));
+}
+
+// The ship's arena: the ship (variant 0, its script id) and the two markers stand on its floor between
+// its walls; the markers answer entries 10 and 11, the first right of the second; walking into the start
+// rect in the arena starts script 11, which sends the ship to its walk-in.
+TEST(DemoLevelTest, TheShipsArenaHoldsTheShipItsMarkersAndTheStart) {
+    using namespace demo_level;
+    const ship_rooms::Layer level;
+    ASSERT_TRUE(level.main.IsOpen() && level.script.IsOpen());
+    LayerRect arena, start, arrival;
+    ASSERT_TRUE(level.main.Rect8(kShipArenaRoom, &arena));
+    ASSERT_TRUE(level.main.Rect16(kShipStartRect, &start));
+    ASSERT_TRUE(level.main.Rect16(kShipArenaStart, &arrival));
+    const std::vector<LevelObjectRecord> ships = level.Records(level.main, kShipType);
+    ASSERT_EQ(ships.size(), 1u);
+    EXPECT_EQ(ships[0].params[0], kShipId);
+    EXPECT_EQ(ships[0].params[1], 0);
+    EXPECT_TRUE(ship_rooms::Inside(arena, ships[0]));
+    const std::vector<LevelObjectRecord> markers = level.Records(level.main, kMarkerTwinType);
+    ASSERT_EQ(markers.size(), 2u);
+    std::map<uint8_t, int16_t> xs;
+    for (const LevelObjectRecord& m : markers) {
+        EXPECT_TRUE(ship_rooms::Inside(arena, m));
+        EXPECT_EQ(m.y, kFloorRow * 16 - 1);
+        xs[m.params[1]] = m.x;
+    }
+    ASSERT_EQ(xs.size(), 2u);
+    ASSERT_TRUE(xs.count(10) && xs.count(11));
+    EXPECT_GT(xs[10], xs[11]);
+    EXPECT_GT(ships[0].x, xs[11]);
+    // She arrives left of the start rect, so walking on starts the fight.
+    EXPECT_EQ(start.kind, kDoorMarker);
+    EXPECT_TRUE(arena.Contains(start.left, start.bottom) && arena.Contains(start.right, start.bottom));
+    EXPECT_LT(arrival.right, start.left);
+    const std::vector<LevelObjectRecord> starts = level.Records(level.main, 210);
+    ASSERT_FALSE(starts.empty());
+    const bool started = std::any_of(starts.begin(), starts.end(), [](const LevelObjectRecord& r) {
+        return r.params[0] == 0 && r.params[1] == kShipStartRect && r.params[2] == kShipScript;
+    });
+    EXPECT_TRUE(started);
+    const std::vector<LevelObjectRecord> commands = level.Records(level.script, 185);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].params[1], kShipId);
+    EXPECT_EQ(commands[0].params[2], kShipWalkInState);
+    EXPECT_EQ(std::string(kShipScriptName), "cave_pf_1_s" + std::to_string(kShipScript) + ".lyr");
 }
