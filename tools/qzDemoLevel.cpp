@@ -310,7 +310,8 @@ std::vector<uint8_t> MainLayer() {
     const Door& start = kShipStartArea;
     writer.AddRect16({start.left, start.top, start.right, start.bottom, start.kind, 0, 0, 0});
     const Door& zone = kSpawnZoneArea;
-    writer.AddRect16({zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});
+    writer.AddRect16(
+        {zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});
     // Walking into the ship's arena starts its script.
     writer.AddActionRecord(210, 0, kShipStartRect, kShipScript);
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.

@@ -197,16 +197,16 @@ inline constexpr Object kArenaObjects[] = {
 // The second arena, off the route past the first: blocks 8 and 9 of layer 1 (room 7), closed by walls at
 // both ends. An Up door at the first arena's right end (door 18) leads to its arrival (door 19); its own
 // Up door (door 20), left of the arrival, leads back to door 21 in the first arena. From the left: a
-// floor with the slime and a pacing skeleton kept from the water by a kerb one tile high, then a pool whose near edge is a thin ledge of class 1 over
-// the water and whose water holds a loop of path cells round one water cell (the fish's), a floor with the
-// lying skeleton, a low wall of tile id 37 standing on it, and the three scarecrows and the orc before the
-// end wall. Columns of layer 1.
+// floor with the slime and a pacing skeleton kept from the water by a kerb one tile high, then a pool whose
+// near edge is a thin ledge of class 1 over the water and whose water holds a loop of path cells round one
+// water cell (the fish's), a floor with the lying skeleton, a low wall of tile id 37 standing on it, and the
+// three scarecrows and the orc before the end wall. Columns of layer 1.
 constexpr int kSecondArenaLeft = 128, kSecondArenaRight = 159; // the walls
 constexpr int kSecondPoolLedge = 140;                          // class 1, on the floor row
 constexpr int kSecondPoolLeft = 141, kSecondPoolRight = 147;   // water on rows kFloorRow..14, solid below
 constexpr int kLoopLeft = 143, kLoopRight = 145;               // path cells on rows kFloorRow..14
 constexpr int kBoltWallColumn = 150, kBoltWallTopRow = 9;      // id 37 up to the floor
-constexpr int kKerbColumn = kSecondPoolLedge - 1;               // a wall one tile high: walkers turn at it
+constexpr int kKerbColumn = kSecondPoolLedge - 1;              // a wall one tile high: walkers turn at it
 constexpr uint32_t kSecondArenaRoom = 7;
 constexpr uint8_t kSecondArenaDoor = 18, kSecondArenaStart = 19, kSecondArenaExit = 20,
                   kSecondArenaReturn = 21;
@@ -252,7 +252,8 @@ inline constexpr ModeDoor kShipDoors[] = {
 constexpr uint8_t kShipStartRect = 26, kSpawnZoneRect = 27;
 inline constexpr Door kShipStartArea = {3136, 32, 3167, 191, kDoorMarker, 0};
 constexpr uint16_t kSpawnZoneKind = 2, kSpawnZoneMax = 2, kSpawnZoneDelay = 60;
-inline constexpr Door kSpawnZoneArea = {2640, 32, 3007, 207, kSpawnZoneKind, 0}; // past the arrival
+// Past the arrival; its bottom is the floor's top row, where the zone stands what it makes.
+inline constexpr Door kSpawnZoneArea = {2640, 32, 3007, kFloorRow * 16 - 1, kSpawnZoneKind, 0};
 // The zone's records: crabs three times as often as bats.
 struct WeightedObject {
     Object object;
@@ -265,8 +266,8 @@ constexpr uint8_t kShipId = 40, kShipScript = 11, kShipWalkInState = 20;
 constexpr const char* kShipScriptName = "cave_pf_1_s11.lyr";
 inline constexpr Object kShip = {kShipType, 3440, kFloorRow * 16 - 1};
 // The markers and the entry each answers.
-inline constexpr std::pair<Object, uint8_t> kShipMarkers[] = {{{kMarkerTwinType, 3480, kFloorRow * 16 - 1}, 10},
-                                                              {{kMarkerTwinType, 3200, kFloorRow * 16 - 1}, 11}};
+inline constexpr std::pair<Object, uint8_t> kShipMarkers[] = {
+    {{kMarkerTwinType, 3480, kFloorRow * 16 - 1}, 10}, {{kMarkerTwinType, 3200, kFloorRow * 16 - 1}, 11}};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;

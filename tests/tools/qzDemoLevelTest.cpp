@@ -425,8 +425,8 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         EXPECT_NE(to, from);
         links[int(d)] = to;
     }
-    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1}, {9, 2},
-                                     {14, 6}, {16, 4}, {18, 7}, {20, 6}, {22, 8}, {24, 9}};
+    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2}, {14, 6},
+                                     {16, 4}, {18, 7}, {20, 6}, {22, 8}, {24, 9}};
     EXPECT_EQ(links, want);
 }
 

@@ -1,0 +1,73 @@
+// End to end: the rooms past the second arena in the real program, from saves at their arrivals. In the
+// spawn room crabs and bats appear 30 px outside the view, never more than two at once, and one whipped
+// is replaced at a later attempt.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/flow/LevelProbe.h"
+#include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoLevel.h"
+
+using namespace game_run;
+
+namespace {
+
+constexpr int kCrab = 24, kBat = 21, kView = 256;
+
+} // namespace
+
+// The ship fight's level bytes come back through the parser after the others.
+TEST(ShipRoomsRun, TheProbeLineCarriesTheShipsLevelBytes) {
+    const struct { uint32_t result, sunk; } cases[] = {{0, 0}, {1, 1}, {2, 1}};
+    for (const auto& c : cases) {
+        LevelProbe::Fields f;
+        f.seals = 3, f.shipResult = c.result, f.shipSunk = c.sunk;
+        const std::vector<Probe> probes = ProbesOf(LevelProbe::Line(f));
+        ASSERT_EQ(probes.size(), 1u) << c.result;
+        EXPECT_EQ(probes[0].seals, 3);
+        EXPECT_EQ(probes[0].shipResult, int(c.result));
+        EXPECT_EQ(probes[0].shipSunk, int(c.sunk));
+    }
+}
+
+TEST(ShipRoomsRun, TheZoneMakesCrabsAndBatsOutsideTheViewTwoAtATime) {
+    // She walks right into the room, then stands lashing at whatever comes.
+    constexpr int kWalkEnd = 200, kEnd = 900;
+    std::string script = EveryFrame(1, kEnd) + Hold(10, kWalkEnd, "Right");
+    for (int frame = kWalkEnd; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
+    SavedRun save;
+    save.door = demo_level::kSpawnRoomStart;
+    const std::string log = RunFromSave("spawn-room", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kSpawnRoom));
+    // Per frame: the zone's kinds alive; where each newcomer first shows against the view.
+    std::map<int, int> alive;
+    std::map<int, std::vector<EnemyLine>> byFrame;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'E' && (e.type == kCrab || e.type == kBat)) byFrame[e.frame].push_back(e);
+    int appeared = 0, outside = 0, drops = 0;
+    size_t before = 0;
+    for (const auto& [frame, lines] : byFrame) {
+        EXPECT_LE(lines.size(), 2u) << "frame " << frame;
+        const Probe* view = ProbeAt(probes, frame);
+        if (lines.size() > before && view) {
+            ++appeared;
+            // The newest is the list's last; it stands 30 px off one side of the view (a frame's move).
+            const EnemyLine& e = lines.back();
+            const int offLeft = view->cameraX - e.x, offRight = e.x - (view->cameraX + kView);
+            if ((offLeft >= 24 && offLeft <= 36) || (offRight >= 24 && offRight <= 36)) ++outside;
+        }
+        if (lines.size() < before) ++drops;
+        before = lines.size();
+    }
+    EXPECT_GE(appeared, 2) << log.substr(0, 4000);
+    EXPECT_EQ(outside, appeared) << "every newcomer starts 30 px outside the view";
+    EXPECT_GE(drops, 1) << "none whipped";
+    EXPECT_GT(appeared, 2) << "one whipped is replaced";
+}
