@@ -236,6 +236,20 @@ constexpr Kind kKinds[] = {
     {38, nullptr, "skeleton.anm"},
     {39, nullptr, "slime.anm"},
     {22, nullptr, "biter_fish.anm", true},
+    // The regulars: both archers, the dragon head, the spider, both grimlets, the vine pot.
+    {19, nullptr, "archer.anm"},
+    {20, nullptr, "archer.anm"},
+    {25, nullptr, "dragonhead.anm"},
+    {40, nullptr, "spider.anm"},
+    {41, nullptr, "grimlet.anm"},
+    {42, nullptr, "grimlet.anm"},
+    {43, nullptr, "vinepot.anm"},
+    // The spy, the squid, its room parts and spawners, the heroine's double.
+    {9, nullptr, "drip.anm"},
+    {10, nullptr, "drip.anm"},
+    {11, nullptr, "drip.anm"},
+    {12, nullptr, "drip.anm"},
+    {124, nullptr, "drip.anm"},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 
@@ -255,7 +269,7 @@ Files BoxedSheets() {
     const std::vector<uint8_t> sheet = writer.Write();
     Files out;
     for (const char* name :
-         {"elevator.anm", "flipper.anm", "topspike.anm", "spinblade.anm", "grimlet.anm", "drip.anm"})
+         {"elevator.anm", "flipper.anm", "topspike.anm", "spinblade.anm", "drip.anm"})
         out.emplace_back(name, sheet);
     return out;
 }

@@ -25,6 +25,9 @@
 #include "game/script/ScriptedObjects.h"
 #include "game/script/StoryNpcs.h"
 #include "game/script/Townsfolk.h"
+#include "game/ui/MenuScreens.h"
+#include "game/ui/SettingsScreens.h"
+#include "game/ui/EndingPage.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -73,6 +76,9 @@ int main(int argc, char** argv) {
     PlayerForms::Install();
     // Until the menus are built, the demo's title starts the first level.
     TitleStandIn::Install();
+    MenuScreens::InstallTitleFlow();
+    SettingsScreens::Install();
+    EndScreens::Install();
     // The shared effects the world reaches through makers, and the factory's effect classes.
     Effects::Install();
     // The level objects the levels' records name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "tools/qzDemoScriptObjects.h"
@@ -141,14 +142,64 @@ enum ShipPose : uint8_t {
 };
 // The cannonball, the ball a grimlet rides in, its two shell halves (right, left).
 enum BallPose : uint8_t { kBall, kGrimletBall, kShellRight, kShellLeft };
-constexpr uint8_t kBlastPoses = 13, kDustPoses = 7, kGrimletPoses = 4;
+constexpr uint8_t kBlastPoses = 13, kDustPoses = 7;
 enum ShipInk : uint8_t { kShEdge = 1, kShDark, kShMid, kShLight, kShTrim, kShIron, kShGlow, kShWhite };
-enum GrimletInk : uint8_t { kGEdge = 1, kGBody, kGBelly, kGEye, kGHorn };
 std::vector<uint8_t> Poses(uint8_t first, uint8_t count) {
     std::vector<uint8_t> poses(count);
     for (uint8_t i = 0; i < count; ++i) poses[i] = uint8_t(first + i);
     return poses;
 }
+enum SpiderInk : uint8_t { kSpEdge = 1, kSpBody, kSpLight, kSpLeg, kSpEye, kSpThread, kSpSpit };
+enum ArcherInk : uint8_t { kAEdge = 1, kATunic, kATunicDark, kASkin, kAHood, kABow, kAString, kAShaft, kAHead };
+enum GrimletInk : uint8_t { kGEdge = 1, kGBody, kGBelly, kGEye, kGHorn, kGRock };
+// Inks 1-3 of the vine pot's row are the blobs' greens, which the vine shares.
+enum VinePotInk : uint8_t { kVClay = 4, kVClayDark, kVClayLight, kVPetal, kVMaw, kVSeed };
+// Inks 1-5 of the dragon head's row are the bubble block's.
+enum DragonInk : uint8_t { kDrStoneDark = 6, kDrStone, kDrStoneLight, kDrEye, kDrFire, kDrFireCore, kDrEdge };
+
+enum SpiderPose : uint8_t { kSpLegsA, kSpLegsB, kSpSpitting, kSpCurled, kSpGlobA, kSpGlobB };
+enum ArcherPose : uint8_t {
+    kArStand,
+    kArIdle,
+    kArDrawing,
+    kArDrawn,
+    kArLoose,
+    kArSlump,
+    kArFallen,
+    kArHeavyArrow,
+    kArLightArrow,
+};
+enum GrimletPose : uint8_t {
+    kGrStand,
+    kGrStepA,
+    kGrStepB,
+    kGrRunA,
+    kGrRunB,
+    kGrWindUp,
+    kGrThrow,
+    kGrBlownA,
+    kGrBlownB,
+    kGrRock,
+    // The cannonballs' grimlet: small and squat, four steps of a waddle.
+    kGrWaddleA,
+    kGrWaddleB,
+    kGrWaddleC,
+    kGrWaddleD,
+};
+enum VinePotPose : uint8_t {
+    kVpClosed,
+    kVpOpening,
+    kVpRising,
+    kVpWatchA,
+    kVpWatchB,
+    kVpMaw,
+    kVpSpit,
+    kVpCracked,
+    kVpShards,
+    kVpSeedA,
+    kVpSeedB,
+};
+enum DragonPose : uint8_t { kDhShut, kDhHalf, kDhOpen, kDhFireA, kDhFireB };
 
 // Shots: spinning blades, orbs, hearts, in three turns each.
 enum ShotPose : uint8_t { kShotA = 20, kShotB, kShotC };
@@ -193,10 +244,34 @@ constexpr RunMaker Ball{kMasterPalette, kCannonballRow, 16, 16, Origin::kCentre}
 constexpr RunMaker Blast{kMasterPalette, kBlastRow, 32, 32, Origin::kCentre};
 constexpr RunMaker Dust{kBossPalette, kDustRow, 32, 16, Origin::kFeet};
 constexpr RunMaker Rocks{kBossPalette, kRocksRow, 32, 16, Origin::kFeet};
-constexpr RunMaker Grimlet{kEnemyPalette, kGrimletRow, 16, 16, Origin::kFeet};
+constexpr RunMaker BallGrimlet{kEnemyPalette, kBallGrimletRow, 16, 16, Origin::kFeet};
 Run In(Run run, uint32_t row) {
     run.row = row;
     return run;
+}
+constexpr RunMaker SpiderBody{kEnemyPalette, kSpiderRow, 32, 48, Origin::kFeet};
+constexpr RunMaker SpiderGlob{kEnemyPalette, kSpiderRow, 16, 16, Origin::kCentre};
+constexpr RunMaker ArcherFigure{kEnemyPalette, kArcherRow, 32, 48, Origin::kFeet};
+constexpr RunMaker ArrowShot{kEnemyPalette, kArcherRow, 32, 16, Origin::kCentre};
+constexpr RunMaker GrimletFigure{kEnemyPalette2, kGrimletRow, 32, 32, Origin::kFeet};
+constexpr RunMaker GrimletRock{kEnemyPalette2, kGrimletRow, 16, 16, Origin::kCentre};
+constexpr RunMaker VinePotFigure{kEnemyPalette, kVinePotRow, 32, 48, Origin::kFeet};
+constexpr RunMaker VineSeed{kEnemyPalette, kVinePotRow, 16, 16, Origin::kCentre};
+constexpr RunMaker DragonFace{kEnemyPalette, kDragonRow, 32, 32, Origin::kCentre};
+constexpr RunMaker Fireball{kEnemyPalette, kDragonRow, 16, 16, Origin::kCentre};
+// The spider's first drop frames, one each, its body raised by as much of its thread as is still in.
+std::vector<Run> SpiderDropRuns() {
+    constexpr int16_t kThreadIn[] = {48, 44, 40, 36, 26, 19};
+    std::vector<Run> runs;
+    for (uint32_t f = 0; f < std::size(kThreadIn); ++f) {
+        runs.push_back(SpiderBody(f, f, {kSpLegsA}));
+        runs.back().raise = kThreadIn[f];
+    }
+    return runs;
+}
+std::vector<Run> Joined(std::vector<Run> first, std::vector<Run> then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
 }
 Run Shot(uint32_t first, uint32_t last, const char* palette, uint32_t row) {
     return RunAt(first, last, {kShotA, kShotB, kShotC}, palette, row, 16, 16, Origin::kCentre);
@@ -235,6 +310,36 @@ const std::vector<SheetInfo> kSheets = {
      25,
      {Naga(0, 2, {kCoiled, kRising}), Naga(3, 5, {kLeaping}), Naga(6, 9, {kLanding, kCoiled}),
       Naga(10, 19, {kSlitherA, kSlitherB}), Naga(20, 24, {kTurning, kSlitherA})}},
+    {"spider.anm",
+     23,
+     Joined(SpiderDropRuns(),
+            {SpiderBody(6, 14, {kSpLegsA, kSpLegsB}), SpiderBody(15, 18, {kSpLegsB, kSpLegsA}),
+             SpiderBody(19, 19, {kSpSpitting}), SpiderGlob(20, 21, {kSpGlobA, kSpGlobB}),
+             SpiderBody(22, 22, {kSpCurled})})},
+    {"archer.anm",
+     56,
+     {ArcherFigure(0, 3, {kArDrawing}), ArcherFigure(4, 7, {kArDrawn}), ArrowShot(8, 8, {kArHeavyArrow}),
+      ArrowShot(9, 9, {kArLightArrow}), ArcherFigure(10, 21, {kArSlump}), ArcherFigure(22, 35, {kArFallen}),
+      ArcherFigure(36, 40, {kArLoose}), ArcherFigure(41, 45, {kArStand}), ArcherFigure(46, 47, {kArDrawn}),
+      ArcherFigure(48, 55, {kArStand, kArIdle})}},
+    {"grimlet.anm",
+     kGrimletFrames,
+     {GrimletFigure(0, 6, {kGrBlownA, kGrBlownB}), GrimletFigure(7, 9, {kGrWindUp}),
+      GrimletFigure(10, 11, {kGrThrow}), GrimletRock(12, 12, {kGrRock}), GrimletFigure(13, 29, {kGrStand}),
+      GrimletFigure(30, 35, {kGrRunA, kGrRunB}),
+      BallGrimlet(kBallGrimletFirst, kBallGrimletLast, {kGrWaddleA, kGrWaddleB, kGrWaddleC, kGrWaddleD}),
+      GrimletFigure(44, 51, {kGrStepA, kGrStand, kGrStepB, kGrStand})}},
+    {"vinepot.anm",
+     99,
+     {VinePotFigure(0, 10, {kVpCracked}), VinePotFigure(11, 22, {kVpShards}), VinePotFigure(23, 28, {kVpClosed}),
+      VinePotFigure(29, 33, {kVpOpening}), VinePotFigure(34, 57, {kVpWatchA, kVpWatchB}),
+      VinePotFigure(58, 61, {kVpMaw}), VinePotFigure(62, 65, {kVpSpit}), VinePotFigure(66, 66, {kVpWatchA}),
+      VineSeed(67, 74, {kVpSeedA, kVpSeedB}), VinePotFigure(75, 82, {kVpClosed}),
+      VinePotFigure(83, 90, {kVpOpening}), VinePotFigure(91, 98, {kVpRising})}},
+    {"dragonhead.anm",
+     16,
+     {DragonFace(0, 1, {kDhHalf}), DragonFace(2, 3, {kDhOpen}), Fireball(4, 11, {kDhFireA, kDhFireB}),
+      DragonFace(12, 15, {kDhShut})}},
     {"orc.anm",
      47,
      {Orc(0, 7, {kOrcWingsUp, kOrcWingsDown}), Orc(8, 9, {kOrcHit}), Orc(10, 27, {kOrcStand}),
@@ -298,10 +403,6 @@ const std::vector<SheetInfo> kSheets = {
     {"gs_footfalls.an4", kDustPoses, {Dust(0, kDustPoses - 1, Poses(0, kDustPoses))}},
     {"gs_footfalls_rocky.an4", kDustPoses, {Rocks(0, kDustPoses - 1, Poses(0, kDustPoses))}},
 };
-
-// Its shared sheet's mine frames are the harbour's; this sheet's runs start past them.
-const SheetInfo kGrimlet = {
-    "grimlet.anm", kGrimletFrames, {Grimlet(kGrimletFirst, kGrimletFrames - 1, Poses(0, kGrimletPoses))}};
 
 // The edge ink around every drawn pixel that touches a clear one from outside.
 void Outline(qzPixelCanvas& c, uint8_t edge) {
@@ -670,6 +771,162 @@ void DrawSlime(qzPixelCanvas& c, uint8_t pose, bool blob) {
     Outline(c, kSlEdge);
 }
 
+// The regulars' drawings. The spider hangs from a thread down to its body on the bottom rows; the archer is
+// a hooded bowman; the grimlets are small horned imps; the vine pot a clay pot a biting vine grows from;
+// the dragon head a stone head seen from the side, its mouth opening to breathe.
+// The spider: a round body with eight legs at the bottom of its drawing, its thread from the raised
+// frames' anchor row (the drawing's top otherwise) down to it; curled up when dying; its spit a green glob.
+void DrawSpider(qzPixelCanvas& c, const Run& run, uint8_t pose) {
+    const double cx = 15.5;
+    if (pose == kSpGlobA || pose == kSpGlobB) {
+        c.Disc(7.5, 7.5, pose == kSpGlobA ? 3.5 : 4.5, kSpSpit);
+        c.Put(6, 6, kSpLight);
+        Outline(c, kSpEdge);
+        return;
+    }
+    const double cy = c.h - 7.0;
+    if (pose != kSpCurled) c.Line(cx, std::min<double>(run.raise, cy - 8), cx, cy - 5, kSpThread);
+    const double spread = pose == kSpLegsB ? 2 : 0;
+    for (int side : {-1, 1})
+        for (int leg = 0; leg < 4; ++leg) {
+            const double kneeX = cx + side * (6 + leg), kneeY = cy - 4 + leg * 2 - (pose == kSpCurled ? 2 : 0);
+            c.Line(cx, cy, kneeX, kneeY, kSpLeg);
+            c.Line(kneeX, kneeY, kneeX + side * (pose == kSpCurled ? -3 : 2 + spread), kneeY + 4, kSpLeg);
+        }
+    c.Disc(cx, cy, 4.5, kSpBody);
+    c.Disc(cx, cy - 4, 3, kSpBody);
+    c.Disc(cx - 1.5, cy - 1.5, 1.5, kSpLight);
+    if (pose != kSpCurled)
+        c.Put(int32_t(cx - 1), int32_t(cy - 4), kSpEye), c.Put(int32_t(cx + 1), int32_t(cy - 4), kSpEye);
+    if (pose == kSpSpitting) c.Disc(cx, cy + 5, 1.5, kSpSpit);
+    Outline(c, kSpEdge);
+}
+
+// The archer: a hooded figure facing right with a bow, drawing, aiming, loosing, slumped and fallen; its
+// arrows a shaft with a head, the heavy one longer and broad-headed.
+void DrawArcher(qzPixelCanvas& c, uint8_t pose) {
+    if (pose == kArHeavyArrow || pose == kArLightArrow) {
+        const bool heavy = pose == kArHeavyArrow;
+        const double tail = heavy ? 2 : 8, tip = 28, y = 7.5;
+        c.Line(tail, y, tip, y, kAShaft);
+        c.Line(tail, y - 2, tail + 3, y, kAString), c.Line(tail, y + 2, tail + 3, y, kAString);
+        c.Disc(tip, y, heavy ? 2.5 : 1.5, kAHead);
+        Outline(c, kAEdge);
+        return;
+    }
+    if (pose == kArFallen) {
+        Fill(c, 4, c.h - 6, 26, c.h - 2, kATunic);
+        c.Disc(26, c.h - 5, 3, kASkin);
+        c.Line(2, c.h - 8, 20, c.h - 8, kABow);
+        Outline(c, kAEdge);
+        return;
+    }
+    const double slump = pose == kArSlump ? 10 : 0, cx = 14;
+    Legs(c, cx, 32, pose == kArIdle ? 2 : 4, kATunicDark);
+    Fill(c, int32_t(cx - 5), int32_t(16 + slump), int32_t(cx + 5), 33, kATunic);
+    c.Disc(cx + 1, 11 + slump, 4.5, kAHood);
+    c.Disc(cx + 3, 12 + slump, 2, kASkin);
+    if (pose != kArSlump) {
+        // The bow held out ahead, bent more the further it is drawn.
+        const double bend = pose == kArDrawing ? 3 : pose == kArDrawn || pose == kArLoose ? 5 : 1;
+        c.Line(cx + 8 + bend, 10, cx + 8 + bend, 30, kABow);
+        c.Line(cx + 6, 11, cx + 8 + bend, 10, kABow), c.Line(cx + 6, 29, cx + 8 + bend, 30, kABow);
+        const double pull = pose == kArDrawing ? 4 : pose == kArDrawn ? 8 : 0;
+        c.Line(cx + 6, 11, cx + 6 - pull, 20, kAString), c.Line(cx + 6 - pull, 20, cx + 6, 29, kAString);
+        if (pose == kArDrawn) c.Line(cx + 6 - pull, 20, cx + 14, 20, kAShaft);
+        c.Line(cx + 2, 20, cx + 6 + bend, 20, kASkin);
+    }
+    Outline(c, kAEdge);
+}
+
+// A grimlet: a small horned imp on two legs facing right, stepping, running bent forward, winding up and
+// throwing its rock, blown back with its limbs flung out; its rock a grey lump.
+void DrawWaddle(qzPixelCanvas& c, uint8_t step);
+void DrawGrimlet(qzPixelCanvas& c, uint8_t pose) {
+    if (pose >= kGrWaddleA) return DrawWaddle(c, uint8_t(pose - kGrWaddleA));
+    if (pose == kGrRock) {
+        c.Disc(7.5, 7.5, 3.5, kGRock);
+        c.Put(6, 6, kGBelly);
+        Outline(c, kGEdge);
+        return;
+    }
+    const bool blown = pose == kGrBlownA || pose == kGrBlownB;
+    const double lean = pose == kGrRunA || pose == kGrRunB ? 3 : blown ? -3 : 0, cx = 15.5;
+    const double stride = pose == kGrStepA || pose == kGrRunA ? 4 : pose == kGrStepB || pose == kGrRunB ? -2 : 1;
+    Legs(c, cx, 24, blown ? 5 : stride, kGBody);
+    c.Disc(cx + lean * 0.5, 20, 5, kGBody);
+    c.Disc(cx + lean * 0.5, 21, 3, kGBelly);
+    c.Disc(cx + lean, 12, 4.5, kGBody);
+    c.Line(cx + lean - 3, 9, cx + lean - 5, 4, kGHorn), c.Line(cx + lean + 3, 9, cx + lean + 5, 4, kGHorn);
+    c.Put(int32_t(cx + lean + 2), 11, kGEye);
+    const double armY = pose == kGrWindUp ? 8 : pose == kGrThrow ? 14 : blown ? (pose == kGrBlownA ? 10 : 16) : 20;
+    c.Line(cx + lean * 0.5 + 3, 18, cx + lean + 8, armY, kGBody);
+    if (pose == kGrWindUp) c.Disc(cx + lean + 8, armY - 2, 2, kGRock);
+    Outline(c, kGEdge);
+}
+
+// The vine pot: a clay pot on the floor, shut, opening, a vine rising from it and swaying with a flower's
+// maw at its end, the maw wide to spit; cracked and in shards when it dies; its seed a green pip.
+void DrawVinePot(qzPixelCanvas& c, uint8_t pose) {
+    if (pose == kVpSeedA || pose == kVpSeedB) {
+        c.Disc(7.5, 7.5, pose == kVpSeedA ? 2.5 : 3.5, kVSeed);
+        c.Put(7, 6, kBlLight);
+        Outline(c, kBlEdge);
+        return;
+    }
+    const double cx = 15.5, base = c.h - 2;
+    if (pose == kVpShards) {
+        for (int i = 0; i < 4; ++i)
+            Fill(c, 4 + i * 7, int32_t(base - 3 - (i & 1) * 2), 8 + i * 7, int32_t(base), kVClay);
+        Outline(c, kBlEdge);
+        return;
+    }
+    for (int32_t y = int32_t(base - 14); y <= int32_t(base); ++y) {
+        const double half = 7 - std::abs(y - (base - 7)) * 0.35;
+        c.Line(cx - half, y, cx + half, y, kVClay);
+        c.Put(int32_t(cx - half), y, kVClayDark);
+    }
+    Fill(c, int32_t(cx - 8), int32_t(base - 16), int32_t(cx + 8), int32_t(base - 14), kVClayLight);
+    if (pose == kVpCracked) c.Line(cx - 2, base - 14, cx + 2, base, kVClayDark);
+    const double height = pose == kVpClosed || pose == kVpCracked ? 0
+                          : pose == kVpOpening                    ? 6
+                          : pose == kVpRising                     ? 18
+                                                                  : 28;
+    if (height > 0) {
+        const double sway = pose == kVpWatchB ? 3 : pose == kVpWatchA ? -3 : 0;
+        const double topY = base - 16 - height;
+        c.Line(cx, base - 16, cx + sway, topY, kBlBody), c.Line(cx + 1, base - 16, cx + 1 + sway, topY, kBlBody);
+        c.Disc(cx - 3, base - 16 - height * 0.4, 2, kBlLight);
+        if (height > 6) {
+            c.Disc(cx + sway, topY, pose == kVpMaw || pose == kVpSpit ? 5 : 4, kVPetal);
+            c.Disc(cx + sway + 1, topY, pose == kVpSpit ? 3 : pose == kVpMaw ? 2 : 1, kVMaw);
+        }
+    }
+    Outline(c, kBlEdge);
+}
+
+// The dragon head: a stone head facing right, its jaw shut, half open or wide with fire at its lips; its
+// fireball in two flickers.
+void DrawDragonHead(qzPixelCanvas& c, uint8_t pose) {
+    if (pose == kDhFireA || pose == kDhFireB) {
+        c.Disc(8.5, 7.5, pose == kDhFireA ? 5 : 4, kDrFire);
+        c.Disc(9.5, 7.5, pose == kDhFireA ? 2.5 : 3, kDrFireCore);
+        c.Line(2, 7.5, 5, pose == kDhFireA ? 5.5 : 9.5, kDrFire);
+        Outline(c, kDrEdge);
+        return;
+    }
+    const double open = pose == kDhOpen ? 6 : pose == kDhHalf ? 3 : 0;
+    Fill(c, 1, 4, 20, 27, kDrStone);
+    Fill(c, 1, 4, 4, 27, kDrStoneDark);
+    // The snout above the mouth, the jaw below it, apart by how wide it opens.
+    Fill(c, 18, int32_t(9 - open / 2), 30, int32_t(15 - open / 2), kDrStone);
+    Fill(c, 18, int32_t(17 + open / 2), 29, int32_t(22 + open / 2), kDrStoneDark);
+    c.Line(8, 6, 18, 6, kDrStoneLight);
+    c.Disc(14, 8, 2, kDrEye);
+    if (open >= 6) c.Disc(29, 16, 2, kDrFireCore);
+    Outline(c, kDrEdge);
+}
+
 // The biter fish: a fat fish with teeth, its tail beating; seen head-on as it turns, belly up and as
 // bones when it dies.
 void DrawFish(qzPixelCanvas& c, uint8_t pose) {
@@ -883,9 +1140,9 @@ void DrawFootfall(qzPixelCanvas& c, uint8_t pose, bool rocky) {
     Outline(c, kShEdge);
 }
 
-// The grimlet: a squat horned imp, four steps of a waddle.
-void DrawGrimlet(qzPixelCanvas& c, uint8_t pose) {
-    const double bob = pose % 2 ? 1 : 0, stride = pose < 2 ? 2 : -2;
+// The cannonballs' grimlet: a squat horned imp, four steps of a waddle.
+void DrawWaddle(qzPixelCanvas& c, uint8_t step) {
+    const double bob = step % 2 ? 1 : 0, stride = step < 2 ? 2 : -2;
     c.Disc(7.5, 9 + bob, 4.5, kGBody), c.Disc(7.5, 10 + bob, 2.5, kGBelly);
     c.Line(4, 5 + bob, 3, 2 + bob, kGHorn), c.Line(11, 5 + bob, 12, 2 + bob, kGHorn);
     c.Put(6, int32_t(7 + bob), kGEye), c.Put(9, int32_t(7 + bob), kGEye);
@@ -900,13 +1157,17 @@ void Draw(qzPixelCanvas& c, const SheetInfo& sheet, const Run& run, uint8_t pose
     if (name == "explode_bombblast.an4") return DrawBlast(c, pose);
     if (name == "gs_footfalls.an4" || name == "gs_footfalls_rocky.an4")
         return DrawFootfall(c, pose, name == "gs_footfalls_rocky.an4");
-    if (name == "grimlet.anm") return DrawGrimlet(c, pose);
     if (name == "orc.anm") return DrawOrc(c, pose);
     if (name == "pincer.anm") return DrawPincer(c, pose);
     if (name == "scarecrow.anm") return DrawScarecrow(c, pose);
     if (name == "skeleton.anm") return DrawSkeleton(c, pose);
     if (name == "slime.anm" || name == "slime_particle.anm") return DrawSlime(c, pose, name != "slime.anm");
     if (name == "biter_fish.anm") return DrawFish(c, pose);
+    if (name == "spider.anm") return DrawSpider(c, run, pose);
+    if (name == "archer.anm") return DrawArcher(c, pose);
+    if (name == "grimlet.anm") return DrawGrimlet(c, pose);
+    if (name == "vinepot.anm") return DrawVinePot(c, pose);
+    if (name == "dragonhead.anm") return DrawDragonHead(c, pose);
     if (pose >= kShotA) return DrawShot(c, run, pose);
     if (name == "knight.anm") return DrawFigure(c, Figure::kKnight, pose);
     if (name == "mummy.anm") return DrawFigure(c, Figure::kMummy, pose);
@@ -957,11 +1218,13 @@ Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box) {
     const int32_t shares[4] = {5, 6, 4, 3}; // eighths of the half width
     const int32_t insets[4] = {3, 1, 4, 2}; // from the drawing's edges (the bottom of a standing body: none)
     const int32_t w = half * shares[box] / 8, inset = insets[box];
-    if (box == 3) return Box{int16_t(-w), int16_t(w), int16_t(top + inset), int16_t(top + inset + h / 4)};
+    const int32_t up = run->raise;
+    if (box == 3)
+        return Box{int16_t(-w), int16_t(w), int16_t(top + inset - up), int16_t(top + inset + h / 4 - up)};
     const int32_t bottom = feet ? (box == 2 ? -2 : 0) : h / 2 - inset;
     int32_t boxTop = top + inset + (feet && box == 0 ? 1 : 0);
     if (feet && box == 1) boxTop = std::min(boxTop, -int32_t(kHitHeight));
-    return Box{int16_t(-w), int16_t(w), int16_t(boxTop), int16_t(bottom)};
+    return Box{int16_t(-w), int16_t(w), int16_t(boxTop - up), int16_t(bottom - up)};
 }
 
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
@@ -977,7 +1240,7 @@ qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame) {
     const Run* run = RunOf(sheet, frame);
     if (!run || frame >= sheet.frames) return set;
     const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
-    const int16_t left = Left(*run), top = Top(*run);
+    const int16_t left = Left(*run), top = int16_t(Top(*run) - run->raise);
     const uint32_t w = run->width;
     // 32 x 48 is a square over a wide texture; every other drawing one texture of its own shape.
     if (run->height == 48) {
@@ -1014,10 +1277,6 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
         writer.Add(set);
     }
     return writer.Write();
-}
-
-const SheetInfo& GrimletSheet() {
-    return kGrimlet;
 }
 
 void AddEnemyColors(std::vector<uint16_t>& enemy) {
@@ -1071,9 +1330,41 @@ void AddEnemyColors(std::vector<uint16_t>& enemy) {
     set(kSkeletonRow, kBoneShade, 176, 160, 128), set(kSkeletonRow, kBoneEye, 232, 40, 40);
     set(kSlimeRow, kSlEdge, 16, 64, 24), set(kSlimeRow, kSlBody, 96, 208, 72);
     set(kSlimeRow, kSlLight, 200, 248, 168), set(kSlimeRow, kSlEye, 24, 24, 24);
-    set(kGrimletRow, kGEdge, 24, 16, 32), set(kGrimletRow, kGBody, 120, 72, 160);
-    set(kGrimletRow, kGBelly, 208, 176, 224), set(kGrimletRow, kGEye, 248, 232, 64),
-        set(kGrimletRow, kGHorn, 232, 224, 200);
+    // Row 15's grimlets (the cannonballs' and the scripted prop's): purple, with a grey rock.
+    set(kBallGrimletRow, kGEdge, 24, 16, 32), set(kBallGrimletRow, kGBody, 120, 72, 160);
+    set(kBallGrimletRow, kGBelly, 208, 176, 224), set(kBallGrimletRow, kGEye, 248, 232, 64),
+        set(kBallGrimletRow, kGHorn, 232, 224, 200);
+    set(kBallGrimletRow, kGRock, 120, 120, 128);
+    // The regulars: a black spider with red eyes and a pale thread; the archer in green with a yew bow;
+    // the vine pot's clay and its flower beside the blobs' greens; the dragon head's grey stone and fire
+    // beside the bubble block's blues.
+    set(kSpiderRow, kSpEdge, 8, 8, 16), set(kSpiderRow, kSpBody, 56, 48, 72), set(kSpiderRow, kSpLight, 120, 104, 144);
+    set(kSpiderRow, kSpLeg, 40, 32, 48), set(kSpiderRow, kSpEye, 240, 32, 32);
+    set(kSpiderRow, kSpThread, 224, 224, 232);
+    set(kSpiderRow, kSpSpit, 136, 224, 72);
+    set(kArcherRow, kAEdge, 16, 24, 16), set(kArcherRow, kATunic, 64, 128, 56);
+    set(kArcherRow, kATunicDark, 40, 80, 40);
+    set(kArcherRow, kASkin, 232, 184, 144), set(kArcherRow, kAHood, 96, 64, 40), set(kArcherRow, kABow, 160, 104, 48);
+    set(kArcherRow, kAString, 240, 240, 224), set(kArcherRow, kAShaft, 184, 144, 88);
+    set(kArcherRow, kAHead, 176, 184, 200);
+    set(kVinePotRow, kVClay, 184, 96, 56), set(kVinePotRow, kVClayDark, 120, 56, 32);
+    set(kVinePotRow, kVClayLight, 224, 152, 104), set(kVinePotRow, kVPetal, 232, 72, 152);
+    set(kVinePotRow, kVMaw, 88, 16, 40), set(kVinePotRow, kVSeed, 168, 200, 48);
+    set(kDragonRow, kDrStoneDark, 80, 80, 88), set(kDragonRow, kDrStone, 128, 128, 136);
+    set(kDragonRow, kDrStoneLight, 184, 184, 192), set(kDragonRow, kDrEye, 248, 200, 40);
+    set(kDragonRow, kDrFire, 248, 96, 24), set(kDragonRow, kDrFireCore, 255, 232, 120);
+    set(kDragonRow, kDrEdge, 24, 24, 32);
+}
+
+std::vector<uint16_t> SecondEnemyColors() {
+    std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
+    auto set = [&colors](uint8_t ink, uint8_t r, uint8_t g, uint8_t b) {
+        colors[kGrimletRow * 16 + ink] = qzPaletteWriter::Color15(r, g, b);
+    };
+    // A brick-red imp with a pale belly, yellow eyes and bone horns; its rock grey.
+    set(kGEdge, 32, 8, 8), set(kGBody, 168, 56, 40), set(kGBelly, 232, 176, 136);
+    set(kGEye, 248, 232, 64), set(kGHorn, 232, 224, 200), set(kGRock, 120, 120, 128);
+    return colors;
 }
 
 std::vector<uint16_t> BossColors() {
@@ -1104,6 +1395,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const SheetInfo& sheet : kSheets) files.emplace_back(sheet.name, MakeSheet(sheet));
     const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
+    files.emplace_back(kEnemyPalette2, qzPaletteWriter::WriteScenePalettes(layer, SecondEnemyColors()));
     files.emplace_back(kBossPalette, qzPaletteWriter::WriteScenePalettes(layer, BossColors()));
     return files;
 }

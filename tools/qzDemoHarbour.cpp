@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "tools/qzDemoEnemies.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
 
@@ -11,8 +10,8 @@ namespace demo_harbour {
 namespace {
 
 // One frame of a single texture at (x, y) with every box set to box.
-qzSpriteFrameSet OneFrameSet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x, int16_t y,
-                             const int16_t (&box)[4]) {
+std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
+                                   int16_t y, const int16_t (&box)[4]) {
     qzSpriteFrameSet set;
     qzSpriteTexture texture;
     texture.x = x, texture.y = y, texture.shape = shape, texture.size = size;
@@ -22,13 +21,8 @@ qzSpriteFrameSet OneFrameSet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t
         for (int b = 0; b < 6; ++b) set.boxes[edge][b] = box[edge];
     set.bounds[0] = x, set.bounds[1] = int16_t(x + canvas.w), set.bounds[2] = y;
     set.bounds[3] = int16_t(y + canvas.h);
-    return set;
-}
-
-std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
-                                   int16_t y, const int16_t (&box)[4]) {
     qzSpriteSheetWriter writer;
-    writer.Add(OneFrameSet(canvas, shape, size, x, y, box));
+    writer.Add(set);
     return writer.Write();
 }
 
@@ -74,7 +68,7 @@ std::vector<uint8_t> Blade() {
 }
 
 // A round float with four spikes and a shine.
-qzSpriteFrameSet SeaMineSet() {
+std::vector<uint8_t> SeaMine() {
     const auto [kMineEdge, kMineBody, kMineLight, kMineShine] = kMineInks;
     qzPixelCanvas c(16, 16);
     c.Disc(7.5, 8.5, 5.5, kMineEdge);
@@ -86,33 +80,7 @@ qzSpriteFrameSet SeaMineSet() {
         c.Put(i, 8, kMineEdge), c.Put(i, 9, kMineEdge);
         c.Put(15 - i, 8, kMineEdge), c.Put(15 - i, 9, kMineEdge);
     }
-    return OneFrameSet(c, 0, 1, -8, -16, kMineBox);
-}
-
-std::vector<uint8_t> SeaMine() {
-    qzSpriteSheetWriter writer;
-    writer.Add(SeaMineSet());
-    return writer.Write();
-}
-
-// The mine's frames, then the grimlet's walk the cannonballs' grimlets take, repeated drawings sharing
-// their tiles.
-std::vector<uint8_t> MineAndGrimlet() {
-    qzSpriteSheetWriter writer;
-    const qzSpriteFrameSet mine = SeaMineSet();
-    for (uint32_t frame = 0; frame < demo_enemies::kGrimletFirst; ++frame) {
-        qzSpriteFrameSet set = mine;
-        if (frame > 0) set.tilesOf = 0;
-        writer.Add(set);
-    }
-    const demo_enemies::SheetInfo& grimlet = demo_enemies::GrimletSheet();
-    const size_t poses = grimlet.runs.front().poses.size();
-    for (uint32_t frame = demo_enemies::kGrimletFirst; frame < grimlet.frames; ++frame) {
-        qzSpriteFrameSet set = demo_enemies::FrameSet(grimlet, frame);
-        if (frame >= demo_enemies::kGrimletFirst + poses) set.tilesOf = int32_t(frame - poses);
-        writer.Add(set);
-    }
-    return writer.Write();
+    return OneFrameSheet(c, 0, 1, -8, -16, kMineBox);
 }
 
 // The ambient sounds' sheet, never shown: one frame without a texture.
@@ -125,15 +93,13 @@ std::vector<uint8_t> Hidden() {
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
-    const std::vector<uint8_t> mine = SeaMine();
     const auto [outline, dark, steel, light, boards, brass] = kPathInks;
     (void)dark, (void)steel, (void)light;
     return {{"elevator.anm", Deck(kLiftInks[0], kLiftInks[1], kLiftInks[2])},
             {"lounge.anm", Deck(outline, boards, brass)},
             {"flipper_trigger.anm", Button()},
             {"spinblade.anm", Blade()},
-            {"mine.anm", mine},
-            {"grimlet.anm", MineAndGrimlet()},
+            {"mine.anm", SeaMine()},
             {"drip.anm", Hidden()}};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/enemies/HeroineDouble.h"
 #include "game/player/PlayerHumanClips.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoChests.h"
@@ -66,6 +67,34 @@ struct FrameMap {
     std::vector<Drawing> drawings;
 };
 
+// The double's own states in her sheet: the drawing each shows on frames none of her clips takes.
+struct DoubleDrawing {
+    uint8_t state;
+    Drawing drawing;
+};
+constexpr DoubleDrawing kDoubleDrawings[] = {
+    {HeroineDouble::kState_Run, kStep},          {HeroineDouble::kState_Jump, kJump},
+    {HeroineDouble::kState_MonkeyDance, kStep},  {HeroineDouble::kState_ElephantDance, kStep},
+    {HeroineDouble::kState_MermaidDance, kStep}, {HeroineDouble::kState_Fall, kFall},
+    {HeroineDouble::kState_Land, kCrouch},       {HeroineDouble::kState_Sparkle, kWhip},
+    {HeroineDouble::kState_Death, kDown},        {HeroineDouble::kState_Stand, kStand},
+};
+
+// The clips of the double drawn from a costume's sheet.
+template <typename Visit>
+void ForEachDoubleFrame(uint8_t costume, Visit visit) {
+    if (costume != 0) return;
+    for (const DoubleDrawing& entry : kDoubleDrawings) {
+        const AnimSequenceDesc& clip = HeroineDouble::ClipOf(entry.state);
+        if (std::string(clip.fileName) != "tavinka.anm") continue;
+        uint32_t shown = 0;
+        for (uint32_t s = 0; s < clip.stepCount; ++s)
+            if (clip.steps[s].code >= 0)
+                visit(uint32_t(clip.steps[s].value),
+                      entry.drawing == kStep && shown++ % 2 == 0 ? kStand : entry.drawing);
+    }
+}
+
 FrameMap BuildMap(uint8_t costume) {
     FrameMap map;
     uint32_t count = 0;
@@ -74,6 +103,7 @@ FrameMap BuildMap(uint8_t costume) {
         for (uint32_t s = 0; s < clip.stepCount; ++s)
             if (clip.steps[s].code >= 0) count = std::max(count, uint32_t(clip.steps[s].value) + 1);
     }
+    ForEachDoubleFrame(costume, [&count](uint32_t frame, Drawing) { count = std::max(count, frame + 1); });
     std::vector<bool> taken(count, false);
     map.drawings.assign(count, kStand);
     for (const ClipDrawing& entry : kClipDrawings) {
@@ -88,6 +118,10 @@ FrameMap BuildMap(uint8_t costume) {
             map.drawings[frame] = drawing;
         }
     }
+    // Her own clips keep the frames they show; the double's fill the rest.
+    ForEachDoubleFrame(costume, [&](uint32_t frame, Drawing drawing) {
+        if (!taken[frame]) taken[frame] = true, map.drawings[frame] = drawing;
+    });
     return map;
 }
 

@@ -12,12 +12,20 @@
 
 namespace demo_level {
 
-namespace {
-
 uint16_t AssetIndex(const char* name) {
     const int32_t index = AssetNameTable::Find(name);
     return index < 0 ? 0 : uint16_t(index);
 }
+
+qzLayerWriter ScriptLayer(const char* tileSet) {
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex(tileSet));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    writer.AddBlock(qzLayerWriter::Block{});
+    return writer;
+}
+
+namespace {
 
 std::vector<uint8_t> TileSet() {
     qzTileSetWriter writer;
@@ -122,7 +130,6 @@ std::vector<uint8_t> Types() {
     return writer.Write();
 }
 
-std::vector<uint16_t> LayerPalette();
 
 // Tile (column, row) of a block set to a metatile and a type.
 struct Painter {
@@ -213,11 +220,20 @@ void AddSecondArenaBlocks(qzLayerWriter& writer) {
     paint.Commit(8);
 }
 
-// Blocks 10 to 13 of layer 1: the spawn room and the ship's arena, plain floors between their walls.
+// Blocks 10 and 11 of layer 1: the regulars' room.
+void AddRegularsBlocks(qzLayerWriter& writer) {
+    static_assert(kRegularsRight - kRegularsLeft == 31);
+    ArenaPainter paint(writer, kRegularsLeft);
+    for (int row = kArrowWallTopRow; row < kFloorRow; ++row)
+        paint(kArrowWallColumn, row, kChargeWallTile, kChargeWall);
+    paint.Commit(10);
+}
+
+// Blocks 12 to 15 of layer 1: the spawn room and the ship's arena, plain floors between their walls.
 void AddShipBlocks(qzLayerWriter& writer) {
     static_assert(kSpawnRoomRight - kSpawnRoomLeft == 31 && kShipArenaRight - kShipArenaLeft == 31);
-    ArenaPainter(writer, kSpawnRoomLeft).Commit(10);
-    ArenaPainter(writer, kShipArenaLeft).Commit(12);
+    ArenaPainter(writer, kSpawnRoomLeft).Commit(12);
+    ArenaPainter(writer, kShipArenaLeft).Commit(14);
 }
 
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
@@ -246,11 +262,12 @@ void AddDeepBlocks(qzLayerWriter& writer) {
     AddFormsBlock(writer);
     AddArenaBlocks(writer);
     AddSecondArenaBlocks(writer);
+    AddRegularsBlocks(writer);
     AddShipBlocks(writer);
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(14, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(16, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -276,10 +293,9 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
-    // forms' room, room 6 the arena, room 7 the second arena, room 8 the spawn room, room 9 the ship's
-    // arena. Rooms with nothing to climb are one screen
-    // high, so the camera holds still when she jumps; rooms 3 and 5 are the whole block high, for the ladder,
-    // the pillar and the drop.
+    // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room, room 9 the spawn
+    // room, room 10 the ship's arena. Rooms with nothing to climb are one screen high, so the camera holds
+    // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
     writer.AddRect8({0, 0, kShipArenaRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
@@ -288,6 +304,7 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect8({1280, 0, 1535, 255});
     writer.AddRect8({kArenaLeft * 16, 0, kArenaRight * 16 + 15, 255});
     writer.AddRect8({kSecondArenaLeft * 16, 0, kSecondArenaRight * 16 + 15, 255});
+    writer.AddRect8({kRegularsLeft * 16, 0, kRegularsRight * 16 + 15, 255});
     writer.AddRect8({kSpawnRoomLeft * 16, kScreenRoomTop, kSpawnRoomRight * 16 + 15, kScreenRoomBottom});
     writer.AddRect8({kShipArenaLeft * 16, 0, kShipArenaRight * 16 + 15, 255});
     for (const Door& door : kMainDoors)
@@ -306,6 +323,7 @@ std::vector<uint8_t> MainLayer() {
                       kLeverRect, kMainPlayfield, 2});
     addModeDoors(kArenaDoors);
     addModeDoors(kSecondArenaDoors);
+    addModeDoors(kRegularsDoors);
     addModeDoors(kShipDoors);
     const Door& start = kShipStartArea;
     writer.AddRect16({start.left, start.top, start.right, start.bottom, start.kind, 0, 0, 0});
@@ -328,6 +346,11 @@ std::vector<uint8_t> MainLayer() {
         writer.AddObjectRecord(ObjectRecord(pickup));
     for (const Object& enemy : kArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
     for (const Object& enemy : kSecondArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
+    for (const auto& [enemy, facing] : kRegularsObjects) {
+        std::array<uint8_t, 20> record = ObjectRecord(enemy);
+        record[6] = facing;
+        writer.AddObjectRecord(record);
+    }
     // The zone takes the records inside its rect, weight in byte 1.
     for (const auto& [object, weight] : kSpawnZoneObjects) {
         std::array<uint8_t, 20> record = ObjectRecord(object);
@@ -413,13 +436,13 @@ std::vector<uint8_t> Scene() {
     return scene.Write();
 }
 
+} // namespace
+
 std::vector<uint16_t> LayerPalette() {
     std::vector<uint16_t> colors(256, 0);
     for (uint32_t i = 0; i < 256; ++i) colors[i] = LayerColor(i);
     return colors;
 }
-
-} // namespace
 
 uint16_t ReloadDoorKind() {
     const int32_t scene = AssetNameTable::Find(kSceneName);

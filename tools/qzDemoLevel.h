@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/qzLayerWriter.h"
+
 namespace demo_level {
 
 // Tile types.
@@ -230,44 +232,77 @@ inline constexpr Object kSecondArenaObjects[] = {
     {36, 2504, kArenaFloorY},                         // scarecrow, hopping
     {32, 2528, kArenaFloorY},                         // orc
 };
-// Two more rooms off the route past the second arena, blocks 10-11 (room 8) and 12-13 (room 9) of layer
-// 1, each a floor between two walls. An Up door at the second arena's end (door 22) leads to the spawn
-// room's arrival (door 23); the spawn room's Up door at its end (door 24) leads to the ship's arena (door
-// 25). The spawn room's zone (rect 27, kind 2) is wider than the view: while the view overlaps it, a crab
-// or a bat appears 30 px outside the view every 61 frames, at most two alive. In the ship's arena the
-// walking ship (variant 0, script id kShipId) waits at the right; walking into the start rect (rect 26)
-// starts script 11, which sends the ship its walk-in. The two markers answer the ship's entries 10 and
-// 11 with their places: the first where the ship turns at the right, the second where it stops at the
-// left.
-constexpr int kSpawnRoomLeft = 160, kSpawnRoomRight = 191; // the walls
-constexpr int kShipArenaLeft = 192, kShipArenaRight = 223;
-constexpr uint32_t kSpawnRoom = 8, kShipArenaRoom = 9;
-constexpr uint8_t kSpawnRoomDoor = 22, kSpawnRoomStart = 23, kShipArenaDoor = 24, kShipArenaStart = 25;
-inline constexpr ModeDoor kShipDoors[] = {
-    {{2520, 144, 2535, 191, kDoorRoom, kSpawnRoomStart}, kDoorModeUp}, // 22: the second arena's end
-    {{2600, 144, 2615, 191, kDoorMarker, 0}, 0},                       // 23: the arrival
-    {{3024, 144, 3039, 191, kDoorRoom, kShipArenaStart}, kDoorModeUp}, // 24: the spawn room's end
-    {{3104, 144, 3119, 191, kDoorMarker, 0}, 0},                       // 25: the arrival in the arena
+// The regulars' room, off the route past the second arena: blocks 10 and 11 of layer 1 (room 8), closed
+// by walls at both ends. An Up door at the second arena's right end (door 22) leads to its arrival (door
+// 23); its own Up door (door 24), left of the arrival, leads back to door 25 in the second arena. From the
+// left: the dragon head as a step by the left wall, facing it (its fire goes into the wall); the spider
+// hung at her waist's height; the walking and the running grimlet; a wall of tile id 37 three tiles high
+// on the floor, and past it both archers and the vine pot before the end wall, so that their arrows and
+// seeds meet the wall. Columns of layer 1.
+constexpr int kRegularsLeft = 160, kRegularsRight = 191; // the walls
+constexpr int kArrowWallColumn = 186, kArrowWallTopRow = 9; // id 37 up to the floor
+constexpr uint32_t kRegularsRoom = 8;
+constexpr uint8_t kRegularsDoor = 22, kRegularsStart = 23, kRegularsExit = 24, kRegularsReturn = 25;
+inline constexpr ModeDoor kRegularsDoors[] = {
+    {{2520, 144, 2535, 191, kDoorRoom, kRegularsStart}, kDoorModeUp},  // 22: the second arena's end
+    {{2656, 144, 2671, 191, kDoorMarker, 0}, 0},                       // 23: the arrival
+    {{2624, 144, 2639, 191, kDoorRoom, kRegularsReturn}, kDoorModeUp}, // 24: back
+    {{2496, 144, 2511, 191, kDoorMarker, 0}, 0},                       // 25: the arrival in the second arena
 };
-constexpr uint8_t kShipStartRect = 26, kSpawnZoneRect = 27;
-inline constexpr Door kShipStartArea = {3136, 32, 3167, 191, kDoorMarker, 0};
+// Records after the second arena's. The dragon head's drawing is centred on its place: it rests on the
+// floor; record byte 6's bit 4 turns a kind to face left.
+constexpr int16_t kDragonHeadX = 2600, kDragonHeadY = kFloorRow * 16 - 14, kSpiderX = 2760, kSpiderY = 170;
+constexpr uint8_t kFaceLeft = 0x10;
+struct RegularObject {
+    Object object;
+    uint8_t facing;
+};
+inline constexpr RegularObject kRegularsObjects[] = {
+    {{25, kDragonHeadX, kDragonHeadY}, kFaceLeft}, // dragon head
+    {{40, kSpiderX, kSpiderY}, 0},                 // spider
+    {{42, 2830, kArenaFloorY}, 0},                 // grimlet, walking
+    {{41, 2900, kArenaFloorY}, 0},                 // grimlet, running
+    {{19, 3008, kArenaFloorY}, kFaceLeft},         // archer, heavy
+    {{20, 3024, kArenaFloorY}, kFaceLeft},         // archer, light
+    {{43, 3044, kArenaFloorY}, kFaceLeft},         // vine pot
+};
+// Two more rooms past the regulars' room, blocks 12-13 (room 9) and 14-15 (room 10) of layer 1, each a
+// floor between two walls. An Up door at the regulars' room's end (door 26) leads to the spawn room's
+// arrival (door 27); the spawn room's Up door at its end (door 28) leads to the ship's arena (door 29).
+// The spawn room's zone (rect 31, kind 2) is wider than the view: while the view overlaps it, a crab or a
+// bat appears 30 px outside the view every 61 frames, at most two alive. In the ship's arena the walking
+// ship (variant 0, script id kShipId) waits at the right; walking into the start rect (rect 30) starts
+// script 11, which sends the ship its walk-in. The two markers answer the ship's entries 10 and 11 with
+// their places: the first where the ship turns at the right, the second where it stops at the left.
+constexpr int kSpawnRoomLeft = 192, kSpawnRoomRight = 223; // the walls
+constexpr int kShipArenaLeft = 224, kShipArenaRight = 255;
+constexpr uint32_t kSpawnRoom = 9, kShipArenaRoom = 10;
+constexpr uint8_t kSpawnRoomDoor = 26, kSpawnRoomStart = 27, kShipArenaDoor = 28, kShipArenaStart = 29;
+inline constexpr ModeDoor kShipDoors[] = {
+    {{3032, 144, 3047, 191, kDoorRoom, kSpawnRoomStart}, kDoorModeUp}, // 26: the regulars' room's end
+    {{3112, 144, 3127, 191, kDoorMarker, 0}, 0},                       // 27: the arrival
+    {{3536, 144, 3551, 191, kDoorRoom, kShipArenaStart}, kDoorModeUp}, // 28: the spawn room's end
+    {{3616, 144, 3631, 191, kDoorMarker, 0}, 0},                       // 29: the arrival in the arena
+};
+constexpr uint8_t kShipStartRect = 30, kSpawnZoneRect = 31;
+inline constexpr Door kShipStartArea = {3648, 32, 3679, 191, kDoorMarker, 0};
 constexpr uint16_t kSpawnZoneKind = 2, kSpawnZoneMax = 2, kSpawnZoneDelay = 60;
 // Past the arrival; its bottom is the floor's top row, where the zone stands what it makes.
-inline constexpr Door kSpawnZoneArea = {2640, 32, 3007, kFloorRow * 16 - 1, kSpawnZoneKind, 0};
+inline constexpr Door kSpawnZoneArea = {3152, 32, 3519, kFloorRow * 16 - 1, kSpawnZoneKind, 0};
 // The zone's records: crabs three times as often as bats.
 struct WeightedObject {
     Object object;
     uint8_t weight;
 };
-inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 2700, kFloorRow * 16 - 1}, 3},
-                                                       {{21, 2800, 120}, 1}};
+inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 3212, kFloorRow * 16 - 1}, 3},
+                                                       {{21, 3312, 120}, 1}};
 constexpr uint16_t kShipType = 8, kMarkerTwinType = 116;
 constexpr uint8_t kShipId = 40, kShipScript = 11, kShipWalkInState = 20;
 constexpr const char* kShipScriptName = "cave_pf_1_s11.lyr";
-inline constexpr Object kShip = {kShipType, 3440, kFloorRow * 16 - 1};
+inline constexpr Object kShip = {kShipType, 3952, kFloorRow * 16 - 1};
 // The markers and the entry each answers.
 inline constexpr std::pair<Object, uint8_t> kShipMarkers[] = {
-    {{kMarkerTwinType, 3480, kFloorRow * 16 - 1}, 10}, {{kMarkerTwinType, 3200, kFloorRow * 16 - 1}, 11}};
+    {{kMarkerTwinType, 3992, kFloorRow * 16 - 1}, 10}, {{kMarkerTwinType, 3712, kFloorRow * 16 - 1}, 11}};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;
@@ -346,5 +381,11 @@ std::array<uint8_t, 20> ObjectRecord(const Object& object);
 
 // The colour of palette index i in the layer palette (15-bit).
 uint16_t LayerColor(uint32_t index);
+// The layer palette's 256 colours.
+std::vector<uint16_t> LayerPalette();
+// The index of an asset name in the name table, 0 for a name it lacks.
+uint16_t AssetIndex(const char* name);
+// A script layer over a tile set: one empty block, for its actions.
+qzLayerWriter ScriptLayer(const char* tileSet);
 
 } // namespace demo_level

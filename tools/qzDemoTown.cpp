@@ -379,11 +379,7 @@ std::vector<uint8_t> StreetLayer() {
 
 // A script layer holds no map worth drawing: one empty block and its actions.
 qzLayerWriter ScriptLayer() {
-    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
-    writer.SetTileSetAsset(AssetIndex("brindleport_pf.ts4"));
-    writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    writer.AddBlock(qzLayerWriter::Block{});
-    return writer;
+    return demo_level::ScriptLayer("brindleport_pf.ts4");
 }
 
 std::vector<uint8_t> SignScript() {

@@ -7,7 +7,7 @@
 #include "game/core/RoomFlagTable.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/PopcornExplosion.h"
-#include "game/enemies/BossScriptEvents.h"
+#include "game/world/ScriptEventHandler.h"
 #include "game/enemies/BossSpyChemVat.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/Mergirl.h"
@@ -241,7 +241,7 @@ void BossSpy::DropItem() {
 }
 
 void BossSpy::HandleActorEvents() {
-    HandleBossScriptEvent(*this);
+    HandleScriptEvent(*this, ScriptEventRules::kBoss);
 }
 
 void BossSpy::ThrowChemVat() {

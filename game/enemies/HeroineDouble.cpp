@@ -18,7 +18,7 @@
 #include "game/effects/PopcornExplosion.h"
 #include "game/effects/SavePointSparkles.h"
 #include "game/effects/SpawnInEffect.h"
-#include "game/enemies/BossScriptEvents.h"
+#include "game/world/ScriptEventHandler.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/HeroineDoubleAi.h"
 #include "game/gfx/Camera2D.h"
@@ -137,6 +137,10 @@ HeroineDouble::~HeroineDouble() {
 
 GameEntity* HeroineDouble::Construct(const EntityConstructArgs& args) {
     return new HeroineDouble(args.environment, args.layer, args.record, args.spawn);
+}
+
+const AnimSequenceDesc& HeroineDouble::ClipOf(uint8_t state) {
+    return ClipOfState(kClips, state, kIdle);
 }
 
 Fixed HeroineDouble::PerchX(uint32_t index) const {
@@ -394,7 +398,7 @@ void HeroineDouble::TakeHit(AttackRecord& record) {
 }
 
 void HeroineDouble::HandleActorEvents() {
-    HandleBossScriptEvent(*this);
+    HandleScriptEvent(*this, ScriptEventRules::kBoss);
 }
 
 PlayerBubble* HeroineDouble::FireBubble() {
@@ -534,7 +538,7 @@ void HeroineDouble::RunState() {
 }
 
 void HeroineDouble::UpdateAnimation() {
-    const AnimSequenceDesc& clip = ClipOfState(kClips, state, kIdle);
+    const AnimSequenceDesc& clip = ClipOf(state);
     switch (state) {
     case kState_Charge:
         if (framesInState == 0) return;

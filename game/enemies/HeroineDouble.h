@@ -103,6 +103,8 @@ public:
     void FaceTowardX(Fixed x);
 
     static GameEntity* Construct(const EntityConstructArgs& args);
+    // The clip a state shows (the idle for states without one of their own).
+    static const AnimSequenceDesc& ClipOf(uint8_t state);
 
     HeroineDoubleAi* doubleAi;
     uint8_t vulnerable = 0;

@@ -11,7 +11,7 @@
 #include "game/core/Wobble2D.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/PopcornExplosion.h"
-#include "game/enemies/BossScriptEvents.h"
+#include "game/world/ScriptEventHandler.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/SquidBossRoom.h"
 #include "game/gfx/EntityList2D.h"
@@ -282,7 +282,7 @@ void SquidBoss::HandleActorEvents() {
             table && scriptObjectId != 0 ? table->GetVisible(kMailboxBank, scriptObjectId) : nullptr;
         if (mail && mail->payload[16] == kActor_Ping) return;
     }
-    HandleBossScriptEvent(*this);
+    HandleScriptEvent(*this, ScriptEventRules::kBoss);
 }
 
 bool SquidBoss::CallMiniSquid() {

@@ -72,12 +72,16 @@ FixedVec2 LevelProbe::RoomTrackPlatform(const EnvBase& env) {
 std::string LevelProbe::MenuLine(uint32_t frame, int32_t gameState, const MenuEngine& engine) {
     const MenuScreen* screen = engine.Screen();
     const GuiManager* gui = screen ? screen->Gui() : nullptr;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "MenuProbe: frame %u game %d engine %d screen %u sub %d input %u elements %zu\n", frame,
-                  gameState, int(engine.GetState()), unsigned(engine.ScreenType()),
-                  screen ? int(screen->subState) : -1, screen ? unsigned(screen->inputEnabled) : 0u,
-                  gui ? gui->ElementCount() : size_t(0));
+    const MenuProbeFields fields = screen ? screen->Probe() : MenuProbeFields{};
+    char line[224];
+    std::snprintf(
+        line, sizeof line,
+        "MenuProbe: frame %u game %d engine %d screen %u sub %d input %u elements %zu mode %d choice %d "
+        "focus %d capture %d\n",
+        frame, gameState, int(engine.GetState()), unsigned(engine.ScreenType()),
+        screen ? int(screen->subState) : -1, screen ? unsigned(screen->inputEnabled) : 0u,
+        gui ? gui->ElementCount() : size_t(0), int(fields.mode), int(fields.choice), int(fields.focusedTag),
+        int(fields.capture));
     return line;
 }
 

@@ -152,6 +152,9 @@ public:
     const uint8_t* Block() const { return m_block; }
     uint8_t* Block() { return m_block; }
 
+    // The answer a script waits for from a panel (the warp list's chosen destination).
+    uint8_t result = 0;
+
 private:
     void SetBit(uint8_t list, uint8_t index, bool value);
     void TestItemAchievement();

@@ -314,6 +314,8 @@ bool SaveGame::PollLoad() {
     }
     if (!cleared && !refused) std::memcpy(game.Block(), s_data->gameData, SaveData::kGameDataSize);
 
+    // Bindings applied in an earlier run come back with the save that kept them.
+    if (s_data->settingsPresent) GameSettingsManager::Instance().bindingsReload = 1;
     ApplySettings();
     s_data->magic = GetTimestamp();
     s_data->version = SaveData::kVersion;

@@ -1,5 +1,7 @@
 #include "game/ui/MenuScreen.h"
 
+#include "engine/ui/qzUIButton.h"
+#include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUINode.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/gfx/Camera2D.h"
@@ -68,6 +70,14 @@ void MenuScreen::EnableAllButtons() {
 void MenuScreen::SetButtonEnabled(int32_t index, bool enabled) {
     if (index < 0 || size_t(index) >= buttons.size() || !buttons[size_t(index)]) return;
     ApplyButtonEnabled(*buttons[size_t(index)], enabled);
+}
+
+MenuProbeFields MenuScreen::Probe() const {
+    MenuProbeFields fields;
+    if (!qzUI::IsInitialised()) return fields;
+    const qzUIGroup* group = qzUIRoot::Get().focusedGroup;
+    if (const qzUIButton* focus = group ? group->GetFocus() : nullptr) fields.focusedTag = focus->GetTag();
+    return fields;
 }
 
 void MenuScreen::ApplyButtonEnabled(qzUINode& button, bool enabled) {

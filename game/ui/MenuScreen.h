@@ -19,6 +19,14 @@ class GuiManager;
 class qzUIGroup;
 class qzUINode;
 
+// What a scripted run's probe reports of a screen beyond its sub-state; -1 where the screen has none.
+struct MenuProbeFields {
+    int32_t mode = -1;
+    int32_t choice = -1;
+    int32_t focusedTag = -1; // the tag of the focused button of the focused group
+    int32_t capture = -1;    // a key capture: 0 off, 1 waiting for a key
+};
+
 class MenuScreen : public Scene2D {
 public:
     // The alphas an enabled and a disabled button fade to, and how long the fade takes.
@@ -64,6 +72,9 @@ public:
         (void)index;
         (void)text;
     }
+
+    // The probe's fields; the base knows only the focus.
+    virtual MenuProbeFields Probe() const;
 
     // Applies the enable or disable rule to one node.
     static void ApplyButtonEnabled(qzUINode& button, bool enabled);

@@ -5,6 +5,11 @@
 
 class GameEntity;
 
+// How an object answers its events. The bosses the level script stages keep an entered state, turn
+// on a plain state change that asks for it, arrive within a taller box (4 speeds above the point, any
+// distance below) and jump to the point of a walk at speed 0 keeping their state; id 0 is no mailbox.
+enum class ScriptEventRules { kObject, kBoss };
+
 // Acts on the entity's visible event, if any, once: a frozen world leaves it visible for many frames.
 // Nothing without a room flag table.
-void HandleScriptEvent(GameEntity& entity);
+void HandleScriptEvent(GameEntity& entity, ScriptEventRules rules = ScriptEventRules::kObject);

@@ -7,13 +7,16 @@
 
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
+#include "game/enemies/Archer.h"
 #include "game/enemies/Bat.h"
 #include "game/enemies/BiterFish.h"
 #include "game/enemies/BossShipBarrel.h"
 #include "game/enemies/BossShipCannonball.h"
 #include "game/enemies/CannonballGrimlet.h"
 #include "game/enemies/Crab.h"
+#include "game/enemies/DragonHead.h"
 #include "game/enemies/FootfallShock.h"
+#include "game/enemies/Grimlets.h"
 #include "game/enemies/Knight.h"
 #include "game/enemies/MultiPartEnemy.h"
 #include "game/enemies/Mummy.h"
@@ -23,7 +26,10 @@
 #include "game/enemies/Scarecrow.h"
 #include "game/enemies/Skeleton.h"
 #include "game/enemies/Slime.h"
+#include "game/enemies/Spider.h"
+#include "game/enemies/VinePot.h"
 #include "game/gfx/SpriteSheetNode.h"
+#include "game/level/InteractiveProp.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/LevelObjectSpawn.h"
@@ -88,7 +94,13 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
                   {"explode_bombblast.an4", 13, 13},
                   {"gs_barrel.an4", BossShipBarrel::kAnimationAsset, 1},
                   {"gs_footfalls.an4", FootfallShock::kAnimationAsset, 7},
-                  {"gs_footfalls_rocky.an4", 124, 7}};
+                  {"gs_footfalls_rocky.an4", 124, 7},
+
+                  {"spider.anm", Spider::kAnimationAsset, 23},
+                  {"archer.anm", Archer::kAnimationAsset, 56},
+                  {"grimlet.anm", GrimletRunner::kAnimationAsset, 52},
+                  {"vinepot.anm", VinePot::kAnimationAsset, 99},
+                  {"dragonhead.anm", DragonHead::kAnimationAsset, 16}};
     ASSERT_EQ(Sheets().size(), std::size(kCases));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -122,8 +134,8 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
             // Kinds on their feet stand on the origin's row, a lash at her waist reaches them; the others
             // are centred on it.
             if (run->origin == Origin::kFeet) {
-                EXPECT_EQ(boxes[0].bottom, 0);
-                EXPECT_LE(boxes[1].top, -kHitHeight);
+                EXPECT_EQ(boxes[0].bottom, -run->raise);
+                EXPECT_LE(boxes[1].top, -kHitHeight - run->raise);
             } else {
                 EXPECT_EQ(boxes[0].top + boxes[0].bottom, 0);
             }
@@ -184,7 +196,25 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
                                        &BiterFish::DeathClip(),
                                        &BossShipCannonball::kBlast,
                                        &FootfallShock::kDust,
-                                       &FootfallShock::kRocks};
+                                       &FootfallShock::kRocks,
+
+                                       &Spider::kDrop,
+                                       &Spider::kHang,
+                                       &Spider::kClimb,
+                                       &Spider::kSpit,
+                                       &Spider::kDying,
+                                       &Spider::kShot,
+                                       &Archer::kWait,
+                                       &Archer::kDraw,
+                                       &Archer::kAim,
+                                       &Archer::kShoot,
+                                       &Archer::kQuickShoot,
+                                       &Archer::kDeath,
+                                       &Archer::kHeavyArrow,
+                                       &Archer::kLightArrow,
+                                       &DragonHead::BreathClip(),
+                                       &DragonHead::RestClip(),
+                                       &DragonHead::FireClip()};
     std::vector<const AnimSequenceDesc*> all(std::begin(clips), std::end(clips));
     for (uint8_t state = 0; state < 30; ++state) {
         all.push_back(&Knight::ClipOf(state));
@@ -242,9 +272,11 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     const auto effects = FilesByName({demo_effects::Files});
     std::vector<uint16_t> after = before;
     AddEnemyColors(after);
-    const std::set<uint32_t> rows = {kKnightRow,  kStrongKnightRow, kNagaRow,    kCrabRow, kDruidRow,
-                                     kMergirlRow, kScarecrowRow,    kShooterRow, kFishRow, kPincerRow,
-                                     kBlobRow,    kSkeletonRow,     kGrimletRow};
+    const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,      kCrabRow,
+                                     kDruidRow,  kMergirlRow,      kScarecrowRow, kShooterRow,
+                                     kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow,
+                                     kArcherRow, kSpiderRow,       kDragonRow,    kVinePotRow,
+                                     kBallGrimletRow};
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (rows.count(i / 16)) {
@@ -303,58 +335,108 @@ TEST(DemoEnemiesTest, TheShipsInksAreColouredInEveryPartsRow) {
     }
 }
 
-// The grimlet shares the mine's sheet: the harbour's sheet keeps the mine's frames and boxes before
-// frame 30 and holds the grimlet's walk from there, boxes and tiles as this maker draws them; the
-// cannonball grimlet's clips step only to those frames, in the row they are coloured in.
-TEST(DemoEnemiesTest, TheGrimletWalksInTheSheetTheMineShares) {
-    const auto files = FilesByName({demo_harbour::Files, demo_effects::Files});
-    const std::vector<uint8_t>& shared = files.at("grimlet.anm");
-    const std::vector<uint8_t>& mine = files.at("mine.anm");
-    ASSERT_TRUE(SpriteSheetNode::Validate(shared.data(), uint32_t(shared.size()), "grimlet.anm"));
-    ASSERT_EQ(U16(shared, 6), kGrimletFrames);
-    const SheetInfo& grimlet = GrimletSheet();
-    EXPECT_STREQ(grimlet.name, "grimlet.anm");
-    EXPECT_EQ(grimlet.frames, kGrimletFrames);
-    for (uint32_t f = 0; f < kGrimletFrames; ++f)
-        for (uint32_t b = 0; b < 4; ++b) {
-            SCOPED_TRACE("frame " + std::to_string(f) + " box " + std::to_string(b));
-            const Box got = BoxInBytes(shared, f, b);
-            const Box want = f < kGrimletFirst ? BoxInBytes(mine, 0, b) : FrameBox(grimlet, f, b);
-            EXPECT_EQ(got.left, want.left);
-            EXPECT_EQ(got.right, want.right);
-            EXPECT_EQ(got.top, want.top);
-            EXPECT_EQ(got.bottom, want.bottom);
-            if (f >= kGrimletFirst) {
-                EXPECT_LT(got.left, got.right);
-                EXPECT_LT(got.top, got.bottom);
-            }
-        }
-    EXPECT_TRUE(FramePixels(grimlet, kGrimletFirst - 1).empty()) << "the mine's frames are not drawn here";
-    EXPECT_TRUE(FramePixels(grimlet, kGrimletFrames).empty());
-    const std::vector<uint8_t>& enemy = files.at(kEnemyPalette);
-    for (const AnimSequenceDesc* clip : {&CannonballGrimlet::kWalk, &CannonballGrimlet::kTumble}) {
-        SCOPED_TRACE(clip->fileName);
-        EXPECT_STREQ(clip->fileName, "grimlet.anm");
-        for (uint32_t i = 0; i < clip->stepCount; ++i) {
-            if (clip->steps[i].code < 0) continue;
-            const uint32_t frame = uint32_t(clip->steps[i].value);
-            const demo_enemies::Run* run = RunOf(grimlet, frame);
-            ASSERT_NE(run, nullptr) << "frame " << frame;
-            EXPECT_EQ(run->row, clip->paletteRow);
-            const std::vector<uint8_t> pixels = FramePixels(grimlet, frame);
-            const std::set<uint8_t> inks(pixels.begin(), pixels.end());
-            EXPECT_GT(inks.size(), 3u);
-            for (uint8_t ink : inks) {
-                if (ink) {
-                    EXPECT_NE(SceneColour(enemy, run->row, ink), 0) << "ink " << int(ink);
-                }
-            }
+// The regulars' sheets as the game reads them: the spider's body (all its boxes) sits as high above its
+// place as a kill in that frame lifts it, and nowhere else off it; the shots the clips name are small
+// centred drawings, the figures stand on their place; the grimlets' palette is the second enemy palette,
+// under its asset index, coloured in their row only.
+TEST(DemoEnemiesTest, RegularsSheetsMatchTheirKinds) {
+    const SheetInfo* spider = FindSheet("spider.anm");
+    ASSERT_NE(spider, nullptr);
+    for (uint32_t f = 0; f < spider->frames; ++f) {
+        SCOPED_TRACE(f);
+        const demo_enemies::Run* run = RunOf(*spider, f);
+        ASSERT_NE(run, nullptr);
+        if (run->origin != Origin::kFeet) continue;
+        EXPECT_EQ(run->raise, Spider::LiftOfFrame(int32_t(f)));
+        EXPECT_EQ(FrameBox(*spider, f, 0).bottom, -Spider::LiftOfFrame(int32_t(f)));
+    }
+    EXPECT_GT(Spider::LiftOfFrame(0), 0) << "the first drop frame is raised";
+
+    const struct {
+        const AnimSequenceDesc* clip;
+        Origin origin;
+    } kShots[] = {{&Spider::kShot, Origin::kCentre},      {&Archer::kHeavyArrow, Origin::kCentre},
+                  {&Archer::kLightArrow, Origin::kCentre}, {&DragonHead::FireClip(), Origin::kCentre},
+                  {&Archer::kWait, Origin::kFeet},         {&Spider::kHang, Origin::kFeet},
+                  {&DragonHead::RestClip(), Origin::kCentre}};
+    for (const auto& c : kShots) {
+        SCOPED_TRACE(c.clip->fileName);
+        const SheetInfo* sheet = FindSheet(c.clip->fileName);
+        ASSERT_NE(sheet, nullptr);
+        for (uint32_t i = 0; i < c.clip->stepCount; ++i) {
+            if (c.clip->steps[i].code < 0) continue;
+            const demo_enemies::Run* run = RunOf(*sheet, uint32_t(c.clip->steps[i].value));
+            ASSERT_NE(run, nullptr);
+            EXPECT_EQ(run->origin, c.origin) << c.clip->steps[i].value;
         }
     }
-    // Four steps of a waddle, each drawn once.
-    std::set<std::vector<uint8_t>> drawings;
-    for (uint32_t f = kGrimletFirst; f < kGrimletFrames; ++f) drawings.insert(FramePixels(grimlet, f));
-    EXPECT_EQ(drawings.size(), 4u);
+
+    const auto files = FilesByName({Files});
+    ASSERT_EQ(files.count(kEnemyPalette2), 1u);
+    EXPECT_EQ(AssetNameTable::Find(kEnemyPalette2), int32_t(GrimletRunner::kPaletteAsset));
+    const std::vector<uint16_t> colours = SecondEnemyColors();
+    uint32_t inks = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(SceneColour(files.at(kEnemyPalette2), i / 16, i % 16), colours[i]) << i;
+        if (colours[i] == 0) continue;
+        EXPECT_EQ(i / 16, kGrimletRow) << i;
+        ++inks;
+    }
+    EXPECT_GE(inks, 5u);
+}
+
+// One "grimlet.anm" serves every class that loads it, and only this maker writes it: the regulars'
+// grimlets step through figures in the second enemy palette's grimlet row; the cannonballs' grimlet and the
+// scripted grimlet prop, in row 15 of the enemy palette, through drawings whose inks that row colours; the
+// small waddle sits only where no figure is.
+TEST(DemoEnemiesTest, OneGrimletSheetServesEveryClass) {
+    uint32_t written = 0;
+    for (auto maker : {demo_harbour::Files, Files})
+        for (const auto& [name, bytes] : maker()) written += name == "grimlet.anm";
+    EXPECT_EQ(written, 1u);
+    const SheetInfo* grimlet = FindSheet("grimlet.anm");
+    ASSERT_NE(grimlet, nullptr);
+    EXPECT_EQ(grimlet->frames, kGrimletFrames);
+    for (uint32_t f = 0; f < grimlet->frames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const demo_enemies::Run* run = RunOf(*grimlet, f);
+        ASSERT_NE(run, nullptr);
+        const bool waddle = f >= kBallGrimletFirst && f <= kBallGrimletLast;
+        EXPECT_STREQ(run->palette, waddle ? kEnemyPalette : kEnemyPalette2);
+        EXPECT_EQ(run->row, waddle ? kBallGrimletRow : kGrimletRow);
+        EXPECT_EQ(run->width, waddle ? 16u : f == 12 ? 16u : 32u);
+    }
+    const auto files = FilesByName({demo_effects::Files, Files});
+    const std::vector<uint8_t>& enemy = files.at(kEnemyPalette);
+    const struct {
+        const AnimSequenceDesc* clip;
+        bool small; // the waddle's frames only
+    } kClips[] = {{&CannonballGrimlet::kWalk, true},
+                  {&CannonballGrimlet::kTumble, true},
+                  {&InteractiveProp::AlternateClip(0), false},
+                  {&InteractiveProp::AlternateClip(1), false},
+                  {&InteractiveProp::AlternateClip(2), false}};
+    EXPECT_EQ(InteractiveProp::StartClip(80, 0), kClips[2].clip);
+    for (const auto& c : kClips) {
+        SCOPED_TRACE(c.clip->fileName);
+        ASSERT_STREQ(c.clip->fileName, "grimlet.anm");
+        for (uint32_t i = 0; i < c.clip->stepCount; ++i) {
+            if (c.clip->steps[i].code < 0) continue;
+            const uint32_t frame = uint32_t(c.clip->steps[i].value);
+            const demo_enemies::Run* run = RunOf(*grimlet, frame);
+            ASSERT_NE(run, nullptr) << "frame " << frame;
+            if (c.small) {
+                EXPECT_EQ(run->row, c.clip->paletteRow) << "frame " << frame;
+            }
+            EXPECT_EQ(c.small, run->width == 16 && run->origin == Origin::kFeet) << "frame " << frame;
+            const std::vector<uint8_t> pixels = FramePixels(*grimlet, frame);
+            for (uint8_t ink : std::set<uint8_t>(pixels.begin(), pixels.end()))
+                if (ink) {
+                    EXPECT_NE(SceneColour(enemy, c.clip->paletteRow, ink), 0) << "frame " << frame << " ink "
+                                                                              << int(ink);
+                }
+        }
+    }
 }
 
 // The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
@@ -421,7 +503,7 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
             EntityFactory::Row(record.type).className ? EntityFactory::Row(record.type).className : "";
         const bool enemy = kEnemyTypes.count(record.type) != 0;
         // The rooms past the second arena hold kinds of their own.
-        if (record.x < kSpawnRoomLeft * 16) {
+        if (record.x < kRegularsLeft * 16) {
             EXPECT_EQ(inArena, enemy) << "record " << i << " type " << record.type;
         }
         if (!inArena) continue;
@@ -523,6 +605,62 @@ TEST(DemoArenaTest, TheSecondArenaHoldsAPoolALoopAWallAndItsKinds) {
             EXPECT_EQ(record.y, kArenaFloorY);
             EXPECT_EQ(level.ClassAt(int(column), kFloorRow), 7u) << "on the floor";
             EXPECT_EQ(level.ClassAt(int(column), int(row)), 0u);
+        }
+    }
+    EXPECT_EQ(kinds, kKinds);
+}
+
+// The regulars' room: room 8 between two walls over a floor, nothing above it but a wall of id 37 three
+// tiles high; one record of each regular. The figures stand on the floor, the spider hangs above it, the
+// dragon head rests on it; the archers and the pot are past the wall, facing it, everything else before it.
+TEST(DemoArenaTest, TheRegularsRoomHoldsEachRegularAndTheArrowWall) {
+    using namespace demo_level;
+    const LevelOne level;
+    ASSERT_TRUE(level.bound);
+    for (int c = kRegularsLeft; c <= kRegularsRight; ++c) {
+        SCOPED_TRACE(c);
+        const bool wall = c == kRegularsLeft || c == kRegularsRight;
+        for (int row = 0; row < kFloorRow; ++row) {
+            const bool arrowWall = c == kArrowWallColumn && row >= kArrowWallTopRow;
+            EXPECT_EQ(level.ClassAt(c, row), wall || arrowWall ? 7u : 0u) << row;
+            if (arrowWall) {
+                ASSERT_NE(level.TypeAt(c, row), nullptr);
+                EXPECT_EQ(level.TypeAt(c, row)->id, ArcherArrow::kStickTileId) << row;
+            }
+        }
+        for (int row = kFloorRow; row < 16; ++row) EXPECT_EQ(level.ClassAt(c, row), 7u) << row;
+    }
+    LayerRect room;
+    ASSERT_TRUE(level.layer.Rect8(kRegularsRoom, &room));
+    EXPECT_EQ(room.left, FixedFromInt(kRegularsLeft * 16));
+    EXPECT_EQ(room.right, FixedFromInt((kRegularsRight + 1) * 16));
+    const std::multiset<uint16_t> kKinds = {Archer::kType_Heavy, Archer::kType_Light, DragonHead::kType, 40,
+                                            GrimletRunner::kType, GrimletWalker::kType, VinePot::kType};
+    const SheetInfo* dragon = FindSheet("dragonhead.anm");
+    ASSERT_NE(dragon, nullptr);
+    const int floorTop = kFloorRow * 16;
+    std::multiset<uint16_t> kinds;
+    for (uint32_t i = 0; i < level.layer.ObjectCount(); ++i) {
+        const LevelObjectRecord record = ReadLevelObjectRecord(level.layer.ObjectRecord(i));
+        if (FixedFromInt(record.x) < room.left || FixedFromInt(record.x) >= room.right) continue;
+        SCOPED_TRACE("type " + std::to_string(record.type));
+        kinds.insert(record.type);
+        EXPECT_NE(EntityFactory::Row(record.type).className, nullptr);
+        const bool pastWall = record.x >= (kArrowWallColumn + 1) * 16;
+        const bool shoots = record.type == Archer::kType_Heavy || record.type == Archer::kType_Light ||
+                            record.type == VinePot::kType;
+        EXPECT_EQ(pastWall, shoots);
+        if (shoots) {
+            EXPECT_NE(record.params[6] & 0x10, 0) << "faces the wall";
+        }
+        if (record.type == DragonHead::kType) {
+            // Its body's bottom on the floor's top row.
+            EXPECT_EQ(record.y + FrameBox(*dragon, 12, 0).bottom, floorTop - 1);
+        } else if (record.type == 40) {
+            EXPECT_LT(record.y, floorTop - 16) << "hung above the floor";
+            EXPECT_EQ(level.ClassAt(record.x / 16, record.y / 16), 0u);
+        } else {
+            EXPECT_EQ(record.y, floorTop - 1) << "on the floor";
         }
     }
     EXPECT_EQ(kinds, kKinds);

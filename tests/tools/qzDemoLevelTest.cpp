@@ -425,8 +425,8 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         EXPECT_NE(to, from);
         links[int(d)] = to;
     }
-    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2}, {14, 6},
-                                     {16, 4}, {18, 7}, {20, 6}, {22, 8}, {24, 9}};
+    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2},  {14, 6}, {16, 4},
+                                     {18, 7}, {20, 6}, {22, 8}, {24, 7}, {26, 9}, {28, 10}};
     EXPECT_EQ(links, want);
 }
 
@@ -688,13 +688,13 @@ TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
     LayerRect zone, room, before;
     ASSERT_TRUE(level.main.Rect16(kSpawnZoneRect, &zone));
     ASSERT_TRUE(level.main.Rect8(kSpawnRoom, &room));
-    ASSERT_TRUE(level.main.Rect8(kSecondArenaRoom, &before));
+    ASSERT_TRUE(level.main.Rect8(kRegularsRoom, &before));
     EXPECT_EQ(zone.kind, EnvBase::kDoor_SpawnZone);
     EXPECT_EQ(zone.value, 2);
     EXPECT_EQ(zone.flags, 60);
     EXPECT_GT(zone.right - zone.left, FixedFromInt(256));
     EXPECT_TRUE(room.Contains(zone.left, zone.bottom) && room.Contains(zone.right, zone.bottom));
-    EXPECT_GT(zone.left, before.right) << "the second arena's view never overlaps it";
+    EXPECT_GT(zone.left, before.right) << "the regulars' room's view never overlaps it";
     LayerRect arrival;
     ASSERT_TRUE(level.main.Rect16(kSpawnRoomStart, &arrival));
     EXPECT_LT(arrival.right, zone.left);

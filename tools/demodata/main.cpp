@@ -13,6 +13,7 @@
 #include "tools/qzControlsWriter.h"
 #include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoBlocks.h"
+#include "tools/qzDemoBossRooms.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoWidgets.h"
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : demo_level::Files()) global.Add("global:" + name, bytes);
     // The town (the start of area 16) with its signs' script layers.
     for (const auto& [name, bytes] : demo_town::Files()) global.Add("global:" + name, bytes);
+    // The boss rooms, a scene of their own.
+    for (const auto& [name, bytes] : demo_boss_rooms::Files()) global.Add("global:" + name, bytes);
     // The conversations' box, markers, buttons and portraits.
     // Adds a maker's files to the global pak; false when one came out empty.
     const auto addGlobal = [&global](const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {

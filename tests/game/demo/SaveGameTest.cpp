@@ -625,6 +625,24 @@ TEST_F(SaveGameTest, AchievementRecordsRoundTripThroughTheBlock) {
         EXPECT_EQ(std::memcmp(GetAchievementRecord(id), records.data() + 20 * id, 20), 0) << id;
 }
 
+// Bindings applied and saved in one run are the bindings of the next one.
+TEST_F(SaveGameTest, ASaveWithSettingsBringsBackItsBindings) {
+    const std::vector<uint32_t> pads = {0, 2, 3, 1, 7, 5, 8, 11, 4, 15, 6, 12, 14};
+    qzSaveBlockSource source;
+    source.settings = qzSaveBlockSource::Settings(pads);
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) source.settings[60 + i] = uint8_t(65 + i);
+    source.settingsPresent = 1;
+    WriteSave(qzSaveFileWriter::BuildBlock(source));
+    GameSettingsManager::Instance().bindingsReload = 0;
+    Load();
+    const GameSettingsManager& settings = GameSettingsManager::Instance();
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) {
+        EXPECT_EQ(settings.keys[i], 65 + i) << i;
+        EXPECT_EQ(settings.padCodes[i], pads[i]) << i;
+    }
+    EXPECT_EQ(settings.bindingsReload, 0);
+}
+
 TEST(SaveFileWriterTest, BlockFieldsLandAtTheirOffsets) {
     qzSaveBlockSource source;
     source.settingsPresent = 1;

@@ -36,4 +36,11 @@ inline std::vector<EnemyLine> Of(const std::vector<EnemyLine>& lines, int frame,
     return out;
 }
 
+// The first frame at or after from that an enemy line of type shows state; 0 for none.
+inline int FirstInState(const std::vector<EnemyLine>& lines, int type, int state, int from = 0) {
+    for (const EnemyLine& e : lines)
+        if (e.list == 'E' && e.type == type && e.state == state && e.frame >= from) return e.frame;
+    return 0;
+}
+
 } // namespace game_run

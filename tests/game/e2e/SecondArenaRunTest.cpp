@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kSlimeDying = 11;
 
-// The first frame at or after from a line of type shows state; 0 for none.
-int FirstInState(const std::vector<EnemyLine>& lines, int type, int state, int from = 0) {
-    for (const EnemyLine& e : lines)
-        if (e.list == 'E' && e.type == type && e.state == state && e.frame >= from) return e.frame;
-    return 0;
-}
-
 } // namespace
 
 TEST(SecondArenaRun, SlimeDiesSkeletonCollapsesUnderHerAndThePincerLeapsThroughHerLash) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/qzUIButton.h"
+#include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUINode.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/gfx/GuiManager.h"
@@ -88,6 +90,36 @@ TEST(MenuScreenTest, ButtonsAreEnabledAndDisabledByIndex) {
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true}));
     screen.EnableAllButtons();
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
+}
+
+} // namespace
+
+namespace {
+
+// The probe names the tag of the focused group's focused button, and nothing without a focus.
+TEST(MenuScreenTest, TheProbeReportsTheFocusedButtonsTag) {
+    PlannedScreen screen;
+    EXPECT_EQ(screen.Probe().focusedTag, -1) << "no UI kit";
+    qzUI::Init(1920.0f, 1080.0f, 1280.0f, 720.0f);
+    screen.Build();
+    qzUIGroup* group = qzUI::FindGroup("MENUTEST_A");
+    ASSERT_NE(group, nullptr);
+    qzUIButton* first = qzUIGroup::AddButton(group, 0.0f, "global:none.anb", "up", 0.0f, nullptr, 5);
+    qzUIButton* second = qzUIGroup::AddButton(group, 4.0f, "global:none.anb", "up", 0.0f, nullptr, 5);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->SetTag(3);
+    second->SetTag(8);
+    group->Focus(false);
+    group->SetFocus(second);
+    const MenuProbeFields fields = screen.Probe();
+    EXPECT_EQ(fields.focusedTag, 8);
+    EXPECT_EQ(fields.mode, -1);
+    EXPECT_EQ(fields.choice, -1);
+    EXPECT_EQ(fields.capture, -1);
+    group->SetFocus(nullptr);
+    EXPECT_EQ(screen.Probe().focusedTag, -1);
+    qzUI::Shutdown();
 }
 
 } // namespace

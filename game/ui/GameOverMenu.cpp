@@ -1,0 +1,112 @@
+#include "game/ui/GameOverMenu.h"
+
+#include "engine/ui/qzUIButton.h"
+#include "engine/ui/qzUIGroup.h"
+#include "game/core/GameSoundPlayer.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/gfx/AnimatedEntity2D.h"
+#include "game/gfx/Layer2DState.h"
+#include "game/progress/GameData.h"
+#include "game/world/GameStateStack.h"
+#include "game/world/GameTick.h"
+
+namespace {
+
+constexpr const char* kBank = "global:gameover.anb";
+
+} // namespace
+
+GameOverMenu::GameOverMenu() {
+    subState = 2;
+    // The click areas: placed where the two choices are drawn, and never drawn themselves.
+    m_retryArea = std::make_unique<AnimatedEntity2D>(this);
+    m_retryArea->position = FixedVec2{FixedFromInt(kAreaX), FixedFromInt(kRetryY)};
+    m_quitArea = std::make_unique<AnimatedEntity2D>(this);
+    m_quitArea->position = FixedVec2{FixedFromInt(kAreaX), FixedFromInt(kQuitY)};
+    OpenGui();
+    m_group = CreateGroup("GameOverGroup");
+    if (m_group) {
+        qzUIGroup::AddImage(m_group, 0.0f, kBank, "gameover_bg", 0.0f);
+        qzUIGroup::AddImage(m_group, 5.0f, kBank, "gameover_text", 5.0f);
+        m_buttons[0] = qzUIGroup::AddButton(m_group, 5.0f, kBank, "retry_up", 2.0f, nullptr, 5);
+        m_buttons[1] = qzUIGroup::AddButton(m_group, 5.0f, kBank, "quit_up", -1.0f, nullptr, 5);
+        for (int32_t tag = 0; tag < 2; ++tag)
+            if (m_buttons[tag]) m_buttons[tag]->SetTag(tag);
+        m_group->Focus(false);
+        if (m_buttons[0]) m_group->SetFocus(m_buttons[0]);
+        m_group->ClearEnabled();
+    }
+}
+
+GameOverMenu::~GameOverMenu() = default;
+
+void GameOverMenu::PlaySound(int32_t id) {
+    PlaySoundEffect(id);
+}
+
+GameOverMenu::Area GameOverMenu::AreaOf(bool retry) const {
+    CollisionBox box;
+    (retry ? m_retryArea : m_quitArea)->GetCollisionBox(box, 0);
+    return Area{box.x + box.left, box.y + box.top, box.x + box.right, box.y + box.bottom};
+}
+
+void GameOverMenu::Leave(bool retry) {
+    GameData& data = GameData::Get();
+    if (retry && !Layer2DState::Get().savingDisabled) data.ReloadFromSave();
+    PlayerEntryCode = 0;
+    GameStateStack& stack = GameStateStack::Get();
+    if (stack.busy) return;
+    // The title is written only with a request the stack takes, so a dropped quit leaves a later
+    // retry in the area.
+    GameLocation location = data.Location();
+    if (!retry) {
+        location.stateNumber = kTitleState;
+        data.SetLocation(location);
+    }
+    stack.Request(GameStateStack::kRequest_ReplaceTop, true, location, true, false);
+}
+
+void GameOverMenu::Choose(int32_t index) {
+    PlaySound(index == 1 ? kSoundQuit : kSoundRetry);
+    Leave(index != 1);
+}
+
+void GameOverMenu::UpdateState() {
+    const bool busy = GameStateStack::Get().busy;
+    if (!busy && !m_enabled) {
+        m_enabled = true;
+        if (m_group) m_group->SetEnabled();
+    }
+    const uint16_t pressedBits = GameTick::Get().newlyPressed;
+    if (m_enabled) {
+        for (int32_t tag = 0; tag < 2; ++tag) {
+            if (m_buttons[tag] && (m_buttons[tag]->flags & qzUINode::kFlagPressed)) pressed[tag] = true;
+            if (pressed[tag]) Choose(tag);
+            pressed[tag] = false;
+        }
+        if (!(pressedBits & kConfirmBit) && (pressedBits & (kDownBit | kUpBit))) PlaySound(kSoundNavigate);
+    }
+    UpdateSoundFocus();
+    const Layer2DState::Pointer& pointer = Layer2DState::Get().pointer;
+    if (pressedBits & kActionBit) {
+        const bool retry = m_choice == kRetry;
+        if (!busy) PlaySound(retry ? kSoundRetry : kSoundQuit);
+        Leave(retry);
+    } else if (pointer.pressed) {
+        const bool onRetry = AreaOf(true).Contains(pointer.x, pointer.y);
+        const bool onQuit = !onRetry && AreaOf(false).Contains(pointer.x, pointer.y);
+        if (onRetry || onQuit) {
+            const int8_t target = onRetry ? kRetry : kQuit;
+            if (m_choice == target) {
+                PlaySound(onRetry ? kSoundRetry : kSoundQuit);
+                Leave(onRetry);
+            } else {
+                PlaySound(kSoundSwitch);
+            }
+            m_choice = target;
+        }
+    } else if (pressedBits & (kDownBit | kUpBit)) {
+        PlaySound(kSoundSwitch);
+        m_choice = m_choice == kRetry ? kQuit : kRetry;
+    }
+}

@@ -1,0 +1,113 @@
+#include "tools/qzDemoBossRooms.h"
+
+#include <array>
+
+#include "tools/qzDemoLevel.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzPaletteWriter.h"
+#include "tools/qzSceneWriter.h"
+
+namespace demo_boss_rooms {
+
+namespace {
+
+using demo_level::AssetIndex;
+
+// The layer's blocks, painted by tile column and row of the whole layer.
+struct Blocks {
+    qzLayerWriter& writer;
+    std::array<qzLayerWriter::Block, kBlocksWide * kBlocksHigh> blocks{};
+    void operator()(int column, int row, uint16_t metatile, uint8_t type) {
+        const size_t block = size_t(row / 16) * kBlocksWide + size_t(column / 16);
+        blocks[block][size_t(row % 16 * 16 + column % 16)] = writer.Word(metatile, type);
+    }
+    void Commit() {
+        for (uint16_t y = 0; y < kBlocksHigh; ++y)
+            for (uint16_t x = 0; x < kBlocksWide; ++x)
+                writer.SetCell(x, y, writer.AddBlock(blocks[size_t(y) * kBlocksWide + x]));
+    }
+};
+
+// A floor on the last row between two walls the layer's height.
+void PaintRoom(Blocks& paint, int leftWall, int rightWall) {
+    using namespace demo_level;
+    for (int c = leftWall; c <= rightWall; ++c) paint(c, kDoubleFloorRow, kGround, kSolid);
+    for (int row = 0; row < kDoubleFloorRow; ++row) {
+        paint(leftWall, row, kWall, kSolid);
+        paint(rightWall, row, kWall, kSolid);
+    }
+}
+
+void AddRect(qzLayerWriter& writer, const Rect& r, uint16_t kind = demo_level::kDoorMarker) {
+    writer.AddRect16({r.left, r.top, r.right, r.bottom, kind, 0, 0, 0});
+}
+
+std::array<uint8_t, 20> Record(uint16_t type, int16_t x, int16_t y, uint8_t byte0, uint8_t byte1) {
+    std::array<uint8_t, 20> record = demo_level::ObjectRecord({type, x, y});
+    record[0] = byte0, record[1] = byte1;
+    return record;
+}
+
+void AddSpyRoom(qzLayerWriter& writer) {
+    writer.AddObjectRecord(Record(kSpyType, kSpyX, kStandY, kSpyId, 0));
+    for (const Place& place : kSpyPlaces) writer.AddObjectRecord(Record(kMarkerType, place.x, place.y, 0, place.entry));
+}
+
+void AddSquidRoom(qzLayerWriter& writer) {
+    writer.AddObjectRecord(Record(kSquidType, kSquidX, kSquidY, kSquidId, 0));
+    for (uint8_t i = 0; i < kParts; ++i)
+        writer.AddObjectRecord(
+            Record(kRoomPartType, int16_t(kFirstPartX + kPartStep * i), kStandY, 0, uint8_t(kFirstPart + i)));
+    for (uint8_t i = 0; i < kSpawners; ++i)
+        writer.AddObjectRecord(
+            Record(kSpawnerType, int16_t(kFirstSpawnerX + kSpawnerStep * i), kSpawnerY, 0, uint8_t(i + 1)));
+}
+
+// Sets a boss into its fight state, keeping its facing.
+std::vector<uint8_t> FightScript(uint8_t boss) {
+    qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(195, 0, boss, kFightState, 1);
+    return writer.Write();
+}
+
+std::vector<uint8_t> Layer() {
+    qzLayerWriter writer(kBlocksWide, kBlocksHigh, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    Blocks paint{writer};
+    PaintRoom(paint, kDoubleLeftWall, kDoubleRightWall);
+    PaintRoom(paint, kSpyLeftWall, kSpyRightWall);
+    PaintRoom(paint, kSquidLeftWall, kSquidRightWall);
+    paint.Commit();
+    // Room 0 is the whole layer, then the double's arena, the spy's room and the squid's.
+    writer.AddRect8({0, 0, kBlocksWide * 256 - 1, kBlocksHigh * 256 - 1});
+    for (const Rect& r : {kDoubleRoomRect, kSpyRoomRect, kSquidRoomRect})
+        writer.AddRect8({r.left, r.top, r.right, r.bottom});
+    for (const Rect& r : {kDoubleStartArea, kSpyStartArea, kSpyArea, kSquidStartArea, kSquidArea})
+        AddRect(writer, r);
+    writer.AddObjectRecord(demo_level::ObjectRecord({kDoubleType, kDoubleX, kDoubleY}));
+    AddSpyRoom(writer);
+    AddSquidRoom(writer);
+    // Her arrival in the spy's or the squid's room starts its script, once.
+    writer.AddActionRecord(210, 0, kSpyRect, kSpyScript);
+    writer.AddActionRecord(210, 0, kSquidRect, kSquidScript);
+    return writer.Write();
+}
+
+std::vector<uint8_t> Scene() {
+    qzSceneWriter scene(
+        qzPaletteWriter::WriteScenePalettes(demo_level::LayerPalette(), qzPaletteWriter::TestPalette()));
+    scene.AddLayer(AssetIndex(kLayerName));
+    return scene.Write();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    return {{kLayerName, Layer()},
+            {kSceneName, Scene()},
+            {kSpyScriptName, FightScript(kSpyId)},
+            {kSquidScriptName, FightScript(kSquidId)}};
+}
+
+} // namespace demo_boss_rooms

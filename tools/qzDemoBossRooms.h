@@ -1,0 +1,88 @@
+// The demo data's boss rooms, off the route in a scene of their own, "lab1_boss_1.scn" (area 40): one
+// playfield layer, "lab1_boss_pf1.lyr", six blocks wide and two high over the cave's tile set, types
+// and palette. Blocks 2 of both block rows hold the double's arena where the double's own constants put
+// it: a floor whose top is two pixels under its floor line, walls the layer's height just outside its
+// climbing walls, open above for its drop. A save starts her at the arrival marker on the arena's floor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace demo_boss_rooms {
+
+constexpr uint32_t kArea = 40;
+constexpr const char* kSceneName = "lab1_boss_1.scn";
+constexpr const char* kLayerName = "lab1_boss_pf1.lyr";
+constexpr uint16_t kBlocksWide = 6, kBlocksHigh = 2;
+
+// The double's arena, in tile columns and rows of the layer: the walls at columns 32 and 47 close it,
+// the floor row is the layer's last.
+constexpr int kDoubleLeftWall = 32, kDoubleRightWall = 47;
+constexpr int kDoubleFloorRow = 31;
+constexpr int16_t kStandY = kDoubleFloorRow * 16 - 1;
+constexpr uint32_t kDoubleRoom = 1;
+
+struct Rect {
+    uint16_t left, top, right, bottom;
+};
+// The arena's room: one screen, its bottom the floor's last row.
+constexpr Rect kDoubleRoomRect = {512, 320, 767, 511};
+// Door 0: the arrival, left of the middle perch.
+constexpr uint8_t kDoubleStart = 0;
+constexpr Rect kDoubleStartArea = {600, 448, 615, 495};
+
+// The double stands on its right-hand perch, record byte 1 zero: it starts its fight at once.
+constexpr uint16_t kDoubleType = 12;
+constexpr int16_t kDoubleX = 743, kDoubleY = 494;
+
+// The spy's room: blocks 0 and 1 of the lower block row, walls at columns 0 and 31, the same floor row.
+// Markers (type 116, never seen) answer the places the spy asks for: byte 1 the bank-0 entry each
+// watches. The spy (type 9, script object id in byte 0) waits in state 20 until the layer's script, which
+// her arrival in the room starts, sets it into state 34.
+constexpr int kSpyLeftWall = 0, kSpyRightWall = 31;
+constexpr uint32_t kSpyRoom = 2;
+constexpr Rect kSpyRoomRect = {0, 320, 511, 511};
+constexpr uint8_t kSpyStart = 1, kSpyRect = 2;
+constexpr Rect kSpyStartArea = {48, 448, 63, 495};
+constexpr Rect kSpyArea = {16, 256, 495, 495};
+constexpr uint16_t kSpyType = 9, kMarkerType = 116;
+constexpr uint8_t kSpyId = 40;
+constexpr int16_t kSpyX = 224; // in her first view: bosses spawn as the camera nears them
+struct Place {
+    uint8_t entry;
+    int16_t x, y;
+};
+// The four floor places, the aim place, the two high places and the final one.
+inline constexpr Place kSpyPlaces[] = {{100, 112, kStandY}, {101, 208, kStandY}, {102, 304, kStandY},
+                                       {103, 432, kStandY}, {104, 256, kStandY}, {105, 144, 440},
+                                       {106, 368, 440},     {112, 256, 460}};
+
+// The squid's room: blocks 4 and 5 of the lower block row, walls at columns 64 and 95. The squid
+// (type 10, script object id in byte 0) floats in its waiting state until the layer's script, which her
+// arrival starts, sets it into state 34. Room parts 11-14 (type 11) stand on the floor where it may
+// surface; spawners 1-8 (type 124) hang in a row under the ceiling.
+constexpr int kSquidLeftWall = 64, kSquidRightWall = 95;
+constexpr uint32_t kSquidRoom = 3;
+constexpr Rect kSquidRoomRect = {1024, 320, 1535, 511};
+constexpr uint8_t kSquidStart = 3, kSquidRect = 4;
+constexpr Rect kSquidStartArea = {1072, 448, 1087, 495};
+constexpr Rect kSquidArea = {1040, 256, 1519, 495};
+constexpr uint16_t kSquidType = 10, kRoomPartType = 11, kSpawnerType = 124;
+constexpr uint8_t kSquidId = 41;
+constexpr int16_t kSquidX = 1232, kSquidY = 420; // in her first view
+constexpr uint8_t kFirstPart = 11, kParts = 4, kSpawners = 8;
+constexpr int16_t kFirstPartX = 1152, kPartStep = 96;
+constexpr int16_t kFirstSpawnerX = 1096, kSpawnerStep = 48, kSpawnerY = 344;
+
+// The script ids the layer's key frame starts, and the boss state each sets.
+constexpr uint8_t kSpyScript = 1, kSquidScript = 2;
+constexpr const char* kSpyScriptName = "lab1_boss_pf1_s1.lyr";
+constexpr const char* kSquidScriptName = "lab1_boss_pf1_s2.lyr";
+constexpr uint8_t kFightState = 34;
+
+// (asset name, bytes): the scene, its layer and the two scripts.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
+
+} // namespace demo_boss_rooms
