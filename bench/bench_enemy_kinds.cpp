@@ -46,11 +46,7 @@ public:
 
 private:
     static Files AllFiles() {
-        Files files;
-        for (auto* maker :
-             {&demo_enemies::Files, &demo_effects::Files, &demo_heroine::Files, &demo_pickups::Files})
-            for (auto& file : maker()) files.push_back(std::move(file));
-        return files;
+        return EnemyFrameFiles();
     }
 };
 

@@ -62,10 +62,7 @@ public:
 
 private:
     static Files AllFiles() {
-        Files files;
-        for (auto* maker :
-             {&demo_enemies::Files, &demo_effects::Files, &demo_heroine::Files, &demo_pickups::Files})
-            for (auto& file : maker()) files.push_back(std::move(file));
+        Files files = EnemyFrameFiles();
         for (const auto& [name, frames] : {std::pair<const char*, uint32_t>{"boss_squid.anm", 60},
                                           {"mini_squid.anm", 22},
                                           {"tastymeal.an4", 9}})

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "bench/qzBenchFloorLayer.h"
+#include "bench/qzBenchSpriteData.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
@@ -13,6 +15,18 @@
 #include "game/world/GameTick.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/world/PlayerFormTables.h"
+#include "tools/qzDemoEffects.h"
+#include "tools/qzDemoEnemies.h"
+#include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPickups.h"
+
+// The demo files an enemy frame draws from: the enemies', the effects', the heroine's and the pickups'.
+inline qzBenchSpriteData::Files EnemyFrameFiles() {
+    qzBenchSpriteData::Files files;
+    for (auto* maker : {&demo_enemies::Files, &demo_effects::Files, &demo_heroine::Files, &demo_pickups::Files})
+        for (auto& file : maker()) files.push_back(std::move(file));
+    return files;
+}
 
 template <class Env> class qzBenchLevelFrame {
 public:

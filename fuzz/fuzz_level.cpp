@@ -42,6 +42,7 @@
 #include "game/level/Pickups.h"
 #include "game/level/ZLauncher.h"
 #include "game/script/Townsfolk.h"
+#include "game/ui/Letterbox.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
 #include "game/script/StoryNpcs.h"
@@ -533,6 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)installed;
     [[maybe_unused]] static const bool storyNpcs = (StoryNpcs::Install(), true);
     [[maybe_unused]] static const bool townsfolkInstalled = (Townsfolk::Install(), true);
+    [[maybe_unused]] static const bool hudInstalled = (hud::Install(), true);
     if (size == 0 || size > (1u << 20)) return 0;
     // Past its end the input starts over: the fuzzer tries short inputs for long, and a few bytes
     // should already place varied objects.
@@ -671,5 +673,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (handle) manager.Release(handle);
     qzServices::ClearIf(qzServices::kSlot_ResourceManager, &manager);
     if (manager.HandleCount() != 0) std::abort();
+    return 0;
+}
+
+// The first input pays for the installs, the demo sheets and the engine's lazy loads (seconds); a
+// warm-up here keeps that cost out of every timed unit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const uint8_t kWarmUp[] = {0x3d, 0x26, 0x85, 0x15};
+    LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/render/qzDynamicBufferList.h"
+#include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 
 namespace gpu = sys::gpu;
@@ -94,6 +95,15 @@ void qzGpuBuffer::Upload(uint32_t frameIndex) {
 void qzGpuBuffer::MarkWritten(uint32_t count) {
     vertexCount = std::min(count, capacity);
     written = 1;
+}
+
+void qzGpuBuffer::MarkRecorded(qzRenderContext& context, uint32_t updateFrameIndex, uint32_t count) {
+    const uint32_t u = updateFrameIndex & 1;
+    const uint8_t copy = uint8_t(1 - (frameCopy[u ^ 1u] & 1));
+    frameCopy[u] = copy;
+    writtenCounts[copy] = vertexCount = std::min(count, capacity);
+    writeCopy = uint8_t(1 - copy);
+    context.WriteUploadDynamicBuffer(this);
 }
 
 bool qzGpuBuffer::ReleaseLater() {

@@ -17,6 +17,7 @@
 #include "sys/gpu/gpu.h"
 
 class qzDynamicBufferList;
+class qzRenderContext;
 
 class qzGpuBuffer : public qzGpuReleasable {
 public:
@@ -49,6 +50,15 @@ public:
     // The write copy now holds count vertices (at most capacity); the next flip uploads them.
     void MarkWritten(uint32_t count);
     bool IsDynamic() const { return (flags & kFlag_Dynamic) != 0; }
+
+    // ---- a writer that fills the buffer while the frame is recorded, after the flip ----
+    // The copy to fill: never the one the frame before may still be uploading on the render thread.
+    uint8_t* RecordingCopy(uint32_t updateFrameIndex) const {
+        return cpuCopies[1 - (frameCopy[(updateFrameIndex & 1) ^ 1u] & 1)];
+    }
+    // That copy now holds count vertices: the frame recorded into context uploads it (the upload is
+    // recorded here, before the draws that follow), and the next update-side writer takes the other.
+    void MarkRecorded(qzRenderContext& context, uint32_t updateFrameIndex, uint32_t count);
 
     // Engine thread, instead of deleting: leaves the dynamic-buffer list and queues the buffer for
     // deletion after the GPU has finished the update-side frame. False (with a log line, the buffer

@@ -6,10 +6,6 @@
 #include "game/progress/GameData.h"
 #include "game/world/GameStateStack.h"
 
-uint8_t GamePaused = 0;
-uint8_t PauseMenuChoice = 0;
-uint8_t PreviousPauseMenuChoice = 0;
-
 WorldBase::WorldBase() {
     startPlayfield = GameData::Get().Location().playfield;
     qzPrintf("WorldBase preloads...\n");

@@ -7,6 +7,7 @@
 
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTexture.h"
 #include "engine/render/qzVertexBuffer.h"
 #include "engine/text/TextStream.h"
@@ -283,13 +284,19 @@ void LayoutText(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t 
                 qzVertexBuffer* vertices, qzIndexBuffer* indices, float scaleX, float scaleY, int32_t glyphLimit,
                 qzRenderContext* context) {
     const bool fits = vertices && vertices->capacity >= kMaxGlyphs * kVerticesPerGlyph;
-    // A dynamic buffer takes the quads straight into its write copy.
+    // A dynamic buffer takes the quads straight into its CPU copy: while a frame is recorded (a draw),
+    // the copy that frame uploads, never the one the render thread may be uploading for the last.
     const bool direct = fits && vertices->IsDynamic() && vertices->WriteCopy();
-    GuiVertex* out = direct ? reinterpret_cast<GuiVertex*>(vertices->WriteCopy()) : g_scratch;
+    const qzRenderDevice* device = qzRenderDevice::Instance();
+    const uint32_t frame = device ? device->updateFrameIndex : 0;
+    uint8_t* copy = !direct ? nullptr : context ? vertices->RecordingCopy(frame) : vertices->WriteCopy();
+    GuiVertex* out = copy ? reinterpret_cast<GuiVertex*>(copy) : g_scratch;
     const uint32_t quads = LayoutTextQuads(text, fontId, x, y, width, height, flags, colour, outWidth, outLines,
                                            out, scaleX, scaleY, glyphLimit);
     if (quads == 0) return;
-    if (direct)
+    if (direct && context)
+        vertices->MarkRecorded(*context, frame, quads * kVerticesPerGlyph);
+    else if (direct)
         vertices->MarkWritten(quads * kVerticesPerGlyph);
     else if (fits)
         WriteWidgetVertices(vertices, g_scratch, quads * kVerticesPerGlyph);

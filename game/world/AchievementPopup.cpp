@@ -4,6 +4,7 @@
 #include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/GuiText.h"
+#include "game/gfx/LayoutText.h"
 
 AchievementPopup::~AchievementPopup() {
     RemoveElements();
@@ -14,8 +15,10 @@ void AchievementPopup::Show(const char* message) {
     if (!text || !image) {
         RemoveElements();
         auto* newText = new GuiText(88, int32_t(baseY) - 92, 248, 48, kTextId, "",
-                                    int32_t(GuiFontRegistry::StandardFontId(1)), 0, 0xffffffffu, kScale, kScale);
-        auto* newImage = new GuiImage(180, int32_t(baseY) - 12, 256, 64, kImageId, kImageName, true, kScale, kScale);
+                                    int32_t(GuiFontRegistry::StandardFontId(1)), text_layout::kFlag_CentreX,
+                                    0xffffffffu, kScale, kScale);
+        auto* newImage =
+            new GuiImage(180, int32_t(baseY) - 12, 256, 64, kImageId, kImageName, false, kScale, kScale);
         // Ids another owner holds keep theirs: the popup then shows nothing.
         text = gui->Add(newText) ? newText : nullptr;
         image = gui->Add(newImage) ? newImage : nullptr;

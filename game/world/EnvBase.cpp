@@ -23,6 +23,7 @@
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "game/world/LevelScreenRegistry.h"
 #include "game/world/StandInHeroine.h"
 
 namespace {
@@ -206,11 +207,18 @@ EnvBase::EnvBase(LevelWorldFlags* owner, MusicPlayer* musicPlayer)
         FixedVec2{FixedFromInt(kPauseIconX), FixedFromInt(kPauseIconY)};
     pauseIcon->flags |= Entity2D::kFlag_Hidden;
     PreloadCommonAssets();
+    // The drawn HUD and bars, when the interface code has installed them; they use the preloads.
+    const LevelScreenRegistry& screens = LevelScreenRegistry::Get();
+    if (screens.topHud) topHud.view = screens.topHud(*this);
+    if (screens.letterbox) letterbox.view = screens.letterbox(*this);
 }
 
 EnvBase::~EnvBase() {
     // The conversation's boxes and elements joined gui, which goes before it otherwise.
     dialogue.reset();
+    // The HUD's banner is in gui too.
+    topHud.view.reset();
+    letterbox.view.reset();
     // Queued entities still know their layers: they go while the layers live.
     ProcessDeleteQueue();
     playerEntity = nullptr;

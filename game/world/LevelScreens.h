@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class PlayerFormManager;
@@ -64,28 +65,62 @@ struct PauseMenu {
     uint32_t opens = 0, closes = 0, updates = 0;
 };
 
+// The drawn HUD and bars behind the stand-ins below; a level gets them from LevelScreenRegistry.
+struct TopHudView {
+    virtual ~TopHudView() = default;
+    virtual void ShowAreaTitle() = 0;
+    virtual void UpdateItemIcons() = 0;
+    virtual void Refresh() = 0;
+};
+struct LetterboxView {
+    virtual ~LetterboxView() = default;
+    virtual void Update() = 0;
+    virtual void DrawBars() = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+};
+
 struct TopHud {
-    void ShowAreaTitle() { ++areaTitles; }
-    void UpdateItemIcons() { ++iconUpdates; }
+    void ShowAreaTitle() {
+        ++areaTitles;
+        if (view) view->ShowAreaTitle();
+    }
+    void UpdateItemIcons() {
+        ++iconUpdates;
+        if (view) view->UpdateItemIcons();
+    }
     void UpdateChild() { ++childUpdates; }
-    void Refresh() { ++refreshes; }
+    void Refresh() {
+        ++refreshes;
+        if (view) view->Refresh();
+    }
+    std::unique_ptr<TopHudView> view;
     uint32_t areaTitles = 0, iconUpdates = 0, childUpdates = 0, refreshes = 0;
     // Set while the area was entered in mermaid form; an achievement reads it, turning back clears it.
     uint8_t mermaidRun = 0;
 };
 
 struct Letterbox {
-    void Update() { ++updates; }
-    void DrawBars() { ++barDraws; }
+    void Update() {
+        ++updates;
+        if (view) view->Update();
+    }
+    void DrawBars() {
+        ++barDraws;
+        if (view) view->DrawBars();
+    }
     // The cutscene bars slide in and out.
     void Show() {
         shown = 1;
         ++shows;
+        if (view) view->Show();
     }
     void Hide() {
         shown = 0;
         ++hides;
+        if (view) view->Hide();
     }
+    std::unique_ptr<LetterboxView> view;
     uint8_t shown = 0;
     uint32_t updates = 0, barDraws = 0, shows = 0, hides = 0;
 };

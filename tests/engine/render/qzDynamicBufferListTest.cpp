@@ -65,6 +65,39 @@ TEST(qzDynamicBufferList, ABufferNotWrittenKeepsWhatItUploadedLast) {
     ClearContexts();
 }
 
+// A writer that fills the buffer while frame index u is recorded, after the flip: whatever the update
+// side did, it never touches the copy the frame before uploads, and that frame's context uploads it.
+TEST(qzDynamicBufferList, AWriterWhileRecordingLeavesTheCopyTheFrameBeforeUploads) {
+    ClearContexts();
+    auto list = std::make_unique<qzDynamicBufferList>();
+    qzGpuBuffer buffer;
+    uint8_t copies[2][4] = {};
+    buffer.cpuCopies[0] = copies[0];
+    buffer.cpuCopies[1] = copies[1];
+    buffer.capacity = 100;
+    ASSERT_TRUE(list->Add(&buffer));
+    for (bool updateWrites : {false, true})
+        for (uint32_t frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(testing::Message() << "update writes " << updateWrites << ", frame " << frame);
+            const uint32_t u = frame & 1;
+            if (updateWrites) buffer.MarkWritten(5);
+            list->Flip(u);
+            const uint8_t before = buffer.frameCopy[u ^ 1];
+            uint8_t* copy = buffer.RecordingCopy(u);
+            EXPECT_NE(copy, buffer.cpuCopies[before]);
+            buffer.MarkRecorded(qzRenderContext::Get(u), u, 7);
+            EXPECT_EQ(buffer.cpuCopies[buffer.frameCopy[u]], copy);
+            EXPECT_EQ(buffer.writtenCounts[buffer.frameCopy[u]], 7u);
+            EXPECT_EQ(Uploads(u).back(), &buffer);
+            // The next frame's update side writes while this one is uploaded.
+            EXPECT_NE(buffer.WriteCopy(), copy);
+            qzRenderContext::Get(u).Rewind();
+        }
+    list->Remove(&buffer);
+    buffer.cpuCopies[0] = buffer.cpuCopies[1] = nullptr;
+    ClearContexts();
+}
+
 TEST(qzDynamicBufferList, RemoveSwapsTheLastEntryIn) {
     auto list = std::make_unique<qzDynamicBufferList>();
     qzGpuBuffer a, b, c, stranger;

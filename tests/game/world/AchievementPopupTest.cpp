@@ -5,6 +5,7 @@
 #include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/GuiText.h"
+#include "game/gfx/LayoutText.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ TEST(AchievementPopupTest, FadesInHoldsAndFadesOutThenLeavesTheManager) {
     EXPECT_EQ(text->y, 120 - 92);
     EXPECT_EQ(text->Text(), "Used the SKULL KEY!");
     EXPECT_EQ(image->textureName, AchievementPopup::kImageName);
-    EXPECT_TRUE(image->resetTint);
+    // The text is centred in its box; the frame keeps the tint it is drawn with.
+    EXPECT_EQ(text->flags, text_layout::kFlag_CentreX);
+    EXPECT_FALSE(image->resetTint);
     EXPECT_FLOAT_EQ(text->scaleX, AchievementPopup::kScale);
     // Alpha after the update at frames left t: (100 - t) / 20 from 100 to 81, held, then t / 20.
     const struct {
