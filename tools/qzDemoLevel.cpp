@@ -229,11 +229,11 @@ void AddRegularsBlocks(qzLayerWriter& writer) {
     paint.Commit(10);
 }
 
-// Blocks 12 to 15 of layer 1: the spawn room and the ship's arena, plain floors between their walls.
+// Blocks 12 and 13 of layer 1: the spawn room, a plain floor between its walls; 14 and 15 the room past it.
 void AddShipBlocks(qzLayerWriter& writer) {
-    static_assert(kSpawnRoomRight - kSpawnRoomLeft == 31 && kShipArenaRight - kShipArenaLeft == 31);
-    ArenaPainter(writer, kSpawnRoomLeft).Commit(12);
-    ArenaPainter(writer, kShipArenaLeft).Commit(14);
+    static_assert(kSpawnRoomRight - kSpawnRoomLeft == 31 && kEndRoomRight - kEndRoomLeft == 31);
+    AddPlainArena(writer, kSpawnRoomLeft, 12);
+    AddPlainArena(writer, kEndRoomLeft, 14);
 }
 
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
@@ -294,9 +294,9 @@ std::vector<uint8_t> MainLayer() {
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
     // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room, room 9 the spawn
-    // room, room 10 the ship's arena. Rooms with nothing to climb are one screen high, so the camera holds
+    // room, room 10 the room past it. Rooms with nothing to climb are one screen high, so the camera holds
     // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
-    writer.AddRect8({0, 0, kShipArenaRight * 16 + 15, 255});
+    writer.AddRect8({0, 0, kEndRoomRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
@@ -306,7 +306,7 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect8({kSecondArenaLeft * 16, 0, kSecondArenaRight * 16 + 15, 255});
     writer.AddRect8({kRegularsLeft * 16, 0, kRegularsRight * 16 + 15, 255});
     writer.AddRect8({kSpawnRoomLeft * 16, kScreenRoomTop, kSpawnRoomRight * 16 + 15, kScreenRoomBottom});
-    writer.AddRect8({kShipArenaLeft * 16, 0, kShipArenaRight * 16 + 15, 255});
+    writer.AddRect8({kEndRoomLeft * 16, 0, kEndRoomRight * 16 + 15, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     auto addModeDoors = [&writer](const auto& doors) {
@@ -324,14 +324,10 @@ std::vector<uint8_t> MainLayer() {
     addModeDoors(kArenaDoors);
     addModeDoors(kSecondArenaDoors);
     addModeDoors(kRegularsDoors);
-    addModeDoors(kShipDoors);
-    const Door& start = kShipStartArea;
-    writer.AddRect16({start.left, start.top, start.right, start.bottom, start.kind, 0, 0, 0});
+    addModeDoors(kSpawnRoomDoors);
     const Door& zone = kSpawnZoneArea;
     writer.AddRect16(
         {zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});
-    // Walking into the ship's arena starts its script.
-    writer.AddActionRecord(210, 0, kShipStartRect, kShipScript);
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -355,14 +351,6 @@ std::vector<uint8_t> MainLayer() {
     for (const auto& [object, weight] : kSpawnZoneObjects) {
         std::array<uint8_t, 20> record = ObjectRecord(object);
         record[1] = weight;
-        writer.AddObjectRecord(record);
-    }
-    std::array<uint8_t, 20> ship = ObjectRecord(kShip);
-    ship[0] = kShipId, ship[1] = 0;
-    writer.AddObjectRecord(ship);
-    for (const auto& [marker, entry] : kShipMarkers) {
-        std::array<uint8_t, 20> record = ObjectRecord(marker);
-        record[1] = entry;
         writer.AddObjectRecord(record);
     }
     return writer.Write();
@@ -390,27 +378,11 @@ std::vector<uint8_t> FrontLayer() {
     return writer.Write();
 }
 
-// A script layer: one empty block and its actions.
-qzLayerWriter ScriptLayer() {
-    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
-    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
-    writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    writer.AddBlock(qzLayerWriter::Block{});
-    return writer;
-}
-
 // Script 10: the flag, then the reload through door 13 (a black fade).
 std::vector<uint8_t> LeverScript() {
-    qzLayerWriter writer = ScriptLayer();
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
     writer.AddActionRecord(207, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1);
     writer.AddActionRecord(205, 1, kReloadDoor, 1);
-    return writer.Write();
-}
-
-// Script 11: the ship walks in.
-std::vector<uint8_t> ShipScript() {
-    qzLayerWriter writer = ScriptLayer();
-    writer.AddActionRecord(185, 0, kShipId, kShipWalkInState, 0);
     return writer.Write();
 }
 
@@ -437,6 +409,16 @@ std::vector<uint8_t> Scene() {
 }
 
 } // namespace
+
+std::vector<uint8_t> OneLayerScene(const char* layerName) {
+    qzSceneWriter scene(qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette()));
+    scene.AddLayer(AssetIndex(layerName));
+    return scene.Write();
+}
+
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock) {
+    ArenaPainter(writer, leftColumn).Commit(firstBlock);
+}
 
 std::vector<uint16_t> LayerPalette() {
     std::vector<uint16_t> colors(256, 0);
@@ -481,7 +463,6 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"cave_pf_1_s1.lyr", SecondLayer()},
         {kFrontLayerName, FrontLayer()},
         {kLeverScriptName, LeverScript()},
-        {kShipScriptName, ShipScript()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

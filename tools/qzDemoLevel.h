@@ -268,24 +268,21 @@ inline constexpr RegularObject kRegularsObjects[] = {
 };
 // Two more rooms past the regulars' room, blocks 12-13 (room 9) and 14-15 (room 10) of layer 1, each a
 // floor between two walls. An Up door at the regulars' room's end (door 26) leads to the spawn room's
-// arrival (door 27); the spawn room's Up door at its end (door 28) leads to the ship's arena (door 29).
-// The spawn room's zone (rect 31, kind 2) is wider than the view: while the view overlaps it, a crab or a
-// bat appears 30 px outside the view every 61 frames, at most two alive. In the ship's arena the walking
-// ship (variant 0, script id kShipId) waits at the right; walking into the start rect (rect 30) starts
-// script 11, which sends the ship its walk-in. The two markers answer the ship's entries 10 and 11 with
-// their places: the first where the ship turns at the right, the second where it stops at the left.
+// arrival (door 27); the spawn room's Up door at its end (door 28) leads on to room 10 (door 29). The
+// spawn room's zone (rect 30, kind 2) is wider than the view: while the view overlaps it, a crab or a bat
+// appears 30 px outside the view every 61 frames, at most two alive. (The walking ship has a level of its
+// own: it is built when its level loads.)
 constexpr int kSpawnRoomLeft = 192, kSpawnRoomRight = 223; // the walls
-constexpr int kShipArenaLeft = 224, kShipArenaRight = 255;
-constexpr uint32_t kSpawnRoom = 9, kShipArenaRoom = 10;
-constexpr uint8_t kSpawnRoomDoor = 26, kSpawnRoomStart = 27, kShipArenaDoor = 28, kShipArenaStart = 29;
-inline constexpr ModeDoor kShipDoors[] = {
+constexpr int kEndRoomLeft = 224, kEndRoomRight = 255;
+constexpr uint32_t kSpawnRoom = 9, kEndRoom = 10;
+constexpr uint8_t kSpawnRoomDoor = 26, kSpawnRoomStart = 27, kEndRoomDoor = 28, kEndRoomStart = 29;
+inline constexpr ModeDoor kSpawnRoomDoors[] = {
     {{3032, 144, 3047, 191, kDoorRoom, kSpawnRoomStart}, kDoorModeUp}, // 26: the regulars' room's end
     {{3112, 144, 3127, 191, kDoorMarker, 0}, 0},                       // 27: the arrival
-    {{3536, 144, 3551, 191, kDoorRoom, kShipArenaStart}, kDoorModeUp}, // 28: the spawn room's end
-    {{3616, 144, 3631, 191, kDoorMarker, 0}, 0},                       // 29: the arrival in the arena
+    {{3536, 144, 3551, 191, kDoorRoom, kEndRoomStart}, kDoorModeUp}, // 28: the spawn room's end
+    {{3616, 144, 3631, 191, kDoorMarker, 0}, 0},                       // 29: the arrival in room 10
 };
-constexpr uint8_t kShipStartRect = 30, kSpawnZoneRect = 31;
-inline constexpr Door kShipStartArea = {3648, 32, 3679, 191, kDoorMarker, 0};
+constexpr uint8_t kSpawnZoneRect = 30;
 constexpr uint16_t kSpawnZoneKind = 2, kSpawnZoneMax = 2, kSpawnZoneDelay = 60;
 // Past the arrival; its bottom is the floor's top row, where the zone stands what it makes.
 inline constexpr Door kSpawnZoneArea = {3152, 32, 3519, kFloorRow * 16 - 1, kSpawnZoneKind, 0};
@@ -296,13 +293,6 @@ struct WeightedObject {
 };
 inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 3212, kFloorRow * 16 - 1}, 3},
                                                        {{21, 3312, 120}, 1}};
-constexpr uint16_t kShipType = 8, kMarkerTwinType = 116;
-constexpr uint8_t kShipId = 40, kShipScript = 11, kShipWalkInState = 20;
-constexpr const char* kShipScriptName = "cave_pf_1_s11.lyr";
-inline constexpr Object kShip = {kShipType, 3952, kFloorRow * 16 - 1};
-// The markers and the entry each answers.
-inline constexpr std::pair<Object, uint8_t> kShipMarkers[] = {
-    {{kMarkerTwinType, 3992, kFloorRow * 16 - 1}, 10}, {{kMarkerTwinType, 3712, kFloorRow * 16 - 1}, 11}};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;
@@ -387,5 +377,9 @@ std::vector<uint16_t> LayerPalette();
 uint16_t AssetIndex(const char* name);
 // A script layer over a tile set: one empty block, for its actions.
 qzLayerWriter ScriptLayer(const char* tileSet);
+// A scene of the one layer over the cave's palette.
+std::vector<uint8_t> OneLayerScene(const char* layerName);
+// Two blocks from firstBlock of the layer's top row: a floor between walls at leftColumn and 31 columns on.
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock);
 
 } // namespace demo_level

@@ -19,6 +19,7 @@
 #include "game/world/RoomRectList.h"
 #include "game/world/TileCollision.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoShipArena.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 9u);
+    ASSERT_EQ(files.size(), 8u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -657,10 +658,12 @@ struct Layer {
     LayerFile main, script;
     Layer() {
         for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-        const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
-        const std::vector<uint8_t>& s11 = files[demo_level::kShipScriptName];
-        main.Open(lyr.data(), uint32_t(lyr.size()), "cave_pf_1.lyr");
-        script.Open(s11.data(), uint32_t(s11.size()), demo_level::kShipScriptName);
+        for (auto& [name, bytes] : demo_ship_arena::Files()) files[name] = bytes;
+        Open(main, "cave_pf_1.lyr");
+    }
+    void Open(LayerFile& layer, const char* name) {
+        const std::vector<uint8_t>& bytes = files[name];
+        layer.Open(bytes.data(), uint32_t(bytes.size()), name);
     }
     std::vector<LevelObjectRecord> Records(const LayerFile& layer, uint16_t type) const {
         std::vector<LevelObjectRecord> out;
@@ -710,28 +713,34 @@ TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
     EXPECT_EQ(kinds, (std::map<uint16_t, int>{{21, 1}, {24, 1}}));
 }
 
-// The ship's arena: the ship (variant 0, its script id) and the two markers stand on its floor between
-// its walls; the markers answer entries 10 and 11, the first right of the second; walking into the start
-// rect in the arena starts script 11, which sends the ship to its walk-in.
-TEST(DemoLevelTest, TheShipsArenaHoldsTheShipItsMarkersAndTheStart) {
-    using namespace demo_level;
-    const ship_rooms::Layer level;
-    ASSERT_TRUE(level.main.IsOpen() && level.script.IsOpen());
+// The ship's arena, a level of its own: the ship (variant 0, its script id) and the two markers stand on
+// its floor between its walls; the markers answer entries 10 and 11, the first right of the second;
+// walking into the start rect starts the script that sets the ship into its walk-in. The cave's level,
+// whose rooms all load at once, holds no ship.
+TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStart) {
+    using namespace demo_ship_arena;
+    ship_rooms::Layer level;
+    LayerFile arenaLayer;
+    level.Open(arenaLayer, kLayerName);
+    level.Open(level.script, kScriptName);
+    ASSERT_TRUE(level.main.IsOpen() && arenaLayer.IsOpen() && level.script.IsOpen());
+    EXPECT_TRUE(level.Records(level.main, kShipType).empty()) << "the cave builds no ship";
+    EXPECT_TRUE(level.files.count(kSceneName));
     LayerRect arena, start, arrival;
-    ASSERT_TRUE(level.main.Rect8(kShipArenaRoom, &arena));
-    ASSERT_TRUE(level.main.Rect16(kShipStartRect, &start));
-    ASSERT_TRUE(level.main.Rect16(kShipArenaStart, &arrival));
-    const std::vector<LevelObjectRecord> ships = level.Records(level.main, kShipType);
+    ASSERT_TRUE(arenaLayer.Rect8(kArenaRoom, &arena));
+    ASSERT_TRUE(arenaLayer.Rect16(kStartRect, &start));
+    ASSERT_TRUE(arenaLayer.Rect16(kArrival, &arrival));
+    const std::vector<LevelObjectRecord> ships = level.Records(arenaLayer, kShipType);
     ASSERT_EQ(ships.size(), 1u);
     EXPECT_EQ(ships[0].params[0], kShipId);
     EXPECT_EQ(ships[0].params[1], 0);
     EXPECT_TRUE(ship_rooms::Inside(arena, ships[0]));
-    const std::vector<LevelObjectRecord> markers = level.Records(level.main, kMarkerTwinType);
+    const std::vector<LevelObjectRecord> markers = level.Records(arenaLayer, kMarkerTwinType);
     ASSERT_EQ(markers.size(), 2u);
     std::map<uint8_t, int16_t> xs;
     for (const LevelObjectRecord& m : markers) {
         EXPECT_TRUE(ship_rooms::Inside(arena, m));
-        EXPECT_EQ(m.y, kFloorRow * 16 - 1);
+        EXPECT_EQ(m.y, kFloorY);
         xs[m.params[1]] = m.x;
     }
     ASSERT_EQ(xs.size(), 2u);
@@ -739,18 +748,18 @@ TEST(DemoLevelTest, TheShipsArenaHoldsTheShipItsMarkersAndTheStart) {
     EXPECT_GT(xs[10], xs[11]);
     EXPECT_GT(ships[0].x, xs[11]);
     // She arrives left of the start rect, so walking on starts the fight.
-    EXPECT_EQ(start.kind, kDoorMarker);
+    EXPECT_EQ(start.kind, demo_level::kDoorMarker);
     EXPECT_TRUE(arena.Contains(start.left, start.bottom) && arena.Contains(start.right, start.bottom));
     EXPECT_LT(arrival.right, start.left);
-    const std::vector<LevelObjectRecord> starts = level.Records(level.main, 210);
-    ASSERT_FALSE(starts.empty());
-    const bool started = std::any_of(starts.begin(), starts.end(), [](const LevelObjectRecord& r) {
-        return r.params[0] == 0 && r.params[1] == kShipStartRect && r.params[2] == kShipScript;
-    });
-    EXPECT_TRUE(started);
-    const std::vector<LevelObjectRecord> commands = level.Records(level.script, 185);
+    const std::vector<LevelObjectRecord> starts = level.Records(arenaLayer, 210);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].params[0], 0) << "key frame 0";
+    EXPECT_EQ(starts[0].params[1], kStartRect);
+    EXPECT_EQ(starts[0].params[2], kShipScript);
+    EXPECT_EQ(std::string(kScriptName), "lab3_boss_pf1_s" + std::to_string(kShipScript) + ".lyr");
+    // The script's command puts the ship into its walk-in: a state event the ship's mailbox takes.
+    const std::vector<LevelObjectRecord> commands = level.Records(level.script, 195);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].params[1], kShipId);
     EXPECT_EQ(commands[0].params[2], kShipWalkInState);
-    EXPECT_EQ(std::string(kShipScriptName), "cave_pf_1_s" + std::to_string(kShipScript) + ".lyr");
 }
