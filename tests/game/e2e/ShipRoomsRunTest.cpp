@@ -11,6 +11,7 @@
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoShipArena.h"
 
 using namespace game_run;
 
@@ -70,4 +71,37 @@ TEST(ShipRoomsRun, TheZoneMakesCrabsAndBatsOutsideTheViewTwoAtATime) {
     EXPECT_EQ(outside, appeared) << "every newcomer starts 30 px outside the view";
     EXPECT_GE(drops, 1) << "none whipped";
     EXPECT_GT(appeared, 2) << "one whipped is replaced";
+}
+
+// The ship's arena, a level of its own: the ship waits from the first frame; walking on into the start
+// rect sends it into its walk-in, after which it leaves its place.
+TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipIn) {
+    using namespace demo_ship_arena;
+    constexpr int kEnd = 160;
+    const std::string script = EveryFrame(1, kEnd) + Hold(10, 60, "Right");
+    SavedRun save;
+    save.door = kArrival;
+    save.area = uint8_t(kArea);
+    save.scene = kSceneName;
+    save.playfield = 0;
+    const std::string log = RunFromSave("ship-arena", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(kArenaRoom));
+    const std::vector<EnemyLine> first = Of(enemies, 1, kShipType);
+    ASSERT_EQ(first.size(), 1u) << "built as the level loads";
+    EXPECT_EQ(first[0].state, 21) << "waiting";
+    EXPECT_EQ(first[0].x, kShip.x);
+    int sent = 0, inside = 0;
+    for (const Probe& p : probes)
+        if (!inside && p.x >= kStartArea.left) inside = p.frame;
+    for (const EnemyLine& e : enemies)
+        if (e.type == kShipType && e.state == 20 && !sent) sent = e.frame;
+    ASSERT_GT(inside, 0) << "she never reached the start rect";
+    EXPECT_GE(sent, inside) << "sent in before she arrived";
+    EXPECT_LE(sent, inside + 3) << "the start never fired";
+    const std::vector<EnemyLine> last = Of(enemies, kEnd, kShipType);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0].x, kShip.x) << "it walks in from its place";
 }
