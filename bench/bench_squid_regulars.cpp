@@ -1,9 +1,8 @@
 // One level frame of the squid's room (the boss fighting, its four room parts, eight spawners and nine
 // mini squids loose) and one of 32 regulars (both archers, the dragon head, the spider, both grimlets and
 // the vine pot, with their arrows, spit, rocks, seeds and fire), each as a share of the 1/60 s frame
-// budget. The heroine stands in the middle of the floor, in reach of their plans; she is not updated. The
-// regulars use the demo data's sheets; the squid's art is not part of it, so its sheets are written ones
-// of the frame counts its clips step to. Before timing both run long enough to shoot and call; the seed
+// budget. The heroine stands in the middle of the floor, in reach of their plans; she is not updated. Both
+// use the demo data's sheets and palettes. Before timing both run long enough to shoot and call; the seed
 // is set once, so every run times the same frames.
 #include <algorithm>
 #include <cstdint>
@@ -22,12 +21,11 @@
 #include "game/enemies/SquidBossRoom.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
+#include "tools/qzDemoBosses.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoPickups.h"
-#include "tools/qzPaletteWriter.h"
-#include "tools/qzSpriteSheetWriter.h"
 
 namespace {
 
@@ -45,17 +43,6 @@ public:
     RoomFlagTable flags;
 };
 
-// A written sheet of frames 32 x 32 px standing on their origin, every box the drawing's.
-std::vector<uint8_t> WrittenSheet(uint32_t frames) {
-    qzSpriteSheetWriter writer;
-    for (uint32_t f = 0; f < frames; ++f) {
-        std::vector<uint8_t> pixels(32 * 32, uint8_t(f % 15 + 1));
-        pixels[0] = 0;
-        writer.AddSingle(0, 2, pixels, -16, -32);
-    }
-    return writer.Write();
-}
-
 class RoomData : public qzBenchSpriteData {
 public:
     RoomData() : qzBenchSpriteData(AllFiles()) {}
@@ -63,21 +50,19 @@ public:
 private:
     static Files AllFiles() {
         Files files = EnemyFrameFiles();
-        for (const auto& [name, frames] : {std::pair<const char*, uint32_t>{"boss_squid.anm", 60},
-                                          {"mini_squid.anm", 22},
-                                          {"tastymeal.an4", 9}})
-            files.emplace_back(name, WrittenSheet(frames));
-        files.emplace_back("master_boss_palette_2.scn",
-                           qzPaletteWriter::WriteScenePalettes({}, qzPaletteWriter::TestPalette()));
+        for (auto& file : demo_bosses::Files()) files.push_back(std::move(file));
         return files;
     }
 };
 
-LevelObjectRecord Record(uint16_t type, uint8_t id, int32_t x, int32_t y, bool flip = false) {
+// A record; room parts and spawners name the sheet they show in bytes 12-13.
+LevelObjectRecord Record(uint16_t type, uint8_t id, int32_t x, int32_t y, bool flip = false,
+                         uint16_t sheet = 0) {
     LevelObjectRecord r{};
     r.type = type;
     r.params[1] = id;
     r.params[6] = flip ? 0x10 : 0;
+    r.params[12] = uint8_t(sheet), r.params[13] = uint8_t(sheet >> 8);
     r.x = int16_t(x), r.y = int16_t(y);
     return r;
 }
@@ -128,8 +113,10 @@ void SquidRoomFrame(benchmark::State& state) {
                                             "popcorn_explosion.anm", "gem_sm.anm"});
     RoomFrame frame;
     auto* boss = dynamic_cast<SquidBoss*>(frame.Make(Record(SquidBoss::kType, 0, 128, 120)));
-    for (uint8_t id = 11; id < 11 + kRoomParts; ++id) frame.Make(Record(11, id, 40 + 50 * (id - 11), 100));
-    for (uint8_t id = 1; id <= SquidBoss::kSpawners; ++id) frame.Make(Record(124, id, 16 + 28 * id, 60));
+    for (uint8_t id = 11; id < 11 + kRoomParts; ++id)
+        frame.Make(Record(11, id, 40 + 50 * (id - 11), 100, false, SquidBoss::kAnimationAsset));
+    for (uint8_t id = 1; id <= SquidBoss::kSpawners; ++id)
+        frame.Make(Record(124, id, 16 + 28 * id, 60, false, MiniSquid::kAnimationAsset));
     for (int i = 0; i < kMiniSquids; ++i) {
         auto* mini = new MiniSquid(&frame.env, &frame.layer, Record(0, 0, 24 + 24 * i, kFloorY - 40));
         frame.layer.lists[kEntityList_Enemies].Append(mini);

@@ -4,7 +4,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+# A smaller quarantine than the default 256 MiB: the software rasterizer allocates and frees large
+# blocks every frame, and recycling them through a quarter-gigabyte of fresh pages cost the
+# end-to-end runs a fifth of their time; 64 MiB still holds many frames' worth of freed memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=64}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
 jobs="$(nproc 2>/dev/null || echo 2)"

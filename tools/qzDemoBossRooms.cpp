@@ -51,14 +51,23 @@ void AddSpyRoom(qzLayerWriter& writer) {
     for (const Place& place : kSpyPlaces) writer.AddObjectRecord(Record(kMarkerType, place.x, place.y, 0, place.entry));
 }
 
+// Room parts and spawners show the sheet their record's bytes 12-13 name.
+std::array<uint8_t, 20> WithSheet(std::array<uint8_t, 20> record, const char* sheet) {
+    const uint16_t asset = AssetIndex(sheet);
+    record[12] = uint8_t(asset), record[13] = uint8_t(asset >> 8);
+    return record;
+}
+
 void AddSquidRoom(qzLayerWriter& writer) {
     writer.AddObjectRecord(Record(kSquidType, kSquidX, kSquidY, kSquidId, 0));
     for (uint8_t i = 0; i < kParts; ++i)
-        writer.AddObjectRecord(
-            Record(kRoomPartType, int16_t(kFirstPartX + kPartStep * i), kStandY, 0, uint8_t(kFirstPart + i)));
+        writer.AddObjectRecord(WithSheet(
+            Record(kRoomPartType, int16_t(kFirstPartX + kPartStep * i), kStandY, 0, uint8_t(kFirstPart + i)),
+            kRoomPartSheet));
     for (uint8_t i = 0; i < kSpawners; ++i)
-        writer.AddObjectRecord(
-            Record(kSpawnerType, int16_t(kFirstSpawnerX + kSpawnerStep * i), kSpawnerY, 0, uint8_t(i + 1)));
+        writer.AddObjectRecord(WithSheet(
+            Record(kSpawnerType, int16_t(kFirstSpawnerX + kSpawnerStep * i), kSpawnerY, 0, uint8_t(i + 1)),
+            kSpawnerSheet));
 }
 
 // Sets a boss into its fight state, keeping its facing.

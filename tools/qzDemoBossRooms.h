@@ -75,6 +75,9 @@ constexpr int16_t kSquidX = 1232, kSquidY = 420; // in her first view
 constexpr uint8_t kFirstPart = 11, kParts = 4, kSpawners = 8;
 constexpr int16_t kFirstPartX = 1152, kPartStep = 96;
 constexpr int16_t kFirstSpawnerX = 1096, kSpawnerStep = 48, kSpawnerY = 344;
+// The sheets the parts and the spawners show (a spawner is never drawn).
+constexpr const char* kRoomPartSheet = "boss_squid.anm";
+constexpr const char* kSpawnerSheet = "mini_squid.anm";
 
 // The script ids the layer's key frame starts, and the boss state each sets.
 constexpr uint8_t kSpyScript = 1, kSquidScript = 2;

@@ -406,19 +406,11 @@ const std::vector<SheetInfo> kSheets = {
 
 // The edge ink around every drawn pixel that touches a clear one from outside.
 void Outline(qzPixelCanvas& c, uint8_t edge) {
-    const std::vector<uint8_t> before = c.pixels;
-    auto drawn = [&](int32_t x, int32_t y) {
-        return x >= 0 && y >= 0 && x < c.w && y < c.h && before[size_t(y * c.w + x)] != 0;
-    };
-    for (int32_t y = 0; y < c.h; ++y)
-        for (int32_t x = 0; x < c.w; ++x)
-            if (!drawn(x, y) && (drawn(x - 1, y) || drawn(x + 1, y) || drawn(x, y - 1) || drawn(x, y + 1)))
-                c.Put(x, y, edge);
+    c.Outline(edge);
 }
 
 void Fill(qzPixelCanvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink) {
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) c.Put(x, y, ink);
+    c.Fill(x0, y0, x1, y1, ink);
 }
 
 // Two legs from the hips to the feet on the bottom row, apart by the stride.
@@ -1228,18 +1220,24 @@ Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box) {
 }
 
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
+    return FramePixels(sheet, frame, [&sheet](qzPixelCanvas& c, const Run& run, uint8_t pose) {
+        Draw(c, sheet, run, pose);
+    });
+}
+
+std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw) {
     const Run* run = RunOf(sheet, frame);
     if (!run || frame >= sheet.frames) return {};
     qzPixelCanvas c(run->width, run->height);
-    Draw(c, sheet, *run, run->poses[(frame - run->first) % run->poses.size()]);
+    draw(c, *run, run->poses[(frame - run->first) % run->poses.size()]);
     return c.pixels;
 }
 
-qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame) {
+qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw) {
     qzSpriteFrameSet set;
     const Run* run = RunOf(sheet, frame);
     if (!run || frame >= sheet.frames) return set;
-    const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
+    const std::vector<uint8_t> pixels = FramePixels(sheet, frame, draw);
     const int16_t left = Left(*run), top = int16_t(Top(*run) - run->raise);
     const uint32_t w = run->width;
     // 32 x 48 is a square over a wide texture; every other drawing one texture of its own shape.
@@ -1262,15 +1260,21 @@ qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame) {
 }
 
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
+    return MakeSheet(sheet, [&sheet](qzPixelCanvas& c, const Run& run, uint8_t pose) {
+        Draw(c, sheet, run, pose);
+    });
+}
+
+std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw) {
     qzSpriteSheetWriter writer(false);
     // Frames that repeat a drawing share its tiles: the first frame of each pose and its pixels.
     std::map<uint8_t, std::pair<int32_t, std::vector<uint8_t>>> drawnAt;
     for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
         const Run* run = RunOf(sheet, frame);
         if (!run) return {};
-        qzSpriteFrameSet set = FrameSet(sheet, frame);
+        qzSpriteFrameSet set = FrameSet(sheet, frame, draw);
         const std::vector<uint8_t>& pixels =
-            set.textures.size() == 1 ? set.textures[0].pixels : FramePixels(sheet, frame);
+            set.textures.size() == 1 ? set.textures[0].pixels : FramePixels(sheet, frame, draw);
         const uint8_t pose = run->poses[(frame - run->first) % run->poses.size()];
         const auto [at, fresh] = drawnAt.emplace(pose, std::make_pair(int32_t(frame), pixels));
         if (!fresh && at->second.second == pixels) set.tilesOf = at->second.first;

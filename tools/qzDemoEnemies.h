@@ -18,11 +18,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/qzSpriteSheetWriter.h"
+
+class qzPixelCanvas;
 
 namespace demo_enemies {
 
@@ -98,9 +101,14 @@ const Run* RunOf(const SheetInfo& sheet, uint32_t frame);
 Box FrameBox(const SheetInfo& sheet, uint32_t frame, uint32_t box);
 // width x height palette indices (0..15) of a frame, rows top first; empty for a frame outside it.
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame);
-// The frame set of a frame: its textures, bounds and boxes (tiles of its own).
-qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
+
+// Other makers' sheets cut the same way, drawn by their own hand: a pose of a run on a canvas its size.
+using PoseDrawer = std::function<void(qzPixelCanvas&, const Run&, uint8_t pose)>;
+// The frame set of a frame: its textures, bounds and boxes (tiles of its own).
+qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw);
+std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw);
+std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw);
 
 // The enemies' rows of the enemy palette (15-bit, 256 colours).
 void AddEnemyColors(std::vector<uint16_t>& enemy);

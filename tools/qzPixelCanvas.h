@@ -47,6 +47,24 @@ public:
             }
     }
 
+    // The rectangle from (x0, y0) to (x1, y1), both corners included.
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ink) {
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) Put(x, y, ink);
+    }
+    // Clear pixels beside a drawn one (not across corners) take the edge ink.
+    void Outline(uint8_t edge) {
+        const std::vector<uint8_t> before = pixels;
+        auto drawn = [&](int32_t x, int32_t y) {
+            return x >= 0 && y >= 0 && x < w && y < h && before[size_t(y * w + x)] != 0;
+        };
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (!drawn(x, y) &&
+                    (drawn(x - 1, y) || drawn(x + 1, y) || drawn(x, y - 1) || drawn(x, y + 1)))
+                    Put(x, y, edge);
+    }
+
     int32_t w, h;
     std::vector<uint8_t> pixels;
 };

@@ -396,8 +396,11 @@ void SquidBoss::RunState() {
         }
         break;
     case kState_Submerge:
-        if (framesInState == 1 && table)
-            table->Raise(kBank_Requests, uint32_t(kFirstRoomPart + GameRand() % kRoomParts));
+        if (framesInState == 1) {
+            // Unanswered (the part was never built), it surfaces where it dove, not at the origin.
+            surfacePoint = position;
+            if (table) table->Raise(kBank_Requests, uint32_t(kFirstRoomPart + GameRand() % kRoomParts));
+        }
         if (const RoomFlag* answer = table ? table->GetVisible(kBank_Points, kEntry_SurfaceHere) : nullptr)
             surfacePoint = answer->Bank1Point();
         break;

@@ -13,12 +13,14 @@
 #include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/resource/qzResourceManager.h"
+#include "engine/ui/qzUIInput.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/core/PreloadTable.h"
 #include "game/gfx/GuiFontRegistry.h"
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/Layer2DState.h"
+#include "game/gfx/LogicalPointer.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderable.h"
 #include "game/gfx/SpriteBatchRenderer.h"
@@ -106,6 +108,16 @@ TestWorld::~TestWorld() {
     // The scene node's destruction deletes the nodes.
     for (TestWorldNode*& node : m_nodes) node = nullptr;
     if (g_testWorld == this) g_testWorld = nullptr;
+}
+
+qzCamera* TestWorld::BatchCamera() const {
+    const SpriteBatchRenderable* renderable = m_batch ? m_batch->Renderable() : nullptr;
+    if (!renderable) return m_viewCamera;
+    if (qzCamera* camera = renderable->Camera()) return camera;
+    // A renderable without a camera of its own draws through its layer's.
+    const qzRenderLayer* layer = qzRenderLayer::FromBit(qzRenderLayer::kBit_UserInterface);
+    qzCamera* camera = layer ? layer->GetCamera() : nullptr;
+    return camera ? camera : m_viewCamera;
 }
 
 TestWorld* TestWorld::Current() {
@@ -232,6 +244,10 @@ void TestWorld::UpdateState() {
     m_sceneNode.Update(step);
     qzWorld::UpdateState();
     if (m_soundPlayer) m_soundPlayer->Update(step);
+    // The menus read the pointer in the handheld's pixels, through the camera the 2-D frame draws with.
+    qzUIInputFrame input;
+    qzUIInput::Read(&input);
+    TakeLogicalPointer(input, *BatchCamera());
     RunHandheldFrame(step);
 }
 

@@ -83,6 +83,9 @@ public:
     Camera3D& TrailCamera() { return m_camera3D; }
     FreeLookCamera& OrbitCamera() { return m_freeLook; }
     qzCamera* ActiveCamera() const { return m_viewCamera; }
+    // The camera the sprite batch draws the handheld screen through: the view camera through this
+    // state's renderable, a renderable's own camera, else the user-interface layer's.
+    qzCamera* BatchCamera() const;
     qzEntity* SceneNode() { return &m_sceneNode; }
     TestWorldNode* TargetNode() const { return m_nodes[0]; }
     SpriteBatchRenderable* BatchRenderable() const { return m_renderable; }

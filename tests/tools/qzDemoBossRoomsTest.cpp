@@ -187,7 +187,7 @@ TEST_F(BossRoomsTest, TheSpysPlacesEachHaveOneMarker) {
 }
 
 // Room parts 11-14 on the squid's floor, spawners 1-8 in its room with every mini squid's drop point
-// (25 px a value lower) above the floor.
+// (25 px a value lower) above the floor; each names the sheet it shows.
 TEST_F(BossRoomsTest, TheSquidsPartsAndSpawnersAreEachThereOnce) {
     LayerRect room{};
     ASSERT_TRUE(layer.Rect8(kSquidRoom, &room));
@@ -195,9 +195,10 @@ TEST_F(BossRoomsTest, TheSquidsPartsAndSpawnersAreEachThereOnce) {
         uint16_t type;
         uint8_t first, count;
         int32_t lowest; // px below the record the objects it makes reach
-    } kinds[] = {{SquidBossRoomPart::kType, kFirstPart, kParts, 0},
+        const char* sheet;
+    } kinds[] = {{SquidBossRoomPart::kType, kFirstPart, kParts, 0, "boss_squid.anm"},
                  {MiniSquidSpawner::kType, 1, SquidBoss::kSpawners,
-                  MiniSquidSpawner::kRowStep * (SquidBoss::kValuesPerSpawner - 1)}};
+                  MiniSquidSpawner::kRowStep * (SquidBoss::kValuesPerSpawner - 1), "mini_squid.anm"}};
     for (const auto& k : kinds) {
         const std::vector<LevelObjectRecord> found = OfType(k.type);
         ASSERT_EQ(found.size(), k.count) << k.type;
@@ -208,6 +209,7 @@ TEST_F(BossRoomsTest, TheSquidsPartsAndSpawnersAreEachThereOnce) {
                     ++n;
                     EXPECT_TRUE(Inside(room, r.x, r.y)) << k.type << " " << int(id);
                     EXPECT_EQ(TypeAt(r.x, r.y + k.lowest), demo_level::kOpen) << k.type << " " << int(id);
+                    EXPECT_EQ(RecordAssetWord(r), AssetNameTable::Find(k.sheet)) << k.type << " " << int(id);
                 }
             EXPECT_EQ(n, 1u) << k.type << " " << int(id);
         }

@@ -4,6 +4,7 @@
 
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoBlocks.h"
+#include "tools/qzDemoBosses.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoDoors.h"
@@ -25,6 +26,6 @@ TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
         {demo_level::Files, demo_town::Files, demo_dialogue::Files, demo_heroine::Files, demo_effects::Files,
          demo_spells::Files, demo_pickups::Files, demo_forms::Files, demo_script_objects::Files,
          demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files, demo_doors::Files,
-         demo_eyeballs::Files, demo_blocks::Files, demo_widgets::Files});
+         demo_eyeballs::Files, demo_blocks::Files, demo_widgets::Files, demo_bosses::Files});
     EXPECT_GT(files.size(), 40u);
 }

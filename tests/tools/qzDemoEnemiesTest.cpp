@@ -35,6 +35,7 @@
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/PathFollower.h"
 #include "tests/support/DemoFileBytes.h"
+#include "tests/tools/DemoSheetChecks.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
@@ -51,19 +52,6 @@ using demo_bytes::U16;
 using demo_bytes::U32;
 
 using namespace demo_enemies;
-
-// Box b of frame f as the sheet's bytes hold it: the frame set's record starts with left[6], right[6],
-// top[6], bottom[6].
-Box BoxInBytes(const std::vector<uint8_t>& bytes, uint32_t frame, uint32_t b) {
-    const size_t record = U32(bytes, 16 + 12 * frame);
-    auto edge = [&](uint32_t e) { return int16_t(U16(bytes, record + 2 * (e * 6 + b))); };
-    return Box{edge(0), edge(1), edge(2), edge(3)};
-}
-
-bool Inside(const Box& inner, const Box& outer) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-           inner.bottom <= outer.bottom;
-}
 
 // Every sheet under its asset index with as many frames as its kind's highest clip frame asks for, and
 // the four boxes of every frame set written as the maker says: none empty, the body and the harm box
@@ -112,34 +100,7 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
         ASSERT_TRUE(SpriteSheetNode::Validate(bytes.data(), uint32_t(bytes.size()), c.name));
         ASSERT_EQ(U16(bytes, 6), c.frames);
         EXPECT_TRUE(FramePixels(*sheet, c.frames).empty()) << "past the last frame";
-        for (uint32_t f = 0; f < c.frames; ++f) {
-            SCOPED_TRACE("frame " + std::to_string(f));
-            const demo_enemies::Run* run = RunOf(*sheet, f);
-            ASSERT_NE(run, nullptr);
-            Box boxes[4];
-            for (uint32_t b = 0; b < 4; ++b) {
-                boxes[b] = BoxInBytes(bytes, f, b);
-                const Box want = FrameBox(*sheet, f, b);
-                EXPECT_EQ(boxes[b].left, want.left) << "box " << b;
-                EXPECT_EQ(boxes[b].right, want.right) << "box " << b;
-                EXPECT_EQ(boxes[b].top, want.top) << "box " << b;
-                EXPECT_EQ(boxes[b].bottom, want.bottom) << "box " << b;
-                EXPECT_LT(boxes[b].left, boxes[b].right) << "box " << b;
-                EXPECT_LT(boxes[b].top, boxes[b].bottom) << "box " << b;
-            }
-            EXPECT_TRUE(Inside(boxes[0], boxes[1]));
-            EXPECT_TRUE(Inside(boxes[2], boxes[1]));
-            EXPECT_TRUE(Inside(boxes[3], boxes[1]));
-            EXPECT_LE(boxes[3].top, boxes[0].top) << "the head is the drawing's top";
-            // Kinds on their feet stand on the origin's row, a lash at her waist reaches them; the others
-            // are centred on it.
-            if (run->origin == Origin::kFeet) {
-                EXPECT_EQ(boxes[0].bottom, -run->raise);
-                EXPECT_LE(boxes[1].top, -kHitHeight - run->raise);
-            } else {
-                EXPECT_EQ(boxes[0].top + boxes[0].bottom, 0);
-            }
-        }
+        demo_sheet_checks::ExpectFrameBoxes(*sheet, bytes);
     }
 }
 
@@ -239,27 +200,8 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
 TEST(DemoEnemiesTest, FramesAreAFewDrawingsInColouredInks) {
     const auto palettes = FilesByName({demo_heroine::Files, demo_effects::Files, Files});
     for (const SheetInfo& sheet : Sheets())
-        for (const demo_enemies::Run& run : sheet.runs) {
-            SCOPED_TRACE(std::string(sheet.name) + " frame " + std::to_string(run.first));
-            const std::vector<uint8_t>& palette = palettes.at(run.palette);
-            std::set<std::vector<uint8_t>> drawings;
-            for (uint32_t f = run.first; f <= run.last; ++f) {
-                const std::vector<uint8_t> pixels = FramePixels(sheet, f);
-                ASSERT_EQ(pixels.size(), size_t(run.width) * run.height);
-                drawings.insert(pixels);
-                const std::set<uint8_t> inks(pixels.begin(), pixels.end());
-                ASSERT_GT(inks.size(), 2u) << "frame " << f << " is blank or flat";
-                for (uint8_t ink : inks) {
-                    if (ink) {
-                        EXPECT_NE(SceneColour(palette, run.row, ink), 0)
-                            << "frame " << f << " ink " << int(ink);
-                    }
-                }
-            }
-            const std::set<uint8_t> poses(run.poses.begin(), run.poses.end());
-            const size_t shown = std::min<size_t>(poses.size(), run.last - run.first + 1);
-            EXPECT_EQ(drawings.size(), shown);
-        }
+        demo_sheet_checks::ExpectFewColouredDrawings(
+            sheet, palettes, [&sheet](uint32_t frame) { return FramePixels(sheet, frame); });
 }
 
 // The enemies colour only their own rows of the enemy palette, where nobody else has; the sleeper the

@@ -14,6 +14,7 @@
 #include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoBossRooms.h"
+#include "tools/qzDemoBosses.h"
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoWidgets.h"
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
     // The square's people and creatures and the npc palettes they are drawn in.
     const bool townsfolkMade = addGlobal(demo_townsfolk::Files());
     // The enemies' sheets; their colours are in the enemy palette and the master palette's rows.
-    const bool enemiesMade = addGlobal(demo_enemies::Files());
+    const bool enemiesMade = addGlobal(demo_enemies::Files()) && addGlobal(demo_bosses::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||

@@ -1,9 +1,13 @@
 // End to end: the spy's and the squid's rooms in the real program, each from a save standing at its
 // arrival. Her arrival starts the room's script, which sets the boss into the state that ends its wait
 // on the first frame: the spy is already in its first band (out of its waiting mode), the squid out of
-// its floating wait with its planner fighting, both at full health where their records put them.
+// its floating wait with its planner fighting, both at full health where their records put them. Then
+// each stands on its room's floor through its first plans: the spy aims, teleports between the floor
+// places and throws or kisses, then aims again; the squid drops to the floor, idles and starts a pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,35 +30,120 @@ SavedRun AtTheBossRooms(uint8_t door) {
     return save;
 }
 
+// The states a boss goes through, each run of equal states once, with the frame it starts.
+struct StateRun {
+    int state, frame;
+    EnemyLine line;
+};
+std::vector<StateRun> StateRuns(const std::vector<EnemyLine>& enemies, int type, int last) {
+    std::vector<StateRun> runs;
+    for (int frame = 1; frame <= last; ++frame) {
+        const std::vector<EnemyLine> boss = Of(enemies, frame, type);
+        if (boss.size() != 1) continue;
+        if (runs.empty() || runs.back().state != boss[0].state)
+            runs.push_back({boss[0].state, frame, boss[0]});
+    }
+    return runs;
+}
+
+// The first frames in a room: she is in it, the boss at full health where its record put it and already
+// out of its wait.
+void ExpectFreedOnArrival(const std::string& log, uint32_t room, int type, int x, int waitingState) {
+    constexpr int kFirstFrames = 8;
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    EXPECT_EQ(At(probes, 1).room, int(room));
+    for (int frame = 1; frame <= kFirstFrames; ++frame) {
+        const std::vector<EnemyLine> boss = Of(enemies, frame, type);
+        ASSERT_EQ(boss.size(), 1u) << "frame " << frame;
+        EXPECT_EQ(boss[0].x, x) << frame;
+        EXPECT_NE(boss[0].state, waitingState) << frame;
+    }
+}
+
 } // namespace
 
-TEST(BossRoomsRun, ArrivingStartsTheSpysAndTheSquidsFights) {
+// The spy's first plans: the aim pause where it stands, teleports to the floor places, then the throw or
+// the kiss, and the next plan's aim pause; it stands on the floor throughout.
+TEST(BossRoomsRun, ArrivingFreesTheSpyWhichStandsOnItsFloorThroughItsFirstPlan) {
     using namespace demo_boss_rooms;
-    constexpr int kEnd = 8;
-    const struct {
-        const char* name;
-        uint8_t door;
-        uint32_t room;
-        int type, health, x;
-        int waitingState; // what it shows until the script frees it
-        int fightMode;
-    } rooms[] = {{"spy-room", kSpyStart, kSpyRoom, BossSpy::kType, BossSpy::kHealth, kSpyX, BossSpy::kState_Wait,
-                  BossSpyAi::kMode_Band1},
-                 {"squid-room", kSquidStart, kSquidRoom, SquidBoss::kType, SquidBoss::kHealth, kSquidX,
-                  SquidBoss::kState_Float, SquidBossAi::kMode_Fight}};
-    for (const auto& r : rooms) {
-        const std::string log = RunFromSave(r.name, EveryFrame(1, kEnd), kEnd, AtTheBossRooms(r.door));
-        const std::vector<Probe> probes = ProbesOf(log);
-        const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
-        ASSERT_FALSE(probes.empty()) << log;
-        EXPECT_EQ(At(probes, 1).room, int(r.room)) << r.name;
-        for (int frame = 1; frame <= kEnd; ++frame) {
-            const std::vector<EnemyLine> boss = Of(enemies, frame, r.type);
-            ASSERT_EQ(boss.size(), 1u) << r.name << " frame " << frame;
-            EXPECT_EQ(boss[0].health, r.health) << r.name;
-            EXPECT_EQ(boss[0].x, r.x) << r.name;
-            EXPECT_NE(boss[0].state, r.waitingState) << r.name << " frame " << frame;
-            EXPECT_EQ(boss[0].mode, r.fightMode) << r.name << " frame " << frame;
+    constexpr int kEnd = 360;
+    const std::string log = RunFromSave("spy-plans", EveryFrame(1, kEnd), kEnd, AtTheBossRooms(kSpyStart));
+    ExpectFreedOnArrival(log, kSpyRoom, BossSpy::kType, kSpyX, BossSpy::kState_Wait);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    std::set<int> floorPlaces = {kSpyX};
+    for (const Place& place : kSpyPlaces)
+        if (place.y == kStandY) floorPlaces.insert(place.x);
+    for (int frame = 1; frame <= kEnd; ++frame) {
+        const std::vector<EnemyLine> spy = Of(enemies, frame, BossSpy::kType);
+        ASSERT_EQ(spy.size(), 1u) << "frame " << frame << "\n" << log;
+        EXPECT_EQ(spy[0].mode, BossSpyAi::kMode_Band1) << frame;
+        EXPECT_EQ(spy[0].health, BossSpy::kHealth) << frame;
+        if (floorPlaces.count(spy[0].x)) {
+            EXPECT_EQ(spy[0].y, kStandY) << "frame " << frame << " off the floor at x " << spy[0].x;
         }
+    }
+    const std::vector<StateRun> runs = StateRuns(enemies, BossSpy::kType, kEnd);
+    ASSERT_GE(runs.size(), 4u) << log;
+    EXPECT_EQ(runs[0].state, BossSpy::kState_Aim);
+    EXPECT_EQ(runs[0].line.x, kSpyX);
+    EXPECT_EQ(runs[0].line.y, kStandY);
+    // Teleports, each followed by a reappearance at one of the floor places, until the attack; a place
+    // whose marker is beyond her view has not spawned yet and does not answer, so the spy may reappear
+    // where it was, but the plan moves it at least once.
+    size_t i = 1, teleports = 0;
+    std::set<int> visited = {kSpyX};
+    for (; i + 1 < runs.size() &&
+           (runs[i].state == BossSpy::kState_Teleport || runs[i].state == BossSpy::kState_TeleportHigh);
+         ++i) {
+        if (runs[i + 1].state != BossSpy::kState_Reappear) continue;
+        ++i, ++teleports;
+        EXPECT_TRUE(floorPlaces.count(runs[i].line.x))
+            << "frame " << runs[i].frame << " x " << runs[i].line.x;
+        visited.insert(runs[i].line.x);
+    }
+    EXPECT_GE(visited.size(), 2u) << "it never moved";
+    EXPECT_GE(teleports, 1u);
+    ASSERT_LT(i, runs.size());
+    EXPECT_TRUE(runs[i].state == BossSpy::kState_Throw || runs[i].state == BossSpy::kState_Kiss)
+        << "state " << runs[i].state << " at frame " << runs[i].frame;
+    ASSERT_LT(i + 1, runs.size()) << "the attack never ended";
+    EXPECT_EQ(runs[i + 1].state, BossSpy::kState_Aim) << "the next plan starts with its aim pause";
+}
+
+// The squid's first plan: it drops from where it floated onto the floor, idles there for its idle
+// pattern's 60 frames, then starts one of its picks (charging, eating, warning of a leap, calling the
+// mini squids) still standing on the floor.
+TEST(BossRoomsRun, ArrivingFreesTheSquidWhichDropsToItsFloorIdlesAndStartsAPick) {
+    using namespace demo_boss_rooms;
+    constexpr int kEnd = 240, kIdleFrames = 60;
+    const std::string log =
+        RunFromSave("squid-plans", EveryFrame(1, kEnd), kEnd, AtTheBossRooms(kSquidStart));
+    ExpectFreedOnArrival(log, kSquidRoom, SquidBoss::kType, kSquidX, SquidBoss::kState_Float);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    int landed = 0;
+    for (int frame = 1; frame <= kEnd; ++frame) {
+        const std::vector<EnemyLine> squid = Of(enemies, frame, SquidBoss::kType);
+        ASSERT_EQ(squid.size(), 1u) << "frame " << frame << "\n" << log;
+        EXPECT_EQ(squid[0].mode, SquidBossAi::kMode_Fight) << frame;
+        EXPECT_GE(squid[0].y, kSquidY) << frame;
+        EXPECT_LE(squid[0].y, kStandY) << frame << " below the floor";
+        if (!landed && squid[0].y == kStandY) landed = frame;
+    }
+    ASSERT_GT(landed, 1) << "it never reached the floor\n" << log;
+    EXPECT_LT(landed, 30);
+    const std::set<int> kPicks = {SquidBoss::kState_WindUp, SquidBoss::kState_Eat, SquidBoss::kState_Warn,
+                                  SquidBoss::kState_CallMiniSquids};
+    const std::vector<StateRun> runs = StateRuns(enemies, SquidBoss::kType, kEnd);
+    ASSERT_GE(runs.size(), 3u) << log;
+    EXPECT_EQ(runs[0].state, SquidBoss::kState_Release);
+    EXPECT_EQ(runs[1].state, EnemyBase::kState_Idle);
+    EXPECT_TRUE(kPicks.count(runs[2].state)) << "state " << runs[2].state << " at frame " << runs[2].frame;
+    EXPECT_NEAR(runs[2].frame - runs[1].frame, kIdleFrames, 2);
+    // Standing on the floor from its landing through the pick's start.
+    for (int frame = landed; frame <= std::min(kEnd, runs[2].frame + kIdleFrames); ++frame) {
+        const std::vector<EnemyLine> squid = Of(enemies, frame, SquidBoss::kType);
+        EXPECT_EQ(squid[0].y, kStandY) << frame;
     }
 }

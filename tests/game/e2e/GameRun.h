@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 
 // What the program prints once its engine has booted and the frame loop runs.
 constexpr const char* kReadyLine = "qzApplication::Run : the engine is ready, frames are running";
+// The settings file in a user folder.
+constexpr const char* kSettingsFile = "Corvane/gorvosgambit/qzEngine.ini";
 // Only a guard against a hung program: generous for a sanitizer build on a busy machine.
 constexpr auto kPatience = std::chrono::seconds(300);
 
@@ -82,8 +84,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
+        // The smallest window the program takes, unless the run wrote its own settings: the software
+        // rasterizer's cost grows with the pixels, and every view fits the window's height.
+        std::vector<std::string> args = {path};
+        if (!fs::exists(userHome + "/" + kSettingsFile)) args.insert(args.end(), {"-width", "640", "-height", "480"});
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         m_fd = fds[0];

@@ -345,4 +345,20 @@ TEST_F(SquidBossTest, PingsGoUnansweredWhileItLeapsOffOrFallsBack) {
     }
 }
 
+// A dive whose room part never answers (it was not built) surfaces where it went down.
+TEST_F(SquidBossTest, AnUnansweredDiveSurfacesWhereItWentDown) {
+    SquidBoss& boss = Spawn<SquidBoss>(300, 159, false, 5);
+    Step(&boss);
+    const FixedVec2 before = boss.position;
+    Force(boss, SquidBoss::kState_Submerge, 6);
+    for (int f = 0; f < 6; ++f) Step(&boss);
+    Force(boss, SquidBoss::kState_Surface, 1);
+    Step(&boss);
+    Step(&boss);
+    EXPECT_EQ(FixedToInt(boss.surfacePoint.x), FixedToInt(before.x));
+    EXPECT_EQ(FixedToInt(boss.surfacePoint.y), FixedToInt(before.y));
+    EXPECT_GT(FixedToInt(boss.position.x), 200);
+    room->lists[kEntityList_Enemies].DeleteAll();
+}
+
 } // namespace

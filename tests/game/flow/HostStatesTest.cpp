@@ -8,16 +8,19 @@
 #include "engine/object/qzClassIds.h"
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzMoviePlayer.h"
+#include "engine/render/qzCamera.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzMovieRenderable.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/ui/qzUIInput.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/MovieWorld.h"
 #include "game/flow/TestWorld.h"
+#include "game/gfx/Layer2DState.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderable.h"
 #include "game/gfx/SpriteBatchRenderer.h"
@@ -264,6 +267,135 @@ TEST_F(HostStatesTest, DisplayModeChangeReZoomsNextFrameWithoutEasing) {
     EXPECT_FLOAT_EQ(view.zoom, 12224.0f / height);
 }
 
+// The frame's pointer as the menus read it: in the handheld's pixels under the window pixel, through
+// the view camera (at the window's height it shows 12224 / 64 = 191 rows, 287 in "Original"). A window
+// of another shape than the back buffer shows the picture with bars of its own.
+class HostPointerTest : public HostStatesTest {
+protected:
+    void SetUp() override {
+        HostStatesTest::SetUp();
+        Layer2DState::Get().pointer = {};
+        qzUIInput::SetOverride(&m_input);
+    }
+    void TearDown() override {
+        qzUIInput::SetOverride(nullptr);
+        Layer2DState::Get().pointer = {};
+        HostStatesTest::TearDown();
+    }
+    // The input of a pointer at window pixel (px, py) of a width x height window, as the engine reads it.
+    void PointAt(float px, float py, float width, float height, bool pressed) {
+        const Vec3 back = ScreenSize();
+        m_input = qzUIInputFrame();
+        m_input.backBufferWidth = back.x;
+        m_input.backBufferHeight = back.y;
+        m_input.pointer = MouseToWorld(2.0f * px / width - 1.0f, 1.0f - 2.0f * py / height, width, height, back.x,
+                                       back.y);
+        m_input.leftPressed = pressed;
+    }
+
+    qzUIInputFrame m_input;
+};
+
+TEST_F(HostPointerTest, PointerGivesTheHandheldPixelTheWindowShowsUnderIt) {
+    const Vec3 back = ScreenSize();
+    struct Case {
+        const char* name;
+        float width, height; // the window
+        int32_t mode;
+        float x, y; // the logical point aimed at
+    };
+    const Case cases[] = {
+        {"window as the back buffer, centre", back.x, back.y, 0, 128.5f, 96.5f},
+        {"top left pixel", back.x, back.y, 0, 0.5f, 1.5f},
+        {"bottom right pixel", back.x, back.y, 0, 255.5f, 190.5f},
+        {"on the bar left of the screen", back.x, back.y, 0, -20.5f, 50.5f},
+        {"on the bar right of the screen", back.x, back.y, 0, 270.5f, 120.5f},
+        {"Stretch", back.x, back.y, 1, 40.5f, 10.5f},
+        {"Stretch, right", back.x, back.y, 1, 200.5f, 180.5f},
+        {"Original shows more rows", back.x, back.y, 2, 10.5f, 20.5f},
+        {"window wider than the picture", 2.0f * back.x, back.y, 0, 30.5f, 160.5f},
+        {"window taller than the picture", back.x, 2.0f * back.y, 0, 220.5f, 5.5f},
+        {"small window, Stretch", back.x * 0.5f, back.y * 0.75f, 1, 100.5f, 100.5f},
+    };
+    TestWorld world(nullptr);
+    world.OnEnter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySettings::Get().displayMode = c.mode;
+        const float stretch = c.mode == 1 ? 1.7778f : 1.0f;
+        const float rows = (c.mode == 2 ? 18368.0f : 12224.0f) / qzCamera::kPixelsPerUnit;
+        // The picture keeps the back buffer's shape inside the window, centred.
+        const float pictureHeight = std::min(c.height, c.width * back.y / back.x);
+        const float perRow = pictureHeight / rows;
+        const float px = c.width * 0.5f + (c.x - 128.0f) * stretch * perRow;
+        const float py = c.height * 0.5f + (c.y - 96.0f) * perRow;
+        PointAt(px, py, c.width, c.height, true);
+        world.UpdateState();
+        const Layer2DState::Pointer& pointer = Layer2DState::Get().pointer;
+        EXPECT_EQ(pointer.pressed, 1);
+        EXPECT_EQ(pointer.x, int32_t(std::floor(c.x)));
+        EXPECT_EQ(pointer.y, int32_t(std::floor(c.y)));
+    }
+}
+
+// A pointer on the window's own bars lands on the picture's edge: 95.5 rows above and below the
+// centre, 95.5 x 16/9 columns beside it (fewer stretched).
+TEST_F(HostPointerTest, PointerOnTheWindowsBarsTakesThePicturesEdge) {
+    const Vec3 back = ScreenSize();
+    ASSERT_FLOAT_EQ(back.x / back.y, 1920.0f / 1080.0f);
+    const float halfColumns = 95.5f * 16.0f / 9.0f;
+    struct Case {
+        const char* name;
+        float width, height, px, py;
+        int32_t mode;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"top bar", back.x, back.y * 4.0f / 3.0f, back.x * 0.5f, 10.0f, 0, 128, 0},
+        {"bottom bar", back.x, back.y * 4.0f / 3.0f, back.x * 0.5f, back.y * 4.0f / 3.0f - 1.0f, 0, 128, 191},
+        {"left bar", back.x * 4.0f / 3.0f, back.y, 5.0f, back.y * 0.5f, 0, int32_t(std::floor(128.0f - halfColumns)),
+         96},
+        {"left bar, Stretch", back.x * 4.0f / 3.0f, back.y, 5.0f, back.y * 0.5f, 1,
+         int32_t(std::floor(128.0f - halfColumns / 1.7778f)), 96},
+    };
+    TestWorld world(nullptr);
+    world.OnEnter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySettings::Get().displayMode = c.mode;
+        PointAt(c.px, c.py, c.width, c.height, false);
+        world.UpdateState();
+        EXPECT_EQ(Layer2DState::Get().pointer.pressed, 0);
+        EXPECT_EQ(Layer2DState::Get().pointer.x, c.x);
+        EXPECT_EQ(Layer2DState::Get().pointer.y, c.y);
+    }
+}
+
+// Pressed holds for the frame the button went down; the place follows the pointer every frame; a
+// suspended frame reads nothing.
+TEST_F(HostPointerTest, PressLastsOneFrameAndThePlaceFollowsThePointer) {
+    const Vec3 back = ScreenSize();
+    TestWorld world(nullptr);
+    world.OnEnter();
+    PointAt(back.x * 0.5f, back.y * 0.5f, back.x, back.y, true);
+    world.UpdateState();
+    EXPECT_EQ(Layer2DState::Get().pointer.pressed, 1);
+    EXPECT_EQ(Layer2DState::Get().pointer.x, 128);
+    EXPECT_EQ(Layer2DState::Get().pointer.y, 96);
+
+    PointAt(back.x * 0.5f, back.y * 0.25f, back.x, back.y, false);
+    world.suspend[0] = 1;
+    world.UpdateState();
+    EXPECT_EQ(Layer2DState::Get().pointer.pressed, 1);
+    EXPECT_EQ(Layer2DState::Get().pointer.y, 96);
+    world.suspend[0] = 0;
+    world.UpdateState();
+    EXPECT_EQ(Layer2DState::Get().pointer.pressed, 0);
+    EXPECT_EQ(Layer2DState::Get().pointer.x, 128);
+    // 270 window rows above the centre at 1080 / 191 a row: 47.75 rows, y 48.25.
+    EXPECT_EQ(Layer2DState::Get().pointer.y, 48);
+}
+
 TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
     qzRenderList::FreeLayerPools();
     qzRenderList::Init();
@@ -284,6 +416,7 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
         // The batch draws the handheld screen through the view camera, whose orthographic view spans
         // the screen's rows (12224 / 64 = 191 world units) however tall the window is.
         EXPECT_EQ(world.BatchRenderable()->Camera(), &world.ViewCamera());
+        EXPECT_EQ(world.BatchCamera(), &world.ViewCamera());
         world.ViewCamera().Update(0.0f);
         EXPECT_NEAR(2.0f / world.ViewCamera().projection.m[1][1], 191.0f, 0.01f);
         EXPECT_NEAR(2.0f / world.ViewCamera().projection.m[0][0], 191.0f * ScreenSize().x / ScreenSize().y,
@@ -319,6 +452,14 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
             EXPECT_EQ(world.BatchRenderable(), nullptr);
             EXPECT_EQ(batch.Renderable(), own);
             EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
+            // The pointer is read through the camera that renderable draws with: its layer's, or its own.
+            ASSERT_NE(ui->GetCamera(), nullptr);
+            ASSERT_NE(ui->GetCamera(), &world.ViewCamera());
+            EXPECT_EQ(world.BatchCamera(), ui->GetCamera());
+            qzCamera ownCamera;
+            own->SetCamera(&ownCamera);
+            EXPECT_EQ(world.BatchCamera(), &ownCamera);
+            own->SetCamera(nullptr);
         }
         EXPECT_EQ(batch.Renderable(), own);
         delete own;
