@@ -36,8 +36,10 @@ TEST(ShipRoomsRun, TheProbeLineCarriesTheShipsLevelBytes) {
 }
 
 TEST(ShipRoomsRun, TheZoneMakesCrabsAndBatsOutsideTheViewTwoAtATime) {
-    // She walks right into the room, then stands lashing at whatever comes.
-    constexpr int kWalkEnd = 200, kEnd = 900;
+    // She walks a few steps in and stands lashing to the right. While the view's left edge stays left of
+    // the zone, everything it makes comes from the right and a crab, turning first, walks left at her;
+    // deeper in, the crabs made behind her walk away and those ahead pass under her lash only late.
+    constexpr int kWalkEnd = 70, kEnd = 900;
     std::string script = EveryFrame(1, kEnd) + Hold(10, kWalkEnd, "Right");
     for (int frame = kWalkEnd; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
     SavedRun save;
