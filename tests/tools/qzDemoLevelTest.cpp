@@ -714,8 +714,8 @@ TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
 }
 
 // The ship's arena, a level of its own: the ship (variant 0, its script id) and the two markers stand on
-// its floor between its walls; the markers answer entries 10 and 11, the first right of the second;
-// walking into the start rect starts the script that sets the ship into its walk-in. The cave's level,
+// its floor between its walls; the markers answer entries 10 and 11, the first left of the second, the
+// ship left of the second, as its walk-in goes right; walking into the start rect starts the script that sets the ship into its walk-in. The cave's level,
 // whose rooms all load at once, holds no ship.
 TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStart) {
     using namespace demo_ship_arena;
@@ -745,12 +745,14 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     }
     ASSERT_EQ(xs.size(), 2u);
     ASSERT_TRUE(xs.count(10) && xs.count(11));
-    EXPECT_GT(xs[10], xs[11]);
-    EXPECT_GT(ships[0].x, xs[11]);
-    // She arrives left of the start rect, so walking on starts the fight.
+    EXPECT_LT(xs[10], xs[11]);
+    EXPECT_LT(ships[0].x, xs[11]);
+    // She arrives right of the start rect and right of where the walk-in stops, so walking on left
+    // starts the fight.
     EXPECT_EQ(start.kind, demo_level::kDoorMarker);
     EXPECT_TRUE(arena.Contains(start.left, start.bottom) && arena.Contains(start.right, start.bottom));
-    EXPECT_LT(arrival.right, start.left);
+    EXPECT_GT(arrival.left, start.right);
+    EXPECT_GT(start.left, FixedFromInt(xs[11]));
     const std::vector<LevelObjectRecord> starts = level.Records(arenaLayer, 210);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].params[0], 0) << "key frame 0";

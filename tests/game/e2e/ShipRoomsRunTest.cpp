@@ -75,12 +75,13 @@ TEST(ShipRoomsRun, TheZoneMakesCrabsAndBatsOutsideTheViewTwoAtATime) {
     EXPECT_GT(appeared, 2) << "one whipped is replaced";
 }
 
-// The ship's arena, a level of its own: the ship waits from the first frame; walking on into the start
-// rect sends it into its walk-in, after which it leaves its place.
+// The ship's arena, a level of its own: the ship waits from the first frame, left of her view; walking
+// on left into the start rect sends it into its walk-in, rightwards at her, until it stands on the place
+// the second marker gave it.
 TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipIn) {
     using namespace demo_ship_arena;
-    constexpr int kEnd = 160;
-    const std::string script = EveryFrame(1, kEnd) + Hold(10, 60, "Right");
+    constexpr int kEnd = 260;
+    const std::string script = EveryFrame(1, kEnd) + Hold(10, 30, "Left");
     SavedRun save;
     save.door = kArrival;
     save.area = uint8_t(kArea);
@@ -95,15 +96,20 @@ TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipIn) {
     ASSERT_EQ(first.size(), 1u) << "built as the level loads";
     EXPECT_EQ(first[0].state, 21) << "waiting";
     EXPECT_EQ(first[0].x, kShip.x);
-    int sent = 0, inside = 0;
+    int inside = 0;
     for (const Probe& p : probes)
-        if (!inside && p.x >= kStartArea.left) inside = p.frame;
-    for (const EnemyLine& e : enemies)
-        if (e.type == kShipType && e.state == 20 && !sent) sent = e.frame;
+        if (!inside && p.x <= kStartArea.right) inside = p.frame;
     ASSERT_GT(inside, 0) << "she never reached the start rect";
-    EXPECT_GE(sent, inside) << "sent in before she arrived";
-    EXPECT_LE(sent, inside + 3) << "the start never fired";
-    const std::vector<EnemyLine> last = Of(enemies, kEnd, kShipType);
-    ASSERT_EQ(last.size(), 1u);
-    EXPECT_NE(last[0].x, kShip.x) << "it walks in from its place";
+    // The walk-in's frames in order: it starts once she is in, only ever steps right, toward her, and
+    // stops short of her.
+    std::vector<EnemyLine> walk;
+    for (const EnemyLine& e : enemies)
+        if (e.type == kShipType && e.list == 'E' && e.state == 20) walk.push_back(e);
+    ASSERT_FALSE(walk.empty()) << "the start never fired";
+    EXPECT_GE(walk.front().frame, inside) << "sent in before she arrived";
+    EXPECT_LE(walk.front().frame, inside + 3) << "the start never fired";
+    for (size_t i = 1; i < walk.size(); ++i) EXPECT_GE(walk[i].x, walk[i - 1].x) << "frame " << walk[i].frame;
+    EXPECT_GE(walk.back().x - walk.front().x, 60) << "a walk in toward her";
+    const Probe& her = At(probes, walk.back().frame);
+    EXPECT_LT(walk.back().x, her.x) << "it comes from her left";
 }

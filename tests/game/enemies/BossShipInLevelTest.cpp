@@ -96,7 +96,7 @@ TEST_F(BossShipInLevelTest, TheStartSendsTheShipInAndBlowsOnTheHeldBarrelSinkIt)
     for (int i = 0; i < 30; ++i) Tick();
     EXPECT_EQ(ship->state, S::kState_Wait) << "nothing starts it before she arrives";
     int frames = 0;
-    while (ship->state != S::kState_WalkIn && frames < 240) Tick(kButton_Right), ++frames;
+    while (ship->state != S::kState_WalkIn && frames < 240) Tick(kButton_Left), ++frames;
     ASSERT_EQ(ship->state, S::kState_WalkIn) << "the start never fired";
 
     // A blow on the barrel in each hold, until the ship sinks.
