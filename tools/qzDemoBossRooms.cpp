@@ -4,8 +4,6 @@
 
 #include "tools/qzDemoLevel.h"
 #include "tools/qzLayerWriter.h"
-#include "tools/qzPaletteWriter.h"
-#include "tools/qzSceneWriter.h"
 
 namespace demo_boss_rooms {
 
@@ -103,18 +101,11 @@ std::vector<uint8_t> Layer() {
     return writer.Write();
 }
 
-std::vector<uint8_t> Scene() {
-    qzSceneWriter scene(
-        qzPaletteWriter::WriteScenePalettes(demo_level::LayerPalette(), qzPaletteWriter::TestPalette()));
-    scene.AddLayer(AssetIndex(kLayerName));
-    return scene.Write();
-}
-
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {{kLayerName, Layer()},
-            {kSceneName, Scene()},
+            {kSceneName, demo_level::OneLayerScene(kLayerName)},
             {kSpyScriptName, FightScript(kSpyId)},
             {kSquidScriptName, FightScript(kSquidId)}};
 }

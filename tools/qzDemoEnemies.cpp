@@ -110,6 +110,45 @@ enum SkeletonPose : uint8_t {
 };
 enum SlimePose : uint8_t { kSlBoilA, kSlBoilB, kSlSag, kSlPuddle, kSlIdle, kSlStretch, kSlSquash };
 enum FishPose : uint8_t { kFishA, kFishB, kFishTurn, kFishBelly, kFishBones };
+// The ship's part drawings (frames no part shows are loose boards and bolts the wreck's chunks show).
+enum ShipPose : uint8_t {
+    kHull,
+    kDeck,
+    kRail,
+    kCabin,
+    kSailA,
+    kSailB,
+    kSailC,
+    kFlagA,
+    kFlagB,
+    kFlagC,
+    kFoot,
+    kLegRod,
+    kCannon,
+    kMast,
+    kRider,
+    kShipBarrel,
+    kPlank,
+    kBolt,
+    kBoard,
+    kSmokeA,
+    kSmokeB,
+    kSmokeC,
+    kSmokeD,
+    kLink,
+    kAnchor,
+    kAnchorLeft,
+    kAnchorRight,
+};
+// The cannonball, the ball a grimlet rides in, its two shell halves (right, left).
+enum BallPose : uint8_t { kBall, kGrimletBall, kShellRight, kShellLeft };
+constexpr uint8_t kBlastPoses = 13, kDustPoses = 7;
+enum ShipInk : uint8_t { kShEdge = 1, kShDark, kShMid, kShLight, kShTrim, kShIron, kShGlow, kShWhite };
+std::vector<uint8_t> Poses(uint8_t first, uint8_t count) {
+    std::vector<uint8_t> poses(count);
+    for (uint8_t i = 0; i < count; ++i) poses[i] = uint8_t(first + i);
+    return poses;
+}
 enum SpiderInk : uint8_t { kSpEdge = 1, kSpBody, kSpLight, kSpLeg, kSpEye, kSpThread, kSpSpit };
 enum ArcherInk : uint8_t { kAEdge = 1, kATunic, kATunicDark, kASkin, kAHood, kABow, kAString, kAShaft, kAHead };
 enum GrimletInk : uint8_t { kGEdge = 1, kGBody, kGBelly, kGEye, kGHorn, kGRock };
@@ -141,6 +180,11 @@ enum GrimletPose : uint8_t {
     kGrBlownA,
     kGrBlownB,
     kGrRock,
+    // The cannonballs' grimlet: small and squat, four steps of a waddle.
+    kGrWaddleA,
+    kGrWaddleB,
+    kGrWaddleC,
+    kGrWaddleD,
 };
 enum VinePotPose : uint8_t {
     kVpClosed,
@@ -190,6 +234,21 @@ constexpr RunMaker Bone{kEnemyPalette, kSkeletonRow, 16, 16, Origin::kCentre};
 constexpr RunMaker Slime{kEnemyPalette, kSlimeRow, 32, 32, Origin::kFeet};
 constexpr RunMaker Blob{kEnemyPalette, kBlobRow, 16, 16, Origin::kCentre};
 constexpr RunMaker Fish{kEnemyPalette, kFishRow, 32, 16, Origin::kCentre};
+// The ship's parts are centred on their places in the assembly, in the row of the part showing them.
+constexpr RunMaker ShipWide{kBossPalette, 0, 64, 32, Origin::kCentre};
+constexpr RunMaker ShipSquare{kBossPalette, 0, 32, 32, Origin::kCentre};
+constexpr RunMaker ShipSmall{kBossPalette, 0, 16, 16, Origin::kCentre};
+constexpr RunMaker ShipFoot{kBossPalette, 3, 32, 16, Origin::kCentre};
+constexpr RunMaker ShipRod{kBossPalette, 4, 16, 32, Origin::kCentre};
+constexpr RunMaker Ball{kMasterPalette, kCannonballRow, 16, 16, Origin::kCentre};
+constexpr RunMaker Blast{kMasterPalette, kBlastRow, 32, 32, Origin::kCentre};
+constexpr RunMaker Dust{kBossPalette, kDustRow, 32, 16, Origin::kFeet};
+constexpr RunMaker Rocks{kBossPalette, kRocksRow, 32, 16, Origin::kFeet};
+constexpr RunMaker BallGrimlet{kEnemyPalette, kBallGrimletRow, 16, 16, Origin::kFeet};
+Run In(Run run, uint32_t row) {
+    run.row = row;
+    return run;
+}
 constexpr RunMaker SpiderBody{kEnemyPalette, kSpiderRow, 32, 48, Origin::kFeet};
 constexpr RunMaker SpiderGlob{kEnemyPalette, kSpiderRow, 16, 16, Origin::kCentre};
 constexpr RunMaker ArcherFigure{kEnemyPalette, kArcherRow, 32, 48, Origin::kFeet};
@@ -264,10 +323,11 @@ const std::vector<SheetInfo> kSheets = {
       ArcherFigure(36, 40, {kArLoose}), ArcherFigure(41, 45, {kArStand}), ArcherFigure(46, 47, {kArDrawn}),
       ArcherFigure(48, 55, {kArStand, kArIdle})}},
     {"grimlet.anm",
-     52,
+     kGrimletFrames,
      {GrimletFigure(0, 6, {kGrBlownA, kGrBlownB}), GrimletFigure(7, 9, {kGrWindUp}),
       GrimletFigure(10, 11, {kGrThrow}), GrimletRock(12, 12, {kGrRock}), GrimletFigure(13, 29, {kGrStand}),
-      GrimletFigure(30, 35, {kGrRunA, kGrRunB}), GrimletFigure(36, 43, {kGrStand}),
+      GrimletFigure(30, 35, {kGrRunA, kGrRunB}),
+      BallGrimlet(kBallGrimletFirst, kBallGrimletLast, {kGrWaddleA, kGrWaddleB, kGrWaddleC, kGrWaddleD}),
       GrimletFigure(44, 51, {kGrStepA, kGrStand, kGrStepB, kGrStand})}},
     {"vinepot.anm",
      99,
@@ -311,6 +371,37 @@ const std::vector<SheetInfo> kSheets = {
      32,
      {Fish(0, 6, {kFishBelly}), Fish(7, 12, {kFishBones}), Fish(13, 24, {kFishA, kFishB}),
       Fish(25, 31, {kFishTurn, kFishA})}},
+    // The parts' own frames, the sail's, flag's and funnel smoke's cycles, the anchor's swing; the rest
+    // loose boards and bolts.
+    {"boss_ship.anm",
+     87,
+     {In(ShipWide(0, 0, {kHull}), 0),
+      In(ShipWide(1, 1, {kDeck}), 1),
+      In(ShipSquare(2, 2, {kSailA}), 6),
+      In(ShipWide(3, 3, {kRail}), 9),
+      In(ShipSquare(4, 4, {kCabin}), 2),
+      In(ShipSmall(5, 5, {kFlagA}), 6),
+      ShipFoot(6, 7, {kFoot}),
+      ShipRod(8, 10, {kLegRod}),
+      In(ShipSmall(11, 15, {kFlagA, kFlagB, kFlagC}), 6),
+      ShipRod(16, 16, {kLegRod}),
+      In(ShipFoot(17, 17, {kCannon}), 11),
+      In(ShipSmall(18, 18, {kPlank}), 6),
+      In(ShipRod(19, 19, {kMast}), 10),
+      In(ShipSquare(20, 20, {kRider}), 13),
+      In(ShipSmall(21, 21, {kShipBarrel}), kBarrelRow),
+      In(ShipSmall(22, 47, {kPlank, kBolt, kBoard}), 6),
+      In(ShipSquare(48, 53, {kSailA, kSailB, kSailC}), 6),
+      In(ShipSmall(54, 54, {kPlank}), 6),
+      In(ShipSmall(55, 62, {kSmokeA, kSmokeB, kSmokeC, kSmokeD}), 10),
+      In(ShipSmall(63, 79, {kPlank, kBolt, kBoard}), 6),
+      In(ShipSmall(80, 80, {kLink}), 6),
+      In(ShipSquare(81, 86, {kAnchor, kAnchorLeft, kAnchor, kAnchorRight}), 6)}},
+    {"cannonball.an4", 4, {Ball(0, 3, {kBall, kGrimletBall, kShellRight, kShellLeft})}},
+    {"explode_bombblast.an4", kBlastPoses, {Blast(0, kBlastPoses - 1, Poses(0, kBlastPoses))}},
+    {"gs_barrel.an4", 1, {In(ShipSmall(0, 0, {kShipBarrel}), kBarrelRow)}},
+    {"gs_footfalls.an4", kDustPoses, {Dust(0, kDustPoses - 1, Poses(0, kDustPoses))}},
+    {"gs_footfalls_rocky.an4", kDustPoses, {Rocks(0, kDustPoses - 1, Poses(0, kDustPoses))}},
 };
 
 // The edge ink around every drawn pixel that touches a clear one from outside.
@@ -742,7 +833,9 @@ void DrawArcher(qzPixelCanvas& c, uint8_t pose) {
 
 // A grimlet: a small horned imp on two legs facing right, stepping, running bent forward, winding up and
 // throwing its rock, blown back with its limbs flung out; its rock a grey lump.
+void DrawWaddle(qzPixelCanvas& c, uint8_t step);
 void DrawGrimlet(qzPixelCanvas& c, uint8_t pose) {
+    if (pose >= kGrWaddleA) return DrawWaddle(c, uint8_t(pose - kGrWaddleA));
     if (pose == kGrRock) {
         c.Disc(7.5, 7.5, 3.5, kGRock);
         c.Put(6, 6, kGBelly);
@@ -880,8 +973,182 @@ void DrawShot(qzPixelCanvas& c, const Run& run, uint8_t pose) {
     }
 }
 
+// A ship part: timbers, iron, canvas, all in its row's shades of one colour.
+void DrawShipPart(qzPixelCanvas& c, uint8_t pose) {
+    const double cx = (c.w - 1) / 2.0, cy = (c.h - 1) / 2.0;
+    switch (pose) {
+    case kHull: // a bowl of planks with portholes
+        for (int32_t y = 2; y < 30; ++y) {
+            const double in = (y - 2) * (y - 2) / 40.0;
+            c.Line(2 + in, y, 61 - in, y, y % 6 == 0 ? kShDark : kShMid);
+        }
+        for (int32_t x = 14; x < 56; x += 14) c.Disc(x, 10, 2.5, kShIron), c.Disc(x, 10, 1, kShGlow);
+        c.Line(2, 3, 61, 3, kShLight);
+        break;
+    case kDeck: // boards with their rail posts
+        Fill(c, 1, 18, 62, 27, kShMid);
+        for (int32_t x = 4; x < 62; x += 8) c.Line(x, 18, x, 27, kShDark), c.Line(x, 8, x, 17, kShTrim);
+        c.Line(1, 8, 62, 8, kShLight);
+        break;
+    case kRail: // the bow rail over the hull
+        c.Line(0, 8, 63, 8, kShLight), c.Line(0, 20, 63, 20, kShMid);
+        for (int32_t x = 2; x < 64; x += 6) c.Line(x, 8, x, 20, kShDark);
+        break;
+    case kCabin:
+        Fill(c, 4, 8, 27, 29, kShMid);
+        c.Line(2, 8, 16, 1, kShDark), c.Line(16, 1, 29, 8, kShDark);
+        Fill(c, 12, 18, 18, 29, kShDark), Fill(c, 6, 12, 10, 15, kShGlow), Fill(c, 21, 12, 25, 15, kShGlow);
+        break;
+    case kSailA:
+    case kSailB:
+    case kSailC: { // the sail bulging further in the wind each turn
+        const double belly = 2 + 3 * (pose - kSailA);
+        for (int32_t y = 2; y < 30; ++y) {
+            const double bulge = belly * std::sin(kPi * (y - 2) / 28.0);
+            c.Line(6, y, 24 + bulge, y, y % 7 == 0 ? kShLight : kShWhite);
+        }
+        c.Line(5, 1, 5, 30, kShDark);
+        break;
+    }
+    case kFlagA:
+    case kFlagB:
+    case kFlagC: {
+        c.Line(2, 1, 2, 15, kShDark);
+        const double wave = 1.5 * (pose - kFlagB);
+        for (int32_t x = 3; x < 14; ++x) {
+            const double dy = wave * std::sin(kPi * x / 6.0);
+            c.Line(x, 2 + dy, x, 8 + dy - (x - 3) / 3.0, x % 4 ? kShMid : kShLight);
+        }
+        break;
+    }
+    case kFoot: // an iron boot with its toe to the left
+        Fill(c, 4, 5, 27, 13, kShMid), Fill(c, 10, 1, 21, 5, kShDark), c.Line(4, 13, 27, 13, kShIron);
+        c.Disc(6, 9, 3, kShMid);
+        break;
+    case kLegRod: // a piston with its brass joints
+        Fill(c, 5, 2, 10, 29, kShMid), c.Line(6, 2, 6, 29, kShLight);
+        c.Disc(7.5, 3, 3, kShTrim), c.Disc(7.5, 28, 3, kShTrim);
+        break;
+    case kCannon: // the barrel pointing left
+        Fill(c, 4, 5, 26, 10, kShMid), c.Line(4, 5, 26, 5, kShLight);
+        Fill(c, 1, 3, 4, 12, kShDark), c.Disc(26, 8, 4, kShDark), c.Disc(26, 8, 1.5, kShIron);
+        break;
+    case kMast:
+        Fill(c, 6, 0, 9, 31, kShMid), c.Line(7, 0, 7, 31, kShLight), c.Line(1, 6, 14, 6, kShDark);
+        break;
+    case kRider: // the captain at the wheel
+        c.Disc(16, 8, 5, kShLight), c.Line(9, 3, 23, 3, kShDark), Fill(c, 11, 14, 21, 28, kShMid);
+        c.Put(14, 8, kShIron), c.Put(18, 8, kShIron), c.Ring(16, 22, 7, kShTrim);
+        break;
+    case kShipBarrel:
+        c.Disc(cx, cy, 6.5, kShMid);
+        for (int32_t y : {3, 12}) c.Line(2, y, 13, y, kShIron);
+        c.Line(4, 7, 11, 7, kShLight);
+        break;
+    case kPlank:
+        c.Line(1, 5, 14, 10, kShMid), c.Line(1, 6, 14, 11, kShMid), c.Line(1, 7, 14, 12, kShDark);
+        break;
+    case kBolt:
+        c.Disc(cx, cy, 3.5, kShIron), c.Disc(cx - 1, cy - 1, 1.2, kShLight);
+        break;
+    case kBoard:
+        Fill(c, 3, 3, 12, 12, kShMid), c.Line(3, 3, 12, 12, kShDark), c.Put(4, 11, kShIron);
+        break;
+    case kSmokeA:
+    case kSmokeB:
+    case kSmokeC:
+    case kSmokeD: { // a puff rising and thinning out
+        const double t = pose - kSmokeA;
+        c.Disc(cx, 12 - 2 * t, 2 + t, t < 3 ? kShMid : kShLight);
+        c.Disc(cx - 1, 11 - 2 * t, 1 + t / 2, kShWhite);
+        break;
+    }
+    case kLink:
+        c.Ring(cx, cy, 5, kShIron), c.Ring(cx, cy, 4, kShMid);
+        break;
+    default: { // the anchor, hanging straight or swung aside
+        const double a = pose == kAnchorLeft ? -0.4 : pose == kAnchorRight ? 0.4 : 0.0;
+        const double dx = std::sin(a), dy = std::cos(a);
+        auto at = [&](double along, double across, double* x, double* y) {
+            *x = 16 + along * dx + across * dy, *y = 2 + along * dy - across * dx;
+        };
+        double x0, y0, x1, y1, x2, y2;
+        at(0, 0, &x0, &y0), at(24, 0, &x1, &y1);
+        c.Line(x0, y0, x1, y1, kShIron), c.Line(x0 + 1, y0, x1 + 1, y1, kShIron);
+        at(6, -6, &x0, &y0), at(6, 6, &x2, &y2);
+        c.Line(x0, y0, x2, y2, kShDark);
+        at(18, -10, &x0, &y0), at(18, 10, &x2, &y2);
+        c.Line(x0, y0, x1, y1, kShMid), c.Line(x2, y2, x1, y1, kShMid);
+        c.Ring(x0, y0, 1.5, kShLight), c.Ring(x2, y2, 1.5, kShLight);
+        at(-0.5, 0, &x0, &y0);
+        c.Ring(x0, y0 + 1, 2, kShTrim);
+        break;
+    }
+    }
+    Outline(c, kShEdge);
+}
+
+// The iron ball, with a grimlet's eyes peering out of its hatch; its halves when it breaks.
+void DrawBall(qzPixelCanvas& c, uint8_t pose) {
+    if (pose == kShellRight || pose == kShellLeft) {
+        const double side = pose == kShellRight ? 1 : -1;
+        c.Disc(7.5 + side, 7.5, 5.5, kLSteel);
+        for (int32_t y = 0; y < 16; ++y) c.Line(7.5 - side * 8, y, 7.5 - side * 0.5, y, 0);
+        c.Put(int32_t(7.5 + side * 3), 5, kLShine);
+    } else {
+        c.Disc(7.5, 7.5, 5.5, kLSteel), c.Disc(5.5, 5.5, 1.5, kLShine);
+        if (pose == kGrimletBall) c.Line(5, 9, 10, 9, kLHilt), c.Put(6, 8, kLShine), c.Put(9, 8, kLShine);
+    }
+    Outline(c, kLEdge);
+}
+
+// The blast swelling to its full size, then breaking up into a ring of smoke.
+void DrawBlast(qzPixelCanvas& c, uint8_t pose) {
+    const double grow = std::min<double>(pose, 6), r = 3 + 2 * grow;
+    if (pose <= 6) {
+        c.Disc(15.5, 15.5, r, kBWing), c.Disc(15.5, 15.5, r * 0.7, kBWingLight),
+            c.Disc(15.5, 15.5, r * 0.35, kBFang);
+    } else {
+        const double fade = pose - 6;
+        c.Ring(15.5, 15.5, r + fade, kBWing), c.Ring(15.5, 15.5, r + fade - 1, kBBody);
+        for (int32_t i = 0; i < 6; ++i) {
+            const double a = kPi * i / 3 + fade * 0.2;
+            c.Disc(15.5 + (r - fade) * std::cos(a) * 0.6, 15.5 + (r - fade) * std::sin(a) * 0.6, 1.5,
+                   kBWingLight);
+        }
+    }
+    Outline(c, kBEdge);
+}
+
+// A footfall's cloud spreading out along the ground from under the foot, in dust or in rocks.
+void DrawFootfall(qzPixelCanvas& c, uint8_t pose, bool rocky) {
+    const double spread = 3 + 2 * pose, rise = 10 - std::abs(pose - 3.0) * 2;
+    for (int32_t i = -2; i <= 2; ++i) {
+        const double x = 15.5 + i * spread * 0.6, r = rocky ? 2.0 : 2.5 + 0.5 * (2 - std::abs(i));
+        const double y = 15 - rise * (1 - std::abs(i) / 3.0);
+        c.Disc(x, y, r, rocky ? kShDark : kShMid), c.Put(int32_t(x), int32_t(y - 1), kShLight);
+    }
+    c.Line(15.5 - spread, 15, 15.5 + spread, 15, kShDark);
+    Outline(c, kShEdge);
+}
+
+// The cannonballs' grimlet: a squat horned imp, four steps of a waddle.
+void DrawWaddle(qzPixelCanvas& c, uint8_t step) {
+    const double bob = step % 2 ? 1 : 0, stride = step < 2 ? 2 : -2;
+    c.Disc(7.5, 9 + bob, 4.5, kGBody), c.Disc(7.5, 10 + bob, 2.5, kGBelly);
+    c.Line(4, 5 + bob, 3, 2 + bob, kGHorn), c.Line(11, 5 + bob, 12, 2 + bob, kGHorn);
+    c.Put(6, int32_t(7 + bob), kGEye), c.Put(9, int32_t(7 + bob), kGEye);
+    c.Line(6, 13 + bob, 6 - stride, 15, kGBody), c.Line(9, 13 + bob, 9 + stride, 15, kGBody);
+    Outline(c, kGEdge);
+}
+
 void Draw(qzPixelCanvas& c, const SheetInfo& sheet, const Run& run, uint8_t pose) {
     const std::string name = sheet.name;
+    if (name == "boss_ship.anm" || name == "gs_barrel.an4") return DrawShipPart(c, pose);
+    if (name == "cannonball.an4") return DrawBall(c, pose);
+    if (name == "explode_bombblast.an4") return DrawBlast(c, pose);
+    if (name == "gs_footfalls.an4" || name == "gs_footfalls_rocky.an4")
+        return DrawFootfall(c, pose, name == "gs_footfalls_rocky.an4");
     if (name == "orc.anm") return DrawOrc(c, pose);
     if (name == "pincer.anm") return DrawPincer(c, pose);
     if (name == "scarecrow.anm") return DrawScarecrow(c, pose);
@@ -966,6 +1233,32 @@ std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame, const P
     return c.pixels;
 }
 
+qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw) {
+    qzSpriteFrameSet set;
+    const Run* run = RunOf(sheet, frame);
+    if (!run || frame >= sheet.frames) return set;
+    const std::vector<uint8_t> pixels = FramePixels(sheet, frame, draw);
+    const int16_t left = Left(*run), top = int16_t(Top(*run) - run->raise);
+    const uint32_t w = run->width;
+    // 32 x 48 is a square over a wide texture; every other drawing one texture of its own shape.
+    if (run->height == 48) {
+        set.textures.push_back({left, top, 0, 2, {pixels.begin(), pixels.begin() + 32 * w}});
+        set.textures.push_back({left, int16_t(top + 32), 1, 2, {pixels.begin() + 32 * w, pixels.end()}});
+    } else {
+        const uint8_t shape = run->width == run->height ? 0 : run->width > run->height ? 1 : 2;
+        uint8_t size = 0;
+        for (uint32_t tw = 0, th = 0; size < 3; ++size) {
+            qzSpriteSheetWriter::ShapeSize(shape, size, &tw, &th);
+            if (tw == run->width && th == run->height) break;
+        }
+        set.textures.push_back({left, top, shape, size, pixels});
+    }
+    set.bounds[0] = left, set.bounds[1] = int16_t(left + int16_t(w));
+    set.bounds[2] = top, set.bounds[3] = int16_t(top + int16_t(run->height));
+    for (uint32_t b = 0; b < 4; ++b) SetFrameBox(set, b, FrameBox(sheet, frame, b));
+    return set;
+}
+
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     return MakeSheet(sheet, [&sheet](qzPixelCanvas& c, const Run& run, uint8_t pose) {
         Draw(c, sheet, run, pose);
@@ -979,23 +1272,9 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw) {
     for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
         const Run* run = RunOf(sheet, frame);
         if (!run) return {};
-        const std::vector<uint8_t> pixels = FramePixels(sheet, frame, draw);
-        const int16_t left = Left(*run), top = int16_t(Top(*run) - run->raise);
-        qzSpriteFrameSet set;
-        const uint32_t w = run->width;
-        // 16 x 16, 32 x 32 and 64 x 64 are one square texture; 32 x 16 and 64 x 32 one wide one; 32 x 48
-        // a square over a wide.
-        if (run->height == 48) {
-            set.textures.push_back({left, top, 0, 2, {pixels.begin(), pixels.begin() + 32 * w}});
-            set.textures.push_back({left, int16_t(top + 32), 1, 2, {pixels.begin() + 32 * w, pixels.end()}});
-        } else {
-            const uint8_t shape = run->width == run->height ? 0 : 1;
-            const uint8_t size = run->width == 16 ? 1 : run->width == 32 ? 2 : 3;
-            set.textures.push_back({left, top, shape, size, pixels});
-        }
-        set.bounds[0] = left, set.bounds[1] = int16_t(left + int16_t(w));
-        set.bounds[2] = top, set.bounds[3] = int16_t(top + int16_t(run->height));
-        for (uint32_t b = 0; b < 4; ++b) SetFrameBox(set, b, FrameBox(sheet, frame, b));
+        qzSpriteFrameSet set = FrameSet(sheet, frame, draw);
+        const std::vector<uint8_t>& pixels =
+            set.textures.size() == 1 ? set.textures[0].pixels : FramePixels(sheet, frame, draw);
         const uint8_t pose = run->poses[(frame - run->first) % run->poses.size()];
         const auto [at, fresh] = drawnAt.emplace(pose, std::make_pair(int32_t(frame), pixels));
         if (!fresh && at->second.second == pixels) set.tilesOf = at->second.first;
@@ -1055,6 +1334,11 @@ void AddEnemyColors(std::vector<uint16_t>& enemy) {
     set(kSkeletonRow, kBoneShade, 176, 160, 128), set(kSkeletonRow, kBoneEye, 232, 40, 40);
     set(kSlimeRow, kSlEdge, 16, 64, 24), set(kSlimeRow, kSlBody, 96, 208, 72);
     set(kSlimeRow, kSlLight, 200, 248, 168), set(kSlimeRow, kSlEye, 24, 24, 24);
+    // Row 15's grimlets (the cannonballs' and the scripted prop's): purple, with a grey rock.
+    set(kBallGrimletRow, kGEdge, 24, 16, 32), set(kBallGrimletRow, kGBody, 120, 72, 160);
+    set(kBallGrimletRow, kGBelly, 208, 176, 224), set(kBallGrimletRow, kGEye, 248, 232, 64),
+        set(kBallGrimletRow, kGHorn, 232, 224, 200);
+    set(kBallGrimletRow, kGRock, 120, 120, 128);
     // The regulars: a black spider with red eyes and a pale thread; the archer in green with a yew bow;
     // the vine pot's clay and its flower beside the blobs' greens; the dragon head's grey stone and fire
     // beside the bubble block's blues.
@@ -1087,12 +1371,36 @@ std::vector<uint16_t> SecondEnemyColors() {
     return colors;
 }
 
+std::vector<uint16_t> BossColors() {
+    std::vector<uint16_t> boss(qzPaletteWriter::kColorCount, 0);
+    // Each row shades one colour; the trim, iron, glow and white inks are the same in every row.
+    constexpr Rgb8 kBase[kBossRows] = {{136, 80, 40},   {176, 128, 72}, {168, 48, 40},   {112, 120, 136},
+                                       {88, 96, 112},   {200, 160, 64}, {200, 192, 176}, {176, 176, 176},
+                                       {200, 176, 128}, {104, 64, 32},  {150, 150, 150}, {64, 64, 72},
+                                       {160, 104, 48},  {120, 112, 104}};
+    auto scale = [](uint8_t v, double f) { return uint8_t(std::min(255.0, v * f)); };
+    auto lift = [](uint8_t v) { return uint8_t(v + (255 - v) / 2); };
+    for (uint32_t row = 0; row < kBossRows; ++row) {
+        const Rgb8 c = kBase[row];
+        uint16_t* ink = &boss[row * 16];
+        ink[kShEdge] = qzPaletteWriter::Color15(scale(c.r, 0.2), scale(c.g, 0.2), scale(c.b, 0.2));
+        ink[kShDark] = qzPaletteWriter::Color15(scale(c.r, 0.6), scale(c.g, 0.6), scale(c.b, 0.6));
+        ink[kShMid] = qzPaletteWriter::Color15(c.r, c.g, c.b);
+        ink[kShLight] = qzPaletteWriter::Color15(lift(c.r), lift(c.g), lift(c.b));
+        ink[kShTrim] = qzPaletteWriter::Color15(232, 192, 72);
+        ink[kShIron] = qzPaletteWriter::Color15(96, 100, 112);
+        ink[kShGlow] = qzPaletteWriter::Color15(248, 168, 48);
+        ink[kShWhite] = qzPaletteWriter::Color15(240, 240, 232);
+    }
+    return boss;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const SheetInfo& sheet : kSheets) files.emplace_back(sheet.name, MakeSheet(sheet));
-    files.emplace_back(kEnemyPalette2, qzPaletteWriter::WriteScenePalettes(
-                                           std::vector<uint16_t>(qzPaletteWriter::kColorCount, 0),
-                                           SecondEnemyColors()));
+    const std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
+    files.emplace_back(kEnemyPalette2, qzPaletteWriter::WriteScenePalettes(layer, SecondEnemyColors()));
+    files.emplace_back(kBossPalette, qzPaletteWriter::WriteScenePalettes(layer, BossColors()));
     return files;
 }
 

@@ -8,6 +8,10 @@
 // Every frame set carries boxes 0-3: the body against the tiles, where her attacks land, where its touch
 // hurts her, and the head (the knight's shield lets hits through there only).
 //
+// The boss ship's parts, its footfalls and barrel take the boss palette's rows 0-13; the cannonballs and
+// their blast use inks the master palette's rows 6 and 10 hold; the cannonballs' grimlet waddles in the
+// enemy row 15.
+//
 // The master palette's rows the clips name are full already, so the bat, the mummy, the orc, the blades
 // and the kiss are drawn with inks those rows hold (browns and greys, bandage whites, steel, heart pinks);
 // the enemy palette's rows 0-4, 7-9, 13 and 14 and row 12 past the bones' two inks are the enemies' own.
@@ -19,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/qzSpriteSheetWriter.h"
+
 class qzPixelCanvas;
 
 namespace demo_enemies {
@@ -26,6 +32,7 @@ namespace demo_enemies {
 constexpr const char* kMasterPalette = "master_global_palette_1.scn";
 constexpr const char* kEnemyPalette = "master_enemy_palette_1.scn";
 constexpr const char* kEnemyPalette2 = "master_enemy_palette_2.scn";
+constexpr const char* kBossPalette = "master_boss_palette_1.scn";
 
 // A box as left, right, top, bottom around the origin, in pixels.
 struct Box {
@@ -76,6 +83,14 @@ constexpr uint32_t kScarecrowRow = 1, kShooterRow = 2, kFishRow = 8, kPincerRow 
 constexpr uint32_t kArcherRow = 5, kSpiderRow = 11, kDragonRow = 10, kVinePotRow = 0, kGrimletRow = 0;
 // The master palette rows the clips name, whose existing inks the drawings use.
 constexpr uint32_t kBatRow = 10, kMummyRow = 6, kBladeRow = 6, kKissRow = 5, kOrcRow = 6;
+// The cannonball and its shells, its blast; the grimlet its balls carry (enemy palette).
+constexpr uint32_t kCannonballRow = 6, kBlastRow = 10, kBallGrimletRow = 15;
+// The boss palette's rows this maker colours: one per part of the ship, the footfalls' dust and rocks.
+constexpr uint32_t kBossRows = 14, kDustRow = 8, kRocksRow = 13, kBarrelRow = 12;
+// "grimlet.anm" serves the regulars' grimlets, the scripted grimlet prop, the cannonballs' grimlets and
+// the mine (which loads it by asset and draws from "mine.anm"): the regulars' frames 0-35 and 44-51, the
+// small grimlet's waddle at 36-43, where the regulars' clips never step.
+constexpr uint32_t kBallGrimletFirst = 36, kBallGrimletLast = 43, kGrimletFrames = 52;
 
 const std::vector<SheetInfo>& Sheets();
 // The sheet of name, none when there is no such sheet.
@@ -90,6 +105,8 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet);
 
 // Other makers' sheets cut the same way, drawn by their own hand: a pose of a run on a canvas its size.
 using PoseDrawer = std::function<void(qzPixelCanvas&, const Run&, uint8_t pose)>;
+// The frame set of a frame: its textures, bounds and boxes (tiles of its own).
+qzSpriteFrameSet FrameSet(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw);
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame, const PoseDrawer& draw);
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw);
 
@@ -97,8 +114,10 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet, const PoseDrawer& draw);
 void AddEnemyColors(std::vector<uint16_t>& enemy);
 // The second enemy palette's colours (15-bit, 256): the grimlets' row.
 std::vector<uint16_t> SecondEnemyColors();
+// The boss palette's colours (15-bit, 256 colours): rows 0 to kBossRows - 1.
+std::vector<uint16_t> BossColors();
 
-// (asset name, bytes) for each sheet, then the second enemy palette.
+// (asset name, bytes) for each sheet, then the second enemy palette and the boss palette.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_enemies

@@ -93,15 +93,13 @@ std::vector<uint8_t> Hidden() {
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
-    const std::vector<uint8_t> mine = SeaMine();
     const auto [outline, dark, steel, light, boards, brass] = kPathInks;
     (void)dark, (void)steel, (void)light;
     return {{"elevator.anm", Deck(kLiftInks[0], kLiftInks[1], kLiftInks[2])},
             {"lounge.anm", Deck(outline, boards, brass)},
             {"flipper_trigger.anm", Button()},
             {"spinblade.anm", Blade()},
-            {"mine.anm", mine},
-            {"grimlet.anm", mine},
+            {"mine.anm", SeaMine()},
             {"drip.anm", Hidden()}};
 }
 

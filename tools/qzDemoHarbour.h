@@ -1,8 +1,8 @@
 // The demo data's sheets for the town's harbour, drawn small: the track lift ("elevator.anm", 32 x 8, its
 // origin under the middle of its bottom row), the raft over the water ("lounge.anm", the same shape), the
 // floor button ("flipper_trigger.anm", a 16 x 4 plate on the origin's row), the blade ("spinblade.anm", a
-// 16 x 16 toothed disc standing on the origin), the sea mine ("mine.anm", also under the name the mine
-// loads its sprite by, "grimlet.anm") and the ambient sounds' sheet, never shown ("drip.anm", empty).
+// 16 x 16 toothed disc standing on the origin), the sea mine ("mine.anm"; the sheet it loads by asset,
+// "grimlet.anm", is the enemies' grimlets') and the ambient sounds' sheet, never shown ("drip.anm", empty).
 // Each draws with inks the palette row it is drawn in already holds: the lift and the button row 0 of the
 // master palette (the costume's outline, boots and belt), the raft and the blade row 6 (the rock's greys
 // and the burst's golds), the mine the enemy palette's row 10 (the bubble's water).

@@ -229,6 +229,13 @@ void AddRegularsBlocks(qzLayerWriter& writer) {
     paint.Commit(10);
 }
 
+// Blocks 12 and 13 of layer 1: the spawn room, a plain floor between its walls; 14 and 15 the room past it.
+void AddShipBlocks(qzLayerWriter& writer) {
+    static_assert(kSpawnRoomRight - kSpawnRoomLeft == 31 && kEndRoomRight - kEndRoomLeft == 31);
+    AddPlainArena(writer, kSpawnRoomLeft, 12);
+    AddPlainArena(writer, kEndRoomLeft, 14);
+}
+
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
 // the camera follows her along it, ends in a wall.
 void AddDeepBlocks(qzLayerWriter& writer) {
@@ -256,10 +263,11 @@ void AddDeepBlocks(qzLayerWriter& writer) {
     AddArenaBlocks(writer);
     AddSecondArenaBlocks(writer);
     AddRegularsBlocks(writer);
+    AddShipBlocks(writer);
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(12, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(16, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -285,10 +293,10 @@ std::vector<uint8_t> MainLayer() {
     writer.SetCell(1, 0, writer.AddBlock(right));
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
-    // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room. Rooms with nothing
-    // to climb are one screen high, so the camera holds still when she jumps; rooms 3 and 5 are the whole
-    // block high, for the ladder, the pillar and the drop.
-    writer.AddRect8({0, 0, kRegularsRight * 16 + 15, 255});
+    // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room, room 9 the spawn
+    // room, room 10 the room past it. Rooms with nothing to climb are one screen high, so the camera holds
+    // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
+    writer.AddRect8({0, 0, kEndRoomRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
@@ -297,6 +305,8 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect8({kArenaLeft * 16, 0, kArenaRight * 16 + 15, 255});
     writer.AddRect8({kSecondArenaLeft * 16, 0, kSecondArenaRight * 16 + 15, 255});
     writer.AddRect8({kRegularsLeft * 16, 0, kRegularsRight * 16 + 15, 255});
+    writer.AddRect8({kSpawnRoomLeft * 16, kScreenRoomTop, kSpawnRoomRight * 16 + 15, kScreenRoomBottom});
+    writer.AddRect8({kEndRoomLeft * 16, 0, kEndRoomRight * 16 + 15, 255});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     auto addModeDoors = [&writer](const auto& doors) {
@@ -314,6 +324,10 @@ std::vector<uint8_t> MainLayer() {
     addModeDoors(kArenaDoors);
     addModeDoors(kSecondArenaDoors);
     addModeDoors(kRegularsDoors);
+    addModeDoors(kSpawnRoomDoors);
+    const Door& zone = kSpawnZoneArea;
+    writer.AddRect16(
+        {zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -331,6 +345,12 @@ std::vector<uint8_t> MainLayer() {
     for (const auto& [enemy, facing] : kRegularsObjects) {
         std::array<uint8_t, 20> record = ObjectRecord(enemy);
         record[6] = facing;
+        writer.AddObjectRecord(record);
+    }
+    // The zone takes the records inside its rect, weight in byte 1.
+    for (const auto& [object, weight] : kSpawnZoneObjects) {
+        std::array<uint8_t, 20> record = ObjectRecord(object);
+        record[1] = weight;
         writer.AddObjectRecord(record);
     }
     return writer.Write();
@@ -360,10 +380,7 @@ std::vector<uint8_t> FrontLayer() {
 
 // Script 10: the flag, then the reload through door 13 (a black fade).
 std::vector<uint8_t> LeverScript() {
-    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
-    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
-    writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    writer.AddBlock(qzLayerWriter::Block{});
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
     writer.AddActionRecord(207, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1);
     writer.AddActionRecord(205, 1, kReloadDoor, 1);
     return writer.Write();
@@ -392,6 +409,16 @@ std::vector<uint8_t> Scene() {
 }
 
 } // namespace
+
+std::vector<uint8_t> OneLayerScene(const char* layerName) {
+    qzSceneWriter scene(qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette()));
+    scene.AddLayer(AssetIndex(layerName));
+    return scene.Write();
+}
+
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock) {
+    ArenaPainter(writer, leftColumn).Commit(firstBlock);
+}
 
 std::vector<uint16_t> LayerPalette() {
     std::vector<uint16_t> colors(256, 0);

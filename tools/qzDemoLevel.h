@@ -199,16 +199,16 @@ inline constexpr Object kArenaObjects[] = {
 // The second arena, off the route past the first: blocks 8 and 9 of layer 1 (room 7), closed by walls at
 // both ends. An Up door at the first arena's right end (door 18) leads to its arrival (door 19); its own
 // Up door (door 20), left of the arrival, leads back to door 21 in the first arena. From the left: a
-// floor with the slime and a pacing skeleton kept from the water by a kerb one tile high, then a pool whose near edge is a thin ledge of class 1 over
-// the water and whose water holds a loop of path cells round one water cell (the fish's), a floor with the
-// lying skeleton, a low wall of tile id 37 standing on it, and the three scarecrows and the orc before the
-// end wall. Columns of layer 1.
+// floor with the slime and a pacing skeleton kept from the water by a kerb one tile high, then a pool whose
+// near edge is a thin ledge of class 1 over the water and whose water holds a loop of path cells round one
+// water cell (the fish's), a floor with the lying skeleton, a low wall of tile id 37 standing on it, and the
+// three scarecrows and the orc before the end wall. Columns of layer 1.
 constexpr int kSecondArenaLeft = 128, kSecondArenaRight = 159; // the walls
 constexpr int kSecondPoolLedge = 140;                          // class 1, on the floor row
 constexpr int kSecondPoolLeft = 141, kSecondPoolRight = 147;   // water on rows kFloorRow..14, solid below
 constexpr int kLoopLeft = 143, kLoopRight = 145;               // path cells on rows kFloorRow..14
 constexpr int kBoltWallColumn = 150, kBoltWallTopRow = 9;      // id 37 up to the floor
-constexpr int kKerbColumn = kSecondPoolLedge - 1;               // a wall one tile high: walkers turn at it
+constexpr int kKerbColumn = kSecondPoolLedge - 1;              // a wall one tile high: walkers turn at it
 constexpr uint32_t kSecondArenaRoom = 7;
 constexpr uint8_t kSecondArenaDoor = 18, kSecondArenaStart = 19, kSecondArenaExit = 20,
                   kSecondArenaReturn = 21;
@@ -266,6 +266,33 @@ inline constexpr RegularObject kRegularsObjects[] = {
     {{20, 3024, kArenaFloorY}, kFaceLeft},         // archer, light
     {{43, 3044, kArenaFloorY}, kFaceLeft},         // vine pot
 };
+// Two more rooms past the regulars' room, blocks 12-13 (room 9) and 14-15 (room 10) of layer 1, each a
+// floor between two walls. An Up door at the regulars' room's end (door 26) leads to the spawn room's
+// arrival (door 27); the spawn room's Up door at its end (door 28) leads on to room 10 (door 29). The
+// spawn room's zone (rect 30, kind 2) is wider than the view: while the view overlaps it, a crab or a bat
+// appears 30 px outside the view every 61 frames, at most two alive. (The walking ship has a level of its
+// own: it is built when its level loads.)
+constexpr int kSpawnRoomLeft = 192, kSpawnRoomRight = 223; // the walls
+constexpr int kEndRoomLeft = 224, kEndRoomRight = 255;
+constexpr uint32_t kSpawnRoom = 9, kEndRoom = 10;
+constexpr uint8_t kSpawnRoomDoor = 26, kSpawnRoomStart = 27, kEndRoomDoor = 28, kEndRoomStart = 29;
+inline constexpr ModeDoor kSpawnRoomDoors[] = {
+    {{3032, 144, 3047, 191, kDoorRoom, kSpawnRoomStart}, kDoorModeUp}, // 26: the regulars' room's end
+    {{3112, 144, 3127, 191, kDoorMarker, 0}, 0},                       // 27: the arrival
+    {{3536, 144, 3551, 191, kDoorRoom, kEndRoomStart}, kDoorModeUp}, // 28: the spawn room's end
+    {{3616, 144, 3631, 191, kDoorMarker, 0}, 0},                       // 29: the arrival in room 10
+};
+constexpr uint8_t kSpawnZoneRect = 30;
+constexpr uint16_t kSpawnZoneKind = 2, kSpawnZoneMax = 2, kSpawnZoneDelay = 60;
+// Past the arrival; its bottom is the floor's top row, where the zone stands what it makes.
+inline constexpr Door kSpawnZoneArea = {3152, 32, 3519, kFloorRow * 16 - 1, kSpawnZoneKind, 0};
+// The zone's records: crabs three times as often as bats.
+struct WeightedObject {
+    Object object;
+    uint8_t weight;
+};
+inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 3212, kFloorRow * 16 - 1}, 3},
+                                                       {{21, 3312, 120}, 1}};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;
@@ -350,5 +377,9 @@ std::vector<uint16_t> LayerPalette();
 uint16_t AssetIndex(const char* name);
 // A script layer over a tile set: one empty block, for its actions.
 qzLayerWriter ScriptLayer(const char* tileSet);
+// A scene of the one layer over the cave's palette.
+std::vector<uint8_t> OneLayerScene(const char* layerName);
+// Two blocks from firstBlock of the layer's top row: a floor between walls at leftColumn and 31 columns on.
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock);
 
 } // namespace demo_level

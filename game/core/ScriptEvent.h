@@ -19,6 +19,7 @@ enum ScriptEventType : uint8_t {
 struct ScriptEvent {
     static constexpr uint32_t kMailboxBank = 2;
     static constexpr uint32_t kReplyBank = 3;
+    static constexpr uint8_t kKeepFacing = 2; // 195's facing byte that leaves the facing as it is
 
     uint8_t type = 0;
     uint8_t show = 0;   // 196: non-zero shows, 0 hides

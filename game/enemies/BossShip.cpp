@@ -7,6 +7,7 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/core/LevelByteTable.h"
 #include "game/core/RoomFlagTable.h"
+#include "game/core/ScriptEvent.h"
 #include "game/core/Wobble2D.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/LandingDust.h"
@@ -264,7 +265,8 @@ void BossShip::HandleActorEvents() {
     case kActor_SetState:
         state = newState;
         forceEnter = 0;
-        SetFlipX(facing);
+        // 0 and 1 face it; a script asking to keep the facing sends 2, which must not mirror it.
+        if (p[18] < ScriptEvent::kKeepFacing) SetFlipX(facing);
         return;
     case kActor_Show:
         flags = shown ? flags & ~kFlag_Hidden : flags | kFlag_Hidden;

@@ -9,6 +9,7 @@
 #include "game/gfx/GuiManager.h"
 #include "game/level/Door.h"
 #include "game/level/TrackPlatform.h"
+#include "game/enemies/BossShip.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/world/AiBehavior.h"
@@ -132,6 +133,8 @@ void LevelProbe::Log(uint32_t frame) {
     f.platformX = FixedToInt(platform.x);
     f.platformY = FixedToInt(platform.y);
     f.seals = GameData::Get().MagicSeals();
+    f.shipResult = env->levelBytes.Get(0, BossShip::kLevelByteResult);
+    f.shipSunk = env->levelBytes.Get(0, BossShip::kLevelByteSunk);
     qzPrintf("%s", Line(f).c_str());
     if (EntityLayer* playfield = env->GetCurrentPlayfield())
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
@@ -165,9 +168,10 @@ std::string LevelProbe::Line(const Fields& f) {
         line, sizeof line,
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
-        "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u\n",
+        "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u ship %u %u\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
-        f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals);
+        f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals, f.shipResult,
+        f.shipSunk);
     return line;
 }

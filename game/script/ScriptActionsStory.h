@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/core/Fixed.h"
+#include "game/core/ScriptEvent.h"
 #include "game/script/ScriptAction.h"
 
 struct LevelObjectRecord;
@@ -52,7 +53,7 @@ public:
 class ScriptActionActorState : public ScriptAction {
 public:
     static constexpr uint16_t kType = 195;
-    static constexpr uint8_t kKeepFacing = 2;
+    static constexpr uint8_t kKeepFacing = ScriptEvent::kKeepFacing;
     ScriptActionActorState(EnvBase* env, LevelScript* script, const LevelObjectRecord& record);
     uint16_t Update() override;
 

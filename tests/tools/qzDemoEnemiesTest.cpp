@@ -10,10 +10,15 @@
 #include "game/enemies/Archer.h"
 #include "game/enemies/Bat.h"
 #include "game/enemies/BiterFish.h"
+#include "game/enemies/BossShipBarrel.h"
+#include "game/enemies/BossShipCannonball.h"
+#include "game/enemies/CannonballGrimlet.h"
 #include "game/enemies/Crab.h"
 #include "game/enemies/DragonHead.h"
+#include "game/enemies/FootfallShock.h"
 #include "game/enemies/Grimlets.h"
 #include "game/enemies/Knight.h"
+#include "game/enemies/MultiPartEnemy.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Naga.h"
 #include "game/enemies/Orc.h"
@@ -24,6 +29,7 @@
 #include "game/enemies/Spider.h"
 #include "game/enemies/VinePot.h"
 #include "game/gfx/SpriteSheetNode.h"
+#include "game/level/InteractiveProp.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/LevelObjectSpawn.h"
@@ -33,6 +39,7 @@
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
+#include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoScriptObjects.h"
@@ -70,6 +77,13 @@ TEST(DemoEnemiesTest, EverySheetHasItsIndexFramesAndFourBoxes) {
                   {"slime.anm", Slime::kAnimationAsset, 36},
                   {"slime_particle.anm", 29, 2},
                   {"biter_fish.anm", 34, 32},
+                  {"boss_ship.anm", MultiPartEnemy::kAnimationAsset, 87},
+                  {"cannonball.an4", BossShipCannonball::kAnimationAsset, 4},
+                  {"explode_bombblast.an4", 13, 13},
+                  {"gs_barrel.an4", BossShipBarrel::kAnimationAsset, 1},
+                  {"gs_footfalls.an4", FootfallShock::kAnimationAsset, 7},
+                  {"gs_footfalls_rocky.an4", 124, 7},
+
                   {"spider.anm", Spider::kAnimationAsset, 23},
                   {"archer.anm", Archer::kAnimationAsset, 56},
                   {"grimlet.anm", GrimletRunner::kAnimationAsset, 52},
@@ -141,6 +155,10 @@ TEST(DemoEnemiesTest, TheGamesClipsFindTheirFramesInTheirRows) {
                                        &BiterFish::SwimClip(),
                                        &BiterFish::TurnClip(),
                                        &BiterFish::DeathClip(),
+                                       &BossShipCannonball::kBlast,
+                                       &FootfallShock::kDust,
+                                       &FootfallShock::kRocks,
+
                                        &Spider::kDrop,
                                        &Spider::kHang,
                                        &Spider::kClimb,
@@ -199,7 +217,8 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     const std::set<uint32_t> rows = {kKnightRow, kStrongKnightRow, kNagaRow,      kCrabRow,
                                      kDruidRow,  kMergirlRow,      kScarecrowRow, kShooterRow,
                                      kFishRow,   kPincerRow,       kBlobRow,      kSkeletonRow,
-                                     kArcherRow, kSpiderRow,       kDragonRow,    kVinePotRow};
+                                     kArcherRow, kSpiderRow,       kDragonRow,    kVinePotRow,
+                                     kBallGrimletRow};
     uint32_t ours = 0;
     for (uint32_t i = 0; i < 256; ++i) {
         if (rows.count(i / 16)) {
@@ -214,6 +233,48 @@ TEST(DemoEnemiesTest, ColoursGoOnlyToTheirRowsAndTheSleeperStays) {
     const demo_script_objects::SheetInfo* sleeper = demo_script_objects::FindSheet("mergirl.anm");
     ASSERT_NE(sleeper, nullptr);
     EXPECT_EQ(FramePixels(*FindSheet("mergirl.anm"), 0), demo_script_objects::FramePixels(*sleeper, 0));
+}
+
+// The ship is drawn part by part in the boss palette's rows 0-13, each in its own row: every ink its
+// drawings use is coloured in every one of those rows, and no row past them is. The cannonball, its
+// barrel and footfalls keep the palette rows their entities draw in.
+TEST(DemoEnemiesTest, TheShipsInksAreColouredInEveryPartsRow) {
+    const auto files = FilesByName({Files});
+    const std::vector<uint8_t>& boss = files.at(kBossPalette);
+    const SheetInfo* ship = FindSheet("boss_ship.anm");
+    ASSERT_NE(ship, nullptr);
+    std::set<uint8_t> inks;
+    for (uint32_t f = 0; f < ship->frames; ++f)
+        for (uint8_t ink : FramePixels(*ship, f)) inks.insert(ink);
+    inks.erase(0);
+    EXPECT_GE(inks.size(), 6u);
+    for (uint32_t row = 0; row < 16; ++row)
+        for (uint8_t ink : inks) {
+            if (row < kBossRows) {
+                EXPECT_NE(SceneColour(boss, row, ink), 0) << "row " << row << " ink " << int(ink);
+            } else {
+                EXPECT_EQ(SceneColour(boss, row, ink), 0) << "row " << row << " ink " << int(ink);
+            }
+        }
+    // Shades of a row get lighter from the edge up.
+    const std::vector<uint16_t> colours = BossColors();
+    auto green = [&](uint32_t row, uint32_t ink) { return (colours[row * 16 + ink] >> 5) & 31; };
+    for (uint32_t row = 0; row < kBossRows; ++row) {
+        EXPECT_LT(green(row, 1), green(row, 3)) << row;
+        EXPECT_LT(green(row, 3), green(row, 4)) << row;
+    }
+    const struct {
+        const char* sheet;
+        uint32_t row, entityRow;
+    } kRows[] = {{"cannonball.an4", kCannonballRow, BossShipCannonball::kPaletteRow},
+                 {"gs_barrel.an4", kBarrelRow, BossShipBarrel::kPaletteRow},
+                 {"gs_footfalls.an4", kDustRow, FootfallShock::kDust.paletteRow},
+                 {"gs_footfalls_rocky.an4", kRocksRow, FootfallShock::kRocks.paletteRow}};
+    for (const auto& c : kRows) {
+        SCOPED_TRACE(c.sheet);
+        EXPECT_EQ(c.row, c.entityRow);
+        for (const demo_enemies::Run& run : FindSheet(c.sheet)->runs) EXPECT_EQ(run.row, c.row);
+    }
 }
 
 // The regulars' sheets as the game reads them: the spider's body (all its boxes) sits as high above its
@@ -264,8 +325,60 @@ TEST(DemoEnemiesTest, RegularsSheetsMatchTheirKinds) {
         ++inks;
     }
     EXPECT_GE(inks, 5u);
-    for (const SheetInfo* sheet : {FindSheet("grimlet.anm")})
-        for (const demo_enemies::Run& run : sheet->runs) EXPECT_STREQ(run.palette, kEnemyPalette2);
+}
+
+// One "grimlet.anm" serves every class that loads it, and only this maker writes it: the regulars'
+// grimlets step through figures in the second enemy palette's grimlet row; the cannonballs' grimlet and the
+// scripted grimlet prop, in row 15 of the enemy palette, through drawings whose inks that row colours; the
+// small waddle sits only where no figure is.
+TEST(DemoEnemiesTest, OneGrimletSheetServesEveryClass) {
+    uint32_t written = 0;
+    for (auto maker : {demo_harbour::Files, Files})
+        for (const auto& [name, bytes] : maker()) written += name == "grimlet.anm";
+    EXPECT_EQ(written, 1u);
+    const SheetInfo* grimlet = FindSheet("grimlet.anm");
+    ASSERT_NE(grimlet, nullptr);
+    EXPECT_EQ(grimlet->frames, kGrimletFrames);
+    for (uint32_t f = 0; f < grimlet->frames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const demo_enemies::Run* run = RunOf(*grimlet, f);
+        ASSERT_NE(run, nullptr);
+        const bool waddle = f >= kBallGrimletFirst && f <= kBallGrimletLast;
+        EXPECT_STREQ(run->palette, waddle ? kEnemyPalette : kEnemyPalette2);
+        EXPECT_EQ(run->row, waddle ? kBallGrimletRow : kGrimletRow);
+        EXPECT_EQ(run->width, waddle ? 16u : f == 12 ? 16u : 32u);
+    }
+    const auto files = FilesByName({demo_effects::Files, Files});
+    const std::vector<uint8_t>& enemy = files.at(kEnemyPalette);
+    const struct {
+        const AnimSequenceDesc* clip;
+        bool small; // the waddle's frames only
+    } kClips[] = {{&CannonballGrimlet::kWalk, true},
+                  {&CannonballGrimlet::kTumble, true},
+                  {&InteractiveProp::AlternateClip(0), false},
+                  {&InteractiveProp::AlternateClip(1), false},
+                  {&InteractiveProp::AlternateClip(2), false}};
+    EXPECT_EQ(InteractiveProp::StartClip(80, 0), kClips[2].clip);
+    for (const auto& c : kClips) {
+        SCOPED_TRACE(c.clip->fileName);
+        ASSERT_STREQ(c.clip->fileName, "grimlet.anm");
+        for (uint32_t i = 0; i < c.clip->stepCount; ++i) {
+            if (c.clip->steps[i].code < 0) continue;
+            const uint32_t frame = uint32_t(c.clip->steps[i].value);
+            const demo_enemies::Run* run = RunOf(*grimlet, frame);
+            ASSERT_NE(run, nullptr) << "frame " << frame;
+            if (c.small) {
+                EXPECT_EQ(run->row, c.clip->paletteRow) << "frame " << frame;
+            }
+            EXPECT_EQ(c.small, run->width == 16 && run->origin == Origin::kFeet) << "frame " << frame;
+            const std::vector<uint8_t> pixels = FramePixels(*grimlet, frame);
+            for (uint8_t ink : std::set<uint8_t>(pixels.begin(), pixels.end()))
+                if (ink) {
+                    EXPECT_NE(SceneColour(enemy, c.clip->paletteRow, ink), 0) << "frame " << frame << " ink "
+                                                                              << int(ink);
+                }
+        }
+    }
 }
 
 // The arena's layer: room 6 between two walls; the pit leaves ground 64 px past its edge; the pool is
@@ -331,7 +444,10 @@ TEST(DemoArenaTest, TheArenaHoldsOneOfEachOverItsGround) {
         const std::string cls =
             EntityFactory::Row(record.type).className ? EntityFactory::Row(record.type).className : "";
         const bool enemy = kEnemyTypes.count(record.type) != 0;
-        EXPECT_EQ(inArena, enemy) << "record " << i << " type " << record.type;
+        // The rooms past the second arena hold kinds of their own.
+        if (record.x < kRegularsLeft * 16) {
+            EXPECT_EQ(inArena, enemy) << "record " << i << " type " << record.type;
+        }
         if (!inArena) continue;
         kinds.insert(record.type);
         // On the floor or in the water, or flying above it; never inside a wall.

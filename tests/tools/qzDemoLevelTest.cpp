@@ -19,6 +19,7 @@
 #include "game/world/RoomRectList.h"
 #include "game/world/TileCollision.h"
 #include "tools/qzDemoEffects.h"
+#include "tools/qzDemoShipArena.h"
 
 namespace {
 
@@ -425,8 +426,8 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         EXPECT_NE(to, from);
         links[int(d)] = to;
     }
-    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2},  {14, 6},
-                                     {16, 4}, {18, 7}, {20, 6}, {22, 8}, {24, 7}};
+    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2},  {14, 6}, {16, 4},
+                                     {18, 7}, {20, 6}, {22, 8}, {24, 7}, {26, 9}, {28, 10}};
     EXPECT_EQ(links, want);
 }
 
@@ -648,4 +649,119 @@ TEST(DemoLevelTest, TheTypesetHoldsTheAnimalFormsWalls) {
         for (uint32_t side = 0; side < 4; ++side)
             EXPECT_TRUE(type->HasSolidFace(side)) << index << " " << side;
     }
+}
+
+namespace ship_rooms {
+
+struct Layer {
+    std::map<std::string, std::vector<uint8_t>> files;
+    LayerFile main, script;
+    Layer() {
+        for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+        for (auto& [name, bytes] : demo_ship_arena::Files()) files[name] = bytes;
+        Open(main, "cave_pf_1.lyr");
+    }
+    void Open(LayerFile& layer, const char* name) {
+        const std::vector<uint8_t>& bytes = files[name];
+        layer.Open(bytes.data(), uint32_t(bytes.size()), name);
+    }
+    std::vector<LevelObjectRecord> Records(const LayerFile& layer, uint16_t type) const {
+        std::vector<LevelObjectRecord> out;
+        for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+            const LevelObjectRecord r = ReadLevelObjectRecord(layer.ObjectRecord(i));
+            if (r.type == type) out.push_back(r);
+        }
+        return out;
+    }
+};
+
+bool Inside(const LayerRect& rect, const LevelObjectRecord& r) {
+    return rect.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
+}
+
+} // namespace ship_rooms
+
+// The spawn room's zone is a kind-2 rect wider than the view, inside the room and clear of its arrival,
+// keeping two alive and waiting 60 frames; the records inside it are crabs and bats only, each weighted,
+// and no other record lies inside it. The rooms either side keep the zone out of their views.
+TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
+    using namespace demo_level;
+    const ship_rooms::Layer level;
+    ASSERT_TRUE(level.main.IsOpen());
+    LayerRect zone, room, before;
+    ASSERT_TRUE(level.main.Rect16(kSpawnZoneRect, &zone));
+    ASSERT_TRUE(level.main.Rect8(kSpawnRoom, &room));
+    ASSERT_TRUE(level.main.Rect8(kRegularsRoom, &before));
+    EXPECT_EQ(zone.kind, EnvBase::kDoor_SpawnZone);
+    EXPECT_EQ(zone.value, 2);
+    EXPECT_EQ(zone.flags, 60);
+    EXPECT_GT(zone.right - zone.left, FixedFromInt(256));
+    EXPECT_TRUE(room.Contains(zone.left, zone.bottom) && room.Contains(zone.right, zone.bottom));
+    EXPECT_GT(zone.left, before.right) << "the regulars' room's view never overlaps it";
+    LayerRect arrival;
+    ASSERT_TRUE(level.main.Rect16(kSpawnRoomStart, &arrival));
+    EXPECT_LT(arrival.right, zone.left);
+    std::map<uint16_t, int> kinds;
+    for (uint32_t i = 0; i < level.main.ObjectCount(); ++i) {
+        const LevelObjectRecord r = ReadLevelObjectRecord(level.main.ObjectRecord(i));
+        if (!ship_rooms::Inside(zone, r)) continue;
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_TRUE(r.type == 24 || r.type == 21) << r.type;
+        EXPECT_GT(r.params[1], 0) << "a weight";
+        ++kinds[r.type];
+    }
+    EXPECT_EQ(kinds, (std::map<uint16_t, int>{{21, 1}, {24, 1}}));
+}
+
+// The ship's arena, a level of its own: the ship (variant 0, its script id) and the two markers stand on
+// its floor between its walls; the markers answer entries 10 and 11, the first left of the second, the
+// ship left of the second, as its walk-in goes right; walking into the start rect starts the script that sets the ship into its walk-in. The cave's level,
+// whose rooms all load at once, holds no ship.
+TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStart) {
+    using namespace demo_ship_arena;
+    ship_rooms::Layer level;
+    LayerFile arenaLayer;
+    level.Open(arenaLayer, kLayerName);
+    level.Open(level.script, kScriptName);
+    ASSERT_TRUE(level.main.IsOpen() && arenaLayer.IsOpen() && level.script.IsOpen());
+    EXPECT_TRUE(level.Records(level.main, kShipType).empty()) << "the cave builds no ship";
+    EXPECT_TRUE(level.files.count(kSceneName));
+    LayerRect arena, start, arrival;
+    ASSERT_TRUE(arenaLayer.Rect8(kArenaRoom, &arena));
+    ASSERT_TRUE(arenaLayer.Rect16(kStartRect, &start));
+    ASSERT_TRUE(arenaLayer.Rect16(kArrival, &arrival));
+    const std::vector<LevelObjectRecord> ships = level.Records(arenaLayer, kShipType);
+    ASSERT_EQ(ships.size(), 1u);
+    EXPECT_EQ(ships[0].params[0], kShipId);
+    EXPECT_EQ(ships[0].params[1], 0);
+    EXPECT_TRUE(ship_rooms::Inside(arena, ships[0]));
+    const std::vector<LevelObjectRecord> markers = level.Records(arenaLayer, kMarkerTwinType);
+    ASSERT_EQ(markers.size(), 2u);
+    std::map<uint8_t, int16_t> xs;
+    for (const LevelObjectRecord& m : markers) {
+        EXPECT_TRUE(ship_rooms::Inside(arena, m));
+        EXPECT_EQ(m.y, kFloorY);
+        xs[m.params[1]] = m.x;
+    }
+    ASSERT_EQ(xs.size(), 2u);
+    ASSERT_TRUE(xs.count(10) && xs.count(11));
+    EXPECT_LT(xs[10], xs[11]);
+    EXPECT_LT(ships[0].x, xs[11]);
+    // She arrives right of the start rect and right of where the walk-in stops, so walking on left
+    // starts the fight.
+    EXPECT_EQ(start.kind, demo_level::kDoorMarker);
+    EXPECT_TRUE(arena.Contains(start.left, start.bottom) && arena.Contains(start.right, start.bottom));
+    EXPECT_GT(arrival.left, start.right);
+    EXPECT_GT(start.left, FixedFromInt(xs[11]));
+    const std::vector<LevelObjectRecord> starts = level.Records(arenaLayer, 210);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].params[0], 0) << "key frame 0";
+    EXPECT_EQ(starts[0].params[1], kStartRect);
+    EXPECT_EQ(starts[0].params[2], kShipScript);
+    EXPECT_EQ(std::string(kScriptName), "lab3_boss_pf1_s" + std::to_string(kShipScript) + ".lyr");
+    // The script's command puts the ship into its walk-in: a state event the ship's mailbox takes.
+    const std::vector<LevelObjectRecord> commands = level.Records(level.script, 195);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].params[1], kShipId);
+    EXPECT_EQ(commands[0].params[2], kShipWalkInState);
 }

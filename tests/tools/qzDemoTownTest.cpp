@@ -27,6 +27,7 @@
 #include "game/world/PathFollower.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
@@ -545,6 +546,7 @@ TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     const LayerRect harbour = RoomOf(street, kHarbourRoom);
     std::set<std::string> sheets;
     for (const auto& [name, bytes] : demo_harbour::Files()) sheets.insert(name);
+    for (const auto& [name, bytes] : demo_enemies::Files()) sheets.insert(name);
     const struct {
         uint16_t type;
         const char* className;

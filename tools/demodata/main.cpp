@@ -35,6 +35,7 @@
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoScripts.h"
+#include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzDemoHud.h"
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : demo_town::Files()) global.Add("global:" + name, bytes);
     // The boss rooms, a scene of their own.
     for (const auto& [name, bytes] : demo_boss_rooms::Files()) global.Add("global:" + name, bytes);
+    for (const auto& [name, bytes] : demo_ship_arena::Files()) global.Add("global:" + name, bytes);
     // The conversations' box, markers, buttons and portraits.
     // Adds a maker's files to the global pak; false when one came out empty.
     const auto addGlobal = [&global](const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {

@@ -183,8 +183,9 @@ struct Probe {
     // music asked for.
     int control = 0, letterbox = 0, overlay = 0, music = 0;
     // The slot's keys; the door-state entry of the room's first door (-1 without one); the position of
-    // the room's first track platform (-1 -1 without one); the slot's seals.
-    int keys = 0, door = -1, platformX = -1, platformY = -1, seals = 0;
+    // the room's first track platform (-1 -1 without one); the slot's seals; the ship fight's level bytes
+    // 10 (its result) and 20 (sunk).
+    int keys = 0, door = -1, platformX = -1, platformY = -1, seals = 0, shipResult = 0, shipSunk = 0;
 };
 
 inline std::vector<Probe> ProbesOf(const std::string& log) {
@@ -197,11 +198,11 @@ inline std::vector<Probe> ProbesOf(const std::string& log) {
                 "LevelProbe: frame %d heroine %d %d camera %d %d room %d playfield %d fade %d state %d "
                 "health %d magic %d form %d item %d projectiles %d effects %d gems %d dialogue %d "
                 "conversation %d scripts %d control %d letterbox %d overlay %d music %d keys %d door %d "
-                "platform %d %d seals %d",
+                "platform %d %d seals %d ship %d %d",
                 &p.frame, &p.x, &p.y, &p.cameraX, &p.cameraY, &p.room, &p.playfield, &p.fade, &p.state,
                 &p.health, &p.magic, &p.form, &p.item, &p.projectiles, &p.effects, &p.gems, &p.dialogue,
                 &p.conversation, &p.scripts, &p.control, &p.letterbox, &p.overlay, &p.music, &p.keys, &p.door,
-                &p.platformX, &p.platformY, &p.seals) == 28)
+                &p.platformX, &p.platformY, &p.seals, &p.shipResult, &p.shipSunk) == 30)
             probes.push_back(p);
     }
     return probes;

@@ -1,7 +1,7 @@
 // End to end: the regulars' room in the real program, from a save standing at its arrival. She steps
 // onto the dragon head by the left wall and stands on it; down again, her lash kills the hanging spider
-// (flung up, state 10) and both grimlets come by as she lashes; at the wall of tile id 37 an archer's arrow
-// sticks in the wall's far face and stays there.
+// (flung up, state 10) and meets the grimlets as they come by, killing one at least; at the wall of tile
+// id 37 an archer's arrow sticks in the wall's far face and stays there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,15 +88,27 @@ TEST(RegularsRun, SheStandsOnTheDragonHeadKillsTheSpiderAndAnArrowSticks) {
         if (e.list == 'E' && e.type == 40 && e.frame >= flung) highest = std::min(highest, e.y);
     EXPECT_LT(highest, demo_level::kSpiderY - 32);
 
-    // The grimlets: both come past her while she lashes.
+    // The grimlets: each comes by her while she lashes, or her lash kills it first, in front of her and
+    // inside the view (a killed grimlet is blown off the list at once); her lash kills one at least.
+    constexpr int kLashReach = 64;
+    int killed = 0;
     for (const uint16_t type : {GrimletRunner::kType, GrimletWalker::kType}) {
-        int near = 0;
+        int near = 0, last = 0, lastX = 0;
         for (const EnemyLine& e : enemies) {
-            const Probe* her = e.type == type && e.list == 'E' ? ProbeAt(probes, e.frame) : nullptr;
+            if (e.type != type || e.list != 'E') continue;
+            last = e.frame, lastX = e.x;
+            const Probe* her = ProbeAt(probes, e.frame);
             if (her && e.frame > kOnToGrimlets && e.frame < kToWall && std::abs(e.x - her->x) <= 24) ++near;
         }
-        EXPECT_GT(near, 0) << "type " << type << " never came by her";
+        const Probe* her = ProbeAt(probes, last + 1);
+        const bool struck = her && last > kOnToGrimlets && last < kToWall &&
+                            std::abs(lastX - her->x) <= kLashReach && lastX > her->cameraX &&
+                            lastX < her->cameraX + 256;
+        killed += struck ? 1 : 0;
+        EXPECT_TRUE(near > 0 || struck) << "type " << type << " never came by her (last seen at frame " << last
+                                        << ", x " << lastX << ")";
     }
+    EXPECT_GE(killed, 1) << "her lash never met a grimlet";
 
     // An archer's arrow stuck in the far face of the wall of id 37, staying put to the end.
     const int face = (demo_level::kArrowWallColumn + 1) * 16;

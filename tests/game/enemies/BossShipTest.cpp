@@ -431,4 +431,26 @@ TEST_F(BossShipTest, TheScriptEntersStatesAndWalksTheShipToAPoint) {
     }
 }
 
+// A set-state event faces the ship as its facing byte says; the keep-facing value leaves it as it was.
+TEST_F(BossShipTest, ASetStateEventFacesTheShipUnlessItAsksToKeepTheFacing) {
+    struct Case {
+        bool mirroredBefore;
+        uint8_t facing;
+        bool mirroredAfter;
+    } const cases[] = {
+        {true, 0, false}, {false, 0, false}, {false, 1, true}, {true, 1, true}, {true, 2, true}, {false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "facing " << int(c.facing) << " mirrored " << c.mirroredBefore);
+        BossShip& ship = MakeShip(0);
+        ship.SetFlipX(c.mirroredBefore);
+        Post(EnemyBase::kActor_SetState, S::kState_Idle, c.facing);
+        Frame(ship);
+        EXPECT_EQ(ship.state, S::kState_Idle);
+        EXPECT_EQ((ship.flags & Entity2D::kFlag_FlipX) != 0, c.mirroredAfter);
+        env.roomFlags.Sweep();
+        env.roomFlags.Sweep();
+    }
+}
+
 } // namespace

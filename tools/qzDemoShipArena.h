@@ -1,0 +1,41 @@
+// The demo data's ship arena, off the route in a scene of its own, "lab3_boss_1.scn": the ship is built
+// when its level loads, so it lives in a level of its own rather than in the cave's shared one. One
+// playfield layer, "lab3_boss_pf1.lyr", two blocks wide and one high over the cave's tile set, types and
+// palette: a floor between two walls, as the cave's arenas. A save starts her at the arrival marker by
+// the right wall. The walking ship (variant 0, script id kShipId) waits left of her view; walking left
+// into the start rect starts script 1, which sets the ship into its walk-in, rightwards at her. The two
+// markers answer the ship's entries 10 and 11 with their places, both within reach of her view so they
+// are placed: the first its place at the left, the second where its walk-in should stop, nearer her.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/qzDemoLevel.h"
+
+namespace demo_ship_arena {
+
+constexpr uint32_t kArea = 40;
+constexpr const char* kSceneName = "lab3_boss_1.scn";
+constexpr const char* kLayerName = "lab3_boss_pf1.lyr";
+constexpr const char* kScriptName = "lab3_boss_pf1_s1.lyr";
+constexpr int kLeftWall = 0, kRightWall = 31; // columns
+constexpr int16_t kFloorY = demo_level::kFloorRow * 16 - 1;
+// Room 1 is the arena; door 0 her arrival, rect 1 the start.
+constexpr uint32_t kArenaRoom = 1;
+constexpr uint8_t kArrival = 0, kStartRect = 1;
+inline constexpr demo_level::Door kArrivalArea = {448, 144, 463, 191, demo_level::kDoorMarker, 0};
+inline constexpr demo_level::Door kStartArea = {400, 32, 431, 191, demo_level::kDoorMarker, 0};
+constexpr uint16_t kShipType = 8, kMarkerTwinType = 116;
+constexpr uint8_t kShipId = 40, kShipScript = 1, kShipWalkInState = 20;
+inline constexpr demo_level::Object kShip = {kShipType, 168, kFloorY};
+// The markers and the entry each answers.
+inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {{{kMarkerTwinType, 200, kFloorY}, 10},
+                                                                          {{kMarkerTwinType, 352, kFloorY}, 11}};
+
+// (asset name, bytes): the scene, its layer and the start script.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
+
+} // namespace demo_ship_arena
