@@ -10,6 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=64}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# Build and test jobs: every core unless the caller set `jobs` (e.g. `jobs=3 scripts/test` on a shared machine).
+jobs="${jobs:-$(nproc 2>/dev/null || echo 2)}"
 # The test programs' precompiled headers: ccache may reuse a compile that used one.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"

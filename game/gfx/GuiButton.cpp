@@ -17,7 +17,7 @@ GuiButton::GuiButton(int32_t x, int32_t y, int32_t width, int32_t height, int32_
     up = AcquireWidgetTexture(this->upName);
     selectedTexture = AcquireWidgetTexture(this->selectedName);
     m_vertices = MakeWidgetVertices(4);
-    SizeFromTextures();
+    SizeFromTextures(nullptr);
 }
 
 GuiButton::~GuiButton() {
@@ -27,7 +27,7 @@ GuiButton::~GuiButton() {
     ReleaseWidgetTexture(selectedName, selectedTexture);
 }
 
-void GuiButton::SizeFromTextures() {
+void GuiButton::SizeFromTextures(qzRenderContext* context) {
     if (m_sized) return;
     for (qzTexture* texture : {down, selectedTexture})
         if (texture && !texture->IsReady()) return;
@@ -36,13 +36,13 @@ void GuiButton::SizeFromTextures() {
         if (texture && texture->deviceTexture)
             GuiImage::QuadSize(float(texture->width), float(texture->height), scaleX, scaleY, &quadWidth,
                                &quadHeight);
-    Rebuild();
+    Rebuild(context);
 }
 
-void GuiButton::Rebuild() {
+void GuiButton::Rebuild(qzRenderContext* context) {
     const uint32_t colour = AlphaByte(alpha) << 24 | uint32_t(brightness) * 0x010101u;
     GuiImage::BuildQuad(m_quad, float(x), float(y), quadWidth, quadHeight, uMax, vMax, false, colour);
-    WriteWidgetVertices(m_vertices, m_quad, 4);
+    WriteWidgetVertices(m_vertices, m_quad, 4, context);
 }
 
 qzTexture* GuiButton::ShownTexture() const {
@@ -51,7 +51,7 @@ qzTexture* GuiButton::ShownTexture() const {
 }
 
 void GuiButton::Draw(qzRenderContext& context) {
-    SizeFromTextures();
+    SizeFromTextures(&context);
     qzTexture* texture = ShownTexture();
     if (!texture || quadWidth == 0.0f || quadHeight == 0.0f) return;
     DrawQuad(context, texture, m_vertices);

@@ -33,6 +33,7 @@ public:
     // The texture the button's state shows (none: it draws nothing).
     qzTexture* ShownTexture() const;
     const GuiVertex* Quad() const { return m_quad; }
+    qzVertexBuffer* Vertices() const { return m_vertices; }
 
     float scaleX = 1.0f, scaleY = 1.0f;
     int8_t selected = 0;
@@ -46,8 +47,9 @@ public:
 
 private:
     // Sizes the quad from the down texture, then from the selected one, once they have loaded.
-    void SizeFromTextures();
-    void Rebuild();
+    // Under a draw, context is the frame being recorded (see WriteWidgetVertices); else none.
+    void SizeFromTextures(qzRenderContext* context);
+    void Rebuild(qzRenderContext* context = nullptr);
 
     bool m_sized = false;
     GuiVertex m_quad[4] = {};

@@ -41,13 +41,23 @@ qzVertexBuffer* MakeWidgetVertices(uint32_t vertices) {
     return qzVertexBuffer::InitDynamic(vertices);
 }
 
-void WriteWidgetVertices(qzVertexBuffer* buffer, const GuiVertex* vertices, uint32_t count) {
+void WriteWidgetVertices(qzVertexBuffer* buffer, const GuiVertex* vertices, uint32_t count,
+                         qzRenderContext* context) {
     if (!buffer || count > buffer->capacity) return;
     const size_t bytes = size_t(count) * sizeof(GuiVertex);
     if (buffer->IsDynamic()) {
         if (!buffer->WriteCopy()) return;
-        std::memcpy(buffer->WriteCopy(), vertices, bytes);
-        buffer->MarkWritten(count);
+        if (!context) {
+            std::memcpy(buffer->WriteCopy(), vertices, bytes);
+            buffer->MarkWritten(count);
+            return;
+        }
+        // While a frame is recorded the write copy may be the one the render thread is uploading for
+        // the frame before: fill the copy this frame uploads and record its upload ahead of the draw.
+        const qzRenderDevice* device = qzRenderDevice::Instance();
+        const uint32_t frame = device ? device->updateFrameIndex : 0;
+        std::memcpy(buffer->RecordingCopy(frame), vertices, bytes);
+        buffer->MarkRecorded(*context, frame, count);
         return;
     }
     void* data = nullptr;
@@ -77,7 +87,7 @@ GuiImage::GuiImage(int32_t x, int32_t y, int32_t width, int32_t height, int32_t 
     this->id = id;
     texture = AcquireWidgetTexture(textureName);
     m_vertices = MakeWidgetVertices(8);
-    if (texture) SizeFromTexture();
+    if (texture) SizeFromTexture(nullptr);
 }
 
 GuiImage::~GuiImage() {
@@ -107,24 +117,24 @@ void GuiImage::BuildQuad(GuiVertex quad[4], float x, float y, float width, float
     quad[3] = {x + width, y + height, 0.0f, u1, v1, colour};
 }
 
-void GuiImage::SizeFromTexture() {
+void GuiImage::SizeFromTexture(qzRenderContext* context) {
     if (m_sized || !texture || !texture->IsReady()) return;
     m_sized = true;
     // A texture the cache could not find stays an empty quad.
     if (texture->deviceTexture)
         QuadSize(float(texture->width), float(texture->height), m_scaleX, m_scaleY, &quadWidth, &quadHeight);
-    Rebuild();
+    Rebuild(context);
 }
 
-void GuiImage::Rebuild() {
+void GuiImage::Rebuild(qzRenderContext* context) {
     const uint32_t colour = AlphaByte(alpha) << 24 | 0xFFFFFFu;
     BuildQuad(m_quad, float(x), float(y), quadWidth, quadHeight, uMax, vMax, flipped != 0, colour);
-    WriteWidgetVertices(m_vertices, m_quad, 4);
+    WriteWidgetVertices(m_vertices, m_quad, 4, context);
 }
 
 void GuiImage::Draw(qzRenderContext& context) {
     if (!texture) return;
-    SizeFromTexture();
+    SizeFromTexture(&context);
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
     if (!batch) return;
     // Only a translucent image or one that asks rewrites the tint: an opaque image after a translucent

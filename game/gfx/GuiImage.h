@@ -63,8 +63,9 @@ public:
 
 private:
     // The quad's size once the texture has loaded (a missing texture: empty).
-    void SizeFromTexture();
-    void Rebuild();
+    // Under a draw, context is the frame being recorded (see WriteWidgetVertices); else none.
+    void SizeFromTexture(qzRenderContext* context);
+    void Rebuild(qzRenderContext* context = nullptr);
 
     float m_scaleX = 1.0f, m_scaleY = 1.0f;
     bool m_sized = false;
@@ -80,4 +81,7 @@ void ReleaseWidgetTexture(const std::string& name, qzTexture* texture);
 // place; none (quietly) without a render device.
 qzVertexBuffer* MakeWidgetVertices(uint32_t vertices);
 // Copies count vertices into buffer: its write copy for the next upload, or the device buffer itself.
-void WriteWidgetVertices(qzVertexBuffer* buffer, const GuiVertex* vertices, uint32_t count);
+// Under a draw, pass the context being recorded: a dynamic buffer then fills the copy that frame uploads
+// (never the one the render thread may still be uploading) and records the upload into context.
+void WriteWidgetVertices(qzVertexBuffer* buffer, const GuiVertex* vertices, uint32_t count,
+                         qzRenderContext* context = nullptr);

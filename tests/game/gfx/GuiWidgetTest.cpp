@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
+#include "engine/core/qzEngineServices.h"
+#include "engine/render/qzDynamicBufferList.h"
+#include "engine/render/qzRenderDevice.h"
 #include "sys/gpu/gpu.h"
 #include "tests/game/gfx/GuiWidgetTestSupport.h"
 
@@ -205,6 +211,81 @@ TEST_F(GuiWidgetTest, TheWidgetMappingTakesWidgetSpaceToTheCentredScreenStretche
         EXPECT_FLOAT_EQ(x, 128.0f * c.stretch) << c.mode;
         EXPECT_FLOAT_EQ(y, 96.0f) << c.mode;
     }
+}
+
+qzDynamicBufferList* g_widgetBuffers = nullptr;
+
+// A widget whose texture loads while a frame is recorded writes its quad from the draw: under the engine's
+// frame loop that must be the copy the recorded frame uploads, never the one the render thread may still
+// be uploading for the frame before, and the upload must come before the draw that reads it.
+TEST_F(GuiWidgetTest, AWidgetSizedDuringADrawFillsTheCopyItsFrameUploadsAndRecordsTheUploadFirst) {
+    auto list = std::make_unique<qzDynamicBufferList>();
+    g_widgetBuffers = list.get();
+    qzEngineServices::Get().dynamicBuffers = [] { return g_widgetBuffers; };
+    qzRenderDevice& device = *qzRenderDevice::Instance();
+    constexpr uint8_t kUploading = 0xA5;
+    int serial = 0;
+    for (const bool button : {false, true})
+        for (uint32_t updateFrames = 0; updateFrames < 4; ++updateFrames) {
+            SCOPED_TRACE(testing::Message() << (button ? "button" : "image") << " after " << updateFrames
+                                            << " frames written on the update side");
+            // Registered, not yet loaded: the widget sizes its quad at the first draw after it has.
+            const std::string name = "late" + std::to_string(serial++) + ".tex";
+            handles.push_back(resources->Add(
+                name, qzTextureWriter::WritePicture(QZ_ARGB, 32, 16, qzTextureWriter::TestPicture(32, 16))));
+            std::unique_ptr<GuiButton> buttonWidget;
+            std::unique_ptr<GuiImage> imageWidget;
+            if (button)
+                buttonWidget =
+                    std::make_unique<GuiButton>(40, 50, 16, 16, 1, name.c_str(), name.c_str(), 1.0f, 1.0f);
+            else
+                imageWidget = std::make_unique<GuiImage>(40, 50, 16, 16, 1, name.c_str(), false, 1.0f, 1.0f);
+            GuiElement& widget = button ? static_cast<GuiElement&>(*buttonWidget) : *imageWidget;
+            qzVertexBuffer* buffer = button ? buttonWidget->Vertices() : imageWidget->Vertices();
+            ASSERT_TRUE(buffer && buffer->IsDynamic());
+            uint32_t u = 0;
+            for (uint32_t frame = 0; frame <= updateFrames; ++frame) {
+                u = frame & 1;
+                device.updateFrameIndex = u;
+                if (frame < updateFrames) widget.SetAlpha(frame & 1 ? 0.5f : 1.0f);
+                list->Flip(u);
+            }
+            // The render thread uploads the frame before's copy while this frame is recorded.
+            const uint8_t before = buffer->frameCopy[u ^ 1];
+            GuiVertex uploading[4];
+            std::memset(uploading, kUploading, sizeof uploading);
+            std::memcpy(buffer->cpuCopies[before], uploading, sizeof uploading);
+            cache->FinishUploads();
+            context.Rewind();
+            context.Reset();
+            widget.Draw(context);
+            ASSERT_EQ(widget_test::Draws(context).size(), 1u);
+            EXPECT_EQ(std::memcmp(buffer->cpuCopies[before], uploading, sizeof uploading), 0);
+            const uint8_t mine = buffer->frameCopy[u];
+            ASSERT_NE(mine, before);
+            const GuiVertex* quad = button ? buttonWidget->Quad() : imageWidget->Quad();
+            EXPECT_EQ(std::memcmp(buffer->cpuCopies[mine], quad, sizeof uploading), 0);
+            EXPECT_FLOAT_EQ(quad[3].x - quad[0].x, 32.0f);
+            EXPECT_EQ(buffer->writtenCounts[mine], 4u);
+            EXPECT_NE(buffer->WriteCopy(), buffer->cpuCopies[mine])
+                << "the next update writes the other copy";
+            // The upload of this buffer is recorded, and before the draw.
+            size_t upload = SIZE_MAX, draw = SIZE_MAX, at = 0;
+            for (const layer_test::Record& r : layer_test::Records(context)) {
+                if (r.code == kCmd_UploadDynamicBuffer && r.As<qzCmdVertexBuffer>().buffer == buffer)
+                    upload = at;
+                if (r.code == kCmd_Draw || r.code == kCmd_DrawIndexed) draw = at;
+                ++at;
+            }
+            EXPECT_LT(upload, draw);
+            for (uint32_t i = 0; i < 2; ++i) {
+                qzRenderContext::Get(i).Rewind();
+                qzRenderContext::Get(i).Reset();
+            }
+        }
+    qzEngineServices::Get().dynamicBuffers = nullptr;
+    g_widgetBuffers = nullptr;
+    device.updateFrameIndex = 0;
 }
 
 } // namespace
