@@ -135,6 +135,13 @@ void LevelProbe::Log(uint32_t frame) {
     f.seals = GameData::Get().MagicSeals();
     f.shipResult = env->levelBytes.Get(0, BossShip::kLevelByteResult);
     f.shipSunk = env->levelBytes.Get(0, BossShip::kLevelByteSunk);
+    if (auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get())) {
+        const WorldBase& world = state->World();
+        f.pause = world.flags.pauseMode;
+        f.panel = world.subscreen.mode;
+        f.cursor = world.subscreen.Cursor();
+        f.menu = world.pauseMenu.State();
+    }
     qzPrintf("%s", Line(f).c_str());
     if (EntityLayer* playfield = env->GetCurrentPlayfield())
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
@@ -168,10 +175,11 @@ std::string LevelProbe::Line(const Fields& f) {
         line, sizeof line,
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
-        "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u ship %u %u\n",
+        "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u ship %u %u "
+        "pause %u panel %u cursor %u menu %u\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
         f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals, f.shipResult,
-        f.shipSunk);
+        f.shipSunk, f.pause, f.panel, f.cursor, f.menu);
     return line;
 }

@@ -4,8 +4,9 @@
 // conversation's page state, the last conversation started, the scripts running, whether she has
 // control, whether the cutscene letterbox shows, the colour overlay's level, the area music asked for, the
 // slot's keys, the door-state entry of the current room's first door (-1 without a door), the position of
-// the room's first track platform (-1 -1 without one), the slot's seal count and the level bytes the
-// ship fight leaves (its result, 10, and its sinking, 20).
+// the room's first track platform (-1 -1 without one), the slot's seal count, the level bytes the
+// ship fight leaves (its result, 10, and its sinking, 20), and last the world's pause kind (0 playing,
+// 1 the subscreen, 2 the pause menu), the subscreen's mode and cursor and the pause menu's state.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ public:
         int32_t platformX = -1, platformY = -1;
         uint32_t seals = 0;
         uint32_t shipResult = 0, shipSunk = 0;
+        uint32_t pause = 0, panel = 0, cursor = 0, menu = 0;
     };
     // The line for the fields, with its newline.
     static std::string Line(const Fields& fields);

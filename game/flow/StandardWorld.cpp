@@ -9,6 +9,7 @@
 #include "game/progress/ItemSlots.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "game/world/LevelScreenRegistry.h"
 
 StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
     qzPrintf(" Creating TestWorld in StandardWorld::StandardWorld(WorldCreateDesc wcd) \n");
@@ -24,11 +25,20 @@ StandardWorld::StandardWorld(uint32_t area) : m_area(area) {
         if (const uint8_t item = ItemSlots::SelectedItem(GameData::Get())) player->SetSelectedItem(item);
     }
     pauseMenu.player = env->player.get();
+    // The drawn panel and menu, when the interface code installed them and the level was built.
+    const LevelScreenRegistry& screens = LevelScreenRegistry::Get();
+    if (Env()->Built()) {
+        if (screens.subscreen) subscreen.view = screens.subscreen(*env, subscreen);
+        if (screens.pauseMenu) pauseMenu.view = screens.pauseMenu(*env, pauseMenu);
+    }
     scripts = ScriptManager::Create(this, env.get());
 }
 
 StandardWorld::~StandardWorld() {
     qzPrintf(" Deleting TestWorld in StandardWorld::~StandardWorld() \n");
+    // The panel's sprites and GUI manager belong to the level: they go first.
+    pauseMenu.view.reset();
+    subscreen.view.reset();
     env.reset();
     GamePaused = 0;
 }
@@ -112,4 +122,5 @@ void StandardWorld::DrawWorld() {
         g_screenWidth = w;
         g_screenHeight = h;
     }
+    if (GamePaused && flags.pauseMode == 2) pauseMenu.Draw();
 }

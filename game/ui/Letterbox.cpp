@@ -5,6 +5,7 @@
 
 #include "game/ui/TopHud.h"
 #include "game/world/EnvBase.h"
+#include "game/ui/LevelPanels.h"
 #include "game/world/LevelScreenRegistry.h"
 #include "game/world/PlayerFormManager.h"
 
@@ -82,6 +83,7 @@ void Install() {
     screens.letterbox = [](EnvBase& level) -> std::unique_ptr<LetterboxView> {
         return std::make_unique<Letterbox>(&level);
     };
+    InstallPanels();
 }
 
 } // namespace hud

@@ -39,7 +39,7 @@ private:
     std::unique_ptr<ScreenSprite> MakeBar(int32_t y, Fixed velocity);
 };
 
-// Installs the drawn HUD and bars for every level made from now on.
+// Installs the drawn HUD, bars, subscreen panel and pause menu for every level made from now on.
 void Install();
 
 } // namespace hud

@@ -11,9 +11,14 @@ class EnvBase;
 struct LevelScreenRegistry {
     using TopHudMaker = std::unique_ptr<TopHudView> (*)(EnvBase& level);
     using LetterboxMaker = std::unique_ptr<LetterboxView> (*)(EnvBase& level);
+    // The world's own stand-ins, whose flags the views keep up to date.
+    using SubscreenMaker = std::unique_ptr<SubscreenView> (*)(EnvBase& level, Subscreen& owner);
+    using PauseMenuMaker = std::unique_ptr<PauseMenuView> (*)(EnvBase& level, PauseMenu& owner);
 
     TopHudMaker topHud = nullptr;
     LetterboxMaker letterbox = nullptr;
+    SubscreenMaker subscreen = nullptr;
+    PauseMenuMaker pauseMenu = nullptr;
 
     static LevelScreenRegistry& Get() {
         static LevelScreenRegistry registry;

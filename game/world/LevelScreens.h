@@ -1,6 +1,7 @@
-// Stand-ins for the screens a level world holds until they are built: the subscreen, the pause menu,
-// the top HUD, the letterbox bars and the shop. Each keeps the flags the world and the level
-// read and counts the calls it gets, and draws nothing.
+// The screens a level world holds: the subscreen, the pause menu, the top HUD, the letterbox bars and
+// the shop. Each keeps the flags the world and the level read and counts the calls it gets; the drawn
+// screen behind it, when the interface code installed one, gets the calls too. Without one it draws
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,34 @@
 #include <vector>
 
 class PlayerFormManager;
+struct Subscreen;
+struct PauseMenu;
+
+// The drawn subscreen panel and pause menu behind the stand-ins below; a world gets them from
+// LevelScreenRegistry. After each call the view copies its flags back into its stand-in.
+struct SubscreenView {
+    virtual ~SubscreenView() = default;
+    virtual void OpenPanel() = 0;
+    virtual void ClosePanel() = 0;
+    virtual void Update() = 0;
+    virtual void Draw() = 0;
+    virtual void AddItem(uint32_t item) = 0;
+    virtual void RemoveItem(uint32_t item) = 0;
+    virtual void ShowMap() = 0;
+    virtual void OpenShopPanel() = 0;
+    virtual void OpenCollectionPanel(uint32_t page) = 0;
+    // The panel's cursor (0-11 the grid, 13 the carousel row).
+    virtual uint8_t Cursor() const = 0;
+};
+struct PauseMenuView {
+    virtual ~PauseMenuView() = default;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual void Update() = 0;
+    virtual void Draw() = 0;
+    // The menu's state: 0 its buttons, 1 a question, 2 the options.
+    virtual uint8_t State() const = 0;
+};
 
 struct Subscreen {
     static constexpr uint8_t kModeLocked = 6; // a mode in which the pause buttons do nothing
@@ -25,23 +54,49 @@ struct Subscreen {
         bool operator==(const Call&) const = default;
     };
 
-    void OpenPanel() { ++opens; }
-    void ClosePanel() { ++closes; }
-    void Update() { ++updates; }
-    void Draw() { ++draws; }
-    void AddItem(uint32_t item) { calls.push_back({kCall_AddItem, item}); }
-    void RemoveItem(uint32_t item) { calls.push_back({kCall_RemoveItem, item}); }
-    void ShowMap() { calls.push_back({kCall_ShowMap, 0}); }
+    void OpenPanel() {
+        ++opens;
+        if (view) view->OpenPanel();
+    }
+    void ClosePanel() {
+        ++closes;
+        if (view) view->ClosePanel();
+    }
+    void Update() {
+        ++updates;
+        if (view) view->Update();
+    }
+    void Draw() {
+        ++draws;
+        if (view) view->Draw();
+    }
+    void AddItem(uint32_t item) {
+        calls.push_back({kCall_AddItem, item});
+        if (view) view->AddItem(item);
+    }
+    void RemoveItem(uint32_t item) {
+        calls.push_back({kCall_RemoveItem, item});
+        if (view) view->RemoveItem(item);
+    }
+    void ShowMap() {
+        calls.push_back({kCall_ShowMap, 0});
+        if (view) view->ShowMap();
+    }
     // The shop panel's closed flag drops while it is open.
     void OpenShopPanel() {
         shopClosed = 0;
         calls.push_back({kCall_OpenShop, 0});
+        if (view) view->OpenShopPanel();
     }
     void OpenCollectionPanel(uint32_t page) {
         collectionClosed = 0;
         collectionChosen = 0;
         calls.push_back({kCall_OpenCollection, page});
+        if (view) view->OpenCollectionPanel(page);
     }
+    uint8_t Cursor() const { return view ? view->Cursor() : 0; }
+
+    std::unique_ptr<SubscreenView> view;
 
     PlayerFormManager* player = nullptr;
     uint8_t mode = 0;
@@ -55,9 +110,24 @@ struct Subscreen {
 };
 
 struct PauseMenu {
-    void Open() { ++opens; }
-    void Close() { ++closes; }
-    void Update() { ++updates; }
+    void Open() {
+        ++opens;
+        if (view) view->Open();
+    }
+    void Close() {
+        ++closes;
+        if (view) view->Close();
+    }
+    void Update() {
+        ++updates;
+        if (view) view->Update();
+    }
+    void Draw() {
+        if (view) view->Draw();
+    }
+    uint8_t State() const { return view ? view->State() : 0; }
+
+    std::unique_ptr<PauseMenuView> view;
 
     PlayerFormManager* player = nullptr;
     uint8_t busy = 0;

@@ -28,10 +28,12 @@
 #include "game/progress/GameData.h"
 #include "sys/os/os.h"
 #include "tests/game/e2e/GameRun.h"
+#include "tests/game/e2e/SavedRun.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPanels.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzSaveFileWriter.h"
 
@@ -1257,9 +1259,9 @@ TEST(Game, AQuitBoxOpenedWhileRightIsHeldKeepsItsFocusOnNo) {
     EXPECT_NE(log.find("Switching to room: 2"), std::string::npos) << log;
 }
 
-// P pauses the level and Tab opens the subscreen: either way the level stands still under the held arrow
-// and stays drawn, and the same key again lets it run (right after P, back left after Tab, short of the
-// doors).
+// P pauses the level and Tab opens the subscreen: either way the level stands still under the held arrow,
+// drawn under the pause menu and covered by the subscreen's backdrop, and the same key again lets it run
+// (right after P, back left after Tab, short of the doors).
 TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
     const std::string dir = TempDir("pause-shots");
     struct Pause {
@@ -1287,8 +1289,15 @@ TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
         ASSERT_TRUE(held && still && resumed) << log;
         EXPECT_EQ(still->x, held->x) << "paused, the arrow does not move her";
         EXPECT_EQ(still->y, held->y);
-        EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
-        EXPECT_GT(LitShare(p.shot), 0.15) << "the level is drawn";
+        if (p.key == std::string("P")) {
+            EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
+            EXPECT_GT(LitShare(p.shot), 0.15) << "the level is drawn";
+        } else {
+            // The subscreen's backdrop covers the whole screen.
+            const Rgb steel = {int(demo_panels::kSteel >> 16 & 0xFF), int(demo_panels::kSteel >> 8 & 0xFF),
+                               int(demo_panels::kSteel & 0xFF)};
+            EXPECT_GT(CountColour(p.shot, Probe{}, 0, 255, 0, 191, steel), 256 * 192 / 2);
+        }
         EXPECT_EQ(resumed->room, still->room);
         EXPECT_GT(std::abs(resumed->x - still->x), 16) << "she runs again";
     }

@@ -40,6 +40,8 @@ struct SavedRun {
     // Gems, heart holders and keys held; a negative or zero value leaves the fresh slot's.
     int gems = -1;
     uint8_t holders = 0, keys = 0;
+    // Magic jams in the slot's jam word (their item bit comes from items).
+    uint8_t jams = 0;
 };
 
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
@@ -64,6 +66,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
             uint8_t((block[GameData::kGemWordOffset + 1] & ~0x1C) | (save.holders & 7) << 2);
     }
     if (save.keys) block[GameData::kKeysOffset] = save.keys;
+    if (save.jams) data.SetMagicJams(save.jams);
     // A saved game in the level, not a new file's start.
     GameLocation location = data.Location();
     location.stateNumber = save.area;

@@ -1,0 +1,250 @@
+#include "game/ui/LevelPanels.h"
+
+#include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/core/AssetNameTable.h"
+#include "game/core/GameSoundPlayer.h"
+#include "game/core/HashNodeCache.h"
+#include "game/progress/GameData.h"
+#include "game/ui/LocTable.h"
+#include "game/world/EnvBase.h"
+#include "game/world/GameLayer.h"
+#include "game/world/GameTick.h"
+#include "game/world/LevelScreenRegistry.h"
+#include "game/world/PlayerFormManager.h"
+
+namespace hud {
+
+namespace {
+
+// The panel reads the game's own button bits.
+constexpr bool SameBit(SubscreenPanel::Button panel, ButtonBit game) {
+    return uint16_t(panel) == uint16_t(game);
+}
+static_assert(SameBit(SubscreenPanel::kButton_Pause, kButton_Pause) && SameBit(SubscreenPanel::kButton_Up, kButton_Up) &&
+              SameBit(SubscreenPanel::kButton_Left, kButton_Left) &&
+              SameBit(SubscreenPanel::kButton_Right, kButton_Right) &&
+              SameBit(SubscreenPanel::kButton_Down, kButton_Down) &&
+              SameBit(SubscreenPanel::kButton_Subscreen, kButton_Inventory) &&
+              SameBit(SubscreenPanel::kButton_Interact, kButton_Interact) &&
+              SameBit(SubscreenPanel::kButton_Back, kButton_Cancel));
+
+// Only files the resource index holds: a missing one would only make a failing read and its log line.
+qzResourceHandle* AcquireIndexed(qzResourceManager* manager, const char* name) {
+    return manager && name && manager->HasHandle(name) ? manager->Acquire(name) : nullptr;
+}
+
+} // namespace
+
+// ---- host ----
+
+int32_t LevelSubscreenHost::CurrentRoom() const {
+    return m_level.currentRoom;
+}
+
+bool LevelSubscreenHost::PlayerRoomSpan(Fixed* left, Fixed* right, Fixed* x) const {
+    const RoomRectList* rooms = m_level.Rooms(m_level.currentPlayfield);
+    const LayerRect* room =
+        rooms && m_level.currentRoom >= 0 ? rooms->Get(uint32_t(m_level.currentRoom)) : nullptr;
+    if (!room || !m_level.playerEntity) return false;
+    *left = room->left;
+    *right = room->right;
+    *x = m_level.playerEntity->position.x;
+    return true;
+}
+
+std::string LevelSubscreenHost::PlayfieldLayerName() const {
+    const GameLayer* layer = m_level.GetCurrentPlayfield();
+    return layer ? layer->GetName() : "";
+}
+
+void LevelSubscreenHost::SetSelectedItem(uint8_t item) {
+    if (m_level.player) m_level.player->SetSelectedItem(item);
+}
+
+void LevelSubscreenHost::PlaySound(int32_t id) {
+    PlaySoundEffect(id);
+}
+
+bool LevelSubscreenHost::Paused() const {
+    return GamePaused != 0;
+}
+
+void LevelSubscreenHost::EnterSubscreenPause() {
+    PauseMenuChoice = 0;
+    GamePaused = 1;
+    if (m_level.world) m_level.world->pauseMode = 1;
+}
+
+// ---- carousel ----
+
+LevelCarousel::LevelCarousel(EnvBase& level) : m_level(level), m_row(&level) {
+    qzResourceManager* manager = qzServices::ResourceManager();
+    if (qzResourceHandle* handle = AcquireIndexed(manager, kTextTable)) {
+        uint32_t size = 0;
+        LoadedData(handle, &size);
+        m_table.Hold(manager, handle);
+    }
+}
+
+void LevelCarousel::Insert(uint8_t item) {
+    m_row.Insert(new ItemCarouselEntry(&m_level, item));
+}
+
+bool LevelCarousel::Remove(uint8_t item) {
+    return m_row.Remove(item);
+}
+
+void LevelCarousel::Clear() {
+    m_row.Clear();
+}
+
+const char* LevelCarousel::NameKey() const {
+    return m_row.current ? m_row.nameKey : nullptr;
+}
+
+std::string LevelCarousel::NameText(const char* key) const {
+    LocTable table;
+    if (!key || !m_table.Handle() || !table.Open(m_table.Handle())) return key ? key : "";
+    return table.LookupByLanguageHash(key, LocTable::CurrentLanguage());
+}
+
+void LevelCarousel::Step(uint16_t pressed, bool keysEnabled) {
+    m_row.HandleInput(keysEnabled, pressed);
+    m_row.Settle();
+    m_row.Wrap();
+}
+
+// ---- subscreen ----
+
+SubscreenPanelView::SubscreenPanelView(EnvBase& level, Subscreen& owner)
+    : m_level(level), m_owner(owner), m_host(level) {
+    auto row = std::make_unique<LevelCarousel>(level);
+    m_row = row.get();
+    m_panel = std::make_unique<SubscreenPanel>(GameData::Get(), m_host, std::move(row));
+    // The slots draw only with their sheet in the data; without it the panel runs all the same.
+    qzResourceManager* manager = qzServices::ResourceManager();
+    const bool art = manager && manager->HasHandle(kSlotSheet) && manager->HasHandle(kSlotPalette);
+    const uint32_t sheet = art ? uint32_t(AssetNameTable::Find(kSlotSheet)) : 0u;
+    const uint32_t palette = art ? uint32_t(AssetNameTable::Find(kSlotPalette)) : 0u;
+    for (auto& slot : m_slots) slot = std::make_unique<HudSprite>(&level, sheet, palette);
+    SyncOwner();
+}
+
+SubscreenPanelView::~SubscreenPanelView() {
+    // The panel's row holds sprites of the level: it goes while the level lives.
+    m_panel.reset();
+}
+
+void SubscreenPanelView::SyncOwner() {
+    const SubscreenPanel& panel = *m_panel;
+    m_owner.mode = panel.mode;
+    m_owner.mapViewUp = panel.mode == SubscreenPanel::kMode_Map ? 1 : 0;
+    m_owner.shopClosed = panel.shopDone;
+    m_owner.collectionClosed = panel.warpDone;
+    m_owner.collectionChosen = panel.warpChosen;
+    if (panel.closeRequest) {
+        m_owner.closeRequest = 1;
+        m_panel->closeRequest = 0;
+    }
+}
+
+void SubscreenPanelView::OpenPanel() {
+    m_panel->OpenPanel();
+    SyncOwner();
+}
+
+void SubscreenPanelView::ClosePanel() {
+    m_panel->ClosePanel();
+    SyncOwner();
+}
+
+void SubscreenPanelView::Update() {
+    const GameTick& tick = GameTick::Get();
+    m_panel->Update(tick.newlyPressed, tick.held);
+    SyncOwner();
+}
+
+void SubscreenPanelView::Draw() {
+    SubscreenPanel& panel = *m_panel;
+    panel.Draw();
+    if (panel.mode != SubscreenPanel::kMode_Inventory) return;
+    for (uint8_t s = 0; s < SubscreenPanel::kSlotCount; ++s) {
+        const SubscreenPanel::Slot& slot = panel.slots[s];
+        HudSprite& sprite = *m_slots[s];
+        if (!slot.shown) continue;
+        sprite.position = sprite.previousPosition = FixedVec2{slot.x, slot.y};
+        sprite.ShowFrame(slot.frame, slot.paletteRow);
+        sprite.Draw(FixedVec2{});
+    }
+    if (m_row) m_row->Draw();
+}
+
+void SubscreenPanelView::AddItem(uint32_t item) {
+    if (item <= 0xFF) m_panel->AddItem(uint8_t(item));
+    SyncOwner();
+}
+
+void SubscreenPanelView::RemoveItem(uint32_t item) {
+    if (item <= 0xFF) m_panel->RemoveItem(uint8_t(item));
+    SyncOwner();
+}
+
+void SubscreenPanelView::ShowMap() {
+    m_panel->ShowMap();
+    SyncOwner();
+}
+
+void SubscreenPanelView::OpenShopPanel() {
+    m_panel->shopDone = 0;
+    m_panel->OpenShopPanel();
+    SyncOwner();
+}
+
+void SubscreenPanelView::OpenCollectionPanel(uint32_t page) {
+    m_panel->warpDone = 0;
+    m_panel->warpChosen = 0;
+    m_panel->OpenWarpPanel(uint8_t(page));
+    SyncOwner();
+}
+
+// ---- pause menu ----
+
+PauseMenuPanelView::PauseMenuPanelView(PauseMenu& owner) : m_owner(owner) {
+    m_menu.paused = &GamePaused;
+}
+
+void PauseMenuPanelView::SyncOwner() {
+    m_owner.busy = m_menu.state != ui::PauseMenu::kState_Main ? 1 : 0;
+    if (m_menu.resumeRequest) {
+        m_owner.closeRequest = 1;
+        m_menu.resumeRequest = 0;
+    }
+}
+
+void PauseMenuPanelView::Open() {
+    m_menu.Open();
+    SyncOwner();
+}
+
+void PauseMenuPanelView::Close() {
+    m_menu.Close();
+    SyncOwner();
+}
+
+void PauseMenuPanelView::Update() {
+    m_menu.Update();
+    SyncOwner();
+}
+
+void InstallPanels() {
+    LevelScreenRegistry& screens = LevelScreenRegistry::Get();
+    screens.subscreen = [](EnvBase& level, Subscreen& owner) -> std::unique_ptr<SubscreenView> {
+        return std::make_unique<SubscreenPanelView>(level, owner);
+    };
+    screens.pauseMenu = [](EnvBase&, PauseMenu& owner) -> std::unique_ptr<PauseMenuView> {
+        return std::make_unique<PauseMenuPanelView>(owner);
+    };
+}
+
+} // namespace hud
