@@ -84,6 +84,7 @@ LevelCarousel::LevelCarousel(EnvBase& level) : m_level(level), m_row(&level) {
         uint32_t size = 0;
         LoadedData(handle, &size);
         m_table.Hold(manager, handle);
+        m_names.Open(handle);
     }
 }
 
@@ -104,9 +105,8 @@ const char* LevelCarousel::NameKey() const {
 }
 
 std::string LevelCarousel::NameText(const char* key) const {
-    LocTable table;
-    if (!key || !m_table.Handle() || !table.Open(m_table.Handle())) return key ? key : "";
-    return table.LookupByLanguageHash(key, LocTable::CurrentLanguage());
+    if (!key || !m_names.IsOpen()) return key ? key : "";
+    return m_names.LookupByLanguageHash(key, LocTable::CurrentLanguage());
 }
 
 void LevelCarousel::Step(uint16_t pressed, bool keysEnabled) {

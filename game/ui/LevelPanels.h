@@ -9,6 +9,7 @@
 #include "engine/resource/qzResourceHandleSlot.h"
 #include "game/ui/HudSprite.h"
 #include "game/ui/ItemCarousel.h"
+#include "game/ui/LocTable.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/SubscreenPanel.h"
 #include "game/world/LevelScreens.h"
@@ -52,6 +53,7 @@ private:
     EnvBase& m_level;
     ItemCarousel m_row;
     qzResourceHandleSlot m_table;
+    LocTable m_names; // over m_table's bytes, checked once
 };
 
 // The world's subscreen: the panel, its host and row, and the slots' sprites.
