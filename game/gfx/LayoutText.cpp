@@ -240,8 +240,22 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
     const float e = Layer2DState::Get().GameState() == kCreditsState ? 0.0f : kUvInset;
     const float perTexelU = 1.0f / float(std::max(font->atlasWidth, 1));
     const float perTexelV = 1.0f / float(std::max(font->atlasHeight, 1));
+    // Four lanes at a time: [left, bottom, width, height] and [u0, u1, vBottom, vTop], each lane computed
+    // with the same operations, in the same order, as one float at a time would.
+    const __m128 scale = _mm_setr_ps(scaleX, scaleY, scaleX, scaleY);
+    const __m128 perTexel = _mm_setr_ps(perTexelU, perTexelU, perTexelV, perTexelV);
+    const __m128 flipV = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
+    const __m128 oneForV = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+    const __m128 inset = _mm_setr_ps(e, -e, -e, e);
+    const __m128 negateTop = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128i widthHeightPlusOne = _mm_setr_epi32(1, 1, 0, 0);
+    const __m128i heightOnly = _mm_setr_epi32(0, -1, 0, 0);
+    const __m128i uvEdges = _mm_setr_epi32(0, -1, -1, 0);
     uint32_t quads = 0;
     uint32_t q = 0;
+    uint32_t colourOf = 0;
+    __m128 c = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colourOf))));
     for (uint32_t line = 0; line < lines; ++line) {
         const int32_t lineWidth = g_lines[line].width;
         int32_t horizontalOffset = 0;
@@ -249,29 +263,48 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
             horizontalOffset = (width - lineWidth) / 2;
         else if (flags & kFlag_Right)
             horizontalOffset = width - lineWidth;
+        const __m128i offsets = _mm_setr_epi32(horizontalOffset, verticalOffset, 0, 0);
         const uint32_t lineEnd = g_lines[line].glyphEnd;
         const uint32_t shownEnd = std::min(lineEnd, std::max(limit, q));
         for (; q < shownEnd; ++q) {
             const PlacedGlyph& placed = g_glyphs[q];
             const GlyphMetrics& g = *placed.glyph;
-            const float left = float(placed.penX + g.xOffset + horizontalOffset) * scaleX;
-            const float right = left + float(g.width + 1) * scaleX;
-            const float bottom = float(placed.penY + g.yOffset + g.height + verticalOffset) * scaleY;
-            const float top = bottom - float(g.height + 1) * scaleY;
-            const float u0 = float(g.left) * perTexelU + e;
-            const float u1 = float(g.left + g.width + 1) * perTexelU - e;
-            const float vBottom = 1.0f - float(g.top + g.height + 1) * perTexelV - e;
-            const float vTop = 1.0f - float(g.top) * perTexelV + e;
-            const float c = std::bit_cast<float>(ToVertexColour(placed.colour));
+            // [left, top, xOffset, yOffset] and [width, height, advance, reserved]
+            const __m128i box = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.left));
+            const __m128i size = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.width)),
+                                               widthHeightPlusOne);
+            const __m128i pen = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&placed.penX));
+            // [penX + xOffset + h, penY + yOffset + height + v]
+            const __m128i corner =
+                _mm_add_epi32(_mm_add_epi32(pen, offsets),
+                              _mm_add_epi32(_mm_shuffle_epi32(box, _MM_SHUFFLE(3, 2, 3, 2)),
+                                            _mm_and_si128(_mm_sub_epi32(size, widthHeightPlusOne), heightOnly)));
+            const __m128 place = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi64(corner, size)), scale);
+            const __m128 leftBottom = place;
+            const __m128 rightTop = _mm_add_ps(place, _mm_xor_ps(_mm_movehl_ps(place, place), negateTop));
+            // [left, left + width + 1, top + height + 1, top] in the atlas
+            const __m128i atlas = _mm_add_epi32(_mm_shuffle_epi32(box, _MM_SHUFFLE(1, 1, 0, 0)),
+                                                _mm_and_si128(_mm_shuffle_epi32(size, _MM_SHUFFLE(0, 1, 0, 0)),
+                                                              uvEdges));
+            const __m128 texel = _mm_mul_ps(_mm_cvtepi32_ps(atlas), perTexel);
+            const __m128 uv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(texel, flipV), oneForV), inset);
+            if (placed.colour != colourOf || q == 0) {
+                colourOf = placed.colour;
+                c = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colourOf))));
+            }
+            const __m128 oneU = _mm_unpacklo_ps(ones, uv);   // [1, u0, 1, u1]
+            const __m128 vColour = _mm_unpackhi_ps(uv, c);   // [vBottom, c, vTop, c]
+            const __m128 rightBottom = _mm_move_ss(leftBottom, rightTop);
+            const __m128 leftTop = _mm_move_ss(rightTop, leftBottom);
             // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) are 96 bytes:
             // six 16-byte stores.
             float* v = &out[size_t(quads) * kVerticesPerGlyph].x;
-            _mm_storeu_ps(v + 0, _mm_setr_ps(left, bottom, 1.0f, u0));
-            _mm_storeu_ps(v + 4, _mm_setr_ps(vBottom, c, right, bottom));
-            _mm_storeu_ps(v + 8, _mm_setr_ps(1.0f, u1, vBottom, c));
-            _mm_storeu_ps(v + 12, _mm_setr_ps(left, top, 1.0f, u0));
-            _mm_storeu_ps(v + 16, _mm_setr_ps(vTop, c, right, top));
-            _mm_storeu_ps(v + 20, _mm_setr_ps(1.0f, u1, vTop, c));
+            _mm_storeu_ps(v + 0, _mm_movelh_ps(leftBottom, oneU));
+            _mm_storeu_ps(v + 4, _mm_movelh_ps(vColour, rightBottom));
+            _mm_storeu_ps(v + 8, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(v + 12, _mm_movelh_ps(leftTop, oneU));
+            _mm_storeu_ps(v + 16, _mm_shuffle_ps(vColour, rightTop, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(v + 20, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(3, 2, 3, 2)));
             ++quads;
         }
         q = lineEnd;
