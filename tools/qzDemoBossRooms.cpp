@@ -70,10 +70,15 @@ void AddSquidRoom(qzLayerWriter& writer) {
             kSpawnerSheet));
 }
 
-// Sets a boss into its fight state, keeping its facing.
-std::vector<uint8_t> FightScript(uint8_t boss) {
+// Sets a boss into its fight state, keeping its facing; later, when callAfter is not 0, into the state
+// that calls its helpers.
+std::vector<uint8_t> FightScript(uint8_t boss, uint16_t callAfter = 0) {
     qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
     writer.AddActionRecord(195, 0, boss, kFightState, 1);
+    if (callAfter) {
+        writer.AddActionRecord(221, 1, 0, 0, 0, callAfter);
+        writer.AddActionRecord(195, 2, boss, kCallState, 0);
+    }
     return writer.Write();
 }
 
@@ -107,7 +112,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {{kLayerName, Layer()},
             {kSceneName, demo_level::OneLayerScene(kLayerName)},
             {kSpyScriptName, FightScript(kSpyId)},
-            {kSquidScriptName, FightScript(kSquidId)}};
+            {kSquidScriptName, FightScript(kSquidId, kCallAfter)}};
 }
 
 } // namespace demo_boss_rooms

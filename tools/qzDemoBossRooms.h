@@ -24,6 +24,9 @@ constexpr int kDoubleFloorRow = 31;
 constexpr int16_t kStandY = kDoubleFloorRow * 16 - 1;
 constexpr uint32_t kDoubleRoom = 1;
 
+// She arrives by a room's left wall, so her first view there is the room's first kViewWidth pixels.
+constexpr int kViewWidth = 256;
+
 struct Rect {
     uint16_t left, top, right, bottom;
 };
@@ -54,15 +57,17 @@ struct Place {
     uint8_t entry;
     int16_t x, y;
 };
-// The four floor places, the aim place, the two high places and the final one.
-inline constexpr Place kSpyPlaces[] = {{100, 112, kStandY}, {101, 208, kStandY}, {102, 304, kStandY},
-                                       {103, 432, kStandY}, {104, 256, kStandY}, {105, 144, 440},
-                                       {106, 368, 440},     {112, 256, 460}};
+// The four floor places, the aim place, the two high places and the final one, all in her first view:
+// a marker beyond it is not built until she comes near, and a place nobody marks gets no answer.
+inline constexpr Place kSpyPlaces[] = {{100, 112, kStandY}, {101, 160, kStandY}, {102, 200, kStandY},
+                                       {103, 248, kStandY}, {104, 184, kStandY}, {105, 136, 440},
+                                       {106, 232, 440},     {112, 184, 460}};
 
 // The squid's room: blocks 4 and 5 of the lower block row, walls at columns 64 and 95. The squid
 // (type 10, script object id in byte 0) floats in its waiting state until the layer's script, which her
 // arrival starts, sets it into state 34. Room parts 11-14 (type 11) stand on the floor where it may
-// surface; spawners 1-8 (type 124) hang in a row under the ceiling.
+// surface; spawners 1-8 (type 124) hang in a row under the ceiling; all of them in her first view, so each
+// is built before the squid calls on it.
 constexpr int kSquidLeftWall = 64, kSquidRightWall = 95;
 constexpr uint32_t kSquidRoom = 3;
 constexpr Rect kSquidRoomRect = {1024, 320, 1535, 511};
@@ -73,8 +78,8 @@ constexpr uint16_t kSquidType = 10, kRoomPartType = 11, kSpawnerType = 124;
 constexpr uint8_t kSquidId = 41;
 constexpr int16_t kSquidX = 1232, kSquidY = 420; // in her first view
 constexpr uint8_t kFirstPart = 11, kParts = 4, kSpawners = 8;
-constexpr int16_t kFirstPartX = 1152, kPartStep = 96;
-constexpr int16_t kFirstSpawnerX = 1096, kSpawnerStep = 48, kSpawnerY = 344;
+constexpr int16_t kFirstPartX = 1120, kPartStep = 48;
+constexpr int16_t kFirstSpawnerX = 1056, kSpawnerStep = 28, kSpawnerY = 344;
 // The sheets the parts and the spawners show (a spawner is never drawn).
 constexpr const char* kRoomPartSheet = "boss_squid.anm";
 constexpr const char* kSpawnerSheet = "mini_squid.anm";
@@ -84,6 +89,10 @@ constexpr uint8_t kSpyScript = 1, kSquidScript = 2;
 constexpr const char* kSpyScriptName = "lab1_boss_pf1_s1.lyr";
 constexpr const char* kSquidScriptName = "lab1_boss_pf1_s2.lyr";
 constexpr uint8_t kFightState = 34;
+// Once the squid has dived, surfaced and walked off, its script has it call its mini squids (its state
+// 27) while its walk's long time limit leaves the call all nine posts.
+constexpr uint8_t kCallState = 27;
+constexpr uint16_t kCallAfter = 400; // frames after her arrival
 
 // (asset name, bytes): the scene, its layer and the two scripts.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

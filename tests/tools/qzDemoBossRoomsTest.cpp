@@ -50,6 +50,10 @@ struct BossRoomsTest : ::testing::Test {
     static bool Inside(const LayerRect& r, int32_t x, int32_t y) {
         return r.Contains(FixedFromInt(x), FixedFromInt(y));
     }
+    // Built on her arrival by the room's left wall: not beyond the view the camera opens with.
+    static bool InFirstView(const LayerRect& room, int32_t x) {
+        return x >= FixedToInt(room.left) && x < FixedToInt(room.left) + kViewWidth;
+    }
     std::map<std::string, std::vector<uint8_t>> files;
     LayerFile layer;
 };
@@ -158,14 +162,25 @@ TEST_F(BossRoomsTest, ArrivingInTheSpysOrTheSquidsRoomStartsItsFight) {
         LayerFile script;
         const std::vector<uint8_t>& bytes = files[r.scriptName];
         ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), r.scriptName));
+        // Key frame 0 frees the boss; the squid's script then waits and has it call its mini squids.
         const std::vector<LevelObjectRecord> sets = Actions(script, 195);
-        ASSERT_EQ(sets.size(), 1u);
+        const bool calls = r.type == SquidBoss::kType;
+        ASSERT_EQ(sets.size(), calls ? 2u : 1u);
+        EXPECT_EQ(sets[0].params[0], 0);
         EXPECT_EQ(sets[0].params[1], r.id);
         EXPECT_EQ(sets[0].params[2], kFightState);
+        if (!calls) continue;
+        const std::vector<LevelObjectRecord> waits = Actions(script, 221);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_EQ(waits[0].params[0], 1);
+        EXPECT_EQ(waits[0].params[4] | waits[0].params[5] << 8, kCallAfter);
+        EXPECT_EQ(sets[1].params[0], 2);
+        EXPECT_EQ(sets[1].params[1], r.id);
+        EXPECT_EQ(sets[1].params[2], SquidBoss::kState_CallMiniSquids);
     }
 }
 
-// One marker answers each place the spy asks for, inside its room and in open air.
+// One marker answers each place the spy asks for, inside its room's first view and in open air.
 TEST_F(BossRoomsTest, TheSpysPlacesEachHaveOneMarker) {
     const std::vector<uint8_t> asked = {BossSpy::kPlaceFirst, BossSpy::kPlaceFirst + 1, BossSpy::kPlaceFirst + 2,
                                         BossSpy::kPlaceFirst + 3, BossSpy::kAimPlace, BossSpy::kHighPlaceFirst,
@@ -180,6 +195,7 @@ TEST_F(BossRoomsTest, TheSpysPlacesEachHaveOneMarker) {
             if (m.params[1] == entry) {
                 ++found;
                 EXPECT_TRUE(Inside(room, m.x, m.y)) << int(entry);
+                EXPECT_TRUE(InFirstView(room, m.x)) << int(entry);
                 EXPECT_EQ(TypeAt(m.x, m.y), demo_level::kOpen) << int(entry);
             }
         EXPECT_EQ(found, 1u) << int(entry);
@@ -187,7 +203,7 @@ TEST_F(BossRoomsTest, TheSpysPlacesEachHaveOneMarker) {
 }
 
 // Room parts 11-14 on the squid's floor, spawners 1-8 in its room with every mini squid's drop point
-// (25 px a value lower) above the floor; each names the sheet it shows.
+// (25 px a value lower) above the floor, all in the room's first view; each names the sheet it shows.
 TEST_F(BossRoomsTest, TheSquidsPartsAndSpawnersAreEachThereOnce) {
     LayerRect room{};
     ASSERT_TRUE(layer.Rect8(kSquidRoom, &room));
@@ -208,6 +224,7 @@ TEST_F(BossRoomsTest, TheSquidsPartsAndSpawnersAreEachThereOnce) {
                 if (r.params[1] == id) {
                     ++n;
                     EXPECT_TRUE(Inside(room, r.x, r.y)) << k.type << " " << int(id);
+                    EXPECT_TRUE(InFirstView(room, r.x)) << k.type << " " << int(id);
                     EXPECT_EQ(TypeAt(r.x, r.y + k.lowest), demo_level::kOpen) << k.type << " " << int(id);
                     EXPECT_EQ(RecordAssetWord(r), AssetNameTable::Find(k.sheet)) << k.type << " " << int(id);
                 }

@@ -3,7 +3,8 @@
 // on the first frame: the spy is already in its first band (out of its waiting mode), the squid out of
 // its floating wait with its planner fighting, both at full health where their records put them. Then
 // each stands on its room's floor through its first plans: the spy aims, teleports between the floor
-// places and throws or kisses, then aims again; the squid drops to the floor, idles and starts a pick.
+// places and throws or kisses, then aims again; the squid drops to the floor, idles and starts a pick,
+// later surfaces from a dive at a room part and calls mini squids, one of which her lash kills.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "game/enemies/BossSpy.h"
 #include "game/enemies/SquidBoss.h"
+#include "game/enemies/SquidBossRoom.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoBossRooms.h"
@@ -62,6 +64,78 @@ void ExpectFreedOnArrival(const std::string& log, uint32_t room, int type, int x
     }
 }
 
+// Every dive surfaces on the floor where one of the room parts stands: the chosen part answered.
+void ExpectDivesSurfaceAtRoomParts(const std::vector<StateRun>& runs) {
+    using namespace demo_boss_rooms;
+    std::set<int> partsX;
+    for (int i = 0; i < kParts; ++i) partsX.insert(kFirstPartX + kPartStep * i);
+    size_t surfaced = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].state != SquidBoss::kState_Surface) continue;
+        ++surfaced;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(runs[i - 1].state, SquidBoss::kState_Submerge) << runs[i].frame;
+        EXPECT_TRUE(partsX.count(runs[i].line.x)) << "frame " << runs[i].frame << " x " << runs[i].line.x;
+        EXPECT_EQ(runs[i].line.y, kStandY) << runs[i].frame;
+    }
+    EXPECT_GE(surfaced, 1u) << "it never dived";
+}
+
+// A mini squid is type 124 on the enemy list (its spawner sits on another list).
+std::vector<EnemyLine> MiniSquidsAt(const std::vector<EnemyLine>& enemies, int frame) {
+    return Of(enemies, frame, MiniSquidSpawner::kType);
+}
+
+// Each call of the squid makes one mini squid under a spawner, 25 px a value lower, nine a wave; her
+// lash, in front of her and within its reach, kills one (it spins away in the dead state, then goes).
+void ExpectCallsReleaseMiniSquidsAndHerLashKillsOne(const std::string& log, const std::vector<StateRun>& runs,
+                                                     int firstLash) {
+    using namespace demo_boss_rooms;
+    constexpr int kLashReach = 41, kMiniHalfWidth = 8;
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    const std::vector<Probe> probes = ProbesOf(log);
+    auto call = std::find_if(runs.begin(), runs.end(),
+                             [](const StateRun& r) { return r.state == SquidBoss::kState_CallMiniSquids; });
+    ASSERT_NE(call, runs.end()) << "it never called its mini squids";
+    ASSERT_NE(call + 1, runs.end()) << "the call never ended";
+    EXPECT_TRUE(MiniSquidsAt(enemies, call->frame - 1).empty());
+    // The wave: one more each 15 frames until the call ends with nine.
+    size_t before = 0;
+    for (int frame = call->frame; frame <= (call + 1)->frame; ++frame) {
+        const std::vector<EnemyLine> minis = MiniSquidsAt(enemies, frame);
+        EXPECT_LE(minis.size(), before + 1) << frame;
+        if (minis.size() > before) {
+            const EnemyLine& made = minis.back();
+            EXPECT_EQ(made.state, MiniSquid::kState_Wait) << frame;
+            EXPECT_EQ((made.x - kFirstSpawnerX) % kSpawnerStep, 0) << frame << " x " << made.x;
+            EXPECT_GE(made.x, kFirstSpawnerX);
+            EXPECT_LT(made.x, kFirstSpawnerX + kSpawnerStep * kSpawners);
+            EXPECT_EQ((made.y - kSpawnerY) % MiniSquidSpawner::kRowStep, 0) << frame << " y " << made.y;
+            EXPECT_LT(made.y - kSpawnerY, MiniSquidSpawner::kRowStep * SquidBoss::kValuesPerSpawner);
+        }
+        before = minis.size();
+    }
+    EXPECT_EQ(before, size_t(SquidBoss::kCallsPerWave));
+    // Her lash: the first mini squid to die does so in front of her, within her lash, while she lashes.
+    int killed = 0;
+    EnemyLine dead;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'E' && e.type == MiniSquidSpawner::kType && e.state == EnemyBase::kState_Dead) {
+            killed = e.frame, dead = e;
+            break;
+        }
+    ASSERT_GT(killed, firstLash) << "no mini squid died under her lash";
+    const Probe& her = At(probes, killed);
+    EXPECT_GE(dead.x + kMiniHalfWidth, her.x) << "in front of her";
+    EXPECT_LE(dead.x - kMiniHalfWidth, her.x + kLashReach) << "within her lash";
+    // Killed, it leaves the count within the dead state's few frames or the view.
+    const size_t alive = MiniSquidsAt(enemies, killed).size();
+    int gone = 0;
+    for (int frame = killed + 1; frame <= killed + 60 && !gone; ++frame)
+        if (MiniSquidsAt(enemies, frame).size() < alive) gone = frame;
+    EXPECT_GT(gone, 0) << "the killed mini squid never went";
+}
+
 } // namespace
 
 // The spy's first plans: the aim pause where it stands, teleports to the floor places, then the throw or
@@ -89,11 +163,12 @@ TEST(BossRoomsRun, ArrivingFreesTheSpyWhichStandsOnItsFloorThroughItsFirstPlan) 
     EXPECT_EQ(runs[0].state, BossSpy::kState_Aim);
     EXPECT_EQ(runs[0].line.x, kSpyX);
     EXPECT_EQ(runs[0].line.y, kStandY);
-    // Teleports, each followed by a reappearance at one of the floor places, until the attack; a place
-    // whose marker is beyond her view has not spawned yet and does not answer, so the spy may reappear
-    // where it was, but the plan moves it at least once.
+    // Teleports, each followed by a reappearance at one of the floor places, until the attack; every
+    // place is marked in her first view and two teleports in a row never ask for the same one, so each
+    // moves it. Its first teleport takes it to the far floor place, 103.
     size_t i = 1, teleports = 0;
     std::set<int> visited = {kSpyX};
+    int from = kSpyX;
     for (; i + 1 < runs.size() &&
            (runs[i].state == BossSpy::kState_Teleport || runs[i].state == BossSpy::kState_TeleportHigh);
          ++i) {
@@ -101,10 +176,14 @@ TEST(BossRoomsRun, ArrivingFreesTheSpyWhichStandsOnItsFloorThroughItsFirstPlan) 
         ++i, ++teleports;
         EXPECT_TRUE(floorPlaces.count(runs[i].line.x))
             << "frame " << runs[i].frame << " x " << runs[i].line.x;
+        EXPECT_NE(runs[i].line.x, from) << "frame " << runs[i].frame << ": no place answered";
+        from = runs[i].line.x;
         visited.insert(runs[i].line.x);
     }
-    EXPECT_GE(visited.size(), 2u) << "it never moved";
-    EXPECT_GE(teleports, 1u);
+    EXPECT_GE(teleports, 2u);
+    const Place& farthest = kSpyPlaces[BossSpy::kPlaceCount - 1];
+    ASSERT_EQ(farthest.entry, BossSpy::kPlaceFirst + BossSpy::kPlaceCount - 1);
+    EXPECT_TRUE(visited.count(farthest.x)) << "never at place " << int(farthest.entry);
     ASSERT_LT(i, runs.size());
     EXPECT_TRUE(runs[i].state == BossSpy::kState_Throw || runs[i].state == BossSpy::kState_Kiss)
         << "state " << runs[i].state << " at frame " << runs[i].frame;
@@ -114,12 +193,14 @@ TEST(BossRoomsRun, ArrivingFreesTheSpyWhichStandsOnItsFloorThroughItsFirstPlan) 
 
 // The squid's first plan: it drops from where it floated onto the floor, idles there for its idle
 // pattern's 60 frames, then starts one of its picks (charging, eating, warning of a leap, calling the
-// mini squids) still standing on the floor.
+// mini squids) still standing on the floor. Later in the same run its dive surfaces at a room part and
+// its call releases mini squids from the spawners, one of which her lash kills.
 TEST(BossRoomsRun, ArrivingFreesTheSquidWhichDropsToItsFloorIdlesAndStartsAPick) {
     using namespace demo_boss_rooms;
-    constexpr int kEnd = 240, kIdleFrames = 60;
-    const std::string log =
-        RunFromSave("squid-plans", EveryFrame(1, kEnd), kEnd, AtTheBossRooms(kSquidStart));
+    constexpr int kEnd = 800, kIdleFrames = 60, kFirstLash = 600, kLashEvery = 14;
+    std::string script = EveryFrame(1, kEnd);
+    for (int frame = kFirstLash; frame < kEnd - 10; frame += kLashEvery) script += Press(frame, "X");
+    const std::string log = RunFromSave("squid-plans", script, kEnd, AtTheBossRooms(kSquidStart));
     ExpectFreedOnArrival(log, kSquidRoom, SquidBoss::kType, kSquidX, SquidBoss::kState_Float);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
     int landed = 0;
@@ -146,4 +227,7 @@ TEST(BossRoomsRun, ArrivingFreesTheSquidWhichDropsToItsFloorIdlesAndStartsAPick)
         const std::vector<EnemyLine> squid = Of(enemies, frame, SquidBoss::kType);
         EXPECT_EQ(squid[0].y, kStandY) << frame;
     }
+    ExpectDivesSurfaceAtRoomParts(runs);
+    ExpectCallsReleaseMiniSquidsAndHerLashKillsOne(log, runs, kFirstLash);
 }
+

@@ -1,6 +1,8 @@
 // End to end: the double's arena in the real program, from a save standing at its arrival. The double
-// starts its fight at once (mode 0, standing in state 20 through its first pattern, then phase one);
-// she walks up to it on its perch and lashes, and its health falls under her lashes.
+// starts its fight at once: built in mode 0, it plans on its first update, which the spawn cycle runs in
+// the frame that builds it, so the frame's probe already shows the plan: mode 4 (phase one) standing in
+// state 20 through the start pattern's 60 frames, then phase one's first pick. She walks up to it on its
+// perch and lashes, and its health falls under her lashes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +45,8 @@ TEST(DoubleArenaRun, TheDoubleStartsItsFightAndHerLashesTakeItsHealth) {
     // She walks up to the double on its perch while it stands through its first pattern, then lashes.
     constexpr int kWalk = 2, kStop = 48, kFirstLash = 46, kLashEvery = 14, kEnd = 240;
     constexpr int kFirstPattern = 60; // frames of state 20 before phase one's first pick
+    constexpr int kStandPick = 90;    // the pick that stands again
+    constexpr int kPickSlack = 6;
     std::string script = EveryFrame(1, kEnd) + Hold(kWalk, kStop, "Right");
     for (int frame = kFirstLash; frame < kEnd - 10; frame += kLashEvery) script += Press(frame, "X");
     const std::string log = RunFromSave("double-arena", script, kEnd, InTheDoublesArena());
@@ -64,6 +68,26 @@ TEST(DoubleArenaRun, TheDoubleStartsItsFightAndHerLashesTakeItsHealth) {
         EXPECT_EQ(d->state, HeroineDouble::kState_Stand) << frame;
         EXPECT_EQ(d->mode, HeroineDoubleAi::kMode_PhaseOne) << frame;
         EXPECT_EQ(d->x, kDoubleX) << frame << " stands on its perch";
+    }
+
+    // Then phase one's first pick: a pattern's opening state (the ready crouch, the jump or the dance)
+    // a few frames after the start pattern's 60 counted from the first probe, or the pick that stands
+    // 90 frames longer.
+    int picked = 0;
+    for (int frame = kFirstPattern + 1; frame <= kEnd && !picked; ++frame) {
+        const EnemyLine* d = DoubleAt(enemies, frame);
+        ASSERT_NE(d, nullptr) << frame;
+        EXPECT_EQ(d->mode, HeroineDoubleAi::kMode_PhaseOne) << frame;
+        if (d->state != HeroineDouble::kState_Stand) picked = frame;
+    }
+    ASSERT_GT(picked, 0) << "no pick after the start pattern";
+    const int pickState = DoubleAt(enemies, picked)->state;
+    if (picked <= kFirstPattern + kPickSlack) {
+        EXPECT_TRUE(pickState == HeroineDouble::kState_Ready || pickState == HeroineDouble::kState_Jump ||
+                    pickState == HeroineDouble::kState_ElephantDance)
+            << "state " << pickState;
+    } else {
+        EXPECT_NEAR(picked, kFirstPattern + kStandPick, kPickSlack) << "state " << pickState;
     }
 
     // Her lashes take its health: the first loss comes while it is within her lash in front of her;
