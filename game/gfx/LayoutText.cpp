@@ -117,13 +117,11 @@ private:
 
     // Lays out the word at start; returns where the scan goes on.
     const char* Word(const char* start) {
-        // The word's characters as measured, for laying it out without decoding it again.
-        constexpr uint32_t kCached = 64;
-        struct Measured {
-            uint32_t code;
-            const GlyphMetrics* glyph;
-        } measured[kCached];
-        uint32_t count = 0;
+        // Most words fit: they are placed while they are measured, and taken back when they do not.
+        const uint32_t glyphsBefore = m_glyphs;
+        const int32_t penBefore = m_penX;
+        const bool highlightBefore = m_highlight;
+        const uint32_t inUseBefore = m_inUse;
         int32_t wordWidth = 0;
         const char* end = start;
         for (const char* cursor = start;;) {
@@ -135,41 +133,35 @@ private:
             }
             const GlyphMetrics& glyph = Metrics(c);
             wordWidth += glyph.advance;
-            if (count < kCached) measured[count] = {c, &glyph};
-            ++count;
+            Emit(c, glyph);
         }
-        const bool atLineStart = m_penX == m_x;
-        if (m_lineWidth + wordWidth > m_width) {
-            // Laid out again from the start of the next line.
-            if (!atLineStart) {
-                EndLine();
-                return start;
-            }
-            const char* cursor = start;
-            bool first = true;
-            while (cursor < end) {
-                const char* at = cursor;
-                const uint32_t c = NextCharacter(cursor);
-                const GlyphMetrics& glyph = Metrics(c);
-                // A character wider than the box still takes a line of its own.
-                if (!first && m_lineWidth + glyph.advance > m_width) {
-                    EndLine();
-                    return at;
-                }
-                first = false;
-                m_lineWidth += glyph.advance;
-                Emit(c, glyph);
-            }
+        if (m_lineWidth + wordWidth <= m_width) {
+            m_lineWidth += wordWidth;
             return end;
         }
-        m_lineWidth += wordWidth;
-        if (count <= kCached) {
-            for (uint32_t i = 0; i < count; ++i) Emit(measured[i].code, *measured[i].glyph);
-        } else {
-            for (const char* cursor = start; cursor < end;) {
-                const uint32_t c = NextCharacter(cursor);
-                Emit(c, Metrics(c));
+        m_glyphs = glyphsBefore;
+        m_penX = penBefore;
+        m_highlight = highlightBefore;
+        m_inUse = inUseBefore;
+        // Laid out again from the start of the next line.
+        if (m_penX != m_x) {
+            EndLine();
+            return start;
+        }
+        const char* cursor = start;
+        bool first = true;
+        while (cursor < end) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            const GlyphMetrics& glyph = Metrics(c);
+            // A character wider than the box still takes a line of its own.
+            if (!first && m_lineWidth + glyph.advance > m_width) {
+                EndLine();
+                return at;
             }
+            first = false;
+            m_lineWidth += glyph.advance;
+            Emit(c, glyph);
         }
         return end;
     }
