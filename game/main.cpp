@@ -16,6 +16,7 @@
 #include "game/enemies/Enemies.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelProbe.h"
+#include "game/flow/StateHash.h"
 #include "game/level/LevelObjects.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     hud::Install();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
+    StateHash::Install();
     // From the start: a quit signal that arrives during start-up is kept until the window is up.
     if (!WatchQuitSignals()) qzPrintf("main: SIGINT and SIGTERM end the program without its shutdown\n");
     if (!PlatformInit(argc, argv)) {

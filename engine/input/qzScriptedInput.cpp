@@ -211,6 +211,7 @@ void qzScriptedInput::Step(qzInputManager& input) {
 void qzScriptedInput::FinishFrame() {
     for (Track& track : m_tracks) {
         if (!track.running) continue;
+        if (hashHandler && track.mark.empty() && track.frame % kHashInterval == 0) hashHandler(track.frame);
         for (; track.nextOutput < track.events.size(); ++track.nextOutput) {
             const Event& event = m_events[track.events[track.nextOutput]];
             if (event.frame > track.frame) break;

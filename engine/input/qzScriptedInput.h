@@ -40,6 +40,9 @@ public:
     // they do.
     using ShotHandler = void (*)(uint32_t frame, const char* path);
     using ProbeHandler = void (*)(uint32_t frame);
+    // Called on every frame of the count from Start that is a multiple of kHashInterval.
+    using HashHandler = void (*)(uint32_t frame);
+    static constexpr uint32_t kHashInterval = 60;
 
     static qzScriptedInput& Get();
 
@@ -71,6 +74,7 @@ public:
 
     ShotHandler shotHandler = nullptr;
     ProbeHandler probeHandler = nullptr;
+    HashHandler hashHandler = nullptr;
 
     // Back to nothing loaded (tests).
     void Reset();

@@ -140,6 +140,20 @@ TEST_F(qzScriptedInputTest, MarkedLinesCountFromTheirMarkAndTheStartFromItsOwnFr
     EXPECT_TRUE(script.Started("level"));
 }
 
+TEST_F(qzScriptedInputTest, TheHashHandlerRunsEverySixtyFramesOfTheCountFromTheStartOnly) {
+    Parse("200 probe\nlevel+0 probe\n");
+    script.hashHandler = [](uint32_t frame) { g_calls.push_back("hash " + std::to_string(frame)); };
+    script.Step(input);
+    input.Update(kStep);
+    script.Start();
+    script.FinishFrame();
+    for (int frame = 1; frame <= 130; ++frame) {
+        if (frame == 7) script.Mark("level"); // its count never hashes
+        Frame();
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"hash 0", "probe 0", "hash 60", "hash 120"}));
+}
+
 TEST_F(qzScriptedInputTest, AScriptWithoutEventsNeverStartsAndADisabledKeyboardTakesNoPress) {
     Parse("# nothing\n");
     script.Start();
