@@ -69,13 +69,13 @@ struct Row : SubscreenCarousel {
     }
 };
 
-// A slot holding every item: each slot's and every one the row shows, with counts to draw.
+// A slot holding every slot item, with counts to draw; the row is filled beside it.
 GameData& SaveWithEveryItem() {
     GameData& save = GameData::Get();
     save.MakeFresh();
     save.SetCurrentSlot(0);
     save.ClearSlot(0);
-    for (uint8_t item = 1; item <= 39; ++item) save.SetItemBit(item, true);
+    for (uint8_t item = 1; item <= 12; ++item) save.SetItemBit(item, true);
     save.SetPotions(3);
     save.SetMagicJams(12);
     save.SetGems(517);
@@ -129,7 +129,7 @@ void PausedPanelFrame(benchmark::State& state) {
         };
         for (int i = 0; i < 40; ++i) frame();
         if (row->row.Count() != 27) {
-            state.SkipWithError("the row does not hold 27 entries");
+            state.SkipWithError(("the row holds " + std::to_string(row->row.Count()) + " entries, not 27").c_str());
             return;
         }
         // The twelve slots and the row's three drawn entries.

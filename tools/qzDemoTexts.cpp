@@ -3,7 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "game/ui/CreditsScreen.h"
+#include "game/ui/EndingPage.h"
 #include "game/ui/TopHud.h"
+#include "tools/qzAnimBankWriter.h"
 #include "tools/qzTextureWriter.h"
 
 namespace demo_texts {
@@ -181,6 +184,46 @@ const std::vector<const char*>& BannerTexts() {
     return texts;
 }
 
+const std::vector<const char*>& CreditLines() {
+    static const std::vector<const char*> lines = {
+        "!#THE END",
+        "~~",
+        "@#Made with the project's own tools",
+        "~#Art, levels, text and sound",
+        "~#drawn by its writers",
+        "~~",
+        "$#Thank you for playing",
+    };
+    return lines;
+}
+
+std::vector<uint8_t> CreditsTable() {
+    qzLocTextSource source;
+    source.languages = {{"English", {}}};
+    for (size_t i = 0; i < CreditLines().size(); ++i) {
+        source.ids.push_back("credits" + std::to_string(i));
+        source.languages[0].texts.push_back(CreditLines()[i]);
+    }
+    return WriteLocText(source);
+}
+
+std::vector<uint8_t> EndingsBank() {
+    qzAnimBankSource bank;
+    for (uint32_t ending = 0; ending < 4; ++ending) {
+        std::vector<uint32_t> pixels(size_t(kEndingWidth) * kEndingHeight, kEndingColours[ending]);
+        // A pale sun over a dark horizon.
+        for (uint32_t y = 0; y < kEndingHeight; ++y)
+            for (uint32_t x = 0; x < kEndingWidth; ++x) {
+                const int32_t dx = int32_t(x) - 64, dy = int32_t(y) - 40;
+                if (y >= 70) pixels[size_t(y) * kEndingWidth + x] = 0xFF202830u;
+                else if (dx * dx + dy * dy < 16 * 16) pixels[size_t(y) * kEndingWidth + x] = 0xFFF8F0D0u;
+            }
+        bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, kEndingWidth, kEndingHeight, pixels));
+        bank.animations.push_back(qzAnimBankWriter::Animation(EndingPage::kPictures[ending], {ending}, 1.0f));
+    }
+    return qzAnimBankWriter::Write(bank);
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vector<uint8_t>& outlineFont) {
     const qzDsFontSource font = DrawDsFont(outlineFont, kEndingFontPixels, nullptr);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
@@ -191,6 +234,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vecto
                                                           : qzTextureWriter::WritePicture(QZ_ARGB, kBannerWidth,
                                                                                           kBannerHeight, pixels));
     }
+    files.emplace_back(CreditsScreen::kTableName, CreditsTable());
+    files.emplace_back("endings.anb", EndingsBank());
     return files;
 }
 

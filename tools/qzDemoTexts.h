@@ -1,5 +1,6 @@
 // The demo data's texts beyond the conversations: the names the subscreen shows for its items (added to
-// "tavinkatext.loctext"), the ending page's bitmap font and the area banners, drawn from the outline font.
+// "tavinkatext.loctext"), the ending page's bitmap font and the area banners, drawn from the outline font,
+// the credits' lines and the ending pictures.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,18 @@ const std::vector<const char*>& BannerTexts();
 // A banner's pixels, rows top first; empty when the outline font cannot be read.
 std::vector<uint32_t> BannerPixels(const std::vector<uint8_t>& outlineFont, const char* text);
 
-// (asset name, bytes): the ending page's font and the banners; empty files when the outline font cannot
+// The credits' lines (credits0, credits1, ...), each with its colour and alignment prefixes, in English.
+const std::vector<const char*>& CreditLines();
+// "tavinkacredits.loctext": the credit lines under their keys.
+std::vector<uint8_t> CreditsTable();
+
+// "endings.anb": one picture for each ending the page can choose, its colours telling them apart.
+constexpr uint32_t kEndingWidth = 128, kEndingHeight = 96;
+// The ending pictures' ground colours, in the page's ending order.
+constexpr uint32_t kEndingColours[4] = {0xFF3C6CC8u, 0xFFC84C3Cu, 0xFF7C4CB4u, 0xFFE8C040u};
+std::vector<uint8_t> EndingsBank();
+
+// (asset name, bytes): the ending page's font, the banners, the credits' table and the endings' bank; empty files when the outline font cannot
 // be read.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vector<uint8_t>& outlineFont);
 

@@ -8,11 +8,17 @@
 #include <set>
 #include <string>
 
+#include "engine/core/qzHash.h"
+#include "engine/render/qzAnimBank.h"
+#include "engine/render/qzAnimBankCache.h"
+#include "game/ui/CreditsScreen.h"
 #include "game/ui/DsFont.h"
+#include "game/ui/EndingPage.h"
 #include "game/ui/ItemCarousel.h"
 #include "game/ui/LocTable.h"
 #include "game/ui/SubscreenPanel.h"
 #include "game/ui/TopHud.h"
+#include "tests/engine/render/AnimBankTestSupport.h"
 #include "tools/qzDemoTown.h"
 
 namespace {
@@ -79,7 +85,7 @@ TEST(DemoTexts, TheEndingFontIsDrawnFromTheOutlineFont) {
     const std::vector<uint8_t> outline = ReadOutlineFont();
     ASSERT_FALSE(outline.empty()) << kOutlineFont;
     auto files = demo_texts::Files(outline);
-    ASSERT_EQ(files.size(), 11u);
+    ASSERT_EQ(files.size(), 13u);
     EXPECT_EQ(files[0].first, "entersansman16b.dsfont");
     std::vector<uint8_t>& bytes = files[0].second;
     DsFont font;
@@ -105,7 +111,9 @@ TEST(DemoTexts, TheEndingFontIsDrawnFromTheOutlineFont) {
     std::string error;
     EXPECT_TRUE(demo_texts::DrawDsFont({1, 2, 3}, 16, &error).glyphs.empty());
     EXPECT_FALSE(error.empty());
-    for (const auto& file : demo_texts::Files({})) EXPECT_TRUE(file.second.empty()) << file.first;
+    // Without the outline font the font and the banners come out empty: the builder refuses them.
+    const auto unread = demo_texts::Files({});
+    for (size_t i = 0; i < 11; ++i) EXPECT_TRUE(unread.at(i).second.empty()) << unread[i].first;
 }
 
 // Each area the HUD names has its banner under the HUD's texture name: a rimmed plate with its name
@@ -151,6 +159,46 @@ TEST(DemoTexts, EveryAreaBannerShowsItsName) {
     EXPECT_GT(right, 300);
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(demo_texts::BannerPixels({}, "Brindleport").empty());
+}
+
+// The credits' table holds consecutive keys from credits0, the lines' prefixes choose a colour and an
+// alignment the screen knows, and no line shows a prefix character; the keys stop where the lines do.
+TEST(DemoTexts, TheCreditsTableHoldsPrefixedLinesFromCreditsZero) {
+    std::vector<uint8_t> bytes = demo_texts::CreditsTable();
+    LocTable table;
+    ASSERT_TRUE(table.Open(bytes.data(), bytes.size()));
+    const std::vector<const char*>& lines = demo_texts::CreditLines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(table.StringCount(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string key = "credits" + std::to_string(i);
+        const char* text = table.Lookup(key.c_str(), "English");
+        EXPECT_STREQ(text, lines[i]) << key;
+        const CreditsScreen::Prefix prefix = CreditsScreen::ParsePrefix(text);
+        EXPECT_EQ(prefix.skip, 2u) << key;
+        const std::string shown = text + prefix.skip;
+        EXPECT_EQ(shown.find_first_of("!@#$%^&*()~"), std::string::npos) << key << ": " << shown;
+    }
+    EXPECT_EQ(table.FindString(("credits" + std::to_string(lines.size())).c_str()), -1);
+    const CreditsScreen::Prefix title = CreditsScreen::ParsePrefix(lines.front());
+    EXPECT_EQ(title.colour, CreditsScreen::kColours[1]);
+    EXPECT_EQ(title.flags, 0x21);
+    const CreditsScreen::Prefix gap = CreditsScreen::ParsePrefix(lines[1]);
+    EXPECT_EQ(gap.colour, CreditsScreen::kColours[0]);
+    EXPECT_EQ(gap.flags, 0);
+}
+
+using DemoEndingsTest = anim_test::AnimBankFixture;
+
+// Each ending the page can choose has its one-frame picture in the bank, under the page's names.
+TEST_F(DemoEndingsTest, EveryEndingHasItsPicture) {
+    const char* name = Add(EndingPage::kPictureBank, demo_texts::EndingsBank());
+    qzAnimBank* bank = qzAnimBankCache::GetOrLoad(name, 2);
+    ASSERT_TRUE(bank && bank->HasData());
+    for (const char* picture : EndingPage::kPictures)
+        EXPECT_EQ(bank->FindAnimation(HashString(picture, std::strlen(picture))).FrameCount(), 1u) << picture;
+    EXPECT_FALSE(bank->FindAnimation(HashString("ending", 6)));
+    bank->Release();
 }
 
 } // namespace
