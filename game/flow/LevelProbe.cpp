@@ -22,7 +22,10 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
 #include "game/world/ScriptManager.h"
+#include "game/gfx/GuiText.h"
+#include "game/ui/LevelPanels.h"
 #include "game/ui/MenuEngine.h"
+#include "game/ui/TopHud.h"
 #include "game/ui/MenuScreen.h"
 
 void LevelProbe::Install() {
@@ -143,6 +146,15 @@ void LevelProbe::Log(uint32_t frame) {
         f.menu = world.pauseMenu.State();
     }
     qzPrintf("%s", Line(f).c_str());
+    // While the area banner runs or the panel shows a name: the banner's countdown and the name.
+    const auto* hudView = dynamic_cast<const hud::TopHud*>(env->topHud.view.get());
+    auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
+    auto* panel = state ? dynamic_cast<hud::SubscreenPanelView*>(state->World().subscreen.view.get()) : nullptr;
+    GuiManager* panelGui = panel && f.pause == 1 ? panel->Panel().Gui() : nullptr;
+    const auto* name = panelGui ? dynamic_cast<const GuiText*>(panelGui->Element(SubscreenPanel::kId_ItemName)) : nullptr;
+    if ((hudView && hudView->bannerTimer) || name)
+        qzPrintf("UiProbe: frame %u banner %u name %s\n", frame, hudView ? hudView->bannerTimer : 0u,
+                 name ? name->Text().c_str() : "");
     if (EntityLayer* playfield = env->GetCurrentPlayfield())
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
 }

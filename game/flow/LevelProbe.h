@@ -7,6 +7,8 @@
 // the room's first track platform (-1 -1 without one), the slot's seal count, the level bytes the
 // ship fight leaves (its result, 10, and its sinking, 20), and last the world's pause kind (0 playing,
 // 1 the subscreen, 2 the pause menu), the subscreen's mode and cursor and the pause menu's state.
+// While the area banner counts down or the subscreen is open, a second line: the banner's countdown
+// and the item name the panel's marquee shows.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "tools/qzDemoChests.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoPanels.h"
+#include "tools/qzDemoTexts.h"
 #include "tools/qzDemoWidgets.h"
 #include "tools/qzDemoDoors.h"
 #include "tools/qzDemoEffects.h"
@@ -240,6 +241,8 @@ int main(int argc, char** argv) {
     const bool widgetsMade = addGlobal(demo_widgets::Files());
     // The subscreen's backdrop and map, and the pause menu's bank.
     const bool panelsMade = addGlobal(demo_panels::Files());
+    // The ending page's font, drawn from the outline font.
+    const bool textsMade = addGlobal(demo_texts::Files(outlineFont));
     // The launcher pad's sheet; its colours are in the master palette below.
     const std::vector<uint8_t> launcher = demo_launcher::MakeSheet();
     global.Add("global:launcher.anm", launcher);
@@ -288,7 +291,7 @@ int main(int argc, char** argv) {
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
         !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !menusMade ||
-        !dialogueMade || !widgetsMade || !panelsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
+        !dialogueMade || !widgetsMade || !panelsMade || !textsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;
     // The sound project: a short tone for every cue (music loops it).

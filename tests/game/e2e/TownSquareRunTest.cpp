@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoDialogue.h"
+#include "tools/qzDemoTexts.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzDemoTownsfolk.h"
 
@@ -56,6 +60,18 @@ std::string PagesTurned(int from) {
     std::string keys;
     for (int frame = from; frame < from + 180; frame += 30) keys += Press(frame, "Return");
     return keys;
+}
+
+// The area banner's countdown by frame, from the interface probe lines.
+std::map<int, int> BannerCountdowns(const std::string& log) {
+    std::map<int, int> countdowns;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, banner = 0;
+        if (std::sscanf(line.c_str(), "UiProbe: frame %d banner %d", &frame, &banner) == 2)
+            countdowns[frame] = banner;
+    }
+    return countdowns;
 }
 
 } // namespace
@@ -142,4 +158,20 @@ TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
     EXPECT_LT(end.x, demo_town::kGuardX - 6);
     EXPECT_LT(end.x, demo_town::kSquareGateColumn * 16);
     EXPECT_EQ(end.x, At(probes, kEnd - 40).x);
+
+    // The town's banner on her first visit, once the fade in is over: 210 frames counted down a frame
+    // at a time, its plate on the screen while it holds, gone after.
+    const std::map<int, int> banner = BannerCountdowns(log);
+    ASSERT_FALSE(banner.empty()) << "no banner";
+    const int bannerFrom = banner.begin()->first;
+    EXPECT_EQ(banner.begin()->second, 209);
+    EXPECT_EQ(banner.rbegin()->first, bannerFrom + 208);
+    EXPECT_EQ(banner.size(), 209u) << "one step a frame";
+    EXPECT_EQ(At(probes, bannerFrom).fade, 0);
+    const Rgb plate{int(demo_texts::kBannerPlate >> 16 & 0xFF), int(demo_texts::kBannerPlate >> 8 & 0xFF),
+                    int(demo_texts::kBannerPlate & 0xFF)};
+    ASSERT_LT(bannerFrom + 70, kShots[1]);
+    EXPECT_GT(OnScreen(ShotFile(shots, kShots[1]), At(probes, kShots[1]), plate), 200);
+    ASSERT_LT(bannerFrom + 209, kTalk - 2);
+    EXPECT_LT(OnScreen(ShotFile(shots, kTalk - 2), At(probes, kTalk - 2), plate), 10) << "the banner is gone";
 }

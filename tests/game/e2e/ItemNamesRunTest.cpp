@@ -1,0 +1,66 @@
+// End to end: the subscreen's item row names its current entry from the demo's string table. Tab opens
+// the panel, Down twice puts the cursor on the row, Right twice scrolls from the heart holders to the
+// magic jams and the egg, Tab closes it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "game/ui/SubscreenPanel.h"
+#include "tests/game/e2e/SavedRun.h"
+
+using namespace game_run;
+
+namespace {
+
+// The marquee's name by frame, from the interface probe lines.
+std::map<int, std::string> NamesOf(const std::string& log) {
+    std::map<int, std::string> names;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, n = 0;
+        unsigned banner = 0;
+        if (std::sscanf(line.c_str(), "UiProbe: frame %d banner %u name %n", &frame, &banner, &n) == 2 && n > 0)
+            names[frame] = line.substr(size_t(n));
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(ItemNamesRun, TheRowsMarqueeNamesTheCurrentEntry) {
+    constexpr int kTab = 50, kDown = 62, kRow = 74, kOnRow = 85, kRight = 90, kScrolled = 120, kSecondRight = 125;
+    constexpr int kLast = 155, kClose = 160, kEnd = 175;
+    std::string script = Press(kTab, "Tab") + Press(kDown, "Down") + Press(kRow, "Down") + Press(kRight, "Right") +
+                         Press(kSecondRight, "Right") + Press(kClose, "Tab") + EveryFrame(kTab - 5, kEnd);
+    SavedRun save;
+    save.items = {4, 15, 26};
+    save.selected = 4;
+    save.jams = 3;
+    const std::string log = RunFromSave("item-names", script, kEnd, save);
+    const std::map<int, std::string> names = NamesOf(log);
+    ASSERT_FALSE(names.empty()) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    const auto nameAt = [&](int frame) {
+        const auto it = names.find(frame);
+        return it == names.end() ? std::string("<no line>") : it->second;
+    };
+    // No name line before the panel opens or after it closes.
+    EXPECT_EQ(nameAt(kTab - 2), "<no line>");
+    EXPECT_EQ(nameAt(kEnd), "<no line>");
+    // The row starts on its lowest id, the heart holders (the fireball has a slot of its own), and each
+    // step to the right names the next entry in full.
+    EXPECT_EQ(nameAt(kOnRow), "Heart Holders");
+    EXPECT_EQ(nameAt(kRight - 1), "Heart Holders");
+    EXPECT_EQ(nameAt(kScrolled), "Magic Jams");
+    EXPECT_EQ(nameAt(kLast), "Egg");
+    EXPECT_EQ(nameAt(kClose - 1), "Egg");
+    // No frame of the open panel shows a key or a placeholder instead of a name; the opening frame shows
+    // none yet.
+    EXPECT_EQ(names.begin()->second, "");
+    for (const auto& [frame, name] : names)
+        if (frame != names.begin()->first) {
+            EXPECT_TRUE(name == "Heart Holders" || name == "Magic Jams" || name == "Egg") << frame << ": " << name;
+        }
+}
