@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "engine/core/qzHash.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
+#include "game/core/AssetNameTable.h"
+#include "game/gfx/SpriteSheetNode.h"
+#include "game/ui/LevelPanels.h"
+#include "game/ui/SubscreenPanel.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
+#include "tests/support/DemoFileBytes.h"
+#include "tools/qzDemoHud.h"
 
 namespace {
 
@@ -51,6 +59,45 @@ TEST(DemoPanels, TheMapAndTheInventoryBackdropsTellApart) {
         EXPECT_EQ(at(x + 25, y + 12), demo_panels::kSteel) << "between slots after " << slot;
     }
     for (const auto& [file, bytes] : demo_panels::Files()) EXPECT_GT(bytes.size(), 64u) << file;
+}
+
+// The slots' sheet is the asset the slots ask for, one frame pair per item in the panel's own frame
+// table, every ink coloured in the row it is drawn with, and the highlighted look apart from the plain.
+TEST(DemoPanels, TheSlotSheetHoldsEveryItemsPairInTheRowsItIsDrawnWith) {
+    EXPECT_STREQ(AssetNameTable::Name(187), hud::SubscreenPanelView::kSlotSheet);
+    const std::vector<uint8_t> bytes = FileOf(hud::SubscreenPanelView::kSlotSheet);
+    ASSERT_TRUE(SpriteSheetNode::Validate(bytes.data(), uint32_t(bytes.size()), "usable_items.anm"));
+    EXPECT_EQ(demo_bytes::U16(bytes, 6), demo_panels::kSlotFrames);
+    EXPECT_TRUE(demo_panels::SlotPixels(demo_panels::kSlotFrames).empty()) << "past the last frame";
+
+    for (uint32_t k = 0; k < demo_panels::kSlotFrames / 2; ++k) {
+        const uint8_t item = demo_panels::kSlotItems[k];
+        EXPECT_EQ(SubscreenPanel::SlotFrame(item, false), int32_t(2 * k)) << "item " << int(item);
+        EXPECT_EQ(SubscreenPanel::SlotFrame(item, true), int32_t(2 * k + 1)) << "item " << int(item);
+    }
+    const std::vector<uint16_t> colours = demo_hud::CarouselColors();
+    const auto uncoloured = [&](const std::vector<uint8_t>& pixels, uint32_t row) {
+        for (uint8_t ink : pixels)
+            if (ink != 0 && colours[row * 16 + ink] == 0) return int32_t(ink);
+        return -1;
+    };
+    std::set<std::vector<uint8_t>> pictures;
+    for (uint32_t frame = 0; frame < demo_panels::kSlotFrames; ++frame) {
+        const std::vector<uint8_t> pixels = demo_panels::SlotPixels(frame);
+        ASSERT_EQ(pixels.size(), size_t(demo_panels::kSlotSize) * demo_panels::kSlotSize);
+        EXPECT_EQ(uncoloured(pixels, demo_panels::kItemRow), -1) << "frame " << frame;
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint8_t ink) { return ink != 0; }), 40)
+            << "frame " << frame;
+        pictures.insert(pixels);
+    }
+    EXPECT_EQ(pictures.size(), size_t(demo_panels::kSlotFrames)) << "every frame a picture of its own";
+    // The empty slot: frame 0 in its own row, every ink a dim colour unlike the fireball's.
+    EXPECT_EQ(uncoloured(demo_panels::SlotPixels(0), demo_panels::kEmptyRow), -1);
+    for (uint8_t ink = 1; ink < 16; ++ink) {
+        const uint16_t empty = colours[demo_panels::kEmptyRow * 16 + ink];
+        EXPECT_LT((empty & 31) + (empty >> 5 & 31) + (empty >> 10 & 31), 3u * 20) << "ink " << int(ink);
+        EXPECT_NE(empty, colours[demo_panels::kItemRow * 16 + ink]) << "ink " << int(ink);
+    }
 }
 
 } // namespace
