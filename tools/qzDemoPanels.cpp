@@ -4,7 +4,11 @@
 
 #include "engine/render/qzTexture.h"
 #include "tools/qzAnimBankWriter.h"
+#include "game/core/AssetNameTable.h"
 #include "tools/qzDemoHud.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzSceneWriter.h"
+#include "tools/qzTileSetWriter.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzTextureWriter.h"
@@ -96,7 +100,58 @@ demo_hud::Frame SlotFrame(uint32_t frame) {
     return {0, 2, 0, 0, kSlotSize, kSlotSize, std::move(pixels)};
 }
 
+uint16_t AssetOf(const char* name) {
+    const int32_t index = AssetNameTable::Find(name);
+    return index < 0 ? 0 : uint16_t(index);
+}
+
+// Metatile 0 clear, 1 the rim: colour 1 with a light line along its middle.
+std::vector<uint8_t> RimTileSet() {
+    qzTileSetWriter writer(true);
+    const uint32_t clear = writer.AddTile(std::vector<uint8_t>(64, 0));
+    std::vector<uint8_t> rim(64, 1);
+    for (uint32_t i = 0; i < 8; ++i) rim[3 * 8 + i] = rim[i * 8 + 3] = 2;
+    const uint32_t band = writer.AddTile(rim);
+    writer.AddMetatile(clear, clear, clear, clear);
+    writer.AddMetatile(band, band, band, band);
+    return writer.Write();
+}
+
+// One block whose cells on the screen's edges show the rim.
+std::vector<uint8_t> RimLayer(const char* tileSet) {
+    qzLayerWriter writer(1, 1);
+    writer.SetTileSetAsset(AssetOf(tileSet));
+    qzLayerWriter::Block block{};
+    constexpr uint32_t kColumns = 256 / kRimWidth;
+    for (uint32_t y = 0; y < kScreenRows; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kColumns - 1 || y == kScreenRows - 1;
+            block[y * 16 + x] = writer.Word(edge ? 1 : 0, 0);
+        }
+    writer.SetCell(0, 0, writer.AddBlock(block));
+    return writer.Write();
+}
+
+std::vector<uint8_t> RimScene(const ModeScene& mode) {
+    std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
+    layer[1] = mode.rim, layer[2] = mode.rimLight;
+    const std::vector<uint16_t> sprite(qzPaletteWriter::kColorCount, 0);
+    qzSceneWriter scene(qzPaletteWriter::WriteScenePalettes(layer, sprite));
+    scene.AddLayer(AssetOf(mode.layer));
+    return scene.Write();
+}
+
 } // namespace
+
+const std::vector<ModeScene>& ModeScenes() {
+    static const std::vector<ModeScene> scenes = {
+        {"hud_bg.scn", "hud_bg.lyr", "hud_bg.ts8", qzPaletteWriter::Color15(0x9A, 0xA6, 0xC0),
+         qzPaletteWriter::Color15(0xE8, 0xEC, 0xF8)},
+        {"mapscreen.scn", "mapscreen_opt.lyr", "mapscreen_opt.ts8", qzPaletteWriter::Color15(0x8C, 0x5C, 0x2C),
+         qzPaletteWriter::Color15(0xD8, 0xC0, 0x7C)},
+    };
+    return scenes;
+}
 
 std::vector<uint8_t> SlotPixels(uint32_t frame) {
     if (frame >= kSlotFrames) return {};
@@ -171,12 +226,18 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, w, h, pixels));
         bank.animations.push_back(qzAnimBankWriter::Animation(name, {page}, 1.0f));
     }
-    return {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"inventory_metal_bg.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, InventoryPixels())},
         {"map01_steam.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, MapPixels())},
         {"pause_menu.anb", qzAnimBankWriter::Write(bank)},
         {"usable_items.anm", demo_hud::WriteSheet(&SlotFrame, kSlotFrames)},
     };
+    for (const ModeScene& mode : ModeScenes()) {
+        files.emplace_back(mode.scene, RimScene(mode));
+        files.emplace_back(mode.layer, RimLayer(mode.tileSet));
+        files.emplace_back(mode.tileSet, RimTileSet());
+    }
+    return files;
 }
 
 } // namespace demo_panels

@@ -36,7 +36,20 @@ std::vector<uint32_t> MapPixels();
 // The animations of "pause_menu.anb", in the order of their pages.
 const std::vector<const char*>& PauseAnimations();
 
-// (asset name, bytes): both textures, "pause_menu.anb" and "usable_items.anm".
+// The panel's two mode scenes, "hud_bg.scn" and "mapscreen.scn": each a palette pair and one layer of
+// one block over an 8-bit tile set, a rim around the handheld screen and clear inside.
+struct ModeScene {
+    const char* scene;
+    const char* layer;
+    const char* tileSet;
+    uint16_t rim, rimLight; // the layer palette's colours 1 and 2
+};
+const std::vector<ModeScene>& ModeScenes();
+// The rim's width in pixels and the rows of the screen it frames.
+constexpr uint32_t kRimWidth = 16, kScreenRows = 12;
+
+// (asset name, bytes): both textures, "pause_menu.anb", "usable_items.anm" and each mode scene with its
+// layer and tile set.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_panels
