@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPanels.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
@@ -136,19 +137,6 @@ void SetColor(std::vector<uint16_t>& colors, uint32_t row, uint8_t ink, uint8_t 
     if (at < colors.size()) colors[at] = qzPaletteWriter::Color15(r, g, b);
 }
 
-std::vector<uint8_t> WriteSheet(Frame (*make)(uint32_t), uint32_t frames) {
-    qzSpriteSheetWriter writer(false);
-    for (uint32_t f = 0; f < frames; ++f) {
-        Frame frame = make(f);
-        qzSpriteTexture texture;
-        texture.shape = frame.shape, texture.size = frame.size;
-        texture.x = frame.x, texture.y = frame.y;
-        texture.pixels = std::move(frame.pixels);
-        writer.Add(OneTextureFrameSet(texture, int16_t(frame.width), int16_t(frame.height)));
-    }
-    return writer.Write();
-}
-
 // The bars: one frame of four 64 x 32 pieces side by side, above the origin.
 std::vector<uint8_t> LetterboxSheet(uint8_t ink) {
     qzSpriteFrameSet set;
@@ -166,6 +154,19 @@ std::vector<uint8_t> LetterboxSheet(uint8_t ink) {
 }
 
 } // namespace
+
+std::vector<uint8_t> WriteSheet(Frame (*make)(uint32_t), uint32_t frames) {
+    qzSpriteSheetWriter writer(false);
+    for (uint32_t f = 0; f < frames; ++f) {
+        Frame frame = make(f);
+        qzSpriteTexture texture;
+        texture.shape = frame.shape, texture.size = frame.size;
+        texture.x = frame.x, texture.y = frame.y;
+        texture.pixels = std::move(frame.pixels);
+        writer.Add(OneTextureFrameSet(texture, int16_t(frame.width), int16_t(frame.height)));
+    }
+    return writer.Write();
+}
 
 IconInks RowInks(const std::vector<uint16_t>& colors, uint32_t row) {
     uint8_t inks[15];
@@ -279,6 +280,7 @@ std::vector<uint16_t> CarouselColors() {
                                                          {160, 160, 168}};
     for (size_t i = 0; i < std::size(kItemInks); ++i)
         SetColor(colors, kCarouselRow, kItemInks[i], kItems[i][0], kItems[i][1], kItems[i][2]);
+    demo_panels::AddEmptySlotColors(colors);
     return colors;
 }
 

@@ -58,8 +58,11 @@ uint8_t BarInk(const std::vector<uint16_t>& master);
 void AddColors(std::vector<uint16_t>& master);
 // The notice's and the timer's row 0 of "master_global_palette_2.scn".
 void AddSecondColors(std::vector<uint16_t>& colors);
-// The carousel's palette: row 0 holds the HUD's inks and the items' colours.
+// The carousel's palette: row 0 holds the HUD's inks and the items' colours, row 1 the subscreen's
+// empty slot.
 std::vector<uint16_t> CarouselColors();
+// A sheet of the given number of frames, one texture each.
+std::vector<uint8_t> WriteSheet(Frame (*make)(uint32_t), uint32_t frames);
 
 // (asset name, bytes): every sheet and "hud_pal.scn".
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -1,7 +1,16 @@
 #include "tools/qzDemoPanels.h"
 
+#include <cmath>
+
 #include "engine/render/qzTexture.h"
 #include "tools/qzAnimBankWriter.h"
+#include "game/core/AssetNameTable.h"
+#include "tools/qzDemoHud.h"
+#include "tools/qzLayerWriter.h"
+#include "tools/qzSceneWriter.h"
+#include "tools/qzTileSetWriter.h"
+#include "tools/qzPaletteWriter.h"
+#include "tools/qzPixelCanvas.h"
 #include "tools/qzTextureWriter.h"
 
 namespace demo_panels {
@@ -23,7 +32,148 @@ std::vector<uint32_t> Plate(uint32_t w, uint32_t h, uint32_t rim, uint32_t fill)
     return pixels;
 }
 
+
+// Inks of the carousel's row of "hud_pal.scn" the slots draw with.
+enum SlotInk : uint8_t {
+    kGold = 1, kGreen = 2, kBrown = 3, kPurple = 4, kCyan = 5, kOrange = 6, kGrey = 8,
+    kMagic = demo_hud::kMagic, kShine = demo_hud::kShine, kOutline = demo_hud::kOutline, kRed = demo_hud::kHeart,
+};
+
+void Bottle(qzPixelCanvas& c, double cx, double cy, uint8_t body) {
+    c.Disc(cx, cy, 6.0, kOutline);
+    c.Disc(cx, cy, 4.8, body);
+    c.Fill(int32_t(cx) - 1, int32_t(cy) - 11, int32_t(cx) + 2, int32_t(cy) - 5, kOutline);
+    c.Put(int32_t(cx) - 2, int32_t(cy) - 2, kShine);
+}
+
+void Spiked(qzPixelCanvas& c, uint32_t spikes) {
+    for (uint32_t i = 0; i < spikes; ++i) {
+        const double a = 6.2831853 * double(i) / double(spikes);
+        c.Line(15.5 + 6.0 * std::cos(a), 15.5 + 6.0 * std::sin(a), 15.5 + 11.0 * std::cos(a),
+               15.5 + 11.0 * std::sin(a), kOutline);
+    }
+    c.Disc(15.5, 15.5, 7.0, kOutline);
+    c.Disc(15.5, 15.5, 5.8, kGrey);
+    c.Put(13, 13, kShine);
+}
+
+// One item's picture, centred in the frame.
+void DrawItem(qzPixelCanvas& c, uint8_t item) {
+    switch (item) {
+    case 4: case 5: case 6: // fire: one to three flames
+        for (int32_t i = 0; i <= item - 4; ++i) {
+            const double x = 15.5 + 7.0 * (i - (item - 4) / 2.0);
+            c.Disc(x, 17.0, 5.5, kOutline), c.Disc(x, 17.0, 4.3, kOrange), c.Disc(x, 18.0, 2.0, kGold);
+            c.Line(x, 8.0, x, 12.0, kOrange);
+        }
+        break;
+    case 7: case 8: case 9: Spiked(c, 4 + 2 * uint32_t(item - 7)); break;
+    case 10: case 11: case 12: // puffs: one to three clouds
+        for (int32_t i = 0; i <= item - 10; ++i) c.Disc(10.0 + 5.5 * i, 19.0 - 3.0 * i, 5.5, kOutline);
+        for (int32_t i = 0; i <= item - 10; ++i) c.Disc(10.0 + 5.5 * i, 19.0 - 3.0 * i, 4.3, kCyan);
+        break;
+    case 1: Bottle(c, 15.5, 18.0, kRed); break;
+    case 2: Bottle(c, 15.5, 18.0, kMagic); break;
+    case 40: Bottle(c, 10.5, 18.0, kRed), Bottle(c, 21.0, 18.0, kRed); break;
+    case 41: Bottle(c, 10.5, 18.0, kMagic), Bottle(c, 21.0, 18.0, kMagic); break;
+    case 3: // the map: a sheet with land on it
+        c.Fill(5, 7, 26, 24, kOutline), c.Fill(6, 8, 25, 23, kBrown);
+        c.Fill(9, 11, 16, 19, kGreen), c.Fill(18, 14, 23, 20, kGreen);
+        break;
+    case 22: case 23: // cremes: a jar, the super one with a golden lid
+        c.Fill(8, 11, 23, 25, kOutline), c.Fill(9, 12, 22, 24, kPurple);
+        c.Fill(7, 7, 24, 10, item == 23 ? kGold : kOutline);
+        break;
+    case 20: // attract: a golden ring
+        c.Disc(15.5, 15.5, 9.0, kOutline), c.Disc(15.5, 15.5, 7.8, kGold), c.Disc(15.5, 15.5, 4.5, kOutline);
+        c.Disc(15.5, 15.5, 3.3, 0);
+        break;
+    default: // the magic fill: a glowing orb
+        c.Disc(15.5, 15.5, 8.0, kOutline), c.Disc(15.5, 15.5, 6.8, kMagic), c.Disc(13.0, 13.0, 2.0, kShine);
+        break;
+    }
+}
+
+demo_hud::Frame SlotFrame(uint32_t frame) {
+    std::vector<uint8_t> pixels = SlotPixels(frame);
+    if (pixels.empty()) return {};
+    return {0, 2, 0, 0, kSlotSize, kSlotSize, std::move(pixels)};
+}
+
+uint16_t AssetOf(const char* name) {
+    const int32_t index = AssetNameTable::Find(name);
+    return index < 0 ? 0 : uint16_t(index);
+}
+
+// Metatile 0 clear, 1 the rim: colour 1 with a light line along its middle.
+std::vector<uint8_t> RimTileSet() {
+    qzTileSetWriter writer(true);
+    const uint32_t clear = writer.AddTile(std::vector<uint8_t>(64, 0));
+    std::vector<uint8_t> rim(64, 1);
+    for (uint32_t i = 0; i < 8; ++i) rim[3 * 8 + i] = rim[i * 8 + 3] = 2;
+    const uint32_t band = writer.AddTile(rim);
+    writer.AddMetatile(clear, clear, clear, clear);
+    writer.AddMetatile(band, band, band, band);
+    return writer.Write();
+}
+
+// One block whose cells on the screen's edges show the rim.
+std::vector<uint8_t> RimLayer(const char* tileSet) {
+    qzLayerWriter writer(1, 1);
+    writer.SetTileSetAsset(AssetOf(tileSet));
+    qzLayerWriter::Block block{};
+    constexpr uint32_t kColumns = 256 / kRimWidth;
+    for (uint32_t y = 0; y < kScreenRows; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kColumns - 1 || y == kScreenRows - 1;
+            block[y * 16 + x] = writer.Word(edge ? 1 : 0, 0);
+        }
+    writer.SetCell(0, 0, writer.AddBlock(block));
+    return writer.Write();
+}
+
+std::vector<uint8_t> RimScene(const ModeScene& mode) {
+    std::vector<uint16_t> layer(qzPaletteWriter::kColorCount, 0);
+    layer[1] = mode.rim, layer[2] = mode.rimLight;
+    const std::vector<uint16_t> sprite(qzPaletteWriter::kColorCount, 0);
+    qzSceneWriter scene(qzPaletteWriter::WriteScenePalettes(layer, sprite));
+    scene.AddLayer(AssetOf(mode.layer));
+    return scene.Write();
+}
+
 } // namespace
+
+const std::vector<ModeScene>& ModeScenes() {
+    static const std::vector<ModeScene> scenes = {
+        {"hud_bg.scn", "hud_bg.lyr", "hud_bg.ts8", qzPaletteWriter::Color15(0x9A, 0xA6, 0xC0),
+         qzPaletteWriter::Color15(0xE8, 0xEC, 0xF8)},
+        {"mapscreen.scn", "mapscreen_opt.lyr", "mapscreen_opt.ts8", qzPaletteWriter::Color15(0x8C, 0x5C, 0x2C),
+         qzPaletteWriter::Color15(0xD8, 0xC0, 0x7C)},
+    };
+    return scenes;
+}
+
+std::vector<uint8_t> SlotPixels(uint32_t frame) {
+    if (frame >= kSlotFrames) return {};
+    qzPixelCanvas c(kSlotSize, kSlotSize);
+    DrawItem(c, kSlotItems[frame / 2]);
+    if (frame % 2) { // highlighted: a bright frame around the well
+        for (int32_t i = 0; i < int32_t(kSlotSize); ++i)
+            for (int32_t edge : {0, 1, int32_t(kSlotSize) - 2, int32_t(kSlotSize) - 1})
+                c.Put(i, edge, kShine), c.Put(edge, i, kShine);
+    }
+    return c.pixels;
+}
+
+void AddEmptySlotColors(std::vector<uint16_t>& colors) {
+    // The wells' steel, darker for the darker inks, so the empty slot shows a faint outline.
+    for (uint8_t ink = 1; ink < 16; ++ink) {
+        const size_t at = size_t(kEmptyRow) * 16 + ink;
+        if (at >= colors.size()) return;
+        const uint8_t shade = uint8_t(ink == kOutline ? 60 : 86 + 2 * ink);
+        colors[at] = qzPaletteWriter::Color15(shade, uint8_t(shade + 10), uint8_t(shade + 32));
+    }
+}
 
 std::vector<uint32_t> InventoryPixels() {
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, kSteel);
@@ -76,11 +226,18 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, w, h, pixels));
         bank.animations.push_back(qzAnimBankWriter::Animation(name, {page}, 1.0f));
     }
-    return {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"inventory_metal_bg.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, InventoryPixels())},
         {"map01_steam.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, MapPixels())},
         {"pause_menu.anb", qzAnimBankWriter::Write(bank)},
+        {"usable_items.anm", demo_hud::WriteSheet(&SlotFrame, kSlotFrames)},
     };
+    for (const ModeScene& mode : ModeScenes()) {
+        files.emplace_back(mode.scene, RimScene(mode));
+        files.emplace_back(mode.layer, RimLayer(mode.tileSet));
+        files.emplace_back(mode.tileSet, RimTileSet());
+    }
+    return files;
 }
 
 } // namespace demo_panels

@@ -1,6 +1,7 @@
 // The subscreen's and the pause menu's pictures in the demo data: the inventory's backdrop with the
-// grid's twelve wells, the map of the land, and "pause_menu.anb" with the menu's backdrop, title and
-// its four buttons in their up, down and selected looks.
+// grid's twelve wells, the map of the land, "pause_menu.anb" with the menu's backdrop, title and
+// its four buttons in their up, down and selected looks, and the slots' item sheet "usable_items.anm"
+// (drawn with "hud_pal.scn").
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,37 @@ constexpr uint32_t kSea = 0xFF1C5C9Cu, kLand = 0xFF4C9C44u, kSand = 0xFFD8C07Cu;
 // A grid slot's well: 24 px square, its top-left at the slot's place.
 constexpr int32_t kWellSize = 24;
 
+// "usable_items.anm": frame 2k shows kSlotItems[k] and 2k + 1 the same item highlighted; frame 0 in the
+// empty row is the empty slot. Each frame is 32 px square from the slot's place, so at the slots'
+// scale of 0.75 it fills the well.
+constexpr uint32_t kSlotFrames = 36, kSlotSize = 32;
+constexpr uint32_t kItemRow = 0, kEmptyRow = 1;
+constexpr uint8_t kSlotItems[kSlotFrames / 2] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2, 3, 40, 41, 22, 23, 20, 21};
+// The frame's inks (kSlotSize square, rows top first); empty past the last frame.
+std::vector<uint8_t> SlotPixels(uint32_t frame);
+// The empty slot's row of the carousel's palette: every ink a shade of the wells' steel.
+void AddEmptySlotColors(std::vector<uint16_t>& colors);
+
 // The texture's pixels, rows top first.
 std::vector<uint32_t> InventoryPixels();
 std::vector<uint32_t> MapPixels();
 // The animations of "pause_menu.anb", in the order of their pages.
 const std::vector<const char*>& PauseAnimations();
 
-// (asset name, bytes): both textures and "pause_menu.anb".
+// The panel's two mode scenes, "hud_bg.scn" and "mapscreen.scn": each a palette pair and one layer of
+// one block over an 8-bit tile set, a rim around the handheld screen and clear inside.
+struct ModeScene {
+    const char* scene;
+    const char* layer;
+    const char* tileSet;
+    uint16_t rim, rimLight; // the layer palette's colours 1 and 2
+};
+const std::vector<ModeScene>& ModeScenes();
+// The rim's width in pixels and the rows of the screen it frames.
+constexpr uint32_t kRimWidth = 16, kScreenRows = 12;
+
+// (asset name, bytes): both textures, "pause_menu.anb", "usable_items.anm" and each mode scene with its
+// layer and tile set.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_panels

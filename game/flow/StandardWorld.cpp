@@ -80,7 +80,10 @@ void StandardWorld::UpdatePauseToggle() {
     const bool mayPause = PlayerMayPause();
     const bool menuButton = (tick.newlyPressed & (kButton_Pause | kButton_Cancel)) != 0;
     const bool subscreenButton = (tick.newlyPressed & kButton_Inventory) != 0;
-    if ((menuButton || subscreenButton) && env->player && env->player->IsControlEnabled() && mayPause &&
+    // A pause menu asking a question or showing the options keeps these buttons to itself: the back
+    // press that leaves the options must not also resume the game.
+    const bool menuHoldsButtons = GamePaused && flags.pauseMode == 2 && pauseMenu.busy;
+    if ((menuButton || subscreenButton) && !menuHoldsButtons && env->player && env->player->IsControlEnabled() && mayPause &&
         subscreen.mode != Subscreen::kModeLocked) {
         if (!pauseMenu.busy) {
             PreviousPauseMenuChoice = PauseMenuChoice;
@@ -113,7 +116,9 @@ void StandardWorld::UpdatePauseToggle() {
 }
 
 void StandardWorld::DrawWorld() {
-    env->Draw();
+    // The subscreen's pictures fill the screen under its sprites, so the level it hides is not drawn.
+    const bool underSubscreen = GamePaused && flags.pauseMode == 1 && subscreen.mode != Subscreen::kModeBlank;
+    if (!underSubscreen) env->Draw();
     if (GamePaused && flags.pauseMode == 1) {
         const int32_t w = g_screenWidth, h = g_screenHeight;
         g_screenWidth = 256;

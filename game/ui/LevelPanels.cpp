@@ -7,6 +7,7 @@
 #include "game/core/HashNodeCache.h"
 #include "game/progress/GameData.h"
 #include "game/ui/LocTable.h"
+#include "game/ui/PauseOptions.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameLayer.h"
 #include "game/world/GameTick.h"
@@ -127,7 +128,10 @@ SubscreenPanelView::SubscreenPanelView(EnvBase& level, Subscreen& owner)
     const bool art = manager && manager->HasHandle(kSlotSheet) && manager->HasHandle(kSlotPalette);
     const uint32_t sheet = art ? uint32_t(AssetNameTable::Find(kSlotSheet)) : 0u;
     const uint32_t palette = art ? uint32_t(AssetNameTable::Find(kSlotPalette)) : 0u;
-    for (auto& slot : m_slots) slot = std::make_unique<HudSprite>(&level, sheet, palette);
+    for (auto& slot : m_slots) {
+        slot = std::make_unique<HudSprite>(&level, sheet, palette);
+        slot->transform.m00 = slot->transform.m11 = kSlotScale;
+    }
     SyncOwner();
 }
 
@@ -245,6 +249,7 @@ void InstallPanels() {
     screens.pauseMenu = [](EnvBase&, PauseMenu& owner) -> std::unique_ptr<PauseMenuView> {
         return std::make_unique<PauseMenuPanelView>(owner);
     };
+    ui::PauseMenu::SetOptionsMaker(&ui::PauseOptions::Make);
 }
 
 } // namespace hud

@@ -61,6 +61,7 @@ class SubscreenPanelView : public SubscreenView {
 public:
     static constexpr const char* kSlotSheet = "usable_items.anm";
     static constexpr const char* kSlotPalette = "hud_pal.scn";
+    static constexpr Fixed kSlotScale = kFixedOne * 3 / 4;
 
     SubscreenPanelView(EnvBase& level, Subscreen& owner);
     ~SubscreenPanelView() override;
@@ -111,7 +112,8 @@ private:
     ui::PauseMenu m_menu;
 };
 
-// Installs both views' makers in the level screen registry.
+// Installs both views' makers in the level screen registry, and the in-game options behind the pause
+// menu's options choice.
 void InstallPanels();
 
 } // namespace hud

@@ -147,9 +147,13 @@ void PauseMenu::OnGuiEvent(void* owner, uint32_t id) {
 
 void PauseMenu::Update() {
     Poll();
+    // A question or the options take the buttons: the press that leaves them must not act in the game
+    // as well.
+    if (state == kState_Question) GameTick::Get().newlyPressed = 0;
     if (state != kState_Options) return;
     if (m_options && !m_options->Done()) {
         m_options->Update();
+        GameTick::Get().newlyPressed = 0;
         return;
     }
     CloseOptions();

@@ -40,6 +40,7 @@ struct PauseMenuView {
 
 struct Subscreen {
     static constexpr uint8_t kModeLocked = 6; // a mode in which the pause buttons do nothing
+    static constexpr uint8_t kModeBlank = 4;  // the one mode without a whole-screen picture
     // The calls the level's scripts make, in order, with their argument.
     enum CallKind : uint8_t {
         kCall_AddItem,

@@ -2,13 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "engine/core/qzHash.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
+#include "game/core/AssetNameTable.h"
+#include "game/core/LayerFile.h"
+#include "game/gfx/SceneFile.h"
+#include "game/gfx/TileSetFile.h"
+#include "game/gfx/SpriteSheetNode.h"
+#include "game/ui/LevelPanels.h"
+#include "game/ui/PauseMenu.h"
+#include "game/ui/SubscreenPanel.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
+#include "tests/support/DemoFileBytes.h"
+#include "tools/qzDemoHud.h"
 
 namespace {
 
@@ -51,6 +63,92 @@ TEST(DemoPanels, TheMapAndTheInventoryBackdropsTellApart) {
         EXPECT_EQ(at(x + 25, y + 12), demo_panels::kSteel) << "between slots after " << slot;
     }
     for (const auto& [file, bytes] : demo_panels::Files()) EXPECT_GT(bytes.size(), 64u) << file;
+}
+
+// The slots' sheet is the asset the slots ask for, one frame pair per item in the panel's own frame
+// table, every ink coloured in the row it is drawn with, and the highlighted look apart from the plain.
+TEST(DemoPanels, TheSlotSheetHoldsEveryItemsPairInTheRowsItIsDrawnWith) {
+    EXPECT_STREQ(AssetNameTable::Name(187), hud::SubscreenPanelView::kSlotSheet);
+    const std::vector<uint8_t> bytes = FileOf(hud::SubscreenPanelView::kSlotSheet);
+    ASSERT_TRUE(SpriteSheetNode::Validate(bytes.data(), uint32_t(bytes.size()), "usable_items.anm"));
+    EXPECT_EQ(demo_bytes::U16(bytes, 6), demo_panels::kSlotFrames);
+    EXPECT_TRUE(demo_panels::SlotPixels(demo_panels::kSlotFrames).empty()) << "past the last frame";
+
+    for (uint32_t k = 0; k < demo_panels::kSlotFrames / 2; ++k) {
+        const uint8_t item = demo_panels::kSlotItems[k];
+        EXPECT_EQ(SubscreenPanel::SlotFrame(item, false), int32_t(2 * k)) << "item " << int(item);
+        EXPECT_EQ(SubscreenPanel::SlotFrame(item, true), int32_t(2 * k + 1)) << "item " << int(item);
+    }
+    const std::vector<uint16_t> colours = demo_hud::CarouselColors();
+    const auto uncoloured = [&](const std::vector<uint8_t>& pixels, uint32_t row) {
+        for (uint8_t ink : pixels)
+            if (ink != 0 && colours[row * 16 + ink] == 0) return int32_t(ink);
+        return -1;
+    };
+    std::set<std::vector<uint8_t>> pictures;
+    for (uint32_t frame = 0; frame < demo_panels::kSlotFrames; ++frame) {
+        const std::vector<uint8_t> pixels = demo_panels::SlotPixels(frame);
+        ASSERT_EQ(pixels.size(), size_t(demo_panels::kSlotSize) * demo_panels::kSlotSize);
+        EXPECT_EQ(uncoloured(pixels, demo_panels::kItemRow), -1) << "frame " << frame;
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint8_t ink) { return ink != 0; }), 40)
+            << "frame " << frame;
+        pictures.insert(pixels);
+    }
+    EXPECT_EQ(pictures.size(), size_t(demo_panels::kSlotFrames)) << "every frame a picture of its own";
+    // The empty slot: frame 0 in its own row, every ink a dim colour unlike the fireball's.
+    EXPECT_EQ(uncoloured(demo_panels::SlotPixels(0), demo_panels::kEmptyRow), -1);
+    for (uint8_t ink = 1; ink < 16; ++ink) {
+        const uint16_t empty = colours[demo_panels::kEmptyRow * 16 + ink];
+        EXPECT_LT((empty & 31) + (empty >> 5 & 31) + (empty >> 10 & 31), 3u * 20) << "ink " << int(ink);
+        EXPECT_NE(empty, colours[demo_panels::kItemRow * 16 + ink]) << "ink " << int(ink);
+    }
+}
+
+// The mode scenes the panel and the pause menu name: each opens with its one layer, whose block rims the
+// handheld screen over its own tile set, in two colours of the scene's layer palette.
+TEST(DemoPanels, EachModeSceneRimsTheScreenFromItsLayerAndTileSet) {
+    const std::vector<demo_panels::ModeScene>& modes = demo_panels::ModeScenes();
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_STREQ(modes[0].scene, ui::PauseMenu::kSceneName);
+    EXPECT_STREQ(modes[1].scene, "mapscreen.scn");
+    for (const demo_panels::ModeScene& mode : modes) {
+        SCOPED_TRACE(mode.scene);
+        ASSERT_GE(AssetNameTable::Find(mode.scene), 0);
+        const std::vector<uint8_t> sceneBytes = FileOf(mode.scene), layerBytes = FileOf(mode.layer),
+                                   tileBytes = FileOf(mode.tileSet);
+        SceneFile scene;
+        ASSERT_TRUE(scene.Open(sceneBytes.data(), uint32_t(sceneBytes.size()), mode.scene));
+        EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(0)), mode.layer);
+        for (uint32_t slot = 1; slot < SceneFile::kLayerSlots; ++slot) EXPECT_EQ(scene.LayerAsset(slot), 0u);
+        EXPECT_EQ(demo_bytes::U16(sceneBytes, 2), mode.rim) << "layer colour 1";
+        EXPECT_EQ(demo_bytes::U16(sceneBytes, 4), mode.rimLight) << "layer colour 2";
+        EXPECT_NE(mode.rim, 0);
+        EXPECT_NE(mode.rim, mode.rimLight);
+
+        LayerFile layer;
+        ASSERT_TRUE(layer.Open(layerBytes.data(), uint32_t(layerBytes.size()), mode.layer));
+        EXPECT_STREQ(AssetNameTable::Name(layer.TileSetAsset()), mode.tileSet);
+        ASSERT_EQ(layer.BlockCount(), 1u);
+        const uint32_t block = layer.BlockAt(0, 0);
+        const auto drawn = [&](uint32_t row, uint32_t column) {
+            return (layer.TileWord(block, row, column) & layer.DrawIndexMask()) != 0;
+        };
+        for (uint32_t column = 0; column < 16; ++column) {
+            EXPECT_TRUE(drawn(0, column)) << column;
+            EXPECT_TRUE(drawn(demo_panels::kScreenRows - 1, column)) << column;
+            EXPECT_FALSE(drawn(demo_panels::kScreenRows, column)) << "below the screen " << column;
+        }
+        for (uint32_t row = 1; row + 1 < demo_panels::kScreenRows; ++row) {
+            EXPECT_TRUE(drawn(row, 0)) << row;
+            EXPECT_TRUE(drawn(row, 15)) << row;
+            for (uint32_t column = 1; column < 15; ++column) EXPECT_FALSE(drawn(row, column)) << row << " " << column;
+        }
+
+        TileSetFile tiles;
+        ASSERT_TRUE(tiles.Open(tileBytes.data(), uint32_t(tileBytes.size()), mode.tileSet));
+        EXPECT_EQ(tiles.MetatileCount(), 2u);
+        EXPECT_EQ(tiles.TileCount(), 2u);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // End to end: the subscreen and the pause menu over the demo level from a written save. Tab opens the
 // subscreen on the selected slot, the arrows walk to the map slot and Space shows the map; Tab closes
-// it; P opens the pause menu and Backspace resumes.
+// it; P opens the pause menu, Down and Space open its options, Backspace leaves them with the focus back
+// on the options button (Space opens them again), and Backspace on the menu's buttons resumes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,12 +54,18 @@ int ChangedPixels(const std::string& before, const std::string& after) {
 TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     constexpr int kPlaying = 60, kTab = 70, kOpen = 80, kDown = 90, kFirstRight = 100, kOnMap = 160;
     constexpr int kSpace = 170, kMapShown = 185, kTabBack = 200, kClosed = 215;
-    constexpr int kPause = 230, kPaused = 245, kBack = 260, kResumed = 275, kEnd = 290;
+    constexpr int kPause = 230, kPaused = 245, kDownToOptions = 250, kOptions = 260, kOptionsShown = 290;
+    // The options take input 0.3 s after they open.
+    constexpr int kOptionsBack = 300, kMenuAgain = 310, kReopen = 315, kReopened = 325, kBackAgain = 350;
+    constexpr int kBack = 370, kResumed = 385, kEnd = 400;
     const std::string folder = TempDir("panel-shots");
     std::string script = Press(kTab, "Tab") + Press(kDown, "Down");
     for (int k = 0; k < 5; ++k) script += Press(kFirstRight + 10 * k, "Right");
-    script += Press(kSpace, "Space") + Press(kTabBack, "Tab") + Press(kPause, "P") + Press(kBack, "Backspace");
-    for (int frame : {kPlaying, kOnMap, kMapShown, kClosed, kPaused}) script += TakeShot(folder, frame);
+    script += Press(kSpace, "Space") + Press(kTabBack, "Tab") + Press(kPause, "P");
+    script += Press(kDownToOptions, "Down") + Press(kOptions, "Space") + Press(kOptionsBack, "Backspace");
+    script += Press(kReopen, "Space") + Press(kBackAgain, "Backspace") + Press(kBack, "Backspace");
+    for (int frame : {kPlaying, kOnMap, kMapShown, kClosed, kPaused, kOptionsShown, kMenuAgain})
+        script += TakeShot(folder, frame);
     script += EveryFrame(kPlaying, kEnd);
 
     SavedRun save;
@@ -84,6 +91,15 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     EXPECT_EQ(onMap.panel, SubscreenPanel::kMode_Inventory);
     EXPECT_EQ(PauseAt(probes, kMapShown).panel, SubscreenPanel::kMode_Map);
     EXPECT_EQ(PauseAt(probes, kMapShown).pause, 1);
+    // The slots draw their items: the fireball's slot glows warm in its well, an empty one stays cold.
+    ScreenPicture inventory;
+    ASSERT_TRUE(inventory.Read(ShotFile(folder, kOnMap)));
+    const auto warm = [&inventory](int slot) {
+        const uint8_t* p = inventory.Handheld(48 + 27 * (slot % 6) + 12, 45 + 27 * (slot / 6) + 13);
+        return int(p[0]) - int(p[2]);
+    };
+    EXPECT_GT(warm(ItemSlots::SlotOf(4)), 64) << "the fireball's slot";
+    EXPECT_LT(warm(5), 0) << "an empty slot";
     // The map replaces the inventory on screen.
     EXPECT_GT(ChangedPixels(ShotFile(folder, kOnMap), ShotFile(folder, kMapShown)), 256 * 192 / 2);
 
@@ -99,6 +115,23 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     EXPECT_EQ(paused.pause, 2);
     EXPECT_EQ(paused.menu, 0);
     EXPECT_GT(ChangedPixels(ShotFile(folder, kClosed), ShotFile(folder, kPaused)), 0) << "the menu shows";
+
+    // Options: open in place of the menu, the game still paused; Backspace leaves them without resuming
+    // or reaching the game, and Space on the menu opens them again, the focus being on their button.
+    const PauseProbe& options = PauseAt(probes, kOptionsShown);
+    EXPECT_EQ(options.pause, 2);
+    EXPECT_EQ(options.menu, 2);
+    const int optionsChange = ChangedPixels(ShotFile(folder, kPaused), ShotFile(folder, kOptionsShown));
+    EXPECT_GT(optionsChange, 0) << "the menu gives way to the options";
+    const PauseProbe& menuAgain = PauseAt(probes, kMenuAgain);
+    EXPECT_EQ(menuAgain.pause, 2);
+    EXPECT_EQ(menuAgain.menu, 0);
+    EXPECT_LT(ChangedPixels(ShotFile(folder, kPaused), ShotFile(folder, kMenuAgain)), optionsChange)
+        << "the menu is back in place of the options";
+    EXPECT_EQ(PauseAt(probes, kReopened).menu, 2);
+    EXPECT_EQ(PauseAt(probes, kReopened).pause, 2);
+    EXPECT_EQ(PauseAt(probes, kBack - 5).menu, 0);
+    EXPECT_EQ(PauseAt(probes, kBack - 5).pause, 2);
     EXPECT_EQ(PauseAt(probes, kResumed).pause, 0);
     EXPECT_EQ(PauseAt(probes, kEnd).pause, 0);
 }

@@ -204,8 +204,35 @@ TEST_F(StandardWorldTest, PauseToggleOpensOnTheNextTickAndClosesWithTheSecondPre
     EXPECT_GT(world->subscreen.draws, 0u);
 }
 
-// Paused by either button, the level stands still but is drawn every tick, so the screen never goes
-// black behind the pause screens; the second press lets it run again.
+// A pause menu asking a question or showing its options keeps the pause buttons: neither P nor the
+// back press that leaves the options resumes the game; back on its buttons, P resumes again.
+TEST_F(StandardWorldTest, ABusyPauseMenuKeepsThePauseButtons) {
+    AddScene("cave0_0.scn");
+    SetArea(23, 255);
+    world = std::make_unique<StandardWorld>(23);
+    ASSERT_TRUE(world->Env()->Built());
+    Press(kButton_Pause);
+    world->Update();
+    ASSERT_TRUE(GamePaused);
+    world->pauseMenu.busy = 1;
+    for (uint16_t buttons : {uint16_t(kButton_Pause), uint16_t(kButton_Cancel), uint16_t(kButton_Inventory)}) {
+        Press(buttons);
+        world->Update();
+        world->Update();
+        EXPECT_TRUE(GamePaused) << buttons;
+        EXPECT_EQ(world->flags.pauseMode, 2) << buttons;
+        EXPECT_EQ(world->pauseMenu.closes, 0u) << buttons;
+    }
+    world->pauseMenu.busy = 0;
+    Press(kButton_Pause);
+    world->Update();
+    EXPECT_FALSE(GamePaused);
+    EXPECT_EQ(world->pauseMenu.closes, 1u);
+}
+
+// Paused by either button, the level stands still; it is drawn every tick under the pause menu, so the
+// screen never goes black behind it, and under a blank subscreen, while the subscreen's whole-screen
+// pictures hide it; the second press lets it run again.
 TEST_F(StandardWorldTest, APausedLevelStandsStillAndStaysDrawn) {
     AddScene("cave0_0.scn");
     SetArea(23, 255);
@@ -215,17 +242,23 @@ TEST_F(StandardWorldTest, APausedLevelStandsStillAndStaysDrawn) {
     const struct {
         uint16_t button;
         uint8_t mode;
-    } cases[] = {{kButton_Pause, 2}, {kButton_Inventory, 1}};
+        uint8_t subscreenMode;
+        uint32_t drawn;
+    } cases[] = {{kButton_Pause, 2, 0, 3}, {kButton_Inventory, 1, Subscreen::kModeBlank, 3},
+                 {kButton_Inventory, 1, 0, 0}, {kButton_Inventory, 1, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
+        SCOPED_TRACE(int(c.subscreenMode));
         Press(c.button);
         world->Update();
         ASSERT_TRUE(GamePaused);
         ASSERT_EQ(world->flags.pauseMode, c.mode);
+        world->subscreen.mode = c.subscreenMode;
         const uint32_t frames = world->Env()->letterbox.updates, draws = world->Env()->drawCount;
         for (int i = 0; i < 3; ++i) world->Update();
         EXPECT_EQ(world->Env()->letterbox.updates, frames) << "it stands still";
-        EXPECT_EQ(world->Env()->drawCount, draws + 3) << "it is drawn";
+        EXPECT_EQ(world->Env()->drawCount, draws + c.drawn);
+        world->subscreen.mode = 0;
         Press(c.button);
         world->Update();
         EXPECT_FALSE(GamePaused);

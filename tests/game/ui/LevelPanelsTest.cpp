@@ -101,6 +101,13 @@ TEST_F(LevelPanelsTest, TheStandInsCallsReachThePanel) {
     EXPECT_EQ(subscreen.closes, 1u);
     // The panel's cursor starts on the save's selected slot.
     EXPECT_EQ(subscreen.Cursor(), view.Panel().cursor);
+    // The slots' sprites draw at three quarters, so a frame of 32 px fills a well of 24.
+    for (uint8_t slot = 0; slot < SubscreenPanel::kSlotCount; ++slot) {
+        ASSERT_NE(view.SlotSprite(slot), nullptr);
+        EXPECT_EQ(view.SlotSprite(slot)->transform.m00, kFixedOne * 3 / 4) << int(slot);
+        EXPECT_EQ(view.SlotSprite(slot)->transform.m11, kFixedOne * 3 / 4) << int(slot);
+    }
+    EXPECT_EQ(view.SlotSprite(SubscreenPanel::kSlotCount), nullptr);
 }
 
 // Paused from the panel: the level's pause kind is the subscreen's.

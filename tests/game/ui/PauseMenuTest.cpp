@@ -1,6 +1,6 @@
 // The pause menu over the UI kit's fixture: buttons pressed through the kit's input, the back action
 // through the tick's input source, questions answered through the message box's words, and the
-// options menu as a recording fake.
+// options menu as a recording fake or the real in-game options.
 #include "game/ui/PauseMenu.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/DisplaySettings.h"
 #include "engine/object/qzAnimInstance.h"
 #include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIMessageBox.h"
@@ -16,9 +17,13 @@
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/Layer2DState.h"
 #include "game/progress/GameData.h"
+#include "game/progress/GameSettingsManager.h"
+#include "game/ui/OptionsMenu.h"
+#include "game/ui/PauseOptions.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "game/world/PlayerFormManager.h"
+#include "sys/os/DisplayModes.h"
 #include "tests/engine/ui/UITestSupport.h"
 
 namespace {
@@ -145,7 +150,8 @@ TEST_F(PauseMenuTest, OpeningBuildsTheButtonsOverItsOwnManagerAndClosingTakesThe
     EXPECT_EQ(GuiManager::Current(), &m_levelGui);
 }
 
-TEST_F(PauseMenuTest, CancelResumesOnlyInTheMainStateAndTheWordIsCleared) {
+// Back resumes from the buttons only; a question or the options keep the press from the game as well.
+TEST_F(PauseMenuTest, CancelResumesOnlyInTheMainStateAndNeverReachesTheGame) {
     const struct {
         uint8_t state;
         uint8_t resumes;
@@ -163,7 +169,7 @@ TEST_F(PauseMenuTest, CancelResumesOnlyInTheMainStateAndTheWordIsCleared) {
         menu->Update();
         g_actions = ButtonInput{};
         EXPECT_EQ(menu->resumeRequest, c.resumes) << int(c.state);
-        EXPECT_EQ(GameTick::Get().newlyPressed, c.resumes ? 0 : 0x8000) << int(c.state);
+        EXPECT_EQ(GameTick::Get().newlyPressed, 0) << int(c.state);
     }
 }
 
@@ -341,6 +347,127 @@ TEST_F(PauseMenuTest, StatesAboveTwoBecomeMainAndUnknownActionsDoNothing) {
     // The manager's events are actions too.
     menu->Gui()->Post(PauseMenu::kAction_Resume);
     EXPECT_EQ(menu->resumeRequest, 1);
+}
+
+// With the real options behind the button: the in-game options screen opens over the hidden menu, the
+// back button leaves it once its input delay is over, and the menu takes the focus back on its options
+// button without the back press resuming the game.
+class TwoModes : public sys::DisplayModes {
+public:
+    bool Mode(uint32_t index, sys::DisplayMode& mode) override {
+        static const sys::DisplayMode kModes[] = {{1920, 1080, 60}, {1280, 720, 60}};
+        if (index >= 2) return false;
+        mode = kModes[index];
+        return true;
+    }
+};
+
+class PauseOptionsTest : public PauseMenuTest {
+protected:
+    void SetUp() override {
+        PauseMenuTest::SetUp();
+        OptionsMenu::SetDisplayModes(&modes);
+        DisplaySettings::SetResolution(1920, 1080);
+        DisplaySettings::Get().displayMode = 0;
+        GameSettingsManager::Instance().musicVolume = 1.0f;
+        GameSettingsManager::Instance().effectsVolume = 1.0f;
+        PauseMenu::SetOptionsMaker(&ui::PauseOptions::Make);
+        OpenMenu();
+    }
+    void TearDown() override {
+        PauseMenuTest::TearDown();
+        OptionsMenu::SetDisplayModes(nullptr);
+    }
+
+    OptionsMenu* Screen() const {
+        auto* options = dynamic_cast<ui::PauseOptions*>(menu->Options());
+        return options ? options->Screen() : nullptr;
+    }
+    // One paused frame with the tick's pressed word.
+    void StepWith(uint16_t pressed) {
+        GameTick::Get().newlyPressed = pressed;
+        menu->Update();
+        GameTick::Get().newlyPressed = 0;
+        Frame();
+    }
+    // Frames until the options take input (their delay is 0.3 s).
+    void PassInputDelay() {
+        for (int frame = 0; frame < 24; ++frame) StepWith(0);
+    }
+
+    TwoModes modes;
+};
+
+TEST_F(PauseOptionsTest, TheOptionsOpenInGameOverTheHiddenMenu) {
+    menu->HandleAction(PauseMenu::kAction_Options);
+    EXPECT_EQ(menu->state, PauseMenu::kState_Options);
+    OptionsMenu* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->InGame());
+    EXPECT_FALSE(screen->Closed());
+    EXPECT_NE(qzUI::FindGroup("OptionsMenu"), nullptr);
+    EXPECT_FALSE(menu->Group()->flags & qzUINode::kFlagVisible);
+    EXPECT_FALSE(menu->Group()->flags & qzUINode::kFlagEnabled);
+    // The options run with their own manager and hold the UI's input until their delay is over.
+    EXPECT_EQ(GuiManager::Current(), screen->Gui());
+    Step();
+    const qzUIGroup* group = qzUI::FindGroup("OptionsMenu");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->flags & qzUINode::kFlagVisible);
+    int shown = 0;
+    for (const qzGameObject* child = group->FirstChild(); child; child = child->NextSibling()) {
+        const auto* node = static_cast<const qzUINode*>(child);
+        shown += node->sprite && node->sprite->visible ? 1 : 0;
+    }
+    EXPECT_GE(shown, 4) << "the backdrop, banners, caption and buttons show";
+    EXPECT_EQ(qzUIRoot::Get().inputEnabled, 0);
+    PassInputDelay();
+    EXPECT_EQ(qzUIRoot::Get().inputEnabled, 1);
+    EXPECT_EQ(menu->state, PauseMenu::kState_Options);
+    EXPECT_EQ(Screen(), screen) << "the same screen runs until it is left";
+}
+
+TEST_F(PauseOptionsTest, BackLeavesTheOptionsAndTheMenuTakesTheFocusOnItsOptionsButton) {
+    menu->HandleAction(PauseMenu::kAction_Options);
+    // Back before the delay is over does nothing.
+    StepWith(kButton_Cancel);
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_FALSE(Screen()->Closed());
+    PassInputDelay();
+    g_actions.pressed[PauseMenu::kBackAction] = true;
+    StepWith(kButton_Cancel);
+    g_actions = ButtonInput{};
+    // The screen is left; the menu takes over on its next frame, and the back press did not resume.
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_TRUE(Screen()->Closed());
+    EXPECT_EQ(menu->state, PauseMenu::kState_Options);
+    StepWith(0);
+    EXPECT_EQ(menu->state, PauseMenu::kState_Main);
+    EXPECT_EQ(menu->Options(), nullptr);
+    EXPECT_EQ(menu->resumeRequest, 0);
+    EXPECT_EQ(qzUI::FindGroup("OptionsMenu"), nullptr);
+    EXPECT_EQ(GuiManager::Current(), menu->Gui());
+    EXPECT_TRUE(menu->Group()->flags & qzUINode::kFlagVisible);
+    EXPECT_TRUE(menu->Group()->flags & qzUINode::kFlagEnabled);
+    EXPECT_EQ(menu->Group()->GetFocus(), menu->Button(PauseMenu::kAction_Options));
+    EXPECT_EQ(qzUIRoot::Get().inputEnabled, 1);
+
+    // The choice opens a fresh screen the next time.
+    menu->HandleAction(PauseMenu::kAction_Options);
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_FALSE(Screen()->Closed());
+}
+
+TEST_F(PauseOptionsTest, ClosingTheMenuWithTheOptionsOpenTakesThemDownAndGivesTheLevelItsManager) {
+    menu->HandleAction(PauseMenu::kAction_Options);
+    StepWith(0);
+    ASSERT_NE(qzUI::FindGroup("OptionsMenu"), nullptr);
+    menu->Close();
+    EXPECT_EQ(menu->Options(), nullptr);
+    EXPECT_EQ(qzUI::FindGroup("OptionsMenu"), nullptr);
+    EXPECT_EQ(qzUI::FindGroup(PauseMenu::kGroupName), nullptr);
+    EXPECT_EQ(GuiManager::Current(), &m_levelGui);
+    EXPECT_EQ(qzUIRoot::Get().inputEnabled, 1) << "the options' input hold goes with them";
 }
 
 } // namespace
