@@ -387,6 +387,7 @@ struct Cell {
 };
 // Two blocks from firstBlock of the layer's top row: a floor between walls at leftColumn and 31 columns on,
 // then the cells given.
-void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock, const std::vector<Cell>& cells = {});
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
+                   const std::vector<Cell>& cells = {});
 
 } // namespace demo_level

@@ -15,9 +15,10 @@ std::vector<uint8_t> Layer() {
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     static_assert(kRightWall - kLeftWall == 31);
-    demo_level::AddPlainArena(writer, kLeftWall, 0,
-                              {{kRelayColumn, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
-                               {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType}});
+    demo_level::AddPlainArena(
+        writer, kLeftWall, 0,
+        {{kRelayColumn, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
+         {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType}});
     // Room 0 is the whole layer, room 1 the arena between its walls.
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({kLeftWall * 16, 0, kRightWall * 16 + 15, 255});

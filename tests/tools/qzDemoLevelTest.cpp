@@ -758,8 +758,8 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     EXPECT_EQ(relay.params[4] | relay.params[5] << 8, kRelaySpeed);
     EXPECT_EQ(relay.params[12] | relay.params[13] << 8, 0) << "no sheet: never seen";
     auto typeAt = [&](int x, int y) {
-        return arenaLayer.Attribute(arenaLayer.BlockAt(x / 256, y / 256),
-                                    uint32_t(y % 256 / 16), uint32_t(x % 256 / 16));
+        return arenaLayer.Attribute(arenaLayer.BlockAt(x / 256, y / 256), uint32_t(y % 256 / 16),
+                                    uint32_t(x % 256 / 16));
     };
     EXPECT_EQ(typeAt(relay.x, relay.y), demo_level::kPathBottomLeftType);
     EXPECT_EQ(typeAt(relay.x + 16, relay.y), demo_level::kPathBottomRightType);
