@@ -416,8 +416,11 @@ std::vector<uint8_t> OneLayerScene(const char* layerName) {
     return scene.Write();
 }
 
-void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock) {
-    ArenaPainter(writer, leftColumn).Commit(firstBlock);
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
+                   const std::vector<Cell>& cells) {
+    ArenaPainter paint(writer, leftColumn);
+    for (const Cell& c : cells) paint(c.column, c.row, c.metatile, c.type);
+    paint.Commit(firstBlock);
 }
 
 std::vector<uint16_t> LayerPalette() {

@@ -379,7 +379,15 @@ uint16_t AssetIndex(const char* name);
 qzLayerWriter ScriptLayer(const char* tileSet);
 // A scene of the one layer over the cave's palette.
 std::vector<uint8_t> OneLayerScene(const char* layerName);
-// Two blocks from firstBlock of the layer's top row: a floor between walls at leftColumn and 31 columns on.
-void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock);
+// One cell painted over an arena's plain tiles: level column, row, metatile and type.
+struct Cell {
+    int column, row;
+    uint16_t metatile;
+    uint8_t type;
+};
+// Two blocks from firstBlock of the layer's top row: a floor between walls at leftColumn and 31 columns on,
+// then the cells given.
+void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
+                   const std::vector<Cell>& cells = {});
 
 } // namespace demo_level

@@ -15,7 +15,10 @@ std::vector<uint8_t> Layer() {
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     static_assert(kRightWall - kLeftWall == 31);
-    demo_level::AddPlainArena(writer, kLeftWall, 0);
+    demo_level::AddPlainArena(
+        writer, kLeftWall, 0,
+        {{kRelayColumn, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
+         {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType}});
     // Room 0 is the whole layer, room 1 the arena between its walls.
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({kLeftWall * 16, 0, kRightWall * 16 + 15, 255});
@@ -29,6 +32,10 @@ std::vector<uint8_t> Layer() {
         record[1] = entry;
         writer.AddObjectRecord(record);
     }
+    std::array<uint8_t, 20> relay = demo_level::ObjectRecord(kRelay);
+    relay[1] = kThanksEntry, relay[2] = kRelayedEntry;
+    relay[4] = uint8_t(kRelaySpeed), relay[5] = uint8_t(kRelaySpeed >> 8);
+    writer.AddObjectRecord(relay);
     // Walking into the start rect starts the fight's script, once.
     writer.AddActionRecord(210, 0, kStartRect, kShipScript);
     return writer.Write();

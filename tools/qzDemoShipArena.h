@@ -4,8 +4,8 @@
 // palette: a floor between two walls, as the cave's arenas. A save starts her at the arrival marker by
 // the right wall. The walking ship (variant 0, script id kShipId) waits left of her view; walking left
 // into the start rect starts script 1, which sets the ship into its walk-in, rightwards at her. The two
-// markers answer the ship's entries 10 and 11 with their places, both within reach of her view so they
-// are placed: the first its place at the left, the second where its walk-in should stop, nearer her.
+// markers answer the ship's requests with their places, both within reach of her view so they are
+// placed: the first its place at the left, the second, through a relay, where its walk-in stops.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,17 @@ inline constexpr demo_level::Door kStartArea = {400, 32, 431, 191, demo_level::k
 constexpr uint16_t kShipType = 8, kMarkerTwinType = 116;
 constexpr uint8_t kShipId = 40, kShipScript = 1, kShipWalkInState = 20;
 inline constexpr demo_level::Object kShip = {kShipType, 168, kFloorY};
-// The markers and the entry each answers.
-inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {{{kMarkerTwinType, 200, kFloorY}, 10},
-                                                                          {{kMarkerTwinType, 352, kFloorY}, 11}};
+// The ship's requests: its arrival, and its thanks once it holds the first place.
+constexpr uint8_t kArrivalEntry = 10, kThanksEntry = 11, kRelayedEntry = 15;
+// The markers and the entry each answers. The second place would come two frames after the first, while
+// the ship still takes only a first place, so a track platform passes the thanks on a few frames later.
+inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {
+    {{kMarkerTwinType, 200, kFloorY}, kArrivalEntry}, {{kMarkerTwinType, 352, kFloorY}, kRelayedEntry}};
+// The relay: a track platform without a sheet on a path of two cells buried in the ground, whose ride out
+// and back takes three frames at 32 px a frame.
+constexpr uint16_t kTrackType = 177, kRelaySpeed = 32;
+constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
+inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};
 
 // (asset name, bytes): the scene, its layer and the start script.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

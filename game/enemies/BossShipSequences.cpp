@@ -66,6 +66,9 @@ int32_t ChainLink(uint32_t part) {
     return part == 17 ? 0 : int32_t(part) - 18;
 }
 
+// How far below its place at the bow the barrel is held: its middle 26 px above the ship's feet.
+constexpr int32_t kHeldBarrelDrop = 74;
+
 struct Offset {
     int32_t x = 0, y = 0;
     int32_t angle = 0;
@@ -130,6 +133,8 @@ Offset Move(Motion m, int k, int n, uint32_t part) {
     }
     case Motion::kHold:
         if (part == 18 || IsBody(part)) o.y = (k % 4 == 2) ? -2 : 0;
+        // The barrel is held out low before the bow, where a lash from the floor reaches it.
+        if (part == 18) o.y += kHeldBarrelDrop;
         break;
     case Motion::kThrow:
         if (part == 18) {

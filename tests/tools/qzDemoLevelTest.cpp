@@ -714,9 +714,11 @@ TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
 }
 
 // The ship's arena, a level of its own: the ship (variant 0, its script id) and the two markers stand on
-// its floor between its walls; the markers answer entries 10 and 11, the first left of the second, the
-// ship left of the second, as its walk-in goes right; walking into the start rect starts the script that sets the ship into its walk-in. The cave's level,
-// whose rooms all load at once, holds no ship.
+// its floor between its walls; the first marker answers the ship's arrival, the second the relay that
+// passes on its thanks, the first left of the second, the ship left of the second, as its walk-in goes
+// right; the relay, a track platform, sits on its two path cells under the floor; walking into the start
+// rect starts the script that sets the ship into its walk-in. The cave's level, whose rooms all load at
+// once, holds no ship.
 TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStart) {
     using namespace demo_ship_arena;
     ship_rooms::Layer level;
@@ -744,15 +746,31 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
         xs[m.params[1]] = m.x;
     }
     ASSERT_EQ(xs.size(), 2u);
-    ASSERT_TRUE(xs.count(10) && xs.count(11));
-    EXPECT_LT(xs[10], xs[11]);
-    EXPECT_LT(ships[0].x, xs[11]);
+    ASSERT_TRUE(xs.count(kArrivalEntry) && xs.count(kRelayedEntry));
+    const int16_t first = xs[kArrivalEntry], second = xs[kRelayedEntry];
+    EXPECT_LT(first, second);
+    EXPECT_LT(ships[0].x, second);
+    const std::vector<LevelObjectRecord> relays = level.Records(arenaLayer, kTrackType);
+    ASSERT_EQ(relays.size(), 1u);
+    const LevelObjectRecord& relay = relays[0];
+    EXPECT_EQ(relay.params[1], kThanksEntry);
+    EXPECT_EQ(relay.params[2], kRelayedEntry);
+    EXPECT_EQ(relay.params[4] | relay.params[5] << 8, kRelaySpeed);
+    EXPECT_EQ(relay.params[12] | relay.params[13] << 8, 0) << "no sheet: never seen";
+    auto typeAt = [&](int x, int y) {
+        return arenaLayer.Attribute(arenaLayer.BlockAt(x / 256, y / 256), uint32_t(y % 256 / 16),
+                                    uint32_t(x % 256 / 16));
+    };
+    EXPECT_EQ(typeAt(relay.x, relay.y), demo_level::kPathBottomLeftType);
+    EXPECT_EQ(typeAt(relay.x + 16, relay.y), demo_level::kPathBottomRightType);
+    EXPECT_GT(relay.y, kFloorY + 16) << "under the floor";
+    EXPECT_TRUE(ship_rooms::Inside(arena, relay));
     // She arrives right of the start rect and right of where the walk-in stops, so walking on left
     // starts the fight.
     EXPECT_EQ(start.kind, demo_level::kDoorMarker);
     EXPECT_TRUE(arena.Contains(start.left, start.bottom) && arena.Contains(start.right, start.bottom));
     EXPECT_GT(arrival.left, start.right);
-    EXPECT_GT(start.left, FixedFromInt(xs[11]));
+    EXPECT_GT(start.left, FixedFromInt(second));
     const std::vector<LevelObjectRecord> starts = level.Records(arenaLayer, 210);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].params[0], 0) << "key frame 0";

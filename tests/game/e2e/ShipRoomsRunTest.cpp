@@ -3,6 +3,8 @@
 // is replaced at a later attempt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,13 +77,18 @@ TEST(ShipRoomsRun, TheZoneMakesCrabsAndBatsOutsideTheViewTwoAtATime) {
     EXPECT_GT(appeared, 2) << "one whipped is replaced";
 }
 
-// The ship's arena, a level of its own: the ship waits from the first frame, left of her view; walking
-// on left into the start rect sends it into its walk-in, rightwards at her, until it stands on the place
-// the second marker gave it.
-TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipIn) {
+// The ship's arena, a level of its own: the ship waits from the first frame, left of her view, and
+// takes both places its markers give; walking on left into the start rect sends it into its walk-in,
+// rightwards, until it stands on the second place. She walks on under it to its bow and lashes at the
+// barrel it holds out: the first blow hurts it, and it runs its counter-attack (leap back, drop, splash,
+// glide left, wait, firing run, wait, jump, fall, stomp) with the fight's level bytes still clear.
+TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipInAndTheFirstBlowBringsItsCounterAttack) {
     using namespace demo_ship_arena;
-    constexpr int kEnd = 260;
-    const std::string script = EveryFrame(1, kEnd) + Hold(10, 30, "Left");
+    // Into the start rect and no further, so its footfalls miss her; once it stands, under it to its
+    // bow, lashing left.
+    constexpr int kUnderFrom = 215, kUnderTo = 279, kLashFrom = 290, kLashTo = 480, kEnd = 1100;
+    std::string script = EveryFrame(1, kEnd) + Hold(10, 24, "Left") + Hold(kUnderFrom, kUnderTo, "Left");
+    for (int frame = kLashFrom; frame < kLashTo; frame += 12) script += Press(frame, "X");
     SavedRun save;
     save.door = kArrival;
     save.area = uint8_t(kArea);
@@ -92,24 +99,64 @@ TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipIn) {
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
     ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
     EXPECT_EQ(At(probes, 1).room, int(kArenaRoom));
-    const std::vector<EnemyLine> first = Of(enemies, 1, kShipType);
-    ASSERT_EQ(first.size(), 1u) << "built as the level loads";
-    EXPECT_EQ(first[0].state, 21) << "waiting";
-    EXPECT_EQ(first[0].x, kShip.x);
+    std::vector<EnemyLine> ship;
+    for (const EnemyLine& e : enemies)
+        if (e.type == kShipType && e.list == 'E') ship.push_back(e);
+    ASSERT_FALSE(ship.empty());
+    EXPECT_EQ(ship.front().frame, 1) << "built as the level loads";
+    EXPECT_EQ(ship.front().state, 21) << "waiting";
+    EXPECT_EQ(ship.front().x, kShip.x);
     int inside = 0;
     for (const Probe& p : probes)
         if (!inside && p.x <= kStartArea.right) inside = p.frame;
     ASSERT_GT(inside, 0) << "she never reached the start rect";
-    // The walk-in's frames in order: it starts once she is in, only ever steps right, toward her, and
-    // stops short of her.
+
+    // The walk-in starts once she is in, only ever steps right, toward her, and ends on the second
+    // marker's place.
     std::vector<EnemyLine> walk;
-    for (const EnemyLine& e : enemies)
-        if (e.type == kShipType && e.list == 'E' && e.state == 20) walk.push_back(e);
+    for (const EnemyLine& e : ship)
+        if (e.state == 20) walk.push_back(e);
     ASSERT_FALSE(walk.empty()) << "the start never fired";
     EXPECT_GE(walk.front().frame, inside) << "sent in before she arrived";
     EXPECT_LE(walk.front().frame, inside + 3) << "the start never fired";
     for (size_t i = 1; i < walk.size(); ++i) EXPECT_GE(walk[i].x, walk[i - 1].x) << "frame " << walk[i].frame;
-    EXPECT_GE(walk.back().x - walk.front().x, 60) << "a walk in toward her";
-    const Probe& her = At(probes, walk.back().frame);
-    EXPECT_LT(walk.back().x, her.x) << "it comes from her left";
+    const int placeB = kShipMarkers[1].first.x;
+    EXPECT_EQ(walk.back().x, placeB) << "the walk-in ends on the second place";
+    EXPECT_LT(walk.size(), 216u) << "it stopped there, not at the walk-in's time limit";
+    EXPECT_LT(walk.back().x, At(probes, walk.back().frame).x) << "it comes from her left";
+
+    // The states it goes through, each once per stay, with the frame it began and the health it had.
+    struct Stay {
+        int state, frame, health;
+    };
+    std::vector<Stay> chain;
+    for (const EnemyLine& e : ship)
+        if (chain.empty() || chain.back().state != e.state) chain.push_back({e.state, e.frame, e.health});
+    std::string seen;
+    for (const Stay& s : chain) seen += std::to_string(s.state) + "@" + std::to_string(s.frame) + " ";
+    auto from = std::find_if(chain.begin(), chain.end(), [](const Stay& s) { return s.state == 39; });
+    ASSERT_NE(from, chain.end()) << "never hurt: " << seen;
+    ASSERT_NE(from, chain.begin());
+    EXPECT_EQ(std::prev(from)->state, 33) << "struck while holding the barrel: " << seen;
+    EXPECT_EQ(std::prev(from)->health, 3);
+    EXPECT_EQ(from->health, 2) << "one blow, one health";
+    EXPECT_GE(from->frame, kLashFrom);
+    EXPECT_EQ(std::count_if(chain.begin(), chain.end(), [](const Stay& s) { return s.state == 39; }), 1);
+    // Leap back, drop behind, splash, glide left to the first place, wait, firing run, wait, jump
+    // forward, fall and stomp.
+    const std::vector<int> counter = {39, 36, 37, 38, 22, 21, 23, 21, 24, 25, 26};
+    std::vector<int> after;
+    for (auto s = from; s != chain.end() && after.size() < counter.size(); ++s) after.push_back(s->state);
+    EXPECT_EQ(after, counter) << seen;
+    for (const EnemyLine& e : ship)
+        if (e.state == 21 && e.frame > from->frame) {
+            EXPECT_EQ(e.x, kShipMarkers[0].first.x) << "it waits on the first place";
+            break;
+        }
+    // The fight is not over: its level bytes stay clear.
+    for (const Probe& p : probes) {
+        EXPECT_EQ(p.shipResult, 0) << "frame " << p.frame;
+        EXPECT_EQ(p.shipSunk, 0) << "frame " << p.frame;
+    }
+    EXPECT_EQ(probes.back().frame, kEnd);
 }

@@ -95,9 +95,15 @@ TEST_F(BossShipInLevelTest, TheStartSendsTheShipInAndBlowsOnTheHeldBarrelSinkIt)
     // Waiting until she walks into the start rect, then sent into its walk-in.
     for (int i = 0; i < 30; ++i) Tick();
     EXPECT_EQ(ship->state, S::kState_Wait) << "nothing starts it before she arrives";
+    // Both places came while it waited, the second through the relay.
+    using demo_ship_arena::kShipMarkers;
+    EXPECT_EQ(ship->pointA.x, FixedFromInt(kShipMarkers[0].first.x));
+    EXPECT_EQ(ship->pointB.x, FixedFromInt(kShipMarkers[1].first.x));
     int frames = 0;
     while (ship->state != S::kState_WalkIn && frames < 240) Tick(kButton_Left), ++frames;
     ASSERT_EQ(ship->state, S::kState_WalkIn) << "the start never fired";
+    while (ship->state == S::kState_WalkIn && frames < 480) Tick(), ++frames;
+    EXPECT_EQ(ship->position.x, ship->pointB.x) << "the walk-in ends on the second place";
 
     // A blow on the barrel in each hold, until the ship sinks.
     int blows = 0, hurts = 0;

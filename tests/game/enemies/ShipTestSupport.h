@@ -10,6 +10,7 @@
 
 #include "game/core/GameRandom.h"
 #include "game/enemies/BossShip.h"
+#include "game/enemies/BossShipAi.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelCamera.h"
 #include "tests/game/enemies/EnemyTestSupport.h"
