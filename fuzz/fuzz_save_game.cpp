@@ -1,13 +1,17 @@
-// Puts arbitrary bytes in the user folder as save slot 0 and starts the game's side of it: the load with
-// its checks, the progress, the achievement records and the settings record, then the level world of
-// slot 0 as the title starts it, with the slot's selected item, pike ball, drinks and magic edited by
-// a few more bytes, and every slot's gem count perhaps pushed to 999 and past it. Whatever the file holds,
-// the progress that comes out carries its own checksum, every percent lies in 0..100, every pad code names a
-// button or none, and slot 0 reaches the test level, which runs a few ticks while the heroine uses the slot's
-// selected item.
+// Puts arbitrary bytes (or a valid save that a short input edits) in the user folder as save slot 0 and
+// starts the game's side of it: the load with its checks, the progress, the achievement records and the
+// settings record, then the file select over the loaded files, pressed by a button sequence from the
+// input's tail (slots, copy, erase, the boxes' answers, Escape), then the level world of the slot it
+// started (slot 0 when it started none), with the slot's selected item, pike ball, drinks and magic
+// edited by a few more bytes, and every slot's gem count perhaps pushed to 999 and past it. Whatever the
+// file holds, the progress that comes out carries its own checksum, every percent lies in 0..100, every
+// pad code names a button or none, every slot button reads its file's time or "NEW" as the file is in
+// use or not, every save the file select makes carries its checksum, and the slot reaches the test level,
+// which runs a few ticks while the heroine uses the slot's selected item.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +26,9 @@
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/resource/qzResourceManager.h"
+#include "engine/ui/qzUIButton.h"
+#include "engine/ui/qzUIMessageBox.h"
+#include "engine/ui/qzUIRoot.h"
 #include "game/flow/StandardWorld.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
@@ -31,21 +38,25 @@
 #include "game/progress/GameSettingsManager.h"
 #include "game/progress/SaveGame.h"
 #include "game/ui/FileMenu.h"
+#include "game/ui/MenuServices.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "sys/os/os.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoMenus.h"
 #include "tools/qzSaveFileWriter.h"
 
 namespace {
 
 void Quiet(const char*) {}
 
-// The test level's files, held for the process.
+// The test level's files and the menus' banks, held for the process.
 qzResourceManager* LevelResources() {
     static qzResourceManager manager;
     static auto files = demo_level::Files();
-    for (auto& [name, bytes] : files) manager.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
+    static auto menus = demo_menus::Files();
+    for (auto* set : {&files, &menus})
+        for (auto& [name, bytes] : *set) manager.Acquire(name.c_str(), bytes.data(), uint32_t(bytes.size()));
     return &manager;
 }
 
@@ -90,15 +101,116 @@ void ApplyEdits(GameData& game, const SlotEdits& edits) {
         }
 }
 
+// The save file's bytes. An input shorter than a save file edits a valid one instead, so that the file
+// select has files in use to copy and erase: its first byte says which of the three files are in use
+// (bits 0-2) and how many hours they were played (bits 3-7), the rest is XORed into the progress from
+// the files' gem words on; the checksum follows the edits.
+std::vector<uint8_t> SaveBytes(const uint8_t* data, size_t size) {
+    if (size >= qzSaveFileWriter::kHeaderSize + qzSaveFileWriter::kBlockSize) return {data, data + size};
+    qzSaveBlockSource source;
+    const uint8_t used = size ? data[0] : 0;
+    constexpr uint32_t kHour = 216000;
+    for (uint32_t slot = 0; slot < GameData::kSlotCount; ++slot)
+        if (used >> slot & 1)
+            qzSaveBlockSource::MarkInUse(source.progress, slot, 1 + (used >> 3) * kHour * (slot + 1));
+    for (size_t i = 1; i < size && 3 + i < source.progress.size(); ++i) source.progress[3 + i] ^= data[i];
+    return qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source));
+}
+
+// One step of the file select's button sequence, a byte: bits 0-2 the button (7 the quit button),
+// bits 3-4 what is done (0 press it, 1 answer the box Yes, 2 answer No, 3 Escape), bits 5-7 the frames
+// that run after it, less one.
+constexpr size_t kMostSteps = 48;
+constexpr int kSlideInFrames = 70;
+
+MenuInputFrame g_input;
+
+void Frame(FileMenu& menu) {
+    menu.Update();
+    qzUIRoot::Get().Update(1.0f / 60.0f);
+    g_input = MenuInputFrame{};
+}
+
+// Every slot button reads its file's time when the file is in use, else "NEW".
+void CheckLabels(const FileMenu& menu) {
+    const GameData& game = GameData::Get();
+    for (uint8_t slot = 0; slot < GameData::kSlotCount; ++slot) {
+        uint32_t time = 0;
+        std::memcpy(&time, game.Block() + GameData::kPlayTimeOffset + 4 * slot, sizeof time);
+        const std::string expected = FileMenu::SlotInUse(game, slot) ? FileMenu::FormatPlayTime(time) : "NEW";
+        if (menu.Label(slot) != expected) std::abort();
+    }
+}
+
+// Runs the file select over the loaded files; true when it started a slot, which is then current.
+bool DriveFileSelect(const uint8_t* steps, size_t count) {
+    MenuServices services = Menu::DefaultServices();
+    services.readInput = [](MenuInputFrame& out) { out = g_input; };
+    services.playSound = [](int32_t) {};
+    services.playMusic = [](int32_t) {};
+    services.fadeOutMusic = [](int32_t) {};
+    services.musicPlaying = [](int32_t) { return true; };
+    services.showCursor = [](bool) {};
+    services.requestQuit = [](int32_t) {};
+    // Every save the screen asks for stores the progress with its checksum.
+    services.saveProgress = [] {
+        Menu::DefaultServices().saveProgress();
+        const GameData& game = GameData::Get();
+        if (game.StoredChecksum() != game.ComputeChecksum()) std::abort();
+    };
+    Menu::SetServices(&services);
+    qzUI::Init(1920.0f, 1080.0f, 1920.0f, 1080.0f);
+    GameStateStack& stack = GameStateStack::Get();
+    stack.Reset();
+    bool started = false;
+    {
+        FileMenu menu;
+        CheckLabels(menu);
+        for (int frame = 0; frame < kSlideInFrames; ++frame) Frame(menu);
+        for (size_t i = 0; i < std::min(count, kMostSteps) && !stack.busy; ++i) {
+            const uint8_t step = steps[i];
+            const int32_t button = step & 7;
+            switch ((step >> 3) & 3) {
+            case 0:
+                if (qzUIButton* pressed = menu.Button(button)) pressed->Press(5);
+                break;
+            case 3:
+                g_input.keyHeld[27] = g_input.keyPressed[27] = true;
+                break;
+            default:
+                qzUIMessageBox::result =
+                    (step >> 3 & 3) == 1 ? qzUIMessageBox::kResult_Yes : qzUIMessageBox::kResult_No;
+                qzUIMessageBox::answered = 1;
+                break;
+            }
+            for (int frame = 0; frame <= step >> 5; ++frame) Frame(menu);
+            CheckLabels(menu);
+        }
+        // A start asks for its state once its slide-out is over.
+        for (int frame = 0; frame < 80 && menu.Leaving() && !stack.busy; ++frame) Frame(menu);
+        const uint8_t state = GameData::Get().Location().stateNumber;
+        started = stack.busy && (state == FileMenu::kFirstAreaState || state == FileMenu::kModeSelectState);
+    }
+    stack.Reset();
+    qzUI::Shutdown();
+    Menu::SetServices(nullptr);
+    g_input = MenuInputFrame{};
+    return started;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
-    if (!ready || size > (1u << 16) || size < sizeof(SlotEdits)) return 0;
+    if (!ready || size > (1u << 16) || size < sizeof(SlotEdits) + 1) return 0;
     SlotEdits edits;
     std::memcpy(&edits, data, sizeof edits);
     data += sizeof edits, size -= sizeof edits;
-    if (!qzSaveFileWriter::WriteFile(LocalSavePath(0), std::vector<uint8_t>(data, data + size))) return 0;
+    // The file select's steps are the input's last bytes, as many as the next byte says.
+    const size_t stepCount = std::min<size_t>(data[0], size - 1);
+    data += 1, size -= 1 + stepCount;
+    const uint8_t* steps = data + size;
+    if (!qzSaveFileWriter::WriteFile(LocalSavePath(0), SaveBytes(data, size))) return 0;
 
     qzProfileManager::Init();
     qzProfileManager::Profile()->SetActive(true);
@@ -130,8 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (code > qzInputMap::kUnmappedButton) std::abort();
 
     ApplyEdits(game, edits);
-    // The title's start of slot 0: an edited level or room falls back, the level is built and runs.
-    FileMenu::StartSlot(0);
+    // The file select's start, else the title's start of slot 0: an edited level or room falls back, the
+    // level is built and runs.
+    if (!DriveFileSelect(steps, stepCount)) FileMenu::StartSlot(0);
     GameStateStack::Get().Reset();
     ScreenFade::Get().Reset();
     {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/core/qzHash.h"
+#include "engine/input/qzInputMap.h"
+#include "game/progress/GameSettingsManager.h"
 
 namespace {
 
@@ -13,6 +15,47 @@ template <typename T> void Put(std::vector<uint8_t>& bytes, size_t offset, T val
 }
 
 } // namespace
+
+qzSettingsRecordSource qzSettingsRecordSource::Defaults() {
+    qzSettingsRecordSource record;
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) {
+        const qzControlsBinding& binding = kDefaultControls[GameSettingsManager::kBindableActions[i]];
+        record.keys[i] = binding.key;
+        record.pads[i] = binding.padButton;
+    }
+    return record;
+}
+
+bool qzSettingsRecordSource::Bind(uint32_t action, uint8_t key, uint32_t pad) {
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i)
+        if (GameSettingsManager::kBindableActions[i] == action) {
+            keys[i] = key;
+            pads[i] = pad;
+            return true;
+        }
+    return false;
+}
+
+bool qzSettingsRecordSource::BindKey(uint32_t action, uint8_t key) {
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i)
+        if (GameSettingsManager::kBindableActions[i] == action) return Bind(action, key, pads[i]);
+    return false;
+}
+
+std::vector<uint8_t> qzSettingsRecordSource::Bytes() const {
+    std::vector<uint8_t> record(GameSettingsManager::kRecordSize, 0);
+    record[0] = music;
+    record[1] = effects;
+    record[2] = brightness;
+    record[3] = vibration;
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) {
+        for (uint32_t row = 0; row < GameSettingsManager::kRows; ++row)
+            record[4 + row * GameSettingsManager::kBindableCount + i] = uint8_t(pads[i]);
+        record[60 + i] = keys[i];
+        Put<uint32_t>(record, 76 + 4 * i, pads[i]);
+    }
+    return record;
+}
 
 std::vector<uint8_t> qzSaveBlockSource::NewFileProgress() {
     std::vector<uint8_t> progress(qzSaveFileWriter::kProgressSize, 0);
@@ -45,6 +88,21 @@ void qzSaveBlockSource::SetGems(std::vector<uint8_t>& progress, uint32_t slot, u
     if (4 + 2 * slot + 2 > progress.size()) return;
     std::memcpy(&word, progress.data() + 4 + 2 * slot, 2);
     Put<uint16_t>(progress, 4 + 2 * slot, uint16_t((word & ~0x3FFu) | (gems & 0x3FFu)));
+}
+
+void qzSaveBlockSource::MarkInUse(std::vector<uint8_t>& progress, uint32_t slot, uint32_t playFrames) {
+    uint16_t word = 0;
+    if (144 + 4 * slot + 4 > progress.size()) return;
+    std::memcpy(&word, progress.data() + 4 + 2 * slot, 2);
+    Put<uint16_t>(progress, 4 + 2 * slot, uint16_t(word | 0x4000u));
+    Put<uint32_t>(progress, 144 + 4 * slot, playFrames);
+}
+
+void qzSaveBlockSource::SetSettings(const qzSettingsRecordSource& record) {
+    settings = record.Bytes();
+    settingsPresent = 1;
+    for (uint32_t a = 0; a < qzInputMap::kMaxActions && a < controls.size(); ++a)
+        controls[a] = kDefaultControls[a].padButton;
 }
 
 std::vector<uint8_t> qzSaveBlockSource::Settings(const std::vector<uint32_t>& padCodes) {

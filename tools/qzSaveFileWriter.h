@@ -4,11 +4,28 @@
 // magic-mode byte and the achievement records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The 128-byte settings record: volumes, brightness and vibration, and the key and pad code of each of
+// the 13 bindable actions in the record's order (the game's bindable-action table).
+struct qzSettingsRecordSource {
+    uint8_t music = 255, effects = 255, brightness = 127, vibration = 1;
+    std::array<uint8_t, 13> keys{};
+    std::array<uint32_t, 13> pads{};
+
+    // Full volumes, half brightness, vibration on and the built-in controls.
+    static qzSettingsRecordSource Defaults();
+    // The key and pad code of an input-map action; false when the action is not bindable.
+    bool Bind(uint32_t action, uint8_t key, uint32_t pad);
+    bool BindKey(uint32_t action, uint8_t key);
+    // The record; its four captured rows repeat the pad codes, as a capture of the bindings leaves them.
+    std::vector<uint8_t> Bytes() const;
+};
 
 struct qzSaveBlockSource {
     static constexpr uint32_t kMagic = 0x54FED476;
@@ -34,6 +51,10 @@ struct qzSaveBlockSource {
     static void SetLocation(std::vector<uint8_t>& progress, uint32_t slot, uint8_t levelIndex, uint8_t room,
                             uint8_t stateNumber = 17);
     static void SetGems(std::vector<uint8_t>& progress, uint32_t slot, uint16_t gems);
+    // A file in use: bit 14 of its gem word set and the play time in frames (a time of 0 reads as new).
+    static void MarkInUse(std::vector<uint8_t>& progress, uint32_t slot, uint32_t playFrames);
+    // The settings record, marked present, with the built-in controls as the control words.
+    void SetSettings(const qzSettingsRecordSource& record);
     // A settings record with full volumes, half brightness, vibration on and these 13 pad codes.
     static std::vector<uint8_t> Settings(const std::vector<uint32_t>& padCodes);
     static void SetAchievement(std::vector<uint8_t>& records, uint32_t id, uint32_t progress0, uint32_t flags,

@@ -245,6 +245,14 @@ void ConfigMenu::StartExit() {
     if (m_padGroup) m_padGroup->ClearEnabled();
 }
 
+MenuProbeFields ConfigMenu::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.mode = 0;
+    fields.choice = m_choice;
+    fields.capture = m_captureState;
+    return fields;
+}
+
 void ConfigMenu::Leave() {
     m_choice = kChoiceLeaving;
     PlaySound(91);

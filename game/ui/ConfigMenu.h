@@ -72,6 +72,8 @@ public:
     void UpdateState() override;
     void SetButtonEnabled(int32_t index, bool enabled) override;
     void ShowMessageBox(const char* text) override;
+    // Choice, the focused button's id and the capture state.
+    MenuProbeFields Probe() const override;
 
     void OnButton(int32_t index);
     void ResetToDefaults();

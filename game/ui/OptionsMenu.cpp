@@ -140,6 +140,8 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
         m_group->Focus(false);
         if (resolution) m_group->SetFocus(resolution);
     }
+    for (int32_t index = 0; index < kNodes; ++index)
+        if (auto* node = static_cast<qzUIButton*>(m_nodes[index])) node->SetTag(index);
     buttons.assign(m_nodes, m_nodes + kNodes);
     m_labelTexts[0] = ButtonLabel::Attach(m_nodes[kResolution], kLabelSize, "", kWhite);
     m_labelTexts[1] = ButtonLabel::Attach(m_nodes[kMode], kLabelSize, "", kWhite);
@@ -171,6 +173,15 @@ void OptionsMenu::RequestRestart() {
 
 std::unique_ptr<ConfigMenu> OptionsMenu::MakeControls() {
     return std::unique_ptr<ConfigMenu>(new (std::nothrow) ConfigMenu(true));
+}
+
+MenuProbeFields OptionsMenu::Probe() const {
+    if (m_mode == kMode_Controls && m_controls) return m_controls->Probe();
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.mode = m_mode;
+    fields.choice = m_exitAction;
+    fields.capture = 0;
+    return fields;
 }
 
 void OptionsMenu::SetButtonEnabled(int32_t index, bool enabled) {

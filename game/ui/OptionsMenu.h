@@ -60,6 +60,8 @@ public:
     void SetButtonEnabled(int32_t index, bool enabled) override;
     void ShowMessageBox(const char* text) override;
     void SetButtonLabel(int32_t index, const char* text) override;
+    // Mode, exit action, and the focused node's index (its tag); the embedded controls' own in-game.
+    MenuProbeFields Probe() const override;
 
     void OnButton(int32_t index);
     // A node pressed by trigger; focused says whether it held the group's focus.

@@ -25,6 +25,7 @@
 #include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
+#include "game/ui/FileMenu.h"
 #include "game/world/GameStateStack.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -641,6 +642,74 @@ TEST_F(SaveGameTest, ASaveWithSettingsBringsBackItsBindings) {
         EXPECT_EQ(settings.padCodes[i], pads[i]) << i;
     }
     EXPECT_EQ(settings.bindingsReload, 0);
+}
+
+// A save the tools write reads back through the game's own load: the files in use with their play
+// times, the new file, the magic-mode byte, and the settings record with its bindings in the input map.
+TEST_F(SaveGameTest, AWrittenSaveReadsBackAsFilesInUseWithItsSettings) {
+    constexpr uint32_t kHour = 216000;
+    constexpr uint8_t kJump = 7, kAttack = 0, kUp = 12;
+    qzSaveBlockSource source;
+    qzSaveBlockSource::MarkInUse(source.progress, 0, 123 * kHour);
+    qzSaveBlockSource::MarkInUse(source.progress, 2, 3600);
+    source.magicModeUnlocked = 1;
+    qzSettingsRecordSource record = qzSettingsRecordSource::Defaults();
+    record.music = 64, record.effects = 128, record.brightness = 204, record.vibration = 0;
+    ASSERT_TRUE(record.BindKey(kJump, 'K'));
+    ASSERT_TRUE(record.Bind(kAttack, 'J', 9));
+    EXPECT_FALSE(record.Bind(13, 'Q', 1)) << "action 13 is not bindable";
+    source.SetSettings(record);
+    WriteSave(qzSaveFileWriter::BuildBlock(source));
+
+    qzResourceManager resources;
+    static qzInputManager* s_input = nullptr;
+    qzInputManager input(&resources);
+    input.Update(1.0f / 60.0f);
+    s_input = &input;
+    qzEngineServices& services = qzEngineServices::Get();
+    const qzEngineServices saved = services;
+    services.inputManager = [] { return s_input; };
+    SaveGame::Shutdown();
+    SaveGame::Init();
+    Load();
+    services = saved;
+
+    const SaveData* data = SaveGame::Data();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->magicModeUnlocked, 1);
+    EXPECT_EQ(data->settingsPresent, 1);
+    GameData& game = GameData::Get();
+    game.Init();
+    EXPECT_EQ(game.StoredChecksum(), game.ComputeChecksum());
+    struct Slot {
+        bool inUse;
+        const char* label;
+    } slots[] = {{true, "123:00"}, {false, nullptr}, {true, "00:01"}};
+    for (uint8_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(int(s));
+        EXPECT_EQ(FileMenu::SlotInUse(game, s), slots[s].inUse);
+        ASSERT_TRUE(game.SetCurrentSlot(s));
+        if (slots[s].label) EXPECT_EQ(FileMenu::FormatPlayTime(game.PlayTime()), slots[s].label);
+        else EXPECT_EQ(game.PlayTime(), 0u);
+    }
+
+    const GameSettingsManager& settings = GameSettingsManager::Instance();
+    EXPECT_NEAR(settings.brightness, 0.8f, 1e-3f);
+    EXPECT_EQ(settings.vibration, 0);
+    const qzInputMap& map = input.Map(0);
+    EXPECT_EQ(map.Key(kJump), 'K');
+    EXPECT_EQ(map.PadButton(kJump), kDefaultControls[kJump].padButton);
+    EXPECT_EQ(map.Key(kAttack), 'J');
+    EXPECT_EQ(map.PadButton(kAttack), 9u);
+    EXPECT_EQ(map.Key(kUp), kDefaultControls[kUp].key) << "unbound actions keep the built-in controls";
+    EXPECT_EQ(map.PadButton(kUp), kDefaultControls[kUp].padButton);
+    for (uint32_t a = 0; a < qzInputMap::kMaxActions; ++a)
+        EXPECT_EQ(qzProfileManager::Profile()->controlTables[0][a], kDefaultControls[a].padButton) << a;
+    // The volumes come from the program's settings file; the record keeps what was written.
+    const std::vector<uint8_t> block = StoredBlock();
+    ASSERT_EQ(block.size(), SaveData::kSize);
+    EXPECT_EQ(block[1168], 64);
+    EXPECT_EQ(block[1169], 128);
 }
 
 TEST(SaveFileWriterTest, BlockFieldsLandAtTheirOffsets) {

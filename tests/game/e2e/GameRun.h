@@ -40,10 +40,14 @@ constexpr const char* kSettingsFile = "Corvane/gorvosgambit/qzEngine.ini";
 // Only a guard against a hung program: generous for a sanitizer build on a busy machine.
 constexpr auto kPatience = std::chrono::seconds(300);
 
-inline std::string TempDir(const std::string& name) {
+// The folder of this process's test files named name (a run's user folder keeps its name).
+inline std::string TempPath(const std::string& name) {
     const char* base = std::getenv("QZ_TEST_TMP");
-    std::string dir =
-        std::string(base ? base : "/tmp") + "/game_test_" + std::to_string(::getpid()) + "/" + name;
+    return std::string(base ? base : "/tmp") + "/game_test_" + std::to_string(::getpid()) + "/" + name;
+}
+
+inline std::string TempDir(const std::string& name) {
+    std::string dir = TempPath(name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,12 @@ struct SavedRun {
     uint8_t holders = 0, keys = 0;
     // Magic jams in the slot's jam word (their item bit comes from items).
     uint8_t jams = 0;
+    // Slot A's play time in frames; B and C are new files unless given a play time here.
+    uint32_t playFrames = 1;
+    uint32_t playFramesB = 0, playFramesC = 0;
+    uint8_t magicModeUnlocked = 0;
+    // A settings record from an earlier run, with its bindings; none: the first run's settings.
+    std::optional<qzSettingsRecordSource> settings = std::nullopt;
 };
 
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
@@ -50,8 +57,6 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     GameData& data = GameData::Get();
     data.MakeFresh();
     data.ClearSlot(0);
-    data.MarkSlotStarted();
-    data.AddPlayTimeFrame();
     for (uint8_t item : save.items) data.SetItemBit(item, true);
     for (uint8_t bit : save.list3Bits) data.SetList3Bit(bit, true);
     data.SetPotions(save.potions);
@@ -76,6 +81,11 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     data.SetLocation(location);
     qzSaveBlockSource source;
     source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
+    qzSaveBlockSource::MarkInUse(source.progress, 0, save.playFrames);
+    if (save.playFramesB) qzSaveBlockSource::MarkInUse(source.progress, 1, save.playFramesB);
+    if (save.playFramesC) qzSaveBlockSource::MarkInUse(source.progress, 2, save.playFramesC);
+    source.magicModeUnlocked = save.magicModeUnlocked;
+    if (save.settings) source.SetSettings(*save.settings);
     ASSERT_TRUE(qzSaveFileWriter::WriteFile(
         folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source))));
 }

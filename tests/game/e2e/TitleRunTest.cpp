@@ -1,16 +1,23 @@
-// The real program's menus: the title with its quit box, and the file select on a written save copying,
-// erasing and starting a slot, as scripted keys drive them; menu probes say what each screen does and a
-// shot shows the title's art.
+// The real program's menus: the title with its quit box, the file select on a written save copying,
+// erasing and starting a slot, and the options and controls whose changes the next run keeps, as
+// scripted keys drive them; menu probes say what each screen does and shots show the title's art and the
+// stretched level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/progress/GameSettingsManager.h"
+#include "game/ui/ConfigMenu.h"
 #include "game/ui/FileMenu.h"
 #include "game/ui/MenuEngine.h"
+#include "game/ui/OptionsMenu.h"
 #include "game/ui/TitleScreen.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoMenus.h"
@@ -157,4 +164,142 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     ASSERT_EQ(level.size(), 1u) << log;
     EXPECT_EQ(level[0].playfield, SavedRun{}.playfield) << "the saved level, not a new file's";
     EXPECT_EQ(level[0].health, SavedRun{}.health);
+}
+
+namespace {
+
+// A key pressed for two frames, counted from a mark.
+std::string MarkedKey(const char* mark, int frame, const char* name) {
+    return std::string(mark) + std::to_string(frame) + " down " + name + "\n" + mark + std::to_string(frame + 2) +
+           " up " + name + "\n";
+}
+std::string MarkedProbe(const char* mark, int frame) {
+    return std::string(mark) + std::to_string(frame) + " probe\n";
+}
+
+// The value of a key of a settings file's text; empty when it has none.
+std::string IniValue(const std::string& text, const std::string& key) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+// A window wider than the handheld screen, so that its sides are margins unless the picture is stretched.
+void WriteWideWindow(const std::string& home) {
+    std::filesystem::create_directories(home + "/Corvane/gorvosgambit");
+    std::ofstream(home + "/" + kSettingsFile)
+        << "windowed=true\r\nresolutionX=854\r\nresolutionY=480\r\nwindowWidth=854\r\nwindowHeight=480\r\n";
+}
+
+constexpr const char* kSaveFile = "Corvane/gorvosgambit/save0.sav";
+
+} // namespace
+
+// From the file select to the options, on to the controls: JUMP (row 4) captures K and is applied, back to
+// the options; there "Stretch" and a music volume four steps lower are applied, and back to the file
+// select. The settings file the run leaves holds the mode and the volume, the save the binding. A later
+// run on those files draws the level stretched into the window's sides, K jumps and Z no longer does, and
+// it keeps the settings.
+TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
+    const char* files = "menu4+";
+    const char* options = "menu6+";
+    const char* controls = "menu9+";
+    std::string script = Press(kTitleKeyFrame, "Return");
+    script += MarkedKey(files, 80, "Right") + MarkedKey(files, 90, "Return");
+    // Resolution, mode, music, effects, controls.
+    for (int i = 0; i < 4; ++i) script += MarkedKey(options, 60 + 10 * i, "Down");
+    script += MarkedProbe(options, 98) + MarkedKey(options, 100, "Return");
+    for (int i = 0; i < 4; ++i) script += MarkedKey(controls, 60 + 10 * i, "Down");
+    script += MarkedProbe(controls, 98) + MarkedKey(controls, 100, "Return") + MarkedProbe(controls, 110);
+    script += MarkedKey(controls, 120, "K") + MarkedProbe(controls, 130);
+    // Down the rows to apply, which moves the focus to back.
+    for (int i = 0; i < 9; ++i) script += MarkedKey(controls, 140 + 10 * i, "Down");
+    script += MarkedProbe(controls, 235) + MarkedKey(controls, 240, "Return") + MarkedProbe(controls, 250);
+    script += MarkedKey(controls, 260, "Return") + MarkedProbe(controls, 270);
+    // The options again, counted from the controls' mark: each mark counts from a screen's first showing.
+    constexpr int kAgain = 375;
+    auto again = [&](int frame, const char* name) { return MarkedKey(controls, kAgain + frame, name); };
+    script += MarkedProbe(controls, kAgain) + again(36, "Down") + again(44, "Right") + again(52, "Down");
+    for (int i = 0; i < 4; ++i) script += again(60 + 8 * i, "Left");
+    script += again(92, "Down") + again(100, "Down") + again(108, "Left") + MarkedProbe(controls, kAgain + 114);
+    script += again(116, "Return") + MarkedProbe(controls, kAgain + 124);
+    script += again(130, "Return") + MarkedProbe(controls, kAgain + 138);
+    script += MarkedProbe(controls, kAgain + 270);
+    const std::string until = "MenuProbe: frame " + std::to_string(kAgain + 270) + " ";
+    const std::string log = RunProgram("settings-first", script, until, [](const std::string& home) {
+        WriteSavedRun(home, SavedRun{});
+        WriteWideWindow(home);
+    });
+    const std::vector<MenuProbe> probes = MenuProbesOf(log);
+    const int kOptions = OptionsMenu::kScreenType, kControls = ConfigMenu::kScreenType;
+
+    EXPECT_EQ(MenuAt(probes, 98, kOptions).focus, OptionsMenu::kControls) << log;
+    const MenuProbe& row = MenuAt(probes, 98, kControls);
+    EXPECT_EQ(row.game, OptionsMenu::kControlsState);
+    EXPECT_EQ(row.focus, 4) << "the jump row";
+    EXPECT_EQ(MenuAt(probes, 110, kControls).capture, ConfigMenu::kCapture_Waiting);
+    EXPECT_EQ(MenuAt(probes, 130, kControls).capture, ConfigMenu::kCapture_Idle) << "K taken";
+    EXPECT_EQ(MenuAt(probes, 235, kControls).focus, ConfigMenu::kApply) << "apply is on once a binding changed";
+    EXPECT_EQ(MenuAt(probes, 250, kControls).focus, ConfigMenu::kBack);
+    EXPECT_EQ(MenuAt(probes, 270, kControls).choice, ConfigMenu::kChoiceLeaving);
+    const MenuProbe& back = MenuAt(probes, kAgain, kOptions);
+    EXPECT_EQ(back.game, ConfigMenu::kOptionsState);
+    EXPECT_EQ(back.focus, OptionsMenu::kResolution);
+    EXPECT_EQ(MenuAt(probes, kAgain + 114, kOptions).focus, OptionsMenu::kApply);
+    const MenuProbe& applied = MenuAt(probes, kAgain + 124, kOptions);
+    EXPECT_EQ(applied.choice, OptionsMenu::kExit_Applied);
+    EXPECT_EQ(applied.focus, OptionsMenu::kBack);
+    EXPECT_EQ(MenuAt(probes, kAgain + 138, kOptions).choice, OptionsMenu::kExit_Back);
+    EXPECT_EQ(MenuAt(probes, kAgain + 270, FileMenu::kScreenType).game, OptionsMenu::kFileSelectState);
+
+    const std::string first = TempPath("settings-first");
+    const std::string ini = ReadFile(first + "/" + kSettingsFile);
+    EXPECT_EQ(IniValue(ini, "resMode"), "1") << ini;
+    EXPECT_EQ(IniValue(ini, "volMusic"), "0.800000") << ini;
+    EXPECT_EQ(IniValue(ini, "volSfx"), "1.000000") << ini;
+    const std::string save = ReadFile(first + "/" + kSaveFile);
+    ASSERT_EQ(save.size(), qzSaveFileWriter::kHeaderSize + qzSaveFileWriter::kBlockSize);
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(save.data()) + qzSaveFileWriter::kHeaderSize;
+    const uint8_t* record = block + 1168;
+    EXPECT_EQ(block[1296], 1) << "settings present";
+    EXPECT_NEAR(record[0], 0.8 * 255, 1.0) << "the music at 0.8";
+    const qzSettingsRecordSource defaults = qzSettingsRecordSource::Defaults();
+    for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i)
+        EXPECT_EQ(record[60 + i], GameSettingsManager::kBindableActions[i] == 7 ? 'K' : defaults.keys[i]) << i;
+
+    // The next run on the files the first one left.
+    const std::string shot = TempDir("settings-shot") + "/level.bmp";
+    std::string level = "45 probe\n45 shot " + shot + "\n" + Hold(50, 60, "K") + EveryFrame(50, 75);
+    level += Hold(110, 120, "Z") + EveryFrame(108, 135);
+    const std::string next = RunScript("settings-next", level, 135, [&](const std::string& home) {
+        std::filesystem::create_directories(home + "/Corvane/gorvosgambit");
+        for (const char* file : {kSettingsFile, kSaveFile})
+            std::filesystem::copy_file(first + "/" + file, home + "/" + file);
+    });
+    const std::vector<Probe> level1 = ProbesOf(next);
+    const Probe& standing = At(level1, 45);
+    int highest = standing.y;
+    for (int frame = 52; frame <= 75; ++frame) highest = std::min(highest, At(level1, frame).y);
+    EXPECT_LT(highest, standing.y - 8) << "K jumps";
+    const Probe& before = At(level1, 108);
+    for (int frame = 110; frame <= 135; ++frame) EXPECT_GE(At(level1, frame).y, before.y - 1) << "Z: " << frame;
+
+    ScreenPicture picture;
+    ASSERT_TRUE(picture.Read(shot)) << shot;
+    ASSERT_EQ(picture.picture.width, 854);
+    const int floorTop = 12 * 16 - standing.cameraY;
+    int lit = 0, columns = 0;
+    for (int x : picture.MarginColumns()) {
+        ++columns;
+        const int y = int(picture.picture.height / 2.0 + (floorTop + 8 - 96) * picture.scale);
+        lit += !ScreenPicture::Dark(picture.Pixel(x, std::clamp(y, 0, picture.picture.height - 1)));
+    }
+    ASSERT_GT(columns, 100);
+    EXPECT_GT(lit, columns / 2) << "the floor drawn into the window's sides: no bars";
+    const std::string kept = ReadFile(TempPath("settings-next") + "/" + kSettingsFile);
+    EXPECT_EQ(IniValue(kept, "resMode"), "1") << kept;
+    EXPECT_EQ(IniValue(kept, "volMusic"), "0.800000") << kept;
 }
