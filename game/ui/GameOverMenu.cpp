@@ -68,6 +68,12 @@ GameOverMenu::~GameOverMenu() {
     if (m_font) FontNode::Release(m_font);
 }
 
+MenuProbeFields GameOverMenu::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.choice = m_choice;
+    return fields;
+}
+
 const AnimSequenceDesc& GameOverMenu::AreaClip(bool retry) {
     return retry ? kRetryClip : kQuitClip;
 }

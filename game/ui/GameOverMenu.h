@@ -51,6 +51,8 @@ public:
     void Leave(bool retry);
 
     int8_t Choice() const { return m_choice; }
+    // Choice: 1 retry, 0 quit.
+    MenuProbeFields Probe() const override;
     const AnimatedEntity2D* ClickArea(bool retry) const { return (retry ? m_retryArea : m_quitArea).get(); }
     const FontNode* Font() const { return m_font; }
     bool GroupEnabled() const { return m_enabled; }

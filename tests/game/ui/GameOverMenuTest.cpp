@@ -144,6 +144,7 @@ TEST_F(GameOverMenuTest, TheDemoSheetsPlatesAreTheClickAreasEdgesIncluded) {
         Step(menu, 0, c.x, c.y);
         EXPECT_EQ(menu.sounds, c.sounds) << c.what;
         EXPECT_EQ(menu.Choice(), c.choice) << c.what;
+        EXPECT_EQ(menu.Probe().choice, c.choice) << c.what;
         EXPECT_FALSE(GameStateStack::Get().busy) << c.what;
     }
     menu.sounds.clear();
