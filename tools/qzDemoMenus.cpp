@@ -4,7 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "game/ui/GameOverMenu.h"
+#include "game/ui/TitleScreen.h"
 #include "tools/qzAnimBankWriter.h"
+#include "tools/qzDsFontWriter.h"
+#include "tools/qzPaletteWriter.h"
+#include "tools/qzSpriteSheetWriter.h"
 
 namespace demo_menus {
 
@@ -106,6 +111,88 @@ std::vector<uint32_t> PlatePixels(const MenuPicture& picture) {
     return pixels;
 }
 
+std::vector<uint8_t> AreaSheet() {
+    qzSpriteSheetWriter writer(false);
+    for (const uint8_t fill : {kRetryFill, kQuitFill}) {
+        qzSpriteFrameSet set;
+        // Two 64 x 32 halves side by side, a one-pixel rim round the whole plate.
+        for (int16_t half = 0; half < 2; ++half) {
+            qzSpriteTexture texture;
+            texture.shape = 1, texture.size = 3;
+            texture.x = int16_t(-kAreaHalfWidth + 64 * half), texture.y = -kAreaHalfHeight;
+            texture.pixels.assign(64 * 32, fill);
+            for (int32_t y = 0; y < 32; ++y)
+                for (int32_t x = 0; x < 64; ++x)
+                    if (y == 0 || y == 31 || (half == 0 && x == 0) || (half == 1 && x == 63))
+                        texture.pixels[size_t(y) * 64 + size_t(x)] = kAreaRim;
+            set.textures.push_back(std::move(texture));
+        }
+        set.bounds[0] = -kAreaHalfWidth, set.bounds[1] = kAreaHalfWidth;
+        set.bounds[2] = -kAreaHalfHeight, set.bounds[3] = kAreaHalfHeight;
+        struct {
+            int16_t left, right, top, bottom;
+        } box{int16_t(-kAreaHalfWidth), int16_t(kAreaHalfWidth - 1), int16_t(-kAreaHalfHeight),
+              int16_t(kAreaHalfHeight - 1)};
+        SetFrameBox(set, 0, box);
+        writer.Add(set);
+    }
+    return writer.Write();
+}
+
+std::vector<uint8_t> AreaScene() {
+    std::vector<uint16_t> sprite(qzPaletteWriter::kColorCount, 0);
+    sprite[kAreaRim] = qzPaletteWriter::Color15(200, 200, 208);
+    sprite[kRetryFill] = qzPaletteWriter::Color15(30, 140, 140);
+    sprite[kQuitFill] = qzPaletteWriter::Color15(80, 88, 104);
+    return qzPaletteWriter::WriteScenePalettes(std::vector<uint16_t>(qzPaletteWriter::kColorCount, 0), sprite);
+}
+
+qzEffectBankSource TitleEffectBank() {
+    qzEffectBankSource bank;
+    bank.groups.push_back({1, "autoload:demo.tex", ""});
+    // Small, fading out over their lives; motes pale blue, glints gold.
+    const auto particle = [](const char* name, float rise, float size, const uint8_t (&tint)[3]) {
+        qzEffectBankTemplate t;
+        t.name = name;
+        t.groupIndex = 0;
+        t.settings.capacity = 300;
+        t.settings.acceleration[1] = rise;
+        t.tracks.rotationAxes = 7;
+        t.tracks.scaleXMin = 0.5f * size;
+        t.tracks.scaleXMax = size;
+        t.tracks.uniformScale = 1;
+        t.tracks.scaleX.keyCount = 1;
+        t.tracks.scaleX.keys[0] = StraightBezierKey(0.0f, 1.0f, 1.0f, 0.4f);
+        t.tracks.spinZSpread = 1.0f;
+        for (int c = 0; c < 4; ++c) {
+            t.tracks.colourMin[c] = c == 3 ? 160 : uint8_t(tint[c] * 3 / 4);
+            t.tracks.colourMax[c] = c == 3 ? 255 : tint[c];
+            t.tracks.colour[c].keyCount = 1;
+            t.tracks.colour[c].keys[0] = StraightBezierKey(0.0f, 1.0f, 1.0f, c == 3 ? 0.0f : 1.0f);
+        }
+        return t;
+    };
+    bank.templates.push_back(particle("TitleMotes", kMoteRise, 0.25f, {170, 200, 255}));
+    bank.templates.push_back(particle("TitleGlints", kGlintFall, 0.4f, {255, 220, 110}));
+
+    // Motes start anywhere on the 40 x 22.5 units of the screen and drift up.
+    qzConeStreamDescription motes;
+    motes.jitter[0] = 20.0f, motes.jitter[1] = 11.25f;
+    motes.aim.coneAngle = 1.2f;
+    motes.rate = 24.0f, motes.rateSpread = 6.0f;
+    motes.speed = 0.4f, motes.speedSpread = 0.2f;
+    motes.lifetime = 5.0f, motes.lifetimeSpread = 1.5f;
+    // Glints leave one point of the logo in every direction and fall.
+    qzPointStreamDescription glints;
+    glints.directionMode = 0;
+    glints.rate = 18.0f, glints.rateSpread = 4.0f;
+    glints.speed = 1.5f, glints.speedSpread = 0.5f;
+    glints.lifetime = 0.9f, glints.lifetimeSpread = 0.3f;
+    bank.effects.push_back({TitleScreen::kAmbientEffect, 0, DescriptionBytes(motes)});
+    bank.effects.push_back({TitleScreen::kSparkleEffect, 1, DescriptionBytes(glints)});
+    return bank;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const MenuBank& bank : Banks()) {
@@ -126,6 +213,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         }
         files.emplace_back(bank.file, qzAnimBankWriter::Write(source));
     }
+    files.emplace_back(GameOverMenu::kAreaSheet, AreaSheet());
+    files.emplace_back(GameOverMenu::kAreaScene, AreaScene());
+    files.emplace_back(GameOverMenu::kFontName, WriteDsFont(MakeTestDsFont()));
     return files;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/qzEffectBankWriter.h"
+
 namespace demo_menus {
 
 // One picture of a bank: the animation's name, its size in pixels, its fill (0xAARRGGBB) and how many
@@ -33,7 +35,20 @@ const std::vector<MenuBank>& Banks();
 // The picture's pixels: the fill with a one-twelfth rim drawn lighter.
 std::vector<uint32_t> PlatePixels(const MenuPicture& picture);
 
-// Name and bytes of each bank.
+// The game over's click areas, never drawn: "button_filebox.anm" holds the retry plate (frame 0) and
+// the quit plate (frame 1), each with box 0 round it, drawn with row 0 of "gameover_bottom.scn".
+constexpr int16_t kAreaHalfWidth = 64, kAreaHalfHeight = 16;
+enum AreaInk : uint8_t { kAreaRim = 1, kRetryFill = 2, kQuitFill = 3 };
+std::vector<uint8_t> AreaSheet();
+std::vector<uint8_t> AreaScene();
+
+// "fx_title_screen.pfb": the title's two effects, slow motes rising over the whole screen and glints
+// falling off the logo, each pulled along by its template's acceleration (which the screen scales to
+// the window).
+qzEffectBankSource TitleEffectBank();
+constexpr float kMoteRise = 0.6f, kGlintFall = -1.5f;
+
+// Name and bytes of each bank, then the areas' sheet and scene and the menus' bitmap font.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_menus

@@ -76,15 +76,15 @@ std::string LevelProbe::MenuLine(uint32_t frame, int32_t gameState, const MenuEn
     const MenuScreen* screen = engine.Screen();
     const GuiManager* gui = screen ? screen->Gui() : nullptr;
     const MenuProbeFields fields = screen ? screen->Probe() : MenuProbeFields{};
-    char line[224];
+    char line[256];
     std::snprintf(
         line, sizeof line,
         "MenuProbe: frame %u game %d engine %d screen %u sub %d input %u elements %zu mode %d choice %d "
-        "focus %d capture %d\n",
+        "focus %d capture %d particles %d\n",
         frame, gameState, int(engine.GetState()), unsigned(engine.ScreenType()),
         screen ? int(screen->subState) : -1, screen ? unsigned(screen->inputEnabled) : 0u,
         gui ? gui->ElementCount() : size_t(0), int(fields.mode), int(fields.choice), int(fields.focusedTag),
-        int(fields.capture));
+        int(fields.capture), int(fields.particles));
     return line;
 }
 

@@ -24,6 +24,7 @@
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderable.h"
 #include "game/gfx/SpriteBatchRenderer.h"
+#include "game/ui/TitleScreen.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
@@ -202,6 +203,11 @@ void TestWorld::OnEnter() {
             qzPrintf("TestWorld(ERROR) : the effect banks did not load; the state runs without them\n");
         particles->BuildEffects();
     }
+    // The title spawns its effects from the live world's manager.
+    TitleScreen::SetParticleSource([]() -> qzParticleManager* {
+        const TestWorld* world = Current();
+        return world ? world->ParticleManager() : nullptr;
+    });
 
     Init();
 }

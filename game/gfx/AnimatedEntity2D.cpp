@@ -1,11 +1,17 @@
 #include "game/gfx/AnimatedEntity2D.h"
 
+#include <new>
+
 #include "engine/core/qzByteRead.h"
 
 namespace {
 constexpr uint32_t kBoxesOffset = 0;   // six lefts, six rights, six tops, six bottoms
 constexpr uint32_t kExtentOffset = 48; // minX, maxX, minY, maxY
 } // namespace
+
+AnimatedEntity2D::AnimatedEntity2D(Scene2D* scene, ScenePaletteNode* palette) : AnimatedEntity2D(scene) {
+    sprite.reset(new (std::nothrow) SpriteGraphic(palette));
+}
 
 void AnimatedEntity2D::Update() {
     EnterIfChanged();

@@ -10,12 +10,16 @@
 #include "game/gfx/Entity2D.h"
 #include "game/gfx/SpriteGraphic.h"
 
+struct ScenePaletteNode;
+
 class AnimatedEntity2D : public Entity2D {
 public:
     static constexpr uint32_t kClassAnimated = 1;
     static constexpr uint8_t kRowFromSequence = 16;
 
     explicit AnimatedEntity2D(Scene2D* scene) : Entity2D(scene) { classFlags |= kClassAnimated; }
+    // With a sprite graphic drawing through the scene palette (one reference taken on it; none allowed).
+    AnimatedEntity2D(Scene2D* scene, ScenePaletteNode* palette);
 
     void Update() override;
     void Draw(const FixedVec2& camera) override;

@@ -1,12 +1,16 @@
 #include "game/ui/GameOverMenu.h"
 
+#include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIGroup.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/gfx/AnimatedEntity2D.h"
 #include "game/gfx/Layer2DState.h"
+#include "game/gfx/ScenePaletteNode.h"
 #include "game/progress/GameData.h"
+#include "game/ui/FontNode.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 
@@ -14,15 +18,37 @@ namespace {
 
 constexpr const char* kBank = "global:gameover.anb";
 
+// Each area holds its one frame: they are never drawn, only their boxes count.
+constexpr AnimFrameStep kRetrySteps[] = {{0, GameOverMenu::kRetryFrame}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kQuitSteps[] = {{0, GameOverMenu::kQuitFrame}, {kAnimStep_End, 0}};
+constexpr AnimSequenceDesc kRetryClip = MakeAnimSequence("button_filebox.anm", 0, kRetrySteps, 2);
+constexpr AnimSequenceDesc kQuitClip = MakeAnimSequence("button_filebox.anm", 0, kQuitSteps, 2);
+
+std::unique_ptr<AnimatedEntity2D> MakeArea(Scene2D* scene, ScenePaletteNode* palette, bool retry) {
+    auto area = std::make_unique<AnimatedEntity2D>(scene, palette);
+    area->position = FixedVec2{FixedFromInt(GameOverMenu::kAreaX),
+                               FixedFromInt(retry ? GameOverMenu::kRetryY : GameOverMenu::kQuitY)};
+    area->PlayAnimation(&GameOverMenu::AreaClip(retry), true);
+    return area;
+}
+
 } // namespace
 
 GameOverMenu::GameOverMenu() {
     subState = 2;
-    // The click areas: placed where the two choices are drawn, and never drawn themselves.
-    m_retryArea = std::make_unique<AnimatedEntity2D>(this);
-    m_retryArea->position = FixedVec2{FixedFromInt(kAreaX), FixedFromInt(kRetryY)};
-    m_quitArea = std::make_unique<AnimatedEntity2D>(this);
-    m_quitArea->position = FixedVec2{FixedFromInt(kAreaX), FixedFromInt(kQuitY)};
+    // The click areas: placed where the two choices are drawn, and never drawn themselves. Without the
+    // scene or the sheet they have no box and take no click.
+    ScenePaletteNode* palette = nullptr;
+    AcquirePaletteByName(palette, kAreaScene);
+    m_retryArea = MakeArea(this, palette, true);
+    m_quitArea = MakeArea(this, palette, false);
+    if (palette) palette->Drop();
+    if (qzResourceManager* manager = qzServices::ResourceManager()) {
+        if (qzResourceHandle* handle = manager->Acquire(kFontName)) {
+            m_font = FontNode::Acquire(handle);
+            manager->Release(handle);
+        }
+    }
     OpenGui();
     m_group = CreateGroup("GameOverGroup");
     if (m_group) {
@@ -38,7 +64,19 @@ GameOverMenu::GameOverMenu() {
     }
 }
 
-GameOverMenu::~GameOverMenu() = default;
+GameOverMenu::~GameOverMenu() {
+    if (m_font) FontNode::Release(m_font);
+}
+
+MenuProbeFields GameOverMenu::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.choice = m_choice;
+    return fields;
+}
+
+const AnimSequenceDesc& GameOverMenu::AreaClip(bool retry) {
+    return retry ? kRetryClip : kQuitClip;
+}
 
 void GameOverMenu::PlaySound(int32_t id) {
     PlaySoundEffect(id);
@@ -46,7 +84,9 @@ void GameOverMenu::PlaySound(int32_t id) {
 
 GameOverMenu::Area GameOverMenu::AreaOf(bool retry) const {
     CollisionBox box;
-    (retry ? m_retryArea : m_quitArea)->GetCollisionBox(box, 0);
+    AnimatedEntity2D* area = (retry ? m_retryArea : m_quitArea).get();
+    if (!area->GetFrameData()) return Area{};
+    area->GetCollisionBox(box, 0);
     return Area{box.x + box.left, box.y + box.top, box.x + box.right, box.y + box.bottom};
 }
 

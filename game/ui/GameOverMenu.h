@@ -9,6 +9,8 @@
 #include "game/ui/MenuScreen.h"
 
 class AnimatedEntity2D;
+struct AnimSequenceDesc;
+struct FontNode;
 class qzUIButton;
 class qzUIGroup;
 
@@ -21,6 +23,12 @@ public:
     static constexpr int32_t kAreaX = 128, kRetryY = 96, kQuitY = 141;
     static constexpr uint16_t kConfirmBit = 0x4000, kDownBit = 0x400, kUpBit = 0x80, kActionBit = 0x4;
     static constexpr int32_t kSoundNavigate = 119, kSoundRetry = 95, kSoundQuit = 91, kSoundSwitch = 138;
+    static constexpr const char* kFontName = "menufont.dsfont";
+    // The areas draw through this scene's palette, each with its own clip of the sheet.
+    static constexpr const char* kAreaScene = "gameover_bottom.scn";
+    static constexpr const char* kAreaSheet = "button_filebox.anm";
+    static constexpr int16_t kRetryFrame = 0, kQuitFrame = 1;
+    static const AnimSequenceDesc& AreaClip(bool retry);
 
     // An area's box in logical pixels, edges inside.
     struct Area {
@@ -43,6 +51,10 @@ public:
     void Leave(bool retry);
 
     int8_t Choice() const { return m_choice; }
+    // Choice: 1 retry, 0 quit.
+    MenuProbeFields Probe() const override;
+    const AnimatedEntity2D* ClickArea(bool retry) const { return (retry ? m_retryArea : m_quitArea).get(); }
+    const FontNode* Font() const { return m_font; }
     bool GroupEnabled() const { return m_enabled; }
     // Pressed this frame, by tag; filled from the UI buttons when they exist.
     bool pressed[2] = {};
@@ -59,4 +71,5 @@ private:
     qzUIButton* m_buttons[2] = {};
     std::unique_ptr<AnimatedEntity2D> m_retryArea;
     std::unique_ptr<AnimatedEntity2D> m_quitArea;
+    FontNode* m_font = nullptr;
 };

@@ -25,6 +25,7 @@ struct MenuProbeFields {
     int32_t choice = -1;
     int32_t focusedTag = -1; // the tag of the focused button of the focused group
     int32_t capture = -1;    // a key capture: 0 off, 1 waiting for a key
+    int32_t particles = -1;  // live particles of the screen's effects
 };
 
 class MenuScreen : public Scene2D {

@@ -180,6 +180,7 @@ void ModeSelectScreen::UpdateState() {
     // A cancel once the slide-out has begun would turn a chosen mode into a way back.
     if ((GameTick::Get().newlyPressed & kButton_Cancel) && !GameStateStack::Get().busy && !m_slidingOut) {
         m_back = true;
+        m_chosen = kTag_Back;
         Menu::PlaySound(kSoundBack);
         SlideOut();
         return;
@@ -191,6 +192,7 @@ void ModeSelectScreen::Choose(int32_t index) {
     if (GameStateStack::Get().busy || m_slidingOut) return;
     if (index == kTag_Back) {
         m_back = true;
+        m_chosen = kTag_Back;
         Menu::PlaySound(kSoundBack);
         SlideOut();
         return;
@@ -199,7 +201,16 @@ void ModeSelectScreen::Choose(int32_t index) {
     Menu::PlaySound(kSoundSelect);
     GameData& data = GameData::Get();
     data.Block()[GameData::kModeOffset + data.CurrentSlot()] = uint8_t(index);
+    m_chosen = index;
     SlideOut();
+}
+
+MenuProbeFields ModeSelectScreen::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    const GameData& data = GameData::Get();
+    fields.mode = data.Block()[GameData::kModeOffset + data.CurrentSlot()];
+    fields.choice = m_chosen;
+    return fields;
 }
 
 void ModeSelectScreen::Install() {

@@ -50,6 +50,9 @@ public:
 
     static void Install();
 
+    // Mode: the current slot's mode byte; choice: the tag chosen (back included), -1 before.
+    MenuProbeFields Probe() const override;
+
     qzUIGroup* Group() const { return m_group; }
     qzUIButton* Button(int32_t tag) const;
     const MenuSlideRecord* Slides() const { return m_slides; }
@@ -69,6 +72,7 @@ private:
     MenuSlideRecord m_slides[kSlideCount];
     MenuDirectionLatch m_latch;
     bool m_back = false;
+    int32_t m_chosen = -1;
     bool m_slidingOut = false;
     bool m_leaveStarted = false;
 };

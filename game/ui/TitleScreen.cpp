@@ -200,6 +200,14 @@ bool TitleScreen::KeyStarts(uint32_t virtualKey) {
     return virtualKey < 112 || virtualKey > 135;
 }
 
+MenuProbeFields TitleScreen::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.particles = 0;
+    for (const qzParticleEmitterBase* effect : {m_ambient, m_sparkle})
+        if (effect) fields.particles += int32_t(effect->LiveCount());
+    return fields;
+}
+
 void TitleScreen::SetParticleSource(ParticleSource source) {
     g_particles = source;
 }

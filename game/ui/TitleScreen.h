@@ -64,6 +64,8 @@ public:
     qzParticleEmitterBase* Ambient() const { return m_ambient; }
     qzParticleEmitterBase* Sparkle() const { return m_sparkle; }
     bool RequestTaken() const { return m_requested; }
+    // Particles: the live ones of both effects.
+    MenuProbeFields Probe() const override;
 
 private:
     void UpdateIdle(const MenuInputFrame& input);

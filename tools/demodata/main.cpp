@@ -201,11 +201,8 @@ int main(int argc, char** argv) {
     // A small effect bank: one effect of each particle emitter kind 0 to 3.
     std::vector<uint8_t> effects = WriteEffectBank(MakeDemoEffectBank());
     global.Add("global:fx_demo.pfb", effects);
-    // The bank the main state loads on entering: the demo's effects again, under names of their own.
-    qzEffectBankSource titleSource = MakeDemoEffectBank();
-    for (qzEffectBankTemplate& t : titleSource.templates) t.name = "Title" + t.name;
-    for (qzEffectBankEffect& e : titleSource.effects) e.name = "Title" + e.name;
-    const std::vector<uint8_t> titleEffects = WriteEffectBank(titleSource);
+    // The bank the main state loads on entering: the title's two effects.
+    const std::vector<uint8_t> titleEffects = WriteEffectBank(demo_menus::TitleEffectBank());
     global.Add("global:fx_title_screen.pfb", titleEffects);
     // The widgets' three glyph atlases, drawn from the outline font on the grids the game expects.
     bool atlasesMade = true;

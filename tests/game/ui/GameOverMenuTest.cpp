@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "game/gfx/AnimatedEntity2D.h"
 #include "game/gfx/Layer2DState.h"
+#include "game/gfx/ScenePaletteNode.h"
+#include "game/gfx/SpriteGraphic.h"
 #include "game/progress/GameData.h"
 #include "game/progress/SaveGame.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "tests/support/DemoFileBytes.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoMenus.h"
+#include "tools/qzDsFontWriter.h"
 
 namespace {
 
@@ -24,6 +32,15 @@ protected:
     Area AreaOf(bool retry) const override {
         return retry ? Area{kAreaX, kRetryY, kAreaX + 60, kRetryY + 20} : Area{kAreaX, kQuitY, kAreaX + 60, kQuitY + 20};
     }
+};
+
+// Records sounds; its areas are the ones its sheet gives.
+class SheetAreasGameOver : public GameOverMenu {
+public:
+    std::vector<int32_t> sounds;
+
+protected:
+    void PlaySound(int32_t id) override { sounds.push_back(id); }
 };
 
 class GameOverMenuTest : public ::testing::Test {
@@ -87,6 +104,66 @@ TEST_F(GameOverMenuTest, ClicksFirstChooseAnAreaThenConfirmIt) {
         EXPECT_EQ(GameStateStack::Get().busy, c.leaves) << c.what;
         EXPECT_EQ(State(), c.state) << c.what;
     }
+}
+
+TEST_F(GameOverMenuTest, TheDemoSheetsPlatesAreTheClickAreasEdgesIncluded) {
+    sprite_test::ResourceService resources;
+    resources.Add(GameOverMenu::kAreaSheet, demo_menus::AreaSheet());
+    resources.Add(GameOverMenu::kAreaScene, demo_menus::AreaScene());
+    resources.Add(GameOverMenu::kFontName, WriteDsFont(MakeTestDsFont()));
+    SheetAreasGameOver menu;
+    EXPECT_NE(menu.Font(), nullptr) << "the font is held while the screen lives";
+    for (const bool retry : {true, false}) {
+        const AnimatedEntity2D* area = menu.ClickArea(retry);
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->ShownFrame(), retry ? GameOverMenu::kRetryFrame : GameOverMenu::kQuitFrame);
+        const auto* sprite = dynamic_cast<const SpriteGraphic*>(area->sprite.get());
+        ASSERT_NE(sprite, nullptr);
+        ASSERT_NE(sprite->scenePalette, nullptr) << "drawn through the scene's palette";
+        EXPECT_EQ(sprite->PaletteRow(0)[demo_menus::kRetryFill],
+                  demo_bytes::SceneColour(demo_menus::AreaScene(), 0, demo_menus::kRetryFill));
+    }
+    // Retry's plate spans x 64..191, y 80..111; quit's x 64..191, y 125..156.
+    struct Click {
+        const char* what;
+        int32_t x, y;
+        std::vector<int32_t> sounds;
+        int8_t choice;
+    };
+    const Click clicks[] = {
+        {"left of retry", 63, 96, {}, GameOverMenu::kRetry},
+        {"between the plates", 128, 112, {}, GameOverMenu::kRetry},
+        {"above quit", 128, 124, {}, GameOverMenu::kRetry},
+        {"right of quit", 192, 141, {}, GameOverMenu::kRetry},
+        {"quit's bottom-right corner", 191, 156, {138}, GameOverMenu::kQuit},
+        {"below quit", 128, 157, {}, GameOverMenu::kQuit},
+        {"retry's top-left corner", 64, 80, {138}, GameOverMenu::kRetry},
+    };
+    for (const Click& c : clicks) {
+        menu.sounds.clear();
+        Step(menu, 0, c.x, c.y);
+        EXPECT_EQ(menu.sounds, c.sounds) << c.what;
+        EXPECT_EQ(menu.Choice(), c.choice) << c.what;
+        EXPECT_EQ(menu.Probe().choice, c.choice) << c.what;
+        EXPECT_FALSE(GameStateStack::Get().busy) << c.what;
+    }
+    menu.sounds.clear();
+    Step(menu, 0, 128, 111);
+    EXPECT_EQ(menu.sounds, (std::vector<int32_t>{95})) << "retry's bottom edge confirms retry";
+    EXPECT_TRUE(GameStateStack::Get().busy);
+    EXPECT_EQ(GameStateStack::Get().stateNumber, kAreaState);
+}
+
+TEST_F(GameOverMenuTest, WithoutItsSheetTheAreasTakeNoClick) {
+    SheetAreasGameOver menu;
+    EXPECT_EQ(menu.Font(), nullptr);
+    for (const auto& [x, y] : {std::pair{GameOverMenu::kAreaX, GameOverMenu::kRetryY},
+                               std::pair{GameOverMenu::kAreaX, GameOverMenu::kQuitY}}) {
+        Step(menu, 0, x, y);
+        EXPECT_TRUE(menu.sounds.empty());
+        EXPECT_EQ(menu.Choice(), GameOverMenu::kRetry);
+    }
+    EXPECT_FALSE(GameStateStack::Get().busy);
 }
 
 TEST_F(GameOverMenuTest, ButtonsMoveTheChoiceAndTheActionBitConfirmsIt) {

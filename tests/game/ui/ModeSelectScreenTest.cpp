@@ -57,6 +57,8 @@ TEST_F(ModeSelectScreenTest, EachChoiceLeavesForItsStateAndOnlyAModeTouchesTheSl
         rec.cursor.clear();
         rec.musicFades.clear();
         Open();
+        EXPECT_EQ(screen->Probe().choice, -1);
+        EXPECT_EQ(screen->Probe().mode, 7) << "the slot's byte as it stands";
         if (c.tag >= 0)
             screen->Button(c.tag)->Press(5);
         else
@@ -64,6 +66,8 @@ TEST_F(ModeSelectScreenTest, EachChoiceLeavesForItsStateAndOnlyAModeTouchesTheSl
         Frame();
         EXPECT_EQ(rec.sounds, std::vector<int32_t>{c.sound});
         EXPECT_EQ(ModeByte(1), c.modeAfter < 0 ? 7 : c.modeAfter);
+        EXPECT_EQ(screen->Probe().mode, ModeByte(1));
+        EXPECT_EQ(screen->Probe().choice, c.tag < 0 ? ModeSelectScreen::kTag_Back : c.tag);
         EXPECT_EQ(ModeByte(0), 0);
         const int32_t frames = FramesUntilRequest(*screen);
         EXPECT_GE(frames, 25);

@@ -5,11 +5,23 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/qzEngineServices.h"
+#include "engine/core/qzServices.h"
+#include "engine/particles/qzParticleEffect.h"
+#include "engine/particles/qzParticleEmitterBase.h"
+#include "engine/particles/qzParticleManager.h"
+#include "engine/particles/qzParticleRenderGroup.h"
+#include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
+#include "engine/resource/qzResourceManager.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
+#include "game/flow/TestWorld.h"
+#include "tests/engine/particles/ParticleGpuSupport.h"
 #include "tests/game/ui/MenuFakes.h"
+#include "tools/qzDemoMenus.h"
 
 namespace {
 
@@ -48,6 +60,86 @@ TEST_F(TitleScreenTest, OpeningPlaysTheTitleMusicShowsTheCursorAndBindsTheButton
     EXPECT_EQ(screen->PressButton()->GetTag(), 0);
     EXPECT_EQ(screen->Group()->GetFocus(), screen->PressButton());
     EXPECT_EQ(screen->Ambient(), nullptr) << "no particle manager, no effects";
+}
+
+// The demo's title bank loaded into a particle manager over the recording device, handed to the
+// screen as its source for as long as it lives.
+class TitleParticles {
+public:
+    TitleParticles() {
+        m_rd.device.Publish();
+        particle_test::TestBufferList() = &m_buffers;
+        qzEngineServices::Get().dynamicBuffers = &particle_test::TestBuffers;
+        particle_test::ClearFrames();
+        qzServices::Set(qzServices::kSlot_ResourceManager, &m_resources);
+        m_bank = WriteEffectBank(demo_menus::TitleEffectBank());
+        m_handle = m_resources.Acquire(TestWorld::kTitleEffectBank, m_bank.data(), uint32_t(m_bank.size()));
+        manager = std::make_unique<qzParticleManager>(nullptr, nullptr, nullptr);
+        manager->AddBank(TestWorld::kTitleEffectBank);
+        loaded = manager->LoadBanks();
+        manager->BuildEffects();
+        g_manager = manager.get();
+        TitleScreen::SetParticleSource([] { return g_manager; });
+    }
+    ~TitleParticles() {
+        TitleScreen::SetParticleSource(nullptr);
+        g_manager = nullptr;
+        manager.reset();
+        m_resources.Release(m_handle);
+        for (uint32_t i = 0; i < 2; ++i) qzGpuReleaseList::Get(i).Run();
+        particle_test::ClearFrames();
+        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &m_resources);
+        qzEngineServices::Get().dynamicBuffers = nullptr;
+        particle_test::TestBufferList() = nullptr;
+        m_rd.device.Unpublish();
+    }
+
+    std::unique_ptr<qzParticleManager> manager;
+    bool loaded = false;
+
+private:
+    static inline qzParticleManager* g_manager = nullptr;
+    render_test::FakeRenderDevice m_rd;
+    qzDynamicBufferList m_buffers;
+    qzResourceManager m_resources;
+    std::vector<uint8_t> m_bank;
+    qzResourceHandle* m_handle = nullptr;
+};
+
+TEST_F(TitleScreenTest, BothEffectsHangOffTheirImagesInTheUiListScaledToTheWindow) {
+    // A 720-pixel-high window: the effects' pull is two thirds of the bank's.
+    qzUI::Shutdown();
+    qzUI::Init(1920.0f, 1080.0f, 1280.0f, 720.0f);
+    TitleParticles particles;
+    ASSERT_TRUE(particles.loaded);
+    Open();
+    struct Case {
+        const char* what;
+        qzParticleEmitterBase* emitter;
+        const char* image;
+        Vec3 at;
+        float pull;
+    } cases[] = {
+        {"ambient", screen->Ambient(), "title_bg", {0.0f, 0.0f, -0.00001f}, demo_menus::kMoteRise},
+        {"sparkle", screen->Sparkle(), "title", {5.5f, -4.0f, -0.00001f}, demo_menus::kGlintFall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.emitter, nullptr);
+        const auto* image = dynamic_cast<const qzUINode*>(c.emitter->GetOwner());
+        ASSERT_NE(image, nullptr) << "owned by an image of the group";
+        EXPECT_STREQ(image->states[kUIState_Default].animation, c.image);
+        EXPECT_EQ(c.emitter->localPosition.x, c.at.x);
+        EXPECT_EQ(c.emitter->localPosition.y, c.at.y);
+        EXPECT_EQ(c.emitter->localPosition.z, c.at.z);
+        ASSERT_NE(c.emitter->instance, nullptr);
+        ASSERT_NE(c.emitter->instance->RenderGroup(), nullptr);
+        EXPECT_EQ(c.emitter->instance->RenderGroup()->renderLayer,
+                  qzRenderList::Layer(qzRenderLayer::kBit_UserInterface));
+        EXPECT_FLOAT_EQ(c.emitter->instance->Settings().acceleration[1], c.pull * 720.0f / 1080.0f);
+    }
+    EXPECT_NE(screen->Ambient()->instance, screen->Sparkle()->instance) << "two effects of their own";
+    screen.reset();
 }
 
 TEST_F(TitleScreenTest, AHeldKeyActsOnFrame40AndOnlyCountedKeysStart) {
