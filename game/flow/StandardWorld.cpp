@@ -116,9 +116,8 @@ void StandardWorld::UpdatePauseToggle() {
 }
 
 void StandardWorld::DrawWorld() {
-    // The subscreen's pictures fill the screen under its sprites, so the level it hides is not drawn.
-    const bool underSubscreen = GamePaused && flags.pauseMode == 1 && subscreen.mode != Subscreen::kModeBlank;
-    if (!underSubscreen) env->Draw();
+    // The level stays drawn while paused; the subscreen draws over it.
+    env->Draw();
     if (GamePaused && flags.pauseMode == 1) {
         const int32_t w = g_screenWidth, h = g_screenHeight;
         g_screenWidth = 256;

@@ -120,7 +120,7 @@ void GuiBatchTarget::DrawImage(const GuiOverlay& element) {
     item.flags = BatchItem::kFlag_Textured | BatchItem::kFlag_Translucent;
     item.stride = qzVertexBuffer::kQuadStride;
     item.name = "NewGUIStuffImageDraw";
-    batch->AddItem(kKey, itemIndex);
+    batch->AddItem(key, itemIndex);
 }
 
 GuiBatchTarget::QuadPlace GuiBatchTarget::ImagePlace(const GuiOverlay& element, float textureWidth,
@@ -318,6 +318,6 @@ void GuiBatchTarget::DrawText(const GuiOverlay& element, std::string_view shown)
         item.flags = BatchItem::kFlag_Textured | BatchItem::kFlag_Translucent;
         item.stride = qzVertexBuffer::kQuadStride;
         item.name = "NewGUIStuffTextDraw";
-        batch->AddItem(kKey, itemIndex);
+        batch->AddItem(key, itemIndex);
     }
 }

@@ -49,6 +49,8 @@ public:
 
     // cache: where image textures are acquired (none: the process's cache).
     explicit GuiBatchTarget(qzTextureCache* cache = nullptr) : m_cache(cache) {}
+    // cache as above; key: the batch key its items go under.
+    GuiBatchTarget(qzTextureCache* cache, int32_t key) : key(key), m_cache(cache) {}
     // Releases the glyph and image quads and every image texture it acquired.
     ~GuiBatchTarget() override;
     GuiBatchTarget(const GuiBatchTarget&) = delete;
@@ -72,6 +74,8 @@ public:
     // Word-wraps the element's whole text into its box (coordinates doubled, as the widgets lay out):
     // the glyphs that show, their pens and colours ('%' and '#' toggle the highlight).
     static TextLayout Layout(const GuiOverlay& element, const GuiFontRegistry::FontEntry& font);
+
+    int32_t key = kKey;
 
 private:
     struct FontQuads {

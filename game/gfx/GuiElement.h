@@ -52,4 +52,7 @@ public:
     uint8_t reservedByte = 0;
     int8_t visible = 1;
     int8_t layer = 0;
+
+    // A layer neither pass draws: the element's owner queues it in the sprite batch at a key of its own.
+    static constexpr int8_t kLayerOwnerDrawn = -1;
 };

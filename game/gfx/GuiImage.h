@@ -41,6 +41,8 @@ public:
     float QuadHeight() const { return quadHeight; }
     qzTexture* Texture() const { return texture; }
     qzVertexBuffer* Vertices() const { return m_vertices; }
+    float ScaleX() const { return m_scaleX; }
+    float ScaleY() const { return m_scaleY; }
 
     // Where images and buttons acquire their textures (none: the process's cache). Tests.
     static void SetTextureCache(qzTextureCache* cache);

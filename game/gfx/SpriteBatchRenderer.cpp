@@ -107,7 +107,8 @@ bool SpriteBatchRenderer::AddItem(int32_t key, uint16_t item) {
         qzPrintf("SpriteBatchRenderer::AddItem(ERROR) : item %u was not taken this frame\n", item);
         return false;
     }
-    m_tree.Add(key, &m_items[item]);
+    const int64_t based = int64_t(key) + m_keyBase;
+    m_tree.Add(int32_t(std::clamp<int64_t>(based, INT32_MIN, INT32_MAX)), &m_items[item]);
     return true;
 }
 

@@ -93,8 +93,30 @@ public:
     BatchTransform& TransformRecord(uint16_t index) { return m_transforms[index < kPoolSize ? index : 0]; }
     BatchColor& ColorRecord(uint16_t index) { return m_colors[index < kPoolSize ? index : 0]; }
     BatchItem& ItemRecord(uint16_t index) { return m_items[index < kPoolSize ? index : 0]; }
-    // Queues item (taken this frame) under key. False, with a log line, for an index not taken.
+    // Queues item (taken this frame) under key plus the key base. False, with a log line, for an index
+    // not taken.
     bool AddItem(int32_t key, uint16_t item);
+    // Added to every key queued until it is set back (saturating): a screen drawn over the level, such
+    // as a paused panel, keeps its own order of keys above everything the level queued.
+    void SetKeyBase(int32_t base) { m_keyBase = base; }
+    int32_t KeyBase() const { return m_keyBase; }
+    // Sets the key base for its lifetime, then puts the previous one back.
+    class KeyBaseScope {
+    public:
+        KeyBaseScope(SpriteBatchRenderer* batch, int32_t base)
+            : m_batch(batch), m_previous(batch ? batch->KeyBase() : 0) {
+            if (m_batch) m_batch->SetKeyBase(base);
+        }
+        ~KeyBaseScope() {
+            if (m_batch) m_batch->SetKeyBase(m_previous);
+        }
+        KeyBaseScope(const KeyBaseScope&) = delete;
+        KeyBaseScope& operator=(const KeyBaseScope&) = delete;
+
+    private:
+        SpriteBatchRenderer* m_batch;
+        int32_t m_previous;
+    };
 
     // ---- the frame ----
     // Records the batch into the context through the camera (none: the default screen camera).
@@ -239,6 +261,7 @@ private:
     SpriteBatchRenderable* m_renderable = nullptr;
     qzTexture* m_white = nullptr;
     bool m_endOfFrameClear = false;
+    int32_t m_keyBase = 0;
     bool m_staleLogged = false; // once per draw
     bool m_drawn = false;       // drawn since the last EndFrame
     uint32_t m_drawnItems = 0;

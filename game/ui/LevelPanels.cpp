@@ -5,6 +5,12 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/core/HashNodeCache.h"
+#include "game/gfx/GuiImage.h"
+#include "game/gfx/GuiManager.h"
+#include "game/gfx/SceneFile.h"
+#include "game/gfx/ScenePaletteNode.h"
+#include "game/gfx/SpriteBatchRenderer.h"
+#include "game/gfx/TileLayerEntity.h"
 #include "game/progress/GameData.h"
 #include "game/ui/LocTable.h"
 #include "game/ui/PauseOptions.h"
@@ -116,6 +122,45 @@ void LevelCarousel::Step(uint16_t pressed, bool keysEnabled) {
     m_row.Wrap();
 }
 
+// ---- the mode scene ----
+
+void PanelScene::Show(const std::string& name) {
+    if (name == m_name) return;
+    qzResourceManager* manager = qzServices::ResourceManager();
+    qzResourceHandle* handle = AcquireIndexed(manager, name.c_str());
+    // The old layers go with the old scene; the new hold is taken before the old one is released.
+    m_layers.DeleteAll();
+    m_name = name;
+    m_handle.Hold(manager, handle);
+    if (!handle) return;
+    uint32_t size = 0;
+    const uint8_t* bytes = LoadedData(handle, &size);
+    SceneFile scene;
+    if (!scene.Open(bytes, size, name.c_str())) return;
+    ScenePaletteNode* palette = nullptr;
+    AcquirePaletteByName(palette, name.c_str());
+    for (uint32_t slot = 0; slot < SceneFile::kLayerSlots; ++slot) {
+        const uint16_t asset = scene.LayerAsset(slot);
+        const char* layerName = asset ? AssetNameTable::Name(asset) : nullptr;
+        if (!layerName || !*layerName) continue;
+        TileLayerEntity* layer = TileLayerList::Add(m_layers, layerName, palette);
+        layer->depthOverride = 1;
+        layer->depthOverrideValue = 0;
+    }
+    if (palette) palette->Drop();
+}
+
+void PanelScene::Draw() {
+    for (LayerEntity2D* layer = m_layers.head; layer; layer = layer->next)
+        if (layer->visible) layer->Draw();
+}
+
+void PanelScene::Clear() {
+    m_layers.DeleteAll();
+    m_handle.Release();
+    m_name.clear();
+}
+
 // ---- subscreen ----
 
 SubscreenPanelView::SubscreenPanelView(EnvBase& level, Subscreen& owner)
@@ -160,6 +205,7 @@ void SubscreenPanelView::OpenPanel() {
 
 void SubscreenPanelView::ClosePanel() {
     m_panel->ClosePanel();
+    m_scene.Clear();
     SyncOwner();
 }
 
@@ -169,10 +215,32 @@ void SubscreenPanelView::Update() {
     SyncOwner();
 }
 
+void SubscreenPanelView::DrawPictures() {
+    GuiManager* gui = m_panel->Gui();
+    if (!gui) return;
+    for (uint32_t id : {SubscreenPanel::kId_Background, SubscreenPanel::kId_MapImage}) {
+        const auto* picture = dynamic_cast<const GuiImage*>(gui->Element(int32_t(id)));
+        if (!picture || !picture->visible || picture->textureName.empty()) continue;
+        GuiOverlay overlay;
+        overlay.content = picture->textureName;
+        overlay.x = float(picture->x);
+        overlay.y = float(picture->y);
+        overlay.scaleX = picture->ScaleX();
+        overlay.scaleY = picture->ScaleY();
+        overlay.colour = 0xFFFFFF00u | GuiElement::AlphaByte(picture->alpha);
+        m_pictures.DrawImage(overlay);
+    }
+}
+
 void SubscreenPanelView::Draw() {
     SubscreenPanel& panel = *m_panel;
     panel.Draw();
+    // The panel draws over the whole level: its keys start above the level's.
+    SpriteBatchRenderer::KeyBaseScope over(SpriteBatchRenderer::Instance(), kPanelKeyBase);
+    DrawPictures();
+    m_scene.Show(panel.sceneName);
     if (panel.mode != SubscreenPanel::kMode_Inventory) return;
+    m_scene.Draw();
     for (uint8_t s = 0; s < SubscreenPanel::kSlotCount; ++s) {
         const SubscreenPanel::Slot& slot = panel.slots[s];
         HudSprite& sprite = *m_slots[s];

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/resource/qzResourceHandleSlot.h"
+#include "game/gfx/GuiBatchTarget.h"
+#include "game/gfx/LayerEntity2D.h"
 #include "game/ui/HudSprite.h"
 #include "game/ui/ItemCarousel.h"
 #include "game/ui/LocTable.h"
@@ -56,9 +58,39 @@ private:
     LocTable m_names; // over m_table's bytes, checked once
 };
 
+// The panel's mode scene: its handle, held until another scene replaces it or the panel closes, and
+// its tile layers, each drawn at key 0 in its scene's palette.
+class PanelScene {
+public:
+    PanelScene() = default;
+    ~PanelScene() { Clear(); }
+    PanelScene(const PanelScene&) = delete;
+    PanelScene& operator=(const PanelScene&) = delete;
+
+    // Holds name's scene and builds its layers; the same name again does nothing. A name the
+    // resource index does not hold (or none) leaves no scene: the old one goes all the same.
+    void Show(const std::string& name);
+    void Draw();
+    // The layers go and the handle is released.
+    void Clear();
+
+    const std::string& Name() const { return m_name; }
+    bool Held() const { return m_handle.Handle() != nullptr; }
+    const ObjectList2D& Layers() const { return m_layers; }
+
+private:
+    std::string m_name;
+    qzResourceHandleSlot m_handle;
+    ObjectList2D m_layers;
+};
+
 // The world's subscreen: the panel, its host and row, and the slots' sprites.
 class SubscreenPanelView : public SubscreenView {
 public:
+    // Over the level: every key the level queues lies below this, and the panel's own keys (its
+    // pictures at -1, its scene at 0, its sprites from 1) are added to it.
+    static constexpr int32_t kPanelKeyBase = 2 * GuiBatchTarget::kKey;
+
     static constexpr const char* kSlotSheet = "usable_items.anm";
     static constexpr const char* kSlotPalette = "hud_pal.scn";
     static constexpr Fixed kSlotScale = kFixedOne * 3 / 4;
@@ -84,14 +116,20 @@ public:
     SubscreenPanel& Panel() { return *m_panel; }
     LevelCarousel* Row() const { return m_row; }
     const HudSprite* SlotSprite(uint8_t slot) const { return slot < 12 ? m_slots[slot].get() : nullptr; }
+    const PanelScene& Scene() const { return m_scene; }
 
 private:
+    // The backdrop or the map picture, whichever shows, under the scene.
+    void DrawPictures();
+
     EnvBase& m_level;
     Subscreen& m_owner;
     LevelSubscreenHost m_host;
     LevelCarousel* m_row = nullptr; // owned by the panel
     std::unique_ptr<SubscreenPanel> m_panel;
     std::unique_ptr<HudSprite> m_slots[SubscreenPanel::kSlotCount];
+    PanelScene m_scene;
+    GuiBatchTarget m_pictures{nullptr, -1};
 };
 
 // The world's pause menu: the menu's resume request becomes the owner's close request.

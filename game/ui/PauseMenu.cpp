@@ -90,6 +90,11 @@ void PauseMenu::Open() {
     m_previousGui = GuiManager::Current();
     m_gui = std::make_unique<GuiManager>(this, &PauseMenu::OnGuiEvent);
     GuiManager::SetCurrent(m_gui.get());
+    if (qzUI::IsInitialised()) {
+        qzUIRoot& root = qzUIRoot::Get();
+        m_previousDepth = root.depthCounter;
+        root.depthCounter = kOverLevelDepth;
+    }
 
     m_group = qzUI::CreateGroup(kGroupName);
     if (m_group) {
@@ -131,6 +136,7 @@ void PauseMenu::Close() {
     m_group = nullptr;
     m_box = nullptr;
     for (qzUIButton*& button : m_buttons) button = nullptr;
+    if (qzUI::IsInitialised()) qzUIRoot::Get().depthCounter = m_previousDepth;
     m_scene.Release();
 }
 

@@ -57,6 +57,10 @@ public:
     static constexpr float kBoxSlideSeconds = 35.0f / 60.0f;
     static constexpr uint8_t kTitleState = 3;
     static constexpr int32_t kQuitReason = 3;
+    // The UI depth the groups made while the menu is open start from. The level's sprite batch sorts at
+    // depth 0 in the UI render layer, after every node in front of it: these go behind it, so they
+    // draw over the level.
+    static constexpr float kOverLevelDepth = -1.0f;
 
     // Makes the options menu the menu opens on top (none: the options choice opens nothing).
     using OptionsMaker = EmbeddedOptions* (*)(PauseMenu& owner);
@@ -120,6 +124,7 @@ private:
     qzUIButton* m_buttons[kButtonCount] = {};
     qzUIMessageBox* m_box = nullptr;
     qzResourceHandleSlot m_scene;
+    float m_previousDepth = 0.0f; // the UI root's depth counter before the menu opened
 };
 
 } // namespace ui

@@ -227,10 +227,10 @@ void SubscreenPanel::OpenPanel() {
     AddImage(kId_Background, 128, 96, 1024, 768,
              mode == kMode_Shop ? "shopremake01_ipadnative.tex" : "inventory_metal_bg.tex", false, -1.0f);
     AddImage(kId_MapImage, 128, 96, 1024, 768, "map01_steam.tex", false, -1.0f);
-    // The two whole-screen pictures draw before the sprites: on top they would hide the slots, the
-    // carousel and the map marker.
+    // The two whole-screen pictures go between the level and the panel's sprites, which neither GUI
+    // pass can do: the drawing side queues them in the batch.
     for (uint32_t id : {kId_Background, kId_MapImage})
-        if (GuiElement* picture = m_gui->Element(int32_t(id))) picture->layer = 1;
+        if (GuiElement* picture = m_gui->Element(int32_t(id))) picture->layer = GuiElement::kLayerOwnerDrawn;
     marqueeX = kMarqueeStart;
     AddText(kId_ItemName, kMarqueeStart, mode == kMode_Shop ? 120 : 119, 800, 64, "", font, 1, kScale);
     if (mode == kMode_Shop) {

@@ -1293,10 +1293,12 @@ TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
             EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
             EXPECT_GT(LitShare(p.shot), 0.15) << "the level is drawn";
         } else {
-            // The subscreen's backdrop covers the whole screen.
+            // The subscreen's backdrop covers the screen inside the rim its scene draws.
             const Rgb steel = {int(demo_panels::kSteel >> 16 & 0xFF), int(demo_panels::kSteel >> 8 & 0xFF),
                                int(demo_panels::kSteel & 0xFF)};
-            EXPECT_GT(CountColour(p.shot, Probe{}, 0, 255, 0, 191, steel), 256 * 192 / 2);
+            constexpr int kRim = int(demo_panels::kRimWidth);
+            EXPECT_GT(CountColour(p.shot, Probe{}, kRim, 255 - kRim, kRim, 191 - kRim, steel),
+                      (256 - 2 * kRim) * (192 - 2 * kRim) / 2);
         }
         EXPECT_EQ(resumed->room, still->room);
         EXPECT_GT(std::abs(resumed->x - still->x), 16) << "she runs again";

@@ -12,6 +12,8 @@
 #include "game/progress/ItemSlots.h"
 #include "game/ui/SubscreenPanel.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoMenus.h"
+#include "tools/qzDemoPanels.h"
 
 using namespace game_run;
 
@@ -47,6 +49,22 @@ const PauseProbe& PauseAt(const std::vector<PauseProbe>& probes, int frame) {
 // Handheld pixels whose colour differs between two shots.
 int ChangedPixels(const std::string& before, const std::string& after) {
     return int(Changed(before, after, Probe{}).size());
+}
+
+// A picture's fill in a menu bank of the demo data, as drawn.
+Rgb BankFill(const std::string& bank, const std::string& picture) {
+    for (const demo_menus::MenuBank& b : demo_menus::Banks())
+        for (const demo_menus::MenuPicture& p : b.pictures)
+            if (bank == b.file && picture == p.name) return {int(p.fill >> 16 & 0xFF), int(p.fill >> 8 & 0xFF), int(p.fill & 0xFF)};
+    ADD_FAILURE() << "no picture " << picture << " in " << bank;
+    return {-100, -100, -100};
+}
+
+// Handheld pixels of a shot in a box that show the inventory scene's rim, in either of its colours.
+int RimPixels(const std::string& shot, int left, int right, int top, int bottom) {
+    const demo_panels::ModeScene& inventory = demo_panels::ModeScenes().at(0);
+    return CountColour(shot, Probe{}, left, right, top, bottom, DrawnEntry(inventory.rim)) +
+           CountColour(shot, Probe{}, left, right, top, bottom, DrawnEntry(inventory.rimLight));
 }
 
 } // namespace
@@ -100,6 +118,15 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     };
     EXPECT_GT(warm(ItemSlots::SlotOf(4)), 64) << "the fireball's slot";
     EXPECT_LT(warm(5), 0) << "an empty slot";
+    // The inventory's scene rims the screen over its backdrop; playing, no rim shows.
+    constexpr int kRim = int(demo_panels::kRimWidth);
+    const std::string onMapShot = ShotFile(folder, kOnMap);
+    EXPECT_GT(RimPixels(onMapShot, 0, 255, 0, kRim - 1), 256 * kRim / 2) << "the top rim";
+    EXPECT_GT(RimPixels(onMapShot, 0, 255, 192 - kRim, 191), 256 * kRim / 2) << "the bottom rim";
+    EXPECT_GT(RimPixels(onMapShot, 0, kRim - 1, 20, 40), kRim * 21 / 2) << "the left rim";
+    EXPECT_GT(RimPixels(onMapShot, 256 - kRim, 255, 20, 40), kRim * 21 / 2) << "the right rim";
+    EXPECT_EQ(RimPixels(onMapShot, kRim + 2, 255 - kRim - 2, 20, 40), 0) << "clear inside";
+    EXPECT_LT(RimPixels(ShotFile(folder, kPlaying), 0, 255, 0, kRim - 1), 256 * kRim / 8);
     // The map replaces the inventory on screen.
     EXPECT_GT(ChangedPixels(ShotFile(folder, kOnMap), ShotFile(folder, kMapShown)), 256 * 192 / 2);
 
@@ -123,6 +150,13 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     EXPECT_EQ(options.menu, 2);
     const int optionsChange = ChangedPixels(ShotFile(folder, kPaused), ShotFile(folder, kOptionsShown));
     EXPECT_GT(optionsChange, 0) << "the menu gives way to the options";
+    // The options' backdrop covers the level, which the menu left showing.
+    const Rgb optionsFill = BankFill("options_menu.anb", "options_bg");
+    EXPECT_GT(CountColour(ShotFile(folder, kOptionsShown), Probe{}, 0, 255, 0, 191, optionsFill), 256 * 192 / 2);
+    // Over the ground too, which a backdrop behind the level would leave showing.
+    EXPECT_GT(CountColour(ShotFile(folder, kOptionsShown), Probe{}, 0, 255, 165, 172, optionsFill), 256 * 8 * 3 / 4);
+    EXPECT_LT(CountColour(ShotFile(folder, kPaused), Probe{}, 0, 255, 0, 191, optionsFill), 256 * 192 / 8);
+    EXPECT_LT(CountColour(ShotFile(folder, kMenuAgain), Probe{}, 0, 255, 0, 191, optionsFill), 256 * 192 / 8);
     const PauseProbe& menuAgain = PauseAt(probes, kMenuAgain);
     EXPECT_EQ(menuAgain.pause, 2);
     EXPECT_EQ(menuAgain.menu, 0);

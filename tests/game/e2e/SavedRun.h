@@ -154,10 +154,12 @@ inline std::string TakeShot(const std::string& folder, int frame) {
 struct Rgb {
     int r, g, b;
 };
-inline Rgb Drawn(uint8_t r, uint8_t g, uint8_t b) {
-    const uint16_t c = qzPaletteWriter::Color15(r, g, b);
+inline Rgb DrawnEntry(uint16_t c) {
     auto expand = [](int five) { return (five << 3) | (five >> 2); };
     return {expand(c & 31), expand((c >> 5) & 31), expand((c >> 10) & 31)};
+}
+inline Rgb Drawn(uint8_t r, uint8_t g, uint8_t b) {
+    return DrawnEntry(qzPaletteWriter::Color15(r, g, b));
 }
 
 // Handheld pixels of a shot within level pixels [left, right] x [top, bottom] that show a colour.

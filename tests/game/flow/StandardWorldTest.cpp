@@ -230,9 +230,8 @@ TEST_F(StandardWorldTest, ABusyPauseMenuKeepsThePauseButtons) {
     EXPECT_EQ(world->pauseMenu.closes, 1u);
 }
 
-// Paused by either button, the level stands still; it is drawn every tick under the pause menu, so the
-// screen never goes black behind it, and under a blank subscreen, while the subscreen's whole-screen
-// pictures hide it; the second press lets it run again.
+// Paused by either button, the level stands still but is drawn every tick, under the pause menu and
+// under the subscreen in any of its modes, which draws over it; the second press lets it run again.
 TEST_F(StandardWorldTest, APausedLevelStandsStillAndStaysDrawn) {
     AddScene("cave0_0.scn");
     SetArea(23, 255);
@@ -243,9 +242,8 @@ TEST_F(StandardWorldTest, APausedLevelStandsStillAndStaysDrawn) {
         uint16_t button;
         uint8_t mode;
         uint8_t subscreenMode;
-        uint32_t drawn;
-    } cases[] = {{kButton_Pause, 2, 0, 3}, {kButton_Inventory, 1, Subscreen::kModeBlank, 3},
-                 {kButton_Inventory, 1, 0, 0}, {kButton_Inventory, 1, 1, 0}};
+    } cases[] = {{kButton_Pause, 2, 0}, {kButton_Inventory, 1, Subscreen::kModeBlank}, {kButton_Inventory, 1, 0},
+                 {kButton_Inventory, 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         SCOPED_TRACE(int(c.subscreenMode));
@@ -257,7 +255,7 @@ TEST_F(StandardWorldTest, APausedLevelStandsStillAndStaysDrawn) {
         const uint32_t frames = world->Env()->letterbox.updates, draws = world->Env()->drawCount;
         for (int i = 0; i < 3; ++i) world->Update();
         EXPECT_EQ(world->Env()->letterbox.updates, frames) << "it stands still";
-        EXPECT_EQ(world->Env()->drawCount, draws + c.drawn);
+        EXPECT_EQ(world->Env()->drawCount, draws + 3) << "it is drawn";
         world->subscreen.mode = 0;
         Press(c.button);
         world->Update();

@@ -226,6 +226,32 @@ TEST_F(SpriteBatchTest, KeysDrawSmallestFirstAndTheItemsOfAKeyInTheOrderAdded) {
     EXPECT_EQ(batch->DrawnItems(), 7u);
 }
 
+// A key base lifts what is queued under it above everything queued without it, keeps its own order,
+// saturates at the ends of the key range and goes back when its scope ends.
+TEST_F(SpriteBatchTest, AKeyBaseLiftsTheKeysQueuedUnderIt) {
+    const uint16_t t = Transform(0, 0);
+    Add(100, Item("level", t));
+    {
+        SpriteBatchRenderer::KeyBaseScope over(batch.get(), 1000);
+        EXPECT_EQ(batch->KeyBase(), 1000);
+        Add(2, Item("sprite", t));
+        Add(-1, Item("picture", t));
+        Add(INT32_MAX, Item("top", t));
+        {
+            SpriteBatchRenderer::KeyBaseScope under(batch.get(), -1000);
+            Add(INT32_MIN + 10, Item("bottom", t));
+        }
+        EXPECT_EQ(batch->KeyBase(), 1000);
+    }
+    EXPECT_EQ(batch->KeyBase(), 0);
+    Add(200, Item("after", t));
+    EXPECT_NE(batch->Tree().Find(1002), nullptr);
+    EXPECT_NE(batch->Tree().Find(999), nullptr);
+    EXPECT_NE(batch->Tree().Find(INT32_MAX), nullptr);
+    EXPECT_NE(batch->Tree().Find(INT32_MIN), nullptr);
+    EXPECT_EQ(Markers(DrawFrame()), (std::vector<std::string>{"bottom", "level", "after", "picture", "sprite", "top"}));
+}
+
 TEST_F(SpriteBatchTest, ItemsRecordTheirStateOnlyWhenItChangesThenAnIndexedDraw) {
     sheet.samplerWords[0] = 3; // clamp
     sheet.samplerWords[1] = 2; // linear

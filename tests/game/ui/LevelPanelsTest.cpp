@@ -165,3 +165,21 @@ TEST_F(LevelPanelsTest, InstallingMakesBothMakers) {
 }
 
 } // namespace
+
+// A scene the resource index does not hold leaves no hold and no layers but is remembered, so it is
+// not looked up again every frame; closing the panel lets the scene go.
+TEST(PanelSceneTest, AnUnheldSceneIsRememberedAndClosingForgetsIt) {
+    hud::PanelScene scene;
+    for (int frame = 0; frame < 2; ++frame) {
+        scene.Show("hud_bg.scn");
+        EXPECT_EQ(scene.Name(), "hud_bg.scn");
+        EXPECT_FALSE(scene.Held());
+        EXPECT_EQ(scene.Layers().count, 0u);
+    }
+    scene.Show("mapscreen.scn");
+    EXPECT_EQ(scene.Name(), "mapscreen.scn");
+    scene.Clear();
+    EXPECT_EQ(scene.Name(), "");
+    EXPECT_FALSE(scene.Held());
+    scene.Draw(); // nothing to draw
+}

@@ -12,7 +12,9 @@
 #include "engine/app/DisplaySettings.h"
 #include "engine/object/qzAnimInstance.h"
 #include "engine/ui/qzUIDynamicButton.h"
+#include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIMessageBox.h"
+#include "engine/ui/qzUIRoot.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/Layer2DState.h"
@@ -123,6 +125,8 @@ protected:
 };
 
 TEST_F(PauseMenuTest, OpeningBuildsTheButtonsOverItsOwnManagerAndClosingTakesThemDown) {
+    const float depthBefore = qzUIRoot::Get().depthCounter;
+    EXPECT_GT(depthBefore, 0.0f);
     OpenMenu();
     EXPECT_TRUE(menu->IsOpen());
     for (uint32_t action = 0; action < PauseMenu::kButtonCount; ++action) {
@@ -137,9 +141,15 @@ TEST_F(PauseMenuTest, OpeningBuildsTheButtonsOverItsOwnManagerAndClosingTakesThe
     EXPECT_TRUE(Layer2DState::Get().noBars);
     EXPECT_EQ(menu->state, PauseMenu::kState_Main);
     EXPECT_EQ(menu->questionKind, PauseMenu::kQuestion_Title);
+    // Its nodes lie behind the level's sprite batch (depth 0), so they draw over the level.
+    EXPECT_LT(qzUIRoot::Get().depthCounter, 0.0f);
+    EXPECT_LE(menu->Group()->childDepth, PauseMenu::kOverLevelDepth);
+    const Vec3 resumeAt = menu->Button(PauseMenu::kAction_Resume)->Position();
+    EXPECT_LT(resumeAt.z, 0.0f);
 
     menu->resumeRequest = 1;
     menu->Close();
+    EXPECT_FLOAT_EQ(qzUIRoot::Get().depthCounter, depthBefore) << "the counter goes back for the next screen";
     EXPECT_FALSE(menu->IsOpen());
     EXPECT_EQ(GuiManager::Current(), &m_levelGui);
     EXPECT_EQ(menu->Gui(), nullptr);

@@ -290,14 +290,16 @@ TEST_F(SubscreenDrawTest, TheMarqueeTakesTheCurrentNameThenScrolls) {
     EXPECT_EQ(panel->Gui()->Element(P::kId_ItemName)->x, 486);
 }
 
-// The whole-screen backdrop and map go under the sprites (layer 1); buttons and the marquee stay above.
-TEST_F(SubscreenDrawTest, TheBackdropAndTheMapDrawUnderTheSprites) {
+// Neither GUI pass draws the whole-screen backdrop and map (the drawing side puts them between the level
+// and the sprites); buttons and the marquee stay above the sprites.
+TEST_F(SubscreenDrawTest, TheBackdropAndTheMapAreLeftToTheDrawingSide) {
     Make();
     panel->OpenPanel();
     const struct {
         uint32_t id;
         int8_t layer;
-    } cases[] = {{P::kId_Background, 1}, {P::kId_MapImage, 1}, {P::kId_ItemName, 0}, {P::kId_MapButton, 0},
+    } cases[] = {{P::kId_Background, GuiElement::kLayerOwnerDrawn}, {P::kId_MapImage, GuiElement::kLayerOwnerDrawn},
+                 {P::kId_ItemName, 0}, {P::kId_MapButton, 0},
                  {P::kId_Exit, 0}};
     for (const auto& c : cases) {
         const GuiElement* element = panel->Gui()->Element(int32_t(c.id));
