@@ -42,6 +42,8 @@ struct SavedRun {
     uint8_t holders = 0, keys = 0;
     // Magic jams in the slot's jam word (their item bit comes from items).
     uint8_t jams = 0;
+    // Frames played; 0 leaves the fresh slot's.
+    uint32_t playTime = 0;
 };
 
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
@@ -67,6 +69,8 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     }
     if (save.keys) block[GameData::kKeysOffset] = save.keys;
     if (save.jams) data.SetMagicJams(save.jams);
+    for (size_t i = 0; save.playTime && i < 4; ++i)
+        block[GameData::kPlayTimeOffset + i] = uint8_t(save.playTime >> (8 * i));
     // A saved game in the level, not a new file's start.
     GameLocation location = data.Location();
     location.stateNumber = save.area;
