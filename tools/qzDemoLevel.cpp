@@ -325,6 +325,8 @@ std::vector<uint8_t> MainLayer() {
     addModeDoors(kSecondArenaDoors);
     addModeDoors(kRegularsDoors);
     addModeDoors(kSpawnRoomDoors);
+    static_assert(kDoorEndOfGame == EnvBase::kDoor_EndOfGame);
+    addModeDoors(std::array{kCreditsDoorRect});
     const Door& zone = kSpawnZoneArea;
     writer.AddRect16(
         {zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});

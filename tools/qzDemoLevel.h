@@ -269,7 +269,7 @@ inline constexpr RegularObject kRegularsObjects[] = {
 // Two more rooms past the regulars' room, blocks 12-13 (room 9) and 14-15 (room 10) of layer 1, each a
 // floor between two walls. An Up door at the regulars' room's end (door 26) leads to the spawn room's
 // arrival (door 27); the spawn room's Up door at its end (door 28) leads on to room 10 (door 29). The
-// spawn room's zone (rect 30, kind 2) is wider than the view: while the view overlaps it, a crab or a bat
+// spawn room's zone (rect 31, kind 2) is wider than the view: while the view overlaps it, a crab or a bat
 // appears 30 px outside the view every 61 frames, at most two alive. (The walking ship has a level of its
 // own: it is built when its level loads.)
 constexpr int kSpawnRoomLeft = 192, kSpawnRoomRight = 223; // the walls
@@ -282,7 +282,11 @@ inline constexpr ModeDoor kSpawnRoomDoors[] = {
     {{3536, 144, 3551, 191, kDoorRoom, kEndRoomStart}, kDoorModeUp}, // 28: the spawn room's end
     {{3616, 144, 3631, 191, kDoorMarker, 0}, 0},                       // 29: the arrival in room 10
 };
-constexpr uint8_t kSpawnZoneRect = 30;
+// Up at room 10's end, before its wall, ends the game: the door's kind starts the credits.
+constexpr uint8_t kCreditsDoor = 30;
+constexpr uint16_t kDoorEndOfGame = 36;
+inline constexpr ModeDoor kCreditsDoorRect = {{4048, 144, 4063, 191, kDoorEndOfGame, 0}, kDoorModeUp};
+constexpr uint8_t kSpawnZoneRect = 31;
 constexpr uint16_t kSpawnZoneKind = 2, kSpawnZoneMax = 2, kSpawnZoneDelay = 60;
 // Past the arrival; its bottom is the floor's top row, where the zone stands what it makes.
 inline constexpr Door kSpawnZoneArea = {3152, 32, 3519, kFloorRow * 16 - 1, kSpawnZoneKind, 0};

@@ -87,6 +87,13 @@ void EndingPage::UpdateState() {
     if ((input.pressed[kActionInteract] || input.pressed[kActionSkip]) && m_minimum == 0) m_leave = kLeaveFrames;
 }
 
+MenuProbeFields EndingPage::Probe() const {
+    MenuProbeFields fields = MenuScreen::Probe();
+    fields.mode = m_minimum;
+    fields.choice = ChosenEnding;
+    return fields;
+}
+
 void EndingPage::Leave() {
     const SaveData* save = SaveGame::Data();
     const uint8_t state = save && save->magicModeUnlocked ? kTitleState : kMagicModeState;

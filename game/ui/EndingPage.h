@@ -34,6 +34,8 @@ public:
     ~EndingPage() override;
 
     void UpdateState() override;
+    // The ending shown as the choice; the frames left before a press counts as the mode.
+    MenuProbeFields Probe() const override;
     // To the title when magic mode is unlocked already, else to the magic mode screen.
     void Leave();
 

@@ -665,6 +665,17 @@ struct Layer {
         const std::vector<uint8_t>& bytes = files[name];
         layer.Open(bytes.data(), uint32_t(bytes.size()), name);
     }
+    // Layer 1's 16-byte rect and room rect at an index; a missing one fails the test and reads empty.
+    LayerRect Rect(uint32_t index) const {
+        LayerRect rect{};
+        EXPECT_TRUE(main.Rect16(index, &rect)) << "rect " << index;
+        return rect;
+    }
+    LayerRect Room(uint32_t index) const {
+        LayerRect rect{};
+        EXPECT_TRUE(main.Rect8(index, &rect)) << "room " << index;
+        return rect;
+    }
     std::vector<LevelObjectRecord> Records(const LayerFile& layer, uint16_t type) const {
         std::vector<LevelObjectRecord> out;
         for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
@@ -688,19 +699,15 @@ TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
     using namespace demo_level;
     const ship_rooms::Layer level;
     ASSERT_TRUE(level.main.IsOpen());
-    LayerRect zone, room, before;
-    ASSERT_TRUE(level.main.Rect16(kSpawnZoneRect, &zone));
-    ASSERT_TRUE(level.main.Rect8(kSpawnRoom, &room));
-    ASSERT_TRUE(level.main.Rect8(kRegularsRoom, &before));
+    const LayerRect zone = level.Rect(kSpawnZoneRect), room = level.Room(kSpawnRoom),
+                    before = level.Room(kRegularsRoom);
     EXPECT_EQ(zone.kind, EnvBase::kDoor_SpawnZone);
     EXPECT_EQ(zone.value, 2);
     EXPECT_EQ(zone.flags, 60);
     EXPECT_GT(zone.right - zone.left, FixedFromInt(256));
     EXPECT_TRUE(room.Contains(zone.left, zone.bottom) && room.Contains(zone.right, zone.bottom));
     EXPECT_GT(zone.left, before.right) << "the regulars' room's view never overlaps it";
-    LayerRect arrival;
-    ASSERT_TRUE(level.main.Rect16(kSpawnRoomStart, &arrival));
-    EXPECT_LT(arrival.right, zone.left);
+    EXPECT_LT(level.Rect(kSpawnRoomStart).right, zone.left);
     std::map<uint16_t, int> kinds;
     for (uint32_t i = 0; i < level.main.ObjectCount(); ++i) {
         const LevelObjectRecord r = ReadLevelObjectRecord(level.main.ObjectRecord(i));
@@ -711,6 +718,35 @@ TEST(DemoLevelTest, TheSpawnRoomsZoneIsWiderThanTheViewAndHoldsCrabsAndBats) {
         ++kinds[r.type];
     }
     EXPECT_EQ(kinds, (std::map<uint16_t, int>{{21, 1}, {24, 1}}));
+}
+
+// The game's last door: an Up door standing on room 10's floor, right of the room's arrival and left of
+// its end wall, of the end-of-game kind; no other rect of the layer has that kind, and no room door
+// leads into it.
+TEST(DemoLevelTest, RoomTensUpDoorBeforeItsWallEndsTheGame) {
+    using namespace demo_level;
+    const ship_rooms::Layer level;
+    const LayerRect door = level.Rect(kCreditsDoor);
+    EXPECT_EQ(door.kind, EnvBase::kDoor_EndOfGame);
+    EXPECT_EQ(door.flags, kDoorModeUp);
+    const LayerRect room = level.Room(kEndRoom), arrival = level.Rect(kEndRoomStart);
+    EXPECT_EQ(door.bottom, FixedFromInt(kFloorRow * 16)) << "it reaches down to the floor's top";
+    EXPECT_GE(door.top, FixedFromInt(kFloorRow * 16 - 48)) << "no higher than she stands tall";
+    EXPECT_TRUE(room.Contains(door.left, door.bottom) && room.Contains(door.right, door.bottom));
+    EXPECT_GT(door.left, arrival.right);
+    EXPECT_GT(door.left, FixedFromInt(kEndRoomLeft * 16 + 15));
+    EXPECT_LT(door.right, FixedFromInt(kEndRoomRight * 16)) << "clear of the end wall";
+    EXPECT_GT(level.main.Rect16Count(), kSpawnZoneRect);
+    for (uint32_t i = 0; i < level.main.Rect16Count(); ++i) {
+        LayerRect other;
+        ASSERT_TRUE(level.main.Rect16(i, &other));
+        if (i != kCreditsDoor) {
+            EXPECT_NE(other.kind, EnvBase::kDoor_EndOfGame) << "rect " << i;
+        }
+        if (other.kind == kDoorRoom) {
+            EXPECT_NE(other.target, kCreditsDoor) << "rect " << i;
+        }
+    }
 }
 
 // The ship's arena, a level of its own: the ship (variant 0, its script id) and the two markers stand on

@@ -380,6 +380,8 @@ TEST_F(EndScreensTest, ThePageShowsTheChosenPictureWithoutBarsAndFadesInFromBlac
     WriteSlot(FullSlot(500000));
     ending = std::make_unique<EndingPage>();
     EXPECT_EQ(ChosenEnding, 2);
+    EXPECT_EQ(ending->Probe().choice, 2);
+    EXPECT_EQ(ending->Probe().mode, EndingPage::kMinimumFrames);
     EXPECT_TRUE(Layer2DState::Get().noBars);
     EXPECT_TRUE(ScreenFade::Get().IsRunning(0));
     EXPECT_TRUE(ScreenFade::Get().IsRunning(1));
