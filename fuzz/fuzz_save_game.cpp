@@ -1,12 +1,14 @@
 // Puts arbitrary bytes (or a valid save that a short input edits) in the user folder as save slot 0 and
 // starts the game's side of it: the load with its checks, the progress, the achievement records and the
-// settings record, then the file select over the loaded files, pressed by a button sequence from the
+// settings record, the controls screen opened on the loaded settings (a row bound to a key from the
+// input, then applied), then the file select over the loaded files, pressed by a button sequence from the
 // input's tail (slots, copy, erase, the boxes' answers, Escape), then the level world of the slot it
 // started (slot 0 when it started none), with the slot's selected item, pike ball, drinks and magic
 // edited by a few more bytes, and every slot's gem count perhaps pushed to 999 and past it. Whatever the
 // file holds, the progress that comes out carries its own checksum, every percent lies in 0..100, every
 // pad code names a button or none, every slot button reads its file's time or "NEW" as the file is in
-// use or not, every save the file select makes carries its checksum, and the slot reaches the test level,
+// use or not, every save the file select makes carries its checksum, the controls screen opens on the
+// loaded keys and an apply leaves the input map on the settings' keys, and the slot reaches the test level,
 // which runs a few ticks while the heroine uses the slot's selected item.
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
+#include "engine/input/qzControllerManager.h"
 #include "engine/input/qzInputMap.h"
 #include "engine/platform/ScanSaveSlotsJob.h"
 #include "engine/platform/qzProfile.h"
@@ -37,6 +40,7 @@
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
 #include "game/progress/SaveGame.h"
+#include "game/ui/ConfigMenu.h"
 #include "game/ui/FileMenu.h"
 #include "game/ui/MenuServices.h"
 #include "game/world/GameStateStack.h"
@@ -102,12 +106,15 @@ void ApplyEdits(GameData& game, const SlotEdits& edits) {
 }
 
 // The save file's bytes. An input shorter than a save file edits a valid one instead, so that the file
-// select has files in use to copy and erase: its first byte says which of the three files are in use
-// (bits 0-2) and how many hours they were played (bits 3-7), the rest is XORed into the progress from
-// the files' gem words on; the checksum follows the edits.
+// select has files in use to copy and erase and the settings hold the built-in controls: its first
+// byte says which of the three files are in use (bits 0-2) and how many hours they were played (bits
+// 3-7), the rest is XORed into the progress from the files' gem words on; the checksum follows the
+// edits. The seeds in fuzz/corpus/save_game copy, erase, answer No and Escape, and bind a key.
 std::vector<uint8_t> SaveBytes(const uint8_t* data, size_t size) {
     if (size >= qzSaveFileWriter::kHeaderSize + qzSaveFileWriter::kBlockSize) return {data, data + size};
     qzSaveBlockSource source;
+    // With the built-in controls stored, so that the controls screen opens on a full set of keys.
+    source.SetSettings(qzSettingsRecordSource::Defaults());
     const uint8_t used = size ? data[0] : 0;
     constexpr uint32_t kHour = 216000;
     for (uint32_t slot = 0; slot < GameData::kSlotCount; ++slot)
@@ -142,23 +149,74 @@ void CheckLabels(const FileMenu& menu) {
     }
 }
 
+// The menus without sound, music or cursor, on the fuzzer's input; every save a screen asks for stores
+// the progress with its checksum.
+const MenuServices& QuietServices() {
+    static const MenuServices services = [] {
+        MenuServices s = Menu::DefaultServices();
+        s.readInput = [](MenuInputFrame& out) { out = g_input; };
+        s.playSound = [](int32_t) {};
+        s.playMusic = [](int32_t) {};
+        s.fadeOutMusic = [](int32_t) {};
+        s.musicPlaying = [](int32_t) { return true; };
+        s.showCursor = [](bool) {};
+        s.requestQuit = [](int32_t) {};
+        s.saveProgress = [] {
+            Menu::DefaultServices().saveProgress();
+            const GameData& game = GameData::Get();
+            if (game.StoredChecksum() != game.ComputeChecksum()) std::abort();
+        };
+        return s;
+    }();
+    return services;
+}
+
+qzInputMap* g_map = nullptr;
+
+// The controls screen on the loaded settings: it shows their keys; a row is pressed and the map
+// captures a key, then apply (when every action is bound) leaves the map on the settings' keys.
+void DriveControls(uint8_t row, uint8_t key) {
+    constexpr float kStep = 1.0f / 60.0f;
+    Menu::SetServices(&QuietServices());
+    qzUI::Init(1920.0f, 1080.0f, 1920.0f, 1080.0f);
+    GameStateStack::Get().Reset();
+    qzControllerManager controllers;
+    qzInputMap map(0, nullptr, &controllers);
+    map.Update(kStep);
+    g_map = &map;
+    ConfigMenu::SetMapQuery([] { return g_map; });
+    ConfigMenu::CoolDown() = 0.0f;
+    {
+        const GameSettingsManager& settings = GameSettingsManager::Instance();
+        ConfigMenu menu;
+        for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i)
+            if (menu.WorkingKey(GameSettingsManager::kBindableActions[i]) != settings.keys[i]) std::abort();
+        menu.OnButton(int32_t(row % ConfigMenu::kActions));
+        menu.UpdateState();
+        controllers.PressKey(key);
+        map.Update(kStep);
+        menu.UpdateState();
+        controllers.ClearKeys();
+        map.Update(kStep);
+        menu.UpdateState();
+        if (menu.ApplyEnabled()) {
+            menu.OnButton(ConfigMenu::kApply);
+            for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i) {
+                const uint32_t action = GameSettingsManager::kBindableActions[i];
+                if (action < map.ActionCount() && map.Key(action) != settings.keys[i]) std::abort();
+            }
+        }
+    }
+    ConfigMenu::SetMapQuery(nullptr);
+    g_map = nullptr;
+    GameStateStack::Get().Reset();
+    qzUI::Shutdown();
+    Menu::SetServices(nullptr);
+}
+
 // Runs the file select over the loaded files; true when it started a slot, which is then current.
 bool DriveFileSelect(const uint8_t* steps, size_t count) {
-    MenuServices services = Menu::DefaultServices();
-    services.readInput = [](MenuInputFrame& out) { out = g_input; };
-    services.playSound = [](int32_t) {};
-    services.playMusic = [](int32_t) {};
-    services.fadeOutMusic = [](int32_t) {};
-    services.musicPlaying = [](int32_t) { return true; };
-    services.showCursor = [](bool) {};
-    services.requestQuit = [](int32_t) {};
-    // Every save the screen asks for stores the progress with its checksum.
-    services.saveProgress = [] {
-        Menu::DefaultServices().saveProgress();
-        const GameData& game = GameData::Get();
-        if (game.StoredChecksum() != game.ComputeChecksum()) std::abort();
-    };
-    Menu::SetServices(&services);
+    Menu::SetServices(&QuietServices());
     qzUI::Init(1920.0f, 1080.0f, 1920.0f, 1080.0f);
     GameStateStack& stack = GameStateStack::Get();
     stack.Reset();
@@ -172,7 +230,10 @@ bool DriveFileSelect(const uint8_t* steps, size_t count) {
             const int32_t button = step & 7;
             switch ((step >> 3) & 3) {
             case 0:
-                if (qzUIButton* pressed = menu.Button(button)) pressed->Press(5);
+                // Only what a player can press: a disabled button takes neither clicks nor focus.
+                if (qzUIButton* pressed = menu.Button(button);
+                    pressed && (pressed->flags & qzUINode::kFlagEnabled))
+                    pressed->Press(5);
                 break;
             case 3:
                 g_input.keyHeld[27] = g_input.keyPressed[27] = true;
@@ -241,8 +302,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t code : SaveGame::Data()->controls)
             if (code > qzInputMap::kUnmappedButton) std::abort();
 
+    // The row and the key come from bytes the slot edits use too.
+    DriveControls(edits.drinks, edits.magic);
     ApplyEdits(game, edits);
-    // The file select's start, else the title's start of slot 0: an edited level or room falls back, the
+    // The file select's start, else its start step for slot 0: an edited level or room falls back, the
     // level is built and runs.
     if (!DriveFileSelect(steps, stepCount)) FileMenu::StartSlot(0);
     GameStateStack::Get().Reset();

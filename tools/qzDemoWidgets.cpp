@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/render/qzTexture.h"
-#include "game/demo/TitleStandIn.h"
 #include "tools/qzTextureWriter.h"
 
 namespace demo_widgets {
@@ -34,16 +32,6 @@ std::vector<uint8_t> BannerFrame() {
     return qzTextureWriter::WritePicture(QZ_ARGB, kBannerWidth, kBannerHeight, argb);
 }
 
-std::vector<uint8_t> TitlePicture() {
-    std::vector<uint32_t> argb(size_t(kTitleWidth) * kTitleHeight, kTitlePlate);
-    const int cx = kTitleWidth / 2, cy = kTitleHeight / 2;
-    for (uint32_t y = 0; y < kTitleHeight; ++y)
-        for (uint32_t x = 0; x < kTitleWidth; ++x)
-            if (std::abs(int(x) - cx) + std::abs(int(y) - cy) * 2 < cy)
-                argb[size_t(y) * kTitleWidth + x] = kTitleDiamond;
-    return qzTextureWriter::WritePicture(QZ_ARGB, kTitleWidth, kTitleHeight, argb);
-}
-
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
@@ -51,7 +39,6 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"black_bar.tex", Solid(kBarWidth, kBarHeight, 0xFF000000u)},
         {"black_bar_horizontal.tex", Solid(kBarHeight, kBarWidth, 0xFF000000u)},
         {"achievement_banner_2x.tex", BannerFrame()},
-        {TitleStandIn::kPictureName, TitlePicture()},
     };
 }
 

@@ -199,8 +199,13 @@ void ModeSelectScreen::Choose(int32_t index) {
     }
     if (index != kTag_Heroine && index != kTag_Dancer) return;
     Menu::PlaySound(kSoundSelect);
+    // The slot's mode byte and its mode word: the costume word, the magic mode dressing her in the
+    // alternate costume.
     GameData& data = GameData::Get();
-    data.Block()[GameData::kModeOffset + data.CurrentSlot()] = uint8_t(index);
+    const uint8_t slot = data.CurrentSlot();
+    data.Block()[GameData::kModeOffset + slot] = uint8_t(index);
+    uint8_t* word = data.Block() + GameData::kCostumeOffset + 80 * slot;
+    for (int byte = 0; byte < 4; ++byte) word[byte] = uint8_t(uint32_t(index) >> (8 * byte));
     m_chosen = index;
     SlideOut();
 }

@@ -17,7 +17,6 @@
 #include "engine/ui/qzUIInput.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/demo/DemoStateFlow.h"
-#include "game/demo/TitleStandIn.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/TestWorld.h"
 #include "game/flow/WorldStateWrapper.h"
@@ -26,6 +25,7 @@
 #include "game/world/GameTick.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzStandInHeroineSheet.h"
@@ -46,7 +46,6 @@ class DemoStateFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallGameStateFactories();
-        TitleStandIn::Install();
         qzStateManager::Init();
         qzStateManager::SetStateFactory(&CreateGameStateByKind);
         GameTick::Get().Reset();
@@ -142,17 +141,13 @@ class DemoStateFlowLevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallGameStateFactories();
-        TitleStandIn::Install();
         for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
         resources.Add("tavinka.anm", MakeStandInHeroineSheet());
         qzTest::StartGameLoop();
         GameData::Get().Init();
         GameStart();
         LogCapture log;
-        for (int t = 0; t < 400 && GameTick::Get().currentState != TitleStandIn::kFirstLevelState; ++t) {
-            buttons.enterPressed = t == 40;
-            Frame();
-        }
+        EXPECT_LT(qzTest::StartSlotZero([this] { Frame(); }), 400);
         buttons = {};
         for (int t = 0; t < 60; ++t) Frame();
         levelStartsLogged = LevelStartsIn(log);

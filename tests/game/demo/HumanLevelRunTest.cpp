@@ -11,7 +11,6 @@
 #include "engine/platform/GameSuspend.h"
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
-#include "game/demo/TitleStandIn.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/ScreenFade.h"
@@ -26,6 +25,7 @@
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
@@ -48,7 +48,6 @@ class HumanLevelRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallGameStateFactories();
-        TitleStandIn::Install();
         for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
         for (const auto& [name, bytes] : demo_heroine::Files()) resources.Add(name, bytes);
         PlayerLiveForm = PlayerTargetForm = 0;
@@ -90,11 +89,7 @@ protected:
     static void StartLevel() {
         GameData::Get().Init();
         GameStart();
-        int ticks = 0;
-        while (GameTick::Get().currentState != TitleStandIn::kFirstLevelState && ticks < 400) {
-            Tick(0, ticks == 40);
-            ++ticks;
-        }
+        ASSERT_LT(qzTest::StartSlotZero([] { Tick(); }), 400);
         ASSERT_NE(Heroine(), nullptr);
         ASSERT_LT(
             TickUntil(0, 200, [] { return Heroine()->state == 2 && Heroine()->position.y == kFloorFeet; }),
@@ -237,7 +232,8 @@ uint16_t ButtonOf(const char* key) {
 TEST_F(HumanLevelRunTest, TheScriptedRouteClimbsSwimsAndTakesTheDoorIntoRoomFour) {
     GameData::Get().Init();
     GameStart();
-    for (int t = 0; t < 1000 && !(Level() && Level()->player); ++t) Tick(0, t == 40);
+    ASSERT_LT(qzTest::StartSlotZero([] { Tick(); }), 400);
+    for (int t = 0; t < 600 && !(Level() && Level()->player); ++t) Tick();
     EnvBase* env = Level();
     ASSERT_NE(env, nullptr);
     uint16_t held = 0;

@@ -9,7 +9,6 @@
 #include "engine/core/qzEngineServices.h"
 #include "engine/core/qzHash.h"
 #include "engine/platform/GameSuspend.h"
-#include "game/demo/TitleStandIn.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/ScreenFade.h"
@@ -20,6 +19,7 @@
 #include "game/world/StandInHeroine.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzStandInHeroineSheet.h"
@@ -35,7 +35,6 @@ class LevelEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallGameStateFactories();
-        TitleStandIn::Install();
         for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
         resources.Add("tavinka.anm", MakeStandInHeroineSheet());
         qzTest::StartGameLoop();
@@ -51,16 +50,11 @@ protected:
         auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
         return state ? state->World().env.get() : nullptr;
     }
-    // From the game's start to the level, Enter pressed on the title; the ticks it took.
+    // From the game's start to the level, slot 0 started as the file select starts it; the ticks it took.
     static int StartLevel() {
         GameData::Get().Init();
         GameStart();
-        int ticks = 0;
-        while (GameTick::Get().currentState != TitleStandIn::kFirstLevelState && ticks < 400) {
-            Tick(0.0f, ticks == 40);
-            ++ticks;
-        }
-        return ticks;
+        return qzTest::StartSlotZero([] { Tick(); });
     }
     // A hash of what the level's run decides: the player, the room, the fade, the camera.
     static uint32_t StateHash() {
@@ -92,7 +86,18 @@ protected:
 
 TEST_F(LevelEndToEndTest, TheHeroineLandsWalksAndADoorSwitchesRoomsThroughTheFade) {
     LogCapture log;
-    EXPECT_LT(StartLevel(), 200);
+    GameData::Get().Init();
+    GameStart();
+    const uint32_t titleDepth = GameStateStack::Get().Count();
+    EXPECT_LT(qzTest::StartSlotZero([] { Tick(); }), 200);
+    // The title was replaced, not pushed over; slot 0, never played, started as a new file.
+    EXPECT_EQ(GameStateStack::Get().Count(), titleDepth);
+    EXPECT_EQ(GameData::Get().CurrentSlot(), 0);
+    EXPECT_EQ(GameData::Get().HeartHolders(), 3);
+    EXPECT_EQ(GameData::Get().Health(), 12);
+    EXPECT_EQ(GameData::Get().Magic(), 100);
+    EXPECT_EQ(GameData::Get().Location().levelIndex, FileMenu::kFirstLevel);
+    EXPECT_EQ(GameData::Get().Location().stateNumber, FileMenu::kFirstAreaState);
     EnvBase* env = Level();
     ASSERT_NE(env, nullptr);
     ASSERT_NE(env->playerEntity, nullptr);

@@ -19,7 +19,6 @@
 #include "engine/platform/ProfileJobQueue.h"
 #include "engine/platform/qzProfile.h"
 #include "engine/resource/qzResourceManager.h"
-#include "game/demo/TitleStandIn.h"
 #include "game/flow/StandardWorld.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/AchievementTable.h"
@@ -29,6 +28,7 @@
 #include "game/world/GameStateStack.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzSaveFileWriter.h"
@@ -42,7 +42,6 @@ class SaveGameTest : public PlatformTest {
 protected:
     void SetUp() override {
         InstallGameStateFactories();
-        TitleStandIn::Install();
         PlatformTest::SetUp();
         qzProfileManager::Init();
         qzProfileManager::Profile()->SetActive(true);
@@ -406,7 +405,7 @@ TEST_F(SaveGameTest, CorruptAndEditedSaves) {
         {"room 200",
          [&] {
              auto s = source();
-             qzSaveBlockSource::SetLocation(s.progress, 0, TitleStandIn::kFirstLevel, 200, 20);
+             qzSaveBlockSource::SetLocation(s.progress, 0, FileMenu::kFirstLevel, 200, 20);
              return qzSaveFileWriter::BuildBlock(s);
          },
          kKept, nullptr},
@@ -502,14 +501,14 @@ TEST_F(SaveGameTest, CorruptAndEditedSaves) {
             EXPECT_EQ(GetAchievementRecord(9)->progress[0], 7u);
         }
 
-        // Whatever slot 0 holds, starting it from the title reaches the test level.
+        // Whatever slot 0 holds, the file select's start of it reaches the test level.
         GameData::Get().Init();
-        TitleStandIn::StartSlot0();
+        qzTest::StartSlotAsTheFileSelect(0);
         {
-            StandardWorld world(TitleStandIn::kFirstLevelState);
+            StandardWorld world(FileMenu::kFirstAreaState);
             EXPECT_TRUE(world.Env()->Built());
             EXPECT_NE(world.Env()->player, nullptr);
-            EXPECT_EQ(GameData::Get().Location().levelIndex, TitleStandIn::kFirstLevel);
+            EXPECT_EQ(GameData::Get().Location().levelIndex, FileMenu::kFirstLevel);
         }
         GameStateStack::Get().Reset();
         ScreenFade::Get().Reset();

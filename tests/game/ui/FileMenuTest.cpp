@@ -166,6 +166,23 @@ TEST_F(FileMenuTest, StartingASlotSavesOnceAndAsksForItsStateOnThe65thFrame) {
     }
 }
 
+TEST_F(FileMenuTest, AStartedSlotInUseKeepsItsLevelRoomAndHealth) {
+    GameData& data = GameData::Get();
+    SetSlot(2, 900, true);
+    data.SetCurrentSlot(2);
+    GameLocation location = data.Location();
+    location.levelIndex = 198;
+    location.room = 4;
+    data.SetLocation(location);
+    data.Block()[GameData::kHealthOffset + 2] = 5;
+    EXPECT_EQ(FileMenu::StartSlot(2), FileMenu::kFirstAreaState);
+    location = data.SlotLocation(2);
+    EXPECT_EQ(location.levelIndex, 198);
+    EXPECT_EQ(location.room, 4);
+    EXPECT_EQ(data.CurrentSlot(), 2);
+    EXPECT_EQ(data.Health(), 5) << "not a new file";
+}
+
 TEST_F(FileMenuTest, AStartWaitsForABusyStackBeforeWritingItsState) {
     Open();
     SlideIn();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace {
 
 uint8_t ModeByte(uint8_t slot) {
     return GameData::Get().Block()[GameData::kModeOffset + slot];
+}
+uint32_t CostumeWord(uint8_t slot) {
+    uint32_t word = 0;
+    std::memcpy(&word, GameData::Get().Block() + GameData::kCostumeOffset + 80 * slot, sizeof word);
+    return word;
 }
 
 class ModeSelectScreenTest : public menu_test::MenuFixture {
@@ -52,6 +58,7 @@ TEST_F(ModeSelectScreenTest, EachChoiceLeavesForItsStateAndOnlyAModeTouchesTheSl
         GameData::Get().MakeFresh();
         GameData::Get().SetCurrentSlot(1);
         GameData::Get().Block()[GameData::kModeOffset + 1] = 7;
+        GameData::Get().Block()[GameData::kCostumeOffset + 80 + 1] = 7; // the costume word 0x700
         GameStateStack::Get().Reset();
         rec.sounds.clear();
         rec.cursor.clear();
@@ -66,6 +73,9 @@ TEST_F(ModeSelectScreenTest, EachChoiceLeavesForItsStateAndOnlyAModeTouchesTheSl
         Frame();
         EXPECT_EQ(rec.sounds, std::vector<int32_t>{c.sound});
         EXPECT_EQ(ModeByte(1), c.modeAfter < 0 ? 7 : c.modeAfter);
+        // The mode word: the whole costume word, not its low byte.
+        EXPECT_EQ(CostumeWord(1), c.modeAfter < 0 ? 0x700u : uint32_t(c.modeAfter));
+        EXPECT_EQ(CostumeWord(0), 0u);
         EXPECT_EQ(screen->Probe().mode, ModeByte(1));
         EXPECT_EQ(screen->Probe().choice, c.tag < 0 ? ModeSelectScreen::kTag_Back : c.tag);
         EXPECT_EQ(ModeByte(0), 0);
