@@ -66,6 +66,18 @@ protected:
         ASSERT_FALSE(SaveGame::LoadPending());
         ASSERT_EQ(SaveGame::PendingSaves(), 0u);
     }
+    // Starts the save system again with the engine's input manager as input, and loads.
+    static void LoadWithInput(qzInputManager& input) {
+        static qzInputManager* s_input = nullptr;
+        s_input = &input;
+        qzEngineServices& services = qzEngineServices::Get();
+        const qzEngineServices saved = services;
+        services.inputManager = [] { return s_input; };
+        SaveGame::Shutdown();
+        SaveGame::Init();
+        Load();
+        services = saved;
+    }
     static void WriteSave(const std::vector<uint8_t>& block) {
         ASSERT_TRUE(
             qzSaveFileWriter::WriteFile(UserPath("save0.sav"), qzSaveFileWriter::Build("a save", block)));
@@ -137,21 +149,13 @@ TEST_F(SaveGameTest, WithoutALoadTheProgressStartsFromAFreshBlock) {
 // and both of the profile's control tables.
 TEST_F(SaveGameTest, TheFirstRunCapturesTheFirstPlayersControls) {
     qzResourceManager resources;
-    static qzInputManager* s_input = nullptr;
     qzInputManager input(&resources);
     input.Update(1.0f / 60.0f);
     ASSERT_TRUE(input.ControlsParsed());
     input.Map(0).SetPadButton(0, 7);
     input.Map(0).SetPadButton(5, 2);
     input.Map(1).SetPadButton(0, 9); // another player's map is not taken
-    s_input = &input;
-    qzEngineServices& services = qzEngineServices::Get();
-    const qzEngineServices saved = services;
-    services.inputManager = [] { return s_input; };
-    SaveGame::Shutdown();
-    SaveGame::Init();
-    Load();
-    services = saved;
+    LoadWithInput(input);
 
     std::vector<uint32_t> expected(SaveData::kControlCount, 0);
     for (uint32_t a = 0; a < input.Map(0).ActionCount(); ++a) expected[a] = input.Map(0).PadButton(a);
@@ -661,17 +665,9 @@ TEST_F(SaveGameTest, AWrittenSaveReadsBackAsFilesInUseWithItsSettings) {
     WriteSave(qzSaveFileWriter::BuildBlock(source));
 
     qzResourceManager resources;
-    static qzInputManager* s_input = nullptr;
     qzInputManager input(&resources);
     input.Update(1.0f / 60.0f);
-    s_input = &input;
-    qzEngineServices& services = qzEngineServices::Get();
-    const qzEngineServices saved = services;
-    services.inputManager = [] { return s_input; };
-    SaveGame::Shutdown();
-    SaveGame::Init();
-    Load();
-    services = saved;
+    LoadWithInput(input);
 
     const SaveData* data = SaveGame::Data();
     ASSERT_NE(data, nullptr);
