@@ -2,7 +2,10 @@
 // vertices it writes (ratio = time(layout) / time(memcpy)); and a screen of 64 widgets (48 images, 16
 // texts) updated and drawn through both layer passes into a render context, as a share of a 1/60 s
 // frame.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,11 +86,29 @@ void WidgetLayoutPage512(benchmark::State& state) {
     }
 }
 
+// Both buffers in one page-aligned block, the copy's destination half a page off the source's page
+// offset: where the heap happens to put two buffers (the same offset in their pages, say) changes the
+// copy's time by half, and the reference must not move with it.
+struct PageCopyBlock {
+    static constexpr size_t kBytes = kPageVertices * sizeof(GuiVertex);
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kToOffset = (kBytes + kPage - 1) / kPage * kPage + kPage / 2;
+    PageCopyBlock() : block(static_cast<std::byte*>(::operator new(kToOffset + kBytes, std::align_val_t(kPage)))) {}
+    ~PageCopyBlock() { ::operator delete(block, std::align_val_t(kPage)); }
+    PageCopyBlock(const PageCopyBlock&) = delete;
+    PageCopyBlock& operator=(const PageCopyBlock&) = delete;
+    GuiVertex* From() { return reinterpret_cast<GuiVertex*>(block); }
+    GuiVertex* To() { return reinterpret_cast<GuiVertex*>(block + kToOffset); }
+    std::byte* block;
+};
+
 void WidgetPageMemcpy(benchmark::State& state) {
-    std::vector<GuiVertex> from(kPageVertices, GuiVertex{1, 2, 3, 4, 5, 6}), to(kPageVertices);
+    PageCopyBlock buffers;
+    std::fill_n(buffers.From(), kPageVertices, GuiVertex{1, 2, 3, 4, 5, 6});
+    std::fill_n(buffers.To(), kPageVertices, GuiVertex{});
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kPageVertices * sizeof(GuiVertex));
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(buffers.To(), buffers.From(), PageCopyBlock::kBytes);
+        benchmark::DoNotOptimize(buffers.To());
         benchmark::ClobberMemory();
     }
 }

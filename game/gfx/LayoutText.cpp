@@ -77,10 +77,87 @@ uint32_t ToVertexColour(uint32_t rgba) {
     return ArgbFromRgba(rgba);
 }
 
+// Builds glyph quads. Four lanes at a time: [left, bottom, width, height] and [u0, u1, vBottom, vTop],
+// each lane computed with the same operations, in the same order, as one float at a time would.
+class QuadWriter {
+public:
+    QuadWriter(const GuiFontRegistry::FontEntry& font, float scaleX, float scaleY, float e)
+        : m_scale(_mm_setr_ps(scaleX, scaleY, scaleX, scaleY)), m_inset(_mm_setr_ps(e, -e, -e, e)) {
+        const float perTexelU = 1.0f / float(std::max(font.atlasWidth, 1));
+        const float perTexelV = 1.0f / float(std::max(font.atlasHeight, 1));
+        m_perTexel = _mm_setr_ps(perTexelU, perTexelU, perTexelV, perTexelV);
+        SetOffsets(0, 0);
+    }
+
+    void SetOffsets(int32_t horizontal, int32_t vertical) { m_offsets = _mm_setr_epi32(horizontal, vertical, 0, 0); }
+
+    // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) at out.
+    void Write(int32_t penX, int32_t penY, uint32_t colour, const GlyphMetrics& g, GuiVertex* out) {
+        const __m128 flipV = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
+        const __m128 oneForV = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+        const __m128 negateTop = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
+        const __m128 ones = _mm_set1_ps(1.0f);
+        const __m128i widthHeightPlusOne = _mm_setr_epi32(1, 1, 0, 0);
+        const __m128i heightOnly = _mm_setr_epi32(0, -1, 0, 0);
+        const __m128i uvEdges = _mm_setr_epi32(0, -1, -1, 0);
+        // [left, top, xOffset, yOffset] and [width, height, advance, reserved]
+        const __m128i box = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.left));
+        const __m128i size =
+            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.width)), widthHeightPlusOne);
+        const __m128i pen = _mm_setr_epi32(penX, penY, 0, 0);
+        // [penX + xOffset + h, penY + yOffset + height + v]
+        const __m128i corner =
+            _mm_add_epi32(_mm_add_epi32(pen, m_offsets),
+                          _mm_add_epi32(_mm_shuffle_epi32(box, _MM_SHUFFLE(3, 2, 3, 2)),
+                                        _mm_and_si128(_mm_sub_epi32(size, widthHeightPlusOne), heightOnly)));
+        const __m128 place = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi64(corner, size)), m_scale);
+        const __m128 leftBottom = place;
+        const __m128 rightTop = _mm_add_ps(place, _mm_xor_ps(_mm_movehl_ps(place, place), negateTop));
+        // [left, left + width + 1, top + height + 1, top] in the atlas
+        const __m128i atlas = _mm_add_epi32(
+            _mm_shuffle_epi32(box, _MM_SHUFFLE(1, 1, 0, 0)),
+            _mm_and_si128(_mm_shuffle_epi32(size, _MM_SHUFFLE(0, 1, 0, 0)), uvEdges));
+        const __m128 texel = _mm_mul_ps(_mm_cvtepi32_ps(atlas), m_perTexel);
+        const __m128 uv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(texel, flipV), oneForV), m_inset);
+        if (colour != m_colourOf || !m_hasColour) {
+            m_colourOf = colour;
+            m_hasColour = true;
+            m_colour = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colour))));
+        }
+        const __m128 oneU = _mm_unpacklo_ps(ones, uv);        // [1, u0, 1, u1]
+        const __m128 vColour = _mm_unpackhi_ps(uv, m_colour); // [vBottom, c, vTop, c]
+        const __m128 rightBottom = _mm_move_ss(leftBottom, rightTop);
+        const __m128 leftTop = _mm_move_ss(rightTop, leftBottom);
+        // 96 bytes: six 16-byte stores.
+        float* v = &out->x;
+        _mm_storeu_ps(v + 0, _mm_movelh_ps(leftBottom, oneU));
+        _mm_storeu_ps(v + 4, _mm_movelh_ps(vColour, rightBottom));
+        _mm_storeu_ps(v + 8, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(v + 12, _mm_movelh_ps(leftTop, oneU));
+        _mm_storeu_ps(v + 16, _mm_shuffle_ps(vColour, rightTop, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(v + 20, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+
+private:
+    __m128 m_scale, m_inset, m_perTexel;
+    __m128i m_offsets;
+    __m128 m_colour = _mm_setzero_ps();
+    uint32_t m_colourOf = 0;
+    bool m_hasColour = false;
+};
+
 class Scanner {
 public:
     Scanner(const GuiFontRegistry::FontEntry& font, int32_t x, int32_t y, int32_t width, uint32_t colour)
         : m_font(font), m_x(x), m_width(width), m_base(colour), m_inUse(colour), m_penX(x), m_penY(y) {}
+
+    // Text that needs no line's width before it is placed (left-aligned, from the top) goes straight
+    // into quads: the first limit glyphs, at out.
+    void WriteDirect(QuadWriter* writer, GuiVertex* out, uint32_t limit) {
+        m_writer = writer;
+        m_out = out;
+        m_limit = limit;
+    }
 
     void Run(const char* text) {
         const char* cursor = text ? text : "";
@@ -175,7 +252,15 @@ private:
                 m_inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
             return;
         }
-        if (m_glyphs < kMaxGlyphs) g_glyphs[m_glyphs++] = {m_penX, m_penY, m_inUse, &glyph};
+        if (m_glyphs < kMaxGlyphs) {
+            if (m_writer) {
+                if (m_glyphs < m_limit)
+                    m_writer->Write(m_penX, m_penY, m_inUse, glyph, m_out + m_glyphs * kVerticesPerGlyph);
+                ++m_glyphs;
+            } else {
+                g_glyphs[m_glyphs++] = {m_penX, m_penY, m_inUse, &glyph};
+            }
+        }
         m_penX += glyph.advance;
     }
 
@@ -199,6 +284,9 @@ private:
     int32_t m_widest = 0;
     uint32_t m_lines = 0;
     uint32_t m_glyphs = 0;
+    QuadWriter* m_writer = nullptr;
+    GuiVertex* m_out = nullptr;
+    uint32_t m_limit = 0;
 };
 
 } // namespace
@@ -215,12 +303,21 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
         if (outLines) *outLines = 0;
         return 0;
     }
+    const uint32_t limit = uint32_t(glyphLimit < 0 ? kLimitOfAll : glyphLimit);
+    const float e = Layer2DState::Get().GameState() == kCreditsState ? 0.0f : kUvInset;
+    QuadWriter writer(*font, scaleX, scaleY, e);
     Scanner scanner(*font, x, y, width, colour);
+    const bool direct = out && (flags & (kFlag_CentreX | kFlag_Right | kFlag_CentreY | kFlag_Bottom)) == 0;
+    if (direct) {
+        writer.SetOffsets(0, font->lineHeight);
+        scanner.WriteDirect(&writer, out, limit);
+    }
     scanner.Run(text);
     const uint32_t lines = scanner.Lines();
     if (outWidth) *outWidth = scanner.Widest();
     if (outLines) *outLines = int32_t(lines);
     if (scanner.Glyphs() == 0 || !out) return 0;
+    if (direct) return std::min(scanner.Glyphs(), limit);
 
     int32_t verticalOffset = font->lineHeight;
     const int32_t block = font->lineHeight * int32_t(lines);
@@ -228,26 +325,8 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
         verticalOffset += (height - block) / 2;
     else if (flags & kFlag_Bottom)
         verticalOffset += height - block;
-    const uint32_t limit = uint32_t(glyphLimit < 0 ? kLimitOfAll : glyphLimit);
-    const float e = Layer2DState::Get().GameState() == kCreditsState ? 0.0f : kUvInset;
-    const float perTexelU = 1.0f / float(std::max(font->atlasWidth, 1));
-    const float perTexelV = 1.0f / float(std::max(font->atlasHeight, 1));
-    // Four lanes at a time: [left, bottom, width, height] and [u0, u1, vBottom, vTop], each lane computed
-    // with the same operations, in the same order, as one float at a time would.
-    const __m128 scale = _mm_setr_ps(scaleX, scaleY, scaleX, scaleY);
-    const __m128 perTexel = _mm_setr_ps(perTexelU, perTexelU, perTexelV, perTexelV);
-    const __m128 flipV = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
-    const __m128 oneForV = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
-    const __m128 inset = _mm_setr_ps(e, -e, -e, e);
-    const __m128 negateTop = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
-    const __m128 ones = _mm_set1_ps(1.0f);
-    const __m128i widthHeightPlusOne = _mm_setr_epi32(1, 1, 0, 0);
-    const __m128i heightOnly = _mm_setr_epi32(0, -1, 0, 0);
-    const __m128i uvEdges = _mm_setr_epi32(0, -1, -1, 0);
     uint32_t quads = 0;
     uint32_t q = 0;
-    uint32_t colourOf = 0;
-    __m128 c = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colourOf))));
     for (uint32_t line = 0; line < lines; ++line) {
         const int32_t lineWidth = g_lines[line].width;
         int32_t horizontalOffset = 0;
@@ -255,48 +334,13 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
             horizontalOffset = (width - lineWidth) / 2;
         else if (flags & kFlag_Right)
             horizontalOffset = width - lineWidth;
-        const __m128i offsets = _mm_setr_epi32(horizontalOffset, verticalOffset, 0, 0);
+        writer.SetOffsets(horizontalOffset, verticalOffset);
         const uint32_t lineEnd = g_lines[line].glyphEnd;
         const uint32_t shownEnd = std::min(lineEnd, std::max(limit, q));
         for (; q < shownEnd; ++q) {
             const PlacedGlyph& placed = g_glyphs[q];
-            const GlyphMetrics& g = *placed.glyph;
-            // [left, top, xOffset, yOffset] and [width, height, advance, reserved]
-            const __m128i box = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.left));
-            const __m128i size = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.width)),
-                                               widthHeightPlusOne);
-            const __m128i pen = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&placed.penX));
-            // [penX + xOffset + h, penY + yOffset + height + v]
-            const __m128i corner =
-                _mm_add_epi32(_mm_add_epi32(pen, offsets),
-                              _mm_add_epi32(_mm_shuffle_epi32(box, _MM_SHUFFLE(3, 2, 3, 2)),
-                                            _mm_and_si128(_mm_sub_epi32(size, widthHeightPlusOne), heightOnly)));
-            const __m128 place = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi64(corner, size)), scale);
-            const __m128 leftBottom = place;
-            const __m128 rightTop = _mm_add_ps(place, _mm_xor_ps(_mm_movehl_ps(place, place), negateTop));
-            // [left, left + width + 1, top + height + 1, top] in the atlas
-            const __m128i atlas = _mm_add_epi32(_mm_shuffle_epi32(box, _MM_SHUFFLE(1, 1, 0, 0)),
-                                                _mm_and_si128(_mm_shuffle_epi32(size, _MM_SHUFFLE(0, 1, 0, 0)),
-                                                              uvEdges));
-            const __m128 texel = _mm_mul_ps(_mm_cvtepi32_ps(atlas), perTexel);
-            const __m128 uv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(texel, flipV), oneForV), inset);
-            if (placed.colour != colourOf || q == 0) {
-                colourOf = placed.colour;
-                c = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colourOf))));
-            }
-            const __m128 oneU = _mm_unpacklo_ps(ones, uv);   // [1, u0, 1, u1]
-            const __m128 vColour = _mm_unpackhi_ps(uv, c);   // [vBottom, c, vTop, c]
-            const __m128 rightBottom = _mm_move_ss(leftBottom, rightTop);
-            const __m128 leftTop = _mm_move_ss(rightTop, leftBottom);
-            // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) are 96 bytes:
-            // six 16-byte stores.
-            float* v = &out[size_t(quads) * kVerticesPerGlyph].x;
-            _mm_storeu_ps(v + 0, _mm_movelh_ps(leftBottom, oneU));
-            _mm_storeu_ps(v + 4, _mm_movelh_ps(vColour, rightBottom));
-            _mm_storeu_ps(v + 8, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(1, 0, 3, 2)));
-            _mm_storeu_ps(v + 12, _mm_movelh_ps(leftTop, oneU));
-            _mm_storeu_ps(v + 16, _mm_shuffle_ps(vColour, rightTop, _MM_SHUFFLE(1, 0, 3, 2)));
-            _mm_storeu_ps(v + 20, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(3, 2, 3, 2)));
+            writer.Write(placed.penX, placed.penY, placed.colour, *placed.glyph,
+                         out + size_t(quads) * kVerticesPerGlyph);
             ++quads;
         }
         q = lineEnd;

@@ -125,6 +125,34 @@ TEST_F(LayoutTextTest, AlignmentFlagsPlaceLinesInTheBox) {
     EXPECT_FLOAT_EQ(broken.At(2, 0).x, float(1 + (30 - 20) / 2));
 }
 
+TEST_F(LayoutTextTest, TextFromTheTopLeftIsPlacedAsBottomAlignedTextOfExactlyItsHeight) {
+    // Top-left text is written while it is scanned; bottom-aligned text after it. In a box exactly as
+    // high as its lines both must give the same quads.
+    const struct {
+        const char* text;
+        int32_t width, limit;
+    } cases[] = {
+        {"ab cd ef gh", 25, -1},          // wraps, taking words back
+        {"abcdefghijkl", 35, -1},         // a word split at its first overflowing character
+        {"a %yellow% b #white# c", 40, -1}, // highlights across wraps
+        {"one\ntwo\r\nthree", 100, 4},    // a limit across line breaks
+        {"ab cd ef gh", 25, 5},
+    };
+    for (const auto& c : cases) {
+        const Laid top = Lay(c.text, c.width, 100, 0, 0x112233CCu, c.limit);
+        ASSERT_GT(top.quads, 0u) << c.text;
+        const Laid bottom = Lay(c.text, c.width, top.lines * kLineHeight / 2, 0x20, 0x112233CCu, c.limit);
+        ASSERT_EQ(bottom.quads, top.quads) << c.text;
+        EXPECT_EQ(bottom.lines, top.lines) << c.text;
+        EXPECT_EQ(bottom.width, top.width) << c.text;
+        for (uint32_t i = 0; i < top.quads * 4; ++i) {
+            const GuiVertex &a = top.vertices[i], &b = bottom.vertices[i];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v && a.colour == b.colour)
+                << c.text << " vertex " << i;
+        }
+    }
+}
+
 TEST_F(LayoutTextTest, LimitsAndBoundsOfWhatIsLaidOut) {
     // A glyph limit shows the first glyphs and measures the whole text.
     const Laid limited = Lay("abcde", 100, 100, 0, 0x112233CCu, 3);
