@@ -185,12 +185,31 @@ const std::vector<const char*>& BannerTexts() {
 }
 
 const std::vector<const char*>& CreditLines() {
+    // Yellow titles, magenta roles, white names; the blank lines before the last one carry the list off
+    // the top while the last line waits alone, so nothing is left under the completion page.
     static const std::vector<const char*> lines = {
         "!#THE END",
         "~~",
-        "@#Made with the project's own tools",
-        "~#Art, levels, text and sound",
-        "~#drawn by its writers",
+        "@#Engine",
+        "~#Petra Voskel",
+        "@#Game and levels",
+        "~#Ines Kaldrup",
+        "~#Tomas Everlin",
+        "@#Menus, HUD and text",
+        "~#Wren Castillo-Abe",
+        "@#Tools and demo data",
+        "~#Dagny Holmquart",
+        "@#Tests and end-to-end runs",
+        "~#Mira Oyelaran",
+        "@#Build, layers and fuzzing",
+        "~#Sol Haverkamp",
+        "~~",
+        "!#Made with the project's own tools",
+        "~~",
+        "~~",
+        "~~",
+        "~~",
+        "~~",
         "~~",
         "$#Thank you for playing",
     };

@@ -14,8 +14,8 @@
 #include "game/ui/CreditsScreen.h"
 #include "game/ui/FontNode.h"
 #include "game/ui/MenuEngine.h"
+#include "game/ui/MenuServices.h"
 #include "game/ui/PlayerActions.h"
-#include "game/world/GameStateStack.h"
 
 int32_t ChosenEnding = 0;
 
@@ -77,14 +77,16 @@ EndingPage::~EndingPage() {
 
 void EndingPage::UpdateState() {
     if (m_leave != 0) {
-        if (--m_leave == 0) Leave();
+        // A busy stack drops the request: it is asked again on the next frame, not lost.
+        if (--m_leave == 0 && !Leave()) m_leave = 1;
         UpdateSoundFocus();
         return;
     }
     if (m_minimum > 0) --m_minimum;
     UpdateSoundFocus();
     const ButtonInput input = ReadPlayerActions();
-    if ((input.pressed[kActionInteract] || input.pressed[kActionSkip]) && m_minimum == 0) m_leave = kLeaveFrames;
+    if ((input.pressed[kActionInteract] || input.pressed[kActionSkip]) && m_minimum == 0 && !m_left)
+        m_leave = kLeaveFrames;
 }
 
 MenuProbeFields EndingPage::Probe() const {
@@ -94,10 +96,11 @@ MenuProbeFields EndingPage::Probe() const {
     return fields;
 }
 
-void EndingPage::Leave() {
+bool EndingPage::Leave() {
     const SaveData* save = SaveGame::Data();
     const uint8_t state = save && save->magicModeUnlocked ? kTitleState : kMagicModeState;
-    GameStateStack::Get().RequestWithArea(GameStateStack::kRequest_ReplaceTop, true, state, true, false);
+    if (!m_left) m_left = Menu::RequestState(state);
+    return m_left;
 }
 
 void EndScreens::Install() {

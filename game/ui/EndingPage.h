@@ -36,16 +36,19 @@ public:
     void UpdateState() override;
     // The ending shown as the choice; the frames left before a press counts as the mode.
     MenuProbeFields Probe() const override;
-    // To the title when magic mode is unlocked already, else to the magic mode screen.
-    void Leave();
+    // To the title when magic mode is unlocked already, else to the magic mode screen. False while the
+    // state stack is busy and drops the request; once taken, the page leaves no second time.
+    bool Leave();
 
     uint16_t MinimumCounter() const { return m_minimum; }
     uint16_t LeaveCountdown() const { return m_leave; }
+    bool HasLeft() const { return m_left; }
     const FontNode* Font() const { return m_font; }
 
 private:
     uint16_t m_minimum = kMinimumFrames;
     uint16_t m_leave = 0;
+    bool m_left = false;
     FontNode* m_font = nullptr;
 };
 

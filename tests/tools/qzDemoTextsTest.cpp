@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/qzHash.h"
 #include "engine/render/qzAnimBank.h"
@@ -186,6 +188,53 @@ TEST(DemoTexts, TheCreditsTableHoldsPrefixedLinesFromCreditsZero) {
     const CreditsScreen::Prefix gap = CreditsScreen::ParsePrefix(lines[1]);
     EXPECT_EQ(gap.colour, CreditsScreen::kColours[0]);
     EXPECT_EQ(gap.flags, 0);
+}
+
+// The lines still shown when the scroll stops: the credits leave them where the last scroll step put
+// them, and only the last line is faded and hidden before the completion page. Each line is one laid-out
+// line; the scroll starts at 350 and climbs 15/16 of a unit a frame, the last step on the frame before
+// the length.
+std::vector<size_t> LinesShownWhenTheScrollStops(const std::vector<const char*>& lines) {
+    const int32_t height = CreditsScreen::kLineHeight;
+    const int32_t total = int32_t(lines.size()) * height;
+    const int32_t length = (total + 250) * 16 / 15;
+    const int32_t scroll = (350 << 12) - (length - 2) * 3840;
+    int32_t offset = scroll / 4096;
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < lines.size(); ++i, offset += height)
+        if (offset < 320 && offset + height > 0) shown.push_back(i);
+    return shown;
+}
+
+bool Blank(const char* line) {
+    const std::string shown = line + CreditsScreen::ParsePrefix(line).skip;
+    return shown.find_first_not_of(' ') == std::string::npos;
+}
+
+// The credits are a full list, and by the time the scroll stops every written line but the last has
+// left the top: the completion page that follows shows over an empty screen.
+TEST(DemoTexts, TheCreditsHaveScrolledAwayWhenTheLastLineWaits) {
+    const std::vector<const char*>& lines = demo_texts::CreditLines();
+    size_t written = 0;
+    for (const char* line : lines) {
+        written += !Blank(line);
+        EXPECT_EQ(std::strchr(line, '\n'), nullptr) << "one laid-out line each: " << line;
+    }
+    EXPECT_GE(written, 12u) << "a full list";
+    const std::vector<size_t> shown = LinesShownWhenTheScrollStops(lines);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), lines.size() - 1) << "the last line waits on screen";
+    EXPECT_FALSE(Blank(lines.back()));
+    for (size_t i : shown) {
+        if (i + 1 != lines.size()) {
+            EXPECT_TRUE(Blank(lines[i])) << "still on screen: " << lines[i];
+        }
+    }
+
+    // The rule catches a list that ends without its gap.
+    const std::vector<const char*> ungapped = {"!#THE END", "~#A name", "~#Another", "$#Thanks"};
+    const std::vector<size_t> left = LinesShownWhenTheScrollStops(ungapped);
+    EXPECT_EQ(left, (std::vector<size_t>{0, 1, 2, 3}));
 }
 
 using DemoEndingsTest = anim_test::AnimBankFixture;

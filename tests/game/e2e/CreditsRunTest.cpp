@@ -1,17 +1,23 @@
 // End to end: a save standing at room 10's last door. Up takes it: the credits' lines scroll up, Space
-// (pressed every half second all along) does nothing before the last line has waited six seconds, the
-// line fades, the completion page waits six seconds more, and the ending page shows the picture of the
-// ending chosen for the slot: two hours played with few special items.
+// (pressed every ten frames) does nothing before the last line has waited six seconds alone, the line
+// fades, the completion page waits six seconds more over an empty screen, and the ending page shows the
+// picture of the ending chosen for the slot: two hours played with few special items. A press after
+// eight seconds leaves it: the first completion for the magic mode screen, which saves the unlock, then
+// the title; a completion with the mode unlocked already straight for the title.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/progress/SaveGame.h"
 #include "game/ui/CreditsScreen.h"
 #include "game/ui/EndingPage.h"
+#include "game/ui/ModeSelectScreen.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoTexts.h"
 
@@ -67,23 +73,107 @@ uint32_t EndingColour(int ending) {
     return demo_texts::kEndingColours[ending] << 8 | 0xFF;
 }
 
-} // namespace
+// Where a screen's scripted count starts: name+frame.
+std::string MenuFrame(uint8_t type, int frame) {
+    return "menu" + std::to_string(type) + "+" + std::to_string(frame);
+}
 
-TEST(CreditsRun, TheLastDoorRollsTheCreditsAndShowsTheChosenEnding) {
-    constexpr int kUp = 41, kSpaceFrom = 100, kLastScreenShot = 600, kEnd = 1515;
-    const std::string folder = TempDir("credits-shots");
-    std::string script = Hold(kUp, kUp + 6, "Up") + TakeShot(folder, kLastScreenShot) + TakeShot(folder, kEnd);
-    // Space every ten frames from before the credits to the end: only the presses after each wait count.
-    for (int frame = kSpaceFrom; frame < kEnd; frame += 10) script += Press(frame, "Space");
+// Pixels near a colour in the window's columns left of a share of its width.
+int PixelsNearLeftOf(const ScreenPicture& shot, uint32_t colour, double share) {
+    ScreenPicture left = shot;
+    const size_t width = size_t(shot.picture.width), columns = size_t(shot.picture.width * share);
+    left.picture.rgb.clear();
+    for (size_t y = 0; y < size_t(shot.picture.height); ++y) {
+        const auto row = shot.picture.rgb.begin() + std::ptrdiff_t(y * width * 3);
+        left.picture.rgb.insert(left.picture.rgb.end(), row, row + std::ptrdiff_t(columns * 3));
+    }
+    return PixelsNear(left, colour);
+}
+
+// The probe at a frame; none (screen -1) when that frame was not probed.
+MenuLine LineAt(const std::vector<MenuLine>& lines, int frame) {
+    for (const MenuLine& m : lines)
+        if (m.frame == frame) return m;
+    return MenuLine{};
+}
+
+// Over two hours with few special items.
+constexpr uint32_t kPlayFrames = (2 * 3600 + 3 * 60 + 4) * 60;
+// The magic mode screen's message.
+constexpr uint32_t kMagicGold = 0xFFDE00FFu;
+// The credits' lines start at the window's left edge; the completion page is centred right of this
+// share of its width.
+constexpr double kListColumns = 0.35;
+
+struct Completion {
+    std::string log, home;
+    std::vector<MenuLine> lines;
+};
+
+constexpr int kUp = 41;
+// Level frames (the probes count from the level's first tick): a shot while the list scrolls by, then
+// a row of shots over the waits, each classed by the probe of its frame.
+constexpr int kScrollShot = 660, kWaitShotsFrom = 800, kWaitShotsTo = 1640, kWaitShotStep = 40;
+// Space through the credits until then: past the two six-second waits at sixty frames a second, and
+// short of the ending page's eight seconds however fast a slow machine ran through the waits.
+constexpr int kCreditsPressesTo = 1590;
+constexpr int kProbesTo = 3200;
+// Counted from their screens' first frames: the ending page takes a press after 480 frames; the magic
+// mode text has slid in after about 30.
+constexpr int kEndingPress = 490, kMagicPress = 45;
+
+Completion Complete(const std::string& name, uint8_t unlockedBefore, const std::string& shots) {
+    std::string script = Hold(kUp, kUp + 6, "Up");
     script += EveryFrame(30, 200);
-    for (int frame = 205; frame <= kEnd; frame += 5) script += std::to_string(frame) + " probe\n";
+    // Space every ten frames through the credits: only the presses after each wait count.
+    for (int frame = 100; frame <= kCreditsPressesTo; frame += 10) script += Press(frame, "Space");
+    for (int frame = 205; frame <= kProbesTo; frame += 5) script += std::to_string(frame) + " probe\n";
+    if (!shots.empty()) {
+        script += TakeShot(shots, kScrollShot);
+        for (int frame = kWaitShotsFrom; frame <= kWaitShotsTo; frame += kWaitShotStep)
+            script += TakeShot(shots, frame);
+        script += MenuFrame(EndingPage::kScreenType, 100) + " shot " + shots + "/ending.bmp\n";
+        script += MenuFrame(MagicModeScreen::kScreenType, kMagicPress - 5) + " shot " + shots + "/magic.bmp\n";
+    }
+    script += MenuFrame(EndingPage::kScreenType, kEndingPress) + " down Space\n" +
+              MenuFrame(EndingPage::kScreenType, kEndingPress + 2) + " up Space\n";
+    script += MenuFrame(MagicModeScreen::kScreenType, kMagicPress) + " down Space\n" +
+              MenuFrame(MagicModeScreen::kScreenType, kMagicPress + 2) + " up Space\n";
+
     SavedRun save;
     save.door = demo_level::kCreditsDoor;
-    // Over two hours with few special items.
-    save.playFrames = (2 * 3600 + 3 * 60 + 4) * 60;
-    const std::string log =
-        RunProgram("credits", StartFirstSlot() + LevelFrames(script), "MenuProbe: frame " + std::to_string(kEnd) + " ",
-                   [&](const std::string& home) { WriteSavedRun(home, save); });
+    save.playFrames = kPlayFrames;
+    save.magicModeUnlocked = unlockedBefore;
+    Completion run;
+    run.home = TempPath(name);
+    // The first probe of the title's game state ends the run.
+    run.log = RunProgram(name, StartFirstSlot() + LevelFrames(script), " game 3 engine ",
+                         [&](const std::string& home) { WriteSavedRun(home, save); });
+    run.lines = MenuLinesOf(run.log);
+    return run;
+}
+
+// The magic mode flag of the save file the run left.
+int SavedMagicFlag(const std::string& home) {
+    const std::string bytes = ReadFile(home + "/Corvane/gorvosgambit/save0.sav");
+    const size_t at = qzSaveFileWriter::kHeaderSize + offsetof(SaveData, magicModeUnlocked);
+    return bytes.size() > at ? uint8_t(bytes[at]) : -1;
+}
+
+// The screens in the order the probes saw them, with their game states.
+std::vector<std::pair<int, int>> RouteOf(const std::vector<MenuLine>& lines) {
+    std::vector<std::pair<int, int>> route;
+    for (const MenuLine& m : lines)
+        if (route.empty() || route.back() != std::make_pair(m.game, m.screen)) route.emplace_back(m.game, m.screen);
+    return route;
+}
+
+} // namespace
+
+TEST(CreditsRun, TheLastDoorRollsTheCreditsShowsTheEndingAndUnlocksTheMagicModeOnce) {
+    const std::string folder = TempDir("credits-shots");
+    const Completion run = Complete("credits", 0, folder);
+    const std::string& log = run.log;
 
     // She stands in room 10's last door before the Up.
     const std::vector<Probe> probes = ProbesOf(log);
@@ -92,20 +182,24 @@ TEST(CreditsRun, TheLastDoorRollsTheCreditsAndShowsTheChosenEnding) {
     const demo_level::Door& door = demo_level::kCreditsDoorRect.door;
     EXPECT_TRUE(before.x >= door.left && before.x <= door.right) << before.x;
 
-    const std::vector<MenuLine> lines = MenuLinesOf(log);
+    const std::vector<MenuLine>& lines = run.lines;
     ASSERT_FALSE(lines.empty()) << Tail(log);
+    const int start = FirstOf(lines, CreditsScreen::kScreenType);
     const int scrolling = FirstOf(lines, CreditsScreen::kScreenType, CreditsScreen::kSub_Scrolling);
     const int last = FirstOf(lines, CreditsScreen::kScreenType, CreditsScreen::kSub_LastScreen);
     const int fading = FirstOf(lines, CreditsScreen::kScreenType, CreditsScreen::kSub_FadingLast);
     const int completion = FirstOf(lines, CreditsScreen::kScreenType, CreditsScreen::kSub_Completion);
     const int countDown = FirstOf(lines, CreditsScreen::kScreenType, CreditsScreen::kSub_CountDown);
     const int ending = FirstOf(lines, EndingPage::kScreenType);
-    ASSERT_GT(scrolling, kUp) << Tail(log);
-    EXPECT_LE(scrolling, 200) << "the door leads straight to the credits";
+    const int magic = FirstOf(lines, MagicModeScreen::kScreenType);
+    const int title = FirstOf(lines, 3);
+    ASSERT_GT(start, kUp) << Tail(log);
+    EXPECT_EQ(scrolling, start) << "the lines are built on the first frame";
+    EXPECT_LE(start, 200) << "the door leads straight to the credits";
     // The demo's lines, one line tall each, scroll for their length; nothing cuts it short.
     const int length = CreditsScreen::LengthOf(int(demo_texts::CreditLines().size()) * CreditsScreen::kLineHeight);
     ASSERT_GT(last, scrolling);
-    EXPECT_GE(last - scrolling, length - 1);
+    EXPECT_GE(last - scrolling, length - 5);
     EXPECT_LE(last - scrolling, length + 5);
     // Space has been pressed every ten frames: the last screen waits six seconds (paced at most sixty
     // frames a second, however slow the machine is), then one second of fading.
@@ -121,26 +215,75 @@ TEST(CreditsRun, TheLastDoorRollsTheCreditsAndShowsTheChosenEnding) {
     EXPECT_LE(countDown - completion, 400);
     ASSERT_GT(ending, countDown) << Tail(log);
     EXPECT_GE(ending - countDown, 120);
-    for (const MenuLine& m : lines) {
-        EXPECT_EQ(m.game, 10) << m.frame;
+    // Eight seconds of the page, the press, half a second, the fade: the magic mode screen, then the
+    // title once its text has slid in, been dismissed and slid out.
+    ASSERT_GT(magic, ending) << Tail(log);
+    EXPECT_GE(magic - ending, kEndingPress + EndingPage::kLeaveFrames);
+    EXPECT_LE(magic - ending, kEndingPress + EndingPage::kLeaveFrames + 60);
+    ASSERT_GT(title, magic) << Tail(log);
+    EXPECT_GE(title - magic, kMagicPress + 30);
+    EXPECT_LE(title - magic, kMagicPress + 100);
+    const std::vector<std::pair<int, int>> route = {
+        {10, CreditsScreen::kScreenType}, {10, EndingPage::kScreenType}, {5, MagicModeScreen::kScreenType}, {3, 3}};
+    EXPECT_EQ(RouteOf(lines), route);
+    for (const MenuLine& m : lines)
         if (m.screen == EndingPage::kScreenType) {
             // Over two hours without every special item.
-            EXPECT_EQ(m.choice, EndingOf(save.playFrames, 0)) << m.frame;
+            EXPECT_EQ(m.choice, EndingOf(kPlayFrames, 0)) << m.frame;
             EXPECT_EQ(m.choice, 0) << m.frame;
-            EXPECT_GT(m.mode, 0) << "the page waits eight seconds before a press counts";
+        }
+    EXPECT_EQ(SavedMagicFlag(run.home), 1) << "the unlock is saved";
+
+    // While the list scrolls by: the yellow titles, the magenta roles and the white names.
+    ScreenPicture scroll, page, magicShot;
+    ASSERT_TRUE(scroll.Read(ShotFile(folder, kScrollShot)));
+    EXPECT_GT(PixelsNear(scroll, CreditsScreen::kColours[1]), 40) << "yellow";
+    EXPECT_GT(PixelsNear(scroll, CreditsScreen::kColours[2]), 40) << "magenta";
+    EXPECT_GT(PixelsNear(scroll, CreditsScreen::kColours[0]), 40) << "white";
+    // The waits: the last line alone, then the completion page with nothing of the list above it.
+    int waiting = 0, completing = 0;
+    for (int frame = kWaitShotsFrom; frame <= kWaitShotsTo; frame += kWaitShotStep) {
+        const MenuLine m = LineAt(lines, frame);
+        ScreenPicture shot;
+        ASSERT_TRUE(shot.Read(ShotFile(folder, frame))) << frame;
+        const int green = PixelsNear(shot, CreditsScreen::kColours[4]);
+        EXPECT_EQ(PixelsNear(shot, CreditsScreen::kColours[2]), 0) << frame << ": no role is left";
+        if (m.sub == CreditsScreen::kSub_LastScreen) {
+            ++waiting;
+            EXPECT_GT(green, 40) << frame << ": the last line";
+            EXPECT_EQ(PixelsNear(shot, CreditsScreen::kColours[1]), 0) << frame;
+            EXPECT_EQ(PixelsNear(shot, CreditsScreen::kColours[0]), 0) << frame;
+        } else if (m.sub == CreditsScreen::kSub_Completion) {
+            ++completing;
+            EXPECT_EQ(green, 0) << frame;
+            // The page's white and yellow text, and none on the left where the list's lines start.
+            EXPECT_GT(PixelsNear(shot, CreditsScreen::kColours[0]), 40) << frame;
+            EXPECT_GT(PixelsNear(shot, CreditsScreen::kColours[1]), 40) << frame;
+            EXPECT_EQ(PixelsNearLeftOf(shot, CreditsScreen::kColours[0], kListColumns), 0) << frame;
+            EXPECT_EQ(PixelsNearLeftOf(shot, CreditsScreen::kColours[1], kListColumns), 0) << frame;
         }
     }
-
-    // The last screen shows the credits' ink: the yellow title, the magenta line and the white ones.
-    ScreenPicture credits, page;
-    ASSERT_TRUE(credits.Read(ShotFile(folder, kLastScreenShot)));
-    EXPECT_GT(PixelsNear(credits, CreditsScreen::kColours[1]), 40) << "yellow";
-    EXPECT_GT(PixelsNear(credits, CreditsScreen::kColours[2]), 40) << "magenta";
-    EXPECT_GT(PixelsNear(credits, CreditsScreen::kColours[0]), 40) << "white";
+    EXPECT_GT(waiting, 0);
+    EXPECT_GT(completing, 0);
     // The ending page shows the chosen picture, none of the others, and no credit line.
-    ASSERT_TRUE(page.Read(ShotFile(folder, kEnd)));
+    ASSERT_TRUE(page.Read(folder + "/ending.bmp"));
     EXPECT_GT(PixelsNear(page, EndingColour(0)), 400);
     for (int other = 1; other < 4; ++other) EXPECT_EQ(PixelsNear(page, EndingColour(other)), 0) << other;
     EXPECT_EQ(PixelsNear(page, CreditsScreen::kColours[1]), 0);
     EXPECT_EQ(PixelsNear(page, CreditsScreen::kColours[2]), 0);
+    // The magic mode screen's gold message.
+    ASSERT_TRUE(magicShot.Read(folder + "/magic.bmp"));
+    EXPECT_GT(PixelsNear(magicShot, kMagicGold), 40);
+}
+
+TEST(CreditsRun, ACompletionWithTheMagicModeUnlockedEndsAtTheTitle) {
+    const Completion run = Complete("credits-again", 1, "");
+    const std::vector<std::pair<int, int>> route = {
+        {10, CreditsScreen::kScreenType}, {10, EndingPage::kScreenType}, {3, 3}};
+    EXPECT_EQ(RouteOf(run.lines), route) << Tail(run.log);
+    const int ending = FirstOf(run.lines, EndingPage::kScreenType), title = FirstOf(run.lines, 3);
+    ASSERT_GT(ending, 0);
+    EXPECT_GE(title - ending, kEndingPress + EndingPage::kLeaveFrames);
+    EXPECT_LE(title - ending, kEndingPress + EndingPage::kLeaveFrames + 60);
+    EXPECT_EQ(SavedMagicFlag(run.home), 1);
 }

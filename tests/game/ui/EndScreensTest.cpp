@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@
 #include "game/ui/CreditsScreen.h"
 #include "game/ui/EndingPage.h"
 #include "game/ui/LocTable.h"
+#include "game/ui/MenuEngine.h"
+#include "game/ui/ModeSelectScreen.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "tests/game/ui/MenuFakes.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzLocTextWriter.h"
 
@@ -431,6 +435,129 @@ TEST_F(EndScreensTest, APressCountsOnlyAfterEightSecondsAndLeavesThirtyFramesLat
         ending.reset();
     }
     SaveGame::Shutdown();
+}
+
+TEST_F(EndScreensTest, ALeaveABusyStackDropsIsAskedAgainAndThePageLeavesOnce) {
+    SaveGame::Init();
+    WriteSlot({3, 0, {}, 500000});
+    ending = std::make_unique<EndingPage>();
+    auto run = [&](int32_t frames, bool pressed) {
+        for (int32_t i = 0; i < frames; ++i) {
+            g_input.pressed[kActionInteract] = pressed;
+            ending->Update();
+            g_input = ButtonInput{};
+        }
+    };
+    run(EndingPage::kMinimumFrames, false);
+    run(1, true);
+    ASSERT_EQ(ending->LeaveCountdown(), EndingPage::kLeaveFrames);
+    GameStateStack::Get().busy = true;
+    run(EndingPage::kLeaveFrames + 10, false);
+    EXPECT_FALSE(ending->HasLeft());
+    EXPECT_EQ(ending->LeaveCountdown(), 1) << "waiting for the stack";
+    EXPECT_NE(GameData::Get().Location().stateNumber, EndingPage::kMagicModeState);
+    GameStateStack::Get().busy = false;
+    run(1, false);
+    EXPECT_TRUE(ending->HasLeft());
+    EXPECT_TRUE(GameStateStack::Get().busy);
+    EXPECT_EQ(GameData::Get().Location().stateNumber, EndingPage::kMagicModeState);
+    // Pressed again while the stack has gone idle, the page asks for nothing more.
+    GameStateStack::Get().busy = false;
+    run(1, true);
+    run(EndingPage::kLeaveFrames + 5, false);
+    EXPECT_EQ(ending->LeaveCountdown(), 0);
+    EXPECT_FALSE(GameStateStack::Get().busy);
+    ending.reset();
+    SaveGame::Shutdown();
+}
+
+// ---- leaving the ending ----
+
+// The route from the credits' game state through the game tick, with the real screens in their menu
+// engines: each state switch fades out and in, and the screens are built as the tick publishes states.
+class EndRouteTest : public EndScreensTest {
+protected:
+    void SetUp() override {
+        EndScreensTest::SetUp();
+        qzUI::Init(1920.0f, 1080.0f, 1280.0f, 720.0f);
+        SaveGame::Init();
+        EndScreens::Install();
+        MagicModeScreen::Install();
+        SetMenuStateMaker(
+            [](uint8_t type) -> std::unique_ptr<GameStateObject> { return std::make_unique<MenuEngine>(type); });
+    }
+    void TearDown() override {
+        GameTick::Get().Reset();
+        GameTick::Get().pendingState = -1;
+        SetMenuStateMaker(nullptr);
+        for (uint8_t type : {CreditsScreen::kScreenType, EndingPage::kScreenType, MagicModeScreen::kScreenType})
+            MenuEngine::RegisterScreen(type, nullptr);
+        SaveGame::Shutdown();
+        EndScreensTest::TearDown();
+        qzUI::Shutdown();
+    }
+
+    // The game started in the credits' state; the tick runs with interact pressed every tenth frame
+    // until the title's state is published (at most limit frames). The (game state, screen type) pairs
+    // in the order they were first seen, and the frames each was current.
+    std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> RunToTheTitle(int32_t limit) {
+        GameLocation location = GameData::Get().Location();
+        location.stateNumber = CreditsScreen::kScreenType;
+        GameData::Get().SetLocation(location);
+        GameStateStack::Get().Start();
+        std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> seen;
+        for (int32_t frame = 0; frame < limit && GameTick::Get().currentState != EndingPage::kTitleState; ++frame) {
+            g_input = ButtonInput{};
+            g_input.pressed[kActionInteract] = frame % 10 == 0;
+            GameFrameTick();
+            const auto* engine = dynamic_cast<const MenuEngine*>(GameTick::Get().current.get());
+            const std::pair<int32_t, int32_t> now = {GameTick::Get().currentState, engine ? engine->ScreenType() : -1};
+            if (seen.empty() || seen.back().first != now) seen.push_back({now, 0});
+            ++seen.back().second;
+        }
+        return seen;
+    }
+};
+
+// The first completion shows the magic mode screen, which unlocks the mode and saves once, then the
+// title; with the mode unlocked already the ending page leaves straight for the title.
+TEST_F(EndRouteTest, TheFirstCompletionUnlocksTheMagicModeOnceAndLaterOnesEndAtTheTitle) {
+    const struct {
+        bool unlockedBefore;
+        std::vector<std::pair<int32_t, int32_t>> route;
+        size_t saves;
+    } cases[] = {
+        {false, {{10, 10}, {10, 13}, {5, 8}, {3, 3}}, 1},
+        {true, {{10, 10}, {10, 13}, {3, 3}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unlockedBefore ? "a later completion" : "the first completion");
+        GameTick::Get().Reset();
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        GameData::Get().MakeFresh();
+        WriteSlot({3, 0, {}, 500000});
+        SaveGame::Data()->magicModeUnlocked = c.unlockedBefore ? 1 : 0;
+        for (qzResourceHandle* handle : handles) resources.manager.Release(handle);
+        handles.clear();
+        qzLocTextSource source;
+        source.ids = {"credits0", "credits1"};
+        source.languages.push_back({"English", {"!#THE END", "$#Thanks"}});
+        handles.push_back(resources.Add(CreditsScreen::kTableName, WriteLocText(source)));
+        menu_test::MenuRecorder rec;
+
+        const auto seen = RunToTheTitle(4000);
+        std::vector<std::pair<int32_t, int32_t>> route;
+        for (const auto& step : seen) route.push_back(step.first);
+        EXPECT_EQ(route, c.route);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_GE(seen[1].second, int32_t(EndingPage::kMinimumFrames)) << "the ending page shows eight seconds";
+        EXPECT_EQ(GameTick::Get().currentState, EndingPage::kTitleState);
+        EXPECT_EQ(GameData::Get().Location().stateNumber, EndingPage::kTitleState);
+        EXPECT_EQ(SaveGame::Data()->magicModeUnlocked, 1);
+        EXPECT_EQ(rec.fullSaves.size(), c.saves) << "saved once, while the unlock is new";
+        GameTick::Get().Reset();
+    }
 }
 
 } // namespace
