@@ -27,10 +27,13 @@ constexpr int kRouteEnd = regulars_route::kEnd;
 
 using Hashes = std::vector<std::pair<int, std::string>>; // (frame, hash) in the order printed
 
+// The hashes printed up to the route's last probe: the program runs on a few frames after it until the
+// signal to end reaches it.
 Hashes HashesOf(const std::string& log) {
     Hashes hashes;
     std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
+    const std::string end = "LevelProbe: frame " + std::to_string(kRouteEnd) + " ";
+    for (std::string line; std::getline(lines, line) && line.rfind(end, 0) != 0;) {
         int frame = -1;
         char hash[17] = {};
         if (std::sscanf(line.c_str(), "StateHash: frame %d hash %16[0-9a-f]", &frame, hash) == 2 &&
