@@ -2,7 +2,7 @@
 // budget: the second arena (nine enemies), the heroine stepping and lashing among them, their shots and
 // the effects, the HUD; the engine thread and the render thread together, with the program's other
 // threads of its own. A thread's cost is its CPU time (the kernel's per-thread run time) between two
-// probes 600 frames apart; the graphics driver's rasterizer threads and SDL's audio thread are not
+// probes 360 frames apart; the graphics driver's rasterizer threads and SDL's audio thread are not
 // counted (they carry their own names), and neither is the time a thread waits for the frame's pace.
 // The driver's work done on the render thread itself is counted.
 #include <fcntl.h>
@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,9 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFirstProbe = 120, kLastProbe = kFirstProbe + 600; // level frames
-constexpr uint8_t kLevelArea = 21;                               // the demo level's area state
-constexpr int kEnemies = 9;
+constexpr int kFirstProbe = 120,
+              kLastProbe = kFirstProbe + 360; // level frames, before the enemies wear her down
+constexpr uint8_t kLevelArea = 21;            // the demo level's area state
 constexpr auto kPatience = std::chrono::seconds(120);
 
 // A save standing at the room's arrival.
@@ -55,34 +58,34 @@ bool WriteSave(const std::string& folder) {
         folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source)));
 }
 
-// The title and the file select's first slot, then steps right and back with a lash every 16 frames.
+// The title and the file select's first slot, then on through the room: 40 frames' run with a jump and
+// two lashes, again and again; a probe every 30 frames of the measured ones.
 std::string Script() {
     std::string text = "41 down Return\n43 up Return\nmenu4+80 down Return\nmenu4+82 up Return\n";
-    for (int frame = 20; frame < kLastProbe; frame += 16)
-        text += "level+" + std::to_string(frame) + " down X\nlevel+" + std::to_string(frame + 2) + " up X\n";
-    for (int frame = 40; frame < kLastProbe; frame += 240) {
-        text += "level+" + std::to_string(frame) + " down Right\nlevel+" + std::to_string(frame + 40) +
-                " up Right\n";
-        text += "level+" + std::to_string(frame + 120) + " down Left\nlevel+" + std::to_string(frame + 150) +
-                " up Left\n";
+    const auto at = [](int frame) { return "level+" + std::to_string(frame); };
+    for (int frame = 20; frame < kLastProbe; frame += 70) {
+        text += at(frame) + " down Right\n" + at(frame + 40) + " up Right\n";
+        text += at(frame + 10) + " down Z\n" + at(frame + 24) + " up Z\n";
+        for (int lash = frame + 42; lash < frame + 70; lash += 14)
+            text += at(lash) + " down X\n" + at(lash + 2) + " up X\n";
     }
-    return text + "level+" + std::to_string(kFirstProbe) + " probe\nlevel+" + std::to_string(kLastProbe) +
-           " probe\n";
+    for (int frame = kFirstProbe; frame <= kLastProbe; frame += 30) text += at(frame) + " probe\n";
+    return text;
 }
 
-// Nanoseconds the process's own threads have run: those still named after the program.
-long long OwnThreadsNs(pid_t pid) {
-    long long total = 0;
+// Nanoseconds each of the process's own threads (those still named after the program) has run, by id.
+std::map<std::string, long long> OwnThreadsNs(pid_t pid) {
+    std::map<std::string, long long> threads;
     const std::string task = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(task, error)) {
         std::string name;
         std::getline(std::ifstream(entry.path() / "comm"), name);
-        if (name != "gorvosgambit") continue;
         long long ns = 0;
-        if (std::ifstream(entry.path() / "schedstat") >> ns) total += ns;
+        if (name == "gorvosgambit" && std::ifstream(entry.path() / "schedstat") >> ns)
+            threads[entry.path().filename()] = ns;
     }
-    return total;
+    return threads;
 }
 
 // The program's standard error, read as it comes.
@@ -170,25 +173,43 @@ void BusiestRoomFrame(benchmark::State& state) {
     for (auto _ : state) {
         Run run(home);
         const std::string first = run.WaitForLine("LevelProbe: frame " + std::to_string(kFirstProbe) + " ");
-        const long long from = OwnThreadsNs(run.Pid());
+        const auto from = OwnThreadsNs(run.Pid());
         const std::string last = run.WaitForLine("LevelProbe: frame " + std::to_string(kLastProbe) + " ");
-        const long long to = OwnThreadsNs(run.Pid());
+        const auto to = OwnThreadsNs(run.Pid());
         int room = -1;
         std::sscanf(first.c_str(), "LevelProbe: frame %*d heroine %*d %*d camera %*d %*d room %d", &room);
-        int enemies = 0;
-        const std::string enemyLine = "EnemyProbe: frame " + std::to_string(kFirstProbe) + " list E ";
-        for (size_t at = run.Text().find(enemyLine); at != std::string::npos;
-             at = run.Text().find(enemyLine, at + 1))
-            ++enemies;
+        // The room's kinds met in the measured frames, each enemy of the room once at least.
+        std::set<int> kinds;
+        for (size_t at = run.Text().find("EnemyProbe: frame "); at != std::string::npos;
+             at = run.Text().find("EnemyProbe: frame ", at + 1)) {
+            int frame = 0, type = 0;
+            char list = 0;
+            if (std::sscanf(run.Text().c_str() + at, "EnemyProbe: frame %d list %c type %d", &frame, &list,
+                            &type) == 3 &&
+                list == 'E' && frame >= kFirstProbe)
+                kinds.insert(type);
+        }
+        int missing = 0;
+        for (const demo_level::Object& object : demo_level::kSecondArenaObjects)
+            missing += kinds.count(object.type) ? 0 : 1;
         if (first.empty() || last.empty()) {
             state.SkipWithError("the program did not reach the room's probes");
-        } else if (room != int(demo_level::kSecondArenaRoom) || enemies < kEnemies) {
-            state.SkipWithError(("not the busiest room: room " + std::to_string(room) + ", " +
-                                 std::to_string(enemies) + " enemies")
+        } else if (room != int(demo_level::kSecondArenaRoom) || missing > 0) {
+            state.SkipWithError(("not every enemy of the busiest room: room " + std::to_string(room) + ", " +
+                                 std::to_string(missing) + " kinds never met")
                                     .c_str());
         } else {
-            state.SetIterationTime(double(to - from) * 1e-9 / (kLastProbe - kFirstProbe));
-            state.counters["enemies"] = enemies;
+            // The whole, and the busiest thread's part of it.
+            long long total = 0, most = 0;
+            for (const auto& [id, ns] : to) {
+                const auto before = from.find(id);
+                const long long ran = ns - (before == from.end() ? 0 : before->second);
+                total += ran;
+                most = std::max(most, ran);
+            }
+            state.SetIterationTime(double(total) * 1e-9 / (kLastProbe - kFirstProbe));
+            state.counters["busiest_thread_part"] = total ? double(most) / double(total) : 0.0;
+            state.counters["kinds"] = double(kinds.size());
         }
         ::kill(run.Pid(), SIGTERM);
     }
