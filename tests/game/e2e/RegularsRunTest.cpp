@@ -15,6 +15,7 @@
 #include "game/enemies/Grimlets.h"
 #include "game/enemies/Spider.h"
 #include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/RegularsRoute.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
 
@@ -43,20 +44,8 @@ std::pair<int, int> LongestStillShot(const std::vector<EnemyLine>& lines, int x0
 } // namespace
 
 TEST(RegularsRun, SheStandsOnTheDragonHeadKillsTheSpiderAndAnArrowSticks) {
-    // Left and a jump onto the head, let go above it; a jump off to the right and on to the spider's
-    // reach, lashing; on towards the running grimlet, lashing as it comes; on to the wall.
-    constexpr int kStepOn = 30, kStepOff = 150, kFirstLash = 170, kOnToGrimlets = 250, kToWall = 720,
-                  kEnd = 1150;
-    std::string script = EveryFrame(1, kEnd);
-    script += Hold(10, kStepOn + 10, "Left") + Hold(kStepOn, kStepOn + 12, "Z");
-    script += Hold(kStepOff, kStepOff + 12, "Z") + Hold(kStepOff, kStepOff + 82, "Right");
-    for (int frame = kFirstLash; frame < kOnToGrimlets - 10; frame += 14) script += Press(frame, "X");
-    script += Hold(kOnToGrimlets, kOnToGrimlets + 36, "Right");
-    for (int frame = kOnToGrimlets + 50; frame < kToWall; frame += 14) script += Press(frame, "X");
-    script += Hold(kToWall, kToWall + 64, "Right");
-    SavedRun save;
-    save.door = demo_level::kRegularsStart;
-    const std::string log = RunFromSave("regulars", script, kEnd, save);
+    using namespace regulars_route;
+    const std::string log = RunFromSave("regulars", EveryFrame(1, kEnd) + Keys(), kEnd, Save());
     const std::vector<Probe> probes = ProbesOf(log);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
     ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
@@ -105,8 +94,8 @@ TEST(RegularsRun, SheStandsOnTheDragonHeadKillsTheSpiderAndAnArrowSticks) {
                             std::abs(lastX - her->x) <= kLashReach && lastX > her->cameraX &&
                             lastX < her->cameraX + 256;
         killed += struck ? 1 : 0;
-        EXPECT_TRUE(near > 0 || struck) << "type " << type << " never came by her (last seen at frame " << last
-                                        << ", x " << lastX << ")";
+        EXPECT_TRUE(near > 0 || struck)
+            << "type " << type << " never came by her (last seen at frame " << last << ", x " << lastX << ")";
     }
     EXPECT_GE(killed, 1) << "her lash never met a grimlet";
 

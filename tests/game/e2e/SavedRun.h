@@ -107,8 +107,9 @@ inline std::string EveryFrame(int from, int to) {
 }
 
 inline std::string RunFromSave(const std::string& name, const std::string& script, int lastFrame,
-                               const SavedRun& save) {
-    return RunScript(name, script, lastFrame, [&](const std::string& home) { WriteSavedRun(home, save); });
+                               const SavedRun& save, const std::string& programPath = QZ_GAME_PROGRAM) {
+    return RunScript(
+        name, script, lastFrame, [&](const std::string& home) { WriteSavedRun(home, save); }, programPath);
 }
 
 inline const Probe& At(const std::vector<Probe>& probes, int frame) {
