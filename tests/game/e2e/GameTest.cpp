@@ -658,8 +658,7 @@ size_t CountOf(const std::string& log, const std::string& text) {
 
 // The demo from its start to a second into the level, one run of the program for what it shows:
 // - the engine states: the start-up's profile state, the logo screen for four seconds, the intro movie
-//   state, then the main game state with the title music, each switch behind the default fades; the
-//   main state asks nothing before the title does;
+//   state, then the main game state, whose title plays its music, each switch behind the default fades;
 // - the window keeps its first name until the intro names it after the game, and the level's start,
 //   which sets dozens of item bits, asks about each achievement's answer once in the log;
 // - the first landing: from the tick she lands on the floor, the land clip plays every one of its
@@ -684,8 +683,10 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
         "StartStates: state 1 \"QZSplash\" (kind 3) runs",
         "StartStates: the logo has shown for 4.0 s, on to \"Intro\"",
         "StartStates: state 3 \"Intro\" (kind 9) runs",
-        "StartStates: state 4 \"Client\" (kind 8) runs",
+        // The main state starts the title, which plays its music.
+        "Starting State: Title Screen",
         "Playing Music 253",
+        "StartStates: state 4 \"Client\" (kind 8) runs",
         // The title hands over to the test level, whose layers load.
         "Starting State: Area",
         "level to load is: intro_ambush_",
