@@ -16,6 +16,8 @@
 #include "game/flow/LevelProbe.h"
 #include "game/flow/StartStates.h"
 #include "game/flow/StateHash.h"
+#include "game/gfx/GfxReleaseList.h"
+#include "game/gfx/TextureSetKeepAlive.h"
 #include "game/level/LevelObjects.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
@@ -53,6 +55,12 @@ void RunGameFrame() {
     GameFrame();
     const qzEngine* engine = qzEngine::Instance();
     StartStates::Instance().Update(engine ? engine->GetFrameStep() : 0.0f);
+}
+// The program ends: the drawn and pinned texture sets go while the device still takes releases.
+void ShutdownGame() {
+    TextureSetKeepAlive::ReleaseAll();
+    GfxReleaseList::Get().Clear();
+    GameShutdown();
 }
 
 } // namespace
@@ -97,7 +105,7 @@ int main(int argc, char** argv) {
     qzEngine* engine = qzEngine::Instance();
     engine->init = &GameInit;
     engine->frame = &RunGameFrame;
-    engine->shutdown = &GameShutdown;
+    engine->shutdown = &ShutdownGame;
     engine->SetFixedStep(true, 1.0f / 60.0f);
 
     CreateGameAllocators();
