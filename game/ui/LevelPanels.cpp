@@ -180,10 +180,8 @@ SubscreenPanelView::SubscreenPanelView(EnvBase& level, Subscreen& owner)
     // The markers draw in the slots' palette; without their sheets they place and blink unseen.
     const auto marker = [&](const char* name) {
         const bool drawn = art && manager->HasHandle(name);
-        auto sprite = std::make_unique<HudSprite>(&level, drawn ? uint32_t(AssetNameTable::Find(name)) : 0u,
-                                                  drawn ? palette : 0u);
-        sprite->depth = kMarkerDepth;
-        return sprite;
+        return std::make_unique<HudSprite>(&level, drawn ? uint32_t(AssetNameTable::Find(name)) : 0u,
+                                           drawn ? palette : 0u);
     };
     m_mapMarker = marker(kMarkerSheet);
     m_selectionMarker = marker(kSelectionSheet);

@@ -94,10 +94,10 @@ public:
     static constexpr const char* kSlotSheet = "usable_items.anm";
     static constexpr const char* kSlotPalette = "hud_pal.scn";
     static constexpr Fixed kSlotScale = kFixedOne * 3 / 4;
-    // The map's markers: where she is, and the warp panel's chosen place; over the map picture.
+    // The map's markers: where she is, and the warp panel's chosen place. They keep the slots' depth:
+    // a deeper sprite would sort under the map picture the panel draws into the batch.
     static constexpr const char* kMarkerSheet = "mapmarker.an4";
     static constexpr const char* kSelectionSheet = "selection.anm";
-    static constexpr uint32_t kMarkerDepth = 9;
 
     SubscreenPanelView(EnvBase& level, Subscreen& owner);
     ~SubscreenPanelView() override;
