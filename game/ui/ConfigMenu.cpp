@@ -178,6 +178,9 @@ ConfigMenu::ConfigMenu(bool embeddedInOptions) : m_embedded(embeddedInOptions) {
         m_caption = qzUIGroup::AddImage(m_group, -25.6f, bank, "config_menu", -0.9f);
         m_keyboard = qzUIGroup::AddImage(m_group, 17.9f, bank, "keyboard", 6.01f);
         m_controller = qzUIGroup::AddImage(m_group, 21.5f, bank, "controller", 6.01f);
+        // The device pictures are drawn at half size, at once.
+        for (qzUINode* device : {m_keyboard, m_controller})
+            if (device) device->ScaleTo(0.5f, 0.5f, 0.0f, 40, nullptr);
         for (uint32_t row = 0; row < kActions; ++row) {
             const float y = 5.2f - float(row) * 0.96f;
             m_buttons[row] = qzUIGroup::AddButton(m_group, 20.3f, bank, "box_up", y, nullptr, 5);

@@ -136,6 +136,14 @@ TEST_F(SettingsSlidesTest, TheControlsNodesSlideInAndBackOut) {
         {"pad row 12", menu.PadRow(12), 26.3f, row12Y, 16 * 0.01875f, -16.8f, 0, 16.8f, 0},
     };
     CheckSlides(moves, [&] { menu.SlideOut(); });
+    // The keyboard and controller pictures stay at half size; the banners at full.
+    for (const char* name : {"keyboard", "controller", "config_red_banner"}) {
+        const qzUINode* image = Image("ConfigMenu", name);
+        ASSERT_NE(image, nullptr) << name;
+        const float expected = std::string(name) == "config_red_banner" ? 1.0f : 0.5f;
+        EXPECT_FLOAT_EQ(image->Scale().x, expected) << name;
+        EXPECT_FLOAT_EQ(image->Scale().y, expected) << name;
+    }
 }
 
 TEST_F(SettingsSlidesTest, TheOptionsNodesSlideInAndFurtherOut) {
