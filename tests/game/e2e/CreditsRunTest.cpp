@@ -127,6 +127,9 @@ Completion Complete(const std::string& name, uint8_t unlockedBefore, const std::
     script += EveryFrame(30, 200);
     // Space every ten frames through the credits: only the presses after each wait count.
     for (int frame = 100; frame <= kCreditsPressesTo; frame += 10) script += Press(frame, "Space");
+    // Skip held from then until the ending page shows: each wait of the credits ends once its seconds
+    // have passed, however many frames they took; a held key is no press for the ending page.
+    script += std::to_string(kCreditsPressesTo) + " down P\n";
     for (int frame = 205; frame <= kProbesTo; frame += 5) script += std::to_string(frame) + " probe\n";
     if (!shots.empty()) {
         script += TakeShot(shots, kScrollShot);
@@ -135,6 +138,7 @@ Completion Complete(const std::string& name, uint8_t unlockedBefore, const std::
         script += MenuFrame(EndingPage::kScreenType, 100) + " shot " + shots + "/ending.bmp\n";
         script += MenuFrame(MagicModeScreen::kScreenType, kMagicPress - 5) + " shot " + shots + "/magic.bmp\n";
     }
+    script += MenuFrame(EndingPage::kScreenType, 10) + " up P\n";
     script += MenuFrame(EndingPage::kScreenType, kEndingPress) + " down Space\n" +
               MenuFrame(EndingPage::kScreenType, kEndingPress + 2) + " up Space\n";
     script += MenuFrame(MagicModeScreen::kScreenType, kMagicPress) + " down Space\n" +
