@@ -36,24 +36,16 @@
 #include "engine/render/qzTransformStack.h"
 #include "game/core/AssetNameTable.h"
 #include "game/core/PlayerGlobals.h"
-#include "game/effects/Effects.h"
-#include "game/enemies/Enemies.h"
 #include "game/flow/GameStateFactory.h"
+#include "game/flow/LevelClasses.h"
 #include "game/flow/TestWorld.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/GuiFontRegistry.h"
 #include "game/gfx/ScreenFade.h"
-#include "game/level/LevelObjects.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
-#include "game/script/Dialogue.h"
-#include "game/script/ScriptMachine.h"
-#include "game/script/ScriptedObjects.h"
-#include "game/script/StoryNpcs.h"
-#include "game/script/Townsfolk.h"
-#include "game/ui/Letterbox.h"
 #include "game/ui/MenuServices.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
@@ -118,15 +110,7 @@ public:
         // The game's classes, as the program installs them.
         InstallGameStateFactories();
         PlayerForms::Install();
-        Effects::Install();
-        LevelObjects::Install();
-        Enemies::Install();
-        ScriptMachine::Install();
-        ScriptedObjects::Install();
-        StoryNpcs::Install();
-        Townsfolk::Install();
-        Dialogue::Install();
-        hud::Install();
+        InstallLevelClasses();
         GameTick::Get().Reset();
         GameTick::Get().SetInputMap(nullptr);
         GameTick::Get().SetInputSource(&PatternInput);
