@@ -10,12 +10,13 @@
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzLog.h"
-#include "game/demo/DemoBackdrop.h"
-#include "game/demo/DemoStateFlow.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelClasses.h"
 #include "game/flow/LevelProbe.h"
+#include "game/flow/StartStates.h"
 #include "game/flow/StateHash.h"
+#include "game/gfx/GfxReleaseList.h"
+#include "game/gfx/TextureSetKeepAlive.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
 #include "game/ui/MenuScreens.h"
@@ -41,21 +42,16 @@ void PrintToStderr(const char* text) {
     std::fputs(text, stderr);
 }
 
-// Until the game's states draw their own scenes, the scene layer shows the demo backdrop.
-void InitGame() {
-    GameInit();
-    DemoBackdrop::Install();
-}
-// The demo moves on from the logo screen by itself.
+// The game moves on from the logo screen, which never leaves by itself.
 void RunGameFrame() {
     GameFrame();
     const qzEngine* engine = qzEngine::Instance();
-    DemoStateFlow::Instance().Update(engine ? engine->GetFrameStep() : 0.0f);
+    StartStates::Instance().Update(engine ? engine->GetFrameStep() : 0.0f);
 }
-// The backdrop and the UI leave before the engine frees the layers.
+// The program ends: the drawn and pinned texture sets go while the device still takes releases.
 void ShutdownGame() {
-    DemoStateFlow::Instance().Shutdown();
-    DemoBackdrop::Uninstall();
+    TextureSetKeepAlive::ReleaseAll();
+    GfxReleaseList::Get().Clear();
     GameShutdown();
 }
 
@@ -88,7 +84,7 @@ int main(int argc, char** argv) {
     EngineSettings::SetText(EngineSettings::kApplicationName, kApplicationName);
 
     qzEngine* engine = qzEngine::Instance();
-    engine->init = &InitGame;
+    engine->init = &GameInit;
     engine->frame = &RunGameFrame;
     engine->shutdown = &ShutdownGame;
     engine->SetFixedStep(true, 1.0f / 60.0f);

@@ -171,7 +171,7 @@ void TestWorld::OnEnter() {
     PreloadTable::Get().Load(PreloadTable::kFileName);
     EnvBase::PreloadScenePalettes();
 
-    // A batch that already draws through a renderable of its own (the demo's) keeps it: two would
+    // A batch that already draws through a renderable of its own keeps it: two would
     // draw it twice.
     if (m_batch && !m_batch->Renderable()) {
         m_renderable = SpriteBatchRenderable::CreateInUiLayer(*m_batch);

@@ -1,7 +1,6 @@
 // Builds the demo data folder: the start-up paks with a text file, a compressed level-like block and
-// stream, a relocatable table, the engine text table, the entity-type database, a demo texture, a
-// palettised sprite sheet with its palette, the creatures' animation bank, a small model, the outline
-// font, the logo banks, the UI panels, the string table, the bitmap font and the effect bank.
+// stream, a relocatable table, the engine text table, the entity-type database, a demo texture, the
+// outline font, the logo banks, the UI panels, the string table, the bitmap font and the effect bank.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -11,7 +10,6 @@
 #include "tools/demodata/DemoLogo.h"
 #include "tools/qzBlobWriter.h"
 #include "tools/qzControlsWriter.h"
-#include "tools/qzDemoCreatures.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoBossRooms.h"
 #include "tools/qzDemoBosses.h"
@@ -33,7 +31,6 @@
 #include "tools/qzDemoLauncher.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoMenus.h"
-#include "tools/qzDemoModel.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoScripts.h"
@@ -142,25 +139,14 @@ int main(int argc, char** argv) {
     autoload.Add("autoload:entitytypesdescdef.edb", entityTypes);
     autoload.Add("autoload:default_controls.acts", qzControlsWriter::Defaults().Write());
     autoload.Add("_engine:qzcommon.lua", std::string(DemoCommonScript()));
-    autoload.Add("autoload:bloompulse.lua", std::string(DemoBloomPulseScript()));
     autoload.Add("autoload:gamestates.gsb", BuildDemoStateTable());
-    // The backdrop the game draws in the scene layer until its states draw their own.
+    // The texture the effect banks and menu scenes name.
     std::vector<uint8_t> demoTexture = qzTextureWriter::TestTexture(QZ_DXT1, 64, 64);
     autoload.Add("autoload:demo.tex", demoTexture);
     // The engine logo the logo state shows, and its glow.
     const std::vector<uint8_t> logo = MakeDemoLogoBank(), logoGlow = MakeDemoLogoGlowBank();
     autoload.Add("_engine:qzlogo_dark.anb", logo);
     autoload.Add("_engine:qzlogo_dark-glow.anb", logoGlow);
-    // The creature the demo draws through the sprite batch, in its palette's first two rows.
-    const qzDemoSprite demoSprite = MakeDemoSprite();
-    autoload.Add("autoload:demosprite.an4", demoSprite.sheet);
-    autoload.Add("autoload:demosprite.pal", demoSprite.palette);
-    // The same creatures as lit sprite quads, which the demo draws under its two coloured lights.
-    const std::vector<uint8_t> demoCreatures = MakeDemoCreatureBank();
-    autoload.Add("autoload:democreature.anb", demoCreatures);
-    // The small lit model above the creatures.
-    const std::vector<uint8_t> demoModel = MakeDemoModel();
-    autoload.Add("autoload:demomodel.qz3d", demoModel);
     // Start-up paks register every entry by its full name: the font is found as "_fonts:inconsolata.otf".
     std::vector<uint8_t> outlineFont = ReadWholeFile(kOutlineFontPath);
     if (outlineFont.empty()) {
@@ -283,7 +269,7 @@ int main(int argc, char** argv) {
     const bool menusMade = addGlobal(demo_menus::Files());
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
-        demoSprite.sheet.empty() || demoCreatures.empty() || demoModel.empty() || logo.empty() ||
+        logo.empty() ||
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||

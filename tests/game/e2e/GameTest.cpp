@@ -86,7 +86,7 @@ TEST(Game, TheFirstRunWritesTheSaveTheNextLoadsItAndAnEditedOneIsRefusedAndKept)
         SCOPED_TRACE(name);
         Program program(QZ_GAME_PROGRAM, home);
         EXPECT_TRUE(program.Started());
-        EXPECT_TRUE(program.WaitFor("DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs")) << program.Text();
+        EXPECT_TRUE(program.WaitFor("StartStates: state 1 \"QZSplash\" (kind 3) runs")) << program.Text();
         EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
         const int status = program.WaitExit();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -286,8 +286,7 @@ TEST(Game, ScriptedKeysClimbTheLadderSwimAndTakeTheDoorIntoRoomFour) {
     EXPECT_EQ(log.find("Particles2D::Build: no animation"), std::string::npos) << log;
 }
 
-// The heroine under the keys, in the real program: the quit question has closed, she falls onto the
-// floor, runs right with the arrow key through door 1, over the spikes (one health) into the pit (two
+// The heroine under the keys, in the real program: she falls onto the floor, runs right with the arrow key through door 1, over the spikes (one health) into the pit (two
 // more), and comes back at door 2; the frame read back shows her hair where her position less the camera
 // says. Z jumps with the view holding still, X swings the whip and gives her back, and Return and Space
 // answer nothing.
@@ -304,8 +303,6 @@ TEST(Game, TheHeroineRunsIntoThePitRespawnsAndTheFrameShowsHerWhereHerPositionSa
     for (int frame = 100; frame < 400; frame += 2) script += std::to_string(frame) + " probe\n";
     const std::string log = RunScript("pit", script, 600);
     const std::vector<Probe> probes = ProbesOf(log);
-    EXPECT_NE(log.find("DemoStateFlow: the level runs; Escape asks whether to quit"), std::string::npos);
-    EXPECT_EQ(log.find("DemoQuitBox: \"yes\""), std::string::npos) << log;
 
     const Probe* landed = ProbeAt(probes, 40);
     ASSERT_NE(landed, nullptr) << log;
@@ -661,8 +658,7 @@ size_t CountOf(const std::string& log, const std::string& text) {
 
 // The demo from its start to a second into the level, one run of the program for what it shows:
 // - the engine states: the start-up's profile state, the logo screen for four seconds, the intro movie
-//   state, then the main game state with the title music, each switch behind the default fades; the
-//   main state asks nothing before the title does;
+//   state, then the main game state, whose title plays its music, each switch behind the default fades;
 // - the window keeps its first name until the intro names it after the game, and the level's start,
 //   which sets dozens of item bits, asks about each achievement's answer once in the log;
 // - the first landing: from the tick she lands on the floor, the land clip plays every one of its
@@ -683,13 +679,14 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
     const std::string log = RunScript("start", script, 60);
 
     const char* steps[] = {
-        "DemoStateFlow: state 0 \"Dev Init\" (kind 4) runs",
-        "DemoStateFlow: state 1 \"QZSplash\" (kind 3) runs",
-        "DemoStateFlow: the logo has shown for 4.0 s, on to \"Intro\"",
-        "DemoStateFlow: state 3 \"Intro\" (kind 9) runs",
-        "DemoStateFlow: state 4 \"Client\" (kind 8) runs",
-        "DemoStateFlow: \"Client\" pulses its bloom from \"autoload:bloompulse.lua\"",
+        "StartStates: state 0 \"Dev Init\" (kind 4) runs",
+        "StartStates: state 1 \"QZSplash\" (kind 3) runs",
+        "StartStates: the logo has shown for 4.0 s, on to \"Intro\"",
+        "StartStates: state 3 \"Intro\" (kind 9) runs",
+        // The main state starts the title, which plays its music.
+        "Starting State: Title Screen",
         "Playing Music 253",
+        "StartStates: state 4 \"Client\" (kind 8) runs",
         // The title hands over to the test level, whose layers load.
         "Starting State: Area",
         "level to load is: intro_ambush_",
@@ -701,8 +698,7 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
         ASSERT_NE(found, std::string::npos) << step << "\n" << log;
         at = found;
     }
-    EXPECT_EQ(log.find("DemoQuitBox: asks"), std::string::npos) << "the title asks its own question";
-    // The pulse's coroutine ran a second of the level: a script error would be logged.
+    // The level's scripts ran a second: a script error would be logged.
     EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
     // The main state found its effect banks and the widgets' glyph atlases.
     EXPECT_EQ(log.find("TestWorld(ERROR)"), std::string::npos) << log;
@@ -1211,65 +1207,19 @@ double LitShare(const std::string& path) {
 
 } // namespace
 
-// Escape in the level asks whether to quit over the level, which stays drawn; "no" closes the box and
-// gives the level back at once: drawn, without the box, and the heroine runs on the arrow keys.
-TEST(Game, EscapeThenNoGivesTheRunningLevelBackDrawn) {
-    const std::string dir = TempDir("quit-no-shots");
-    const std::string before = dir + "/before.bmp", asking = dir + "/asking.bmp", after = dir + "/after.bmp";
-    const std::string script = "50 probe\n50 shot " + before +
-                               "\n"
-                               "60 down Escape\n62 up Escape\n90 probe\n90 shot " +
-                               asking +
-                               "\n"
-                               "100 down Return\n104 up Return\n110 probe\n110 shot " +
-                               after +
-                               "\n"
-                               "112 down Right\n130 up Right\n130 probe\n";
-    const std::string log = RunScript("quit-no", script, 130);
-    EXPECT_NE(log.find("DemoQuitBox: \"no\": the box closes"), std::string::npos) << log;
-    EXPECT_EQ(log.find("DemoQuitBox: \"yes\""), std::string::npos) << log;
-    const std::vector<Probe> probes = ProbesOf(log);
-    const Probe* standing = ProbeAt(probes, 50);
-    const Probe* back = ProbeAt(probes, 110);
-    const Probe* ran = ProbeAt(probes, 130);
-    ASSERT_TRUE(standing && back && ran) << log;
-    EXPECT_EQ(back->x, standing->x);
-    EXPECT_EQ(back->room, 1);
-    EXPECT_GT(ran->x, back->x + 16) << "she runs again after \"no\"";
-    for (const std::string& shot : {before, asking, after}) {
-        SCOPED_TRACE(shot);
-        EXPECT_GT(HairPixels(shot), 100) << "the heroine is drawn";
-        EXPECT_GT(LitShare(shot), 0.15) << "the level is drawn";
-    }
-}
-
-// Running right when Escape asks: the held arrow does not move the box's focus to "yes", so Return
-// answers "no" and the game goes on, the heroine running on through door 1.
-TEST(Game, AQuitBoxOpenedWhileRightIsHeldKeepsItsFocusOnNo) {
-    const std::string script = "60 down Right\n64 down Escape\n66 up Escape\n"
-                               "100 down Return\n104 up Return\n110 probe\n200 probe\n200 up Right\n";
-    const std::string log = RunScript("quit-held", script, 200);
-    EXPECT_NE(log.find("DemoQuitBox: \"no\": the box closes"), std::string::npos) << log;
-    EXPECT_EQ(log.find("DemoQuitBox: \"yes\""), std::string::npos) << log;
-    const std::vector<Probe> probes = ProbesOf(log);
-    const Probe* answered = ProbeAt(probes, 110);
-    const Probe* later = ProbeAt(probes, 200);
-    ASSERT_TRUE(answered && later) << log;
-    EXPECT_EQ(later->room, 2) << "through door 1";
-    EXPECT_NE(log.find("Switching to room: 2"), std::string::npos) << log;
-}
-
-// P pauses the level and Tab opens the subscreen: either way the level stands still under the held arrow,
-// drawn under the pause menu and covered by the subscreen's backdrop, and the same key again lets it run
-// (right after P, back left after Tab, short of the doors).
-TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
+// P or Escape pauses the level and Tab opens the subscreen: each way the level stands still under the
+// held arrow, drawn under the pause menu and covered by the subscreen's backdrop, and the same key again
+// lets it run (right after P, back left after Tab, right again after Escape, short of the doors).
+TEST(Game, PEscapeAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
     const std::string dir = TempDir("pause-shots");
     struct Pause {
         const char* key;
         int at; // the key's press; the level runs again from at + 60
         const char* arrow;
         std::string shot;
-    } pauses[] = {{"P", 50, "Right", dir + "/pause.bmp"}, {"Tab", 150, "Left", dir + "/subscreen.bmp"}};
+    } pauses[] = {{"P", 50, "Right", dir + "/pause.bmp"},
+                  {"Tab", 150, "Left", dir + "/subscreen.bmp"},
+                  {"Escape", 250, "Right", dir + "/escape.bmp"}};
     std::string script;
     for (const Pause& p : pauses) {
         const auto frame = [&](int offset) { return std::to_string(p.at + offset); };
@@ -1279,7 +1229,7 @@ TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
                   p.key + "\n" + frame(62) + " up " + p.key + "\n" + frame(70) + " down " + p.arrow + "\n" +
                   frame(90) + " probe\n" + frame(90) + " up " + p.arrow + "\n";
     }
-    const std::string log = RunScript("pause", script, pauses[1].at + 90);
+    const std::string log = RunScript("pause", script, pauses[2].at + 90);
     const std::vector<Probe> probes = ProbesOf(log);
     for (const Pause& p : pauses) {
         SCOPED_TRACE(p.key);
@@ -1289,7 +1239,7 @@ TEST(Game, PAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
         ASSERT_TRUE(held && still && resumed) << log;
         EXPECT_EQ(still->x, held->x) << "paused, the arrow does not move her";
         EXPECT_EQ(still->y, held->y);
-        if (p.key == std::string("P")) {
+        if (p.key != std::string("Tab")) {
             EXPECT_GT(HairPixels(p.shot), 100) << "the heroine is drawn";
             EXPECT_GT(LitShare(p.shot), 0.15) << "the level is drawn";
         } else {
