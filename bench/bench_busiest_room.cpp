@@ -20,6 +20,7 @@
 #include "bench/qzBench.h"
 #include "bench/qzBenchSpriteData.h"
 #include "engine/app/qzEngine.h"
+#include "engine/app/qzGameCallbacks.h"
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzMessageQueue.h"
 #include "engine/render/qzAnimBank.h"
@@ -35,6 +36,7 @@
 #include "engine/render/qzTextureCache.h"
 #include "engine/render/qzTransformStack.h"
 #include "game/core/AssetNameTable.h"
+#include "game/core/GameRandom.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/LevelClasses.h"
@@ -52,6 +54,8 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "game/world/PlayerFormManager.h"
+#include "game/world/ScriptManager.h"
 #include "sys/os/os.h"
 #include "tools/qzDemoLevel.h"
 
@@ -62,6 +66,7 @@ constexpr uint8_t kLevelArea = 21; // the demo level's area state
 constexpr int kStartFrames = 600;
 // The frames timed: every run plays the same ones, long enough to meet every enemy of the room.
 constexpr int kFrames = 1200;
+constexpr uint32_t kSeed = 54;
 
 // The data folder's paks the level, the heroine, the HUD and the renderer read.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DataPaks() {
@@ -129,6 +134,11 @@ public:
         ScreenFade::Get().Reset();
         AchievementTable::Shutdown();
         PlayerLiveForm = PlayerTargetForm = 0;
+        // The classes go too: other benchmarks install their own.
+        PlayerFormManager::InstallFactory(nullptr);
+        ScriptManager::InstallMaker(nullptr);
+        EntityFactory::ClearRegistry();
+        GameEntity::s_createDrop = nullptr;
         RenderFrames();
         qzAnimBank::PumpPageLoads();
         qzAnimPage::ReleaseQuadIndexBuffer();
@@ -164,6 +174,8 @@ public:
                 location.x = location.y = GameData::kUnsetCoordinate;
                 data.SetLocation(location);
                 data.MarkSlotStarted();
+                // Every start plays the same frames.
+                GameSrand(kSeed);
                 // A fresh file's heroine: whole, in her human form, whatever the last run left.
                 PlayerSharedHealth = data.Health();
                 PlayerLiveForm = PlayerTargetForm = 0;
@@ -219,6 +231,7 @@ public:
     void Frame() {
         qzTextureCache::Instance().FinishUploads();
         qzDefaultCamera::Get().Update(1.0f / 60.0f);
+        GameFrame();
         world->UpdateState();
         qzRenderList::PrepareFrame();
         qzLightManager::Update();
@@ -261,6 +274,35 @@ public:
     uint32_t recorded = 0; // bytes of commands the last frame recorded
 };
 
+// What the frames showed.
+struct Played {
+    uint32_t frame = 0, restarts = 0, met = 0, mostShots = 0, mostEffects = 0, leastRecorded = UINT32_MAX;
+    int mostEnemies = 0;
+};
+
+// One frame of the pattern; false when she died or left the room in it.
+bool PlayFrame(BusiestRoom& room, Played& played) {
+    SetPattern(played.frame++);
+    room.Frame();
+    played.leastRecorded = std::min(played.leastRecorded, room.recorded);
+    if (!room.InTheRoom()) return false;
+    const uint32_t alive = room.EnemiesOfTheRoom();
+    played.met |= alive;
+    played.mostEnemies = std::max(played.mostEnemies, std::popcount(alive));
+    if (EntityLayer* playfield = room.Level()->GetCurrentPlayfield()) {
+        played.mostShots = std::max<uint32_t>(played.mostShots, playfield->GetList(kEntityList_Projectiles)->count);
+        played.mostEffects = std::max<uint32_t>(played.mostEffects, playfield->GetList(kEntityList_Effects)->count);
+    }
+    return true;
+}
+
+// The room again from its arrival, as it was at the first start; false when it could not be.
+bool RestartRoom(BusiestRoom& room, Played& played, uint32_t atArrival) {
+    ++played.restarts;
+    played.frame = 0;
+    return room.Restart() && room.EnemiesOfTheRoom() == atArrival;
+}
+
 void BusiestRoomFrame(benchmark::State& state) {
     BusiestRoom room;
     if (!room.ok) {
@@ -274,50 +316,45 @@ void BusiestRoomFrame(benchmark::State& state) {
         state.SkipWithError("not at the busiest room's arrival with its enemies alive");
         return;
     }
-    uint32_t frame = 0, restarts = 0, mostShots = 0, mostEffects = 0, leastRecorded = UINT32_MAX, met = 0;
-    int mostEnemies = 0;
+    // The same frames once untimed first: what the first sight of each enemy, shot and effect loads
+    // and makes is loaded and made when the timed frames start, and then the room from its start.
+    Played warmUp;
+    for (int i = 0; i < kFrames; ++i)
+        if (!PlayFrame(room, warmUp) && !RestartRoom(room, warmUp, atArrival)) break;
+    Played played;
+    if (!RestartRoom(room, played, atArrival)) {
+        state.SkipWithError("the room could not be started again");
+        return;
+    }
+    played.restarts = 0;
     for (auto _ : state) {
-        SetPattern(frame++);
-        room.Frame();
-        leastRecorded = std::min(leastRecorded, room.recorded);
-        if (!room.InTheRoom()) {
-            // She died or left: the room again from its arrival.
-            state.PauseTiming();
-            ++restarts;
-            if (!room.Restart() || room.EnemiesOfTheRoom() != atArrival) {
-                state.SkipWithError("the room could not be started again");
-                state.ResumeTiming();
-                break;
-            }
-            frame = 0;
-            state.ResumeTiming();
-            continue;
-        }
-        const uint32_t alive = room.EnemiesOfTheRoom();
-        met |= alive;
-        mostEnemies = std::max(mostEnemies, std::popcount(alive));
-        if (EntityLayer* playfield = room.Level()->GetCurrentPlayfield()) {
-            mostShots = std::max<uint32_t>(mostShots, playfield->GetList(kEntityList_Projectiles)->count);
-            mostEffects = std::max<uint32_t>(mostEffects, playfield->GetList(kEntityList_Effects)->count);
+        if (PlayFrame(room, played)) continue;
+        // She died or left: the room again from its arrival.
+        state.PauseTiming();
+        const bool again = RestartRoom(room, played, atArrival);
+        state.ResumeTiming();
+        if (!again) {
+            state.SkipWithError("the room could not be started again");
+            break;
         }
     }
     // Every enemy of the room must have been in the frames.
     const int records = int(std::size(demo_level::kSecondArenaObjects));
-    if (std::popcount(met) != records)
-        state.SkipWithError(("only " + std::to_string(std::popcount(met)) + " of the room's " +
+    if (std::popcount(played.met) != records)
+        state.SkipWithError(("only " + std::to_string(std::popcount(played.met)) + " of the room's " +
                              std::to_string(records) + " enemies were met")
                                 .c_str());
-    state.counters["enemies_met"] = std::popcount(met);
-    state.counters["most_enemies_at_once"] = mostEnemies;
-    state.counters["restarts"] = restarts;
-    state.counters["most_shots"] = mostShots;
-    state.counters["most_effects"] = mostEffects;
-    state.counters["least_bytes_recorded"] = leastRecorded;
+    state.counters["enemies_met"] = std::popcount(played.met);
+    state.counters["most_enemies_at_once"] = played.mostEnemies;
+    state.counters["restarts"] = played.restarts;
+    state.counters["most_shots"] = played.mostShots;
+    state.counters["most_effects"] = played.mostEffects;
+    state.counters["least_bytes_recorded"] = played.leastRecorded;
 }
 
 } // namespace
 
 BENCHMARK(BusiestRoomFrame)->Iterations(kFrames)->UseRealTime();
 
-QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1200/real_time", 1.0 / 60, "<0.05",
-                "1/60 s frame budget");
+QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1200/real_time", 1.0 / 60,
+                "<0.05", "1/60 s frame budget");
