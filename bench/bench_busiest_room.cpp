@@ -4,10 +4,12 @@
 // update: one game tick with the level's update and draw, the UI root; the render list's culling and
 // recording) and then what the render thread does with the recorded frame (the commands executed on
 // the device, the frame's end and present), one after the other on the benchmark's thread. The device
-// is the recording fake one, so no graphics driver's or GPU's work is counted; the fake device's own
-// bookkeeping is. The data is the demo data folder the build makes, its paks read into memory. The
-// sound system is not started: its mixing runs on a thread of its own.
-#include <cstdint>
+// is the recording fake one with its pixels off, so no graphics driver's or GPU's work is counted; the
+// fake device's own text line for every call is (it stands in for a driver's own cost per call, and
+// costs more). The data is the demo data folder the build makes, its paks read into memory. The sound
+// system is not started: its mixing runs on a thread of its own. She plays a fixed pattern of keys; when
+// she dies or leaves, the room starts again from its arrival (untimed). A run's 1200 frames are played
+// once untimed first, so that what the first sight of each enemy, shot and effect loads is loaded.
 #include <algorithm>
 #include <bit>
 #include <fstream>
@@ -103,8 +105,10 @@ public:
         InitMemoryPools();
         engine = std::make_unique<qzEngine>();
         engine->SetFixedStep(true, 1.0f / 60.0f);
-        // Frames go as fast as they are made: the device's pacing is waiting, not work.
+        // Frames go as fast as they are made: the device's pacing is waiting, not work; and clearing and
+        // copying pixels is the GPU's work.
         data.device.frameRateMode = 0;
+        data.control.writePixels = false;
         renderThread = std::make_unique<qzRenderThread>();
         qzRenderList::FreeLayerPools();
         qzRenderList::Init();
