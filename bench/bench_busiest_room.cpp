@@ -148,7 +148,8 @@ public:
         qzAnimPage::ReleaseQuadIndexBuffer();
         qzGpuResources::ReleaseAll();
         qzShaderTable::ReleaseAll(data.device.Device());
-        if (qzRenderTargetTable* targets = qzRenderTargetTable::Instance()) targets->Release(data.device.Device());
+        if (qzRenderTargetTable* targets = qzRenderTargetTable::Instance())
+            targets->Release(data.device.Device());
         qzRenderList::FreeLayerPools();
         renderThread.reset();
         engine.reset();
@@ -227,7 +228,8 @@ public:
     // She is in the room and alive.
     bool InTheRoom() const {
         const EnvBase* env = Level();
-        return env && env->player && env->player->form && env->currentRoom == int32_t(demo_level::kSecondArenaRoom) &&
+        return env && env->player && env->player->form &&
+               env->currentRoom == int32_t(demo_level::kSecondArenaRoom) &&
                env->player->phase != PlayerFormManager::kPhase_Death;
     }
 
@@ -294,8 +296,10 @@ bool PlayFrame(BusiestRoom& room, Played& played) {
     played.met |= alive;
     played.mostEnemies = std::max(played.mostEnemies, std::popcount(alive));
     if (EntityLayer* playfield = room.Level()->GetCurrentPlayfield()) {
-        played.mostShots = std::max<uint32_t>(played.mostShots, playfield->GetList(kEntityList_Projectiles)->count);
-        played.mostEffects = std::max<uint32_t>(played.mostEffects, playfield->GetList(kEntityList_Effects)->count);
+        played.mostShots =
+            std::max<uint32_t>(played.mostShots, playfield->GetList(kEntityList_Projectiles)->count);
+        played.mostEffects =
+            std::max<uint32_t>(played.mostEffects, playfield->GetList(kEntityList_Effects)->count);
     }
     return true;
 }
@@ -360,5 +364,5 @@ void BusiestRoomFrame(benchmark::State& state) {
 
 BENCHMARK(BusiestRoomFrame)->Iterations(kFrames)->UseRealTime();
 
-QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1200/real_time", 1.0 / 60,
-                "<0.05", "1/60 s frame budget");
+QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1200/real_time",
+                1.0 / 60, "<0.05", "1/60 s frame budget");

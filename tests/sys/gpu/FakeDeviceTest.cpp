@@ -220,7 +220,8 @@ TEST_F(FakeDeviceTest, ClearsAndCopiesWritePixelsOnlyWhenAskedTo) {
     FakeDevice* fake = m_control.lastDevice;
     ASSERT_EQ(device->Clear(0, nullptr, clear::kTarget, 0xFF000000u, 0.0f, 0), Result::kOk);
     Surface* source = nullptr;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, Format::kA8R8G8B8, Pool::kDefault, &source), Result::kOk);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, Format::kA8R8G8B8, Pool::kDefault, &source),
+              Result::kOk);
     LockedRect locked{};
     ASSERT_EQ(source->LockRect(&locked, nullptr, 0), Result::kOk);
     for (int y = 0; y < 4; ++y)
