@@ -233,7 +233,16 @@ void AddRegularsBlocks(qzLayerWriter& writer) {
 void AddShipBlocks(qzLayerWriter& writer) {
     static_assert(kSpawnRoomRight - kSpawnRoomLeft == 31 && kEndRoomRight - kEndRoomLeft == 31);
     AddPlainArena(writer, kSpawnRoomLeft, 12);
-    AddPlainArena(writer, kEndRoomLeft, 14);
+    std::vector<Cell> ledge;
+    for (int c = kCaveLedgeLeft; c <= kCaveLedgeRight; ++c) ledge.push_back({c, kLedgeRow, kLedge, kOneWay});
+    AddPlainArena(writer, kEndRoomLeft, 14, ledge);
+    // Rooms 11-14: plain floors; room 14 ends in a pool from its floor up.
+    const int lefts[] = {kSwitchRoomLeft, kTreasureRoomLeft, kFolkRoomLeft};
+    for (uint32_t i = 0; i < 3; ++i) AddPlainArena(writer, lefts[i], 16 + 2 * i);
+    std::vector<Cell> pool;
+    for (int c = kHazardPoolLeft; c < kCaveRoomsRight; ++c)
+        for (int row = kHazardPoolTopRow; row < kFloorRow; ++row) pool.push_back({c, row, kWaterTile, kWater});
+    AddPlainArena(writer, kHazardRoomLeft, 22, pool);
 }
 
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
@@ -267,7 +276,7 @@ void AddDeepBlocks(qzLayerWriter& writer) {
 }
 
 std::vector<uint8_t> MainLayer() {
-    qzLayerWriter writer(16, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    qzLayerWriter writer(kCaveRoomsRight / 16 + 1, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     qzLayerWriter::Block left{}, right{};
@@ -294,9 +303,9 @@ std::vector<uint8_t> MainLayer() {
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
     // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room, room 9 the spawn
-    // room, room 10 the room past it. Rooms with nothing to climb are one screen high, so the camera holds
+    // room, room 10 the room past it, rooms 11-14 the rooms past that. Rooms with nothing to climb are one screen high, so the camera holds
     // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
-    writer.AddRect8({0, 0, kEndRoomRight * 16 + 15, 255});
+    writer.AddRect8({0, 0, kCaveRoomsRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, 0, 767, 255});
@@ -307,6 +316,8 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect8({kRegularsLeft * 16, 0, kRegularsRight * 16 + 15, 255});
     writer.AddRect8({kSpawnRoomLeft * 16, kScreenRoomTop, kSpawnRoomRight * 16 + 15, kScreenRoomBottom});
     writer.AddRect8({kEndRoomLeft * 16, 0, kEndRoomRight * 16 + 15, 255});
+    for (int left : {kSwitchRoomLeft, kTreasureRoomLeft, kFolkRoomLeft, kHazardRoomLeft})
+        writer.AddRect8({uint16_t(left * 16), kScreenRoomTop, uint16_t(left * 16 + 511), kScreenRoomBottom});
     for (const Door& door : kMainDoors)
         writer.AddRect16({door.left, door.top, door.right, door.bottom, door.kind, door.target, 0, 0});
     auto addModeDoors = [&writer](const auto& doors) {
@@ -330,6 +341,7 @@ std::vector<uint8_t> MainLayer() {
     const Door& zone = kSpawnZoneArea;
     writer.AddRect16(
         {zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});
+    addModeDoors(kCaveRoomDoors);
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -355,6 +367,7 @@ std::vector<uint8_t> MainLayer() {
         record[1] = weight;
         writer.AddObjectRecord(record);
     }
+    for (const Object& object : kCaveRoomObjects) writer.AddObjectRecord(ObjectRecord(object));
     return writer.Write();
 }
 

@@ -297,6 +297,60 @@ struct WeightedObject {
 };
 inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 3212, kFloorRow * 16 - 1}, 3},
                                                        {{21, 3312, 120}, 1}};
+// Four rooms past room 10, blocks 16-23 of layer 1 (rooms 11-14), each a floor between two walls, that
+// hold one of every object and creature kind the rooms before them lack: the eyes and blocks (room 11),
+// the treasures (room 12), the story folk (room 13) and the hazards, ending in a pool that an underwater
+// run drifts over (room 14). A one-way ledge in room 10, above her walk to the credits door, carries an
+// Up door (rect 32) to room 11's arrival (33); each room's Up door, left of its arrival by the room's
+// left wall, leads to the next one's arrival, room 14's back to the ledge (41): rects 32-41. What a room
+// holds lies right of its arrival, off the way on.
+constexpr int kSwitchRoomLeft = 256, kTreasureRoomLeft = 288, kFolkRoomLeft = 320, kHazardRoomLeft = 352;
+constexpr int kCaveRoomsRight = kHazardRoomLeft + 31;
+constexpr uint32_t kSwitchRoom = 11, kTreasureRoom = 12, kFolkRoom = 13, kHazardRoom = 14;
+constexpr int kCaveLedgeLeft = 236, kCaveLedgeRight = 239; // room 10's ledge, on kLedgeRow
+constexpr int kHazardPoolLeft = 370, kHazardPoolTopRow = 3; // water to the floor and the end wall
+constexpr uint8_t kCaveRoomsDoor = 32, kSwitchRoomStart = 33, kCaveRoomsReturn = 41;
+inline constexpr ModeDoor kCaveRoomDoors[] = {
+    {{3776, 96, 3791, 127, kDoorRoom, kSwitchRoomStart}, kDoorModeUp}, // 32: on room 10's ledge
+    {{4144, 144, 4159, 191, kDoorMarker, 0}, 0},                       // 33: room 11's arrival
+    {{4120, 144, 4135, 191, kDoorRoom, 35}, kDoorModeUp},              // 34: on to room 12
+    {{4656, 144, 4671, 191, kDoorMarker, 0}, 0},                       // 35: room 12's arrival
+    {{4632, 144, 4647, 191, kDoorRoom, 37}, kDoorModeUp},              // 36: on to room 13
+    {{5168, 144, 5183, 191, kDoorMarker, 0}, 0},                       // 37: room 13's arrival
+    {{5144, 144, 5159, 191, kDoorRoom, 39}, kDoorModeUp},              // 38: on to room 14
+    {{5680, 144, 5695, 191, kDoorMarker, 0}, 0},                       // 39: room 14's arrival
+    {{5656, 144, 5671, 191, kDoorRoom, kCaveRoomsReturn}, kDoorModeUp}, // 40: back to room 10
+    {{3800, 96, 3815, 127, kDoorMarker, 0}, 0},                        // 41: the arrival on the ledge
+};
+inline constexpr Object kCaveRoomObjects[] = {
+    {225, 4240, 110},          // room 11: the two-way switch eye
+    {223, 4280, 110},          // the two-state eye
+    {226, 4320, 110},          // the eyes of a door pair
+    {224, 4360, 110},          // an eye of another kind
+    {174, 4410, 130},          // the eye she rides
+    {82, 4556, kArenaFloorY},  // a bash block
+    {45, 4580, kArenaFloorY},  // the golem statue
+    {114, 4720, kArenaFloorY}, // room 12: the flag item (shown once its flag is set)
+    {158, 4770, kArenaFloorY}, // a heart holder
+    {140, 4820, kArenaFloorY}, // the elephant
+    {131, 4880, kArenaFloorY}, // the warp squid
+    {132, 4940, kArenaFloorY}, // the warp altar
+    {122, 5000, 150},          // the boss's item, waiting for a script's toss
+    {107, 5210, kArenaFloorY}, // room 13: a dwelling
+    {13, 5250, kArenaFloorY},  // the story folk
+    {74, 5290, kArenaFloorY},
+    {75, 5330, kArenaFloorY},
+    {78, 5370, kArenaFloorY},
+    {79, 5410, kArenaFloorY},
+    {93, 5450, 160},
+    {98, 5490, kArenaFloorY},
+    {110, 5530, kArenaFloorY},
+    {18, 5730, 150},           // room 14: a skull emitter
+    {178, 5750, 120},          // the spiked block
+    {176, 5790, 160},          // the flipper
+    {173, 5830, 160},          // a halting platform
+    {88, 6060, 120},           // the underwater run's marker, in the pool
+};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;

@@ -100,6 +100,20 @@ demo_hud::Frame SlotFrame(uint32_t frame) {
     return {0, 2, 0, 0, kSlotSize, kSlotSize, std::move(pixels)};
 }
 
+// Centred on the marker's place.
+demo_hud::Frame MarkerFrame(std::vector<uint8_t> pixels) {
+    constexpr int16_t kHalf = int16_t(kMarkerSize / 2);
+    return {0, 1, -kHalf, -kHalf, kMarkerSize, kMarkerSize, std::move(pixels)};
+}
+
+demo_hud::Frame MapMarkerFrame(uint32_t) {
+    return MarkerFrame(MarkerPixels());
+}
+
+demo_hud::Frame SelectionFrame(uint32_t) {
+    return MarkerFrame(SelectionPixels());
+}
+
 uint16_t AssetOf(const char* name) {
     const int32_t index = AssetNameTable::Find(name);
     return index < 0 ? 0 : uint16_t(index);
@@ -162,6 +176,23 @@ std::vector<uint8_t> SlotPixels(uint32_t frame) {
             for (int32_t edge : {0, 1, int32_t(kSlotSize) - 2, int32_t(kSlotSize) - 1})
                 c.Put(i, edge, kShine), c.Put(edge, i, kShine);
     }
+    return c.pixels;
+}
+
+std::vector<uint8_t> MarkerPixels() {
+    qzPixelCanvas c(kMarkerSize, kMarkerSize);
+    c.Disc(7.5, 7.5, 6.0, kOutline);
+    c.Disc(7.5, 7.5, 4.8, kRed);
+    c.Put(6, 5, kShine);
+    return c.pixels;
+}
+
+std::vector<uint8_t> SelectionPixels() {
+    qzPixelCanvas c(kMarkerSize, kMarkerSize);
+    c.Disc(7.5, 7.5, 7.5, kOutline);
+    c.Disc(7.5, 7.5, 6.3, kGold);
+    c.Disc(7.5, 7.5, 3.5, kOutline);
+    c.Disc(7.5, 7.5, 2.3, 0);
     return c.pixels;
 }
 
@@ -231,6 +262,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"map01_steam.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, MapPixels())},
         {"pause_menu.anb", qzAnimBankWriter::Write(bank)},
         {"usable_items.anm", demo_hud::WriteSheet(&SlotFrame, kSlotFrames)},
+        {kMarkerSheet, demo_hud::WriteSheet(&MapMarkerFrame, 1)},
+        {kSelectionSheet, demo_hud::WriteSheet(&SelectionFrame, 1)},
     };
     for (const ModeScene& mode : ModeScenes()) {
         files.emplace_back(mode.scene, RimScene(mode));

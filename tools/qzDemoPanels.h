@@ -1,7 +1,7 @@
 // The subscreen's and the pause menu's pictures in the demo data: the inventory's backdrop with the
 // grid's twelve wells, the map of the land, "pause_menu.anb" with the menu's backdrop, title and
-// its four buttons in their up, down and selected looks, and the slots' item sheet "usable_items.anm"
-// (drawn with "hud_pal.scn").
+// its four buttons in their up, down and selected looks, the slots' item sheet "usable_items.anm" and
+// the map's two markers (drawn with "hud_pal.scn").
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,16 @@ std::vector<uint8_t> SlotPixels(uint32_t frame);
 // The empty slot's row of the carousel's palette: every ink a shade of the wells' steel.
 void AddEmptySlotColors(std::vector<uint16_t>& colors);
 
+// The map's markers, "mapmarker.an4" (where she is: a red pin head) and "selection.anm" (the warp
+// panel's chosen place: a gold ring), one frame each in "hud_pal.scn"'s carousel row; each frame is
+// kMarkerSize square and centred on the marker's place.
+constexpr uint32_t kMarkerSize = 16;
+constexpr const char* kMarkerSheet = "mapmarker.an4";
+constexpr const char* kSelectionSheet = "selection.anm";
+// The frame's inks (kMarkerSize square, rows top first).
+std::vector<uint8_t> MarkerPixels();
+std::vector<uint8_t> SelectionPixels();
+
 // The texture's pixels, rows top first.
 std::vector<uint32_t> InventoryPixels();
 std::vector<uint32_t> MapPixels();
@@ -48,8 +58,8 @@ const std::vector<ModeScene>& ModeScenes();
 // The rim's width in pixels and the rows of the screen it frames.
 constexpr uint32_t kRimWidth = 16, kScreenRows = 12;
 
-// (asset name, bytes): both textures, "pause_menu.anb", "usable_items.anm" and each mode scene with its
-// layer and tile set.
+// (asset name, bytes): both textures, "pause_menu.anb", "usable_items.anm", the two markers and each
+// mode scene with its layer and tile set.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_panels

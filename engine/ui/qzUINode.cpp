@@ -173,6 +173,12 @@ Vec3 qzUINode::Position() const {
     return position;
 }
 
+Vec3 qzUINode::Scale() const {
+    Vec3 scale = {1.0f, 1.0f, 1.0f};
+    if (m_transform) m_transform->GetScale(&scale);
+    return scale;
+}
+
 bool qzUINode::SetSprite(qzAnimInstance* instance) {
     if (!instance || !AddComponent(instance)) return false;
     sprite = instance;

@@ -88,6 +88,8 @@ public:
     void PushHitTransform();
     // The transform's position, the origin without one.
     Vec3 Position() const;
+    // The transform's scale, one without one.
+    Vec3 Scale() const;
     // Attaches the sprite as an owned component and remembers it.
     bool SetSprite(qzAnimInstance* sprite);
     // Makes and attaches a transform at position; false when it cannot be made.

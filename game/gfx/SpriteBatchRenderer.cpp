@@ -127,6 +127,11 @@ void SpriteBatchRenderer::EndFrame() {
 }
 
 void SpriteBatchRenderer::Draw(qzRenderContext& context, qzCamera* camera) {
+    DrawLevel(context, camera);
+    DrawCover(context, camera);
+}
+
+void SpriteBatchRenderer::DrawLevel(qzRenderContext& context, qzCamera* camera) {
     m_camera = camera ? camera : &qzDefaultCamera::Get();
     m_currentColor = kWhite;
     m_drawnItems = 0;
@@ -176,23 +181,39 @@ void SpriteBatchRenderer::Draw(qzRenderContext& context, qzCamera* camera) {
         RefreshScreenMapping();
     }
 
-    // The GUI and the fade draw untransformed.
-    const Vec3 one = {1.0f, 1.0f, 1.0f};
-    ReplaceTop(kItemStack, kZeroVector, kIdentityQuat, one);
-    ReplaceTop(kParentStack, kZeroVector, kIdentityQuat, one);
+    // The GUI draws untransformed.
+    ReplaceTopsWithIdentity();
     if (m_gui) {
         if (WindowHasFocus() && !IsGameSuspended()) m_gui->UpdateAll();
         m_gui->TickFrameCountdown();
         m_gui->DrawLayer0(context);
     }
-    ScreenFade::Get().Draw(*this, context);
-    if (m_gui) m_gui->DrawLetterbox(context);
 
     qzTransformStack::Pop(kItemStack);
     qzTransformStack::Pop(kParentStack);
     m_currentStack = kItemStack;
     m_camera = nullptr;
     m_drawn = true;
+}
+
+void SpriteBatchRenderer::DrawCover(qzRenderContext& context, qzCamera* camera) {
+    m_camera = camera ? camera : &qzDefaultCamera::Get();
+    RefreshScreenMapping();
+    // The fade and the bars draw untransformed, on spare tops as the GUI does.
+    PushCopyOfTop(kItemStack);
+    PushCopyOfTop(kParentStack);
+    ReplaceTopsWithIdentity();
+    ScreenFade::Get().Draw(*this, context);
+    if (m_gui) m_gui->DrawLetterbox(context);
+    qzTransformStack::Pop(kItemStack);
+    qzTransformStack::Pop(kParentStack);
+    m_camera = nullptr;
+}
+
+void SpriteBatchRenderer::ReplaceTopsWithIdentity() {
+    const Vec3 one = {1.0f, 1.0f, 1.0f};
+    ReplaceTop(kItemStack, kZeroVector, kIdentityQuat, one);
+    ReplaceTop(kParentStack, kZeroVector, kIdentityQuat, one);
 }
 
 bool SpriteBatchRenderer::ClipItemsToScreen(qzRenderContext& context, qzRenderStateCache::Viewport* saved) {

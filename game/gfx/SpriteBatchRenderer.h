@@ -1,8 +1,8 @@
 // The handheld game's 2-D batch. Everything drawn during a game tick (sprites, tile layers, text,
 // shapes) is queued here as batch items under a signed layer key; at the end of the frame the batch's
-// renderable in the user-interface layer calls Draw, which records the items as render commands in
-// ascending key order (items of one key in the order they were added), then the GUI and the screen
-// fade. After the frame has been submitted the pools and the keys are emptied (EndFrame).
+// renderable in the user-interface layer records the items as render commands in ascending key order
+// (items of one key in the order they were added) and the GUI; its cover, last in that layer, records
+// the screen fade and the letterbox bars over whatever was drawn between. After the frame has been submitted the pools and the keys are emptied (EndFrame).
 //
 // Per-frame records come from fixed pools of 512 transforms, colours and items: queuing allocates
 // nothing, and a sprite that finds a pool full is dropped for that frame with a log line.
@@ -119,9 +119,14 @@ public:
     };
 
     // ---- the frame ----
-    // Records the batch into the context through the camera (none: the default screen camera).
-    // Called once per frame by the renderable in the user-interface layer.
+    // Records the batch into the context through the camera (none: the default screen camera):
+    // DrawLevel, then DrawCover.
     void Draw(qzRenderContext& context, qzCamera* camera);
+    // The level's part: GUI layer 1, the items, the GUI update and GUI layer 0.
+    void DrawLevel(qzRenderContext& context, qzCamera* camera);
+    // What covers everything: the screen fade and the letterbox bars. Drawn on its own, after whatever
+    // the user-interface layer draws over the level (the pause menu), so that a fade darkens that too.
+    void DrawCover(qzRenderContext& context, qzCamera* camera);
     // Empties the pools and the keys (after the frame has been submitted).
     void EndFrame();
     // Whether the end-of-frame callback runs EndFrame (the main game state enables it).
@@ -187,6 +192,8 @@ private:
     };
 
     void DrawItem(qzRenderContext& context, BatchItem& item, int32_t key);
+    // Identity tops on both 2-D stacks (their spare entries).
+    void ReplaceTopsWithIdentity();
     // A view wider (or taller) than the handheld screen would show items past its edges in the margins
     // around it: the viewport is cut to the screen's rectangle for the items, and their mapping widened
     // to match, so that every pixel stays where it was. False (nothing recorded) when the screen already

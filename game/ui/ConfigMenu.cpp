@@ -1,7 +1,10 @@
 #include "game/ui/ConfigMenu.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/qzEngineServices.h"
 #include "engine/input/qzInputManager.h"
@@ -10,6 +13,8 @@
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/core/GameSoundPlayer.h"
+#include "game/gfx/GuiManager.h"
+#include "game/gfx/Layer2DState.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
 #include "game/ui/ButtonLabel.h"
@@ -62,7 +67,43 @@ qzInputMap* DefaultMapQuery() {
 
 ConfigMenu::MapQuery g_mapQuery = DefaultMapQuery;
 
+constexpr float kRowDelay = 0.01875f;
+constexpr float kRowMove = 16.8f;
+constexpr int32_t kEaseFrame = 5, kEaseButtons = 4;
+
+// The frame's records, then four columns of one record a row: the rows come in from below one after
+// the other and leave in the opposite order. The last three records never move.
+constexpr MenuSlideRecord kFrameSlides[] = {
+    {-245, -32, 5, -32, 21, 0, 1, 1},   {-224, 78, 26, 78, 21, 0, 1, 1},  {-420, -4, 0, -4, 21, 0, 1, 15},
+    {-242, -10, 8, -10, 21, 0, 15, 1},  {532, 160, 272, 160, -21, 0, 1, 1}, {732, 182, 472, 182, -21, 0, 1, 1},
+    {183, 340, 183, 202, 0, -21, 1, 1}, {144, 340, 144, 246, 0, -21, 1, 1}, {183, 340, 183, 202, 0, -21, 1, 1},
+    {183, 340, 183, 222, 0, -21, 1, 1}, {183, 340, 183, 242, 0, -21, 1, 1},
+};
+constexpr float kColumnX[4] = {256, 632, 840, 1032};
+constexpr size_t kFrameSlideCount = std::size(kFrameSlides);
+
+constexpr std::array<MenuSlideRecord, ConfigMenu::kSlideCount> MakeSlideTable() {
+    std::array<MenuSlideRecord, ConfigMenu::kSlideCount> table{};
+    for (size_t i = 0; i < kFrameSlideCount; ++i) table[i] = kFrameSlides[i];
+    for (uint32_t row = 0; row < ConfigMenu::kActions; ++row) {
+        // The last row sits one row further down, below a gap.
+        const float k = float(row < 12 ? row : 13);
+        for (uint32_t column = 0; column < 4; ++column) {
+            MenuSlideRecord& r = table[kFrameSlideCount + column * ConfigMenu::kActions + row];
+            r.offX = r.onX = kColumnX[column];
+            r.offY = 1000.0f;
+            r.onY = column == 0 ? k * 11.0f + 117.0f : k * 55.0f + 119.0f;
+            r.speedY = -21.0f;
+            r.delayIn = int32_t(2 * row + 1);
+            r.delayOut = int32_t(25 - 2 * row);
+        }
+    }
+    return table;
+}
+
 } // namespace
+
+const std::array<MenuSlideRecord, ConfigMenu::kSlideCount> ConfigMenu::kSlideTable = MakeSlideTable();
 
 const char* ConfigMenu::ActionName(uint32_t action) {
     return action < kActions ? kActionNames[action] : "";
@@ -118,6 +159,7 @@ float& ConfigMenu::CoolDown() {
 
 ConfigMenu::ConfigMenu(bool embeddedInOptions) : m_embedded(embeddedInOptions) {
     subState = 2;
+    std::copy(kSlideTable.begin(), kSlideTable.end(), m_slides);
     GameSettingsManager& settings = GameSettingsManager::Instance();
     for (uint32_t i = 0; i < kActions; ++i) {
         const uint32_t action = GameSettingsManager::kBindableActions[i];
@@ -131,11 +173,14 @@ ConfigMenu::ConfigMenu(bool embeddedInOptions) : m_embedded(embeddedInOptions) {
     if (m_group) {
         const char* bank = "global:config_menu.anb";
         qzUIGroup::AddImage(m_group, 0.0f, bank, "config_bg", 0.0f);
-        qzUIGroup::AddImage(m_group, -30.0f, bank, "config_black_banner", 7.25f);
-        qzUIGroup::AddImage(m_group, -26.25f, bank, "config_red_banner", 6.6f);
-        qzUIGroup::AddImage(m_group, -25.6f, bank, "config_menu", -0.9f);
-        qzUIGroup::AddImage(m_group, 17.9f, bank, "keyboard", 6.01f);
-        qzUIGroup::AddImage(m_group, 21.5f, bank, "controller", 6.01f);
+        m_blackBanner = qzUIGroup::AddImage(m_group, -30.0f, bank, "config_black_banner", 7.25f);
+        m_redBanner = qzUIGroup::AddImage(m_group, -26.25f, bank, "config_red_banner", 6.6f);
+        m_caption = qzUIGroup::AddImage(m_group, -25.6f, bank, "config_menu", -0.9f);
+        m_keyboard = qzUIGroup::AddImage(m_group, 17.9f, bank, "keyboard", 6.01f);
+        m_controller = qzUIGroup::AddImage(m_group, 21.5f, bank, "controller", 6.01f);
+        // The device pictures are drawn at half size, at once.
+        for (qzUINode* device : {m_keyboard, m_controller})
+            if (device) device->ScaleTo(0.5f, 0.5f, 0.0f, 40, nullptr);
         for (uint32_t row = 0; row < kActions; ++row) {
             const float y = 5.2f - float(row) * 0.96f;
             m_buttons[row] = qzUIGroup::AddButton(m_group, 20.3f, bank, "box_up", y, nullptr, 5);
@@ -228,15 +273,38 @@ void ConfigMenu::TintGroups(uint32_t colour) {
     if (m_padGroup) m_padGroup->SetTint(&colour);
 }
 
+std::vector<MenuNodeSlide> ConfigMenu::NodeSlides() const {
+    std::vector<MenuNodeSlide> slides = {
+        {m_buttons[kBack], 0.0f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseFrame},
+        {m_blackBanner, 0.15f, 30.0f, 0.0f, -30.0f, 0.0f, kEaseFrame},
+        {m_redBanner, 0.0f, 18.0f, 0.0f, -18.0f, 0.0f, kEaseFrame},
+        {m_caption, 0.15f, 24.0f, 0.0f, -24.0f, 0.0f, kEaseFrame},
+        {m_keyboard, 0.075f, -14.4f, 0.0f, 14.4f, 0.0f, kEaseFrame},
+        {m_controller, 0.15f, -12.0f, 0.0f, 12.0f, 0.0f, kEaseFrame},
+        {m_buttons[kApply], 0.075f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseButtons},
+        {m_buttons[kDefault], 0.15f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseButtons},
+    };
+    for (uint32_t row = 0; row < kActions; ++row) {
+        // The pad column follows the key column four rows behind.
+        slides.push_back({m_buttons[row], kRowDelay * float(row), -kRowMove, 0.0f, kRowMove, 0.0f, kEaseButtons});
+        slides.push_back({m_padRows[row], kRowDelay * float(row + 4), -kRowMove, 0.0f, kRowMove, 0.0f, kEaseButtons});
+    }
+    return slides;
+}
+
 void ConfigMenu::SlideIn() {
     qzUIRoot::Get().inputEnabled = 0;
-    m_exiting = false;
-    m_exitFrames = 0;
+    if (Gui()) GuiManager::SetCurrent(Gui());
+    Layer2DState::Get().menuActive = true;
+    const std::vector<MenuNodeSlide> slides = NodeSlides();
+    SlideMenuNodesIn(slides.data(), slides.size());
+    SlideMenuRecordsIn(m_slides);
 }
 
 void ConfigMenu::SlideOut() {
-    m_exiting = true;
-    m_exitFrames = 0;
+    const std::vector<MenuNodeSlide> slides = NodeSlides();
+    SlideMenuNodesOut(slides.data(), slides.size());
+    SlideMenuRecordsOut(m_slides);
 }
 
 void ConfigMenu::StartExit() {
@@ -440,7 +508,8 @@ void ConfigMenu::UpdateState() {
             EnableGroups(false, true);
         }
     }
-    if (m_exiting && !m_embedded && !m_exitDone && ++m_exitFrames >= kExitFrames) FinishExit();
+    StepMenuSlides(m_slides);
+    if (!m_embedded && !m_exitDone && AllMenuSlidesIn(m_slides, MenuSlideRecord::kState_Off)) FinishExit();
     if (m_group && m_padGroup) {
         qzUIButton* focus = m_group->GetFocus();
         const int32_t id = focus ? focus->GetTag() : -1;

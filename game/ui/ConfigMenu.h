@@ -4,16 +4,21 @@
 // first player's input map. Engine thread only.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/ui/MenuScreen.h"
+#include "game/ui/MenuSlides.h"
 
 class qzInputMap;
 class qzTextComponent;
 class qzUIButton;
 class qzUIGroup;
 class qzUIMessageBox;
+class qzUINode;
 
 class ConfigMenu : public MenuScreen {
 public:
@@ -80,8 +85,10 @@ public:
     void SlideIn();
     void SlideOut();
 
-    // The frames from the start of the exit until every slide record is off.
-    static constexpr int32_t kExitFrames = 81;
+    // Eleven records of the frame, four for each row (one per column), three unused.
+    static constexpr size_t kSlideCount = 66;
+    // Off x, y; on x, y; speed x, y; delays in and out.
+    static const std::array<MenuSlideRecord, kSlideCount> kSlideTable;
 
     // The cool-down is kept from one binding screen to the next.
     static float& CoolDown();
@@ -101,6 +108,10 @@ public:
     // The row the last key row's down link points at: apply or default.
     int32_t LastRowDownLink() const { return m_lastRowDown; }
     const char* BoxText() const { return m_boxText.c_str(); }
+    const MenuSlideRecord* Slides() const { return m_slides; }
+    MenuSlideRecord& Slide(size_t index) { return m_slides[index < kSlideCount ? index : 0]; }
+    qzUIButton* Button(int32_t id) const { return id >= 0 && id < int32_t(kButtons) ? m_buttons[id] : nullptr; }
+    qzUIButton* PadRow(uint32_t row) const { return row < kActions ? m_padRows[row] : nullptr; }
     // Pressed this frame, by button id; filled from the UI buttons' pressed flags when they exist.
     bool pressed[kButtons] = {};
 
@@ -110,6 +121,8 @@ protected:
     virtual void SaveGameData();
 
 private:
+    // The moves of the slide in and out, one per node that slides.
+    std::vector<MenuNodeSlide> NodeSlides() const;
     void SetRowLabels(uint32_t row);
     void SetAllLabels();
     void ApplyLabel(qzTextComponent* text, const Label& label);
@@ -136,15 +149,19 @@ private:
     int8_t m_choice = 0;
     bool m_embedded = false;
     bool m_closed = false;
-    bool m_exiting = false;
     bool m_exitDone = false;
-    int32_t m_exitFrames = 0;
+    MenuSlideRecord m_slides[kSlideCount];
     float m_inputDelay = kInputDelay;
     int32_t m_lastRowDown = kDefault;
     std::string m_boxText;
     qzUIGroup* m_group = nullptr;
     qzUIGroup* m_padGroup = nullptr;
     qzUIMessageBox* m_box = nullptr;
+    qzUINode* m_blackBanner = nullptr;
+    qzUINode* m_redBanner = nullptr;
+    qzUINode* m_caption = nullptr;
+    qzUINode* m_keyboard = nullptr;
+    qzUINode* m_controller = nullptr;
     qzUIButton* m_buttons[kButtons] = {};
     qzUIButton* m_padRows[kActions + 1] = {};
     qzTextComponent* m_keyTexts[kActions] = {};

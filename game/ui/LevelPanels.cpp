@@ -177,6 +177,14 @@ SubscreenPanelView::SubscreenPanelView(EnvBase& level, Subscreen& owner)
         slot = std::make_unique<HudSprite>(&level, sheet, palette);
         slot->transform.m00 = slot->transform.m11 = kSlotScale;
     }
+    // The markers draw in the slots' palette; without their sheets they place and blink unseen.
+    const auto marker = [&](const char* name) {
+        const bool drawn = art && manager->HasHandle(name);
+        return std::make_unique<HudSprite>(&level, drawn ? uint32_t(AssetNameTable::Find(name)) : 0u,
+                                           drawn ? palette : 0u);
+    };
+    m_mapMarker = marker(kMarkerSheet);
+    m_selectionMarker = marker(kSelectionSheet);
     SyncOwner();
 }
 
@@ -232,6 +240,13 @@ void SubscreenPanelView::DrawPictures() {
     }
 }
 
+void SubscreenPanelView::DrawMarker(HudSprite& sprite, const SubscreenPanel::Marker& marker, bool drawn) {
+    if (!drawn) return;
+    sprite.position = sprite.previousPosition = FixedVec2{marker.x, marker.y};
+    sprite.ShowFrame(0, 0);
+    sprite.Draw(FixedVec2{});
+}
+
 void SubscreenPanelView::Draw() {
     SubscreenPanel& panel = *m_panel;
     panel.Draw();
@@ -239,6 +254,8 @@ void SubscreenPanelView::Draw() {
     SpriteBatchRenderer::KeyBaseScope over(SpriteBatchRenderer::Instance(), kPanelKeyBase);
     DrawPictures();
     m_scene.Show(panel.sceneName);
+    DrawMarker(*m_mapMarker, panel.mapMarker, panel.drawMapMarker);
+    DrawMarker(*m_selectionMarker, panel.selectionMarker, panel.drawSelectionMarker);
     if (panel.mode != SubscreenPanel::kMode_Inventory) return;
     m_scene.Draw();
     for (uint8_t s = 0; s < SubscreenPanel::kSlotCount; ++s) {

@@ -94,6 +94,10 @@ public:
     static constexpr const char* kSlotSheet = "usable_items.anm";
     static constexpr const char* kSlotPalette = "hud_pal.scn";
     static constexpr Fixed kSlotScale = kFixedOne * 3 / 4;
+    // The map's markers: where she is, and the warp panel's chosen place. They keep the slots' depth:
+    // a deeper sprite would sort under the map picture the panel draws into the batch.
+    static constexpr const char* kMarkerSheet = "mapmarker.an4";
+    static constexpr const char* kSelectionSheet = "selection.anm";
 
     SubscreenPanelView(EnvBase& level, Subscreen& owner);
     ~SubscreenPanelView() override;
@@ -116,11 +120,15 @@ public:
     SubscreenPanel& Panel() { return *m_panel; }
     LevelCarousel* Row() const { return m_row; }
     const HudSprite* SlotSprite(uint8_t slot) const { return slot < 12 ? m_slots[slot].get() : nullptr; }
+    const HudSprite& MapMarker() const { return *m_mapMarker; }
+    const HudSprite& SelectionMarker() const { return *m_selectionMarker; }
     const PanelScene& Scene() const { return m_scene; }
 
 private:
     // The backdrop or the map picture, whichever shows, under the scene.
     void DrawPictures();
+    // A marker at its place on the map picture, when the panel draws it this frame.
+    static void DrawMarker(HudSprite& sprite, const SubscreenPanel::Marker& marker, bool drawn);
 
     EnvBase& m_level;
     Subscreen& m_owner;
@@ -128,6 +136,7 @@ private:
     LevelCarousel* m_row = nullptr; // owned by the panel
     std::unique_ptr<SubscreenPanel> m_panel;
     std::unique_ptr<HudSprite> m_slots[SubscreenPanel::kSlotCount];
+    std::unique_ptr<HudSprite> m_mapMarker, m_selectionMarker;
     PanelScene m_scene;
     GuiBatchTarget m_pictures{nullptr, -1};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/qzUINode.h"
 #include "game/gfx/GuiElement.h"
 
 namespace {
@@ -79,4 +80,20 @@ bool AllMenuSlidesIn(const MenuSlideRecord* records, size_t count, int32_t state
     for (size_t index = 0; index < count; ++index)
         if (records[index].state != state) return false;
     return true;
+}
+
+void SlideMenuNodesIn(const MenuNodeSlide* slides, size_t count) {
+    for (size_t index = 0; index < count; ++index) {
+        const MenuNodeSlide& s = slides[index];
+        if (!s.node) continue;
+        s.node->tweenDelay = s.delay;
+        s.node->MoveBy(s.inX, s.inY, kMenuNodeSlideSeconds, s.ease, nullptr);
+    }
+}
+
+void SlideMenuNodesOut(const MenuNodeSlide* slides, size_t count) {
+    for (size_t index = 0; index < count; ++index) {
+        const MenuNodeSlide& s = slides[index];
+        if (s.node) s.node->MoveBy(s.outX, s.outY, kMenuNodeSlideSeconds, s.ease, nullptr);
+    }
 }

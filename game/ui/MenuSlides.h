@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class GuiElement;
+class qzUINode;
 
 struct MenuSlideRecord {
     enum State : int32_t { kState_Off = 0, kState_SlidingIn = 1, kState_On = 2, kState_SlidingOut = 3 };
@@ -33,6 +34,22 @@ void SlideMenuRecordsIn(MenuSlideRecord* records, size_t count);
 void SlideMenuRecordsOut(MenuSlideRecord* records, size_t count);
 // Every record is in state.
 bool AllMenuSlidesIn(const MenuSlideRecord* records, size_t count, int32_t state);
+
+// A UI node's part in a screen's slide: its tween delay (set on the way in, kept on the way out), the
+// moves in and out and their easing. The moves take kMenuNodeSlideSeconds.
+struct MenuNodeSlide {
+    qzUINode* node = nullptr;
+    float delay = 0.0f;
+    float inX = 0.0f, inY = 0.0f;
+    float outX = 0.0f, outY = 0.0f;
+    int32_t ease = 0;
+};
+inline constexpr float kMenuNodeSlideSeconds = 0.3f;
+
+// Every node present takes its delay and starts its move in.
+void SlideMenuNodesIn(const MenuNodeSlide* slides, size_t count);
+// Every node present starts its move out after the delay it was given on the way in.
+void SlideMenuNodesOut(const MenuNodeSlide* slides, size_t count);
 
 template <size_t N> void StepMenuSlides(MenuSlideRecord (&records)[N]) {
     StepMenuSlides(records, N);

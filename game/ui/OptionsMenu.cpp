@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "engine/app/DisplaySettings.h"
@@ -34,11 +35,20 @@ constexpr uint32_t kDimTint = 0xff212121u;
 constexpr int32_t kLabelSize = 80;
 constexpr const char* kUnappliedText = "You have unapplied changes, \nare you sure you want to \nleave this screen?";
 
+constexpr int32_t kEaseFrame = 5, kEaseButtons = 4;
+
 float Clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
 }
 
 } // namespace
+
+const MenuSlideRecord OptionsMenu::kSlideTable[kSlideCount] = {
+    {-245, -32, 5, -32, 21, 0, 1, 1},     {-224, 78, 26, 78, 21, 0, 1, 1},     {-420, -4, 0, -4, 21, 0, 1, 15},
+    {-242, -10, 8, -10, 21, 0, 15, 1},    {144, 340, 144, 246, 0, -21, 1, 1},  {267, 340, 267, 150, 0, -21, 1, 1},
+    {928, 1000, 928, 288, 0, -21, 1, 1},  {267, 340, 267, 170, 0, -21, 1, 1},  {928, 1000, 928, 400, 0, -21, 1, 1},
+    {267, 340, 267, 190, 0, -21, 1, 1},   {267, 340, 267, 210, 0, -21, 1, 1},  {267, 340, 267, 230, 0, -21, 1, 1},
+};
 
 std::vector<OptionsMenu::Resolution> OptionsMenu::ListResolutions(sys::DisplayModes& modes, int32_t runningWidth,
                                                                   int32_t runningHeight, int32_t* appliedIndex) {
@@ -81,6 +91,7 @@ void OptionsMenu::SetDisplayModes(sys::DisplayModes* modes) {
 
 OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
     subState = 2;
+    std::copy(std::begin(kSlideTable), std::end(kSlideTable), m_slides);
     DisplaySettings& display = DisplaySettings::Get();
     sys::DisplayModes& modes = g_displayModes ? *g_displayModes : sys::DisplayModes::System();
     m_resolutions = ListResolutions(modes, display.resolutionWidth, display.resolutionHeight, &m_appliedIndex);
@@ -94,9 +105,9 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
     m_group = CreateGroup("OptionsMenu");
     if (m_group) {
         qzUIGroup::AddImage(m_group, 0.0f, kBank, "options_bg", 0.0f);
-        qzUIGroup::AddImage(m_group, -30.0f, kBank, "options_black_banner", 7.25f);
-        qzUIGroup::AddImage(m_group, -20.25f, kBank, "options_red_banner", 6.6f);
-        qzUIGroup::AddImage(m_group, -21.0f, kBank, "options_text", 1.0f);
+        m_blackBanner = qzUIGroup::AddImage(m_group, -30.0f, kBank, "options_black_banner", 7.25f);
+        m_redBanner = qzUIGroup::AddImage(m_group, -20.25f, kBank, "options_red_banner", 6.6f);
+        m_caption = qzUIGroup::AddImage(m_group, -21.0f, kBank, "options_text", 1.0f);
         qzUIButton* resolution = qzUIGroup::AddButton(m_group, 19.5f, kBank, "rect_button", 4.0f, nullptr, 5);
         qzUIButton* mode = qzUIGroup::AddButton(m_group, 19.5f, kBank, "rect_button", 2.0f, nullptr, 5);
         for (qzUIButton* rect : {resolution, mode})
@@ -214,15 +225,34 @@ void OptionsMenu::ShowMessageBox(const char* text) {
     }
 }
 
+std::vector<MenuNodeSlide> OptionsMenu::NodeSlides() const {
+    // Out, the red banner and the right-hand column go further than they came in.
+    return {
+        {m_blackBanner, 0.225f, 30.0f, 0.0f, -30.0f, 0.0f, kEaseFrame},
+        {m_redBanner, 0.0f, 12.0f, 0.0f, -24.0f, 0.0f, kEaseFrame},
+        {m_caption, 0.15f, 18.0f, 0.0f, -18.0f, 0.0f, kEaseFrame},
+        {m_nodes[kBack], 0.0f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseFrame},
+        {m_nodes[kResolution], 0.0f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
+        {m_nodes[kMode], 0.075f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
+        {m_nodes[kMusic], 0.15f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
+        {m_nodes[kEffects], 0.225f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
+        {m_nodes[kApply], 0.075f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseButtons},
+        {m_nodes[kControls], 0.15f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseButtons},
+    };
+}
+
 void OptionsMenu::SlideIn() {
     qzUIRoot::Get().inputEnabled = 0;
-    m_exiting = false;
-    m_exitFrames = 0;
+    if (Gui()) GuiManager::SetCurrent(Gui());
+    SlideMenuRecordsIn(m_slides);
+    const std::vector<MenuNodeSlide> slides = NodeSlides();
+    SlideMenuNodesIn(slides.data(), slides.size());
 }
 
 void OptionsMenu::SlideOut() {
-    m_exiting = true;
-    m_exitFrames = 0;
+    SlideMenuRecordsOut(m_slides);
+    const std::vector<MenuNodeSlide> slides = NodeSlides();
+    SlideMenuNodesOut(slides.data(), slides.size());
 }
 
 void OptionsMenu::StartExit() {
@@ -433,7 +463,8 @@ void OptionsMenu::UpdateState() {
     }
     if (m_quitting) return;
     UpdateVolumes();
-    if (m_exiting && !m_inGame && !m_exitDone && ++m_exitFrames >= kExitFrames) FinishExit();
+    StepMenuSlides(m_slides);
+    if (!m_inGame && !m_exitDone && AllMenuSlidesIn(m_slides, MenuSlideRecord::kState_Off)) FinishExit();
     if (m_mode == kMode_Controls) {
         if (m_controls && m_controls->Closed()) {
             CloseControls();

@@ -4,12 +4,14 @@
 // resolution and display mode on apply, a new resolution after a restart. Engine thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/ui/MenuScreen.h"
+#include "game/ui/MenuSlides.h"
 
 namespace sys {
 class DisplayModes;
@@ -18,6 +20,7 @@ class ConfigMenu;
 class qzUIButton;
 class qzUIGroup;
 class qzUIMessageBox;
+class qzUINode;
 class qzUISlider;
 class qzTextComponent;
 
@@ -35,8 +38,9 @@ public:
     static constexpr float kInputDelay = 0.3f;
     static constexpr float kFrameStep = 1.0f / 60.0f;
     static constexpr uint16_t kBackBit = 0x8000;
-    // The frames from the start of the exit until every slide record is off.
-    static constexpr int32_t kExitFrames = 49;
+    static constexpr size_t kSlideCount = 12;
+    // Off x, y; on x, y; speed x, y; delays in and out.
+    static const MenuSlideRecord kSlideTable[kSlideCount];
     static constexpr const char* kModeNames[3] = {"Full", "Stretch", "Original"};
 
     struct Resolution {
@@ -83,6 +87,8 @@ public:
     ConfigMenu* Controls() const { return m_controls.get(); }
     const std::string& Label(int32_t index) const { return m_labels[index == kMode ? 1 : 0]; }
     const char* BoxText() const { return m_boxText.c_str(); }
+    const MenuSlideRecord* Slides() const { return m_slides; }
+    qzUINode* Node(int32_t index) const { return index >= 0 && index < kNodes ? m_nodes[index] : nullptr; }
 
     // The sliders' values, 0..1; read from the sliders each frame when they exist.
     float musicValue = 1.0f;
@@ -96,6 +102,8 @@ protected:
     virtual std::unique_ptr<ConfigMenu> MakeControls();
 
 private:
+    // The moves of the slide in and out, one per node that slides.
+    std::vector<MenuNodeSlide> NodeSlides() const;
     void Apply();
     void Revert();
     void StartExit();
@@ -117,16 +125,18 @@ private:
     bool m_inGame = false;
     bool m_closed = false;
     bool m_quitting = false;
-    bool m_exiting = false;
     bool m_exitDone = false;
     bool m_slidersShown = true;
-    int32_t m_exitFrames = 0;
+    MenuSlideRecord m_slides[kSlideCount];
     float m_inputDelay = kInputDelay;
     bool m_buttonEnabled[kNodes] = {true, true, true, true, true, true, true};
     std::string m_labels[2];
     std::string m_boxText;
     qzUIGroup* m_group = nullptr;
     qzUIMessageBox* m_box = nullptr;
+    qzUINode* m_blackBanner = nullptr;
+    qzUINode* m_redBanner = nullptr;
+    qzUINode* m_caption = nullptr;
     qzUINode* m_nodes[kNodes] = {};
     qzTextComponent* m_labelTexts[2] = {};
     qzUISlider* m_musicSlider = nullptr;

@@ -59,7 +59,7 @@ public:
     static constexpr int32_t kQuitReason = 3;
     // The UI depth the groups made while the menu is open start from. The level's sprite batch sorts at
     // depth 0 in the UI render layer, after every node in front of it: these go behind it, so they
-    // draw over the level.
+    // draw over the level, and under the batch's cover (the fade and the bars).
     static constexpr float kOverLevelDepth = -1.0f;
 
     // Makes the options menu the menu opens on top (none: the options choice opens nothing).

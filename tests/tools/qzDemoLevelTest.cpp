@@ -391,7 +391,7 @@ TEST(DemoLevelTest, TheLeverBesideThePadSetsTheLaunchersFlagAndReloadsTheLevel) 
 // Where each room door puts her (its arrival's centre and bottom) lies in another room and inside no
 // door: a door that placed her inside one would take her back the moment she stepped or jumped out of
 // it and in again. Doors 1 and 7, 3 and 9 lead both ways between rooms 1 and 2, 2 and 3; 14 and 16
-// between room 4 and the arena.
+// between room 4 and the arena; 32 to 40 round rooms 10 to 14 and back.
 TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
@@ -427,7 +427,8 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         links[int(d)] = to;
     }
     const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2},  {14, 6}, {16, 4},
-                                     {18, 7}, {20, 6}, {22, 8}, {24, 7}, {26, 9}, {28, 10}};
+                                     {18, 7}, {20, 6}, {22, 8}, {24, 7}, {26, 9}, {28, 10},
+                                     {32, 11}, {34, 12}, {36, 13}, {38, 14}, {40, 10}};
     EXPECT_EQ(links, want);
 }
 

@@ -104,6 +104,43 @@ TEST(DemoPanels, TheSlotSheetHoldsEveryItemsPairInTheRowsItIsDrawnWith) {
     }
 }
 
+// The map's two markers: the sheets the panel view asks for (the asset-name table's 176 and 241), one
+// frame each, every ink coloured in the row they are drawn with, centred on the marker's place: the
+// position marker a filled red head, the selection a gold ring open in the middle.
+TEST(DemoPanels, TheMarkerSheetsHoldOneCentredFrameEachInTheSlotsPalette) {
+    const std::vector<uint16_t> colours = demo_hud::CarouselColors();
+    const struct {
+        const char* sheet;
+        uint32_t asset;
+        std::vector<uint8_t> pixels;
+        uint8_t centreInk, bodyInk;
+    } cases[] = {
+        {hud::SubscreenPanelView::kMarkerSheet, 176, demo_panels::MarkerPixels(), demo_hud::kHeart, demo_hud::kHeart},
+        {hud::SubscreenPanelView::kSelectionSheet, 241, demo_panels::SelectionPixels(), 0, 1},
+    };
+    constexpr uint32_t n = demo_panels::kMarkerSize;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        EXPECT_STREQ(AssetNameTable::Name(c.asset), c.sheet);
+        const std::vector<uint8_t> bytes = FileOf(c.sheet);
+        ASSERT_TRUE(SpriteSheetNode::Validate(bytes.data(), uint32_t(bytes.size()), c.sheet));
+        EXPECT_EQ(demo_bytes::U16(bytes, 6), 1u) << "one frame";
+        ASSERT_EQ(c.pixels.size(), size_t(n) * n);
+        const auto at = [&](uint32_t x, uint32_t y) { return c.pixels[size_t(y) * n + x]; };
+        EXPECT_EQ(at(n / 2, n / 2), c.centreInk);
+        EXPECT_EQ(at(n / 2 + 4, n / 2), c.bodyInk) << "right of the centre";
+        EXPECT_EQ(at(n / 2 - 5, n / 2), c.bodyInk) << "left of the centre";
+        EXPECT_EQ(at(0, 0), 0) << "the corners clear";
+        EXPECT_EQ(at(n - 1, n - 1), 0) << "the corners clear";
+        for (uint8_t ink : c.pixels) {
+            if (ink) {
+                EXPECT_NE(colours[demo_hud::kCarouselRow * 16 + ink], 0) << "ink " << int(ink);
+            }
+        }
+    }
+    EXPECT_NE(demo_panels::MarkerPixels(), demo_panels::SelectionPixels());
+}
+
 // The mode scenes the panel and the pause menu name: each opens with its one layer, whose block rims the
 // handheld screen over its own tile set, in two colours of the scene's layer palette.
 TEST(DemoPanels, EachModeSceneRimsTheScreenFromItsLayerAndTileSet) {

@@ -4,6 +4,7 @@
 // on the options button (Space opens them again), and Backspace on the menu's buttons resumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -12,8 +13,10 @@
 #include "game/progress/ItemSlots.h"
 #include "game/ui/SubscreenPanel.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHud.h"
 #include "tools/qzDemoMenus.h"
 #include "tools/qzDemoPanels.h"
+#include "tools/qzDemoTown.h"
 
 using namespace game_run;
 
@@ -168,4 +171,40 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     EXPECT_EQ(PauseAt(probes, kBack - 5).pause, 2);
     EXPECT_EQ(PauseAt(probes, kResumed).pause, 0);
     EXPECT_EQ(PauseAt(probes, kEnd).pause, 0);
+}
+
+// In the town, a level with places on the map: Tab, the map slot and Space show the map with her marker
+// on its town spot (x within the town's 20-pixel sweep, y 100), blinking: of two shots half a second apart
+// one shows its red head there and the other only the map.
+TEST(PanelRun, TheMapMarksHerPlaceInTheTown) {
+    constexpr int kTab = 50, kDown = 70, kFirstRight = 80, kSpace = 140, kShot = 160, kEnd = kShot + 30;
+    const std::string folder = TempDir("panel-map-shots");
+    std::string script = Press(kTab, "Tab") + Press(kDown, "Down");
+    for (int k = 0; k < 5; ++k) script += Press(kFirstRight + 10 * k, "Right");
+    script += Press(kSpace, "Space") + TakeShot(folder, kShot) + TakeShot(folder, kEnd);
+    script += std::to_string(kShot) + " probe\n" + std::to_string(kEnd) + " probe\n";
+
+    SavedRun save{{3, 4}, 4, 12, 0, demo_town::kSquareArrival, uint8_t(demo_town::kArea), demo_town::kSceneName, 0};
+    const std::string log = RunFromSave("panel-map", script, kEnd, save);
+    EXPECT_EQ(PauseAt(PauseProbesOf(log), kShot).panel, SubscreenPanel::kMode_Map);
+
+    // The last place the panel logged.
+    int x = -1, y = -1;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Map Pos ");
+        if (at != std::string::npos) std::sscanf(line.c_str() + at, "Map Pos %d, %d", &x, &y);
+    }
+    EXPECT_GE(x, 103 - 10);
+    EXPECT_LE(x, 103 + 10);
+    EXPECT_EQ(y, 100);
+
+    const uint16_t head = demo_hud::CarouselColors()[demo_hud::kCarouselRow * 16 + demo_hud::kHeart];
+    ASSERT_NE(head, 0);
+    const auto headPixels = [&](int frame) {
+        return CountColour(ShotFile(folder, frame), Probe{}, x - 6, x + 6, y - 6, y + 6, DrawnEntry(head));
+    };
+    const int first = headPixels(kShot), second = headPixels(kEnd);
+    EXPECT_GT(std::max(first, second), 40) << "the marker's head on her spot";
+    EXPECT_EQ(std::min(first, second), 0) << "and off in the other half of its blink";
 }

@@ -81,6 +81,27 @@ std::pair<int, int> CountHalves(const Picture& picture, uint32_t argb) {
     return {upper, lower};
 }
 
+// Where a colour shows: how many pixels are near it and their mean place in UI units (64 of 1080 rows
+// a unit, x right and y up from the middle).
+struct ColourSpot {
+    int count = 0;
+    double x = 0.0, y = 0.0;
+};
+
+ColourSpot SpotOf(const Picture& picture, uint32_t argb) {
+    ColourSpot spot;
+    const double unit = picture.height * 64.0 / 1080.0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (Near(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12)) {
+                ++spot.count;
+                spot.x += (x + 0.5 - picture.width / 2.0) / unit;
+                spot.y += (picture.height / 2.0 - y - 0.5) / unit;
+            }
+    if (spot.count > 0) spot.x /= spot.count, spot.y /= spot.count;
+    return spot;
+}
+
 // A save of three new files, the magic mode unlocked.
 void WriteMagicSave(const std::string& home) {
     const std::string folder = home + "/Corvane/gorvosgambit";
@@ -234,6 +255,10 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     // Resolution, mode, music, effects, controls.
     for (int i = 0; i < 4; ++i) script += MarkedKey(options, 60 + 10 * i, "Down");
     script += MarkedProbe(options, 98) + MarkedKey(options, 100, "Return");
+    // The options' red banner: still off to the left as the screen opens, slid in once its tween ran.
+    const std::string shots = TempDir("settings-options");
+    const std::string opening = shots + "/opening.bmp", shown = shots + "/shown.bmp";
+    script += std::string(options) + "2 shot " + opening + "\n" + options + "50 shot " + shown + "\n";
     for (int i = 0; i < 4; ++i) script += MarkedKey(controls, 60 + 10 * i, "Down");
     script += MarkedProbe(controls, 98) + MarkedKey(controls, 100, "Return") + MarkedProbe(controls, 110);
     script += MarkedKey(controls, 120, "K") + MarkedProbe(controls, 130);
@@ -276,6 +301,17 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     EXPECT_EQ(applied.focus, OptionsMenu::kBack);
     EXPECT_EQ(MenuAt(probes, kAgain + 138, kOptions).choice, OptionsMenu::kExit_Back);
     EXPECT_EQ(MenuAt(probes, kAgain + 270, FileMenu::kScreenType).game, OptionsMenu::kFileSelectState);
+
+    Picture opened, slid;
+    ASSERT_TRUE(opened.Read(ReadFile(opening))) << opening;
+    ASSERT_TRUE(slid.Read(ReadFile(shown))) << shown;
+    const uint32_t red = FillOf("options_menu.anb", "options_red_banner");
+    const ColourSpot early = SpotOf(opened, red), late = SpotOf(slid, red);
+    // Built at x -20.25, moved right by 12; 6 units wide, 0.625 high at y 6.6.
+    EXPECT_GT(late.count, 1000);
+    EXPECT_NEAR(late.x, -20.25 + 12.0, 0.25);
+    EXPECT_NEAR(late.y, 6.6, 0.25);
+    EXPECT_LT(early.count, late.count / 4) << "the banner starts off the screen's left edge";
 
     const std::string first = TempPath("settings-first");
     const std::string ini = ReadFile(first + "/" + kSettingsFile);

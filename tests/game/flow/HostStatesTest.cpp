@@ -411,7 +411,7 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
         EXPECT_EQ(scene->GetCamera(), &world.ViewCamera());
         EXPECT_EQ(lit->GetCamera(), &world.ViewCamera());
         ASSERT_NE(world.BatchRenderable(), nullptr);
-        EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
+        EXPECT_EQ(ui->RenderableCount(), uiCount + 2) << "the batch and its cover";
         EXPECT_EQ(SpriteBatchRenderer::Instance(), world.BatchRenderable()->Batch());
         // The batch draws the handheld screen through the view camera, whose orthographic view spans
         // the screen's rows (12224 / 64 = 191 world units) however tall the window is.
@@ -451,7 +451,7 @@ TEST_F(HostStatesTest, MainStateDrawsThroughItsViewCameraAndBatchUntilItGoes) {
             world.OnEnter();
             EXPECT_EQ(world.BatchRenderable(), nullptr);
             EXPECT_EQ(batch.Renderable(), own);
-            EXPECT_EQ(ui->RenderableCount(), uiCount + 1);
+            EXPECT_EQ(ui->RenderableCount(), uiCount + 2) << "the batch and its cover";
             // The pointer is read through the camera that renderable draws with: its layer's, or its own.
             ASSERT_NE(ui->GetCamera(), nullptr);
             ASSERT_NE(ui->GetCamera(), &world.ViewCamera());

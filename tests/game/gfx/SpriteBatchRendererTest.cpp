@@ -662,6 +662,87 @@ TEST_F(SpriteBatchRenderableTest, TheUserInterfaceLayerRecordsTheBatchThroughIts
     EXPECT_EQ(batch->Renderable(), nullptr);
 }
 
+// Marks each pass it is asked for in the stream: a debug marker and a draw.
+void MarkDraw(qzRenderContext& context, const char* what) {
+    context.WriteDebugMarker(what);
+    context.DrawIndexedTriangles(4, 0, 2);
+}
+
+class MarkGui : public SpriteBatchGui {
+public:
+    void DrawLayer1(qzRenderContext& context) override { MarkDraw(context, "layer1"); }
+    void UpdateAll() override {}
+    void TickFrameCountdown() override {}
+    void DrawLayer0(qzRenderContext& context) override { MarkDraw(context, "layer0"); }
+    void DrawLetterbox(qzRenderContext& context) override { MarkDraw(context, "letterbox"); }
+};
+
+// Something else in the user-interface layer at a depth of its own, as a UI kit node is.
+class MarkRenderable : public qzRenderable {
+public:
+    explicit MarkRenderable(float z) { world.m[2][3] = z; }
+    void Draw(qzRenderLayer&, qzRenderContext& context) override { MarkDraw(context, "node"); }
+};
+
+// What drew, in stream order: the marker of each indexed draw, "fade" for the fade's strip.
+std::vector<std::string> DrawOrder(const qzRenderContext& context) {
+    std::vector<std::string> order;
+    std::string marker;
+    for (const Record& r : Records(context)) {
+        if (r.code == kCmd_DebugMarker)
+            marker = r.As<qzCmdDebugMarker>().text ? r.As<qzCmdDebugMarker>().text : "";
+        else if (r.code == kCmd_DrawIndexed)
+            order.push_back(marker);
+        else if (r.code == kCmd_Draw)
+            order.push_back("fade");
+    }
+    return order;
+}
+
+// A node nearer the screen than the batch (the pause menu's, however deep) draws over the level and
+// under the fade and the bars; one farther draws under everything.
+TEST_F(SpriteBatchRenderableTest, TheFadeAndTheBarsCoverWhatTheLayerDrawsOverTheLevel) {
+    qzRenderLayer* ui = qzRenderList::Layer(qzRenderLayer::kBit_UserInterface);
+    std::unique_ptr<SpriteBatchRenderable> renderable(SpriteBatchRenderable::CreateInUiLayer(*batch));
+    ASSERT_NE(renderable, nullptr);
+    EXPECT_TRUE(ui->Contains(&renderable->CoverRenderable()));
+    ui->SetCamera(&camera);
+    MarkGui gui;
+    batch->SetGui(&gui);
+    // A quad of the test's: the fade makes its own only on a device.
+    qzVertexBuffer fadeQuad;
+    fadeQuad.vertexCount = 4;
+    ScreenFade::Get().quad = &fadeQuad;
+    const struct {
+        float z;
+        int32_t brightness;
+        std::vector<std::string> order;
+    } cases[] = {
+        {-1.0f, -8, {"layer1", "level", "layer0", "node", "fade", "letterbox"}},
+        {-40000.0f, -8, {"layer1", "level", "layer0", "node", "fade", "letterbox"}},
+        {-1.0f, 12, {"layer1", "level", "layer0", "node", "fade", "letterbox"}},
+        {50.0f, -8, {"node", "layer1", "level", "layer0", "fade", "letterbox"}},
+        {-1.0f, 0, {"layer1", "level", "layer0", "node", "letterbox"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z << ", brightness " << c.brightness);
+        MarkRenderable node(c.z);
+        ASSERT_TRUE(ui->Add(&node));
+        ScreenFade::Get().brightness[0] = c.brightness;
+        Add(0, Item("level", Transform(0, 0)));
+        qzRenderList::PrepareFrame();
+        context.Rewind();
+        context.Reset();
+        qzRenderList::RecordFrame(context);
+        EXPECT_EQ(DrawOrder(context), c.order);
+        ui->Remove(&node);
+        batch->EndFrame();
+    }
+    ScreenFade::Get().Reset();
+    ScreenFade::Get().quad = nullptr;
+    batch->SetGui(nullptr);
+}
+
 // A published device that only reports its sizes, and a render-thread object that is never started:
 // SubmitFrame records the layers and posts into its queue.
 class SubmitTarget {

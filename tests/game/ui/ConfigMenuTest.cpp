@@ -12,10 +12,12 @@
 #include "engine/input/qzInputMap.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
+#include "game/gfx/GuiElement.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "tests/game/ui/MenuSlideSupport.h"
 
 namespace {
 
@@ -277,6 +279,7 @@ TEST_F(ConfigMenuTest, BackWithChangesAsksAndYesLeavesWithoutApplying) {
     for (const Case& c : cases) {
         GameStateStack::Get().Reset();
         RecordingConfigMenu menu(c.embedded);
+        menu_test::SlideInFully(menu);
         Bind(menu, kJump, 75);
         menu.OnButton(ConfigMenu::kBack);
         EXPECT_EQ(menu.CaptureStateValue(), ConfigMenu::kCapture_CancelBox);
@@ -294,10 +297,7 @@ TEST_F(ConfigMenuTest, BackWithChangesAsksAndYesLeavesWithoutApplying) {
         }
         EXPECT_EQ(menu.sounds.back(), 91);
         // Standalone, the options menu is requested once every slide is off; embedded, nothing is.
-        for (int32_t frame = 1; frame < ConfigMenu::kExitFrames; ++frame) menu.UpdateState();
-        EXPECT_FALSE(GameStateStack::Get().busy);
-        menu.UpdateState();
-        EXPECT_EQ(GameStateStack::Get().busy, !c.embedded);
+        EXPECT_EQ(menu_test::FollowExit(menu, {}), c.embedded ? 0 : 81);
         if (!c.embedded) {
             EXPECT_EQ(GameData::Get().Location().stateNumber, ConfigMenu::kOptionsState);
         }
@@ -335,6 +335,50 @@ TEST_F(ConfigMenuTest, TheCoolDownGivesInputBackOnlyOnTheFrameItRunsOut) {
     menu.UpdateState();
     EXPECT_EQ(qzUIRoot::Get().inputEnabled, 0) << "not set again every frame";
     qzUIRoot::Get().inputEnabled = 1;
+}
+
+// From the fully shown screen the rows leave bottom first and the top row, waiting longest, is the last
+// record off: the request comes on the 81st frame. Positions by the slide rule: 21 a frame while a fifth
+// of the way left is more, a fifth of it once that is less.
+TEST_F(ConfigMenuTest, TheExitLastsAsLongAsTheSlideTableTakesToGoOff) {
+    RecordingConfigMenu menu;
+    menu_test::SlideInFully(menu);
+    for (size_t i = 0; i < ConfigMenu::kSlideCount; ++i) {
+        EXPECT_FLOAT_EQ(menu.Slides()[i].x, ConfigMenu::kSlideTable[i].onX) << i;
+        EXPECT_FLOAT_EQ(menu.Slides()[i].y, ConfigMenu::kSlideTable[i].onY) << i;
+    }
+    menu.OnButton(ConfigMenu::kBack);
+    const int32_t out = MenuSlideRecord::kState_SlidingOut, off = MenuSlideRecord::kState_Off;
+    const std::vector<menu_test::SlideAt> checks = {
+        {1, 0, 5, -32, out},      // one frame of delay
+        {2, 0, -16, -32, out},    // then 21 to the left
+        {3, 0, -37, -32, out},
+        {20, 2, -105, -4, out},   // 15 frames of delay, then five of 21
+        {2, 23, 256, 281, out},   // the last row's key column: one frame of delay, from 13 x 11 + 117
+        {20, 23, 256, 659, out},  // 19 frames of 21
+        {2, 36, 632, 855, out},   // the last row's next column, from 13 x 55 + 119
+        {25, 11, 256, 117, out},  // the top row waits 25 frames
+        {30, 11, 256, 222, out},  // then five of 21
+        {30, 24, 632, 224, out},
+        {81, 11, 256, 1000, off},
+        {81, 63, 0, 0, off},
+    };
+    EXPECT_EQ(menu_test::FollowExit(menu, checks), 81);
+    EXPECT_EQ(GameData::Get().Location().stateNumber, ConfigMenu::kOptionsState);
+}
+
+// The records carry no widget on this screen, but one given to a record is placed where it stands.
+TEST_F(ConfigMenuTest, AWidgetGivenToARecordFollowsIt) {
+    RecordingConfigMenu menu;
+    GuiElement widget;
+    menu.Slide(11).follower = &widget; // the top row's key column, one frame of delay
+    menu.UpdateState();
+    EXPECT_EQ(widget.y, 0) << "not moved during the delay";
+    menu.UpdateState();
+    EXPECT_EQ(widget.x, 256);
+    EXPECT_EQ(widget.y, 1000 - 21);
+    menu_test::SlideInFully(menu);
+    EXPECT_EQ(widget.y, 117);
 }
 
 } // namespace

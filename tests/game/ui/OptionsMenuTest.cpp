@@ -13,6 +13,7 @@
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "sys/os/DisplayModes.h"
+#include "tests/game/ui/MenuSlideSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -240,6 +241,7 @@ TEST_F(OptionsMenuTest, LeavingWithUnappliedChangesAsksFirst) {
     for (const Case& c : cases) {
         GameStateStack::Get().Reset();
         RecordingOptionsMenu menu;
+        menu_test::SlideInFully(menu);
         menu.OnNodePressed(OptionsMenu::kMode, OptionsMenu::kTriggerRight, true);
         menu.UpdateState();
         menu.OnButton(c.button);
@@ -250,10 +252,7 @@ TEST_F(OptionsMenuTest, LeavingWithUnappliedChangesAsksFirst) {
         if (c.button == OptionsMenu::kControls) {
             EXPECT_EQ(menu.DisplayMode(), 0) << "reverted";
         }
-        for (int32_t frame = 1; frame < OptionsMenu::kExitFrames; ++frame) menu.UpdateState();
-        EXPECT_FALSE(GameStateStack::Get().busy);
-        menu.UpdateState();
-        EXPECT_EQ(GameStateStack::Get().busy, c.requested != 0);
+        EXPECT_EQ(menu_test::FollowExit(menu, {}), c.requested ? 49 : 0);
         if (c.requested) {
             EXPECT_EQ(GameData::Get().Location().stateNumber, c.requested);
         }
@@ -285,8 +284,29 @@ TEST_F(OptionsMenuTest, InGameTheControlsOpenInsideAndNothingIsSaved) {
     EXPECT_FALSE(menu.ApplyEnabled());
     menu.OnButton(OptionsMenu::kBack);
     EXPECT_TRUE(menu.Closed());
-    for (int32_t frame = 0; frame < 2 * OptionsMenu::kExitFrames; ++frame) menu.UpdateState();
-    EXPECT_FALSE(GameStateStack::Get().busy) << "in-game the pause menu takes over";
+    EXPECT_EQ(menu_test::FollowExit(menu, {}), 0) << "in-game the pause menu takes over";
+}
+
+// From the fully shown screen the back leaves for the file select on the 49th frame, when the slowest
+// records are off. Positions by the slide rule: 21 a frame while a fifth of the way left is more, a
+// fifth of it once that is less.
+TEST_F(OptionsMenuTest, TheExitLastsAsLongAsTheSlideTableTakesToGoOff) {
+    RecordingOptionsMenu menu;
+    menu_test::SlideInFully(menu);
+    menu.OnButton(OptionsMenu::kBack);
+    const int32_t out = MenuSlideRecord::kState_SlidingOut, off = MenuSlideRecord::kState_Off;
+    const std::vector<menu_test::SlideAt> checks = {
+        {1, 6, 928, 288, out},      // one frame of delay
+        {2, 6, 928, 309, out},      // then 21 down
+        {30, 6, 928, 897, out},     // 29 frames of 21
+        {49, 6, 928, 1000, off},
+        {2, 11, 267, 251, out},     // 89 left: a fifth is less than 21
+        {3, 11, 267, 268.8f, out},
+        {20, 2, -105, -4, out},     // 15 frames of delay, then five of 21 to the left
+        {49, 2, -420, -4, off},
+    };
+    EXPECT_EQ(menu_test::FollowExit(menu, checks), 49);
+    EXPECT_EQ(GameData::Get().Location().stateNumber, OptionsMenu::kFileSelectState);
 }
 
 } // namespace

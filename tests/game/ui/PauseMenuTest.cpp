@@ -11,6 +11,11 @@
 
 #include "engine/app/DisplaySettings.h"
 #include "engine/object/qzAnimInstance.h"
+#include "engine/render/qzAnimPage.h"
+#include "engine/render/qzIndexBuffer.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzTexture.h"
+#include "engine/render/qzVertexBuffer.h"
 #include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIMessageBox.h"
@@ -18,6 +23,9 @@
 #include "game/core/PlayerGlobals.h"
 #include "game/gfx/GuiManager.h"
 #include "game/gfx/Layer2DState.h"
+#include "game/gfx/ScreenFade.h"
+#include "game/gfx/SpriteBatchRenderable.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
 #include "game/ui/OptionsMenu.h"
@@ -26,6 +34,7 @@
 #include "game/world/GameTick.h"
 #include "game/world/PlayerFormManager.h"
 #include "sys/os/DisplayModes.h"
+#include "tests/engine/render/RenderListTestSupport.h"
 #include "tests/engine/ui/UITestSupport.h"
 
 namespace {
@@ -263,6 +272,82 @@ TEST_F(PauseMenuTest, YesToTheTitleRequestsStateThreeInHumanForm) {
     // The answer acts once.
     menu->Update();
     EXPECT_EQ(menu->resumeRequest, 0);
+}
+
+// The level's batch under the open menu, then yes to the title: the fade to black that the answer
+// starts is recorded after every picture of the menu, so it darkens the menu with the level. The
+// level's sprite comes first, the menu's pictures (UI sprite quads) after it.
+TEST_F(PauseMenuTest, TheFadeToTheTitleCoversTheMenuAsWellAsTheLevel) {
+    std::vector<qzAnimAnimationSource> looks;
+    for (const char* name : {"pause_bg", "pause_text"}) looks.push_back(qzAnimBankWriter::Animation(name, {0}, 1.0f));
+    for (const char* button : {"resume", "options", "main", "quit"})
+        for (const char* look : {"_up", "_down", "_selected"})
+            looks.push_back(qzAnimBankWriter::Animation((std::string(button) + look).c_str(), {0}, 1.0f));
+    AddBank(PauseMenu::kBank, anim_test::PagesOf({0xFFC0C0C0u}, looks));
+    AddBank(PauseMenu::kBarsBank,
+            anim_test::PagesOf({0xFF000000u}, {qzAnimBankWriter::Animation("horizontal", {0}, 1.0f)}));
+
+    SpriteBatchRenderer batch;
+    qzTexture sheet, white;
+    batch.SetWhiteTexture(&white);
+    std::unique_ptr<SpriteBatchRenderable> renderable(SpriteBatchRenderable::CreateInUiLayer(batch));
+    ASSERT_NE(renderable, nullptr);
+    qzVertexBuffer levelQuad, fadeQuad;
+    levelQuad.vertexCount = fadeQuad.vertexCount = 4;
+    qzIndexBuffer levelIndices;
+    // The fade makes its own quad only on a device that keeps it: one of the test's instead.
+    ScreenFade::Get().Reset();
+    ScreenFade::Get().quad = &fadeQuad;
+
+    OpenMenu();
+    PressButton(PauseMenu::kAction_Title);
+    Answer(true);
+    ASSERT_TRUE(GameStateStack::Get().busy);
+    // Halfway to black.
+    for (int step = 0; step < ScreenFade::kStandardFrames / 2; ++step) ScreenFade::Get().UpdateScreen(0);
+    ASSERT_LT(ScreenFade::Get().brightness[0], 0);
+    Frame();
+
+    BatchItem item;
+    item.vertexBuffer = &levelQuad;
+    item.indexBuffer = &levelIndices;
+    item.texture = &sheet;
+    item.triangleCount = 2;
+    item.flags = BatchItem::kFlag_Textured;
+    const uint16_t index = batch.TakeItem();
+    batch.ItemRecord(index) = item;
+    ASSERT_TRUE(batch.AddItem(0, index));
+
+    qzRenderContext context{1u << 20};
+    context.Reset();
+    qzRenderList::PrepareFrame();
+    qzRenderList::RecordFrame(context);
+    int level = -1, fade = -1, firstMenu = -1, lastMenu = -1, menuDraws = 0, at = 0;
+    const qzGpuBuffer* vertices = nullptr;
+    const qzIndexBuffer* indices = nullptr;
+    for (const layer_test::Record& r : layer_test::Records(context)) {
+        if (r.code == kCmd_SetVertexBuffer) vertices = r.As<qzCmdVertexBuffer>().buffer;
+        if (r.code == kCmd_SetIndexBuffer) indices = r.As<qzCmdIndexBuffer>().buffer;
+        if (r.code == kCmd_Draw && vertices == &fadeQuad) fade = at;
+        if (r.code == kCmd_DrawIndexed && indices == &levelIndices) level = at;
+        if (r.code == kCmd_DrawIndexed && indices == qzAnimPage::QuadIndexBuffer()) {
+            if (firstMenu < 0) firstMenu = at;
+            lastMenu = at;
+            ++menuDraws;
+        }
+        ++at;
+    }
+    // The pictures of the menu that the fixture's view keeps (the layer culls the rest).
+    EXPECT_GE(menuDraws, 4);
+    ASSERT_GE(level, 0);
+    ASSERT_GE(fade, 0);
+    EXPECT_LT(level, firstMenu) << "the menu draws over the level";
+    EXPECT_LT(lastMenu, fade) << "the fade draws over the menu";
+
+    menu.reset();
+    renderable.reset();
+    ScreenFade::Get().Reset();
+    ScreenFade::Get().quad = nullptr;
 }
 
 TEST_F(PauseMenuTest, YesToQuitAsksTheApplicationOnce) {

@@ -1,0 +1,196 @@
+// Every class the entity factory builds is placed in a room of the demo data: a table names, for each,
+// the layer file and the room that holds one, and the test reads the written layers to find it there.
+// A class registered without a row, a row whose room lacks the class, and a row for a class that is no
+// longer registered all fail.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/core/LayerFile.h"
+#include "game/effects/Effects.h"
+#include "game/enemies/Enemies.h"
+#include "game/level/LevelObjects.h"
+#include "game/script/ScriptedObjects.h"
+#include "game/script/StoryNpcs.h"
+#include "game/script/Townsfolk.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/LevelObjectSpawn.h"
+#include "tools/qzDemoBossRooms.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzDemoShipArena.h"
+#include "tools/qzDemoTown.h"
+
+namespace {
+
+constexpr const char* kCave = "cave_pf_1.lyr";
+constexpr const char* kTown = demo_town::kLayerName;
+constexpr const char* kBossRooms = demo_boss_rooms::kLayerName;
+constexpr const char* kShipArena = demo_ship_arena::kLayerName;
+
+struct Placement {
+    const char* className;
+    const char* layer;
+    uint32_t room;
+};
+
+// Rooms of the test level: 1-4 the route, 6 and 7 the arenas, 8 the regulars, 9 the spawn room (its zone
+// makes the crabs and bats), 11-14 the rooms past the end room.
+constexpr Placement kPlacements[] = {
+    {"AmbientFish", kTown, 0},
+    {"AmbientGull", kTown, 1},
+    {"AmbientSfxLoop", kTown, 4},
+    {"AmbientSfxPeriodic", kTown, 4},
+    {"Archer", kCave, 8},
+    {"BashBlock", kCave, 11},
+    {"Bat", kCave, 6},
+    {"BiterFish", kCave, 7},
+    {"BossClearItem", kTown, 4},
+    {"BossClearItemToss", kCave, 12},
+    {"BossShip", kShipArena, 1},
+    {"BossSpy", kBossRooms, 2},
+    {"CameraBoxActor", kTown, 1},
+    {"Chest", kTown, 2},
+    {"ColourBlock", kTown, 2},
+    {"Crab", kCave, 9},
+    {"DanceSpirit", kCave, 13},
+    {"Door", kTown, 2},
+    {"DragonHead", kCave, 8},
+    {"Drip", kTown, 1},
+    {"Druid", kCave, 6},
+    {"EspressoMachine", kCave, 13},
+    {"EyeballDoorPair", kCave, 11},
+    {"EyeballPlatform", kCave, 11},
+    {"EyeballSwitch", kCave, 11},
+    {"EyeballVariant", kCave, 11},
+    {"FlagItemPickup", kCave, 12},
+    {"Flipper", kCave, 14},
+    {"FloorButton", kTown, 4},
+    {"Gem", kCave, 1},
+    {"GolemStatue", kCave, 11},
+    {"GrimletRunner", kCave, 8},
+    {"GrimletWalker", kCave, 8},
+    {"HaltingPathPlatform", kCave, 14},
+    {"HealthPickup", kCave, 2},
+    {"HeartHolder", kCave, 12},
+    {"HeroineDouble", kBossRooms, 1},
+    {"InteractiveProp", kTown, 1},
+    {"Jug", kTown, 2},
+    {"Knight", kCave, 6},
+    {"Mergirl", kCave, 6},
+    {"Mine", kTown, 4},
+    {"MiniSquidSpawner", kBossRooms, 3},
+    {"Mummy", kCave, 6},
+    {"Naga", kCave, 6},
+    {"NpcDwelling", kCave, 13},
+    {"NpcGorvo", kCave, 13},
+    {"NpcMarroSpider", kCave, 13},
+    {"NpcMarrowin", kCave, 13},
+    {"NpcPuppy", kTown, 1},
+    {"NpcUncle", kTown, 1},
+    {"NpcVessa", kCave, 13},
+    {"Orc", kCave, 7},
+    {"PathHazard", kTown, 4},
+    {"PathPlatform", kTown, 4},
+    {"Pincer", kCave, 7},
+    {"PositionMarkerTwin", kBossRooms, 2},
+    {"QuilloRock", kCave, 13},
+    {"Scarecrow", kCave, 7},
+    {"ScriptedNpc", kCave, 2},
+    {"Skeleton", kCave, 7},
+    {"SkullEmitterObject", kCave, 14},
+    {"Slime", kCave, 7},
+    {"Spider", kCave, 8},
+    {"SquidBoss", kBossRooms, 3},
+    {"SquidBossNpc", kCave, 13},
+    {"SquidBossRoomPart", kBossRooms, 3},
+    {"StaticSprite", kCave, 1},
+    {"TopSpike", kCave, 14},
+    {"Torch", kCave, 1},
+    {"TownsfolkNpc", kTown, 1},
+    {"TrackPlatform", kShipArena, 1},
+    {"TransformationPickup", kCave, 12},
+    {"TwoStateEyeball", kCave, 11},
+    {"UnderwaterZone", kCave, 14},
+    {"VinePot", kCave, 8},
+    {"WarpAltar", kCave, 12},
+    {"WarpSquid", kCave, 12},
+    {"ZLauncher", kCave, 4},
+};
+
+// The written levels, by file name.
+std::map<std::string, std::vector<uint8_t>> LevelFiles() {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto* maker : {&demo_level::Files, &demo_town::Files, &demo_boss_rooms::Files, &demo_ship_arena::Files})
+        for (auto& [name, bytes] : maker()) files[name] = std::move(bytes);
+    return files;
+}
+
+// The room of a record: the last room rect that holds it (room 0, the whole level, comes first).
+int RoomOf(const LayerFile& layer, const LevelObjectRecord& record) {
+    int room = -1;
+    for (uint32_t i = 0; i < layer.Rect8Count(); ++i) {
+        LayerRect rect;
+        if (layer.Rect8(i, &rect) && rect.Contains(FixedFromInt(record.x), FixedFromInt(record.y))) room = int(i);
+    }
+    return room;
+}
+
+class DemoEntityTypesTest : public testing::Test {
+protected:
+    // The classes the program registers, as it registers them.
+    void SetUp() override {
+        Effects::Install();
+        LevelObjects::Install();
+        Enemies::Install();
+        ScriptedObjects::Install();
+        StoryNpcs::Install();
+        Townsfolk::Install();
+    }
+    void TearDown() override { EntityFactory::ClearRegistry(); }
+
+    // Every class a record type names that has a constructor.
+    static std::set<std::string> Registered() {
+        std::set<std::string> classes;
+        for (uint32_t type = 1; type <= EntityFactory::kMaxType; ++type) {
+            const char* name = EntityFactory::Row(type).className;
+            if (name && EntityFactory::Find(name)) classes.insert(name);
+        }
+        return classes;
+    }
+};
+
+TEST_F(DemoEntityTypesTest, EveryRegisteredClassHasARow) {
+    const std::set<std::string> registered = Registered();
+    ASSERT_FALSE(registered.empty());
+    std::set<std::string> listed;
+    for (const Placement& p : kPlacements) EXPECT_TRUE(listed.insert(p.className).second) << p.className << " twice";
+    for (const std::string& name : registered) EXPECT_TRUE(listed.count(name)) << name << " has no room";
+    for (const std::string& name : listed) EXPECT_TRUE(registered.count(name)) << name << " is not registered";
+}
+
+TEST_F(DemoEntityTypesTest, EachRowsRoomHoldsItsClass) {
+    const auto files = LevelFiles();
+    std::map<std::string, LayerFile> layers;
+    for (const auto& [name, bytes] : files)
+        if (name.ends_with(".lyr")) layers[name].Open(bytes.data(), uint32_t(bytes.size()), name.c_str());
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(std::string(p.className) + " in " + p.layer + " room " + std::to_string(p.room));
+        const auto found = layers.find(p.layer);
+        ASSERT_NE(found, layers.end());
+        const LayerFile& layer = found->second;
+        ASSERT_TRUE(layer.IsOpen());
+        ASSERT_LT(p.room, layer.Rect8Count());
+        int held = 0;
+        for (uint32_t i = 0; i < layer.ObjectCount(); ++i) {
+            const LevelObjectRecord record = ReadLevelObjectRecord(layer.ObjectRecord(i));
+            const char* name = EntityFactory::Row(record.type).className;
+            held += name && p.className == std::string(name) && RoomOf(layer, record) == int(p.room);
+        }
+        EXPECT_GT(held, 0);
+    }
+}
+
+} // namespace
