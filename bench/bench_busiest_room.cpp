@@ -1,224 +1,368 @@
-// The demo's busiest room played by the real program on the demo data, as a share of the 1/60 s frame
-// budget: the second arena (nine enemies), the heroine stepping and lashing among them, their shots and
-// the effects, the HUD; the engine thread and the render thread together, with the program's other
-// threads of its own. A thread's cost is its CPU time (the kernel's per-thread run time) between two
-// probes 360 frames apart; the graphics driver's rasterizer threads and SDL's audio thread are not
-// counted (they carry their own names), and neither is the time a thread waits for the frame's pace.
-// The driver's work done on the render thread itself is counted.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The demo's busiest room, the second arena (the heroine, nine enemies of eight kinds, their shots, the
+// effects, the HUD), played in process through the game's own flow, as a share of the 1/60 s frame
+// budget on one core: each iteration is what the engine thread does in a frame (the main state's
+// update: one game tick with the level's update and draw, the UI root; the render list's culling and
+// recording) and then what the render thread does with the recorded frame (the commands executed on
+// the device, the frame's end and present), one after the other on the benchmark's thread. The device
+// is the recording fake one with its pixels off, so no graphics driver's or GPU's work is counted; the
+// fake device's own text line for every call is (it stands in for a driver's own cost per call, and
+// costs more). The data is the demo data folder the build makes, its paks read into memory. The sound
+// system is not started: its mixing runs on a thread of its own. She plays a fixed pattern of keys; when
+// she dies or leaves, the room starts again from its arrival (untimed). A run's 1200 frames are played
+// once untimed first, so that what the first sight of each enemy, shot and effect loads is loaded.
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <bit>
 #include <fstream>
-#include <map>
-#include <set>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchSpriteData.h"
+#include "engine/app/qzEngine.h"
+#include "engine/app/qzGameCallbacks.h"
+#include "engine/core/qzAllocator.h"
+#include "engine/core/qzMessageQueue.h"
+#include "engine/render/qzAnimBank.h"
+#include "engine/render/qzAnimPage.h"
+#include "engine/render/qzDefaultCamera.h"
+#include "engine/render/qzGpuResources.h"
+#include "engine/render/qzLightManager.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderList.h"
+#include "engine/render/qzRenderTargetTable.h"
+#include "engine/render/qzRenderThread.h"
+#include "engine/render/qzShaderTable.h"
+#include "engine/render/qzTextureCache.h"
+#include "engine/render/qzTransformStack.h"
 #include "game/core/AssetNameTable.h"
+#include "game/core/GameRandom.h"
+#include "game/core/PlayerGlobals.h"
+#include "game/flow/GameStateFactory.h"
+#include "game/flow/LevelClasses.h"
+#include "game/flow/TestWorld.h"
+#include "game/flow/WorldStateWrapper.h"
+#include "game/gfx/EntityList2D.h"
+#include "game/gfx/GuiFontRegistry.h"
+#include "game/gfx/ScreenFade.h"
+#include "game/player/PlayerForms.h"
+#include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
+#include "game/ui/MenuServices.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/EntityLayer.h"
+#include "game/world/GameEntity.h"
+#include "game/world/GameStateStack.h"
+#include "game/world/GameTick.h"
+#include "game/world/PlayerFormManager.h"
+#include "game/world/ScriptManager.h"
+#include "sys/os/os.h"
 #include "tools/qzDemoLevel.h"
-#include "tools/qzSaveFileWriter.h"
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr uint8_t kLevelArea = 21; // the demo level's area state
+// Frames a start may take: the title's fade, the switch into the level and the level's fade-in.
+constexpr int kStartFrames = 600;
+// The frames timed: every run plays the same ones, long enough to meet every enemy of the room.
+constexpr int kFrames = 1200;
+constexpr uint32_t kSeed = 54;
 
-constexpr int kFirstProbe = 120,
-              kLastProbe = kFirstProbe + 360; // level frames, before the enemies wear her down
-constexpr uint8_t kLevelArea = 21;            // the demo level's area state
-constexpr auto kPatience = std::chrono::seconds(120);
-
-// A save standing at the room's arrival.
-bool WriteSave(const std::string& folder) {
-    GameData& data = GameData::Get();
-    data.MakeFresh();
-    data.ClearSlot(0);
-    GameLocation location = data.Location();
-    location.stateNumber = kLevelArea;
-    location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
-    location.playfield = 1;
-    location.room = demo_level::kSecondArenaStart;
-    data.SetLocation(location);
-    qzSaveBlockSource source;
-    source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);
-    qzSaveBlockSource::MarkInUse(source.progress, 0, 1);
-    return qzSaveFileWriter::WriteFile(
-        folder + "/save0.sav", qzSaveFileWriter::Build("a save", qzSaveFileWriter::BuildBlock(source)));
-}
-
-// The title and the file select's first slot, then on through the room: 40 frames' run with a jump and
-// two lashes, again and again; a probe every 30 frames of the measured ones.
-std::string Script() {
-    std::string text = "41 down Return\n43 up Return\nmenu4+80 down Return\nmenu4+82 up Return\n";
-    const auto at = [](int frame) { return "level+" + std::to_string(frame); };
-    for (int frame = 20; frame < kLastProbe; frame += 70) {
-        text += at(frame) + " down Right\n" + at(frame + 40) + " up Right\n";
-        text += at(frame + 10) + " down Z\n" + at(frame + 24) + " up Z\n";
-        for (int lash = frame + 42; lash < frame + 70; lash += 14)
-            text += at(lash) + " down X\n" + at(lash + 2) + " up X\n";
+// The data folder's paks the level, the heroine, the HUD and the renderer read.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DataPaks() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> paks;
+    for (const char* name : {"autoload.pak", "global.pak", qzShaderTable::kPakName}) {
+        std::ifstream file(std::string(QZ_DEMO_DATA) + "/" + name, std::ios::binary);
+        paks.emplace_back(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}));
     }
-    for (int frame = kFirstProbe; frame <= kLastProbe; frame += 30) text += at(frame) + " probe\n";
-    return text;
+    return paks;
 }
 
-// Nanoseconds each of the process's own threads (those still named after the program) has run, by id.
-std::map<std::string, long long> OwnThreadsNs(pid_t pid) {
-    std::map<std::string, long long> threads;
-    const std::string task = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(task, error)) {
-        std::string name;
-        std::getline(std::ifstream(entry.path() / "comm"), name);
-        long long ns = 0;
-        if (name == "gorvosgambit" && std::ifstream(entry.path() / "schedstat") >> ns)
-            threads[entry.path().filename()] = ns;
-    }
-    return threads;
+// A fixed pattern over 100 frames so that she works her way through the room while blows land, shots
+// fly and effects play: 60 frames' run right with two jumps (over the kerb and the pool), two lashes,
+// 10 frames back to the left.
+ButtonInput g_input;
+bool PatternInput(ButtonInput& out) {
+    out = g_input;
+    return true;
+}
+void SetPattern(uint32_t frame) {
+    constexpr uint32_t kJump = 7, kAttack = 0; // the actions the tick maps to the jump and attack buttons
+    const uint32_t t = frame % 100;
+    g_input = {};
+    if (t < 60) g_input.stickX = 1.0f;
+    if (t >= 85 && t < 95) g_input.stickX = -1.0f;
+    g_input.held[kJump] = (t >= 10 && t < 24) || (t >= 40 && t < 54);
+    g_input.held[kAttack] = t == 62 || t == 63 || t == 76 || t == 77;
 }
 
-// The program's standard error, read as it comes.
-class Run {
+class BusiestRoom {
 public:
-    Run(const std::string& home) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        for (const char* entry : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=1",
-                                  "MESA_SHADER_CACHE_DISABLE=true"})
-            env.emplace_back(entry);
-        env.push_back("XDG_DATA_HOME=" + home);
-        env.push_back("QZ_SCRIPTED_INPUT=" + home + "/script.txt");
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = {QZ_GAME_PROGRAM, "-width", "640", "-height", "480"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, QZ_GAME_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        m_fd = fds[0];
+    BusiestRoom() : data(DataPaks()) {
+        for (const auto& [name, bytes] : data.files) ok = ok && !bytes.empty();
+        InitMemoryPools();
+        engine = std::make_unique<qzEngine>();
+        engine->SetFixedStep(true, 1.0f / 60.0f);
+        // Frames go as fast as they are made: the device's pacing is waiting, not work; and clearing and
+        // copying pixels is the GPU's work.
+        data.device.frameRateMode = 0;
+        data.control.writePixels = false;
+        renderThread = std::make_unique<qzRenderThread>();
+        qzRenderList::FreeLayerPools();
+        qzRenderList::Init();
+        qzTransformStack::Reset();
+        ok = ok && data.ok && qzShaderTable::Load(&data.resources, data.device.Device(), nullptr);
+        qzGpuResources::CreateAll();
+        if (!ok) return;
+        // The game's classes, as the program installs them.
+        InstallGameStateFactories();
+        PlayerForms::Install();
+        InstallLevelClasses();
+        GameTick::Get().Reset();
+        GameTick::Get().SetInputMap(nullptr);
+        GameTick::Get().SetInputSource(&PatternInput);
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        world = std::make_unique<TestWorld>(nullptr);
+        world->OnEnter();
+        ok = Start();
     }
-    ~Run() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_fd >= 0) ::close(m_fd);
+    ~BusiestRoom() {
+        world.reset();
+        GuiFontRegistry::Destroy();
+        GameTick::Get().SetInputSource(nullptr);
+        GameTick::Get().Reset();
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        AchievementTable::Shutdown();
+        PlayerLiveForm = PlayerTargetForm = 0;
+        // The classes go too: other benchmarks install their own.
+        PlayerFormManager::InstallFactory(nullptr);
+        ScriptManager::InstallMaker(nullptr);
+        EntityFactory::ClearRegistry();
+        GameEntity::s_createDrop = nullptr;
+        RenderFrames();
+        qzAnimBank::PumpPageLoads();
+        qzAnimPage::ReleaseQuadIndexBuffer();
+        qzGpuResources::ReleaseAll();
+        qzShaderTable::ReleaseAll(data.device.Device());
+        if (qzRenderTargetTable* targets = qzRenderTargetTable::Instance())
+            targets->Release(data.device.Device());
+        qzRenderList::FreeLayerPools();
+        renderThread.reset();
+        engine.reset();
     }
-    pid_t Pid() const { return m_pid; }
+    BusiestRoom(const BusiestRoom&) = delete;
+    BusiestRoom& operator=(const BusiestRoom&) = delete;
 
-    // The first line from the collected text on that starts with the prefix; empty when the program
-    // ended or took too long.
-    std::string WaitForLine(const std::string& prefix) {
-        const auto end = std::chrono::steady_clock::now() + kPatience;
-        for (;;) {
-            for (size_t at = m_text.find(prefix, m_from); at != std::string::npos;
-                 at = m_text.find(prefix, at + 1)) {
-                const size_t close = m_text.find('\n', at);
-                if ((at == 0 || m_text[at - 1] == '\n') && close != std::string::npos) {
-                    m_from = close;
-                    return m_text.substr(at, close - at);
-                }
-                if (close == std::string::npos) break;
+    // The level's environment while the level state runs.
+    EnvBase* Level() const {
+        auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
+        return state ? state->World().env.get() : nullptr;
+    }
+
+    // A fresh file standing at the room's arrival, through the state switch a file start takes, until
+    // the level's fade-in is over; false when the level never ran.
+    bool Start() {
+        GameData& data = GameData::Get();
+        bool asked = false;
+        for (int frame = 0; frame < kStartFrames; ++frame) {
+            if (!asked && !GameStateStack::Get().busy) {
+                data.ClearSlot(0);
+                data.SetCurrentSlot(0);
+                GameLocation location = data.Location();
+                location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
+                location.playfield = 1;
+                location.room = demo_level::kSecondArenaStart;
+                location.x = location.y = GameData::kUnsetCoordinate;
+                data.SetLocation(location);
+                data.MarkSlotStarted();
+                // Every start plays the same frames.
+                GameSrand(kSeed);
+                // A fresh file's heroine: whole, in her human form, whatever the last run left.
+                PlayerSharedHealth = data.Health();
+                PlayerLiveForm = PlayerTargetForm = 0;
+                asked = Menu::RequestState(kLevelArea);
             }
-            if (m_pid <= 0 || std::chrono::steady_clock::now() > end) return {};
-            pollfd fd{m_fd, POLLIN, 0};
-            if (::poll(&fd, 1, 100) < 0) return {};
-            if (fd.revents & (POLLIN | POLLHUP)) {
-                char buffer[4096];
-                const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-                if (n <= 0) return {};
-                m_text.append(buffer, size_t(n));
+            g_input = {};
+            Frame();
+            const EnvBase* env = Level();
+            if (asked && !GameStateStack::Get().busy && env && env->player && env->player->form &&
+                env->fadeState == EnvBase::kFade_Idle)
+                return true;
+        }
+        return false;
+    }
+
+    // The records of the room whose enemies stand alive in the playfield, as bits (one enemy for each
+    // record at most); with dead, whether one of its enemies lies dead there.
+    uint32_t EnemiesOfTheRoom(bool* dead = nullptr) const {
+        EnvBase* env = Level();
+        EntityLayer* playfield = env ? env->GetCurrentPlayfield() : nullptr;
+        const EntityList2D* list = playfield ? playfield->GetList(kEntityList_Enemies) : nullptr;
+        uint32_t met = 0;
+        for (const Entity2D* e = list ? list->head : nullptr; e; e = e->next) {
+            const auto* enemy = dynamic_cast<const GameEntity*>(e);
+            if (!enemy) continue;
+            for (size_t i = 0; i < std::size(demo_level::kSecondArenaObjects); ++i) {
+                if (met & (1u << i) || demo_level::kSecondArenaObjects[i].type != enemy->objectType) continue;
+                if (enemy->health == 0 && dead) *dead = true;
+                if (enemy->health != 0) met |= 1u << i;
+                break;
             }
         }
+        return met;
     }
-    const std::string& Text() const { return m_text; }
 
-private:
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_text;
-    size_t m_from = 0;
+    // The game from its start again, the old level gone first, then the room's arrival as before.
+    bool Restart() {
+        GameTick::Get().Reset();
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        GameStart();
+        return Start();
+    }
+
+    // She is in the room and alive.
+    bool InTheRoom() const {
+        const EnvBase* env = Level();
+        return env && env->player && env->player->form &&
+               env->currentRoom == int32_t(demo_level::kSecondArenaRoom) &&
+               env->player->phase != PlayerFormManager::kPhase_Death;
+    }
+
+    // One frame as the engine thread runs it, then as the render thread runs it.
+    void Frame() {
+        qzTextureCache::Instance().FinishUploads();
+        qzDefaultCamera::Get().Update(1.0f / 60.0f);
+        GameFrame();
+        world->UpdateState();
+        qzRenderList::PrepareFrame();
+        qzLightManager::Update();
+        engine->DynamicBuffers().Flip();
+        qzTextureCache::Instance().FinishUploads();
+        qzRenderList::SubmitFrame();
+        data.device.FlipUpdateFrameIndex();
+        RenderFrames();
+    }
+
+    // The render thread's frames: the recorded commands executed on the device.
+    void RenderFrames() {
+        while (qzMessage* message = renderThread->Queue().TryPop()) {
+            const bool frame = message->kind == qzRenderThread::kKind_Frame;
+            delete message;
+            if (!frame) continue;
+            qzRenderDevice& device = data.device;
+            device.renderFrameIndex ^= 1u;
+            const int64_t start = sys::QueryPerformanceCounter();
+            device.BeginFrame();
+            qzRenderContext& context = qzRenderContext::Get(device.renderFrameIndex);
+            recorded = context.Used();
+            context.Execute(device);
+            context.Rewind();
+            context.Reset();
+            device.EndFrame(start);
+            device.Present();
+            // The engine's frame credit, which the end of the frame gave back.
+            engine->FrameSemaphore().Wait(0);
+        }
+        // The fake device keeps a line for every call.
+        if (data.control.lastDevice) data.control.lastDevice->TakeCalls();
+    }
+
+    qzBenchSpriteData data;
+    std::unique_ptr<qzEngine> engine;
+    std::unique_ptr<qzRenderThread> renderThread;
+    std::unique_ptr<TestWorld> world;
+    bool ok = true;
+    uint32_t recorded = 0; // bytes of commands the last frame recorded
 };
 
+// What the frames showed.
+struct Played {
+    uint32_t frame = 0, restarts = 0, met = 0, mostShots = 0, mostEffects = 0, leastRecorded = UINT32_MAX;
+    int mostEnemies = 0;
+};
+
+// One frame of the pattern; false when she died or left the room in it.
+bool PlayFrame(BusiestRoom& room, Played& played) {
+    SetPattern(played.frame++);
+    room.Frame();
+    played.leastRecorded = std::min(played.leastRecorded, room.recorded);
+    if (!room.InTheRoom()) return false;
+    const uint32_t alive = room.EnemiesOfTheRoom();
+    played.met |= alive;
+    played.mostEnemies = std::max(played.mostEnemies, std::popcount(alive));
+    if (EntityLayer* playfield = room.Level()->GetCurrentPlayfield()) {
+        played.mostShots =
+            std::max<uint32_t>(played.mostShots, playfield->GetList(kEntityList_Projectiles)->count);
+        played.mostEffects =
+            std::max<uint32_t>(played.mostEffects, playfield->GetList(kEntityList_Effects)->count);
+    }
+    return true;
+}
+
+// The room again from its arrival, as it was at the first start; false when it could not be.
+bool RestartRoom(BusiestRoom& room, Played& played, uint32_t atArrival) {
+    ++played.restarts;
+    played.frame = 0;
+    return room.Restart() && room.EnemiesOfTheRoom() == atArrival;
+}
+
 void BusiestRoomFrame(benchmark::State& state) {
-    const std::string home = fs::temp_directory_path() / ("qzbench_room_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home + "/Corvane/gorvosgambit");
-    std::ofstream(home + "/script.txt") << Script();
-    if (!WriteSave(home + "/Corvane/gorvosgambit")) {
-        state.SkipWithError("the save could not be written");
+    BusiestRoom room;
+    if (!room.ok) {
+        state.SkipWithError("the demo data or the fake device could not be set up, or the level never ran");
         return;
     }
-    for (auto _ : state) {
-        Run run(home);
-        const std::string first = run.WaitForLine("LevelProbe: frame " + std::to_string(kFirstProbe) + " ");
-        const auto from = OwnThreadsNs(run.Pid());
-        const std::string last = run.WaitForLine("LevelProbe: frame " + std::to_string(kLastProbe) + " ");
-        const auto to = OwnThreadsNs(run.Pid());
-        int room = -1;
-        std::sscanf(first.c_str(), "LevelProbe: frame %*d heroine %*d %*d camera %*d %*d room %d", &room);
-        // The room's kinds met in the measured frames, each enemy of the room once at least.
-        std::set<int> kinds;
-        for (size_t at = run.Text().find("EnemyProbe: frame "); at != std::string::npos;
-             at = run.Text().find("EnemyProbe: frame ", at + 1)) {
-            int frame = 0, type = 0;
-            char list = 0;
-            if (std::sscanf(run.Text().c_str() + at, "EnemyProbe: frame %d list %c type %d", &frame, &list,
-                            &type) == 3 &&
-                list == 'E' && frame >= kFirstProbe)
-                kinds.insert(type);
-        }
-        int missing = 0;
-        for (const demo_level::Object& object : demo_level::kSecondArenaObjects)
-            missing += kinds.count(object.type) ? 0 : 1;
-        if (first.empty() || last.empty()) {
-            state.SkipWithError("the program did not reach the room's probes");
-        } else if (room != int(demo_level::kSecondArenaRoom) || missing > 0) {
-            state.SkipWithError(("not every enemy of the busiest room: room " + std::to_string(room) + ", " +
-                                 std::to_string(missing) + " kinds never met")
-                                    .c_str());
-        } else {
-            // The whole, and the busiest thread's part of it.
-            long long total = 0, most = 0;
-            for (const auto& [id, ns] : to) {
-                const auto before = from.find(id);
-                const long long ran = ns - (before == from.end() ? 0 : before->second);
-                total += ran;
-                most = std::max(most, ran);
-            }
-            state.SetIterationTime(double(total) * 1e-9 / (kLastProbe - kFirstProbe));
-            state.counters["busiest_thread_part"] = total ? double(most) / double(total) : 0.0;
-            state.counters["kinds"] = double(kinds.size());
-        }
-        ::kill(run.Pid(), SIGTERM);
+    // The enemies in sight at the arrival are there and whole; the rest come as she goes on.
+    bool dead = false;
+    const uint32_t atArrival = room.EnemiesOfTheRoom(&dead);
+    if (!room.InTheRoom() || atArrival == 0 || dead) {
+        state.SkipWithError("not at the busiest room's arrival with its enemies alive");
+        return;
     }
-    fs::remove_all(home);
+    // The same frames once untimed first: what the first sight of each enemy, shot and effect loads
+    // and makes is loaded and made when the timed frames start, and then the room from its start.
+    Played warmUp;
+    for (int i = 0; i < kFrames; ++i)
+        if (!PlayFrame(room, warmUp) && !RestartRoom(room, warmUp, atArrival)) break;
+    Played played;
+    if (!RestartRoom(room, played, atArrival)) {
+        state.SkipWithError("the room could not be started again");
+        return;
+    }
+    played.restarts = 0;
+    for (auto _ : state) {
+        if (PlayFrame(room, played)) continue;
+        // She died or left: the room again from its arrival.
+        state.PauseTiming();
+        const bool again = RestartRoom(room, played, atArrival);
+        state.ResumeTiming();
+        if (!again) {
+            state.SkipWithError("the room could not be started again");
+            break;
+        }
+    }
+    // Every enemy of the room must have been in the frames.
+    const int records = int(std::size(demo_level::kSecondArenaObjects));
+    if (std::popcount(played.met) != records)
+        state.SkipWithError(("only " + std::to_string(std::popcount(played.met)) + " of the room's " +
+                             std::to_string(records) + " enemies were met")
+                                .c_str());
+    state.counters["enemies_met"] = std::popcount(played.met);
+    state.counters["most_enemies_at_once"] = played.mostEnemies;
+    state.counters["restarts"] = played.restarts;
+    state.counters["most_shots"] = played.mostShots;
+    state.counters["most_effects"] = played.mostEffects;
+    state.counters["least_bytes_recorded"] = played.leastRecorded;
 }
 
 } // namespace
 
-BENCHMARK(BusiestRoomFrame)->UseManualTime()->Iterations(1);
+BENCHMARK(BusiestRoomFrame)->Iterations(kFrames)->UseRealTime();
 
-QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1/manual_time",
+QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1200/real_time",
                 1.0 / 60, "<0.05", "1/60 s frame budget");

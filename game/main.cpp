@@ -10,27 +10,19 @@
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzLog.h"
-#include "game/effects/Effects.h"
-#include "game/enemies/Enemies.h"
 #include "game/flow/GameStateFactory.h"
+#include "game/flow/LevelClasses.h"
 #include "game/flow/LevelProbe.h"
 #include "game/flow/StartStates.h"
 #include "game/flow/StateHash.h"
 #include "game/gfx/GfxReleaseList.h"
 #include "game/gfx/TextureSetKeepAlive.h"
-#include "game/level/LevelObjects.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
-#include "game/script/Dialogue.h"
-#include "game/script/ScriptMachine.h"
-#include "game/script/ScriptedObjects.h"
-#include "game/script/StoryNpcs.h"
-#include "game/script/Townsfolk.h"
 #include "game/ui/MenuScreens.h"
 #include "game/ui/TitleScreen.h"
 #include "game/ui/SettingsScreens.h"
 #include "game/ui/EndingPage.h"
-#include "game/ui/Letterbox.h"
 #include "sys/os/os.h"
 
 // The analytics property this build reports to; a build may set its own.
@@ -76,18 +68,7 @@ int main(int argc, char** argv) {
     MenuScreens::InstallTitleFlow();
     SettingsScreens::Install();
     EndScreens::Install();
-    // The shared effects the world reaches through makers, and the factory's effect classes.
-    Effects::Install();
-    // The level objects the levels' records name.
-    LevelObjects::Install();
-    Enemies::Install();
-    // Every level's world runs its scripts through the script machine.
-    ScriptMachine::Install();
-    ScriptedObjects::Install();
-    StoryNpcs::Install();
-    Townsfolk::Install();
-    Dialogue::Install();
-    hud::Install();
+    InstallLevelClasses();
     // A scripted run's probe logs where the heroine and the camera are.
     LevelProbe::Install();
     StateHash::Install();

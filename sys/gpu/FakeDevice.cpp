@@ -616,6 +616,7 @@ Result FakeDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface*
         dr.right > int32_t(d.width) || dr.bottom > int32_t(d.height) || dr.left >= dr.right ||
         dr.top >= dr.bottom)
         return Result::kInvalidCall;
+    if (!WritesPixels()) return Result::kOk;
     // Nearest pixel, whatever the filter: enough for checking what went where.
     const uint32_t bpp = info.bytesPerBlock;
     for (int32_t y = dr.top; y < dr.bottom; ++y) {
@@ -661,7 +662,7 @@ Result FakeDevice::EndScene() {
 Result FakeDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
                          uint32_t stencil) {
     Result r = Record("Clear", Fmt("%u, 0x%x, 0x%08x, %g, %u", rectCount, flags, color, double(z), stencil));
-    if (Failed(r) || !(flags & clear::kTarget)) return r;
+    if (Failed(r) || !(flags & clear::kTarget) || !WritesPixels()) return r;
     // Fills the first target's viewport when it holds 32-bit colour.
     uint32_t pitch;
     uint8_t* memory = SurfaceMemory(m_targets[0], &pitch);

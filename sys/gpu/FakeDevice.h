@@ -25,6 +25,9 @@ struct FakeControl {
     Result createResult = Result::kOk;    // CreateDevice on the plain driver
     FakeDevice* lastDevice = nullptr;     // the device created last (cleared when it goes)
     std::vector<std::string> driverCalls; // CreateDriverEx, CreateDevice(ex, 800, 600, ...), ...
+    // Clear and StretchRect write the pixels of their targets; off, they are recorded only, so that a
+    // benchmark does no GPU work on the CPU.
+    bool writePixels = true;
 };
 // Makes CreateDriverEx / CreateDriver hand out fake drivers bound to control; null restores OpenGL.
 void InstallFakeDrivers(FakeControl* control);
@@ -121,6 +124,7 @@ private:
     // Records the line; returns the injected failure for name, or kOk.
     Result Record(const char* name, const std::string& args);
     void Bind(Object*& slot, Object* object);
+    bool WritesPixels() const { return !m_control || m_control->writePixels; }
 
     std::shared_ptr<FakeRecorder> m_recorder;
     FakeControl* m_control;

@@ -212,4 +212,54 @@ TEST_F(FakeDeviceTest, KeepsPicturesAsMemory) {
     device->Release();
 }
 
+// A benchmark turns the pixels off: clears and copies are recorded as before and leave the targets'
+// memory as it was; turned on again, they write it.
+TEST_F(FakeDeviceTest, ClearsAndCopiesWritePixelsOnlyWhenAskedTo) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    FakeDevice* fake = m_control.lastDevice;
+    ASSERT_EQ(device->Clear(0, nullptr, clear::kTarget, 0xFF000000u, 0.0f, 0), Result::kOk);
+    Surface* source = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, Format::kA8R8G8B8, Pool::kDefault, &source),
+              Result::kOk);
+    LockedRect locked{};
+    ASSERT_EQ(source->LockRect(&locked, nullptr, 0), Result::kOk);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t blue = 0xFF0000FFu;
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &blue, 4);
+        }
+    ASSERT_EQ(source->UnlockRect(), Result::kOk);
+    Surface* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(&back), Result::kOk);
+    const auto firstPixel = [fake] {
+        uint32_t pitch = 0, pixel = 0;
+        std::memcpy(&pixel, fake->BackBufferPixels(&pitch), 4);
+        return pixel;
+    };
+    const Rect corner{0, 0, 1, 1};
+    struct Case {
+        bool writePixels;
+        uint32_t afterClear, afterCopy;
+    };
+    const Case cases[] = {{false, 0xFF000000u, 0xFF000000u}, {true, 0xFF112233u, 0xFF0000FFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writePixels);
+        m_control.writePixels = c.writePixels;
+        fake->TakeCalls();
+        ASSERT_EQ(device->Clear(0, nullptr, clear::kTarget, 0xFF112233u, 0.0f, 0), Result::kOk);
+        EXPECT_EQ(firstPixel(), c.afterClear);
+        ASSERT_EQ(device->StretchRect(source, &corner, back, &corner, TextureFilter::kPoint), Result::kOk);
+        EXPECT_EQ(firstPixel(), c.afterCopy);
+        EXPECT_EQ(fake->CountCalls("Clear"), 1u);
+        EXPECT_EQ(fake->CountCalls("StretchRect"), 1u);
+        // Back to black for the next case.
+        m_control.writePixels = true;
+        ASSERT_EQ(device->Clear(0, nullptr, clear::kTarget, 0xFF000000u, 0.0f, 0), Result::kOk);
+    }
+    back->Release();
+    source->Release();
+    device->Release();
+}
+
 } // namespace
