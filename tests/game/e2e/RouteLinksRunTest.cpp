@@ -2,9 +2,10 @@
 // From where a new file starts she walks to the cave's west end and Up takes her to the town's start;
 // Up at the town's west end brings her back beside the cave's door. From room 10 Up takes her into the
 // ship arena; with the fight won before, Up at the warp altar warps her back to room 10 short of the
-// credits door, and Up there rolls the credits.
+// credits door.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -95,14 +96,13 @@ TEST(RouteLinksRun, TheCavesWestDoorLeadsToTheTownAndTheTownsBack) {
     EXPECT_LE(inTown->x, demo_town::kStart.right + 8);
 }
 
-TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackToTheCredits) {
+TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackBesideTheCreditsDoor) {
     using namespace demo_ship_arena;
-    // Right through room 10 pressing Up; in the arena a step right to the altar, Up; back in room 10
-    // right to the credits door, Up.
-    constexpr int kArenaFrom = 380, kWarpedFrom = 760, kEnd = 1150;
+    // Right through room 10 pressing Up; in the arena a step right to the altar, Up. The run ends in
+    // room 10 (the credits door's own run starts there).
+    constexpr int kArenaFrom = 380, kEnd = 800;
     std::string script = EveryFrame(1, kEnd) + Hold(10, 160, "Right") + Ups(40, 180);
     script += Hold(kArenaFrom, kArenaFrom + 12, "Right") + Ups(kArenaFrom + 20, kArenaFrom + 60);
-    script += Hold(kWarpedFrom, kWarpedFrom + 90, "Right") + Ups(kWarpedFrom + 20, kWarpedFrom + 120);
     SavedRun save;
     save.door = demo_level::kEndRoomStart;
     save.list4Bits = {kBeatenBit};
@@ -114,15 +114,17 @@ TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackToTheCredi
     const int arena = Arrived(wheres, 1, kSceneName);
     ASSERT_GT(arena, 0) << "never reached the ship arena";
     ASSERT_LT(arena, kArenaFrom) << "the arena's part of the script starts too early";
+    const Where* inArena = At(wheres, arena + 40);
+    ASSERT_NE(inArena, nullptr);
+    EXPECT_EQ(inArena->room, int(kArenaRoom));
+    EXPECT_GE(inArena->x, kArrivalArea.left - 8);
+    EXPECT_LE(inArena->x, kArrivalArea.right + 8);
     const int warped = Arrived(wheres, arena, demo_level::kSceneName);
     ASSERT_GT(warped, 0) << "the altar never warped her";
-    ASSERT_LT(warped, kWarpedFrom);
-    const Where* landed = At(wheres, warped + 40);
+    const Where* landed = At(wheres, std::min(warped + 40, kEnd));
     ASSERT_NE(landed, nullptr);
     EXPECT_EQ(landed->room, int(demo_level::kEndRoom));
     EXPECT_GE(landed->x, demo_level::kWarpArrivalArea.left - 8);
     EXPECT_LE(landed->x, demo_level::kWarpArrivalArea.right + 8);
-    EXPECT_NE(log.find("MenuProbe: frame", log.find("LevelProbe: frame " + std::to_string(warped))),
-              std::string::npos)
-        << "the credits never rolled";
+    EXPECT_LT(landed->x, demo_level::kCreditsDoorRect.door.left) << "short of the credits door";
 }
