@@ -4,6 +4,8 @@
 #include "game/core/GameBits.h"
 #include "game/level/ZLauncher.h"
 #include "game/world/EnvBase.h"
+#include "tools/qzDemoShipArena.h"
+#include "tools/qzDemoTown.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -342,6 +344,15 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect16(
         {zone.left, zone.top, zone.right, zone.bottom, zone.kind, 0, kSpawnZoneMax, kSpawnZoneDelay});
     addModeDoors(kCaveRoomDoors);
+    PadRects16(writer, kFirstRouteRect);
+    auto exit = [&writer](const Door& d, const char* scene, uint16_t target, uint16_t playfield) {
+        writer.AddRect16(
+            {d.left, d.top, d.right, d.bottom, LevelExitKind(scene), target, playfield, kDoorModeUp});
+    };
+    exit(kTownDoorArea, demo_town::kSceneName, demo_town::kStartDoor, 0);
+    exit(kShipDoorArea, demo_ship_arena::kSceneName, demo_ship_arena::kArrival, 0);
+    for (const Door& d : {kWarpArrivalArea, kTownArrivalArea})
+        writer.AddRect16({d.left, d.top, d.right, d.bottom, d.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
     writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 1, kLeverRect, 1);
@@ -445,10 +456,18 @@ std::vector<uint16_t> LayerPalette() {
 }
 
 uint16_t ReloadDoorKind() {
-    const int32_t scene = AssetNameTable::Find(kSceneName);
+    return LevelExitKind(kSceneName);
+}
+
+uint16_t LevelExitKind(const char* sceneName) {
+    const int32_t scene = AssetNameTable::Find(sceneName);
     for (uint16_t kind = 3; kind < EnvBase::kDoor_EndOfGame; ++kind)
         if (scene > 0 && EnvBase::DoorKindToSceneIndex(int32_t(kind) - 5) == scene) return kind;
     return 0;
+}
+
+void PadRects16(qzLayerWriter& writer, size_t count) {
+    while (writer.Rect16Count() < count) writer.AddRect16({0, 0, 0, 0, kDoorMarker, 0, 0, 0});
 }
 
 std::array<uint8_t, 20> ObjectRecord(const Object& object) {

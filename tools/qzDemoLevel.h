@@ -376,6 +376,23 @@ constexpr uint8_t kLeverScript = 10; // ids 1 and 2 name the other playfields' f
 constexpr const char* kLeverScriptName = "cave_pf_1_s10.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
+// The level-exit kind whose level is the named scene; 0 when none is.
+uint16_t LevelExitKind(const char* sceneName);
+// Pads a layer's 16-byte rects with markers nobody stands in (at the level's top left corner, in its
+// wall) up to count, so that the rects added next keep their indices whatever the lists before hold.
+void PadRects16(qzLayerWriter& writer, size_t count);
+
+// The route's links to the other scenes, rects 46 and up of playfield 1. Up at room 1's west end, left
+// of the torch, leads to the town's start (its door 0); the town's way back arrives at the marker beside
+// it. Up in room 10, half way to the credits door, leads into the ship arena at its arrival; the warp
+// after the ship's fight arrives at the marker short of the credits door. The doors' kinds are the
+// level exits of the scenes they lead to (LevelExitKind).
+constexpr uint8_t kTownDoor = 46, kShipDoor = 47, kWarpArrival = 48, kTownArrival = 49;
+constexpr uint8_t kFirstRouteRect = kTownDoor;
+inline constexpr Door kTownDoorArea = {16, 144, 47, 191, 0, 0};
+inline constexpr Door kShipDoorArea = {3792, 144, 3823, 191, 0, 0};
+inline constexpr Door kWarpArrivalArea = {3960, 144, 3975, 191, kDoorMarker, 0};
+inline constexpr Door kTownArrivalArea = {56, 144, 71, 191, kDoorMarker, 0};
 
 // The pickups (factory types and the sheet each record names). Gems: large 141-145, medium 146-150,
 // small 151-155, colours 0-4 in that order, worth 10, 5 and 1; hearts: 156 large, 157 small (4 health).

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "game/enemies/BossShip.h"
 #include "tools/qzLayerWriter.h"
 
 namespace demo_ship_arena {
@@ -36,22 +37,63 @@ std::vector<uint8_t> Layer() {
     relay[1] = kThanksEntry, relay[2] = kRelayedEntry;
     relay[4] = uint8_t(kRelaySpeed), relay[5] = uint8_t(kRelaySpeed >> 8);
     writer.AddObjectRecord(relay);
-    // Walking into the start rect starts the fight's script, once.
-    writer.AddActionRecord(210, 0, kStartRect, kShipScript);
+    demo_level::PadRects16(writer, kAltarRect);
+    writer.AddRect16(
+        {kAltarArea.left, kAltarArea.top, kAltarArea.right, kAltarArea.bottom, kAltarArea.kind, 0, 0, 0});
+    const demo_level::Door& warp = kWarpDoorArea;
+    writer.AddRect16({warp.left, warp.top, warp.right, warp.bottom,
+                      demo_level::LevelExitKind(demo_level::kSceneName), demo_level::kWarpArrival,
+                      demo_level::kMainPlayfield, kDoorOutOfTouchTest});
+    std::array<uint8_t, 20> seal = demo_level::ObjectRecord(
+        {kSeal.type, kSeal.x, kSeal.y, demo_level::AssetIndex("boss_clear_item.anm")});
+    seal[0] = kSealId;
+    writer.AddObjectRecord(seal);
+    writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
+    // The seal hides until the fight is won. Walking into the start rect starts the fight's script, once,
+    // unless the fight was won before: then the ship stays hidden and the altar waits for her.
+    uint8_t key = 0;
+    writer.AddActionRecord(196, key++, kSealId, 0);
+    constexpr uint8_t kWon = 4;
+    writer.AddActionRecord(181, key++, kBeatenList, kBeatenBit, 1, kWon);
+    writer.AddActionRecord(210, key++, kStartRect, kShipScript);
+    writer.AddActionRecord(193, key++);
+    static_assert(kWon == 4);
+    writer.AddActionRecord(196, kWon, kShipId, 0);
+    writer.AddActionRecord(209, kWon, 0, kAltarScript);
     return writer.Write();
 }
 
-// The ship walks in, facing as placed (the record's flip bit is clear).
+// The ship walks in, facing as placed (the record's flip bit is clear). Once it has sunk the seal shows,
+// armed; once she has taken it the fight is marked won and the altar's script starts.
 std::vector<uint8_t> StartScript() {
     qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
-    writer.AddActionRecord(195, 0, kShipId, kShipWalkInState, 0);
+    uint8_t key = 0;
+    writer.AddActionRecord(195, key++, kShipId, kShipWalkInState, 0);
+    writer.AddActionRecord(220, key++, BossShip::kLevelByteSunk, 1);
+    writer.AddActionRecord(196, key, kSealId, 1);
+    writer.AddActionRecord(195, key++, kSealId, kSealArmed, kKeepFacing);
+    writer.AddActionRecord(220, key++, kSealId, 1);
+    writer.AddActionRecord(207, key, kBeatenList, kBeatenBit, 1);
+    writer.AddActionRecord(209, key++, 0, kAltarScript);
+    return writer.Write();
+}
+
+// Up in front of the altar, her state left alone, warps her through the door out of reach.
+std::vector<uint8_t> AltarScript() {
+    qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(222, 0, kAltarRect, 1);
+    constexpr uint8_t kWhite = 0;
+    writer.AddActionRecord(205, 1, kWarpDoor, kWhite);
     return writer.Write();
 }
 
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
-    return {{kLayerName, Layer()}, {kSceneName, demo_level::OneLayerScene(kLayerName)}, {kScriptName, StartScript()}};
+    return {{kLayerName, Layer()},
+            {kSceneName, demo_level::OneLayerScene(kLayerName)},
+            {kScriptName, StartScript()},
+            {kAltarScriptName, AltarScript()}};
 }
 
 } // namespace demo_ship_arena

@@ -43,7 +43,25 @@ constexpr uint16_t kTrackType = 177, kRelaySpeed = 32;
 constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
 inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};
 
-// (asset name, bytes): the scene, its layer and the start script.
+// After the fight. The seal (type 84, script object id kSealId) waits hidden over the arena's middle;
+// once the ship has sunk (its level byte) it shows and is armed, and once she has taken it (its own level
+// byte) the story flag below is set and the altar's script starts: Up in front of the warp altar (type
+// 132, by the right wall, rect 20) warps her through door 21, out of reach and out of the touch test, to
+// the cave's end room beside its credits door. With the flag already set the fight does not start again:
+// the ship stays hidden and the altar's script starts at once.
+constexpr uint16_t kSealType = 84, kAltarType = 132;
+constexpr uint8_t kSealId = 22, kSealArmed = 1, kKeepFacing = 2;
+inline constexpr demo_level::Object kSeal = {kSealType, 256, 180};
+inline constexpr demo_level::Object kAltar = {kAltarType, 480, kFloorY};
+constexpr uint8_t kAltarRect = 20, kWarpDoor = 21;
+inline constexpr demo_level::Door kAltarArea = {464, 144, 495, 191, demo_level::kDoorMarker, 0};
+inline constexpr demo_level::Door kWarpDoorArea = {464, 32, 479, 47, 0, 0};
+constexpr uint16_t kDoorOutOfTouchTest = 2;
+constexpr uint8_t kBeatenList = 4, kBeatenBit = 40;
+constexpr uint8_t kAltarScript = 2;
+constexpr const char* kAltarScriptName = "lab3_boss_pf1_s2.lyr";
+
+// (asset name, bytes): the scene, its layer, the fight's script and the altar's.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_ship_arena

@@ -361,6 +361,12 @@ std::vector<uint8_t> StreetLayer() {
     door(kPastBladeArea, demo_level::kDoorMarker, 0, 0);
     door(kSquareArrivalArea, demo_level::kDoorMarker, 0, 0);
     door(kUncleArea, demo_level::kDoorMarker, 0, 0);
+    demo_level::PadRects16(writer, kCaveDoor);
+    const Rect& cave = kCaveDoorArea;
+    writer.AddRect16({cave.left, cave.top, cave.right, cave.bottom,
+                      demo_level::LevelExitKind(demo_level::kSceneName), demo_level::kTownArrival,
+                      demo_level::kMainPlayfield, demo_level::kDoorModeUp});
+    door(kShopArea, demo_level::kDoorMarker, 0, 0);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its
     // crystal's script; each once, since the key frame never starts again.
@@ -370,11 +376,13 @@ std::vector<uint8_t> StreetLayer() {
     writer.AddActionRecord(210, 0, kHouseRect, kSaveScript);
     writer.AddActionRecord(210, 0, kHarbourRect, kHarbourScript);
     writer.AddActionRecord(210, 0, kUncleRect, kUncleScript);
+    writer.AddActionRecord(210, 0, kShopRect, kShopScript);
     // The crate the square's camera pans to: byte 0 its script object id, byte 2 0 (the base's state).
     writer.AddActionRecord(kCameraBoxType, kCameraBoxId, 0, 0, 0, 0, 0, kCameraBoxX, kCameraBoxY);
     AddCellarObjects(writer);
     AddHarbourObjects(writer);
     AddSquareObjects(writer);
+    writer.AddObjectRecord(ObjectRecord(kBoyType, kShopkeeperX, kFloorRow * 16 - 1, nullptr));
     return writer.Write();
 }
 
@@ -412,13 +420,18 @@ std::vector<uint8_t> SquareScript() {
     return writer.Write();
 }
 
-// Script 13: Return at the crystal saves, then it waits for her again.
-std::vector<uint8_t> SaveScript() {
+// A script that waits for Return in a rect, runs one action and waits for her again.
+std::vector<uint8_t> AtReturnAgainAndAgain(uint8_t rect, uint16_t action) {
     qzLayerWriter writer = ScriptLayer();
-    writer.AddActionRecord(215, 0, kCrystalRect);
-    writer.AddActionRecord(198, 1);
+    writer.AddActionRecord(215, 0, rect);
+    writer.AddActionRecord(action, 1);
     writer.AddActionRecord(199, 2, 0);
     return writer.Write();
+}
+
+// Script 13: Return at the crystal saves, then it waits for her again.
+std::vector<uint8_t> SaveScript() {
+    return AtReturnAgainAndAgain(kCrystalRect, 198);
 }
 
 // Script 14: once she stands on the lift's button, the doorway starts opening; once she is past the
@@ -438,6 +451,11 @@ std::vector<uint8_t> UncleScript() {
     writer.AddActionRecord(214, 0, kUncleId, kUncleReach, kUncleReachUp);
     writer.AddActionRecord(184, 1, 0, 0, 0, kUncleConversation);
     return writer.Write();
+}
+
+// Script 16: Return beside the shopkeeper opens the shop; once it closes, it waits for her again.
+std::vector<uint8_t> ShopScript() {
+    return AtReturnAgainAndAgain(kShopRect, 189);
 }
 
 std::vector<uint8_t> NoticeScript() {
@@ -530,6 +548,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kSaveScriptName, SaveScript()},
         {kHarbourScriptName, HarbourScript()},
         {kUncleScriptName, UncleScript()},
+        {kShopScriptName, ShopScript()},
         {"brindleport_pf.ts4", TileSet()},
         {"brindleport_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

@@ -223,6 +223,17 @@ constexpr uint16_t kFishType = 62;
 inline constexpr int16_t kFishXs[] = {2240, 2304};
 constexpr int16_t kFishY = 232;
 
+// The way back to the cave: Up at the street's west end, left of the house's door (door 23), leads to
+// the cave's marker beside its own town door; the cave's town door brings her to door 0. The shop stands
+// in the cellar's back room: a shopkeeper (a townsfolk boy) by its far wall, and Return in his rect
+// (24) opens the shop (script 16), again at every press.
+constexpr uint8_t kStartDoor = 0, kCaveDoor = 23, kShopRect = 24;
+constexpr Rect kCaveDoorArea = {16, 144, 47, 191};
+constexpr Rect kShopArea = {1680, 144, 1743, 191};
+constexpr int16_t kShopkeeperX = 1720;
+constexpr uint8_t kShopScript = 16;
+constexpr const char* kShopScriptName = "brindleport_pf1_s16.lyr";
+
 // Conversations: the sign's question (a page, then the yes/no page), the two answers and the notice.
 constexpr uint16_t kSignConversation = 5100;
 constexpr uint16_t kYesConversation = 5110;

@@ -39,6 +39,7 @@ public:
     void AddObjectRecord(const std::array<uint8_t, 20>& record) { m_objects.push_back(record); }
     void AddRect8(const Rect8& rect) { m_rects8.push_back(rect); }
     void AddRect16(const Rect16& rect) { m_rects16.push_back(rect); }
+    size_t Rect16Count() const { return m_rects16.size(); }
     // A script action record: key frame (byte 0), parameters p1-p3 (bytes 1-3), p4 (u16 at byte 4), flags
     // (byte 6, bit 4 the flip X), type (u16 at byte 14) and position (s16 at bytes 16 and 18).
     void AddActionRecord(uint16_t type, uint8_t keyFrame, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0,

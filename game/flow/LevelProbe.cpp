@@ -132,6 +132,7 @@ void LevelProbe::Log(uint32_t frame) {
     f.music = env->music.requestedAreaMusic;
     f.keys = GameData::Get().Block()[GameData::kKeysOffset + GameData::Get().CurrentSlot()];
     f.door = RoomDoor(*env);
+    f.level = GameData::Get().Location().levelIndex;
     const FixedVec2 platform = RoomTrackPlatform(*env);
     f.platformX = FixedToInt(platform.x);
     f.platformY = FixedToInt(platform.y);
@@ -188,10 +189,10 @@ std::string LevelProbe::Line(const Fields& f) {
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
         "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u ship %u %u "
-        "pause %u panel %u cursor %u menu %u\n",
+        "pause %u panel %u cursor %u menu %u level %u\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
         f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals, f.shipResult,
-        f.shipSunk, f.pause, f.panel, f.cursor, f.menu);
+        f.shipSunk, f.pause, f.panel, f.cursor, f.menu, f.level);
     return line;
 }

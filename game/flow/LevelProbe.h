@@ -38,6 +38,7 @@ public:
         uint32_t seals = 0;
         uint32_t shipResult = 0, shipSunk = 0;
         uint32_t pause = 0, panel = 0, cursor = 0, menu = 0;
+        uint32_t level = 0; // the slot's level (the asset index of its first scene)
     };
     // The line for the fields, with its newline.
     static std::string Line(const Fields& fields);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "game/core/AssetNameTable.h"
+#include "game/enemies/BossShip.h"
 #include "game/core/GameBits.h"
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
@@ -810,13 +811,101 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     EXPECT_GT(start.left, FixedFromInt(second));
     const std::vector<LevelObjectRecord> starts = level.Records(arenaLayer, 210);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].params[0], 0) << "key frame 0";
+    // A fight won before skips the start: the test for it comes first and jumps past it.
+    const std::vector<LevelObjectRecord> won = level.Records(arenaLayer, 181);
+    ASSERT_EQ(won.size(), 1u);
+    EXPECT_EQ(won[0].params[1], kBeatenList);
+    EXPECT_EQ(won[0].params[2], kBeatenBit);
+    EXPECT_NE(won[0].params[3], 0) << "jumps when set";
+    EXPECT_GT(starts[0].params[0], won[0].params[0]);
+    EXPECT_GT(won[0].params[4], starts[0].params[0]);
     EXPECT_EQ(starts[0].params[1], kStartRect);
     EXPECT_EQ(starts[0].params[2], kShipScript);
     EXPECT_EQ(std::string(kScriptName), "lab3_boss_pf1_s" + std::to_string(kShipScript) + ".lyr");
     // The script's command puts the ship into its walk-in: a state event the ship's mailbox takes.
-    const std::vector<LevelObjectRecord> commands = level.Records(level.script, 195);
+    std::vector<LevelObjectRecord> commands;
+    for (const LevelObjectRecord& r : level.Records(level.script, 195))
+        if (r.params[1] == kShipId) commands.push_back(r);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].params[1], kShipId);
+    EXPECT_EQ(commands[0].params[0], 0) << "at once";
     EXPECT_EQ(commands[0].params[2], kShipWalkInState);
+}
+
+// After the ship's fight: the seal, hidden from the start, shows and is armed once the ship's sunk byte
+// is set; once its own level byte says she took it, the fight is marked won and the altar's script
+// starts, whose Up in the altar's rect warps her through a door out of the touch test to the cave's end
+// room. The seal and the altar stand in the arena.
+TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
+    using namespace demo_ship_arena;
+    ship_rooms::Layer level;
+    LayerFile arenaLayer, altar;
+    level.Open(arenaLayer, kLayerName);
+    level.Open(level.script, kScriptName);
+    level.Open(altar, kAltarScriptName);
+    ASSERT_TRUE(arenaLayer.IsOpen() && level.script.IsOpen() && altar.IsOpen());
+    LayerRect arena;
+    ASSERT_TRUE(arenaLayer.Rect8(kArenaRoom, &arena));
+    for (uint16_t type : {kSealType, kAltarType}) {
+        const std::vector<LevelObjectRecord> records = level.Records(arenaLayer, type);
+        ASSERT_EQ(records.size(), 1u) << type;
+        EXPECT_TRUE(ship_rooms::Inside(arena, records[0])) << type;
+    }
+    EXPECT_EQ(level.Records(arenaLayer, kSealType)[0].params[0], kSealId);
+    const std::vector<LevelObjectRecord> hides = level.Records(arenaLayer, 196);
+    ASSERT_FALSE(hides.empty());
+    EXPECT_EQ(hides[0].params[0], 0) << "hidden at once";
+    EXPECT_EQ(hides[0].params[1], kSealId);
+    EXPECT_EQ(hides[0].params[2], 0);
+
+    const std::vector<LevelObjectRecord> waits = level.Records(level.script, 220);
+    const std::vector<LevelObjectRecord> shows = level.Records(level.script, 196);
+    const std::vector<LevelObjectRecord> flags = level.Records(level.script, 207);
+    const std::vector<LevelObjectRecord> starts = level.Records(level.script, 209);
+    ASSERT_EQ(waits.size(), 2u);
+    ASSERT_EQ(shows.size(), 1u);
+    ASSERT_EQ(flags.size(), 1u);
+    ASSERT_EQ(starts.size(), 1u);
+    LevelObjectRecord arm{};
+    for (const LevelObjectRecord& r : level.Records(level.script, 195))
+        if (r.params[1] == kSealId) arm = r;
+    EXPECT_EQ(waits[0].params[1], BossShip::kLevelByteSunk);
+    EXPECT_EQ(waits[1].params[1], kSealId);
+    for (const LevelObjectRecord& w : waits) EXPECT_EQ(w.params[2], 1);
+    EXPECT_EQ(shows[0].params[1], kSealId);
+    EXPECT_NE(shows[0].params[2], 0);
+    EXPECT_EQ(arm.params[2], kSealArmed);
+    const uint8_t sunk = waits[0].params[0], taken = waits[1].params[0];
+    EXPECT_GT(shows[0].params[0], sunk);
+    EXPECT_EQ(arm.params[0], shows[0].params[0]);
+    EXPECT_GT(taken, arm.params[0]);
+    EXPECT_GT(flags[0].params[0], taken);
+    EXPECT_EQ(flags[0].params[1], kBeatenList);
+    EXPECT_EQ(flags[0].params[2], kBeatenBit);
+    EXPECT_NE(flags[0].params[3], 0);
+    EXPECT_EQ(starts[0].params[0], flags[0].params[0]);
+    EXPECT_EQ(starts[0].params[2], kAltarScript);
+    EXPECT_EQ(std::string(kAltarScriptName), "lab3_boss_pf1_s" + std::to_string(kAltarScript) + ".lyr");
+
+    const std::vector<LevelObjectRecord> actions = Records(altar);
+    const LevelObjectRecord* up = Action(actions, 222);
+    const LevelObjectRecord* warp = Action(actions, 205);
+    ASSERT_TRUE(up && warp);
+    EXPECT_EQ(up->params[1], kAltarRect);
+    EXPECT_NE(up->params[2], 0) << "her state left alone";
+    EXPECT_GT(warp->params[0], up->params[0]);
+    EXPECT_EQ(warp->params[1], kWarpDoor);
+    EXPECT_EQ(warp->params[3], 0) << "through the door, not to a room";
+    LayerRect altarRect, door;
+    ASSERT_TRUE(arenaLayer.Rect16(kAltarRect, &altarRect));
+    ASSERT_TRUE(arenaLayer.Rect16(kWarpDoor, &door));
+    EXPECT_EQ(altarRect.kind, demo_level::kDoorMarker);
+    const int16_t altarX = level.Records(arenaLayer, kAltarType)[0].x;
+    EXPECT_TRUE(altarRect.Contains(FixedFromInt(altarX), altarRect.bottom - kFixedOne))
+        << "in front of the altar";
+    EXPECT_EQ(EnvBase::DoorKindToSceneIndex(int32_t(door.kind) - 5),
+              AssetNameTable::Find(demo_level::kSceneName));
+    EXPECT_EQ(door.target, demo_level::kWarpArrival);
+    EXPECT_EQ(door.value, demo_level::kMainPlayfield);
+    EXPECT_NE(door.flags & 2, 0) << "out of the touch test";
+    EXPECT_LT(door.bottom, FixedFromInt(demo_level::kFloorRow * 16 - 96)) << "out of her reach";
 }

@@ -218,7 +218,8 @@ TEST(DemoTownTest, TheSquareAndTheSaveHouseStartTheirScriptsWhenSheWalksIn) {
         const char* file;
     };
     const Entry entries[] = {{kSquareRect, kSquareScript, kSquareScriptName},
-                             {kHouseRect, kSaveScript, kSaveScriptName}};
+                             {kHouseRect, kSaveScript, kSaveScriptName},
+                             {kShopRect, kShopScript, kShopScriptName}};
     const std::vector<LevelObjectRecord> records = Records(street);
     for (const Entry& entry : entries) {
         SCOPED_TRACE(int(entry.script));
@@ -341,19 +342,28 @@ TEST(DemoTownTest, TheSquaresCutsceneCommandsTheCrateAndTheBubbleItPlaces) {
 }
 
 // Script 13 waits for Return at the crystal, saves, and jumps back to wait again.
-TEST(DemoTownTest, TheCrystalSavesOnReturnAndWaitsAgain) {
+// Return at the crystal saves, beside the shopkeeper opens the shop; each then waits for her again.
+TEST(DemoTownTest, TheCrystalAndTheShopAnswerReturnAndWaitAgain) {
     const Files files = TownFiles();
-    LayerFile script;
-    ASSERT_TRUE(OpenLayer(files, kSaveScriptName, script));
-    const std::vector<LevelObjectRecord> records = Records(script);
-    ASSERT_EQ(records.size(), 3u);
-    const uint16_t types[3] = {215, 198, 199};
-    for (uint8_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(records[i].type, types[i]) << int(i);
-        EXPECT_EQ(records[i].params[0], i);
+    const struct {
+        const char* file;
+        uint8_t rect;
+        uint16_t action;
+    } cases[] = {{kSaveScriptName, kCrystalRect, 198}, {kShopScriptName, kShopRect, 189}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        LayerFile script;
+        ASSERT_TRUE(OpenLayer(files, c.file, script));
+        const std::vector<LevelObjectRecord> records = Records(script);
+        ASSERT_EQ(records.size(), 3u);
+        const uint16_t types[3] = {215, c.action, 199};
+        for (uint8_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(records[i].type, types[i]) << int(i);
+            EXPECT_EQ(records[i].params[0], i);
+        }
+        EXPECT_EQ(records[0].params[1], c.rect);
+        EXPECT_EQ(records[2].params[1], 0);
     }
-    EXPECT_EQ(records[0].params[1], kCrystalRect);
-    EXPECT_EQ(records[2].params[1], 0);
 }
 
 uint16_t Asset(const LevelObjectRecord& r) {
@@ -937,6 +947,32 @@ TEST(DemoTownTest, TheSquaresSheetsHoldTheFramesTheirClipsShowInColouredRows) {
     EXPECT_EQ(TownsfolkClips::AlternativeRow(kBoyType), int32_t(kBoyAltRow));
     EXPECT_NE(ShirtColor(kNpcPalette1, kBoyRow), ShirtColor(kNpcPalette1, kBoyAltRow));
     EXPECT_TRUE(FindSheet("npc_puppy.anm"));
+}
+
+// The shopkeeper, a townsfolk boy, stands in the shop's rect in the cellar's back room; the street's west
+// door leads to the cave with Up, out of the way of the house's door and of where the area starts her.
+TEST(DemoTownTest, TheShopkeeperStandsInTheBackRoomAndTheWestDoorLeadsToTheCave) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    const std::vector<LevelObjectRecord> boys = OfType(street, kBoyType);
+    const LayerRect back = RoomOf(street, kBackRoom);
+    LayerRect shop, cave, house, start;
+    ASSERT_TRUE(street.Rect16(kShopRect, &shop));
+    ASSERT_TRUE(street.Rect16(kCaveDoor, &cave));
+    ASSERT_TRUE(street.Rect16(kHouseDoor, &house));
+    ASSERT_TRUE(street.Rect16(kStartDoor, &start));
+    int inShop = 0;
+    for (const LevelObjectRecord& boy : boys)
+        inShop += shop.Contains(FixedFromInt(boy.x), FixedFromInt(boy.y)) &&
+                  back.Contains(FixedFromInt(boy.x), FixedFromInt(boy.y));
+    EXPECT_EQ(inShop, 1);
+    EXPECT_TRUE(back.Contains(shop.left, shop.bottom - kFixedOne) && back.Contains(shop.right, shop.bottom - kFixedOne));
+    EXPECT_EQ(cave.flags, demo_level::kDoorModeUp);
+    EXPECT_EQ(EnvBase::DoorKindToSceneIndex(int32_t(cave.kind) - 5), AssetNameTable::Find(demo_level::kSceneName));
+    EXPECT_EQ(cave.target, demo_level::kTownArrival);
+    EXPECT_LT(cave.right, house.left);
+    EXPECT_LT(cave.right, start.left);
 }
 
 } // namespace

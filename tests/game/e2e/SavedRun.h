@@ -38,6 +38,8 @@ struct SavedRun {
     uint8_t playfield = 1;
     // List 3 bits set in the save.
     std::vector<uint8_t> list3Bits = {};
+    // Story flags (list 4) set in the save.
+    std::vector<uint8_t> list4Bits = {};
     // Gems, heart holders and keys held; a negative or zero value leaves the fresh slot's.
     int gems = -1;
     uint8_t holders = 0, keys = 0;
@@ -59,6 +61,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     data.ClearSlot(0);
     for (uint8_t item : save.items) data.SetItemBit(item, true);
     for (uint8_t bit : save.list3Bits) data.SetList3Bit(bit, true);
+    for (uint8_t bit : save.list4Bits) data.SetFlag(4, bit, true);
     data.SetPotions(save.potions);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);

@@ -1,0 +1,130 @@
+// End to end: the doors that join the demo's scenes into one route, each taken once in the real program.
+// From where a new file starts she walks to the cave's west end and Up takes her to the town's start;
+// Up at the town's west end brings her back beside the cave's door. From room 10 Up takes her into the
+// ship arena; with the fight won before, Up at the warp altar warps her back to room 10 short of the
+// credits door.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzDemoShipArena.h"
+#include "tools/qzDemoTown.h"
+
+using namespace game_run;
+
+namespace {
+
+// Frame, level (the scene's asset index), room and x of each level probe line.
+struct Where {
+    int frame = -1, level = -1, room = -1, x = 0;
+};
+
+std::vector<Where> WheresOf(const std::string& log) {
+    std::vector<Where> out;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);) {
+        Where w;
+        int y = 0, cameraX = 0, cameraY = 0;
+        const size_t at = line.find(" level ");
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str(), "LevelProbe: frame %d heroine %d %d camera %d %d room %d", &w.frame,
+                        &w.x, &y, &cameraX, &cameraY, &w.room) != 6 ||
+            std::sscanf(line.c_str() + at, " level %d", &w.level) != 1)
+            continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+// The first probe at or after a frame in the scene, -1 for none.
+int Arrived(const std::vector<Where>& wheres, int from, const char* scene) {
+    const int level = AssetNameTable::Find(scene);
+    for (const Where& w : wheres)
+        if (w.frame >= from && w.level == level) return w.frame;
+    return -1;
+}
+
+const Where* At(const std::vector<Where>& wheres, int frame) {
+    for (const Where& w : wheres)
+        if (w.frame == frame) return &w;
+    return nullptr;
+}
+
+// Up every few frames from one frame to another.
+std::string Ups(int from, int to) {
+    std::string script;
+    for (int frame = from; frame < to; frame += 6) script += Press(frame, "Up");
+    return script;
+}
+
+} // namespace
+
+TEST(RouteLinksRun, TheCavesWestDoorLeadsToTheTownAndTheTownsBack) {
+    // Left to the cave's west wall, Up; in the town left to its west wall, Up.
+    constexpr int kTownFrom = 300, kEnd = 800;
+    std::string script = EveryFrame(1, kEnd) + Hold(10, 110, "Left") + Ups(90, 130);
+    script += Hold(kTownFrom, kTownFrom + 90, "Left") + Ups(kTownFrom + 80, kTownFrom + 120);
+    SavedRun save;
+    save.door = 0; // where a new file starts
+    const std::string log = RunFromSave("route-town", script, kEnd, save);
+    const std::vector<Where> wheres = WheresOf(log);
+    ASSERT_FALSE(wheres.empty()) << log.substr(0, 4000);
+    ASSERT_NE(wheres.front().level, -1) << "the probe line carries the level";
+    EXPECT_EQ(wheres.front().level, AssetNameTable::Find(demo_level::kSceneName));
+    const int town = Arrived(wheres, 1, demo_town::kSceneName);
+    ASSERT_GT(town, 0) << "never reached the town";
+    ASSERT_LT(town, kTownFrom) << "the town's part of the script starts too early";
+    const int back = Arrived(wheres, town, demo_level::kSceneName);
+    ASSERT_GT(back, 0) << "never came back to the cave";
+    // Placed: at the town's start, then beside the cave's west door.
+    const int settled = back + 60;
+    const Where* inCave = At(wheres, settled);
+    ASSERT_NE(inCave, nullptr);
+    EXPECT_EQ(inCave->room, 1);
+    EXPECT_GE(inCave->x, demo_level::kTownArrivalArea.left - 8);
+    EXPECT_LE(inCave->x, demo_level::kTownArrivalArea.right + 8);
+    const Where* inTown = At(wheres, town + 40);
+    ASSERT_NE(inTown, nullptr);
+    EXPECT_GE(inTown->x, demo_town::kStart.left - 8);
+    EXPECT_LE(inTown->x, demo_town::kStart.right + 8);
+}
+
+TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackBesideTheCreditsDoor) {
+    using namespace demo_ship_arena;
+    // Right through room 10 pressing Up; in the arena a step right to the altar, Up. The run ends in
+    // room 10 (the credits door's own run starts there).
+    constexpr int kArenaFrom = 380, kEnd = 800;
+    std::string script = EveryFrame(1, kEnd) + Hold(10, 160, "Right") + Ups(40, 180);
+    script += Hold(kArenaFrom, kArenaFrom + 12, "Right") + Ups(kArenaFrom + 20, kArenaFrom + 60);
+    SavedRun save;
+    save.door = demo_level::kEndRoomStart;
+    save.list4Bits = {kBeatenBit};
+    static_assert(kBeatenList == 4);
+    const std::string log = RunFromSave("route-ship", script, kEnd, save);
+    const std::vector<Where> wheres = WheresOf(log);
+    ASSERT_FALSE(wheres.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(wheres.front().room, int(demo_level::kEndRoom));
+    const int arena = Arrived(wheres, 1, kSceneName);
+    ASSERT_GT(arena, 0) << "never reached the ship arena";
+    ASSERT_LT(arena, kArenaFrom) << "the arena's part of the script starts too early";
+    const Where* inArena = At(wheres, arena + 40);
+    ASSERT_NE(inArena, nullptr);
+    EXPECT_EQ(inArena->room, int(kArenaRoom));
+    EXPECT_GE(inArena->x, kArrivalArea.left - 8);
+    EXPECT_LE(inArena->x, kArrivalArea.right + 8);
+    const int warped = Arrived(wheres, arena, demo_level::kSceneName);
+    ASSERT_GT(warped, 0) << "the altar never warped her";
+    const Where* landed = At(wheres, std::min(warped + 40, kEnd));
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed->room, int(demo_level::kEndRoom));
+    EXPECT_GE(landed->x, demo_level::kWarpArrivalArea.left - 8);
+    EXPECT_LE(landed->x, demo_level::kWarpArrivalArea.right + 8);
+    EXPECT_LT(landed->x, demo_level::kCreditsDoorRect.door.left) << "short of the credits door";
+}
