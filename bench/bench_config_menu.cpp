@@ -10,6 +10,7 @@
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzTransformStack.h"
+#include "engine/text/qzFont.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIRoot.h"
@@ -55,6 +56,8 @@ public:
     ~ControlsScreenFrame() {
         menu.reset();
         qzUI::Shutdown();
+        // The labels' fonts hold handles of this frame's resources, which go with it.
+        qzFont::ReleaseAll();
         qzAnimBank::PumpPageLoads();
         qzAnimPage::ReleaseQuadIndexBuffer();
         qzRenderList::FreeLayerPools();
