@@ -255,7 +255,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         }
         const uint32_t page = uint32_t(bank.pages.size());
         bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, w, h, pixels));
-        bank.animations.push_back(qzAnimBankWriter::Animation(name, {page}, 1.0f));
+        qzAnimAnimationSource animation = qzAnimBankWriter::Animation(name, {page}, 1.0f);
+        // The buttons' box: what the kit links their focus by and hit-tests a pointer against.
+        animation.frames[0].named = {AnimNamedBox("world_collision", 0, 0, float(w), float(h))};
+        bank.animations.push_back(animation);
     }
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"inventory_metal_bg.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, InventoryPixels())},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/progress/ItemSlots.h"
+#include "game/ui/PauseMenu.h"
 #include "game/ui/SubscreenPanel.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoHud.h"
@@ -207,4 +208,19 @@ TEST(PanelRun, TheMapMarksHerPlaceInTheTown) {
     const int first = headPixels(kShot), second = headPixels(kEnd);
     EXPECT_GT(std::max(first, second), 40) << "the marker's head on her spot";
     EXPECT_EQ(std::min(first, second), 0) << "and off in the other half of its blink";
+}
+
+// The pause menu's buttons are linked by their boxes: Down twice from resume reaches the title's
+// button, whose press asks whether to leave for the title.
+TEST(PanelRun, DownTwiceInThePauseMenuReachesTheTitlesQuestion) {
+    constexpr int kPause = 60, kPaused = 70, kFirstDown = 80, kSecondDown = 100, kPress = 120, kAsked = 135;
+    const std::string script = Press(kPause, "P") + Press(kFirstDown, "Down") + Press(kSecondDown, "Down") +
+                               Press(kPress, "Space") + EveryFrame(kPaused, kAsked);
+    const std::string log = RunFromSave("pause-title", script, kAsked, SavedRun{});
+    const std::vector<PauseProbe> probes = PauseProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(PauseAt(probes, kPaused).pause, 2);
+    EXPECT_EQ(PauseAt(probes, kPaused).menu, int(ui::PauseMenu::kState_Main));
+    EXPECT_EQ(PauseAt(probes, kAsked).pause, 2) << "the press did not resume";
+    EXPECT_EQ(PauseAt(probes, kAsked).menu, int(ui::PauseMenu::kState_Question));
 }
