@@ -25,7 +25,7 @@ class qzScriptedInput {
 public:
     static constexpr const char* kEnvironmentName = "QZ_SCRIPTED_INPUT";
     // Larger files are refused whole.
-    static constexpr uint64_t kMaxFileBytes = 64 * 1024;
+    static constexpr uint64_t kMaxFileBytes = 1024 * 1024;
 
     enum Kind : uint8_t { kKind_Down, kKind_Up, kKind_Shot, kKind_Probe };
     struct Event {
