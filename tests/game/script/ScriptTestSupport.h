@@ -20,6 +20,7 @@
 #include "game/world/GameTick.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tests/support/TestHeroine.h"
 #include "tools/qzLayerWriter.h"
 
 namespace script_test {
@@ -131,6 +132,8 @@ inline qzLayerWriter FakeLayer(const std::vector<FakeAct>& fakes) {
 
 class ScriptLevel {
 public:
+    // First in, last out: the level and its heroine go before the forms do.
+    TestHeroineScope testForms;
     ScriptLevel() {
         GameData::Get().MakeFresh();
         GameStateStack::Get().Reset();
