@@ -16,37 +16,19 @@
 #include "game/world/GameStateStack.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzTypesetWriter.h"
 
 namespace {
 
 constexpr uint32_t kPerPlayfield = 32;
 
-// A body that falls onto the floor and stands there; every eighth is solid for the others.
-class Walker : public GameEntity {
-public:
-    using GameEntity::GameEntity;
-    // Boxes 0 and 1 are the body; with no sheet the base fills in only the positions.
-    void GetCollisionBox(CollisionBox& out, uint32_t n) override {
-        GameEntity::GetCollisionBox(out, n);
-        if (n <= 1) out.left = -6, out.right = 5, out.top = -30, out.bottom = 0;
-    }
-    void UpdateState() override {
-        CollideWithTiles();
-        if (tileContacts & kContact_Bottom) {
-            acceleration.y = 0;
-            velocity.y = 1; // finds the floor again next frame
-            state = kState_Idle;
-        } else {
-            ApplyGravity();
-        }
-    }
-};
-
+// The walkers stand still on the floor; every eighth is solid for the others.
 GameEntity* MakeWalker(const EntityConstructArgs& args) {
-    auto* walker = new Walker(args.environment, args.layer);
-    walker->position = walker->previousPosition = args.record.Position();
-    walker->tileShading = 0;
+    auto* walker =
+        new TestHeroine(args.environment, args.layer, args.record.Position().x, args.record.Position().y);
+    walker->heldOverride = 0;
+    walker->flags &= ~Entity2D::kFlag_Persistent;
     walker->spawnRecord = args.spawn;
     if (args.record.params[0] % 8 == 0) args.layer->AddSolid(walker, 1);
     return walker;

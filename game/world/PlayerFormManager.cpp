@@ -60,7 +60,8 @@ GameEntity* PlayerFormFactory::Create(PlayerFormManager& manager, uint8_t form) 
     (void)manager;
     if (!g_toldNoForms) {
         g_toldNoForms = true;
-        qzPrintf("PlayerFormManager(ERROR) : no form factory installed, form %u not built: no heroine\n", form);
+        qzPrintf("PlayerFormManager(ERROR) : no form factory installed, form %u not built: no heroine\n",
+                 form);
     }
     return nullptr;
 }
@@ -168,8 +169,7 @@ void PlayerFormManager::CreateForm(int8_t number) {
     form = Factory().Create(*this, PlayerTargetForm);
     m_building = false;
     if (!form) {
-        if (s_factory)
-            qzPrintf("PlayerFormManager(ERROR) : form %u could not be built\n", PlayerTargetForm);
+        if (s_factory) qzPrintf("PlayerFormManager(ERROR) : form %u could not be built\n", PlayerTargetForm);
         if (!replaced) return;
         // She stays in the form she had rather than vanish.
         form = m_replaced[--m_replacedCount];

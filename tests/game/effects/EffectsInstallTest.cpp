@@ -12,7 +12,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/game/effects/EffectTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 

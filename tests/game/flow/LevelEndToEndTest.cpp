@@ -20,7 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzDemoLevel.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "game/world/GameTick.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
 

@@ -17,7 +17,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/level/PickupTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 
 namespace eyeball_test {
 

@@ -19,7 +19,7 @@
 #include "game/world/PlayerFormTables.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 
 namespace pickup_test {
 

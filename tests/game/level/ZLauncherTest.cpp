@@ -15,7 +15,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/support/GameEntityTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "game/world/GameTick.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "tests/support/SpriteTestSupport.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 
 namespace script_test {

@@ -23,7 +23,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tests/support/StubSprite.h"
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
 #include "tools/qzTypesetWriter.h"

@@ -1,5 +1,5 @@
 // The tests' plain heroine: what the tests that install it rely on.
-#include "tests/support/TestHeroine.h"
+#include "tools/qzTestHeroine.h"
 
 #include <gtest/gtest.h>
 

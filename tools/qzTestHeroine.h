@@ -1,7 +1,7 @@
-// A plain heroine for tests that need someone in the level but not her real forms: a game entity that
-// falls, lands on the tiles and walks with the held left and right buttons. TestHeroineForms builds it
-// for every form through the form manager's factory hook, as the program's forms are built; it draws
-// nothing.
+// A plain heroine for tests and benchmarks that need someone in a level but not her real forms: a
+// game entity that falls, lands on the tiles and walks with the held left and right buttons.
+// TestHeroineForms builds it for every form through the form manager's factory hook, as the program's
+// forms are built; it draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +72,8 @@ public:
     // Boxes 0 and 1 are the body; with no sheet the base fills in only the positions.
     void GetCollisionBox(CollisionBox& out, uint32_t n) override {
         GameEntity::GetCollisionBox(out, n);
-        if (n <= 1) out.left = kBodyLeft, out.right = kBodyRight, out.top = kBodyTop, out.bottom = kBodyBottom;
+        if (n <= 1)
+            out.left = kBodyLeft, out.right = kBodyRight, out.top = kBodyTop, out.bottom = kBodyBottom;
     }
 
     // Tile collision as the player forms resolve it: floor snap, then the iterative push-out.
@@ -133,8 +134,8 @@ private:
 class TestHeroineForms : public PlayerFormFactory {
 public:
     GameEntity* Create(PlayerFormManager& manager, uint8_t form) override {
-        auto* e = new TestHeroineForm(manager.host->Environment(), manager.layer, manager.storedX,
-                                      manager.storedY);
+        auto* e =
+            new TestHeroineForm(manager.host->Environment(), manager.layer, manager.storedX, manager.storedY);
         e->objectType = kObjectType_Human + (form & 3);
         e->health = e->startHealth = PlayerSharedHealth;
         e->maxHealth = manager.maxHealth;
@@ -167,14 +168,17 @@ public:
     }
 
 private:
-    static uint8_t FormOf(const GameEntity& entity) { return uint8_t((entity.objectType - kObjectType_Human) & 3); }
+    static uint8_t FormOf(const GameEntity& entity) {
+        return uint8_t((entity.objectType - kObjectType_Human) & 3);
+    }
 };
 
 // Installs the test heroine's forms for its lifetime unless the test installed forms of its own first;
 // none again after.
 struct TestHeroineScope {
     TestHeroineScope() {
-        if (typeid(PlayerFormManager::Factory()) == typeid(PlayerFormFactory)) PlayerFormManager::InstallFactory(&forms);
+        if (typeid(PlayerFormManager::Factory()) == typeid(PlayerFormFactory))
+            PlayerFormManager::InstallFactory(&forms);
     }
     ~TestHeroineScope() {
         if (&PlayerFormManager::Factory() == &forms) PlayerFormManager::InstallFactory(nullptr);
