@@ -1,5 +1,5 @@
 // A level for script tests: an environment whose playfields are GameLayers read from written layer
-// files, a stand-in heroine on one of them, and a fake action class that returns the statuses its
+// files, the plain test heroine on one of them, and a fake action class that returns the statuses its
 // record names and logs every call.
 #pragma once
 

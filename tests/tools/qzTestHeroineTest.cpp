@@ -1,4 +1,4 @@
-// The tests' plain heroine: what the tests that install it rely on.
+// The plain heroine the tests and benchmarks install: what they rely on.
 #include "tools/qzTestHeroine.h"
 
 #include <gtest/gtest.h>
