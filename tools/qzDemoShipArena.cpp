@@ -19,7 +19,9 @@ std::vector<uint8_t> Layer() {
     demo_level::AddPlainArena(
         writer, kLeftWall, 0,
         {{kRelayColumn, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
-         {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType}});
+         {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType},
+         {kCrystalColumn, demo_level::kFloorRow - 2, demo_level::kCrystalTopTile, demo_level::kOpen},
+         {kCrystalColumn, demo_level::kFloorRow - 1, demo_level::kCrystalBaseTile, demo_level::kOpen}});
     // Room 0 is the whole layer, room 1 the arena between its walls.
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({kLeftWall * 16, 0, kRightWall * 16 + 15, 255});
@@ -44,14 +46,18 @@ std::vector<uint8_t> Layer() {
     writer.AddRect16({warp.left, warp.top, warp.right, warp.bottom,
                       demo_level::LevelExitKind(demo_level::kSceneName), demo_level::kWarpArrival,
                       demo_level::kMainPlayfield, kDoorOutOfTouchTest});
+    demo_level::PadRects16(writer, kSaveRect);
+    writer.AddRect16(
+        {kSaveArea.left, kSaveArea.top, kSaveArea.right, kSaveArea.bottom, kSaveArea.kind, 0, 0, 0});
     std::array<uint8_t, 20> seal = demo_level::ObjectRecord(
         {kSeal.type, kSeal.x, kSeal.y, demo_level::AssetIndex("boss_clear_item.anm")});
     seal[0] = kSealId;
     writer.AddObjectRecord(seal);
     writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
-    // The seal hides until the fight is won. Walking into the start rect starts the fight's script, once,
+    // The crystal waits for her from the start. The seal hides until the fight is won. Walking into the start rect starts the fight's script, once,
     // unless the fight was won before: then the ship stays hidden and the altar waits for her.
     uint8_t key = 0;
+    writer.AddActionRecord(209, key, 0, kSaveScript);
     writer.AddActionRecord(196, key++, kSealId, 0);
     constexpr uint8_t kWon = 4;
     writer.AddActionRecord(181, key++, kBeatenList, kBeatenBit, 1, kWon);
@@ -93,7 +99,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {{kLayerName, Layer()},
             {kSceneName, demo_level::OneLayerScene(kLayerName)},
             {kScriptName, StartScript()},
-            {kAltarScriptName, AltarScript()}};
+            {kAltarScriptName, AltarScript()},
+            {kSaveScriptName, demo_level::AtReturnAgainAndAgain("cave_pf.ts4", kSaveRect, 198)}};
 }
 
 } // namespace demo_ship_arena

@@ -61,7 +61,15 @@ constexpr uint8_t kBeatenList = 4, kBeatenBit = 40;
 constexpr uint8_t kAltarScript = 2;
 constexpr const char* kAltarScriptName = "lab3_boss_pf1_s2.lyr";
 
-// (asset name, bytes): the scene, its layer, the fight's script and the altar's.
+// The save crystal stands left of her arrival, short of the start rect; Return in rect 30, over the
+// crystal and the arrival, saves (script 30, started as the level loads, won or not), so a load arrives
+// at door 0's room with her place where she stood.
+constexpr int kCrystalColumn = 27;
+constexpr uint8_t kSaveRect = 30, kSaveScript = 30;
+inline constexpr demo_level::Door kSaveArea = {432, 144, 463, 191, demo_level::kDoorMarker, 0};
+constexpr const char* kSaveScriptName = "lab3_boss_pf1_s30.lyr";
+
+// (asset name, bytes): the scene, its layer, the fight's script, the altar's and the crystal's.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_ship_arena

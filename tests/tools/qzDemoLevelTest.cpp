@@ -59,7 +59,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 15u);
+    EXPECT_EQ(tiles.MetatileCount(), uint32_t(demo_level::kCrystalBaseTile) + 1);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -908,4 +908,57 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     EXPECT_EQ(door.value, demo_level::kMainPlayfield);
     EXPECT_NE(door.flags & 2, 0) << "out of the touch test";
     EXPECT_LT(door.bottom, FixedFromInt(demo_level::kFloorRow * 16 - 96)) << "out of her reach";
+}
+
+// The arena's crystal: drawn on the floor left of her arrival and short of the start rect; its rect, a
+// marker, holds the crystal and the arrival, so Return where she arrives saves. Its script starts with
+// the level, on the first key frame, before the test for a won fight can jump anywhere, and it waits for
+// Return there, saves and waits again.
+TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
+    using namespace demo_ship_arena;
+    ship_rooms::Layer level;
+    LayerFile arenaLayer, save;
+    level.Open(arenaLayer, kLayerName);
+    level.Open(save, kSaveScriptName);
+    ASSERT_TRUE(arenaLayer.IsOpen() && save.IsOpen());
+    const struct {
+        int row;
+        uint16_t metatile;
+    } cells[] = {{demo_level::kFloorRow - 2, demo_level::kCrystalTopTile},
+                 {demo_level::kFloorRow - 1, demo_level::kCrystalBaseTile}};
+    for (const auto& c : cells) {
+        const uint32_t block = arenaLayer.BlockAt(kCrystalColumn / 16, 0);
+        const uint32_t column = uint32_t(kCrystalColumn % 16), row = uint32_t(c.row);
+        EXPECT_EQ(arenaLayer.TileWord(block, row, column) & arenaLayer.DrawIndexMask(), c.metatile) << c.row;
+        EXPECT_EQ(arenaLayer.Attribute(block, row, column), demo_level::kOpen) << "she walks past it";
+    }
+    LayerRect rect, arrival, start;
+    ASSERT_TRUE(arenaLayer.Rect16(kSaveRect, &rect));
+    ASSERT_TRUE(arenaLayer.Rect16(kArrival, &arrival));
+    ASSERT_TRUE(arenaLayer.Rect16(kStartRect, &start));
+    EXPECT_EQ(rect.kind, demo_level::kDoorMarker) << "no door";
+    EXPECT_LE(rect.left, FixedFromInt(kCrystalColumn * 16));
+    EXPECT_GE(rect.right, FixedFromInt(kCrystalColumn * 16 + 15));
+    EXPECT_LE(rect.left, arrival.left);
+    EXPECT_GE(rect.right, arrival.right);
+    EXPECT_GE(rect.left, start.right) << "saving never starts the fight"; // rights are exclusive
+    EXPECT_GE(rect.bottom, FixedFromInt(kFloorY));
+
+    const std::vector<LevelObjectRecord> layer = Records(arenaLayer);
+    const LevelObjectRecord* starter = Action(layer, 209);
+    const LevelObjectRecord* won = Action(layer, 181);
+    ASSERT_TRUE(starter && won);
+    EXPECT_EQ(starter->params[0], 0) << "as the level loads";
+    EXPECT_LT(starter->params[0], won->params[0]);
+    EXPECT_EQ(starter->params[2], kSaveScript);
+    EXPECT_EQ(std::string(kSaveScriptName), "lab3_boss_pf1_s" + std::to_string(kSaveScript) + ".lyr");
+    const std::vector<LevelObjectRecord> steps = Records(save);
+    ASSERT_EQ(steps.size(), 3u);
+    const uint16_t types[3] = {215, 198, 199};
+    for (uint8_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(steps[i].type, types[i]) << int(i);
+        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
+    }
+    EXPECT_EQ(steps[0].params[1], kSaveRect);
+    EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
 }
