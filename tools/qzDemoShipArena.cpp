@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "game/enemies/BossShip.h"
 #include "tools/qzLayerWriter.h"
 
 namespace demo_ship_arena {
@@ -69,13 +68,15 @@ std::vector<uint8_t> Layer() {
     return writer.Write();
 }
 
-// The ship walks in, facing as placed (the record's flip bit is clear). Once it has sunk the seal shows,
-// armed; once she has taken it the fight is marked won and the altar's script starts.
+// The ship walks in, facing as placed (the record's flip bit is clear). Once it has sunk (it stops
+// answering pings when its sinking has played out, and the first fight's ship never reaches the death
+// that sets its sunk byte) the seal shows, armed; once she has taken it the fight is marked won and the
+// altar's script starts.
 std::vector<uint8_t> StartScript() {
     qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
     uint8_t key = 0;
     writer.AddActionRecord(195, key++, kShipId, kShipWalkInState, 0);
-    writer.AddActionRecord(220, key++, BossShip::kLevelByteSunk, 1);
+    writer.AddActionRecord(218, key++, kShipId);
     writer.AddActionRecord(196, key, kSealId, 1);
     writer.AddActionRecord(195, key++, kSealId, kSealArmed, kKeepFacing);
     writer.AddActionRecord(220, key++, kSealId, 1);

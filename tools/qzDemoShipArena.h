@@ -44,9 +44,9 @@ constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
 inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};
 
 // After the fight. The seal (type 84, script object id kSealId) waits hidden over the arena's middle;
-// once the ship has sunk (its level byte) it shows and is armed, and once she has taken it (its own level
-// byte) the story flag below is set and the altar's script starts: Up in front of the warp altar (type
-// 132, by the right wall, rect 20) warps her through door 21, out of reach and out of the touch test, to
+// once the ship has sunk (it stops answering pings) it shows and is armed, and once she has taken it
+// (its own level byte) the story flag below is set and the altar's script starts: Up in front of the
+// warp altar (type 132, by the right wall, rect 20) warps her through door 21, out of reach and out of the touch test, to
 // the cave's end room beside its credits door. With the flag already set the fight does not start again:
 // the ship stays hidden and the altar's script starts at once.
 constexpr uint16_t kSealType = 84, kAltarType = 132;

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "game/core/AssetNameTable.h"
-#include "game/enemies/BossShip.h"
 #include "game/core/GameBits.h"
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
@@ -831,10 +830,10 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     EXPECT_EQ(commands[0].params[2], kShipWalkInState);
 }
 
-// After the ship's fight: the seal, hidden from the start, shows and is armed once the ship's sunk byte
-// is set; once its own level byte says she took it, the fight is marked won and the altar's script
-// starts, whose Up in the altar's rect warps her through a door out of the touch test to the cave's end
-// room. The seal and the altar stand in the arena.
+// After the ship's fight: the seal, hidden from the start, shows and is armed once the ship has sunk;
+// once its own level byte says she took it, the fight is marked won and the altar's script starts,
+// whose Up in the altar's rect warps her through a door out of the touch test to the cave's end room.
+// The seal and the altar stand in the arena.
 TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     using namespace demo_ship_arena;
     ship_rooms::Layer level;
@@ -857,24 +856,27 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     EXPECT_EQ(hides[0].params[1], kSealId);
     EXPECT_EQ(hides[0].params[2], 0);
 
+    const std::vector<LevelObjectRecord> pings = level.Records(level.script, 218);
     const std::vector<LevelObjectRecord> waits = level.Records(level.script, 220);
     const std::vector<LevelObjectRecord> shows = level.Records(level.script, 196);
     const std::vector<LevelObjectRecord> flags = level.Records(level.script, 207);
     const std::vector<LevelObjectRecord> starts = level.Records(level.script, 209);
-    ASSERT_EQ(waits.size(), 2u);
+    ASSERT_EQ(pings.size(), 1u);
+    ASSERT_EQ(waits.size(), 1u);
     ASSERT_EQ(shows.size(), 1u);
     ASSERT_EQ(flags.size(), 1u);
     ASSERT_EQ(starts.size(), 1u);
     LevelObjectRecord arm{};
     for (const LevelObjectRecord& r : level.Records(level.script, 195))
         if (r.params[1] == kSealId) arm = r;
-    EXPECT_EQ(waits[0].params[1], BossShip::kLevelByteSunk);
-    EXPECT_EQ(waits[1].params[1], kSealId);
-    for (const LevelObjectRecord& w : waits) EXPECT_EQ(w.params[2], 1);
+    // The first fight's ship sinks for good without dying: the seal waits until it stops answering.
+    EXPECT_EQ(pings[0].params[1], kShipId);
+    EXPECT_EQ(waits[0].params[1], kSealId);
+    EXPECT_EQ(waits[0].params[2], 1);
     EXPECT_EQ(shows[0].params[1], kSealId);
     EXPECT_NE(shows[0].params[2], 0);
     EXPECT_EQ(arm.params[2], kSealArmed);
-    const uint8_t sunk = waits[0].params[0], taken = waits[1].params[0];
+    const uint8_t sunk = pings[0].params[0], taken = waits[0].params[0];
     EXPECT_GT(shows[0].params[0], sunk);
     EXPECT_EQ(arm.params[0], shows[0].params[0]);
     EXPECT_GT(taken, arm.params[0]);
