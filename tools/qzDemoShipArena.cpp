@@ -73,11 +73,15 @@ std::vector<uint8_t> Layer() {
 // that sets its sunk byte) the seal shows, armed; once she has taken it the fight is marked won and the
 // altar's script starts.
 std::vector<uint8_t> StartScript() {
+    constexpr uint16_t kPostFrames = 4;
     qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
     uint8_t key = 0;
     writer.AddActionRecord(195, key++, kShipId, kShipWalkInState, 0);
     writer.AddActionRecord(218, key++, kShipId);
-    writer.AddActionRecord(196, key, kSealId, 1);
+    // A mailbox takes no post while the last one is still on the board (two frames): the arming waits
+    // a few frames after the showing.
+    writer.AddActionRecord(196, key++, kSealId, 1);
+    writer.AddActionRecord(221, key++, 0, 0, 0, kPostFrames);
     writer.AddActionRecord(195, key++, kSealId, kSealArmed, kKeepFacing);
     writer.AddActionRecord(220, key++, kSealId, 1);
     writer.AddActionRecord(207, key, kBeatenList, kBeatenBit, 1);

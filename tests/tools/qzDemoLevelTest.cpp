@@ -878,7 +878,12 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     EXPECT_EQ(arm.params[2], kSealArmed);
     const uint8_t sunk = pings[0].params[0], taken = waits[0].params[0];
     EXPECT_GT(shows[0].params[0], sunk);
-    EXPECT_EQ(arm.params[0], shows[0].params[0]);
+    // A mailbox takes no post while the last one is on the board: a wait of a few frames between.
+    const std::vector<LevelObjectRecord> timers = level.Records(level.script, 221);
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].params[0], shows[0].params[0] + 1);
+    EXPECT_GE(timers[0].params[4] | timers[0].params[5] << 8, 3);
+    EXPECT_EQ(arm.params[0], timers[0].params[0] + 1);
     EXPECT_GT(taken, arm.params[0]);
     EXPECT_GT(flags[0].params[0], taken);
     EXPECT_EQ(flags[0].params[1], kBeatenList);
