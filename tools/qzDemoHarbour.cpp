@@ -133,7 +133,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
             {"flipper_trigger.anm", Button()},
             {"spinblade.anm", Blade()},
             {"mine.anm", SeaMine()},
-            {"drip.anm", Hidden()}};
+            {"drip.anm", Hidden()},
+            {"camerafollow.an4", Hidden()}};
 }
 
 } // namespace demo_harbour

@@ -2,7 +2,8 @@
 // origin under the middle of its bottom row), the raft over the water ("lounge.anm", the same shape), the
 // floor button ("flipper_trigger.anm", a 16 x 4 plate on the origin's row), the blade ("spinblade.anm", a
 // 16 x 16 toothed disc standing on the origin), the sea mine ("mine.anm"; the sheet it loads by asset,
-// "grimlet.anm", is the enemies' grimlets'), the ambient sounds' sheet, never shown ("drip.anm", empty),
+// "grimlet.anm", is the enemies' grimlets'), the ambient sounds' sheet, never shown ("drip.anm", empty;
+// "camerafollow.an4", the underwater run's marker, likewise),
 // and the cave's two path solids: the turning deck ("flipper.anm", the lift's shape in warning bands) and
 // the spiked block ("topspike.anm", 32 x 16, spikes along its top).
 // Each draws with inks the palette row it is drawn in already holds: the lift and the button row 0 of the

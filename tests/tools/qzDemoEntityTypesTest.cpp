@@ -14,14 +14,49 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
 #include "game/effects/Effects.h"
+#include "game/effects/Torch.h"
+#include "game/enemies/Archer.h"
+#include "game/enemies/Bat.h"
+#include "game/enemies/BossSpy.h"
+#include "game/enemies/Crab.h"
+#include "game/enemies/DragonHead.h"
+#include "game/enemies/Druid.h"
 #include "game/enemies/Enemies.h"
+#include "game/enemies/Grimlets.h"
+#include "game/enemies/HeroineDouble.h"
+#include "game/enemies/Knight.h"
+#include "game/enemies/Mergirl.h"
+#include "game/enemies/Mummy.h"
+#include "game/enemies/Naga.h"
+#include "game/enemies/Orc.h"
+#include "game/enemies/Pincer.h"
+#include "game/enemies/Scarecrow.h"
+#include "game/enemies/Skeleton.h"
+#include "game/enemies/Slime.h"
+#include "game/enemies/Spider.h"
+#include "game/enemies/SquidBoss.h"
+#include "game/enemies/VinePot.h"
 #include "game/gfx/SpriteSheetNode.h"
+#include "game/level/BossClearItem.h"
 #include "game/level/DanceSpirit.h"
+#include "game/level/Drip.h"
+#include "game/level/EyeballDoorPair.h"
+#include "game/level/EyeballPlatform.h"
+#include "game/level/EyeballSwitch.h"
+#include "game/level/EyeballVariant.h"
+#include "game/level/FlagItemPickup.h"
 #include "game/level/Flipper.h"
+#include "game/level/GolemStatue.h"
+#include "game/level/HealthPickup.h"
+#include "game/level/Jug.h"
+#include "game/level/Mine.h"
 #include "game/level/PositionMarker.h"
+#include "game/level/SkullEmitterObject.h"
 #include "game/level/TopSpike.h"
+#include "game/level/UnderwaterZone.h"
 #include "game/level/WarpAltar.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/ZLauncher.h"
 #include "game/script/EspressoMachine.h"
 #include "game/script/NpcGorvo.h"
 #include "game/script/NpcMarroSpider.h"
@@ -281,6 +316,11 @@ struct DrawnClass {
     const char* still = nullptr;
 };
 
+// A class that loads the sheet its animation asset names (its clips may name more, read elsewhere).
+template <class Class> DrawnClass Still(const char* className) {
+    return {className, {}, 0, AssetNameTable::Name(Class::kAnimationAsset)};
+}
+
 std::vector<DrawnClass> DrawnClasses() {
     std::vector<const AnimSequenceDesc*> gorvo;
     for (int c = 0; c < NpcGorvo::kClipCount; ++c) gorvo.push_back(&NpcGorvo::ClipOf(NpcGorvo::Clip(c)));
@@ -296,6 +336,42 @@ std::vector<DrawnClass> DrawnClasses() {
         {"QuilloRock", AllStates(QuilloRock::SequenceOf), StoryNpcs::kUncommonPalette},
         {"TopSpike", {}, PathFollower::kPaletteAsset, AssetNameTable::Name(TopSpike::kAnimationAsset)},
         {"WarpAltar", {&WarpAltar::Clip()}, WarpAltar::kPaletteAsset},
+        Still<Archer>("Archer"),
+        Still<Bat>("Bat"),
+        Still<BossClearItem>("BossClearItem"),
+        Still<BossSpy>("BossSpy"),
+        Still<Crab>("Crab"),
+        Still<DragonHead>("DragonHead"),
+        Still<Drip>("Drip"),
+        Still<Druid>("Druid"),
+        Still<EyeballDoorPair>("EyeballDoorPair"),
+        Still<EyeballPlatform>("EyeballPlatform"),
+        Still<EyeballSwitch>("EyeballSwitch"),
+        Still<EyeballVariant>("EyeballVariant"),
+        Still<FlagItemPickup>("FlagItemPickup"),
+        Still<GolemStatue>("GolemStatue"),
+        Still<GrimletRunner>("GrimletRunner"),
+        Still<GrimletWalker>("GrimletWalker"),
+        Still<HealthPickup>("HealthPickup"),
+        Still<HeroineDouble>("HeroineDouble"),
+        Still<Jug>("Jug"),
+        Still<Knight>("Knight"),
+        Still<Mergirl>("Mergirl"),
+        Still<Mine>("Mine"),
+        Still<Mummy>("Mummy"),
+        Still<Naga>("Naga"),
+        Still<Orc>("Orc"),
+        Still<Pincer>("Pincer"),
+        Still<Scarecrow>("Scarecrow"),
+        Still<Skeleton>("Skeleton"),
+        Still<SkullEmitterObject>("SkullEmitterObject"),
+        Still<Slime>("Slime"),
+        Still<Spider>("Spider"),
+        Still<SquidBoss>("SquidBoss"),
+        Still<Torch>("Torch"),
+        Still<UnderwaterZone>("UnderwaterZone"),
+        Still<VinePot>("VinePot"),
+        Still<ZLauncher>("ZLauncher"),
     };
 }
 
@@ -306,9 +382,11 @@ TEST_F(DemoEntityTypesTest, ClassesFindTheSheetsAndPalettesTheyDrawWith) {
         SCOPED_TRACE(drawn.className);
         EXPECT_TRUE(registered.count(drawn.className));
         ASSERT_TRUE(!drawn.clips.empty() || drawn.still);
-        const char* palette = AssetNameTable::Name(drawn.paletteAsset);
-        ASSERT_NE(palette, nullptr);
-        EXPECT_TRUE(files.count(palette)) << palette << " is missing";
+        if (drawn.paletteAsset) {
+            const char* palette = AssetNameTable::Name(drawn.paletteAsset);
+            ASSERT_NE(palette, nullptr);
+            EXPECT_TRUE(files.count(palette)) << palette << " is missing";
+        }
         for (const AnimSequenceDesc* clip : drawn.clips) {
             const auto sheet = files.find(clip->fileName);
             ASSERT_NE(sheet, files.end()) << clip->fileName << " is missing";
