@@ -9,33 +9,64 @@ namespace demo_harbour {
 
 namespace {
 
-// One frame of a single texture at (x, y) with every box set to box.
-std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
-                                   int16_t y, const int16_t (&box)[4]) {
-    qzSpriteFrameSet set;
-    qzSpriteTexture texture;
-    texture.x = x, texture.y = y, texture.shape = shape, texture.size = size;
-    texture.pixels = canvas.pixels;
-    set.textures.push_back(texture);
-    for (int edge = 0; edge < 4; ++edge)
-        for (int b = 0; b < 6; ++b) set.boxes[edge][b] = box[edge];
-    set.bounds[0] = x, set.bounds[1] = int16_t(x + canvas.w), set.bounds[2] = y;
-    set.bounds[3] = int16_t(y + canvas.h);
-    qzSpriteSheetWriter writer;
-    writer.Add(set);
-    return writer.Write();
+// Frames of a single texture at (x, y) each, with every box set to box.
+std::vector<uint8_t> FramesSheet(const std::vector<qzPixelCanvas>& frames, uint8_t shape, uint8_t size,
+                                 int16_t x, int16_t y, const int16_t (&box)[4]) {
+    return WriteOneTextureSheet(uint32_t(frames.size()), shape, size, x, y, box,
+                                [&frames](uint32_t frame) { return frames[frame].pixels; });
 }
 
-// Boards across in a dark edge, with bolts at both ends.
-std::vector<uint8_t> Deck(uint8_t outline, uint8_t boards, uint8_t bolts) {
+std::vector<uint8_t> OneFrameSheet(const qzPixelCanvas& canvas, uint8_t shape, uint8_t size, int16_t x,
+                                   int16_t y, const int16_t (&box)[4]) {
+    return FramesSheet({canvas}, shape, size, x, y, box);
+}
+
+// Boards across in a dark edge, with bolts at both ends; frame n lights the bolts of board n (the
+// dwellings' clip runs three).
+std::vector<uint8_t> Deck(uint8_t outline, uint8_t boards, uint8_t bolts, uint32_t frames = 1) {
+    std::vector<qzPixelCanvas> canvases;
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        qzPixelCanvas c(32, 8);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 32; ++x) {
+                const bool edge = y == 0 || y == 7 || x == 0 || x == 31 || x % 8 == 7;
+                c.Put(x, y, edge ? outline : boards);
+            }
+        for (int32_t x : {2, 29}) c.Put(x, 3, bolts), c.Put(x, 4, bolts);
+        if (frame > 0) c.Put(int32_t(frame) * 8 + 3, 3, bolts), c.Put(int32_t(frame) * 8 + 4, 4, bolts);
+        canvases.push_back(c);
+    }
+    return FramesSheet(canvases, 1, 1, kLiftBox[0], -8, kLiftBox);
+}
+
+// A deck striped in warning bands: a face that hurts to stand on.
+std::vector<uint8_t> FlipDeck() {
+    const auto [outline, dark, steel, light, boards, brass] = kPathInks;
+    (void)steel, (void)boards;
     qzPixelCanvas c(32, 8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 32; ++x) {
-            const bool edge = y == 0 || y == 7 || x == 0 || x == 31 || x % 8 == 7;
-            c.Put(x, y, edge ? outline : boards);
+            const bool edge = y == 0 || y == 7 || x == 0 || x == 31;
+            c.Put(x, y, edge ? outline : ((x + y) / 3) % 2 ? brass : dark);
         }
-    for (int32_t x : {2, 29}) c.Put(x, 3, bolts), c.Put(x, 4, bolts);
+    for (int32_t x = 4; x < 28; x += 6) c.Put(x, 1, light);
     return OneFrameSheet(c, 1, 1, kLiftBox[0], -8, kLiftBox);
+}
+
+// A steel block with a row of spikes along its top.
+std::vector<uint8_t> SpikeBlock() {
+    const auto [outline, dark, steel, light, boards, brass] = kPathInks;
+    (void)boards, (void)brass;
+    qzPixelCanvas c(32, 16);
+    c.Fill(0, 6, 31, 15, outline);
+    c.Fill(1, 7, 30, 14, steel);
+    c.Fill(1, 12, 30, 14, dark);
+    for (int32_t s = 0; s < 8; ++s)
+        for (int32_t y = 0; y < 6; ++y) {
+            const int32_t half = (y + 1) / 2;
+            c.Fill(s * 4 + 2 - half, y, s * 4 + 1 + half, y, y < 2 ? light : steel);
+        }
+    return OneFrameSheet(c, 1, 2, kSpikeBox[0], -16, kSpikeBox);
 }
 
 // A brass plate in its dark rim, on the bottom four rows of a 16 x 8 texture.
@@ -96,11 +127,14 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     const auto [outline, dark, steel, light, boards, brass] = kPathInks;
     (void)dark, (void)steel, (void)light;
     return {{"elevator.anm", Deck(kLiftInks[0], kLiftInks[1], kLiftInks[2])},
-            {"lounge.anm", Deck(outline, boards, brass)},
+            {"lounge.anm", Deck(outline, boards, brass, 3)},
+            {"flipper.anm", FlipDeck()},
+            {"topspike.anm", SpikeBlock()},
             {"flipper_trigger.anm", Button()},
             {"spinblade.anm", Blade()},
             {"mine.anm", SeaMine()},
-            {"drip.anm", Hidden()}};
+            {"drip.anm", Hidden()},
+            {"camerafollow.an4", Hidden()}};
 }
 
 } // namespace demo_harbour

@@ -2,10 +2,13 @@
 // origin under the middle of its bottom row), the raft over the water ("lounge.anm", the same shape), the
 // floor button ("flipper_trigger.anm", a 16 x 4 plate on the origin's row), the blade ("spinblade.anm", a
 // 16 x 16 toothed disc standing on the origin), the sea mine ("mine.anm"; the sheet it loads by asset,
-// "grimlet.anm", is the enemies' grimlets') and the ambient sounds' sheet, never shown ("drip.anm", empty).
+// "grimlet.anm", is the enemies' grimlets'), the ambient sounds' sheet, never shown ("drip.anm", empty;
+// "camerafollow.an4", the underwater run's marker, likewise),
+// and the cave's two path solids: the turning deck ("flipper.anm", the lift's shape in warning bands) and
+// the spiked block ("topspike.anm", 32 x 16, spikes along its top).
 // Each draws with inks the palette row it is drawn in already holds: the lift and the button row 0 of the
-// master palette (the costume's outline, boots and belt), the raft and the blade row 6 (the rock's greys
-// and the burst's golds), the mine the enemy palette's row 10 (the bubble's water).
+// master palette (the costume's outline, boots and belt), the raft, the blade, the deck and the spiked block
+// row 6 (the rock's greys and the burst's golds), the mine the enemy palette's row 10 (the bubble's water).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@ constexpr int16_t kLiftBox[4] = {-16, 15, -8, -1};
 constexpr int16_t kButtonBox[4] = {-8, 7, -4, -1};
 constexpr int16_t kBladeBox[4] = {-8, 7, -16, -1};
 constexpr int16_t kMineBox[4] = {-7, 7, -15, -1};
+constexpr int16_t kSpikeBox[4] = {-16, 15, -16, -1};
 
 // (asset name, bytes) for each sheet.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -6,6 +6,7 @@
 
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPlacedArt.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
@@ -384,6 +385,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Palettes() {
     const std::vector<uint16_t> blocks = demo_blocks::UncommonColors();
     for (size_t i = 0; i < uncommon.size() && i < blocks.size(); ++i)
         if (blocks[i]) uncommon[i] = blocks[i];
+    demo_placed_art::AddColors(kUncommonPalette, uncommon);
     return {
         {kUncommonPalette, qzPaletteWriter::WriteScenePalettes(layer, uncommon)},
         {kBottomPalette, qzPaletteWriter::WriteScenePalettes(layer, BottomColors())},

@@ -141,7 +141,6 @@ std::vector<uint8_t> Types() {
     return writer.Write();
 }
 
-
 // Tile (column, row) of a block set to a metatile and a type.
 struct Painter {
     qzLayerWriter& writer;
@@ -247,13 +246,30 @@ void AddShipBlocks(qzLayerWriter& writer) {
     std::vector<Cell> ledge;
     for (int c = kCaveLedgeLeft; c <= kCaveLedgeRight; ++c) ledge.push_back({c, kLedgeRow, kLedge, kOneWay});
     AddPlainArena(writer, kEndRoomLeft, 14, ledge);
-    // Rooms 11-14: plain floors; room 14 ends in a pool from its floor up.
+    // Rooms 11-14: plain floors; room 14 ends in a pool from its floor up, and holds its path solids' rings.
     const int lefts[] = {kSwitchRoomLeft, kTreasureRoomLeft, kFolkRoomLeft};
     for (uint32_t i = 0; i < 3; ++i) AddPlainArena(writer, lefts[i], 16 + 2 * i);
-    std::vector<Cell> pool;
+    std::vector<Cell> cells;
     for (int c = kHazardPoolLeft; c < kCaveRoomsRight; ++c)
-        for (int row = kHazardPoolTopRow; row < kFloorRow; ++row) pool.push_back({c, row, kWaterTile, kWater});
-    AddPlainArena(writer, kHazardRoomLeft, 22, pool);
+        for (int row = kHazardPoolTopRow; row < kFloorRow; ++row)
+            cells.push_back({c, row, kWaterTile, kWater});
+    for (const PathRing& ring : kCaveRoomRings)
+        for (int c = ring.left; c < ring.left + kRingColumns; ++c) {
+            const bool left = c == ring.left, right = c == ring.left + kRingColumns - 1;
+            const int bottom = ring.top + kRingRows - 1;
+            cells.push_back({c, ring.top, kEmpty,
+                             left    ? kPathTopLeftType
+                             : right ? kPathTopRightType
+                                     : kPathPlainType});
+            cells.push_back({c, bottom, kEmpty,
+                             left    ? kPathBottomLeftType
+                             : right ? kPathBottomRightType
+                                     : kPathPlainType});
+            if (left || right)
+                for (int row = ring.top + 1; row < bottom; ++row)
+                    cells.push_back({c, row, kEmpty, kPathPlainType});
+        }
+    AddPlainArena(writer, kHazardRoomLeft, 22, cells);
 }
 
 // Blocks 2 to 4 of layer 1: the ladder and the pool in room 3; room 4, two screens of floor wide so
@@ -314,8 +330,9 @@ std::vector<uint8_t> MainLayer() {
     AddDeepBlocks(writer);
     // Room 0 is the whole level; rooms 1 to 3 are its first blocks, room 4 the next two, room 5 the
     // forms' room, room 6 the arena, room 7 the second arena, room 8 the regulars' room, room 9 the spawn
-    // room, room 10 the room past it, rooms 11-14 the rooms past that. Rooms with nothing to climb are one screen high, so the camera holds
-    // still when she jumps; rooms 3 and 5 are the whole block high, for the ladder, the pillar and the drop.
+    // room, room 10 the room past it, rooms 11-14 the rooms past that. Rooms with nothing to climb are one
+    // screen high, so the camera holds still when she jumps; rooms 3 and 5 are the whole block high, for the
+    // ladder, the pillar and the drop.
     writer.AddRect8({0, 0, kCaveRoomsRight * 16 + 15, 255});
     writer.AddRect8({0, kScreenRoomTop, 255, kScreenRoomBottom});
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});

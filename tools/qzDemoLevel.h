@@ -252,7 +252,7 @@ inline constexpr Object kSecondArenaObjects[] = {
 // hung at her waist's height; the walking and the running grimlet; a wall of tile id 37 three tiles high
 // on the floor, and past it both archers and the vine pot before the end wall, so that their arrows and
 // seeds meet the wall. Columns of layer 1.
-constexpr int kRegularsLeft = 160, kRegularsRight = 191; // the walls
+constexpr int kRegularsLeft = 160, kRegularsRight = 191;    // the walls
 constexpr int kArrowWallColumn = 186, kArrowWallTopRow = 9; // id 37 up to the floor
 constexpr uint32_t kRegularsRoom = 8;
 constexpr uint8_t kRegularsDoor = 22, kRegularsStart = 23, kRegularsExit = 24, kRegularsReturn = 25;
@@ -292,7 +292,7 @@ constexpr uint8_t kSpawnRoomDoor = 26, kSpawnRoomStart = 27, kEndRoomDoor = 28, 
 inline constexpr ModeDoor kSpawnRoomDoors[] = {
     {{3032, 144, 3047, 191, kDoorRoom, kSpawnRoomStart}, kDoorModeUp}, // 26: the regulars' room's end
     {{3112, 144, 3127, 191, kDoorMarker, 0}, 0},                       // 27: the arrival
-    {{3536, 144, 3551, 191, kDoorRoom, kEndRoomStart}, kDoorModeUp}, // 28: the spawn room's end
+    {{3536, 144, 3551, 191, kDoorRoom, kEndRoomStart}, kDoorModeUp},   // 28: the spawn room's end
     {{3616, 144, 3631, 191, kDoorMarker, 0}, 0},                       // 29: the arrival in room 10
 };
 // Up at room 10's end, before its wall, ends the game: the door's kind starts the credits.
@@ -320,37 +320,47 @@ inline constexpr WeightedObject kSpawnZoneObjects[] = {{{24, 3212, kFloorRow * 1
 constexpr int kSwitchRoomLeft = 256, kTreasureRoomLeft = 288, kFolkRoomLeft = 320, kHazardRoomLeft = 352;
 constexpr int kCaveRoomsRight = kHazardRoomLeft + 31;
 constexpr uint32_t kSwitchRoom = 11, kTreasureRoom = 12, kFolkRoom = 13, kHazardRoom = 14;
-constexpr int kCaveLedgeLeft = 236, kCaveLedgeRight = 239; // room 10's ledge, on kLedgeRow
+constexpr int kCaveLedgeLeft = 236, kCaveLedgeRight = 239;  // room 10's ledge, on kLedgeRow
 constexpr int kHazardPoolLeft = 370, kHazardPoolTopRow = 3; // water to the floor and the end wall
 constexpr uint8_t kCaveRoomsDoor = 32, kSwitchRoomStart = 33, kCaveRoomsReturn = 41;
 inline constexpr ModeDoor kCaveRoomDoors[] = {
-    {{3776, 96, 3791, 127, kDoorRoom, kSwitchRoomStart}, kDoorModeUp}, // 32: on room 10's ledge
-    {{4144, 144, 4159, 191, kDoorMarker, 0}, 0},                       // 33: room 11's arrival
-    {{4120, 144, 4135, 191, kDoorRoom, 35}, kDoorModeUp},              // 34: on to room 12
-    {{4656, 144, 4671, 191, kDoorMarker, 0}, 0},                       // 35: room 12's arrival
-    {{4632, 144, 4647, 191, kDoorRoom, 37}, kDoorModeUp},              // 36: on to room 13
-    {{5168, 144, 5183, 191, kDoorMarker, 0}, 0},                       // 37: room 13's arrival
-    {{5144, 144, 5159, 191, kDoorRoom, 39}, kDoorModeUp},              // 38: on to room 14
-    {{5680, 144, 5695, 191, kDoorMarker, 0}, 0},                       // 39: room 14's arrival
+    {{3776, 96, 3791, 127, kDoorRoom, kSwitchRoomStart}, kDoorModeUp},  // 32: on room 10's ledge
+    {{4144, 144, 4159, 191, kDoorMarker, 0}, 0},                        // 33: room 11's arrival
+    {{4120, 144, 4135, 191, kDoorRoom, 35}, kDoorModeUp},               // 34: on to room 12
+    {{4656, 144, 4671, 191, kDoorMarker, 0}, 0},                        // 35: room 12's arrival
+    {{4632, 144, 4647, 191, kDoorRoom, 37}, kDoorModeUp},               // 36: on to room 13
+    {{5168, 144, 5183, 191, kDoorMarker, 0}, 0},                        // 37: room 13's arrival
+    {{5144, 144, 5159, 191, kDoorRoom, 39}, kDoorModeUp},               // 38: on to room 14
+    {{5680, 144, 5695, 191, kDoorMarker, 0}, 0},                        // 39: room 14's arrival
     {{5656, 144, 5671, 191, kDoorRoom, kCaveRoomsReturn}, kDoorModeUp}, // 40: back to room 10
-    {{3800, 96, 3815, 127, kDoorMarker, 0}, 0},                        // 41: the arrival on the ledge
+    {{3800, 96, 3815, 127, kDoorMarker, 0}, 0},                         // 41: the arrival on the ledge
 };
+// Room 14's path solids each ride a ring of path cells four columns wide and three rows high (corners at
+// the ring's four ends, plain cells between), starting on the bottom left corner where its record puts
+// it, a column clear of the next ring: the record's x is the ring's left column * 16 + 16 and its y the row under the ring * 16, so that
+// the box (32 wide) sits on that corner. Each loops 32 px across and its box's height short of 48 px up.
+struct PathRing {
+    int left, top; // column and row of the top left corner
+};
+inline constexpr PathRing kCaveRoomRings[] = {{356, 5}, {361, 7}, {366, 7}};
+constexpr int kRingColumns = 4, kRingRows = 3;
+constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "elevator.anm"
 inline constexpr Object kCaveRoomObjects[] = {
-    {225, 4240, 110},          // room 11: the two-way switch eye
-    {223, 4280, 110},          // the two-state eye
-    {226, 4320, 110},          // the eyes of a door pair
-    {224, 4360, 110},          // an eye of another kind
-    {174, 4410, 130},          // the eye she rides
-    {82, 4556, kArenaFloorY},  // a bash block
-    {45, 4580, kArenaFloorY},  // the golem statue
-    {114, 4720, kArenaFloorY}, // room 12: the flag item (shown once its flag is set)
-    {158, 4770, kArenaFloorY}, // a heart holder
-    {140, 4820, kArenaFloorY}, // the elephant
-    {131, 4880, kArenaFloorY}, // the warp squid
-    {132, 4940, kArenaFloorY}, // the warp altar
-    {122, 5000, 150},          // the boss's item, waiting for a script's toss
-    {107, 5210, kArenaFloorY}, // room 13: a dwelling
-    {13, 5250, kArenaFloorY},  // the story folk
+    {225, 4240, 110},                      // room 11: the two-way switch eye
+    {223, 4280, 110},                      // the two-state eye
+    {226, 4320, 110},                      // the eyes of a door pair
+    {224, 4360, 110},                      // an eye of another kind
+    {174, 4410, 130},                      // the eye she rides
+    {82, 4556, kArenaFloorY},              // a bash block
+    {45, 4580, kArenaFloorY},              // the golem statue
+    {114, 4720, kArenaFloorY},             // room 12: the flag item (shown once its flag is set)
+    {158, 4770, kArenaFloorY},             // a heart holder
+    {140, 4820, kArenaFloorY},             // the elephant
+    {131, 4880, kArenaFloorY},             // the warp squid
+    {132, 4940, kArenaFloorY},             // the warp altar
+    {122, 5000, 150},                      // the boss's item, waiting for a script's toss
+    {107, 5210, kArenaFloorY},             // room 13: a dwelling
+    {13, 5250, kArenaFloorY, kGorvoAsset}, // the story folk
     {74, 5290, kArenaFloorY},
     {75, 5330, kArenaFloorY},
     {78, 5370, kArenaFloorY},
@@ -358,11 +368,11 @@ inline constexpr Object kCaveRoomObjects[] = {
     {93, 5450, 160},
     {98, 5490, kArenaFloorY},
     {110, 5530, kArenaFloorY},
-    {18, 5730, 150},           // room 14: a skull emitter
-    {178, 5750, 120},          // the spiked block
-    {176, 5790, 160},          // the flipper
-    {173, 5830, 160},          // a halting platform
-    {88, 6060, 120},           // the underwater run's marker, in the pool
+    {18, 5730, 150},                     // room 14: a skull emitter
+    {178, 5712, 128},                    // the spiked block, on its loop's bottom left corner
+    {176, 5792, 160},                    // the flipper, likewise
+    {173, 5872, 160, kHaltingDeckAsset}, // a halting platform, drawn as the lift's deck
+    {88, 6060, 120},                     // the underwater run's marker, in the pool
 };
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").

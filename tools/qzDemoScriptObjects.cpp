@@ -8,6 +8,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoEyeballs.h"
 #include "tools/qzDemoHud.h"
+#include "tools/qzDemoPlacedArt.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
@@ -136,7 +137,7 @@ void AddRelicColors(std::vector<uint16_t>& colors) {
 std::vector<uint16_t> SecondPaletteColors(PaletteMaker until) {
     constexpr PaletteMaker kMakers[] = {&AddRelicColors, &demo_doors::AddColors,
                                         &demo_eyeballs::AddHintEyeColors, &demo_blocks::AddItemColors,
-                                        &demo_hud::AddSecondColors};
+                                        &demo_hud::AddSecondColors, &demo_placed_art::AddSecondColors};
     std::vector<uint16_t> colors(qzPaletteWriter::kColorCount, 0);
     for (PaletteMaker maker : kMakers) {
         if (maker == until) break;

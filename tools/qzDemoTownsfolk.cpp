@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzPixelCanvas.h"
 #include "tools/qzSpriteSheetWriter.h"
@@ -138,21 +139,8 @@ SheetInfo Sheet(const char* name, uint32_t frames, const char* palette, uint32_t
 
 std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
     const Shape s = ShapeOf(FigureOf(sheet));
-    qzSpriteSheetWriter writer;
-    for (uint32_t frame = 0; frame < sheet.frames; ++frame) {
-        qzSpriteTexture texture;
-        texture.x = s.x, texture.y = s.y, texture.shape = s.shape, texture.size = s.size;
-        texture.pixels = FramePixels(sheet, frame);
-        uint32_t w = 0, h = 0;
-        qzSpriteSheetWriter::ShapeSize(s.shape, s.size, &w, &h);
-        qzSpriteFrameSet set = OneTextureFrameSet(texture, int16_t(w), int16_t(h));
-        struct {
-            int16_t left, right, top, bottom;
-        } box{sheet.box[0], sheet.box[1], sheet.box[2], sheet.box[3]};
-        for (uint32_t b = 0; b < 6; ++b) SetFrameBox(set, b, box);
-        writer.Add(set);
-    }
-    return writer.Write();
+    return WriteOneTextureSheet(sheet.frames, s.shape, s.size, s.x, s.y, sheet.box,
+                                [&sheet](uint32_t frame) { return FramePixels(sheet, frame); });
 }
 
 // Shirt, its shade, trousers; hair, skin.
@@ -181,6 +169,9 @@ const std::vector<SheetInfo>& Sheets() {
         Sheet("uncle_quillo.anm", 58, kNpcPalette2, kUncleRow, -6, 6, -30, 0),
         Sheet("npc_puppy.anm", 16, kNpcPalette2, kPuppyRow, -12, 12, -24, 0), // up into her lash
         Sheet("npc_gull.anm", 68, kNpcPalette2, kGullRow, -6, 6, -12, 0),
+        Sheet("npc_vessa.anm", 36, kNpcPalette2, kVessaRow, -6, 6, -30, 0),
+        Sheet("npc_marrowin.anm", 52, kNpcPalette2, kMarrowinRow, -6, 6, -30, 0),
+        Sheet("gorvo.anm", 69, nullptr, 10, -6, 6, -30, 0), // the master palette's row 10
         Sheet("npc_fishblue.anm", 11, nullptr, 5, -6, 6, -3, 3),
         Sheet("weathervane.an4", 1, nullptr, 6, -7, 7, -31, 0),
         Sheet("icon_up_button.anm", 2, nullptr, 10, -7, 7, -15, 0),
@@ -189,9 +180,7 @@ const std::vector<SheetInfo>& Sheets() {
 }
 
 const SheetInfo* FindSheet(const std::string& name) {
-    for (const SheetInfo& sheet : Sheets())
-        if (name == sheet.name) return &sheet;
-    return nullptr;
+    return qzFindNamed(Sheets(), name);
 }
 
 std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
@@ -243,6 +232,12 @@ std::vector<uint16_t> PaletteColors(const char* palette) {
         PutRow(colors, kUncleRow,
                {P::Color15(152, 48, 176), P::Color15(88, 24, 104), P::Color15(64, 48, 40),
                 P::Color15(232, 232, 232), skin, 0});
+        PutRow(colors, kVessaRow,
+               {P::Color15(32, 160, 160), P::Color15(16, 96, 104), P::Color15(48, 40, 80),
+                P::Color15(200, 64, 40), skin, 0});
+        PutRow(colors, kMarrowinRow,
+               {P::Color15(168, 64, 120), P::Color15(104, 32, 72), P::Color15(56, 48, 64),
+                P::Color15(40, 32, 48), P::Color15(168, 200, 144), 0});
     }
     return colors;
 }

@@ -39,8 +39,7 @@ inline qzSpriteFrameSet OneTextureFrameSet(const qzSpriteTexture& texture, int16
 }
 
 // Box b of a set, from any box with left, right, top and bottom.
-template <class Box>
-void SetFrameBox(qzSpriteFrameSet& set, uint32_t b, const Box& box) {
+template <class Box> void SetFrameBox(qzSpriteFrameSet& set, uint32_t b, const Box& box) {
     set.boxes[0][b] = box.left, set.boxes[1][b] = box.right;
     set.boxes[2][b] = box.top, set.boxes[3][b] = box.bottom;
 }
@@ -90,3 +89,25 @@ struct qzDemoSprite {
     uint32_t width = 0, height = 0;
 };
 qzDemoSprite MakeDemoSprite();
+
+// A 4-bit sheet of frames that are each one texture of the given shape and size at (x, y) from the
+// origin, every box of a frame the same (left, right, top, bottom); pixelsOf(frame) draws a frame.
+template <class PixelsOf>
+std::vector<uint8_t> WriteOneTextureSheet(uint32_t frames, uint8_t shape, uint8_t size, int16_t x, int16_t y,
+                                          const int16_t (&box)[4], PixelsOf pixelsOf) {
+    struct {
+        int16_t left, right, top, bottom;
+    } edges{box[0], box[1], box[2], box[3]};
+    uint32_t w = 0, h = 0;
+    qzSpriteSheetWriter::ShapeSize(shape, size, &w, &h);
+    qzSpriteSheetWriter writer;
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        qzSpriteTexture texture;
+        texture.x = x, texture.y = y, texture.shape = shape, texture.size = size;
+        texture.pixels = pixelsOf(frame);
+        qzSpriteFrameSet set = OneTextureFrameSet(texture, int16_t(w), int16_t(h));
+        for (uint32_t b = 0; b < 6; ++b) SetFrameBox(set, b, edges);
+        writer.Add(set);
+    }
+    return writer.Write();
+}

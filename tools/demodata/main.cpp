@@ -32,6 +32,7 @@
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoMenus.h"
 #include "tools/qzDemoPickups.h"
+#include "tools/qzDemoPlacedArt.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoScripts.h"
 #include "tools/qzDemoShipArena.h"
@@ -265,6 +266,8 @@ int main(int argc, char** argv) {
     const bool enemiesMade = addGlobal(demo_enemies::Files()) && addGlobal(demo_bosses::Files());
     // The HUD's sheets and the carousel's palette; the HUD's inks are in the master palettes.
     const bool hudMade = addGlobal(demo_hud::Files());
+    // The story objects' and markers' sheets no other maker draws.
+    const bool placedArtMade = addGlobal(demo_placed_art::Files());
     // The menu screens' banks.
     const bool menusMade = addGlobal(demo_menus::Files());
 
@@ -273,7 +276,7 @@ int main(int argc, char** argv) {
         logoGlow.empty() || strings.empty() || bitmapFont.empty() || effects.empty() || panel.empty() ||
         sliderTrack.empty() || sliderThumb.empty() || !heroineMade || !effectsMade || !spellsMade ||
         !formsMade || !pickupsMade || !scriptObjectsMade || !itemsMade || !jugsMade || !chestsMade ||
-        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !menusMade ||
+        !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !menusMade || !placedArtMade ||
         !dialogueMade || !widgetsMade || !panelsMade || !textsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
         return 1;

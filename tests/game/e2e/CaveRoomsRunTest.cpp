@@ -1,23 +1,51 @@
 // End to end: the four rooms past room 10, from a save standing on room 10's ledge. Each Up door by a
 // room's left wall takes her on, room by room, to room 14; every object of the enemy list in those rooms
-// comes to life where its record puts it, and none of it hurts her on the way.
+// comes to life where its record puts it, and none of it hurts her on the way. Room 14's path solids go
+// round their rings of path cells, and the pale girl of room 13 shows her dress's colour where she stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "game/level/Flipper.h"
+#include "game/level/PathPlatform.h"
+#include "game/level/TopSpike.h"
 #include "game/world/EntityFactory.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoTownsfolk.h"
 
 using namespace game_run;
 
+namespace {
+
+// A path solid of room 14: its record type, the type its probe lines show, and its ring.
+struct RingRider {
+    uint16_t recordType;
+    int probeType;
+    demo_level::PathRing ring;
+};
+constexpr RingRider kRiders[] = {
+    {TopSpike::kType, TopSpike::kType, demo_level::kCaveRoomRings[0]},
+    {Flipper::kType, int(Flipper::kObjectType), demo_level::kCaveRoomRings[1]},
+    {HaltingPathPlatform::kType, int(HaltingPathPlatform::kObjectType), demo_level::kCaveRoomRings[2]},
+};
+
+bool RidesARing(const demo_level::Object& object) {
+    return std::any_of(std::begin(kRiders), std::end(kRiders),
+                       [&](const RingRider& r) { return r.recordType == object.type; });
+}
+
+} // namespace
+
 TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     // Each step: a few frames left into the door beside the arrival, then Up.
-    constexpr int kFirstStep = 45, kStepEvery = 180, kSteps = 4, kEnd = 800;
-    std::string script = EveryFrame(1, kEnd);
+    constexpr int kFirstStep = 45, kStepEvery = 180, kSteps = 4, kEnd = 920;
+    constexpr int kFolkShot = kFirstStep + 3 * kStepEvery - 10; // in room 13, before its door
+    const std::string shots = TempDir("cave-rooms-shots");
+    std::string script = TakeShot(shots, kFolkShot) + EveryFrame(1, kEnd);
     for (int step = 0; step < kSteps; ++step) {
         const int at = kFirstStep + step * kStepEvery;
         script += Hold(at, at + 12, "Left") + Hold(at + 16, at + 22, "Up");
@@ -34,12 +62,66 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     EXPECT_EQ(rooms, (std::vector<int>{10, 11, 12, 13, 14}));
     // Each object of the enemy list in the rooms she passed came to life where its record puts it.
     for (const demo_level::Object& object : demo_level::kCaveRoomObjects) {
-        if (EntityFactory::Row(object.type).list != kEntityList_Enemies) continue;
+        if (EntityFactory::Row(object.type).list != kEntityList_Enemies || RidesARing(object)) continue;
         const bool seen = std::any_of(enemies.begin(), enemies.end(), [&](const EnemyLine& e) {
             return e.list == 'E' && e.x == object.x && e.y == object.y;
         });
         EXPECT_TRUE(seen) << "type " << object.type << " at " << object.x << " " << object.y;
     }
+    // Each path solid starts on its ring's bottom left corner (where its record puts it) and goes round:
+    // 32 px right and up to the ring's top row, and back.
+    for (const RingRider& rider : kRiders) {
+        SCOPED_TRACE("type " + std::to_string(rider.recordType));
+        const int startX = rider.ring.left * 16 + 16, startY = (rider.ring.top + demo_level::kRingRows) * 16;
+        const bool placed =
+            std::any_of(std::begin(demo_level::kCaveRoomObjects), std::end(demo_level::kCaveRoomObjects),
+                        [&](const demo_level::Object& o) {
+                            return o.type == rider.recordType && o.x == startX && o.y == startY;
+                        });
+        EXPECT_TRUE(placed) << "its record is not on its ring's corner";
+        std::vector<EnemyLine> seen;
+        for (const EnemyLine& e : enemies)
+            if (e.list == 'E' && e.type == rider.probeType && std::abs(e.x - startX) <= 64 &&
+                std::abs(e.y - startY) <= 64)
+                seen.push_back(e);
+        ASSERT_GT(seen.size(), 100u);
+        const auto [left, right] =
+            std::minmax_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [top, bottom] =
+            std::minmax_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.y < b.y; });
+        EXPECT_EQ(left->x, startX);
+        EXPECT_EQ(right->x, startX + 32);
+        EXPECT_EQ(bottom->y, startY);
+        EXPECT_LT(top->y, startY - 16);
+        EXPECT_GT(top->y, startY - 48);
+        // Between two probes a second apart it has moved, and it comes back to where it was: a loop.
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const EnemyLine& e) {
+            return std::any_of(seen.begin(), seen.end(), [&](const EnemyLine& f) {
+                return f.frame == e.frame + 60 && (f.x != e.x || f.y != e.y);
+            });
+        }));
+        const int backAt = FirstFrame(probes, seen.front().frame + 40, [&](const Probe& p) {
+            return std::any_of(seen.begin(), seen.end(), [&](const EnemyLine& e) {
+                return e.frame == p.frame && e.x == seen.front().x && e.y == seen.front().y;
+            });
+        });
+        EXPECT_GT(backAt, 0) << "never back where it was first seen";
+    }
+    // The pale girl in room 13 is drawn in her row's dress colour at her place.
+    const demo_level::Object& girl = *std::find_if(
+        std::begin(demo_level::kCaveRoomObjects), std::end(demo_level::kCaveRoomObjects),
+        [](const demo_level::Object& o) {
+            return std::string(EntityFactory::Row(o.type).className ? EntityFactory::Row(o.type).className
+                                                                    : "") == "NpcMarrowin";
+        });
+    const Probe& view = At(probes, kFolkShot);
+    EXPECT_EQ(view.room, int(demo_level::kFolkRoom));
+    const Rgb dress =
+        DrawnEntry(demo_townsfolk::ShirtColor(demo_townsfolk::kNpcPalette2, demo_townsfolk::kMarrowinRow));
+    const std::string shot = ShotFile(shots, kFolkShot);
+    EXPECT_GT(CountColour(shot, view, girl.x - 8, girl.x + 8, girl.y - 32, girl.y, dress), 30);
+    EXPECT_EQ(CountColour(shot, view, girl.x - 80, girl.x - 24, girl.y - 32, girl.y, dress), 0)
+        << "only where she stands";
     const int hurt = FirstFrame(probes, 1, [&](const Probe& p) { return p.health < probes.front().health; });
     EXPECT_EQ(hurt, 0) << "hurt at frame " << hurt;
 }
