@@ -1,7 +1,9 @@
 // The route's cave run: from the save at the town's crystal, west through the town (the square's
 // cutscene on the way, its pages turned with Return while she stands locked in the square) to the town's
-// west door, Up into the cave beside its own town door, and east through the cave's rooms. Her keys
-// wait on walls and doors where they can, so that a save a few pixels off the written one plays alike.
+// west door, Up into the cave beside its own town door, and east through the cave's rooms 1 to 4 into
+// the first arena (room 6), where the fireball and her lash kill and every kind of the arena comes into
+// her view. Each room's keys start while she stands at its arrival, so that a save a few pixels or
+// frames off the written one plays alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,16 +47,24 @@ constexpr int kWalkWest = 10, kTalkFrom = 200, kTalkTo = 540, kAtWestWall = 850,
 // By then she stands in the cave's room 1, beside its town door.
 constexpr int kInCave = 1100;
 
-inline std::string TownKeys();
+inline std::string TownKeys() {
+    using game_run::Hold;
+    using game_run::Press;
+    std::string script = Hold(kWalkWest, kWestDoorUntil, "Left");
+    for (int frame = kTalkFrom; frame <= kTalkTo; frame += 20) script += Press(frame, "Return");
+    for (int frame = kAtWestWall; frame < kWestDoorUntil; frame += 6) script += Press(frame, "Up");
+    return script;
+}
 
 // The cave's part, each room from a frame at which she stands still at its arrival, whenever the town's
 // part let her in: room 1 east through its door; in room 2 over the spikes (one hit: the pit right after
 // them takes a jump from their far side) and the pit; in room 3 two long jumps over the pool to the
-// wall, Up at its door; in room 4 east to the ledge, a jump onto it and Up at the arena's door; in the
-// arena east to its far door, lashing, jumping now and then, the fireball cast at its first enemies.
+// wall, Up at its door; in room 4 east to the ledge, a jump onto it and Up at the arena's door. In the
+// arena the fireball meets the crab as it comes; she stands lashing while the bat swoops at her, then
+// goes east lashing and jumping now and then until every kind has come into her view.
 constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomTwo + 220,
-              kRoomFour = kRoomThree + 330, kArena = kRoomFour + 340, kEnd = kArena + 700;
-constexpr int kCasts[] = {kArena + 2, kArena + 40};
+              kRoomFour = kRoomThree + 330, kArena = kRoomFour + 340, kCast = kArena + 2,
+              kStandLashing = kArena + 50, kArenaWalk = kArena + 200, kEnd = kArena + 460;
 
 inline std::string CaveKeys() {
     using game_run::Hold;
@@ -67,19 +77,10 @@ inline std::string CaveKeys() {
     script += Hold(kRoomFour, kRoomFour + 130, "Right") + Hold(kRoomFour + 130, kRoomFour + 160, "Z");
     script += Hold(kRoomFour + 135, kRoomFour + 150, "Right");
     for (int frame = kRoomFour + 140; frame < kRoomFour + 250; frame += 6) script += Press(frame, "Up");
-    for (int frame : kCasts) script += Press(frame, "S");
-    script += Hold(kArena + 60, kEnd - 10, "Right");
-    for (int frame = kArena + 70; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
-    for (int frame = kArena + 80; frame < kEnd - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
-    return script;
-}
-
-inline std::string TownKeys() {
-    using game_run::Hold;
-    using game_run::Press;
-    std::string script = Hold(kWalkWest, kWestDoorUntil, "Left");
-    for (int frame = kTalkFrom; frame <= kTalkTo; frame += 20) script += Press(frame, "Return");
-    for (int frame = kAtWestWall; frame < kWestDoorUntil; frame += 6) script += Press(frame, "Up");
+    script += Press(kCast, "S");
+    for (int frame = kStandLashing; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
+    script += Hold(kArenaWalk, kEnd - 10, "Right");
+    for (int frame = kArenaWalk + 10; frame < kEnd - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
     return script;
 }
 
@@ -117,9 +118,123 @@ inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene
 // The whole run from the program's start: the title and the file select's keys, then the level's.
 // Probes every few frames on the way, every frame in the arena (its enemies' lines).
 inline std::string Script() {
-    std::string level = TownKeys() + CaveKeys() + ProbesEvery(5, 1, kRoomOne - 1);
+    std::string level = TownKeys() + CaveKeys() + "1 probe\n" + ProbesEvery(5, 5, kRoomOne - 1);
     level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kEnd);
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
+}
+
+// The arena's enemy kinds, as its records place them; each is met (alive in her view) on the way.
+inline std::vector<int> ArenaKinds() {
+    std::vector<int> kinds;
+    for (const demo_level::Object& enemy : demo_level::kArenaObjects) kinds.push_back(enemy.type);
+    kinds.push_back(demo_level::kMainObjects[0].type); // the bat, the main list's first record
+    return kinds;
+}
+
+// What killed an enemy: her lash, her spell's shot, or nothing of hers.
+enum class Killer { kNone, kWhip, kSpell };
+constexpr int kWhipState = 27, kCastState = 37, kLashReach = 64;
+
+// The frame and killer of each kind's death in the run: its first line at no health, or the frame after
+// its last line when it leaves the list early. Her lash killed it when she swung and it lay within the
+// lash's reach; her spell when she was not swinging but casting or had a shot out.
+struct Death {
+    int frame = 0;
+    Killer killer = Killer::kNone;
+};
+inline std::map<int, Death> DeathsOf(const std::vector<game_run::Probe>& probes,
+                                     const std::vector<game_run::EnemyLine>& enemies, int from, int to) {
+    std::map<int, game_run::EnemyLine> last;
+    std::map<int, Death> deaths;
+    for (const game_run::EnemyLine& e : enemies) {
+        if (e.list != 'E' || e.frame < from || deaths.count(e.type)) continue;
+        if (e.health <= 0) deaths[e.type].frame = e.frame;
+        last[e.type] = e;
+    }
+    for (const auto& [type, e] : last)
+        if (!deaths.count(type) && e.frame < to) deaths[type].frame = e.frame + 1;
+    for (auto& [type, death] : deaths) {
+        const game_run::EnemyLine& e = last[type];
+        for (int frame = death.frame - 4; frame <= death.frame && death.killer == Killer::kNone; ++frame) {
+            const game_run::Probe* her = game_run::ProbeAt(probes, frame);
+            if (!her) continue;
+            const int apart = std::abs(e.x - her->x);
+            if (her->state == kWhipState && apart <= kLashReach)
+                death.killer = Killer::kWhip;
+            else if (her->state != kWhipState && (her->state == kCastState || her->projectiles > 0))
+                death.killer = Killer::kSpell;
+        }
+    }
+    return deaths;
+}
+
+// A door's place: the middle of its rect, as the level stands her at an arrival.
+inline int MiddleOf(const demo_level::Door& door) {
+    return (door.left + door.right + 1) / 2;
+}
+
+// The run's milestones. (It takes no shots: the folder is the joined route's, for the runs that do.)
+inline void Check(const std::vector<game_run::Probe>& probes, const std::string& log,
+                  const std::string& /*shotFolder*/) {
+    using game_run::At;
+    const std::map<int, int> levels = LevelsOf(log);
+    const int town = AssetNameTable::Find(demo_town::kSceneName), cave = AssetNameTable::Find(demo_level::kSceneName);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+
+    // Loaded from the file select where the save stands her: at the town's crystal.
+    ASSERT_EQ(levels.count(1), 1u);
+    EXPECT_EQ(levels.at(1), town);
+    EXPECT_GE(At(probes, 1).x, demo_town::kCrystalArea.left);
+    EXPECT_LE(At(probes, 1).x, demo_town::kCrystalArea.right);
+
+    // Into the cave before its keys start, and each room's keys start with her standing at its arrival.
+    const int inCave = FirstIn(levels, 1, demo_level::kSceneName);
+    ASSERT_GT(inCave, 0) << "never reached the cave";
+    EXPECT_LT(inCave, kRoomOne) << "the cave's keys start before she is there";
+    const struct {
+        int frame;
+        uint32_t room;
+        demo_level::Door arrival;
+    } rooms[] = {
+        {kRoomOne, 1, demo_level::kTownArrivalArea},
+        {kRoomTwo, 2, demo_level::kMainDoors[2]},
+        {kRoomThree, 3, demo_level::kDeepDoors[1].door},
+        {kRoomFour, 4, demo_level::kDeepDoors[3].door},
+        {kArena, demo_level::kArenaRoom, demo_level::kArenaDoors[1].door},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        const game_run::Probe& at = At(probes, r.frame);
+        EXPECT_EQ(levels.count(r.frame) ? levels.at(r.frame) : -1, cave);
+        EXPECT_EQ(at.room, int(r.room));
+        EXPECT_EQ(at.x, MiddleOf(r.arrival));
+        EXPECT_EQ(At(probes, r.frame - 10).x, at.x) << "still moving when the room's keys start";
+    }
+    // The spell she bought: selected, its item bit set (the probe's item is 0 without it), and cast.
+    EXPECT_EQ(At(probes, kArena).item, kFireball);
+    EXPECT_LT(At(probes, kArena + 40).magic, At(probes, kArena).magic) << "the fireball was never cast";
+
+    // Every kind of the arena met: alive in her view at some frame.
+    const std::vector<game_run::EnemyLine> enemies = game_run::EnemyLinesOf(log);
+    for (const int kind : ArenaKinds()) {
+        bool met = false;
+        for (const game_run::EnemyLine& e : enemies) {
+            const game_run::Probe* her = game_run::ProbeAt(probes, e.frame);
+            met = met || (e.list == 'E' && e.type == kind && e.health > 0 && e.frame >= kArena && her &&
+                          e.x >= her->cameraX && e.x < her->cameraX + 256);
+        }
+        EXPECT_TRUE(met) << "kind " << kind << " never came into her view";
+    }
+    // One killed by her spell's shot, one by her lash.
+    const std::map<int, Death> deaths = DeathsOf(probes, enemies, kArena, kEnd);
+    int bySpell = 0, byWhip = 0;
+    for (const auto& [type, death] : deaths) {
+        bySpell += death.killer == Killer::kSpell ? 1 : 0;
+        byWhip += death.killer == Killer::kWhip ? 1 : 0;
+    }
+    EXPECT_GE(bySpell, 1) << "nothing died of the fireball";
+    EXPECT_GE(byWhip, 1) << "nothing died of her lash";
+    EXPECT_GT(At(probes, kEnd).health, 0);
 }
 
 } // namespace route_cave

@@ -124,3 +124,12 @@ TEST(RouteCaveRun, DyingInTheCaveContinuesAtTheRoomsArrivalWithTheSavesProgress)
         EXPECT_EQ(back.control, 1);
     }
 }
+
+// The route's cave run from a written save at the town's crystal, loaded from the file select.
+TEST(RouteCaveRun, FromTheTownsCrystalThroughTheCaveIntoTheArenaMeetingAndKillingItsKinds) {
+    const std::string shots = TempDir("route-cave-shots");
+    const std::string log = RunProgram("route-cave", route_cave::Script(),
+                                       "LevelProbe: frame " + std::to_string(route_cave::kEnd) + " ",
+                                       [](const std::string& home) { WriteSavedRun(home, route_cave::TownSave()); });
+    route_cave::Check(ProbesOf(log), log, shots);
+}
