@@ -43,7 +43,7 @@ inline game_run::SavedRun TownSave() {
 // cutscene, whose talk Return turns (she stands locked in the square, away from every rect that Return
 // starts a talk in); freed, she walks on to the street's west wall, where Up (well after she passed the
 // house's door) takes the town's west door.
-constexpr int kWalkWest = 10, kTalkFrom = 200, kTalkTo = 540, kAtWestWall = 850, kWestDoorUntil = 1000;
+constexpr int kWalkWest = 10, kTalkFrom = 200, kTalkTo = 570, kAtWestWall = 850, kWestDoorUntil = 1000;
 // By then she stands in the cave's room 1, beside its town door.
 constexpr int kInCave = 1100;
 
