@@ -14,9 +14,9 @@
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameStateStack.h"
-#include "game/world/StandInHeroine.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzTypesetWriter.h"
 
 namespace {
@@ -26,7 +26,7 @@ constexpr uint32_t kPerPlayfield = 32;
 // The walkers stand still on the floor; every eighth is solid for the others.
 GameEntity* MakeWalker(const EntityConstructArgs& args) {
     auto* walker =
-        new StandInHeroine(args.environment, args.layer, args.record.Position().x, args.record.Position().y);
+        new TestHeroine(args.environment, args.layer, args.record.Position().x, args.record.Position().y);
     walker->heldOverride = 0;
     walker->flags &= ~Entity2D::kFlag_Persistent;
     walker->spawnRecord = args.spawn;

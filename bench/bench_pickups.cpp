@@ -32,6 +32,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzLayerWriter.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzTypesetWriter.h"
 
 namespace {
@@ -79,6 +80,7 @@ Start StartOf(int i) {
 
 class GemField {
 public:
+    TestHeroineScope forms; // the plain heroine; first in, last out
     GemField() {
         GameSrand(1234);
         // The 999-gems award is taken already: a long run logs and queues nothing.

@@ -20,6 +20,7 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
 #include "tools/qzLayerWriter.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void RunScripts(benchmark::State& state, const qzLayerWriter& script) {
         held.push_back(manager.Acquire(name.c_str(), scriptBytes.data(), uint32_t(scriptBytes.size())));
     }
     {
+        TestHeroineScope forms; // the plain heroine
         LevelWorldFlags flags;
         EnvBase env(&flags);
         auto* layer = new GameLayer("bench_pf.lyr", nullptr, false);

@@ -45,6 +45,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzLayerWriter.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzTypesetWriter.h"
 
 namespace {
@@ -110,6 +111,7 @@ private:
 
 class SpellsFrame {
 public:
+    TestHeroineScope forms; // the plain heroine; first in, last out
     static constexpr int kPuffs = 3;
 
     SpellsFrame() {

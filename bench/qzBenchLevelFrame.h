@@ -1,5 +1,5 @@
 // A level's frame for benchmarks of level objects: the bench floor layer, a fresh save slot, the
-// heroine's form manager standing at a place, and one frame of every list in the level's order with the
+// plain heroine's form manager standing at a place, and one frame of every list in the level's order with the
 // deleted entities released after it. Env is the entities' environment.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoPickups.h"
+#include "tools/qzTestHeroine.h"
 
 // The demo files an enemy frame draws from: the enemies', the effects', the heroine's and the pickups'.
 inline qzBenchSpriteData::Files EnemyFrameFiles() {
@@ -30,6 +31,8 @@ inline qzBenchSpriteData::Files EnemyFrameFiles() {
 
 template <class Env> class qzBenchLevelFrame {
 public:
+    // The plain heroine's forms; first in, last out.
+    TestHeroineScope forms;
     qzBenchLevelFrame(const char* layerName, FixedVec2 heroine) : layer(layerName) {
         AchievementTable::Init(nullptr, 0);
         GameData::Get().ClearSlot(0);

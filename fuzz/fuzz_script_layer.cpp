@@ -22,6 +22,7 @@
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
+#include "game/player/PlayerForms.h"
 #include "game/progress/SaveGame.h"
 #include "game/script/LevelScript.h"
 #include "game/script/ScriptMachine.h"
@@ -119,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlayerLiveForm = PlayerTargetForm = 0;
     PlayerControlByte = 1;
     ScriptMachine::ClearRegistry();
+    // The heroine the scripts meet is the game's own human form.
+    [[maybe_unused]] static const bool forms = (PlayerForms::Install(), true);
 
     qzResourceManager manager;
     qzServices::Set(qzServices::kSlot_ResourceManager, &manager);

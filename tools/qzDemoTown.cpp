@@ -367,6 +367,8 @@ std::vector<uint8_t> StreetLayer() {
                       demo_level::LevelExitKind(demo_level::kSceneName), demo_level::kTownArrival,
                       demo_level::kMainPlayfield, demo_level::kDoorModeUp});
     door(kShopArea, demo_level::kDoorMarker, 0, 0);
+    demo_level::PadRects16(writer, kBackRoomExit);
+    door(kBackRoomExitArea, demo_level::kDoorRoom, kBeforeSquareDoor, demo_level::kDoorModeUp);
     // The street's script: whichever sign she reads first starts its script; the other keeps the key
     // frame waiting for her. Walking into the square starts its cutscene, into the save house its
     // crystal's script; each once, since the key frame never starts again.
@@ -401,7 +403,7 @@ std::vector<uint8_t> SignScript() {
 
 // Script 11, one step a key frame: lock her control under the letterbox, pan to the crate, fade to
 // black, switch the area music while fading back, float the bubble down to her, burst the crate, talk,
-// pan back to her and give her control back.
+// pan back to her, release the guard (a story bit) and give her control back.
 std::vector<uint8_t> SquareScript() {
     qzLayerWriter writer = ScriptLayer();
     uint8_t key = 0;
@@ -414,6 +416,8 @@ std::vector<uint8_t> SquareScript() {
     writer.AddActionRecord(195, key++, kCameraBoxId, kExplodeState, 0);
     writer.AddActionRecord(184, key++, 0, 0, 0, kSquareConversation);
     writer.AddActionRecord(180, key++, 1, kPanAcceleration, 0, kPanSpeed);
+    // What she heard in the square sends the guard from the save house's gate.
+    writer.AddActionRecord(207, key, kSquareStoryList, kReleaseStoryBit, 1);
     writer.AddActionRecord(202, key++, 1, 0, 0);
     // The bubble, shown from the start, hovering over the basin.
     writer.AddActionRecord(kBubbleType, kBubbleId, 1, 0, 0, 0, 0, kBubbleX, kBubbleY);

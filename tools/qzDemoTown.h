@@ -232,6 +232,12 @@ constexpr Rect kCaveDoorArea = {16, 144, 47, 191};
 constexpr Rect kShopArea = {1680, 144, 1743, 191};
 constexpr int16_t kShopkeeperX = 1720;
 constexpr uint8_t kShopScript = 16;
+// The back room's stair (door 30, Up) at its west end, left of where the passage lands her, leads back
+// up to the street short of the square (door 3).
+constexpr uint8_t kBackRoomExit = 30;
+constexpr Rect kBackRoomExitArea = {1536, 144, 1551, 191};
+// The square's cutscene ends by setting this story bit (list 4), which releases the guard.
+constexpr uint8_t kSquareStoryList = 4;
 constexpr const char* kShopScriptName = "brindleport_pf1_s16.lyr";
 
 // Conversations: the sign's question (a page, then the yes/no page), the two answers and the notice.

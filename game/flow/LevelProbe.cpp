@@ -1,6 +1,7 @@
 #include "game/flow/LevelProbe.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/qzLog.h"
@@ -158,6 +159,34 @@ void LevelProbe::Log(uint32_t frame) {
                  name ? name->Text().c_str() : "");
     if (EntityLayer* playfield = env->GetCurrentPlayfield())
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
+    static uint8_t printed[GameData::kBlockSize];
+    static bool anyPrinted = false;
+    const uint8_t* block = GameData::Get().Block();
+    if (!anyPrinted || ProgressChanged(printed, block, GameData::kBlockSize)) {
+        anyPrinted = true;
+        std::memcpy(printed, block, GameData::kBlockSize);
+        qzPrintf("%s", ProgressLine(frame, block, GameData::kBlockSize).c_str());
+    }
+}
+
+std::string LevelProbe::ProgressLine(uint32_t frame, const uint8_t* block, size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string line = "ProgressProbe: frame " + std::to_string(frame) + " block ";
+    for (size_t i = 0; i < size; ++i) {
+        line += kDigits[block[i] >> 4];
+        line += kDigits[block[i] & 15];
+    }
+    return line + "\n";
+}
+
+bool LevelProbe::ProgressChanged(const uint8_t* a, const uint8_t* b, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        const bool checksum = i < 4;
+        const bool playTime =
+            i >= GameData::kPlayTimeOffset && i < GameData::kPlayTimeOffset + 4 * GameData::kSlotCount;
+        if (!checksum && !playTime && a[i] != b[i]) return true;
+    }
+    return false;
 }
 
 std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {

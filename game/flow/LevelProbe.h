@@ -8,7 +8,8 @@
 // ship fight leaves (its result, 10, and its sinking, 20), and last the world's pause kind (0 playing,
 // 1 the subscreen, 2 the pause menu), the subscreen's mode and cursor and the pause menu's state.
 // While the area banner counts down or the subscreen is open, a second line: the banner's countdown
-// and the item name the panel's marquee shows.
+// and the item name the panel's marquee shows. The progress block's line comes with the first probe
+// and with each later probe that finds the block changed, play time aside.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
     // While a menu state runs: the frame, the game state, the engine's state, its screen type, the
     // screen's sub-state and input flag (-1 and 0 without a screen) and its GUI manager's widgets.
     static std::string MenuLine(uint32_t frame, int32_t gameState, const MenuEngine& engine);
+    // "ProgressProbe: frame F block HEX...", the progress block's bytes in hex, with its newline.
+    static std::string ProgressLine(uint32_t frame, const uint8_t* block, size_t size);
+    // Whether two blocks differ outside the checksum and the play-time words, which change every frame.
+    static bool ProgressChanged(const uint8_t* a, const uint8_t* b, size_t size);
     // Makes Log the scripted input's probe handler.
     static void Install();
     // The running menu's line, else the running level's; a line saying there is none when neither runs.

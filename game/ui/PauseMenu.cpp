@@ -258,7 +258,9 @@ void PauseMenu::ShowQuestion(const char* text) {
             m_box->backgroundSize[0] = 1.5f;
             m_box->backgroundSize[1] = 1.5f;
             m_box->buttonBank = kYesBank;
-            m_box->buttonOffset[1] = -4.0f;
+            // Side by side as in the other boxes: at one place the Yes button could never take the focus.
+            m_box->buttonOffset[0] = -4.0f;
+            m_box->buttonOffset[1] = 1.0f;
             m_box->buttonAction = kPressAction;
             m_box->navigationSound = kMoveSound;
             m_box->SetMessage(text, kWhiteTint);

@@ -24,7 +24,6 @@
 #include "game/world/GameTick.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/LevelScreenRegistry.h"
-#include "game/world/StandInHeroine.h"
 
 namespace {
 
@@ -272,7 +271,6 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
     layers.DeleteAll();
     layerKinds.clear();
     layerNames.clear();
-    paletteNames.clear();
     playfieldList.clear();
     depthList.clear();
     fogLayer = nullptr;
@@ -406,7 +404,6 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             layers.Append(layer);
             layerKinds.push_back(kind);
             layerNames.push_back(layerName);
-            paletteNames.push_back(paletteName);
         }
     }
     if (playfieldList.empty()) {
@@ -643,12 +640,6 @@ FixedVec2 EnvBase::PlayerPosition() const {
 
 FixedVec2 EnvBase::CameraPosition() const {
     return camera ? camera->position : FixedVec2{};
-}
-
-const char* EnvBase::FormPaletteName(const EntityLayer* layer) const {
-    for (uint32_t n = 0; n < layers.count && n < paletteNames.size(); ++n)
-        if (static_cast<const EntityLayer*>(LayerAt(n)) == layer) return paletteNames[n].c_str();
-    return nullptr;
 }
 
 void EnvBase::SyncPlayerInfo() {
@@ -1142,7 +1133,7 @@ void EnvBase::StartDoorWalkIn(uint32_t door) {
 }
 
 void EnvBase::CheckDoors() {
-    if (!dialogue->IsIdle() || !player) return;
+    if (!dialogue->IsIdle() || !player || !player->form) return;
     const RoomRectList* doors = Doors(currentPlayfield);
     if (!doors || doors->Count() == 0) return;
     const FixedVec2 p = PlayerPosition();

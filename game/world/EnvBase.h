@@ -219,7 +219,6 @@ public:
     // Below room 0 of the current playfield (the whole level); never while a room switch or a level
     // exit runs.
     bool IsBelowLevel(const FixedVec2& point) const override;
-    const char* FormPaletteName(const EntityLayer* layer) const override;
 
     LevelWorldFlags* world;
     LevelByteTable levelBytes;
@@ -241,7 +240,6 @@ public:
     std::vector<uint8_t> depthList;
     std::vector<int32_t> layerKinds; // by layer number
     std::vector<std::string> layerNames;
-    std::vector<std::string> paletteNames; // each layer's tile-set palette
     uint8_t rearVisibility = 3, frontVisibility = 1, playfieldsAhead = 5;
     uint8_t fogMoved = 0; // the fog has been placed for the running playfield change
     GameLayer* fogLayer = nullptr;

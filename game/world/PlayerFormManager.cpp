@@ -14,7 +14,6 @@
 #include "game/world/GameStateStack.h"
 #include "game/world/LevelOverlays.h"
 #include "game/world/PlayerFormTables.h"
-#include "game/world/StandInHeroine.h"
 #include "game/world/ParticleEmitter.h"
 
 uint8_t PlayerTargetForm = 0;
@@ -46,87 +45,47 @@ uint32_t SlotGemWord() {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-uint8_t FormOf(const GameEntity& entity) {
-    return uint8_t((entity.objectType - kObjectType_Human) & 3);
-}
-
 bool OnGround(const GameEntity& e) {
     return ((e.tileContacts | e.solidContacts) & kContact_Bottom) != 0;
 }
 
-// The world's form: the walking stand-in, holding still while it walks between rooms.
-class StandInForm : public StandInHeroine {
-public:
-    using StandInHeroine::StandInHeroine;
-    // Falling into a pit and dying hand her to the manager, as the human's states do.
-    void EnterState() override {
-        StandInHeroine::EnterState();
-        if ((state == PlayerFormManager::kStatePit || state == PlayerFormManager::kStateDead) &&
-            PlayerFormManager::Live())
-            PlayerFormManager::Live()->StartDeath(state == PlayerFormManager::kStatePit);
-    }
-    void Update() override {
-        if (Holding()) {
-            // A state set from outside is still entered once.
-            EnterIfChanged();
-            return;
-        }
-        heldOverride = controlEnabled ? -1 : 0;
-        StandInHeroine::Update();
-    }
-    uint8_t controlEnabled = 1;
-    uint8_t costume = 0;
-
-private:
-    // It has no walks, fades or poses of its own: through those it holds still.
-    bool Holding() const {
-        return state == PlayerFormManager::kStateRoomTransition || state == 45 || state == 80 ||
-               state == 10 || state == 11 || state == 14;
-    }
-};
-
-PlayerFormFactory g_standInFactory;
+// The world knows no forms of its own: with no factory installed, a level has no heroine.
+PlayerFormFactory g_noForms;
+// Said once until a factory is installed again.
+bool g_toldNoForms = false;
 
 } // namespace
 
 GameEntity* PlayerFormFactory::Create(PlayerFormManager& manager, uint8_t form) {
-    const char* palette = manager.host ? manager.host->FormPaletteName(manager.layer) : nullptr;
-    auto* e = new StandInForm(manager.host->Environment(), manager.layer, manager.storedX, manager.storedY,
-                              palette);
-    e->objectType = kObjectType_Human + (form & 3);
-    e->health = e->startHealth = PlayerSharedHealth;
-    e->maxHealth = manager.maxHealth;
-    e->costume = manager.costume;
-    return e;
+    (void)manager;
+    if (!g_toldNoForms) {
+        g_toldNoForms = true;
+        qzPrintf("PlayerFormManager(ERROR) : no form factory installed, form %u not built: no heroine\n",
+                 form);
+    }
+    return nullptr;
 }
 
 void PlayerFormFactory::EnterStartState(PlayerFormManager& manager, GameEntity& form) {
-    (void)manager;
-    form.state = StandInHeroine::kFallState;
+    (void)manager, (void)form;
 }
 
 bool PlayerFormFactory::IsControlEnabled(const GameEntity& form) const {
-    const uint8_t n = FormOf(form);
-    if (n != kForm_Human && n != kForm_Mermaid) return true;
-    return static_cast<const StandInForm&>(form).controlEnabled != 0;
+    (void)form;
+    return true;
 }
 
 void PlayerFormFactory::SetControlEnabled(GameEntity& form, bool enabled) {
-    auto& f = static_cast<StandInForm&>(form);
-    const uint8_t n = FormOf(form);
-    if (n == kForm_Human && f.controlEnabled) {
-        f.velocity = FixedVec2{};
-        f.acceleration = FixedVec2{};
-    }
-    if (n == kForm_Human || n == kForm_Mermaid) f.controlEnabled = enabled ? 1 : 0;
+    (void)form, (void)enabled;
 }
 
 uint8_t PlayerFormFactory::Costume(const GameEntity& form) const {
-    return static_cast<const StandInForm&>(form).costume;
+    (void)form;
+    return 0;
 }
 
 void PlayerFormFactory::SetCostume(GameEntity& form, uint8_t costume) {
-    static_cast<StandInForm&>(form).costume = costume;
+    (void)form, (void)costume;
 }
 
 void PlayerFormFactory::SetSelectedItem(GameEntity& form, uint8_t item) {
@@ -157,10 +116,11 @@ void PlayerFormHost::RequestGameOver() {
 
 void PlayerFormManager::InstallFactory(PlayerFormFactory* factory) {
     s_factory = factory;
+    g_toldNoForms = false;
 }
 
 PlayerFormFactory& PlayerFormManager::Factory() {
-    return s_factory ? *s_factory : g_standInFactory;
+    return s_factory ? *s_factory : g_noForms;
 }
 
 PlayerFormManager::PlayerFormManager(PlayerFormHost* host, EntityLayer* layer, Fixed x, Fixed y)
@@ -209,9 +169,13 @@ void PlayerFormManager::CreateForm(int8_t number) {
     form = Factory().Create(*this, PlayerTargetForm);
     m_building = false;
     if (!form) {
-        qzPrintf("PlayerFormManager(ERROR) : form %u could not be built, the stand-in instead\n",
-                 PlayerTargetForm);
-        form = g_standInFactory.Create(*this, PlayerTargetForm);
+        if (s_factory) qzPrintf("PlayerFormManager(ERROR) : form %u could not be built\n", PlayerTargetForm);
+        if (!replaced) return;
+        // She stays in the form she had rather than vanish.
+        form = m_replaced[--m_replacedCount];
+        m_replaced[m_replacedCount] = nullptr;
+        PlayerTargetForm = PlayerLiveForm;
+        return;
     }
     if (form->GetGroundTileFlags(0, -3) == kGroundTile_LedgeLift && (FixedToInt(form->position.y) & 15) == 15)
         form->position.y -= 7 * kPx;
@@ -375,6 +339,7 @@ void PlayerFormManager::FinishTransformation() {
 }
 
 void PlayerFormManager::PostUpdate() {
+    if (!form) return;
     CheckTileHazards();
     storedX = form->position.x;
     storedY = form->position.y;
@@ -542,6 +507,7 @@ bool PlayerFormManager::IsControlEnabled() const {
 }
 
 void PlayerFormManager::CheckTileHazards() {
+    if (!form) return;
     HazardInput in;
     in.form = PlayerLiveForm;
     in.formState = form->state;

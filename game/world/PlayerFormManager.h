@@ -31,8 +31,9 @@ enum PlayerFormObjectType : uint32_t {
     kObjectType_Mermaid = 10,
 };
 
-// Builds the form entities and answers what only a form knows. The world's own answers build a
-// plain walking stand-in for every form; the player code installs the real forms.
+// Builds the form entities and answers what only a form knows. The world knows no forms: its own
+// answers build nothing (a level without a factory has no heroine, logged once) and take no part; the
+// player code installs the real forms.
 class PlayerFormFactory {
 public:
     virtual ~PlayerFormFactory() = default;
@@ -83,11 +84,6 @@ public:
         (void)point;
         return false;
     }
-    // The palette a stand-in form's sprite is drawn with (none: no sprite).
-    virtual const char* FormPaletteName(const EntityLayer* layer) const {
-        (void)layer;
-        return nullptr;
-    }
     virtual void RequestGameOver();
 };
 
@@ -127,13 +123,14 @@ public:
     PlayerFormManager(const PlayerFormManager&) = delete;
     PlayerFormManager& operator=(const PlayerFormManager&) = delete;
 
-    // The factory every manager builds its forms with; none: the world's stand-ins.
+    // The factory every manager builds its forms with; none: no heroine.
     static void InstallFactory(PlayerFormFactory* factory);
     static PlayerFormFactory& Factory();
     // The live manager, or none.
     static PlayerFormManager* Live() { return s_live; }
 
     // Builds the requested form (form < 0 keeps it); the replaced entity is deleted at PostUpdate.
+    // When the factory builds nothing she keeps the form she had (none at the start: no heroine).
     void CreateForm(int8_t form);
     void Update();
     void TrackLayer();

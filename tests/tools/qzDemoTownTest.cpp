@@ -303,7 +303,7 @@ TEST(DemoTownTest, TheSquaresCutsceneCommandsTheCrateAndTheBubbleItPlaces) {
     EXPECT_NE(bubbles[0].params[1], 0); // shown
     // The steps' types by key frame, without gaps.
     const std::vector<std::vector<uint16_t>> order = {{202}, {180}, {186}, {187, 186}, {194},
-                                                      {195}, {184}, {180}, {202}};
+                                                      {195}, {184}, {180}, {207, 202}};
     ASSERT_EQ(steps.size(), order.size());
     for (uint8_t key = 0; key < order.size(); ++key) {
         ASSERT_TRUE(steps.count(key)) << int(key);
@@ -314,7 +314,11 @@ TEST(DemoTownTest, TheSquaresCutsceneCommandsTheCrateAndTheBubbleItPlaces) {
     // Lock with the letterbox, as the human form; unlock at the end.
     EXPECT_EQ(steps[0][0].params[1], 0);
     EXPECT_EQ(steps[0][0].params[2], 0);
-    EXPECT_EQ(steps[8][0].params[1], 1);
+    EXPECT_EQ(steps[8][1].params[1], 1);
+    // With control back, the story bit that releases the save house's guard is set.
+    EXPECT_EQ(steps[8][0].params[1], kSquareStoryList);
+    EXPECT_EQ(steps[8][0].params[2], kReleaseStoryBit);
+    EXPECT_NE(steps[8][0].params[3], 0);
     // Pans, not cuts: to the crate, then back to her (id 1).
     EXPECT_EQ(steps[1][0].params[1], kCameraBoxId);
     EXPECT_EQ(steps[7][0].params[1], 1);
@@ -506,6 +510,9 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     EXPECT_EQ(arrival.kind, EnvBase::kDoor_Marker);
     EXPECT_TRUE(feetIn(back, arrival));
     EXPECT_TRUE(feetIn(cellar, passage));
+    // The back room's stair lies west of where the passage lands her, clear of it: an Up door she
+    // stands in is taken at once.
+    EXPECT_LT(rect(kBackRoomExit).right, arrival.left);
 
     const struct {
         uint8_t door;
@@ -515,7 +522,8 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     } ups[] = {{kHouseDoor, streetRoom, kCellarStart, cellar},
                {kCellarExit, cellar, 0, streetRoom},
                {kHarbourGate, streetRoom, kHarbourStart, harbour},
-               {kHarbourExit, harbour, kGateArrival, streetRoom}};
+               {kHarbourExit, harbour, kGateArrival, streetRoom},
+               {kBackRoomExit, back, kBeforeSquareDoor, streetRoom}};
     for (const auto& up : ups) {
         SCOPED_TRACE(int(up.door));
         const LayerRect door = rect(up.door);

@@ -39,6 +39,9 @@ constexpr const char* kReadyLine = "qzApplication::Run : the engine is ready, fr
 constexpr const char* kSettingsFile = "Corvane/gorvosgambit/qzEngine.ini";
 // Only a guard against a hung program: generous for a sanitizer build on a busy machine.
 constexpr auto kPatience = std::chrono::seconds(300);
+// Frames a run may play past the one its wait names (counted from its mark, which follows the menus
+// and loads) before the wait gives up.
+constexpr long kFramesPast = 3000;
 
 // The folder of this process's test files named name (a run's user folder keeps its name).
 inline std::string TempPath(const std::string& name) {
@@ -114,12 +117,25 @@ public:
     bool Started() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
 
-    // True once the text has appeared on standard error; false when the program ended without it.
+    // True once the text has appeared on standard error; false when the program ended without it,
+    // wrote nothing for kPatience (a long run keeps writing its state hashes), or, when the text names
+    // a probe's frame, played kFramesPast frames more than that from its start without it.
     bool WaitFor(const std::string& text) {
+        const size_t named = text.find("frame ");
+        const long lastFrame = named == std::string::npos ? -1 : std::atol(text.c_str() + named + 6);
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kPatience, [&] {
-            return m_text.find(text) != std::string::npos || m_ended;
-        }) && m_text.find(text) != std::string::npos;
+        for (size_t from = 0;;) {
+            if (m_text.find(text, from) != std::string::npos) return true;
+            if (m_ended) return false;
+            for (size_t at = m_text.find("StateHash: frame ", from); lastFrame >= 0 && at != std::string::npos;
+                 at = m_text.find("StateHash: frame ", at + 1))
+                if (std::atol(m_text.c_str() + at + 17) > lastFrame + kFramesPast) return false;
+            const size_t seen = m_text.size();
+            // Only the new text, and what the text could straddle, is searched again.
+            from = seen >= text.size() ? seen - text.size() + 1 : 0;
+            if (!m_changed.wait_for(lock, kPatience, [&] { return m_text.size() != seen || m_ended; }))
+                return false;
+        }
     }
 
     // The wait status once the program has ended; -1 when it did not end in time (it is then killed).

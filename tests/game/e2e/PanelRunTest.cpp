@@ -224,3 +224,56 @@ TEST(PanelRun, DownTwiceInThePauseMenuReachesTheTitlesQuestion) {
     EXPECT_EQ(PauseAt(probes, kAsked).pause, 2) << "the press did not resume";
     EXPECT_EQ(PauseAt(probes, kAsked).menu, int(ui::PauseMenu::kState_Question));
 }
+
+// Yes to the title's question: Right takes the focus from No to Yes and Return answers. The menu, its
+// tint back to white, fades out with the level by one factor (the fade covers both), then the title.
+TEST(PanelRun, YesToTheTitlesQuestionFadesTheLevelAndTheMenuOutToTheTitle) {
+    constexpr int kAsked = 140, kRight = 150, kYes = 170, kFading = 180, kMidFade = 190, kTitle = 260;
+    const std::string folder = TempDir("pause-yes-shots");
+    std::string script = Press(60, "P") + Press(80, "Down") + Press(100, "Down") + Press(120, "Space") +
+                         Press(kRight, "Right") + Press(kYes, "Return") + EveryFrame(kAsked, kTitle);
+    for (int frame : {kAsked, kFading, kMidFade, kMidFade + 10, kTitle}) script += TakeShot(folder, frame);
+    const std::string log = RunProgram("pause-yes", StartFirstSlot() + LevelFrames(script),
+                                       "MenuProbe: frame " + std::to_string(kTitle) + " ",
+                                       [](const std::string& home) { WriteSavedRun(home, SavedRun{}); });
+    const std::vector<PauseProbe> probes = PauseProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(PauseAt(probes, kYes - 1).menu, int(ui::PauseMenu::kState_Question)) << "Right answered nothing";
+    EXPECT_EQ(PauseAt(probes, kMidFade).pause, 2) << "still the paused level while it fades";
+    EXPECT_EQ(PauseAt(probes, kMidFade).menu, int(ui::PauseMenu::kState_Main));
+    EXPECT_NE(log.find("MenuProbe: frame " + std::to_string(kTitle) + " game 3 "), std::string::npos)
+        << "the title after the fade";
+
+    // Mean brightness of a window box (640 x 480 shots): the pause menu's lowest button, below the
+    // box's place, and the room's brick wall on the right.
+    auto mean = [&](int frame, int left, int right, int top, int bottom) {
+        Picture picture;
+        EXPECT_TRUE(picture.Read(ReadFile(ShotFile(folder, frame)))) << frame;
+        if (picture.width < right || picture.height < bottom) return 0.0;
+        double sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+                sum += p[0] + p[1] + p[2];
+            }
+        return sum / ((right - left) * (bottom - top));
+    };
+    auto button = [&](int frame) { return mean(frame, 300, 340, 343, 350); };
+    auto wall = [&](int frame) { return mean(frame, 605, 635, 40, 390); };
+    ASSERT_GT(button(kFading), 100.0) << "the answered menu is tinted white again";
+    ASSERT_GT(wall(kFading), 100.0);
+    const double buttonFactor = button(kMidFade) / button(kFading), wallFactor = wall(kMidFade) / wall(kFading);
+    EXPECT_LT(buttonFactor, 0.8) << "the menu darkens";
+    EXPECT_GT(buttonFactor, 0.2);
+    EXPECT_NEAR(buttonFactor, wallFactor, 0.1) << "the menu darkens with the level";
+    EXPECT_LT(button(kMidFade + 10), 0.2 * button(kFading));
+    EXPECT_LT(wall(kMidFade + 10), 0.2 * wall(kFading));
+
+    Picture title;
+    ASSERT_TRUE(title.Read(ReadFile(ShotFile(folder, kTitle))));
+    const uint8_t* middle = &title.rgb[(size_t(title.height / 2) * title.width + title.width / 2) * 3];
+    const Rgb backdrop = BankFill("title_menu.anb", "title_bg");
+    EXPECT_NEAR(middle[0], backdrop.r, 12);
+    EXPECT_NEAR(middle[1], backdrop.g, 12);
+    EXPECT_NEAR(middle[2], backdrop.b, 12) << "the title's backdrop in the middle";
+}

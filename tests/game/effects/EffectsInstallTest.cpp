@@ -12,6 +12,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/game/effects/EffectTestSupport.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ public:
 
 class EffectsInstallTest : public effects_test::EffectTest {
 protected:
+    TestHeroineScope testForms; // the manager's heroine
     void SetUp() override {
         EffectTest::SetUp();
         PlayerLiveForm = PlayerTargetForm = kForm_Human;

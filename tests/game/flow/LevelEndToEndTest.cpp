@@ -16,13 +16,12 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
-#include "game/world/StandInHeroine.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzDemoLevel.h"
-#include "tools/qzStandInHeroineSheet.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ protected:
     void SetUp() override {
         InstallGameStateFactories();
         for (const auto& [name, bytes] : demo_level::Files()) resources.Add(name, bytes);
-        resources.Add("tavinka.anm", MakeStandInHeroineSheet());
         qzTest::StartGameLoop();
         g_input = {};
     }
@@ -82,6 +80,7 @@ protected:
     }
 
     sprite_test::ResourceService resources;
+    TestHeroineScope testForms;
 };
 
 TEST_F(LevelEndToEndTest, TheHeroineLandsWalksAndADoorSwitchesRoomsThroughTheFade) {
@@ -128,7 +127,7 @@ TEST_F(LevelEndToEndTest, TheHeroineLandsWalksAndADoorSwitchesRoomsThroughTheFad
         const Fixed x = heroine.position.x;
         Tick(1.0f);
         if (env->fadeState == EnvBase::kFade_Idle) {
-            EXPECT_EQ(heroine.position.x - x, StandInHeroine::kWalkSpeed);
+            EXPECT_EQ(heroine.position.x - x, TestHeroine::kWalkSpeed);
         }
         ++ticks;
     }

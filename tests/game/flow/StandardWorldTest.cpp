@@ -16,6 +16,7 @@
 #include "game/world/GameTick.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 class StandardWorldTest : public ::testing::Test {
 protected:
+    TestHeroineScope testForms; // the levels' heroine
     void SetUp() override {
         GameData::Get().MakeFresh();
         GameStateStack::Get().Reset();

@@ -16,8 +16,8 @@
 
 namespace block_test {
 
-// The world's forms, noting the forms told that their charge was stopped.
-class ChargeRecorder : public PlayerFormFactory {
+// The test heroine's forms, noting the forms told that their charge was stopped.
+class ChargeRecorder : public TestHeroineForms {
 public:
     void OnChargeBlocked(GameEntity& form) override { stopped.push_back(&form); }
     std::vector<GameEntity*> stopped;

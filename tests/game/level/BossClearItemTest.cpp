@@ -27,8 +27,8 @@ constexpr uint8_t kBossArea = 6;
 constexpr uint16_t kMaxHealth = 20, kHealth = 5;
 constexpr uint8_t kJumping = 5;
 
-// The world's forms, noting each form whose spells were stopped and running the test's probe then.
-class SpellRecorder : public PlayerFormFactory {
+// The test heroine's forms, noting each form whose spells were stopped and running the test's probe then.
+class SpellRecorder : public TestHeroineForms {
 public:
     void StopSpells(GameEntity& form) override {
         stopped.push_back(&form);

@@ -17,6 +17,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/level/PickupTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ public:
 
 class ConsumablePickupTest : public ::testing::Test {
 protected:
+    TestHeroineScope testForms; // the manager's heroine
     void SetUp() override {
         GameSrand(41);
         PlayerLiveForm = PlayerTargetForm = 0;

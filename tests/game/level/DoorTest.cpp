@@ -34,7 +34,7 @@ public:
 };
 
 // Records the door index each walk-in hands over, as the human form keeps it.
-class RecordingForms : public PlayerFormFactory {
+class RecordingForms : public TestHeroineForms {
 public:
     bool WalkIntoDoor(GameEntity& form, uint32_t door) override {
         (void)form;

@@ -17,6 +17,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
+#include "tools/qzTestHeroine.h"
 
 namespace eyeball_test {
 
@@ -68,6 +69,7 @@ inline AttackRecord Attack(uint32_t kind) {
 
 class EyeballLevel : public ::testing::Test {
 protected:
+    TestHeroineScope testForms; // the levels' heroine
     void SetUp() override {
         GameSrand(777);
         GameData::Get().MakeFresh();

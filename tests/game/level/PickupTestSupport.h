@@ -19,6 +19,7 @@
 #include "game/world/PlayerFormTables.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
+#include "tools/qzTestHeroine.h"
 
 namespace pickup_test {
 
@@ -53,6 +54,7 @@ public:
 
 class PickupLevel : public ::testing::Test {
 protected:
+    TestHeroineScope testForms; // the levels' heroine
     void SetUp() override {
         GameSrand(4242);
         PlayerLiveForm = PlayerTargetForm = 0;

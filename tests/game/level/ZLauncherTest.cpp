@@ -15,6 +15,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/support/GameEntityTestSupport.h"
+#include "tools/qzTestHeroine.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ public:
 
 class ZLauncherTest : public ::testing::Test {
 protected:
+    TestHeroineScope testForms; // the manager's heroine
     void SetUp() override {
         PlayerLiveForm = PlayerTargetForm = 0;
         PlayerSharedHealth = 12;

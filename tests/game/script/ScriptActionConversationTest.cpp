@@ -171,7 +171,7 @@ TEST(ScriptActionConversationTest, ConversationEightHundredAwardsTheFirstAchieve
 
 // Her spells stop when a conversation starts while her target form is the human one.
 TEST(ScriptActionConversationTest, TheHumanFormsSpellsStop) {
-    class StopCounter : public PlayerFormFactory {
+    class StopCounter : public TestHeroineForms {
     public:
         void StopSpells(GameEntity& form) override {
             (void)form;

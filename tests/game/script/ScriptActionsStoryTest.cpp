@@ -308,8 +308,8 @@ TEST(ScriptActionsStoryTest, PingUntilTheActorStopsAnswering) {
     }
 }
 
-// A form factory that counts stopped spells and keeps the stand-ins' control.
-class SpellCounter : public PlayerFormFactory {
+// The test heroine's forms, counting stopped spells.
+class SpellCounter : public TestHeroineForms {
 public:
     void StopSpells(GameEntity& form) override {
         (void)form;

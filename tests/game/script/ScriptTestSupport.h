@@ -1,5 +1,5 @@
 // A level for script tests: an environment whose playfields are GameLayers read from written layer
-// files, a stand-in heroine on one of them, and a fake action class that returns the statuses its
+// files, the plain test heroine on one of them, and a fake action class that returns the statuses its
 // record names and logs every call.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "game/world/GameTick.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 
 namespace script_test {
@@ -131,6 +132,8 @@ inline qzLayerWriter FakeLayer(const std::vector<FakeAct>& fakes) {
 
 class ScriptLevel {
 public:
+    // First in, last out: the level and its heroine go before the forms do.
+    TestHeroineScope testForms;
     ScriptLevel() {
         GameData::Get().MakeFresh();
         GameStateStack::Get().Reset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tests/support/StubSprite.h"
+#include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
 #include "tools/qzTypesetWriter.h"
@@ -180,6 +182,7 @@ protected:
     CueRecorder music;
     LevelWorldFlags flags;
     std::unique_ptr<EnvBase> env;
+    TestHeroineScope testForms;
 };
 
 TEST(SceneFileTest, WrittenSlotsReadBackAndShortFilesAreRefused) {
@@ -995,6 +998,50 @@ TEST_F(EnvBaseTest, FallingBelowTheLevelTakesHerBackLikeAPit) {
     RunFades();
     EXPECT_EQ(SlotHealth(), health - 2) << "taken once";
     EXPECT_LE(env->PlayerPosition().y, 256 * kPx);
+}
+
+// With no form factory installed the level builds no heroine and says so once, however many levels
+// start; it still runs its rooms, doors and fades and draws; a factory installed again lets it speak
+// again.
+TEST_F(EnvBaseTest, WithoutAFormFactoryTheLevelRunsWithNoHeroineAndSaysSoOnce) {
+    PlayerFormManager::InstallFactory(nullptr);
+    AddScene("lab1_1.scn", {kMain, kSecond, kBack});
+    const auto told = [](const LogCapture& log) {
+        const std::vector<std::string> lines = log.Lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("no form factory installed") != std::string::npos;
+        });
+    };
+    {
+        LogCapture log;
+        for (int level = 0; level < 2; ++level) {
+            env = std::make_unique<EnvBase>(&flags, &music);
+            env->AddScenes("lab1_");
+            ASSERT_TRUE(env->BuildRoomsAndRegions()) << level;
+            ASSERT_NE(env->player, nullptr);
+            EXPECT_EQ(env->player->form, nullptr) << level;
+            EXPECT_EQ(env->playerEntity, nullptr) << level;
+            for (int frame = 0; frame < 90; ++frame) {
+                GameTick::Get().newlyPressed = frame % 2 ? kButton_Up : 0;
+                ScreenFade::Get().UpdateScreen(0);
+                ScreenFade::Get().UpdateScreen(1);
+                env->Update();
+                env->player->PostUpdate();
+                env->DrawSprites();
+            }
+            EXPECT_EQ(env->player->form, nullptr) << level;
+            EXPECT_FALSE(env->player->StartTransformation(1)) << level;
+            EXPECT_TRUE(env->player->IsControlEnabled()) << level;
+        }
+        EXPECT_EQ(told(log), 1);
+    }
+    LogCapture log;
+    PlayerFormManager::InstallFactory(&testForms.forms);
+    PlayerFormManager::InstallFactory(nullptr);
+    env = std::make_unique<EnvBase>(&flags, &music);
+    env->AddScenes("lab1_");
+    ASSERT_TRUE(env->BuildRoomsAndRegions());
+    EXPECT_EQ(told(log), 1);
 }
 
 } // namespace

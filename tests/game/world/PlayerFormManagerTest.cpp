@@ -11,6 +11,7 @@
 #include "game/world/PlayerFormTables.h"
 #include "game/world/ParticleEmitter.h"
 #include "tests/support/GameEntityTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/StubSprite.h"
 
 namespace {
@@ -116,6 +117,7 @@ public:
 class FakeFactory : public PlayerFormFactory {
 public:
     GameEntity* Create(PlayerFormManager& manager, uint8_t form) override {
+        if (form == unbuildable) return nullptr;
         auto* e = new FakeForm(manager.host->Environment(), manager.layer);
         e->sprite = std::make_unique<entity_test::StubSprite>();
         e->objectType = kObjectType_Human + form;
@@ -139,6 +141,7 @@ public:
     }
     std::vector<uint8_t> built;
     uint8_t costume = 0;
+    int unbuildable = -1; // the form it fails to build
 };
 
 class FakeHost : public PlayerFormHost {
@@ -544,6 +547,45 @@ TEST_F(PlayerFormManagerTest, SolidGroundIsTileGroundNotAnEntity) {
     EXPECT_TRUE(m.IsOnSolidGround());
     m.form->solidContacts = kContact_Bottom;
     EXPECT_FALSE(m.IsOnSolidGround());
+}
+
+// A form the factory cannot build: at the start she is not there; later she stays in the form she
+// had, the same entity, and the request falls back to it. Either way the failure is logged.
+TEST_F(PlayerFormManagerTest, AFormThatCannotBeBuiltLeavesHerAsSheWas) {
+    const struct {
+        const char* what;
+        int startForm;  // built by the manager; -1: none (the start itself fails)
+        uint8_t target; // then asked for
+    } cases[] = {
+        {"at the start", -1, kForm_Monkey},
+        {"human to monkey", kForm_Human, kForm_Monkey},
+        {"elephant to mermaid", kForm_Elephant, kForm_Mermaid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        factory.unbuildable = c.target;
+        PlayerLiveForm = PlayerTargetForm = c.startForm < 0 ? c.target : uint8_t(c.startForm);
+        PlayerFormManager& m = Make();
+        if (c.startForm < 0) {
+            EXPECT_EQ(m.form, nullptr);
+            m.Update();
+            m.PostUpdate();
+            EXPECT_FALSE(m.StartTransformation(kForm_Human)) << "no one to transform";
+        } else {
+            GameEntity* before = m.form;
+            ASSERT_NE(before, nullptr);
+            m.CreateForm(int8_t(c.target));
+            EXPECT_EQ(m.form, before);
+            EXPECT_EQ(PlayerLiveForm, c.startForm);
+            EXPECT_EQ(PlayerTargetForm, c.startForm);
+            m.PostUpdate();
+            EXPECT_EQ(g_deletedForms, 0) << "her entity is not thrown away";
+        }
+        EXPECT_TRUE(log.Contains("form " + std::to_string(c.target) + " could not be built"));
+        manager.reset();
+        g_deletedForms = 0;
+    }
 }
 
 } // namespace
