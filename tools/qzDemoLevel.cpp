@@ -98,6 +98,15 @@ std::vector<uint8_t> TileSet() {
         });
     };
     writer.AddMetatile(lever(0), lever(1), lever(2), lever(3));
+    // The save crystal in the water's blues on a grey foot.
+    auto crystal = [&](uint32_t column, uint32_t row) {
+        return tile([=](uint32_t x, uint32_t y) {
+            static constexpr uint8_t kInk[] = {0, 7, 8, 5, 1};
+            return kInk[size_t(CrystalAt(int(column * 8 + x), int(row * 8 + y)))];
+        });
+    };
+    writer.AddMetatile(crystal(0, 0), crystal(1, 0), crystal(0, 1), crystal(1, 1));
+    writer.AddMetatile(crystal(0, 2), crystal(1, 2), crystal(0, 3), crystal(1, 3));
     return writer.Write();
 }
 
@@ -464,6 +473,14 @@ uint16_t LevelExitKind(const char* sceneName) {
     for (uint16_t kind = 3; kind < EnvBase::kDoor_EndOfGame; ++kind)
         if (scene > 0 && EnvBase::DoorKindToSceneIndex(int32_t(kind) - 5) == scene) return kind;
     return 0;
+}
+
+std::vector<uint8_t> AtReturnAgainAndAgain(const char* tileSet, uint8_t rect, uint16_t action) {
+    qzLayerWriter writer = ScriptLayer(tileSet);
+    writer.AddActionRecord(215, 0, rect);
+    writer.AddActionRecord(action, 1);
+    writer.AddActionRecord(199, 2, 0);
+    return writer.Write();
 }
 
 void PadRects16(qzLayerWriter& writer, size_t count) {

@@ -68,7 +68,20 @@ enum Metatile : uint16_t {
     kClimbWallLipTile = 12, // the same under a worn lip
     kChargeWallTile = 13,   // cracked bricks
     kLeverTile = 14,        // the pad's lever on its post
+    kCrystalTopTile = 15,   // the save crystal's point and its foot, as the town's
+    kCrystalBaseTile = 16,
 };
+
+// The save crystal, 16 x 32 over two metatiles, the same in every tile set: which part of it pixel
+// (cx, cy) shows.
+enum class CrystalPart : uint8_t { kClear, kBody, kLight, kRim, kFoot };
+constexpr CrystalPart CrystalAt(int cx, int cy) {
+    if (cy >= 26) return cx >= 2 && cx <= 13 ? (cy == 26 ? CrystalPart::kRim : CrystalPart::kFoot) : CrystalPart::kClear;
+    const int half = cy < 10 ? cy / 2 + 1 : (cy < 20 ? 6 : 26 - cy);
+    const int across = 2 * cx - 15;
+    if ((across < 0 ? -across : across) > 2 * half) return CrystalPart::kClear;
+    return cx == 6 || cx == 7 ? CrystalPart::kLight : CrystalPart::kBody;
+}
 
 // The hill's four tiles on the row above the floor, from its left foot: their types and metatiles.
 constexpr int kHillColumn = 6;
@@ -464,5 +477,8 @@ struct Cell {
 // then the cells given.
 void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
                    const std::vector<Cell>& cells = {});
+
+// A script that waits for Return in a rect, runs one action and waits for her again.
+std::vector<uint8_t> AtReturnAgainAndAgain(const char* tileSet, uint8_t rect, uint16_t action);
 
 } // namespace demo_level

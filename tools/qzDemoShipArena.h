@@ -44,9 +44,9 @@ constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
 inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};
 
 // After the fight. The seal (type 84, script object id kSealId) waits hidden over the arena's middle;
-// once the ship has sunk (its level byte) it shows and is armed, and once she has taken it (its own level
-// byte) the story flag below is set and the altar's script starts: Up in front of the warp altar (type
-// 132, by the right wall, rect 20) warps her through door 21, out of reach and out of the touch test, to
+// once the ship has sunk (it stops answering pings) it shows and is armed, and once she has taken it
+// (its own level byte) the story flag below is set and the altar's script starts: Up in front of the
+// warp altar (type 132, by the right wall, rect 20) warps her through door 21, out of reach and out of the touch test, to
 // the cave's end room beside its credits door. With the flag already set the fight does not start again:
 // the ship stays hidden and the altar's script starts at once.
 constexpr uint16_t kSealType = 84, kAltarType = 132;
@@ -61,7 +61,15 @@ constexpr uint8_t kBeatenList = 4, kBeatenBit = 40;
 constexpr uint8_t kAltarScript = 2;
 constexpr const char* kAltarScriptName = "lab3_boss_pf1_s2.lyr";
 
-// (asset name, bytes): the scene, its layer, the fight's script and the altar's.
+// The save crystal stands left of her arrival, short of the start rect; Return in rect 30, over the
+// crystal and the arrival, saves (script 30, started as the level loads, won or not), so a load arrives
+// at door 0's room with her place where she stood.
+constexpr int kCrystalColumn = 27;
+constexpr uint8_t kSaveRect = 30, kSaveScript = 30;
+inline constexpr demo_level::Door kSaveArea = {432, 144, 463, 191, demo_level::kDoorMarker, 0};
+constexpr const char* kSaveScriptName = "lab3_boss_pf1_s30.lyr";
+
+// (asset name, bytes): the scene, its layer, the fight's script, the altar's and the crystal's.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_ship_arena

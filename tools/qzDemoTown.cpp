@@ -113,11 +113,8 @@ std::vector<uint8_t> TileSet() {
     // row 0-3).
     auto crystal = [&](uint32_t column, uint32_t row) {
         return tile([=](uint32_t x, uint32_t y) {
-            const int cx = int(column * 8 + x), cy = int(row * 8 + y);
-            if (cy >= 26) return cx >= 2 && cx <= 13 ? (cy == 26 ? kMortar : kStone) : kClear;
-            const int half = cy < 10 ? cy / 2 + 1 : (cy < 20 ? 6 : 26 - cy);
-            if (std::abs(2 * cx - 15) > 2 * half) return kClear;
-            return cx == 6 || cx == 7 ? kCrystalLight : kCrystal;
+            static constexpr Ink kInk[] = {kClear, kCrystal, kCrystalLight, kMortar, kStone};
+            return kInk[size_t(demo_level::CrystalAt(int(column * 8 + x), int(row * 8 + y)))];
         });
     };
     writer.AddMetatile(crystal(0, 0), crystal(1, 0), crystal(0, 1), crystal(1, 1));
@@ -424,13 +421,8 @@ std::vector<uint8_t> SquareScript() {
     return writer.Write();
 }
 
-// A script that waits for Return in a rect, runs one action and waits for her again.
 std::vector<uint8_t> AtReturnAgainAndAgain(uint8_t rect, uint16_t action) {
-    qzLayerWriter writer = ScriptLayer();
-    writer.AddActionRecord(215, 0, rect);
-    writer.AddActionRecord(action, 1);
-    writer.AddActionRecord(199, 2, 0);
-    return writer.Write();
+    return demo_level::AtReturnAgainAndAgain("brindleport_pf.ts4", rect, action);
 }
 
 // Script 13: Return at the crystal saves, then it waits for her again.

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "game/core/AssetNameTable.h"
-#include "game/enemies/BossShip.h"
 #include "game/core/GameBits.h"
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
@@ -59,7 +58,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), 15u);
+    EXPECT_EQ(tiles.MetatileCount(), uint32_t(demo_level::kCrystalBaseTile) + 1);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -831,10 +830,10 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     EXPECT_EQ(commands[0].params[2], kShipWalkInState);
 }
 
-// After the ship's fight: the seal, hidden from the start, shows and is armed once the ship's sunk byte
-// is set; once its own level byte says she took it, the fight is marked won and the altar's script
-// starts, whose Up in the altar's rect warps her through a door out of the touch test to the cave's end
-// room. The seal and the altar stand in the arena.
+// After the ship's fight: the seal, hidden from the start, shows and is armed once the ship has sunk;
+// once its own level byte says she took it, the fight is marked won and the altar's script starts,
+// whose Up in the altar's rect warps her through a door out of the touch test to the cave's end room.
+// The seal and the altar stand in the arena.
 TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     using namespace demo_ship_arena;
     ship_rooms::Layer level;
@@ -857,26 +856,34 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     EXPECT_EQ(hides[0].params[1], kSealId);
     EXPECT_EQ(hides[0].params[2], 0);
 
+    const std::vector<LevelObjectRecord> pings = level.Records(level.script, 218);
     const std::vector<LevelObjectRecord> waits = level.Records(level.script, 220);
     const std::vector<LevelObjectRecord> shows = level.Records(level.script, 196);
     const std::vector<LevelObjectRecord> flags = level.Records(level.script, 207);
     const std::vector<LevelObjectRecord> starts = level.Records(level.script, 209);
-    ASSERT_EQ(waits.size(), 2u);
+    ASSERT_EQ(pings.size(), 1u);
+    ASSERT_EQ(waits.size(), 1u);
     ASSERT_EQ(shows.size(), 1u);
     ASSERT_EQ(flags.size(), 1u);
     ASSERT_EQ(starts.size(), 1u);
     LevelObjectRecord arm{};
     for (const LevelObjectRecord& r : level.Records(level.script, 195))
         if (r.params[1] == kSealId) arm = r;
-    EXPECT_EQ(waits[0].params[1], BossShip::kLevelByteSunk);
-    EXPECT_EQ(waits[1].params[1], kSealId);
-    for (const LevelObjectRecord& w : waits) EXPECT_EQ(w.params[2], 1);
+    // The first fight's ship sinks for good without dying: the seal waits until it stops answering.
+    EXPECT_EQ(pings[0].params[1], kShipId);
+    EXPECT_EQ(waits[0].params[1], kSealId);
+    EXPECT_EQ(waits[0].params[2], 1);
     EXPECT_EQ(shows[0].params[1], kSealId);
     EXPECT_NE(shows[0].params[2], 0);
     EXPECT_EQ(arm.params[2], kSealArmed);
-    const uint8_t sunk = waits[0].params[0], taken = waits[1].params[0];
+    const uint8_t sunk = pings[0].params[0], taken = waits[0].params[0];
     EXPECT_GT(shows[0].params[0], sunk);
-    EXPECT_EQ(arm.params[0], shows[0].params[0]);
+    // A mailbox takes no post while the last one is on the board: a wait of a few frames between.
+    const std::vector<LevelObjectRecord> timers = level.Records(level.script, 221);
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].params[0], shows[0].params[0] + 1);
+    EXPECT_GE(timers[0].params[4] | timers[0].params[5] << 8, 3);
+    EXPECT_EQ(arm.params[0], timers[0].params[0] + 1);
     EXPECT_GT(taken, arm.params[0]);
     EXPECT_GT(flags[0].params[0], taken);
     EXPECT_EQ(flags[0].params[1], kBeatenList);
@@ -908,4 +915,57 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     EXPECT_EQ(door.value, demo_level::kMainPlayfield);
     EXPECT_NE(door.flags & 2, 0) << "out of the touch test";
     EXPECT_LT(door.bottom, FixedFromInt(demo_level::kFloorRow * 16 - 96)) << "out of her reach";
+}
+
+// The arena's crystal: drawn on the floor left of her arrival and short of the start rect; its rect, a
+// marker, holds the crystal and the arrival, so Return where she arrives saves. Its script starts with
+// the level, on the first key frame, before the test for a won fight can jump anywhere, and it waits for
+// Return there, saves and waits again.
+TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
+    using namespace demo_ship_arena;
+    ship_rooms::Layer level;
+    LayerFile arenaLayer, save;
+    level.Open(arenaLayer, kLayerName);
+    level.Open(save, kSaveScriptName);
+    ASSERT_TRUE(arenaLayer.IsOpen() && save.IsOpen());
+    const struct {
+        int row;
+        uint16_t metatile;
+    } cells[] = {{demo_level::kFloorRow - 2, demo_level::kCrystalTopTile},
+                 {demo_level::kFloorRow - 1, demo_level::kCrystalBaseTile}};
+    for (const auto& c : cells) {
+        const uint32_t block = arenaLayer.BlockAt(kCrystalColumn / 16, 0);
+        const uint32_t column = uint32_t(kCrystalColumn % 16), row = uint32_t(c.row);
+        EXPECT_EQ(arenaLayer.TileWord(block, row, column) & arenaLayer.DrawIndexMask(), c.metatile) << c.row;
+        EXPECT_EQ(arenaLayer.Attribute(block, row, column), demo_level::kOpen) << "she walks past it";
+    }
+    LayerRect rect, arrival, start;
+    ASSERT_TRUE(arenaLayer.Rect16(kSaveRect, &rect));
+    ASSERT_TRUE(arenaLayer.Rect16(kArrival, &arrival));
+    ASSERT_TRUE(arenaLayer.Rect16(kStartRect, &start));
+    EXPECT_EQ(rect.kind, demo_level::kDoorMarker) << "no door";
+    EXPECT_LE(rect.left, FixedFromInt(kCrystalColumn * 16));
+    EXPECT_GE(rect.right, FixedFromInt(kCrystalColumn * 16 + 15));
+    EXPECT_LE(rect.left, arrival.left);
+    EXPECT_GE(rect.right, arrival.right);
+    EXPECT_GE(rect.left, start.right) << "saving never starts the fight"; // rights are exclusive
+    EXPECT_GE(rect.bottom, FixedFromInt(kFloorY));
+
+    const std::vector<LevelObjectRecord> layer = Records(arenaLayer);
+    const LevelObjectRecord* starter = Action(layer, 209);
+    const LevelObjectRecord* won = Action(layer, 181);
+    ASSERT_TRUE(starter && won);
+    EXPECT_EQ(starter->params[0], 0) << "as the level loads";
+    EXPECT_LT(starter->params[0], won->params[0]);
+    EXPECT_EQ(starter->params[2], kSaveScript);
+    EXPECT_EQ(std::string(kSaveScriptName), "lab3_boss_pf1_s" + std::to_string(kSaveScript) + ".lyr");
+    const std::vector<LevelObjectRecord> steps = Records(save);
+    ASSERT_EQ(steps.size(), 3u);
+    const uint16_t types[3] = {215, 198, 199};
+    for (uint8_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(steps[i].type, types[i]) << int(i);
+        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
+    }
+    EXPECT_EQ(steps[0].params[1], kSaveRect);
+    EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
 }

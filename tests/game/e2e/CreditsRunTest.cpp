@@ -18,6 +18,7 @@
 #include "game/ui/CreditsScreen.h"
 #include "game/ui/EndingPage.h"
 #include "game/ui/ModeSelectScreen.h"
+#include "tests/game/e2e/MenuLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoTexts.h"
 
@@ -25,57 +26,8 @@ using namespace game_run;
 
 namespace {
 
-struct MenuLine {
-    int frame = -1, game = -1, screen = -1, sub = -1, mode = -1, choice = -1;
-};
-
-std::vector<MenuLine> MenuLinesOf(const std::string& log) {
-    std::vector<MenuLine> lines;
-    std::istringstream text(log);
-    for (std::string line; std::getline(text, line);) {
-        MenuLine m;
-        int engine = 0, input = 0, elements = 0;
-        if (std::sscanf(line.c_str(),
-                        "MenuProbe: frame %d game %d engine %d screen %d sub %d input %d elements %d mode %d "
-                        "choice %d",
-                        &m.frame, &m.game, &engine, &m.screen, &m.sub, &input, &elements, &m.mode,
-                        &m.choice) == 9)
-            lines.push_back(m);
-    }
-    return lines;
-}
-
-// The first probed frame of a screen in a sub-state (any, at -1); 0 when none is.
-int FirstOf(const std::vector<MenuLine>& lines, int screen, int sub = -1) {
-    for (const MenuLine& m : lines)
-        if (m.screen == screen && (sub < 0 || m.sub == sub)) return m.frame;
-    return 0;
-}
-
 std::string Tail(const std::string& log) {
     return log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-}
-
-
-// Window pixels within a small distance of an opaque 0xRRGGBBAA colour.
-int PixelsNear(const ScreenPicture& shot, uint32_t colour) {
-    const int r = int(colour >> 24), g = int(colour >> 16 & 0xFF), b = int(colour >> 8 & 0xFF);
-    int count = 0;
-    for (size_t i = 0; i + 2 < shot.picture.rgb.size(); i += 3) {
-        const uint8_t* p = &shot.picture.rgb[i];
-        count += std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) <= 30;
-    }
-    return count;
-}
-
-// The bank's pictures are 0xAARRGGBB.
-uint32_t EndingColour(int ending) {
-    return demo_texts::kEndingColours[ending] << 8 | 0xFF;
-}
-
-// Where a screen's scripted count starts: name+frame.
-std::string MenuFrame(uint8_t type, int frame) {
-    return "menu" + std::to_string(type) + "+" + std::to_string(frame);
 }
 
 // Pixels near a colour in the window's columns left of a share of its width.

@@ -53,6 +53,13 @@ struct SavedRun {
     std::optional<qzSettingsRecordSource> settings = std::nullopt;
 };
 
+// A save at a door of a level of one playfield, of its own scene and area.
+inline SavedRun InOwnLevel(const char* scene, uint32_t area, uint8_t door) {
+    SavedRun save;
+    save.door = door, save.area = uint8_t(area), save.scene = scene, save.playfield = 0;
+    return save;
+}
+
 inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     const std::string folder = home + "/Corvane/gorvosgambit";
     std::filesystem::create_directories(folder);

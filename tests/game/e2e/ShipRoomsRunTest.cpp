@@ -89,11 +89,7 @@ TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipInAndTheFirstBlowBringsItsCoun
     constexpr int kUnderFrom = 215, kUnderTo = 279, kLashFrom = 290, kLashTo = 480, kEnd = 1100;
     std::string script = EveryFrame(1, kEnd) + Hold(10, 24, "Left") + Hold(kUnderFrom, kUnderTo, "Left");
     for (int frame = kLashFrom; frame < kLashTo; frame += 12) script += Press(frame, "X");
-    SavedRun save;
-    save.door = kArrival;
-    save.area = uint8_t(kArea);
-    save.scene = kSceneName;
-    save.playfield = 0;
+    const SavedRun save = InOwnLevel(kSceneName, kArea, kArrival);
     const std::string log = RunFromSave("ship-arena", script, kEnd, save);
     const std::vector<Probe> probes = ProbesOf(log);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);

@@ -1,7 +1,8 @@
 // The walking ship's first fight in its own level with the real heroine, run through the level's tick:
 // walking into the start rect sends the ship in; a blow lands on the barrel each time it holds one, and
-// the ship sinks with its health gone and the fight's result written. The level builds the ship as it
-// loads, whatever the camera sees.
+// the ship sinks with its health gone and the fight's result written; then the arena's seal shows, is
+// armed, and her touch takes it, which marks the fight won. The level builds the ship as it loads,
+// whatever the camera sees.
 #include <gtest/gtest.h>
 
 #include "game/core/PlayerGlobals.h"
@@ -85,7 +86,7 @@ protected:
     std::unique_ptr<ScriptManager> scripts;
 };
 
-TEST_F(BossShipInLevelTest, TheStartSendsTheShipInAndBlowsOnTheHeldBarrelSinkIt) {
+TEST_F(BossShipInLevelTest, TheStartSendsTheShipInBlowsOnTheHeldBarrelSinkItAndItsSealIsTaken) {
     BossShip* ship = Ship();
     ASSERT_NE(ship, nullptr) << "built as the level loads";
     EXPECT_EQ(ship->state, S::kState_Wait);
@@ -129,6 +130,31 @@ TEST_F(BossShipInLevelTest, TheStartSendsTheShipInAndBlowsOnTheHeldBarrelSinkIt)
     EXPECT_EQ(blows, 3) << "the first fight takes three";
     EXPECT_EQ(hurts, blows) << "every blow shows";
     EXPECT_NE(Byte(BossShip::kLevelByteResult), 0);
+
+    // Sunk, the ship stops answering the arena's script, which shows the seal: hidden until then.
+    GameEntity* seal = nullptr;
+    for (Entity2D* e = room.env->GetCurrentPlayfield()->lists[GameLayer::kList_Scripted].head; e; e = e->next)
+        if (auto* actor = dynamic_cast<GameEntity*>(e); actor && actor->scriptObjectId == demo_ship_arena::kSealId)
+            seal = actor;
+    ASSERT_NE(seal, nullptr);
+    EXPECT_NE(seal->flags & Entity2D::kFlag_Hidden, 0u) << "hidden while the ship sinks";
+    int shown = 0;
+    for (frames = 0; frames < 600 && !shown; ++frames) {
+        Tick();
+        if (!(seal->flags & Entity2D::kFlag_Hidden)) shown = frames;
+    }
+    ASSERT_GT(shown, 0) << "the seal never showed; ship state " << int(ship->state);
+
+    // She walks to it and past it; taking it marks the fight won.
+    using demo_ship_arena::kBeatenBit;
+    EXPECT_FALSE(GameData::Get().TestFlag(demo_ship_arena::kBeatenList, kBeatenBit));
+    for (frames = 0; frames < 600 && !GameData::Get().TestFlag(demo_ship_arena::kBeatenList, kBeatenBit); ++frames)
+        Tick(room.env->player->form->position.x < FixedFromInt(demo_ship_arena::kSeal.x) ? kButton_Right
+                                                                                          : kButton_Left);
+    EXPECT_TRUE(GameData::Get().TestFlag(demo_ship_arena::kBeatenList, kBeatenBit))
+        << "seal at x " << FixedToInt(seal->position.x) << " y " << FixedToInt(seal->position.y) << " state "
+        << int(seal->state) << ", she at " << FixedToInt(room.env->player->form->position.x) << " "
+        << FixedToInt(room.env->player->form->position.y);
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// End to end: the route's last stretch, from a file saved at the ship arena's crystal: the ship's fight
+// won in the real program, the seal, the altar's warp, the last door, the credits and the ending page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/game/e2e/RouteBoss.h"
+#include "tools/qzDemoShipArena.h"
+
+using namespace game_run;
+
+namespace {
+
+// The file the cave's stretch leaves: saved at the arena's crystal, whip, the fireball (item 4,
+// selected) and the first form's item (17) owned, full health, the fight ahead.
+SavedRun AtTheArenasCrystal() {
+    SavedRun save = InOwnLevel(demo_ship_arena::kSceneName, demo_ship_arena::kArea, demo_ship_arena::kArrival);
+    save.items = {4, 17};
+    save.selected = 4;
+    save.health = 12;
+    return save;
+}
+
+} // namespace
+
+TEST(RouteBossRun, TheShipIsBeatenItsSealTakenAndTheAltarsWarpLeadsToTheCreditsAndTheEnding) {
+    const std::string shots = TempDir("route-boss-shots");
+    const auto began = std::chrono::steady_clock::now();
+    const std::string log =
+        RunProgram("route-boss", route_boss::Script(shots), "frame " + std::to_string(route_boss::kEnd) + " ",
+                   [](const std::string& home) { WriteSavedRun(home, AtTheArenasCrystal()); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::ofstream(shots + "/log.txt") << log; // for a look when a milestone fails
+    route_boss::Milestones m;
+    route_boss::Check(ProbesOf(log), log, shots, &m);
+    std::string hits;
+    for (int h : m.hits) hits += " " + std::to_string(h);
+    std::printf("route-boss: fight %d, hits%s, sunk %d, seal %d, warp %d, credits %d, ending %d; %.0f s\n",
+                m.started, hits.c_str(), m.sunk, m.sealTaken, m.warped, m.credits, m.ending, seconds);
+}
+
+// Return at the arena's crystal saves the arena and her place: a second run from that file starts her
+// there, the ship still waiting.
+TEST(RouteBossRun, ReturnAtTheArenasCrystalSavesWhereALoadStartsHerWithTheFightAhead) {
+    using namespace demo_ship_arena;
+    constexpr int kStepTo = 12, kPress = 30, kSaved = kPress + 110, kAgain = 60;
+    const std::string script = Hold(5, kStepTo, "Left") + Press(kPress, "Return") + EveryFrame(1, kSaved);
+    std::string home;
+    const std::string log = RunScript("arena-crystal", script, kSaved, [&](const std::string& h) {
+        WriteSavedRun(h, AtTheArenasCrystal());
+        home = h;
+    });
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const Probe& stood = At(probes, kPress);
+    EXPECT_LT(stood.x, At(probes, 1).x) << "off the door's place";
+    EXPECT_GE(stood.x, kSaveArea.left);
+    EXPECT_LE(stood.x, kSaveArea.right);
+    EXPECT_GT(stood.x, kStartArea.right) << "short of the fight's start";
+    const std::string saveFile = "/Corvane/gorvosgambit/save0.sav";
+    const std::string saved = ReadFile(home + saveFile);
+    ASSERT_FALSE(saved.empty());
+
+    const std::string again = RunScript("arena-crystal-again", EveryFrame(1, kAgain), kAgain, [&](const std::string& h) {
+        std::filesystem::create_directories(h + "/Corvane/gorvosgambit");
+        std::ofstream(h + saveFile, std::ios::binary) << saved;
+    });
+    const std::vector<Probe> second = ProbesOf(again);
+    ASSERT_FALSE(second.empty()) << again.substr(0, 4000);
+    const std::map<int, int> levels = route_boss::LevelsOf(again);
+    EXPECT_EQ(levels.count(1) ? levels.at(1) : -1, AssetNameTable::Find(kSceneName));
+    const Probe& first = At(second, 1);
+    EXPECT_EQ(first.room, int(kArenaRoom));
+    EXPECT_EQ(first.playfield, 0);
+    EXPECT_EQ(first.x, stood.x) << "not where she saved";
+    EXPECT_EQ(first.y, stood.y);
+    int waiting = 0;
+    for (const EnemyLine& e : EnemyLinesOf(again))
+        if (e.list == 'E' && e.type == kShipType && e.frame == kAgain) waiting = e.state;
+    EXPECT_EQ(waiting, 21) << "the ship waits for her";
+}
