@@ -16,24 +16,33 @@
 
 #include "game/core/AssetNameTable.h"
 #include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/RouteTown.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoTown.h"
 
 namespace route_cave {
 
-// The save the town's run leaves, as written for this run alone: at the crystal, the gate to the save
-// house open (story bit 12), the fireball bought and selected, the town's gems.
-constexpr uint8_t kFireball = 4;
-constexpr int kSavedGems = 30;
+// The save the town's run leaves, as written for this run alone, byte for byte the real one's progress:
+// at the crystal (its place in 20.12, on the street's floor, room 3), the gate to the save house open
+// (story bit 12), the town's name banner seen (41), the potion bought (its item bit, one in the counter,
+// its seen bit) and the gems left after paying for it. Slot 0, selected in a fresh file, is the
+// fireball's: the spell she takes in the cave is selected as she takes it.
+constexpr uint8_t kFireball = 4, kPotion = 1;
+constexpr int kSavedGems = 3;
+constexpr uint8_t kTownBannerBit = 41, kPotionSeenBit = 27;
+constexpr uint8_t kCrystalRoom = 3;
+constexpr int32_t kCrystalX = 870 << 12, kStreetFloorY = (demo_level::kFloorRow * 16 << 12) - 1;
 inline game_run::SavedRun TownSave() {
     game_run::SavedRun save;
-    save.items = {kFireball};
-    save.selected = kFireball;
+    save.items = {kPotion};
+    save.potions = 1;
     save.gems = kSavedGems;
-    save.list4Bits = {demo_town::kReleaseStoryBit};
-    save.door = demo_town::kAtCrystalDoor;
-    save.area = uint8_t(demo_town::kArea);
+    save.list4Bits = {demo_town::kReleaseStoryBit, kTownBannerBit};
+    save.list1Bits = {6, 7};
+    save.list5Bits = {kPotionSeenBit};
+    save.door = kCrystalRoom;
+    save.at = {{kCrystalX, kStreetFloorY}};
     save.scene = demo_town::kSceneName;
     save.playfield = 0;
     return save;
@@ -60,11 +69,17 @@ inline std::string TownKeys() {
 // part let her in: room 1 east through its door; in room 2 over the spikes (one hit: the pit right after
 // them takes a jump from their far side) and the pit; in room 3 two long jumps over the pool to the
 // wall, Up at its door; in room 4 east to the ledge, a jump onto it and Up at the arena's door. In the
-// arena the fireball meets the crab as it comes; she stands lashing while the bat swoops at her, then
-// goes east lashing and jumping now and then until every kind has come into her view.
+// arena the fireball meets the crab as it comes (cast again should the bat's swoop cut the first cast
+// short); she stands lashing while the naga comes near, steps into her lash's reach of it as it holds
+// off, then goes east lashing and jumping now and then until every kind has come into her view.
 constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomTwo + 220,
-              kRoomFour = kRoomThree + 330, kArena = kRoomFour + 340, kCast = kArena + 2,
-              kStandLashing = kArena + 50, kArenaWalk = kArena + 200, kEnd = kArena + 460;
+              kRoomFour = kRoomThree + 330, kAtPedestal = kRoomFour + 70, kTab = kRoomFour + 110,
+              kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
+              kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
+              kEnd = kArena + 700;
+
+// Frames of Right from room 4's arrival to the pedestal, and to the foot of the ledge.
+constexpr int kToPedestal = 58, kToLedge = 134;
 
 inline std::string CaveKeys() {
     using game_run::Hold;
@@ -74,12 +89,20 @@ inline std::string CaveKeys() {
     script += Hold(kRoomThree, kRoomThree + 120, "Right");
     for (int jump : {50, 80}) script += Hold(kRoomThree + jump, kRoomThree + jump + 14, "Z");
     for (int frame = kRoomThree + 130; frame < kRoomThree + 230; frame += 6) script += Press(frame, "Up");
-    script += Hold(kRoomFour, kRoomFour + 130, "Right") + Hold(kRoomFour + 130, kRoomFour + 160, "Z");
-    script += Hold(kRoomFour + 135, kRoomFour + 150, "Right");
-    for (int frame = kRoomFour + 140; frame < kRoomFour + 250; frame += 6) script += Press(frame, "Up");
-    script += Press(kCast, "S");
+    // Room 4: to the pedestal, Return there (again, in case one press comes early), the fireball chosen in
+    // the subscreen (its slot the grid's first: up and left until it stops there), then on to the ledge.
+    script += Hold(kRoomFour, kRoomFour + kToPedestal, "Right");
+    for (int press = 0; press < 3; ++press) script += Press(kAtPedestal + 10 * press, "Return");
+    script += Press(kTab, "Tab");
+    for (int step = 0; step < 7; ++step) script += Press(kTab + 14 + 8 * step, step < 2 ? "Up" : "Left");
+    script += Press(kTab + 14 + 8 * 7 + 6, "Space") + Press(kTab + 14 + 8 * 7 + 20, "Tab");
+    const int ledge = kOnward + kToLedge - kToPedestal;
+    script += Hold(kOnward, ledge, "Right") + Hold(ledge, ledge + 30, "Z") + Hold(ledge + 5, ledge + 20, "Right");
+    for (int frame = ledge + 10; frame < ledge + 120; frame += 6) script += Press(frame, "Up");
+    // Again once the bat's first swoop, should it cut the first cast short, is over.
+    script += Press(kCast, "S") + Press(kCastAgain, "S");
     for (int frame = kStandLashing; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
-    script += Hold(kArenaWalk, kEnd - 10, "Right");
+    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, kEnd - 10, "Right");
     for (int frame = kArenaWalk + 10; frame < kEnd - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
     return script;
 }
@@ -210,9 +233,25 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
         EXPECT_EQ(at.x, MiddleOf(r.arrival));
         EXPECT_EQ(At(probes, r.frame - 10).x, at.x) << "still moving when the room's keys start";
     }
-    // The spell she bought: selected, its item bit set (the probe's item is 0 without it), and cast.
+    // No spell from the town; the pedestal's gives the fireball at her Return, selected in its slot (the
+    // probe's item is 0 without its bit), and cast in the arena.
+    const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
+    const auto bitOf = [](const route_town::Block& b, size_t offset, int bit) {
+        return b.bytes.size() == GameData::kBlockSize && (b.bytes[offset + size_t(bit / 8)] >> (bit % 8) & 1);
+    };
+    const route_town::Block* given = nullptr;
+    for (const route_town::Block& b : blocks)
+        if (!given && bitOf(b, GameData::kList6Offset, kFireball)) given = &b;
+    ASSERT_NE(given, nullptr) << "never given";
+    EXPECT_GE(given->frame, kAtPedestal) << "given before her Return";
+    EXPECT_LT(given->frame, kTab);
+    EXPECT_TRUE(bitOf(*given, GameData::kList4Offset, demo_level::kSpellGivenBit)) << "given, not remembered";
+    EXPECT_GE(At(probes, given->frame).x, demo_level::kPedestalArea.left);
+    EXPECT_LE(At(probes, given->frame).x, demo_level::kPedestalArea.right);
+    EXPECT_EQ(At(probes, kTab).item, 0) << "selected before the subscreen";
+    EXPECT_EQ(At(probes, kOnward).item, kFireball) << "not selected in the subscreen";
     EXPECT_EQ(At(probes, kArena).item, kFireball);
-    EXPECT_LT(At(probes, kArena + 40).magic, At(probes, kArena).magic) << "the fireball was never cast";
+    EXPECT_LT(At(probes, kStandLashing).magic, At(probes, kArena).magic) << "the fireball was never cast";
 
     // Every kind of the arena met: alive in her view at some frame.
     const std::vector<game_run::EnemyLine> enemies = game_run::EnemyLinesOf(log);

@@ -42,9 +42,10 @@ std::vector<MenuState> MenuStatesOf(const std::string& log) {
 
 // After the town's save she walks into the cave and on east, over the spikes and into the pit past them,
 // again and again: each fall costs health and puts her back at room 2's arrival, until she dies there.
-// The game over comes up with retry chosen; X retries, which reloads the save: she stands at the town's
-// crystal where the save stands her, with the saved health and gems, not the cave's.
-TEST(RouteCaveRun, DyingInTheCaveContinuesAtTheRoomsArrivalWithTheSavesProgress) {
+// The game over comes up with retry chosen; X retries, which reloads the whole saved block, its place
+// included: she stands at the town's crystal where the save stands her, with the saved health, gems and
+// item, not the cave's.
+TEST(RouteCaveRun, DyingInTheCaveRetriesFromTheSaveAtTheTownsCrystalWithItsProgress) {
     using namespace route_cave;
     // Level probes of the town and the cave; the game over's and the reloaded level's probes count from
     // the game over's first frame, on frames the level's never use.
@@ -67,8 +68,7 @@ TEST(RouteCaveRun, DyingInTheCaveContinuesAtTheRoomsArrivalWithTheSavesProgress)
     // Loaded at the save's place in the town.
     const Probe& saved = At(probes, 1);
     EXPECT_EQ(levels.at(1), AssetNameTable::Find(demo_town::kSceneName));
-    EXPECT_GE(saved.x, demo_town::kCrystalArea.left);
-    EXPECT_LE(saved.x, demo_town::kCrystalArea.right);
+    EXPECT_EQ(saved.x, FixedToInt(kCrystalX)) << "at the save's place, not a door's arrival";
     EXPECT_EQ(saved.gems, kSavedGems);
 
     // Into the cave beside its town door.
@@ -116,11 +116,11 @@ TEST(RouteCaveRun, DyingInTheCaveContinuesAtTheRoomsArrivalWithTheSavesProgress)
         SCOPED_TRACE(frame);
         const Probe& back = At(probes, frame);
         EXPECT_EQ(levels.at(frame), AssetNameTable::Find(demo_town::kSceneName));
-        EXPECT_EQ(back.x, saved.x);
+        EXPECT_EQ(back.x, FixedToInt(kCrystalX));
         EXPECT_EQ(back.y, saved.y);
         EXPECT_EQ(back.health, save.health);
         EXPECT_EQ(back.gems, kSavedGems);
-        EXPECT_EQ(back.item, kFireball);
+        EXPECT_EQ(back.item, saved.item);
         EXPECT_EQ(back.control, 1);
     }
 }
