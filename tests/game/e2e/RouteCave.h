@@ -210,9 +210,17 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     EXPECT_GE(At(probes, 1).x, demo_town::kCrystalArea.left);
     EXPECT_LE(At(probes, 1).x, demo_town::kCrystalArea.right);
 
-    // Into the cave before its keys start, and each room's keys start with her standing at its arrival.
+    // From the cave's first probe to the last she stays in the cave, alive: a death there would reload the
+    // save in the town.
     const int inCave = FirstIn(levels, 1, demo_level::kSceneName);
     ASSERT_GT(inCave, 0) << "never reached the cave";
+    for (const game_run::Probe& p : probes) {
+        if (p.frame < inCave || p.frame > kEnd) continue;
+        EXPECT_EQ(levels.count(p.frame) ? levels.at(p.frame) : -1, cave) << "left the cave at frame " << p.frame;
+        ASSERT_GT(p.health, 0) << "died at frame " << p.frame;
+    }
+
+    // Into the cave before its keys start, and each room's keys start with her standing at its arrival.
     EXPECT_LT(inCave, kRoomOne) << "the cave's keys start before she is there";
     const struct {
         int frame;
