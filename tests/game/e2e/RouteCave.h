@@ -76,7 +76,8 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kRoomFour = kRoomThree + 330, kAtPedestal = kRoomFour + 70, kTab = kRoomFour + 110,
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
-              kEnd = kArena + 700;
+              kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
+              kEnd = kDrunk + 530;
 
 // Frames of Right from room 4's arrival to the pedestal, and to the foot of the ledge.
 constexpr int kToPedestal = 58, kToLedge = 134;
@@ -101,9 +102,23 @@ inline std::string CaveKeys() {
     for (int frame = ledge + 10; frame < ledge + 120; frame += 6) script += Press(frame, "Up");
     // Again once the bat's first swoop, should it cut the first cast short, is over.
     script += Press(kCast, "S") + Press(kCastAgain, "S");
-    for (int frame = kStandLashing; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
-    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, kEnd - 10, "Right");
-    for (int frame = kArenaWalk + 10; frame < kEnd - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
+    for (int frame = kStandLashing; frame < kArenaDone - 10; frame += 14) script += Press(frame, "X");
+    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, kArenaDone - 10, "Right");
+    for (int frame = kArenaWalk + 10; frame < kArenaDone - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
+    // Out of the pool at the arena's end into door 18 against its end wall, which takes her on into the
+    // second arena. There at once the town's potion: its slot chosen in the subscreen (down a row from
+    // the fireball's, right to the end but the map's), drunk with S.
+    script += Hold(kArenaDone, kArenaDone + 90, "Right");
+    for (int frame = kArenaDone; frame < kArenaDone + 80; frame += 16) script += Hold(frame, frame + 10, "Z");
+    script += Press(kSecondArena, "Tab") + Press(kSecondArena + 24, "Down");
+    for (int step = 0; step < 3; ++step) script += Press(kSecondArena + 32 + 8 * step, "Right");
+    script += Press(kSecondArena + 60, "Space") + Press(kSecondArena + 74, "Tab") + Press(kSecondArena + 100, "S");
+    // Then east over the kerb and the pool, lashing, until every kind there came into view.
+    script += Hold(kDrunk, kEnd - 10, "Right");
+    for (int frame = kDrunk; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
+    for (int frame = kDrunk + 20; frame < kDrunk + 200; frame += 60) script += Hold(frame, frame + 14, "Z");
+    // Short jumps one after another: in the pool's water they are strokes that lift her out on its far side.
+    for (int frame = kDrunk + 200; frame < kEnd - 10; frame += 16) script += Hold(frame, frame + 10, "Z");
     return script;
 }
 
@@ -142,7 +157,8 @@ inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene
 // Probes every few frames on the way, every frame in the arena (its enemies' lines).
 inline std::string Script() {
     std::string level = TownKeys() + CaveKeys() + "1 probe\n" + ProbesEvery(5, 5, kRoomOne - 1);
-    level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kEnd);
+    level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kArenaDone);
+    level += ProbesEvery(2, kArenaDone + 2, kEnd);
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }
 
@@ -232,6 +248,7 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
         {kRoomThree, 3, demo_level::kDeepDoors[1].door},
         {kRoomFour, 4, demo_level::kDeepDoors[3].door},
         {kArena, demo_level::kArenaRoom, demo_level::kArenaDoors[1].door},
+        {kSecondArena, demo_level::kSecondArenaRoom, demo_level::kSecondArenaDoors[1].door},
     };
     for (const auto& r : rooms) {
         SCOPED_TRACE("room " + std::to_string(r.room));
@@ -261,19 +278,28 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     EXPECT_EQ(At(probes, kArena).item, kFireball);
     EXPECT_LT(At(probes, kStandLashing).magic, At(probes, kArena).magic) << "the fireball was never cast";
 
-    // Every kind of the arena met: alive in her view at some frame.
+    // The town's potion, chosen and drunk in the second arena, heals her to the full.
+    const int drunk = game_run::FirstFrame(probes, kSecondArena, [](const game_run::Probe& p) { return p.health == 12; });
+    EXPECT_GT(drunk, kSecondArena) << "the potion was never drunk";
+    EXPECT_LT(drunk, kDrunk);
+    EXPECT_EQ(At(probes, kDrunk).item, kPotion);
+
+    // Every kind of each arena met: alive in her view at some frame after her arrival there.
     const std::vector<game_run::EnemyLine> enemies = game_run::EnemyLinesOf(log);
-    for (const int kind : ArenaKinds()) {
-        bool met = false;
-        for (const game_run::EnemyLine& e : enemies) {
-            const game_run::Probe* her = game_run::ProbeAt(probes, e.frame);
-            met = met || (e.list == 'E' && e.type == kind && e.health > 0 && e.frame >= kArena && her &&
-                          e.x >= her->cameraX && e.x < her->cameraX + 256);
+    std::vector<int> secondKinds;
+    for (const demo_level::Object& enemy : demo_level::kSecondArenaObjects) secondKinds.push_back(enemy.type);
+    for (const auto& [kinds, from] : {std::pair{ArenaKinds(), kArena}, std::pair{secondKinds, kSecondArena}})
+        for (const int kind : kinds) {
+            bool met = false;
+            for (const game_run::EnemyLine& e : enemies) {
+                const game_run::Probe* her = game_run::ProbeAt(probes, e.frame);
+                met = met || (e.list == 'E' && e.type == kind && e.health > 0 && e.frame >= from && her &&
+                              e.x >= her->cameraX && e.x < her->cameraX + 256);
+            }
+            EXPECT_TRUE(met) << "kind " << kind << " never came into her view";
         }
-        EXPECT_TRUE(met) << "kind " << kind << " never came into her view";
-    }
     // One killed by her spell's shot, one by her lash.
-    const std::map<int, Death> deaths = DeathsOf(probes, enemies, kArena, kEnd);
+    const std::map<int, Death> deaths = DeathsOf(probes, enemies, kArena, kArenaDone);
     int bySpell = 0, byWhip = 0;
     for (const auto& [type, death] : deaths) {
         bySpell += death.killer == Killer::kSpell ? 1 : 0;
