@@ -1,9 +1,10 @@
 // The route's cave run: from the save at the town's crystal, west through the town (the square's
 // cutscene on the way, its pages turned with Return while she stands locked in the square) to the town's
-// west door, Up into the cave beside its own town door, and east through the cave's rooms 1 to 4 into
-// the first arena (room 6), where the fireball and her lash kill and every kind of the arena comes into
-// her view. Each room's keys start while she stands at its arrival, so that a save a few pixels or
-// frames off the written one plays alike.
+// west door, Up into the cave beside its own town door, and east through the cave's rooms 1 to 4 (the
+// fireball taken at room 4's pedestal) into the first arena (room 6), where the fireball and her lash
+// kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
+// potion heals her and every kind there comes into her view. Each room's keys start while she stands at
+// its arrival, so that a save a few pixels or frames off the written one plays alike.
 #pragma once
 
 #include <gtest/gtest.h>
