@@ -107,6 +107,18 @@ std::vector<uint8_t> TileSet() {
     };
     writer.AddMetatile(crystal(0, 0), crystal(1, 0), crystal(0, 1), crystal(1, 1));
     writer.AddMetatile(crystal(0, 2), crystal(1, 2), crystal(0, 3), crystal(1, 3));
+    // The pedestal: a grey plinth under a slab, a red flame with a gold heart on it.
+    auto pedestal = [&](uint32_t quarter) {
+        return tile([quarter](uint32_t x, uint32_t y) {
+            const uint32_t px = (quarter & 1) * 8 + x, py = (quarter >> 1) * 8 + y;
+            if (py >= 7 && py <= 8 && px >= 2 && px <= 13) return py == 8 ? 5 : 1; // the slab
+            if (py > 8) return px == 4 || px == 11 ? 5 : px > 4 && px < 11 ? 1 : 0; // the plinth
+            const uint32_t dx = px > 7 ? px - 7 : 8 - px;
+            if (py >= 1 && dx <= (py + 1) / 2 && dx <= 3) return dx <= 1 && py >= 4 ? 6 : 4; // the flame
+            return 0;
+        });
+    };
+    writer.AddMetatile(pedestal(0), pedestal(1), pedestal(2), pedestal(3));
     return writer.Write();
 }
 
@@ -285,6 +297,7 @@ void AddDeepBlocks(qzLayerWriter& writer) {
         }
     for (int row = 0; row < kFloorRow; ++row) paintEnd(kEndWallColumn - 64, row, kWall, kSolid);
     paintBeyond(kLeverColumn - 48, kFloorRow - 1, kLeverTile, kOpen);
+    paintBeyond(kPedestalColumn - 48, kFloorRow - 1, kPedestalTile, kOpen);
     for (int c = kArenaLedgeLeft; c <= kArenaLedgeRight; ++c) paintEnd(c - 64, kLedgeRow, kLedge, kOneWay);
     // Room 3 ends in a wall beside the Up door: room 4 is reached through the door only.
     for (int row = 0; row < kFloorRow; ++row) paint(kRoomThreeWallColumn - 32, row, kWall, kSolid);
@@ -379,10 +392,15 @@ std::vector<uint8_t> MainLayer() {
     exit(kShipDoorArea, demo_ship_arena::kSceneName, demo_ship_arena::kArrival, 0);
     for (const Door& d : {kWarpArrivalArea, kTownArrivalArea})
         writer.AddRect16({d.left, d.top, d.right, d.bottom, d.kind, 0, 0, 0});
-    // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10.
-    writer.AddActionRecord(181, 0, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
-    writer.AddActionRecord(222, 1, kLeverRect, 1);
-    writer.AddActionRecord(209, 2, 0, kLeverScript);
+    PadRects16(writer, kPedestalRect);
+    const Door& pedestal = kPedestalArea;
+    writer.AddRect16({pedestal.left, pedestal.top, pedestal.right, pedestal.bottom, pedestal.kind, 0, 0, 0});
+    // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
+    // pedestal's script starts before it, in a key frame of its own.
+    writer.AddActionRecord(181, 1, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
+    writer.AddActionRecord(222, 2, kLeverRect, 1);
+    writer.AddActionRecord(209, 3, 0, kLeverScript);
+    writer.AddActionRecord(209, 0, 0, kPedestalScript);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     writer.AddObjectRecord(ObjectRecord(kTorch));
@@ -427,6 +445,16 @@ std::vector<uint8_t> FrontLayer() {
     writer.AddRect8({256, kScreenRoomTop, 511, kScreenRoomBottom});
     writer.AddRect8({512, kScreenRoomTop, 767, kScreenRoomBottom});
     writer.AddRect8({768, kScreenRoomTop, 1023, kScreenRoomBottom});
+    return writer.Write();
+}
+
+// Script 11: the fireball once, at Return by the pedestal.
+std::vector<uint8_t> PedestalScript() {
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(181, 0, kSpellGivenList, kSpellGivenBit, 1, 255);
+    writer.AddActionRecord(215, 1, kPedestalRect);
+    writer.AddActionRecord(204, 2, kPedestalSpell, 1);
+    writer.AddActionRecord(207, 3, kSpellGivenList, kSpellGivenBit, 1);
     return writer.Write();
 }
 
@@ -534,6 +562,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {"cave_pf_1_s1.lyr", SecondLayer()},
         {kFrontLayerName, FrontLayer()},
         {kLeverScriptName, LeverScript()},
+        {kPedestalScriptName, PedestalScript()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

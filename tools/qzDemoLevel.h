@@ -70,6 +70,7 @@ enum Metatile : uint16_t {
     kLeverTile = 14,        // the pad's lever on its post
     kCrystalTopTile = 15,   // the save crystal's point and its foot, as the town's
     kCrystalBaseTile = 16,
+    kPedestalTile = 17, // a stone plinth with a flame on it
 };
 
 // The save crystal, 16 x 32 over two metatiles, the same in every tile set: which part of it pixel
@@ -397,6 +398,14 @@ constexpr uint8_t kLeverRect = 12, kReloadDoor = 13;
 inline constexpr Door kLeverArea = {904, 144, 935, 191, kDoorMarker, 0};
 constexpr uint8_t kLeverScript = 10; // ids 1 and 2 name the other playfields' files
 constexpr const char* kLeverScriptName = "cave_pf_1_s10.lyr";
+// The fireball's pedestal in room 4, past the pad: layer 1's script starts script 11 first, which ends at
+// once when the spell was given (its story bit), else waits for Return in the pedestal's rect (a marker),
+// gives the fireball and sets the bit.
+constexpr int kPedestalColumn = 62;
+constexpr uint8_t kPedestalRect = 56, kPedestalScript = 11, kPedestalSpell = 4;
+constexpr uint8_t kSpellGivenList = 4, kSpellGivenBit = 24;
+inline constexpr Door kPedestalArea = {976, 144, 1023, 191, kDoorMarker, 0};
+constexpr const char* kPedestalScriptName = "cave_pf_1_s11.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

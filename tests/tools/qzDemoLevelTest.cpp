@@ -20,6 +20,7 @@
 #include "game/world/TileCollision.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoShipArena.h"
+#include "tools/qzDemoTown.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 8u);
+    ASSERT_EQ(files.size(), 9u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -58,7 +59,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), uint32_t(demo_level::kCrystalBaseTile) + 1);
+    EXPECT_EQ(tiles.MetatileCount(), uint32_t(demo_level::kPedestalTile) + 1);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -319,6 +320,18 @@ const LevelObjectRecord* Action(const std::vector<LevelObjectRecord>& records, u
     return nullptr;
 }
 
+// A marker rect of layer 1 (no door) around the cell on the row above the floor at a column, which is
+// drawn with a metatile and open to walk past.
+void ExpectMarkedCell(const LayerFile& layer, uint8_t index, int column, uint16_t metatile, LayerRect* rect) {
+    using namespace demo_level;
+    ASSERT_TRUE(layer.Rect16(index, rect)) << int(index);
+    EXPECT_EQ(rect->kind, EnvBase::kDoor_Marker) << int(index);
+    EXPECT_TRUE(rect->Contains(FixedFromInt(column * 16 + 8), FixedFromInt(kFloorRow * 16 - 1))) << int(index);
+    const uint32_t block = layer.BlockAt(uint32_t(column / 16), 0);
+    EXPECT_EQ(layer.TileWord(block, kFloorRow - 1, uint32_t(column % 16)) & 0x7FF, metatile) << int(index);
+    EXPECT_EQ(layer.Attribute(block, kFloorRow - 1, uint32_t(column % 16)), kOpen) << "she walks past it";
+}
+
 // The lever beside the pad: its rect (a marker, so no door) lies in room 4 left of the pad, where the
 // route's Up presses never are, with the lever drawn in it. Layer 1's script ends at once when the
 // launchers' flag is set, else waits for Up there and starts script 10, named after the layer; that one
@@ -332,24 +345,19 @@ TEST(DemoLevelTest, TheLeverBesideThePadSetsTheLaunchersFlagAndReloadsTheLevel) 
     ASSERT_TRUE(
         layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
     LayerRect lever, reload;
-    ASSERT_TRUE(layer.Rect16(kLeverRect, &lever));
+    ExpectMarkedCell(layer, kLeverRect, kLeverColumn, kLeverTile, &lever);
     ASSERT_TRUE(layer.Rect16(kReloadDoor, &reload));
-    EXPECT_EQ(lever.kind, EnvBase::kDoor_Marker);
     const Fixed floorY = FixedFromInt(kFloorRow * 16 - 1);
-    EXPECT_TRUE(lever.Contains(FixedFromInt(kLeverColumn * 16 + 8), floorY));
     EXPECT_GE(lever.left, FixedFromInt(kDeepDoors[3].door.right + 1)) << "right of door 6's arrival";
     EXPECT_LT(lever.right, FixedFromInt(kLauncher.x - 12)) << "left of the pad";
     EXPECT_FALSE(lever.Contains(FixedFromInt(kLauncher.x), floorY));
-    const uint32_t block = layer.BlockAt(kLeverColumn / 16, 0);
-    EXPECT_EQ(layer.TileWord(block, kFloorRow - 1, kLeverColumn % 16) & 0x7FF, kLeverTile);
-    EXPECT_EQ(layer.Attribute(block, kFloorRow - 1, kLeverColumn % 16), kOpen);
 
     const std::vector<LevelObjectRecord> main = Records(layer);
     const LevelObjectRecord* test = Action(main, 181);
     const LevelObjectRecord* wait = Action(main, 222);
     const LevelObjectRecord* start = Action(main, 209);
     ASSERT_TRUE(test && wait && start);
-    EXPECT_EQ(test->params[0], 0);
+    EXPECT_EQ(test->params[0], 1) << "after the pedestal's starter";
     EXPECT_EQ(test->params[1], ZLauncher::kGateList);
     EXPECT_EQ(test->params[2], ZLauncher::kGateBit);
     EXPECT_NE(test->params[3], 0);
@@ -915,6 +923,63 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
     EXPECT_EQ(door.value, demo_level::kMainPlayfield);
     EXPECT_NE(door.flags & 2, 0) << "out of the touch test";
     EXPECT_LT(door.bottom, FixedFromInt(demo_level::kFloorRow * 16 - 96)) << "out of her reach";
+}
+
+// The fireball's pedestal in room 4: drawn on the floor past the pad and the lever, its rect a marker
+// around it. Layer 1's script starts script 11 on its first key frame, before the launchers' test can end
+// it; script 11 ends at once when its story bit is set, else waits for Return in the rect, gives the
+// fireball and only then sets the bit, one step a key frame. The bit is no other script's.
+TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
+    using namespace demo_level;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    LayerFile layer, script;
+    ASSERT_TRUE(
+        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
+    const std::vector<uint8_t>& bytes = files[kPedestalScriptName];
+    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kPedestalScriptName));
+    LayerRect rect, lever;
+    ExpectMarkedCell(layer, kPedestalRect, kPedestalColumn, kPedestalTile, &rect);
+    ASSERT_TRUE(layer.Rect16(kLeverRect, &lever));
+    EXPECT_GE(rect.left, lever.right) << "clear of the lever's Up";
+    EXPECT_GT(rect.left, FixedFromInt(kLauncher.x + 12)) << "clear of the pad";
+    EXPECT_LT(rect.right, FixedFromInt(kArenaDoors[0].door.left)) << "short of the ledge's door";
+
+    const std::vector<LevelObjectRecord> main = Records(layer);
+    const auto starter = std::find_if(main.begin(), main.end(), [](const LevelObjectRecord& r) {
+        return r.type == 209 && r.params[2] == kPedestalScript;
+    });
+    ASSERT_NE(starter, main.end());
+    EXPECT_EQ(starter->params[0], 0) << "as the level loads";
+    for (const LevelObjectRecord& r : main)
+        if (&r != &*starter && (r.type == 181 || r.type == 209 || r.type == 222)) {
+            EXPECT_GT(r.params[0], 0) << "a key frame of its own: " << r.type;
+        }
+    EXPECT_EQ(std::string(kPedestalScriptName), "cave_pf_1_s" + std::to_string(kPedestalScript) + ".lyr");
+    EXPECT_NE(kPedestalScript, kLeverScript);
+
+    const std::vector<LevelObjectRecord> steps = Records(script);
+    const struct {
+        uint16_t type;
+        uint8_t p1, p2, p3, p4;
+    } expected[] = {{181, kSpellGivenList, kSpellGivenBit, 1, 255},
+                    {215, kPedestalRect, 0, 0, 0},
+                    {204, kPedestalSpell, 1, 0, 0},
+                    {207, kSpellGivenList, kSpellGivenBit, 1, 0}};
+    ASSERT_EQ(steps.size(), std::size(expected));
+    for (uint8_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(int(i));
+        EXPECT_EQ(steps[i].type, expected[i].type);
+        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
+        EXPECT_EQ(steps[i].params[1], expected[i].p1);
+        EXPECT_EQ(steps[i].params[2], expected[i].p2);
+        EXPECT_EQ(steps[i].params[3], expected[i].p3);
+        EXPECT_EQ(steps[i].params[4], expected[i].p4);
+    }
+    const std::pair<uint8_t, uint8_t> others[] = {{ZLauncher::kGateList, ZLauncher::kGateBit},
+                                                  {demo_ship_arena::kBeatenList, demo_ship_arena::kBeatenBit},
+                                                  {demo_town::kSquareStoryList, demo_town::kReleaseStoryBit}};
+    for (const auto& [list, bit] : others) EXPECT_NE(std::make_pair(kSpellGivenList, kSpellGivenBit), std::make_pair(list, bit));
 }
 
 // The arena's crystal: drawn on the floor left of her arrival and short of the start rect; its rect, a

@@ -40,6 +40,10 @@ struct SavedRun {
     std::vector<uint8_t> list3Bits = {};
     // Story flags (list 4) set in the save.
     std::vector<uint8_t> list4Bits = {};
+    // List 1 and list 5 bits set in the save.
+    std::vector<uint8_t> list1Bits = {}, list5Bits = {};
+    // A place saved in 20.12 (a save point's), where she stands instead of at the door's arrival.
+    std::optional<std::pair<int32_t, int32_t>> at = std::nullopt;
     // Gems, heart holders and keys held; a negative or zero value leaves the fresh slot's.
     int gems = -1;
     uint8_t holders = 0, keys = 0;
@@ -69,6 +73,8 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     for (uint8_t item : save.items) data.SetItemBit(item, true);
     for (uint8_t bit : save.list3Bits) data.SetList3Bit(bit, true);
     for (uint8_t bit : save.list4Bits) data.SetFlag(4, bit, true);
+    for (uint8_t bit : save.list1Bits) data.SetList1Bit(bit, true);
+    for (uint8_t bit : save.list5Bits) data.SetList5Bit(bit, true);
     data.SetPotions(save.potions);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
@@ -88,6 +94,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     location.levelIndex = uint8_t(AssetNameTable::Find(save.scene));
     location.playfield = save.playfield;
     location.room = save.door;
+    if (save.at) location.valid = 1, location.x = save.at->first, location.y = save.at->second;
     data.SetLocation(location);
     qzSaveBlockSource source;
     source.progress.assign(data.Block(), data.Block() + GameData::kBlockSize);

@@ -1,0 +1,314 @@
+// The route's cave run: from the save at the town's crystal, west through the town (the square's
+// cutscene on the way, its pages turned with Return while she stands locked in the square) to the town's
+// west door, Up into the cave beside its own town door, and east through the cave's rooms 1 to 4 (the
+// fireball taken at room 4's pedestal) into the first arena (room 6), where the fireball and her lash
+// kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
+// potion heals her and every kind there comes into her view. Each room's keys start while she stands at
+// its arrival, so that a save a few pixels or frames off the written one plays alike.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/RouteTown.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoLevel.h"
+#include "tools/qzDemoTown.h"
+
+namespace route_cave {
+
+// The save the town's run leaves, as written for this run alone, byte for byte the real one's progress:
+// at the crystal (its place in 20.12, on the street's floor, room 3), the gate to the save house open
+// (story bit 12), the town's name banner seen (41), the potion bought (its item bit, one in the counter,
+// its seen bit) and the gems left after paying for it. Slot 0, selected in a fresh file, is the
+// fireball's: the spell she takes in the cave is selected as she takes it.
+constexpr uint8_t kFireball = 4, kPotion = 1;
+constexpr int kSavedGems = 3;
+constexpr uint8_t kTownBannerBit = 41, kPotionSeenBit = 27;
+constexpr uint8_t kCrystalRoom = 3;
+constexpr int32_t kCrystalX = 870 << 12, kStreetFloorY = (demo_level::kFloorRow * 16 << 12) - 1;
+inline game_run::SavedRun TownSave() {
+    game_run::SavedRun save;
+    save.items = {kPotion};
+    save.potions = 1;
+    save.gems = kSavedGems;
+    save.list4Bits = {demo_town::kReleaseStoryBit, kTownBannerBit};
+    save.list1Bits = {6, 7};
+    save.list5Bits = {kPotionSeenBit};
+    save.door = kCrystalRoom;
+    save.at = {{kCrystalX, kStreetFloorY}};
+    save.scene = demo_town::kSceneName;
+    save.playfield = 0;
+    return save;
+}
+
+// Level frames of the town's part. Left is held from the start: in the square her control goes for the
+// cutscene, whose talk Return turns (she stands locked in the square, away from every rect that Return
+// starts a talk in); freed, she walks on to the street's west wall, where Up (well after she passed the
+// house's door) takes the town's west door.
+constexpr int kWalkWest = 10, kTalkFrom = 200, kTalkTo = 570, kAtWestWall = 850, kWestDoorUntil = 1000;
+// By then she stands in the cave's room 1, beside its town door.
+constexpr int kInCave = 1100;
+
+inline std::string TownKeys() {
+    using game_run::Hold;
+    using game_run::Press;
+    std::string script = Hold(kWalkWest, kWestDoorUntil, "Left");
+    for (int frame = kTalkFrom; frame <= kTalkTo; frame += 20) script += Press(frame, "Return");
+    for (int frame = kAtWestWall; frame < kWestDoorUntil; frame += 6) script += Press(frame, "Up");
+    return script;
+}
+
+// The cave's part, each room from a frame at which she stands still at its arrival, whenever the town's
+// part let her in: room 1 east through its door; in room 2 over the spikes (one hit: the pit right after
+// them takes a jump from their far side) and the pit; in room 3 two long jumps over the pool to the
+// wall, Up at its door; in room 4 east to the ledge, a jump onto it and Up at the arena's door. In the
+// arena the fireball meets the crab as it comes (cast again should the bat's swoop cut the first cast
+// short); she stands lashing while the naga comes near, steps into her lash's reach of it as it holds
+// off, then goes east lashing and jumping now and then until every kind has come into her view.
+constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomTwo + 220,
+              kRoomFour = kRoomThree + 330, kAtPedestal = kRoomFour + 70, kTab = kRoomFour + 110,
+              kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
+              kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
+              kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
+              kEnd = kDrunk + 530;
+
+// Frames of Right from room 4's arrival to the pedestal, and to the foot of the ledge.
+constexpr int kToPedestal = 58, kToLedge = 134;
+
+inline std::string CaveKeys() {
+    using game_run::Hold;
+    using game_run::Press;
+    std::string script = Hold(kRoomOne, kRoomOne + 140, "Right");
+    script += Hold(kRoomTwo, kRoomTwo + 120, "Right") + Hold(kRoomTwo + 70, kRoomTwo + 92, "Z");
+    script += Hold(kRoomThree, kRoomThree + 120, "Right");
+    for (int jump : {50, 80}) script += Hold(kRoomThree + jump, kRoomThree + jump + 14, "Z");
+    for (int frame = kRoomThree + 130; frame < kRoomThree + 230; frame += 6) script += Press(frame, "Up");
+    // Room 4: to the pedestal, Return there (again, in case one press comes early), the fireball chosen in
+    // the subscreen (its slot the grid's first: up and left until it stops there), then on to the ledge.
+    script += Hold(kRoomFour, kRoomFour + kToPedestal, "Right");
+    for (int press = 0; press < 3; ++press) script += Press(kAtPedestal + 10 * press, "Return");
+    script += Press(kTab, "Tab");
+    for (int step = 0; step < 7; ++step) script += Press(kTab + 14 + 8 * step, step < 2 ? "Up" : "Left");
+    script += Press(kTab + 14 + 8 * 7 + 6, "Space") + Press(kTab + 14 + 8 * 7 + 20, "Tab");
+    const int ledge = kOnward + kToLedge - kToPedestal;
+    script += Hold(kOnward, ledge, "Right") + Hold(ledge, ledge + 30, "Z") + Hold(ledge + 5, ledge + 20, "Right");
+    for (int frame = ledge + 10; frame < ledge + 120; frame += 6) script += Press(frame, "Up");
+    // Again once the bat's first swoop, should it cut the first cast short, is over.
+    script += Press(kCast, "S") + Press(kCastAgain, "S");
+    for (int frame = kStandLashing; frame < kArenaDone - 10; frame += 14) script += Press(frame, "X");
+    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, kArenaDone - 10, "Right");
+    for (int frame = kArenaWalk + 10; frame < kArenaDone - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
+    // Out of the pool at the arena's end into door 18 against its end wall, which takes her on into the
+    // second arena. There at once the town's potion: its slot chosen in the subscreen (down a row from
+    // the fireball's, right to the end but the map's), drunk with S.
+    script += Hold(kArenaDone, kArenaDone + 90, "Right");
+    for (int frame = kArenaDone; frame < kArenaDone + 80; frame += 16) script += Hold(frame, frame + 10, "Z");
+    script += Press(kSecondArena, "Tab") + Press(kSecondArena + 24, "Down");
+    for (int step = 0; step < 3; ++step) script += Press(kSecondArena + 32 + 8 * step, "Right");
+    script += Press(kSecondArena + 60, "Space") + Press(kSecondArena + 74, "Tab") + Press(kSecondArena + 100, "S");
+    // Then east over the kerb and the pool, lashing, until every kind there came into view.
+    script += Hold(kDrunk, kEnd - 10, "Right");
+    for (int frame = kDrunk; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
+    for (int frame = kDrunk + 20; frame < kDrunk + 200; frame += 60) script += Hold(frame, frame + 14, "Z");
+    // Short jumps one after another: in the pool's water they are strokes that lift her out on its far side.
+    for (int frame = kDrunk + 200; frame < kEnd - 10; frame += 16) script += Hold(frame, frame + 10, "Z");
+    return script;
+}
+
+// Probes every few frames from one frame to another, and at the last.
+inline std::string ProbesEvery(int step, int from, int to) {
+    std::string text;
+    for (int frame = from; frame < to; frame += step) text += std::to_string(frame) + " probe\n";
+    return text + std::to_string(to) + " probe\n";
+}
+
+// The scene (its asset index) of each level probe line, by frame.
+inline std::map<int, int> LevelsOf(const std::string& log) {
+    std::map<int, int> levels;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);) {
+        int frame = 0, level = 0;
+        const size_t at = line.find(" level ");
+        if (line.rfind("LevelProbe: frame ", 0) != 0 || at == std::string::npos ||
+            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) != 1 ||
+            std::sscanf(line.c_str() + at, " level %d", &level) != 1)
+            continue;
+        levels[frame] = level;
+    }
+    return levels;
+}
+
+// The first probe at or after a frame in a scene; 0 for none.
+inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene) {
+    const int level = AssetNameTable::Find(scene);
+    for (auto it = levels.lower_bound(from); it != levels.end(); ++it)
+        if (it->second == level) return it->first;
+    return 0;
+}
+
+// The whole run from the program's start: the title and the file select's keys, then the level's.
+// Probes every few frames on the way, every frame in the arena (its enemies' lines).
+inline std::string Script() {
+    std::string level = TownKeys() + CaveKeys() + "1 probe\n" + ProbesEvery(5, 5, kRoomOne - 1);
+    level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kArenaDone);
+    level += ProbesEvery(2, kArenaDone + 2, kEnd);
+    return game_run::StartFirstSlot() + game_run::LevelFrames(level);
+}
+
+// The arena's enemy kinds, as its records place them; each is met (alive in her view) on the way.
+inline std::vector<int> ArenaKinds() {
+    std::vector<int> kinds;
+    for (const demo_level::Object& enemy : demo_level::kArenaObjects) kinds.push_back(enemy.type);
+    kinds.push_back(demo_level::kMainObjects[0].type); // the bat, the main list's first record
+    return kinds;
+}
+
+// What killed an enemy: her lash, her spell's shot, or nothing of hers.
+enum class Killer { kNone, kWhip, kSpell };
+constexpr int kWhipState = 27, kCastState = 37, kLashReach = 64;
+
+// The frame and killer of each kind's death in the run: its first line at no health, or the frame after
+// its last line when it leaves the list early. Her lash killed it when she swung and it lay within the
+// lash's reach; her spell when she was not swinging but casting or had a shot out.
+struct Death {
+    int frame = 0;
+    Killer killer = Killer::kNone;
+};
+inline std::map<int, Death> DeathsOf(const std::vector<game_run::Probe>& probes,
+                                     const std::vector<game_run::EnemyLine>& enemies, int from, int to) {
+    std::map<int, game_run::EnemyLine> last;
+    std::map<int, Death> deaths;
+    for (const game_run::EnemyLine& e : enemies) {
+        if (e.list != 'E' || e.frame < from || deaths.count(e.type)) continue;
+        if (e.health <= 0) deaths[e.type].frame = e.frame;
+        last[e.type] = e;
+    }
+    for (const auto& [type, e] : last)
+        if (!deaths.count(type) && e.frame < to) deaths[type].frame = e.frame + 1;
+    for (auto& [type, death] : deaths) {
+        const game_run::EnemyLine& e = last[type];
+        for (int frame = death.frame - 4; frame <= death.frame && death.killer == Killer::kNone; ++frame) {
+            const game_run::Probe* her = game_run::ProbeAt(probes, frame);
+            if (!her) continue;
+            const int apart = std::abs(e.x - her->x);
+            if (her->state == kWhipState && apart <= kLashReach)
+                death.killer = Killer::kWhip;
+            else if (her->state != kWhipState && (her->state == kCastState || her->projectiles > 0))
+                death.killer = Killer::kSpell;
+        }
+    }
+    return deaths;
+}
+
+// A door's place: the middle of its rect, as the level stands her at an arrival.
+inline int MiddleOf(const demo_level::Door& door) {
+    return (door.left + door.right + 1) / 2;
+}
+
+// The run's milestones. (It takes no shots: the folder is the joined route's, for the runs that do.)
+inline void Check(const std::vector<game_run::Probe>& probes, const std::string& log,
+                  const std::string& /*shotFolder*/) {
+    using game_run::At;
+    const std::map<int, int> levels = LevelsOf(log);
+    const int town = AssetNameTable::Find(demo_town::kSceneName), cave = AssetNameTable::Find(demo_level::kSceneName);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+
+    // Loaded from the file select where the save stands her: at the town's crystal.
+    ASSERT_EQ(levels.count(1), 1u);
+    EXPECT_EQ(levels.at(1), town);
+    EXPECT_GE(At(probes, 1).x, demo_town::kCrystalArea.left);
+    EXPECT_LE(At(probes, 1).x, demo_town::kCrystalArea.right);
+
+    // From the cave's first probe to the last she stays in the cave, alive: a death there would reload the
+    // save in the town.
+    const int inCave = FirstIn(levels, 1, demo_level::kSceneName);
+    ASSERT_GT(inCave, 0) << "never reached the cave";
+    for (const game_run::Probe& p : probes) {
+        if (p.frame < inCave || p.frame > kEnd) continue;
+        EXPECT_EQ(levels.count(p.frame) ? levels.at(p.frame) : -1, cave) << "left the cave at frame " << p.frame;
+        ASSERT_GT(p.health, 0) << "died at frame " << p.frame;
+    }
+
+    // Into the cave before its keys start, and each room's keys start with her standing at its arrival.
+    EXPECT_LT(inCave, kRoomOne) << "the cave's keys start before she is there";
+    const struct {
+        int frame;
+        uint32_t room;
+        demo_level::Door arrival;
+    } rooms[] = {
+        {kRoomOne, 1, demo_level::kTownArrivalArea},
+        {kRoomTwo, 2, demo_level::kMainDoors[2]},
+        {kRoomThree, 3, demo_level::kDeepDoors[1].door},
+        {kRoomFour, 4, demo_level::kDeepDoors[3].door},
+        {kArena, demo_level::kArenaRoom, demo_level::kArenaDoors[1].door},
+        {kSecondArena, demo_level::kSecondArenaRoom, demo_level::kSecondArenaDoors[1].door},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        const game_run::Probe& at = At(probes, r.frame);
+        EXPECT_EQ(levels.count(r.frame) ? levels.at(r.frame) : -1, cave);
+        EXPECT_EQ(at.room, int(r.room));
+        EXPECT_EQ(at.x, MiddleOf(r.arrival));
+        EXPECT_EQ(At(probes, r.frame - 10).x, at.x) << "still moving when the room's keys start";
+    }
+    // No spell from the town; the pedestal's gives the fireball at her Return, selected in its slot (the
+    // probe's item is 0 without its bit), and cast in the arena.
+    const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
+    const auto bitOf = [](const route_town::Block& b, size_t offset, int bit) {
+        return b.bytes.size() == GameData::kBlockSize && (b.bytes[offset + size_t(bit / 8)] >> (bit % 8) & 1);
+    };
+    const route_town::Block* given = nullptr;
+    for (const route_town::Block& b : blocks)
+        if (!given && bitOf(b, GameData::kList6Offset, kFireball)) given = &b;
+    ASSERT_NE(given, nullptr) << "never given";
+    EXPECT_GE(given->frame, kAtPedestal) << "given before her Return";
+    EXPECT_LT(given->frame, kTab);
+    EXPECT_TRUE(bitOf(*given, GameData::kList4Offset, demo_level::kSpellGivenBit)) << "given, not remembered";
+    EXPECT_GE(At(probes, given->frame).x, demo_level::kPedestalArea.left);
+    EXPECT_LE(At(probes, given->frame).x, demo_level::kPedestalArea.right);
+    EXPECT_EQ(At(probes, kTab).item, 0) << "selected before the subscreen";
+    EXPECT_EQ(At(probes, kOnward).item, kFireball) << "not selected in the subscreen";
+    EXPECT_EQ(At(probes, kArena).item, kFireball);
+    EXPECT_LT(At(probes, kStandLashing).magic, At(probes, kArena).magic) << "the fireball was never cast";
+
+    // The town's potion, chosen and drunk in the second arena, heals her to the full.
+    const int drunk = game_run::FirstFrame(probes, kSecondArena, [](const game_run::Probe& p) { return p.health == 12; });
+    EXPECT_GT(drunk, kSecondArena) << "the potion was never drunk";
+    EXPECT_LT(drunk, kDrunk);
+    EXPECT_EQ(At(probes, kDrunk).item, kPotion);
+
+    // Every kind of each arena met: alive in her view at some frame after her arrival there.
+    const std::vector<game_run::EnemyLine> enemies = game_run::EnemyLinesOf(log);
+    std::vector<int> secondKinds;
+    for (const demo_level::Object& enemy : demo_level::kSecondArenaObjects) secondKinds.push_back(enemy.type);
+    for (const auto& [kinds, from] : {std::pair{ArenaKinds(), kArena}, std::pair{secondKinds, kSecondArena}})
+        for (const int kind : kinds) {
+            bool met = false;
+            for (const game_run::EnemyLine& e : enemies) {
+                const game_run::Probe* her = game_run::ProbeAt(probes, e.frame);
+                met = met || (e.list == 'E' && e.type == kind && e.health > 0 && e.frame >= from && her &&
+                              e.x >= her->cameraX && e.x < her->cameraX + 256);
+            }
+            EXPECT_TRUE(met) << "kind " << kind << " never came into her view";
+        }
+    // One killed by her spell's shot, one by her lash.
+    const std::map<int, Death> deaths = DeathsOf(probes, enemies, kArena, kArenaDone);
+    int bySpell = 0, byWhip = 0;
+    for (const auto& [type, death] : deaths) {
+        bySpell += death.killer == Killer::kSpell ? 1 : 0;
+        byWhip += death.killer == Killer::kWhip ? 1 : 0;
+    }
+    EXPECT_GE(bySpell, 1) << "nothing died of the fireball";
+    EXPECT_GE(byWhip, 1) << "nothing died of her lash";
+    EXPECT_GT(At(probes, kEnd).health, 0);
+}
+
+} // namespace route_cave
