@@ -1,5 +1,5 @@
-// End to end: the route's cave in the real program, from a save at the town's crystal loaded from the
-// file select.
+// End to end: from the route's save at the town's crystal into the cave, to death, the game over and the
+// retry from the save (the route's own cave run plays in FullRouteRun, after the town's).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -123,13 +123,4 @@ TEST(RouteCaveRun, DyingInTheCaveRetriesFromTheSaveAtTheTownsCrystalWithItsProgr
         EXPECT_EQ(back.item, saved.item);
         EXPECT_EQ(back.control, 1);
     }
-}
-
-// The route's cave run from a written save at the town's crystal, loaded from the file select.
-TEST(RouteCaveRun, FromTheTownsCrystalThroughTheCaveIntoTheArenaMeetingAndKillingItsKinds) {
-    const std::string shots = TempDir("route-cave-shots");
-    const std::string log = RunProgram("route-cave", route_cave::Script(),
-                                       "LevelProbe: frame " + std::to_string(route_cave::kEnd) + " ",
-                                       [](const std::string& home) { WriteSavedRun(home, route_cave::TownSave()); });
-    route_cave::Check(ProbesOf(log), log, shots);
 }

@@ -1,0 +1,146 @@
+// End to end: the route from the title with no save, in runs of the real program that hand their save
+// on: a new file through the town to the crystal's save (route_town); that file loaded from the file
+// select and played on through the cave (route_cave). Each load puts her where the file was saved with
+// its progress.
+// The route is played three times at once: twice by this build and once by the release program when
+// QZ_RELEASE_GAME names it (scripts/test builds it); all three print one sequence of state hashes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/ui/CreditsScreen.h"
+#include "tests/game/e2e/RouteCave.h"
+#include "tests/game/e2e/RouteTown.h"
+
+using namespace game_run;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLegs = 2;
+
+struct Leg {
+    std::string log, home, shots;
+};
+using Route = std::vector<Leg>;
+
+std::string LegScript(int leg, const std::string& shots) {
+    return leg == 0 ? route_town::Script(shots) : route_cave::Script();
+}
+
+// The line a leg's run waits for: its last probe.
+std::string LegEnd(int leg) {
+    return "LevelProbe: frame " + std::to_string(leg == 0 ? route_town::kEnd : route_cave::kEnd) + " ";
+}
+
+// Each leg's user folder starts as a copy of the one before, so it loads the save that one wrote.
+Route PlayRoute(const std::string& name, const std::string& program) {
+    Route route;
+    for (int leg = 0; leg < kLegs; ++leg) {
+        Leg played;
+        played.shots = TempDir(name + "-shots" + std::to_string(leg));
+        const std::string before = route.empty() ? std::string() : route.back().home;
+        played.log = RunProgram(
+            name + "-" + std::to_string(leg), LegScript(leg, played.shots), LegEnd(leg),
+            [&](const std::string& home) {
+                played.home = home;
+                if (!before.empty()) fs::copy(before + "/Corvane", home + "/Corvane", fs::copy_options::recursive);
+            },
+            program);
+        route.push_back(std::move(played));
+    }
+    return route;
+}
+
+using Hashes = std::vector<std::pair<int, std::string>>; // (frame, hash) in the order printed
+
+// The hashes a leg printed until the credits began: their waits are paced in seconds, so from there on
+// the frames depend on the machine's speed.
+Hashes HashesOf(const std::string& log) {
+    Hashes hashes;
+    std::istringstream lines(log);
+    const std::string credits = " screen " + std::to_string(CreditsScreen::kScreenType) + " ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("MenuProbe: ", 0) == 0 && line.find(credits) != std::string::npos) break;
+        int frame = -1;
+        char hash[17] = {};
+        if (std::sscanf(line.c_str(), "StateHash: frame %d hash %16[0-9a-f]", &frame, hash) == 2 &&
+            std::string(hash).size() == 16)
+            hashes.emplace_back(frame, hash);
+    }
+    return hashes;
+}
+
+// A leg that loads the save of the leg before: from its first level frame she stands where the file was
+// saved, and the block the game holds is the saved one, time aside.
+void CheckLoadedWhereSaved(const Leg& saving, const Leg& loading) {
+    const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(saving.home));
+    ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
+    const std::vector<Probe> probes = ProbesOf(loading.log);
+    const GameLocation at = route_town::LocationOf(saved);
+    const Probe& first = At(probes, 1);
+    EXPECT_EQ(route_cave::LevelsOf(loading.log)[1], at.levelIndex);
+    EXPECT_EQ(first.playfield, at.playfield);
+    EXPECT_EQ(first.x, FixedToInt(at.x));
+    EXPECT_EQ(first.y, FixedToInt(at.y));
+    const std::vector<route_town::Block> blocks = route_town::BlocksOf(loading.log);
+    const route_town::Block* loaded = route_town::BlockAt(blocks, 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(route_town::BlockDifferences(saved, loaded->bytes), std::vector<size_t>{});
+}
+
+class FullRouteRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* release = std::getenv("QZ_RELEASE_GAME");
+        const bool withRelease = release && *release && fs::exists(release);
+        auto second = std::async(std::launch::async, [] { return PlayRoute("route-again", QZ_GAME_PROGRAM); });
+        std::future<Route> other;
+        if (withRelease)
+            other = std::async(std::launch::async, [release] { return PlayRoute("route-release", release); });
+        first = PlayRoute("route", QZ_GAME_PROGRAM);
+        again = second.get();
+        if (withRelease) released = other.get();
+    }
+    static inline Route first, again, released;
+};
+
+TEST_F(FullRouteRun, ANewFileTheTownItsSaveLoadedAndTheCave) {
+    ASSERT_EQ(first.size(), size_t(kLegs));
+    const std::vector<Probe> town = ProbesOf(first[0].log);
+    route_town::Check(town, first[0].log, first[0].shots);
+    route_town::CheckSave(town, first[0].log, first[0].home);
+    CheckLoadedWhereSaved(first[0], first[1]);
+    route_cave::Check(ProbesOf(first[1].log), first[1].log, first[1].shots);
+}
+
+TEST_F(FullRouteRun, EveryPlayGivesOneSequenceOfStateHashesInThisBuildAndTheRelease) {
+    ASSERT_EQ(first.size(), size_t(kLegs));
+    ASSERT_EQ(again.size(), size_t(kLegs));
+    for (int leg = 0; leg < kLegs; ++leg) {
+        const Hashes hashes = HashesOf(first[leg].log);
+        // One hash every 60 frames from the start, through the menus and the leg.
+        ASSERT_GT(hashes.size(), size_t(20)) << "leg " << leg;
+        for (size_t n = 0; n < hashes.size(); ++n) EXPECT_EQ(hashes[n].first, int(n * 60)) << leg << " " << n;
+        // The leg changes what the hash covers: a hash that stood still would prove nothing.
+        std::set<std::string> distinct;
+        for (const auto& [frame, hash] : hashes) distinct.insert(hash);
+        EXPECT_GT(distinct.size(), hashes.size() / 2) << "leg " << leg;
+        EXPECT_EQ(HashesOf(again[leg].log), hashes) << "leg " << leg << ": a second play in this build differs";
+        if (!released.empty()) {
+            EXPECT_EQ(HashesOf(released[leg].log), hashes) << "leg " << leg << ": the release program differs";
+        }
+    }
+    if (released.empty()) GTEST_SKIP() << "QZ_RELEASE_GAME names no release program: not compared";
+}
+
+} // namespace
