@@ -257,6 +257,8 @@ void AddShipBlocks(qzLayerWriter& writer) {
     AddPlainArena(writer, kSpawnRoomLeft, 12);
     std::vector<Cell> ledge;
     for (int c = kCaveLedgeLeft; c <= kCaveLedgeRight; ++c) ledge.push_back({c, kLedgeRow, kLedge, kOneWay});
+    ledge.push_back({kCaveCrystalColumn, kFloorRow - 2, kCrystalTopTile, kOpen});
+    ledge.push_back({kCaveCrystalColumn, kFloorRow - 1, kCrystalBaseTile, kOpen});
     AddPlainArena(writer, kEndRoomLeft, 14, ledge);
     // Rooms 11-14: plain floors; room 14 ends in a pool from its floor up, and holds its path solids' rings.
     const int lefts[] = {kSwitchRoomLeft, kTreasureRoomLeft, kFolkRoomLeft};
@@ -395,12 +397,16 @@ std::vector<uint8_t> MainLayer() {
     PadRects16(writer, kPedestalRect);
     const Door& pedestal = kPedestalArea;
     writer.AddRect16({pedestal.left, pedestal.top, pedestal.right, pedestal.bottom, pedestal.kind, 0, 0, 0});
+    static_assert(kCaveSaveRect == kPedestalRect + 1);
+    const Door& crystal = kCaveSaveArea;
+    writer.AddRect16({crystal.left, crystal.top, crystal.right, crystal.bottom, crystal.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
-    // pedestal's script starts before it, in a key frame of its own.
+    // pedestal's and the crystal's scripts start before it, in a key frame of their own.
     writer.AddActionRecord(181, 1, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 2, kLeverRect, 1);
     writer.AddActionRecord(209, 3, 0, kLeverScript);
     writer.AddActionRecord(209, 0, 0, kPedestalScript);
+    writer.AddActionRecord(209, 0, 0, kCaveSaveScript);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     writer.AddObjectRecord(ObjectRecord(kTorch));
@@ -563,6 +569,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kFrontLayerName, FrontLayer()},
         {kLeverScriptName, LeverScript()},
         {kPedestalScriptName, PedestalScript()},
+        {kCaveSaveScriptName, AtReturnAgainAndAgain("cave_pf.ts4", kCaveSaveRect, 198)},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

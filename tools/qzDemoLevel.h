@@ -406,6 +406,12 @@ constexpr uint8_t kPedestalRect = 56, kPedestalScript = 11, kPedestalSpell = 4;
 constexpr uint8_t kSpellGivenList = 4, kSpellGivenBit = 24;
 inline constexpr Door kPedestalArea = {976, 144, 1023, 191, kDoorMarker, 0};
 constexpr const char* kPedestalScriptName = "cave_pf_1_s11.lyr";
+// A save crystal in room 10, right of its arrival: layer 1's script starts script 12, which saves at
+// Return in the crystal's rect (a marker) and waits for her again, as the town's and the arena's do.
+constexpr int kCaveCrystalColumn = 229;
+constexpr uint8_t kCaveSaveRect = 57, kCaveSaveScript = 12;
+inline constexpr Door kCaveSaveArea = {3664, 144, 3695, 191, kDoorMarker, 0};
+constexpr const char* kCaveSaveScriptName = "cave_pf_1_s12.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

@@ -44,7 +44,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 9u);
+    ASSERT_EQ(files.size(), 10u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -952,7 +952,8 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     ASSERT_NE(starter, main.end());
     EXPECT_EQ(starter->params[0], 0) << "as the level loads";
     for (const LevelObjectRecord& r : main)
-        if (&r != &*starter && (r.type == 181 || r.type == 209 || r.type == 222)) {
+        if (&r != &*starter && !(r.type == 209 && r.params[2] == kCaveSaveScript) &&
+            (r.type == 181 || r.type == 209 || r.type == 222)) {
             EXPECT_GT(r.params[0], 0) << "a key frame of its own: " << r.type;
         }
     EXPECT_EQ(std::string(kPedestalScriptName), "cave_pf_1_s" + std::to_string(kPedestalScript) + ".lyr");
@@ -980,6 +981,45 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
                                                   {demo_ship_arena::kBeatenList, demo_ship_arena::kBeatenBit},
                                                   {demo_town::kSquareStoryList, demo_town::kReleaseStoryBit}};
     for (const auto& [list, bit] : others) EXPECT_NE(std::make_pair(kSpellGivenList, kSpellGivenBit), std::make_pair(list, bit));
+}
+
+// Room 10's crystal: drawn right of the room's arrival, its rect a marker around it, clear of the ship's
+// door and of the arrival (she walks to it). Layer 1's script starts script 12 as the level loads, which
+// waits for Return there, saves and waits again.
+TEST(DemoLevelTest, RoomTensCrystalSavesOnReturnRightOfItsArrival) {
+    using namespace demo_level;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    LayerFile layer, script;
+    ASSERT_TRUE(
+        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
+    const std::vector<uint8_t>& bytes = files[kCaveSaveScriptName];
+    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kCaveSaveScriptName));
+    LayerRect rect, arrival;
+    ExpectMarkedCell(layer, kCaveSaveRect, kCaveCrystalColumn, kCrystalBaseTile, &rect);
+    const uint32_t block = layer.BlockAt(uint32_t(kCaveCrystalColumn / 16), 0);
+    EXPECT_EQ(layer.TileWord(block, kFloorRow - 2, uint32_t(kCaveCrystalColumn % 16)) & 0x7FF, kCrystalTopTile);
+    ASSERT_TRUE(layer.Rect16(kEndRoomStart, &arrival));
+    EXPECT_GE(rect.left, arrival.right) << "she walks to it";
+    EXPECT_LT(rect.right, FixedFromInt(kShipDoorArea.left)) << "clear of the ship's door";
+    EXPECT_GE(rect.left, FixedFromInt(kEndRoomLeft * 16 + 16));
+
+    const std::vector<LevelObjectRecord> main = Records(layer);
+    const auto starter = std::find_if(main.begin(), main.end(), [](const LevelObjectRecord& r) {
+        return r.type == 209 && r.params[2] == kCaveSaveScript;
+    });
+    ASSERT_NE(starter, main.end());
+    EXPECT_EQ(starter->params[0], 0) << "as the level loads";
+    EXPECT_EQ(std::string(kCaveSaveScriptName), "cave_pf_1_s" + std::to_string(kCaveSaveScript) + ".lyr");
+    const std::vector<LevelObjectRecord> steps = Records(script);
+    ASSERT_EQ(steps.size(), 3u);
+    const uint16_t types[3] = {215, 198, 199};
+    for (uint8_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(steps[i].type, types[i]) << int(i);
+        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
+    }
+    EXPECT_EQ(steps[0].params[1], kCaveSaveRect);
+    EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
 }
 
 // The arena's crystal: drawn on the floor left of her arrival and short of the start rect; its rect, a
