@@ -4,8 +4,9 @@
 // fireball taken at room 4's pedestal) into the first arena (room 6), where the fireball and her lash
 // kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
 // potion heals her, fireballs from the kerb lay the skeleton past the pool low, and every kind there
-// comes into her view. Each room's keys start while she stands at
-// its arrival, so that a save a few pixels or frames off the written one plays alike.
+// comes into her view, and through its end door (past the orc, whose fireballs and lash only send it
+// leaping) into the regulars' room (room 8), where she stands at its arrival. Each room's keys start
+// while she stands at its arrival, so that a save a few pixels or frames off the written one plays alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
               kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
-              kEnd = kDrunk + kSecondArenaEnd;
+              kRegulars = kDrunk + kSecondArenaEnd + 520, kEnd = kRegulars + 60;
 
 // Frames of Right from room 4's arrival to the pedestal, and to the foot of the ledge.
 constexpr int kToPedestal = 58, kToLedge = 134;
@@ -150,7 +151,16 @@ inline std::string CaveKeys() {
     script += Press(kSecondArena, "Tab") + Press(kSecondArena + 24, "Down");
     for (int step = 0; step < 3; ++step) script += Press(kSecondArena + 32 + 8 * step, "Right");
     script += Press(kSecondArena + 60, "Space") + Press(kSecondArena + 74, "Tab") + Press(kSecondArena + 100, "S");
-    return script + SecondArenaKeys(kDrunk, kEnd - 10);
+    script += SecondArenaKeys(kDrunk, kDrunk + kSecondArenaEnd);
+    // The orc by the arena's door: two fireballs and her lash while she stands off, then east, lashing,
+    // and Up at the door.
+    const int arenaEnd = kDrunk + kSecondArenaEnd;
+    script += Press(arenaEnd + 2, "S") + Press(arenaEnd + 50, "S");
+    for (int frame = arenaEnd + 96; frame < arenaEnd + 150; frame += 14) script += Press(frame, "X");
+    script += Hold(arenaEnd + 150, kRegulars - 40, "Right");
+    for (int frame = arenaEnd + 150; frame < kRegulars - 40; frame += 14) script += Press(frame, "X");
+    for (int frame = arenaEnd + 157; frame < kRegulars - 40; frame += 14) script += Press(frame, "Up");
+    return script;
 }
 
 // Probes every few frames from one frame to another, and at the last.
@@ -280,6 +290,7 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
         {kRoomFour, 4, demo_level::kDeepDoors[3].door},
         {kArena, demo_level::kArenaRoom, demo_level::kArenaDoors[1].door},
         {kSecondArena, demo_level::kSecondArenaRoom, demo_level::kSecondArenaDoors[1].door},
+        {kRegulars, demo_level::kRegularsRoom, demo_level::kRegularsDoors[1].door},
     };
     for (const auto& r : rooms) {
         SCOPED_TRACE("room " + std::to_string(r.room));
@@ -348,7 +359,7 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
             collapsed = e.frame;
     EXPECT_GT(collapsed, kDrunk) << "the skeleton past the pool never collapsed";
     EXPECT_LT(collapsed, intoPool) << "collapsed only after she went into the pool";
-    EXPECT_GE(At(probes, kEnd).health, kHealthLeft);
+    EXPECT_GE(At(probes, kDrunk + kSecondArenaEnd).health, kHealthLeft);
 }
 
 } // namespace route_cave
