@@ -88,7 +88,7 @@ void CheckLoadedWhereSaved(const Leg& saving, const Leg& loading) {
     const std::vector<Probe> probes = ProbesOf(loading.log);
     const GameLocation at = route_town::LocationOf(saved);
     const Probe& first = At(probes, 1);
-    EXPECT_EQ(route_cave::LevelsOf(loading.log)[1], at.levelIndex);
+    EXPECT_EQ(LevelsOf(loading.log)[1], at.levelIndex);
     EXPECT_EQ(first.playfield, at.playfield);
     EXPECT_EQ(first.x, FixedToInt(at.x));
     EXPECT_EQ(first.y, FixedToInt(at.y));

@@ -442,7 +442,8 @@ TEST(Game, ScriptedKeysOpenTheLauncherAtItsLeverAndJumpOntoThePlayfieldInFront) 
     EXPECT_EQ(atLever->state, 2);
     EXPECT_GE(atLever->x, demo_level::kLeverArea.left);
     EXPECT_LE(atLever->x, demo_level::kLeverArea.right);
-    EXPECT_EQ(atLever->scripts, 1);
+    // The lever's script and the pedestal's further on, which waits for her Return there.
+    EXPECT_EQ(atLever->scripts, 2);
     // The press went through the reload door; the level came back with her at the lever, its script
     // done with the flag set, and the pad made once more.
     const size_t reload = log.find(
@@ -457,7 +458,7 @@ TEST(Game, ScriptedKeysOpenTheLauncherAtItsLeverAndJumpOntoThePlayfieldInFront) 
     EXPECT_EQ(back->fade, 0);
     EXPECT_EQ(back->state, 2);
     EXPECT_EQ(back->x, (demo_level::kLeverArea.left + demo_level::kLeverArea.right + 1) / 2);
-    EXPECT_EQ(back->scripts, 0);
+    EXPECT_EQ(back->scripts, 1) << "the lever's script is done; the pedestal's waits";
     // Standing on the pad on playfield 1.
     const Probe* onPad = ProbeAt(probes, kOnPad);
     ASSERT_NE(onPad, nullptr) << log;

@@ -70,21 +70,6 @@ inline std::string Script(const std::string& shotFolder) {
     return s;
 }
 
-// The scene (asset index) each level probe line names, by frame.
-inline std::map<int, int> LevelsOf(const std::string& log) {
-    std::map<int, int> levels;
-    std::istringstream text(log);
-    for (std::string line; std::getline(text, line);) {
-        int frame = 0, level = 0;
-        const size_t at = line.find(" level ");
-        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
-            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
-            std::sscanf(line.c_str() + at, " level %d", &level) == 1)
-            levels[frame] = level;
-    }
-    return levels;
-}
-
 // What the run went through, each milestone's level frame (0: never).
 struct Milestones {
     int started = 0, sunk = 0, sealTaken = 0, warped = 0, credits = 0, ending = 0;
@@ -97,7 +82,7 @@ inline void Check(const std::vector<Probe>& probes, const std::string& log, cons
     using namespace demo_ship_arena;
     Milestones dummy;
     Milestones& m = out ? *out : dummy;
-    const std::map<int, int> levels = LevelsOf(log);
+    const std::map<int, int> levels = game_run::LevelsOf(log);
     const int arena = AssetNameTable::Find(kSceneName), cave = AssetNameTable::Find(demo_level::kSceneName);
     EXPECT_FALSE(probes.empty()) << log.substr(0, 4000);
     if (probes.empty()) return;

@@ -73,7 +73,7 @@ TEST(RouteBossRun, ReturnAtTheArenasCrystalSavesWhereALoadStartsHerWithTheFightA
     });
     const std::vector<Probe> second = ProbesOf(again);
     ASSERT_FALSE(second.empty()) << again.substr(0, 4000);
-    const std::map<int, int> levels = route_boss::LevelsOf(again);
+    const std::map<int, int> levels = LevelsOf(again);
     EXPECT_EQ(levels.count(1) ? levels.at(1) : -1, AssetNameTable::Find(kSceneName));
     const Probe& first = At(second, 1);
     EXPECT_EQ(first.room, int(kArenaRoom));

@@ -170,22 +170,6 @@ inline std::string ProbesEvery(int step, int from, int to) {
     return text + std::to_string(to) + " probe\n";
 }
 
-// The scene (its asset index) of each level probe line, by frame.
-inline std::map<int, int> LevelsOf(const std::string& log) {
-    std::map<int, int> levels;
-    std::istringstream text(log);
-    for (std::string line; std::getline(text, line);) {
-        int frame = 0, level = 0;
-        const size_t at = line.find(" level ");
-        if (line.rfind("LevelProbe: frame ", 0) != 0 || at == std::string::npos ||
-            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) != 1 ||
-            std::sscanf(line.c_str() + at, " level %d", &level) != 1)
-            continue;
-        levels[frame] = level;
-    }
-    return levels;
-}
-
 // The first probe at or after a frame in a scene; 0 for none.
 inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene) {
     const int level = AssetNameTable::Find(scene);
@@ -257,7 +241,7 @@ inline int MiddleOf(const demo_level::Door& door) {
 inline void Check(const std::vector<game_run::Probe>& probes, const std::string& log,
                   const std::string& /*shotFolder*/) {
     using game_run::At;
-    const std::map<int, int> levels = LevelsOf(log);
+    const std::map<int, int> levels = game_run::LevelsOf(log);
     const int town = AssetNameTable::Find(demo_town::kSceneName), cave = AssetNameTable::Find(demo_level::kSceneName);
     ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
 

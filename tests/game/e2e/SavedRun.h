@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +137,21 @@ inline const Probe& At(const std::vector<Probe>& probes, int frame) {
     const Probe* p = ProbeAt(probes, frame);
     EXPECT_NE(p, nullptr) << "no probe at frame " << frame;
     return p ? *p : kNone;
+}
+
+// The scene (its asset index) each level probe line names, by frame.
+inline std::map<int, int> LevelsOf(const std::string& log) {
+    std::map<int, int> levels;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);) {
+        int frame = 0, level = 0;
+        const size_t at = line.find(" level ");
+        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
+            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
+            std::sscanf(line.c_str() + at, " level %d", &level) == 1)
+            levels[frame] = level;
+    }
+    return levels;
 }
 
 // The first frame at or after from whose probe satisfies the test; 0 when none does.
