@@ -3,8 +3,10 @@
 // west door, Up into the cave beside its own town door, and east through the cave's rooms 1 to 4 (the
 // fireball taken at room 4's pedestal) into the first arena (room 6), where the fireball and her lash
 // kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
-// potion heals her and every kind there comes into her view. Each room's keys start while she stands at
-// its arrival, so that a save a few pixels or frames off the written one plays alike.
+// potion heals her, fireballs from the kerb lay the skeleton past the pool low, and every kind there
+// comes into her view, and through its end door (past the orc, whose fireballs and lash only send it
+// leaping) into the regulars' room (room 8), where she stands at its arrival. Each room's keys start
+// while she stands at its arrival, so that a save a few pixels or frames off the written one plays alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
+#include "game/enemies/Skeleton.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/RouteTown.h"
 #include "tests/game/e2e/SavedRun.h"
@@ -66,6 +69,14 @@ inline std::string TownKeys() {
     return script;
 }
 
+// The second arena's lying skeleton, and the health she keeps through the arena at the least.
+constexpr int kLyingSkeleton = demo_level::kSecondArenaObjects[4].type, kHealthLeft = 6;
+// The second arena's frames from her arrival there: on the kerb, the fireball chosen again, its casts,
+// into the pool, past it, and the arena's end.
+constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 270, kFireballEvery = 45, kFireballs = 8,
+              kIntoPool = kFirstFireball + kFireballs * kFireballEvery, kPastPool = kIntoPool + 130,
+              kSecondArenaEnd = kIntoPool + 220;
+
 // The cave's part, each room from a frame at which she stands still at its arrival, whenever the town's
 // part let her in: room 1 east through its door; in room 2 over the spikes (one hit: the pit right after
 // them takes a jump from their far side) and the pit; in room 3 two long jumps over the pool to the
@@ -78,10 +89,36 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
               kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
-              kEnd = kDrunk + 530;
+              kRegulars = kDrunk + kSecondArenaEnd + 520, kEnd = kRegulars + 60;
 
 // Frames of Right from room 4's arrival to the pedestal, and to the foot of the ledge.
 constexpr int kToPedestal = 58, kToLedge = 134;
+
+// The second arena's keys from a frame at which she stands at its arrival: east, lashing and jumping,
+// to the kerb and a hop onto it; from there fireballs over the pool at the lying skeleton on its far
+// side (the fireball chosen again in the subscreen: up a row from the potion's, left to the grid's
+// first) until it collapses (each hit costs it one of its six; a heap neither hits nor rises, and a few
+// casts spare the pincer's leaps), then into the pool, swum with strokes that lift her out on its far
+// side, and over the low wall past it with full jumps. Standing at the pool's far wall beside the risen
+// skeleton cost her most of her health.
+inline std::string SecondArenaKeys(int from, int to) {
+    using game_run::Hold;
+    using game_run::Press;
+    std::string script = Hold(from, from + 140, "Right");
+    for (int frame = from; frame < from + 140; frame += 14) script += Press(frame, "X");
+    for (int jump : {20, 80}) script += Hold(from + jump, from + jump + 14, "Z");
+    script += Hold(from + kOnKerb, from + kOnKerb + 20, "Z") + Hold(from + kOnKerb, from + kOnKerb + 8, "Right");
+    script += Press(from + kChooseFireball, "Tab") + Press(from + kChooseFireball + 24, "Up");
+    for (int step = 0; step < 3; ++step) script += Press(from + kChooseFireball + 32 + 8 * step, "Left");
+    script += Press(from + kChooseFireball + 60, "Space") + Press(from + kChooseFireball + 74, "Tab");
+    for (int cast = 0; cast < kFireballs; ++cast) script += Press(from + kFirstFireball + cast * kFireballEvery, "S");
+    script += Hold(from + kIntoPool, to, "Right");
+    // Strokes pressed often, so that she leaves the water the first time she floats at its surface; then
+    // full jumps, the low wall past the pool being higher than a stroke's.
+    for (int frame = from + kIntoPool + 20; frame < from + kPastPool; frame += 4) script += Press(frame, "Z");
+    for (int frame = from + kPastPool; frame < to; frame += 24) script += Hold(frame, frame + 16, "Z");
+    return script;
+}
 
 inline std::string CaveKeys() {
     using game_run::Hold;
@@ -114,12 +151,15 @@ inline std::string CaveKeys() {
     script += Press(kSecondArena, "Tab") + Press(kSecondArena + 24, "Down");
     for (int step = 0; step < 3; ++step) script += Press(kSecondArena + 32 + 8 * step, "Right");
     script += Press(kSecondArena + 60, "Space") + Press(kSecondArena + 74, "Tab") + Press(kSecondArena + 100, "S");
-    // Then east over the kerb and the pool, lashing, until every kind there came into view.
-    script += Hold(kDrunk, kEnd - 10, "Right");
-    for (int frame = kDrunk; frame < kEnd - 10; frame += 14) script += Press(frame, "X");
-    for (int frame = kDrunk + 20; frame < kDrunk + 200; frame += 60) script += Hold(frame, frame + 14, "Z");
-    // Short jumps one after another: in the pool's water they are strokes that lift her out on its far side.
-    for (int frame = kDrunk + 200; frame < kEnd - 10; frame += 16) script += Hold(frame, frame + 10, "Z");
+    script += SecondArenaKeys(kDrunk, kDrunk + kSecondArenaEnd);
+    // The orc by the arena's door: two fireballs and her lash while she stands off, then east, lashing,
+    // and Up at the door.
+    const int arenaEnd = kDrunk + kSecondArenaEnd;
+    script += Press(arenaEnd + 2, "S") + Press(arenaEnd + 50, "S");
+    for (int frame = arenaEnd + 96; frame < arenaEnd + 150; frame += 14) script += Press(frame, "X");
+    script += Hold(arenaEnd + 150, kRegulars - 40, "Right");
+    for (int frame = arenaEnd + 150; frame < kRegulars - 40; frame += 14) script += Press(frame, "X");
+    for (int frame = arenaEnd + 157; frame < kRegulars - 40; frame += 14) script += Press(frame, "Up");
     return script;
 }
 
@@ -234,6 +274,7 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
         {kRoomFour, 4, demo_level::kDeepDoors[3].door},
         {kArena, demo_level::kArenaRoom, demo_level::kArenaDoors[1].door},
         {kSecondArena, demo_level::kSecondArenaRoom, demo_level::kSecondArenaDoors[1].door},
+        {kRegulars, demo_level::kRegularsRoom, demo_level::kRegularsDoors[1].door},
     };
     for (const auto& r : rooms) {
         SCOPED_TRACE("room " + std::to_string(r.room));
@@ -292,7 +333,17 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     }
     EXPECT_GE(bySpell, 1) << "nothing died of the fireball";
     EXPECT_GE(byWhip, 1) << "nothing died of her lash";
-    EXPECT_GT(At(probes, kEnd).health, 0);
+    // The lying skeleton past the pool lies collapsed by the fireballs before she goes into the pool, and
+    // she comes out of the arena with health to spare for the rooms ahead.
+    const int intoPool = kDrunk + kIntoPool;
+    int collapsed = 0;
+    for (const game_run::EnemyLine& e : enemies)
+        if (!collapsed && e.list == 'E' && e.type == kLyingSkeleton && e.frame >= kDrunk &&
+            e.state == Skeleton::kState_Collapsed)
+            collapsed = e.frame;
+    EXPECT_GT(collapsed, kDrunk) << "the skeleton past the pool never collapsed";
+    EXPECT_LT(collapsed, intoPool) << "collapsed only after she went into the pool";
+    EXPECT_GE(At(probes, kDrunk + kSecondArenaEnd).health, kHealthLeft);
 }
 
 } // namespace route_cave
