@@ -1,7 +1,7 @@
 // End to end: the route from the title with no save, in runs of the real program that hand their save
 // on: a new file through the town to the crystal's save (route_town); that file loaded from the file
-// select and played on through the cave (route_cave). Each load puts her where the file was saved with
-// its progress.
+// select and played on through the cave to the save at room 10's crystal (route_cave). Each load puts her
+// where the file was saved with its progress.
 // The route is played three times at once: twice by this build and once by the release program when
 // QZ_RELEASE_GAME names it (scripts/test builds it); all three print one sequence of state hashes.
 #include <gtest/gtest.h>
@@ -120,7 +120,9 @@ TEST_F(FullRouteRun, ANewFileTheTownItsSaveLoadedAndTheCave) {
     route_town::Check(town, first[0].log, first[0].shots);
     route_town::CheckSave(town, first[0].log, first[0].home);
     CheckLoadedWhereSaved(first[0], first[1]);
-    route_cave::Check(ProbesOf(first[1].log), first[1].log, first[1].shots);
+    const std::vector<Probe> cave = ProbesOf(first[1].log);
+    route_cave::Check(cave, first[1].log, first[1].shots);
+    route_cave::CheckSave(cave, first[1].log, first[1].home);
 }
 
 TEST_F(FullRouteRun, EveryPlayGivesOneSequenceOfStateHashesInThisBuildAndTheRelease) {

@@ -5,8 +5,10 @@
 // kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
 // potion heals her, fireballs from the kerb lay the skeleton past the pool low, and every kind there
 // comes into her view, and through its end door (past the orc, whose fireballs and lash only send it
-// leaping) into the regulars' room (room 8), where she stands at its arrival. Each room's keys start
-// while she stands at its arrival, so that a save a few pixels or frames off the written one plays alike.
+// leaping) into the regulars' room (room 8), where every kind comes into her view as she crosses it to
+// its end door; through the spawn room (room 9), whose zone makes its crabs and bats, into room 10, where
+// Return at the crystal right of its arrival saves. Each room's keys start while she stands at its
+// arrival, so that a save a few pixels or frames off the written one plays alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -71,6 +73,8 @@ inline std::string TownKeys() {
 
 // The second arena's lying skeleton, and the health she keeps through the arena at the least.
 constexpr int kLyingSkeleton = demo_level::kSecondArenaObjects[4].type, kHealthLeft = 6;
+// The health she keeps to room 10's crystal at the least.
+constexpr int kHealthAtCrystal = 3;
 // The second arena's frames from her arrival there: on the kerb, the fireball chosen again, its casts,
 // into the pool, past it, and the arena's end.
 constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 270, kFireballEvery = 45, kFireballs = 8,
@@ -89,7 +93,17 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
               kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
-              kRegulars = kDrunk + kSecondArenaEnd + 520, kEnd = kRegulars + 60;
+              kRegulars = kDrunk + kSecondArenaEnd + 520;
+
+// Rooms 8 to 10, each from a frame at which she stands at its arrival: in the regulars' room east to the
+// wall of id 37, lashing and jumping (the spider and the grimlets fall to her lash), the heavy archer
+// lashed dead over the wall, over it onto the floor past it, where her lash kills the light archer and
+// the vine pot, and on to the end door; the spawn room crossed east with jumps and lashes to its end
+// door; in room 10 a few steps east to the crystal and Return there, the save waited for.
+constexpr int kFirstJump = 40, kOverWall = 630, kPastArchers = kOverWall + 330, kCrystalWalk = 28,
+              kCrystalPress = 60, kSaveWait = 140;
+constexpr int kInSpawnRoom = kRegulars + 1250, kInEndRoom = kInSpawnRoom + 760,
+              kCrystalReturn = kInEndRoom + kCrystalPress, kEnd = kCrystalReturn + kSaveWait;
 
 // Frames of Right from room 4's arrival to the pedestal, and to the foot of the ledge.
 constexpr int kToPedestal = 58, kToLedge = 134;
@@ -163,6 +177,43 @@ inline std::string CaveKeys() {
     return script;
 }
 
+// East on the floor, lashing all the way and jumping now and then, from one frame to another.
+inline std::string LashingEast(int from, int to, int firstJump, int lashEvery) {
+    using game_run::Hold;
+    using game_run::Press;
+    std::string script = Hold(from, to, "Right");
+    for (int frame = from; frame < to - 30; frame += lashEvery) script += Press(frame, "X");
+    for (int frame = from + firstJump; frame < to - 30; frame += 45) script += Hold(frame, frame + 16, "Z");
+    return script;
+}
+
+// Rooms 8 to 10 from her arrival in the regulars' room. At the wall she steps back from it, out of the
+// way of the heavy archer's shot that starts inside the wall, and lashes over it until the archer dies;
+// over the wall she lands short of the light archer. Up is pressed often near each end door.
+inline std::string LastRoomsKeys() {
+    using game_run::Hold;
+    using game_run::Press;
+    const int r = kRegulars;
+    std::string script = LashingEast(r, r + 330, kFirstJump, 14);
+    script += Hold(r + 340, r + 345, "Left") + Press(r + 356, "Right");
+    for (int frame = r + 362; frame < r + 600; frame += 14) script += Press(frame, "X");
+    script += Hold(r + 606, r + 618, "Right");
+    script += Hold(r + kOverWall, r + kOverWall + 16, "Z") + Hold(r + kOverWall, r + kOverWall + 28, "Right");
+    for (int frame = r + kOverWall + 20; frame < r + kPastArchers - 10; frame += 12) script += Press(frame, "X");
+    script += Hold(r + kPastArchers, r + kPastArchers + 18, "Right");
+    for (int frame = r + kPastArchers + 10; frame < r + kPastArchers + 90; frame += 4) script += Press(frame, "Up");
+    // In the spawn room east, jumping the crabs and lashing, then walking on with Up pressed often; should
+    // she pass the door to the end wall, she lashes the bats off and steps back into it.
+    const int s = kInSpawnRoom;
+    script += LashingEast(s + 10, s + 330, 20, 28) + Hold(s + 330, s + 460, "Right");
+    for (int frame = s + 330; frame < s + 460; frame += 4) script += Press(frame, "Up");
+    // (Through the door by then, she is still walking in at room 10's arrival, where keys do nothing.)
+    script += Press(s + 440, "X") + Press(s + 452, "X") + Hold(s + 462, s + 468, "Left");
+    for (int frame = s + 472; frame < s + 540; frame += 4) script += Press(frame, "Up");
+    script += Hold(kInEndRoom + 10, kInEndRoom + 10 + kCrystalWalk, "Right") + Press(kCrystalReturn, "Return");
+    return script;
+}
+
 // Probes every few frames from one frame to another, and at the last.
 inline std::string ProbesEvery(int step, int from, int to) {
     std::string text;
@@ -183,7 +234,8 @@ inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene
 inline std::string Script() {
     std::string level = TownKeys() + CaveKeys() + "1 probe\n" + ProbesEvery(5, 5, kRoomOne - 1);
     level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kArenaDone);
-    level += ProbesEvery(2, kArenaDone + 2, kEnd);
+    level += LastRoomsKeys() + ProbesEvery(2, kArenaDone + 2, kCrystalReturn - 6);
+    level += game_run::EveryFrame(kCrystalReturn - 5, kEnd);
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }
 
@@ -275,6 +327,8 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
         {kArena, demo_level::kArenaRoom, demo_level::kArenaDoors[1].door},
         {kSecondArena, demo_level::kSecondArenaRoom, demo_level::kSecondArenaDoors[1].door},
         {kRegulars, demo_level::kRegularsRoom, demo_level::kRegularsDoors[1].door},
+        {kInSpawnRoom, demo_level::kSpawnRoom, demo_level::kSpawnRoomDoors[1].door},
+        {kInEndRoom, demo_level::kEndRoom, demo_level::kSpawnRoomDoors[3].door},
     };
     for (const auto& r : rooms) {
         SCOPED_TRACE("room " + std::to_string(r.room));
@@ -312,9 +366,12 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
 
     // Every kind of each arena met: alive in her view at some frame after her arrival there.
     const std::vector<game_run::EnemyLine> enemies = game_run::EnemyLinesOf(log);
-    std::vector<int> secondKinds;
+    std::vector<int> secondKinds, regularKinds;
     for (const demo_level::Object& enemy : demo_level::kSecondArenaObjects) secondKinds.push_back(enemy.type);
-    for (const auto& [kinds, from] : {std::pair{ArenaKinds(), kArena}, std::pair{secondKinds, kSecondArena}})
+    for (const demo_level::RegularObject& enemy : demo_level::kRegularsObjects)
+        regularKinds.push_back(enemy.object.type);
+    for (const auto& [kinds, from] : {std::pair{ArenaKinds(), kArena}, std::pair{secondKinds, kSecondArena},
+                                      std::pair{regularKinds, kRegulars}})
         for (const int kind : kinds) {
             bool met = false;
             for (const game_run::EnemyLine& e : enemies) {
@@ -344,6 +401,55 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     EXPECT_GT(collapsed, kDrunk) << "the skeleton past the pool never collapsed";
     EXPECT_LT(collapsed, intoPool) << "collapsed only after she went into the pool";
     EXPECT_GE(At(probes, kDrunk + kSecondArenaEnd).health, kHealthLeft);
+
+    // The spawn room's zone makes its kinds while she crosses the room.
+    int made = 0;
+    for (const game_run::EnemyLine& e : enemies) {
+        const game_run::Probe* her = game_run::ProbeAt(probes, e.frame);
+        for (const demo_level::WeightedObject& kind : demo_level::kSpawnZoneObjects)
+            if (e.list == 'E' && e.type == kind.object.type && her && her->room == int(demo_level::kSpawnRoom))
+                ++made;
+    }
+    EXPECT_GT(made, 0) << "the spawn room's zone made nothing";
+
+    // Return at room 10's crystal, standing in its rect: the block takes her place there only after it
+    // (the arrival before set the door's), and she stands there to the end with health to go on with.
+    const game_run::Probe& crystal = At(probes, kCrystalReturn);
+    EXPECT_EQ(crystal.room, int(demo_level::kEndRoom));
+    EXPECT_GE(crystal.x, demo_level::kCaveSaveArea.left);
+    EXPECT_LE(crystal.x, demo_level::kCaveSaveArea.right);
+    EXPECT_EQ(At(probes, kEnd).x, crystal.x);
+    EXPECT_GE(At(probes, kEnd).health, kHealthAtCrystal);
+    const route_town::Block* placed = nullptr;
+    for (const route_town::Block& b : blocks) {
+        if (placed || b.bytes.size() != GameData::kBlockSize) continue;
+        const GameLocation at = route_town::LocationOf(b.bytes);
+        if (at.levelIndex == cave && FixedToInt(at.x) == crystal.x && FixedToInt(at.y) == crystal.y)
+            placed = &b;
+    }
+    ASSERT_NE(placed, nullptr) << "her place at the crystal never saved";
+    EXPECT_GT(placed->frame, kCrystalReturn) << "saved before her Return";
+    EXPECT_LE(placed->frame, kEnd);
+}
+
+// The save the cave's crystal wrote: sound, at her place in room 10, the block the game held when the
+// run ended (time aside).
+inline void CheckSave(const std::vector<game_run::Probe>& probes, const std::string& log,
+                      const std::string& home) {
+    const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(home));
+    ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
+    const GameLocation at = route_town::LocationOf(saved);
+    const game_run::Probe& crystal = game_run::At(probes, kEnd);
+    EXPECT_EQ(at.levelIndex, AssetNameTable::Find(demo_level::kSceneName));
+    EXPECT_EQ(at.playfield, 1);
+    EXPECT_EQ(FixedToInt(at.x), crystal.x);
+    EXPECT_EQ(FixedToInt(at.y), crystal.y);
+    EXPECT_GE(crystal.x, demo_level::kCaveSaveArea.left);
+    EXPECT_LE(crystal.x, demo_level::kCaveSaveArea.right);
+    const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
+    const route_town::Block* last = route_town::BlockAt(blocks, kEnd);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(route_town::BlockDifferences(saved, last->bytes), std::vector<size_t>{});
 }
 
 } // namespace route_cave
