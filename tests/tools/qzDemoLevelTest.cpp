@@ -1074,3 +1074,16 @@ TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
     EXPECT_EQ(steps[0].params[1], kSaveRect);
     EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
 }
+
+// The form tokens of the cave rooms draw and touch with the held-items sheet: a record naming no sheet
+// leaves the token without boxes, so she could never take it.
+TEST(DemoLevelTest, TheElephantsTokenNamesTheHeldItemsSheet) {
+    EXPECT_EQ(AssetNameTable::Find("you_got_items.anm"), int32_t(demo_level::kHeldItemsAsset));
+    int tokens = 0;
+    for (const demo_level::Object& object : demo_level::kCaveRoomObjects)
+        if (object.type == 140) {
+            ++tokens;
+            EXPECT_EQ(object.asset, demo_level::kHeldItemsAsset);
+        }
+    EXPECT_EQ(tokens, 1);
+}
