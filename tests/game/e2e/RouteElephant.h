@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -49,12 +50,17 @@ inline game_run::SavedRun CrystalSave() {
 constexpr int kWallTo = 70, kRunFrom = 80, kJumpFrom = 134, kJumpTo = 156, kRunTo = 166, kUpFrom = 160,
               kUpTo = 260;
 // Each room's keys start while she stands at its arrival.
-constexpr int kRoom11 = 330, kRoom12 = 550, kToToken = 86, kRoom12Back = 900, kRoom13 = 1250, kRoom14 = 1470,
-              kLedge = 1690;
+constexpr int kRoom11 = 330, kRoom12 = 550, kToToken = 86, kRoom12Back = 1260, kRoom13 = 1700, kRoom14 = 1920,
+              kLedge = 2140;
+// Room 12 once the token's showing is over: a few steps back left, clear of the scarecrow, the dance
+// held into its second window (the elephant), a step right to face it, and charges right; then back
+// into the heroine (C) for the doors.
+constexpr int kStepBack = 880, kStepBackTo = 920, kDance = 930, kDanceTo = 1020, kFaceRight = 1035,
+              kFirstCharge = 1050, kChargeEvery = 45, kCharges = 3, kBackToHer = 1200;
 // From the ledge: right off its end, back left to the ship door under it, Up there.
 constexpr int kOffLedgeFor = 40, kBackFrom = 80, kBackFor = 37, kShipUpFrom = 125, kShipUpTo = 170;
 // In the arena: a few steps left from its door onto the crystal, Return there, and the save's wait.
-constexpr int kArena = 2000, kToCrystal = 7, kReturnAt = 30, kEnd = 2150;
+constexpr int kArena = 2450, kToCrystal = 7, kReturnAt = 30, kEnd = 2600;
 
 inline std::string Keys(int from, int to, const char* key) {
     return game_run::Hold(from, to, key);
@@ -74,7 +80,10 @@ inline std::string Script() {
     for (int up = kUpFrom; up < kUpTo; up += 4) level += Press(up, "Up");
     level += DoorKeys(kRoom11, 40);
     level += Keys(kRoom12, kRoom12 + kToToken, "Right");
-    level += DoorKeys(kRoom12Back, 100) + DoorKeys(kRoom13, 40) + DoorKeys(kRoom14, 40);
+    level += Keys(kStepBack, kStepBackTo, "Left") + Keys(kDance, kDanceTo, "A") + Keys(kFaceRight, kFaceRight + 3, "Right");
+    for (int charge = 0; charge < kCharges; ++charge) level += Press(kFirstCharge + charge * kChargeEvery, "X");
+    level += Press(kBackToHer, "C");
+    level += DoorKeys(kRoom12Back, 240) + DoorKeys(kRoom13, 40) + DoorKeys(kRoom14, 40);
     level += Keys(kLedge, kLedge + kOffLedgeFor, "Right") + Keys(kLedge + kBackFrom, kLedge + kBackFrom + kBackFor, "Left");
     for (int up = kLedge + kShipUpFrom; up < kLedge + kShipUpTo; up += 5) level += Press(up, "Up");
     level += Keys(kArena, kArena + kToCrystal, "Left") + Press(kArena + kReturnAt, "Return");
@@ -82,8 +91,10 @@ inline std::string Script() {
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }
 
-// The elephant token's item bit and where its record stands.
+// The elephant token's item bit (its level's), the form's own item that the dance asks for, and where
+// the token's record stands.
 constexpr int kTokenItemBit = 35;
+constexpr uint8_t kElephantFormItem = 18;
 inline const demo_level::Object& Token() {
     for (const demo_level::Object& o : demo_level::kCaveRoomObjects)
         if (o.type == 140) return o;
@@ -139,6 +150,31 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     std::memcpy(data.Block(), taken->bytes.data(), GameData::kBlockSize);
     ASSERT_TRUE(data.SetCurrentSlot(0));
     EXPECT_EQ(data.TransformationLevel(GameData::kForm_Elephant), 1);
+
+    // The dance's second window makes her the elephant; her charge lays the scarecrow low (its line at no
+    // health while she charges beside it); she is the heroine again before room 12's door.
+    constexpr int kElephant = 2, kChargeState = 22, kScarecrow = 36, kChargeReach = 48;
+    const int elephant = game_run::FirstFrame(probes, kDance, [](const game_run::Probe& p) { return p.form == kElephant; });
+    EXPECT_GT(elephant, kDance) << "never the elephant";
+    EXPECT_LE(elephant, kDanceTo + 6);
+    int killed = 0, killedX = 0;
+    bool aliveBefore = false;
+    for (const game_run::EnemyLine& e : game_run::EnemyLinesOf(log)) {
+        if (e.list != 'E' || e.type != kScarecrow || e.frame < kRoom12) continue;
+        aliveBefore = aliveBefore || (e.frame < kFirstCharge && e.health > 0);
+        if (!killed && e.health <= 0) killed = e.frame, killedX = e.x;
+    }
+    EXPECT_TRUE(aliveBefore) << "no scarecrow in room 12 before the charge";
+    ASSERT_GT(killed, kFirstCharge) << "the scarecrow never fell";
+    EXPECT_LT(killed, kBackToHer);
+    bool byCharge = false;
+    for (int frame = killed - 3; frame <= killed; ++frame) {
+        const game_run::Probe& her = At(probes, frame);
+        byCharge = byCharge || (her.form == kElephant && her.state == kChargeState &&
+                                std::abs(her.x - killedX) <= kChargeReach);
+    }
+    EXPECT_TRUE(byCharge) << "not the elephant's charge, frame " << killed;
+    EXPECT_EQ(At(probes, kRoom12Back).form, 0) << "still the elephant at room 12's door";
 
     // Into the ship arena by its door under the ledge, and onto its crystal, with health for the fight.
     const game_run::Probe& inArena = At(probes, kArena);

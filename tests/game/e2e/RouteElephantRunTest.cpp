@@ -2,6 +2,8 @@
 // elephant's token, the ship door and the save at the ship arena's crystal.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/game/e2e/RouteElephant.h"
@@ -13,10 +15,13 @@ TEST(RouteElephantRun, FromRoomTensCrystalThroughTheLedgeRoomsToTheArenasCrystal
     const std::string log = RunProgram("route-elephant", route_elephant::Script(),
                                        "LevelProbe: frame " + std::to_string(route_elephant::kEnd) + " ",
                                        [&](const std::string& h) {
-                                           WriteSavedRun(h, route_elephant::CrystalSave());
+                                           SavedRun save = route_elephant::CrystalSave();
+                                           save.items.push_back(route_elephant::kElephantFormItem);
+                                           WriteSavedRun(h, save);
                                            home = h;
                                        });
     const std::vector<Probe> probes = ProbesOf(log);
     route_elephant::Check(probes, log, TempDir("route-elephant-shots"));
     route_elephant::CheckSave(probes, log, home);
 }
+
