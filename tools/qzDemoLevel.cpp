@@ -429,6 +429,7 @@ std::vector<uint8_t> MainLayer() {
         writer.AddObjectRecord(record);
     }
     for (const Object& object : kCaveRoomObjects) writer.AddObjectRecord(ObjectRecord(object));
+    writer.AddObjectRecord(ObjectRecord(kChargeScarecrow));
     return writer.Write();
 }
 

@@ -376,8 +376,10 @@ inline constexpr Object kCaveRoomObjects[] = {
     {176, 5792, 160},                    // the flipper, likewise
     {173, 5872, 160, kHaltingDeckAsset}, // a halting platform, drawn as the lift's deck
     {88, 6060, 120},                     // the underwater run's marker, in the pool
-    {36, 4990, kArenaFloorY},            // room 12: a hopping scarecrow, weak enough for one charge
 };
+// A hopping scarecrow in room 12, right of the elephant's token and out of view from its arrival: weak
+// enough to fall to one charge of the elephant. The layer's last record.
+inline constexpr Object kChargeScarecrow = {36, 4990, kArenaFloorY};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;

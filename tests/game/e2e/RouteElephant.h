@@ -153,7 +153,8 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
 
     // The dance's second window makes her the elephant; her charge lays the scarecrow low (its line at no
     // health while she charges beside it); she is the heroine again before room 12's door.
-    constexpr int kElephant = 2, kChargeState = 22, kScarecrow = 36, kChargeReach = 48;
+    constexpr int kElephant = 2, kChargeState = 22, kChargeReach = 48;
+    const int kScarecrow = demo_level::kChargeScarecrow.type;
     const int elephant = game_run::FirstFrame(probes, kDance, [](const game_run::Probe& p) { return p.form == kElephant; });
     EXPECT_GT(elephant, kDance) << "never the elephant";
     EXPECT_LE(elephant, kDanceTo + 6);
