@@ -347,7 +347,7 @@ inline constexpr PathRing kCaveRoomRings[] = {{356, 5}, {361, 7}, {366, 7}};
 constexpr int kRingColumns = 4, kRingRows = 3;
 constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "elevator.anm"
 // A pickup draws and touches with the sheet its record names: the elephant's token is on this one.
-constexpr uint16_t kHeldItemsAsset = 139; // "you_got_items.anm"
+constexpr uint16_t kHeldAsset = 139; // "you_got_items.anm"
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
@@ -358,7 +358,7 @@ inline constexpr Object kCaveRoomObjects[] = {
     {45, 4580, kArenaFloorY},              // the golem statue
     {114, 4720, kArenaFloorY},             // room 12: the flag item (shown once its flag is set)
     {158, 4770, kArenaFloorY},             // a heart holder
-    {140, 4820, kArenaFloorY, kHeldItemsAsset}, // the elephant
+    {140, 4820, kArenaFloorY, kHeldAsset}, // the elephant
     {131, 4880, kArenaFloorY},             // the warp squid
     {132, 4940, kArenaFloorY},             // the warp altar
     {122, 5000, 150},                      // the boss's item, waiting for a script's toss

@@ -1078,12 +1078,12 @@ TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
 // The form tokens of the cave rooms draw and touch with the held-items sheet: a record naming no sheet
 // leaves the token without boxes, so she could never take it.
 TEST(DemoLevelTest, TheElephantsTokenNamesTheHeldItemsSheet) {
-    EXPECT_EQ(AssetNameTable::Find("you_got_items.anm"), int32_t(demo_level::kHeldItemsAsset));
+    EXPECT_EQ(AssetNameTable::Find("you_got_items.anm"), int32_t(demo_level::kHeldAsset));
     int tokens = 0;
     for (const demo_level::Object& object : demo_level::kCaveRoomObjects)
         if (object.type == 140) {
             ++tokens;
-            EXPECT_EQ(object.asset, demo_level::kHeldItemsAsset);
+            EXPECT_EQ(object.asset, demo_level::kHeldAsset);
         }
     EXPECT_EQ(tokens, 1);
 }

@@ -1,8 +1,9 @@
 // The route's elephant stretch: from the save at room 10's crystal, up onto its ledge and through rooms
-// 11 and 12, where she takes the elephant's token; on through rooms 13 and 14 back to the ledge, down to
-// the ship door and into the ship arena, where Return at its crystal saves. Keys lean on walls: she
-// first walks into room 10's left wall, so that the jump onto the ledge starts from the same x whatever
-// her saved place, and each room's door is walked into from its arrival, left of which it lies.
+// 11 and 12, where she takes the elephant's token, dances into the elephant and charges the scarecrow
+// down; back in her own form on through rooms 13 and 14 to the ledge, down to the ship door and into
+// the ship arena, where Return at its crystal saves. Keys lean on walls: she first walks into room 10's
+// left wall, so that the jump onto the ledge starts from the same x whatever her saved place, and each
+// room's door is walked into from its arrival, left of which it lies.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ namespace route_elephant {
 // the town's potion drunk, the town's story bits, the gems left and the health the cave left her.
 constexpr uint8_t kFireball = 4, kPotion = 1, kPotionSeenBit = 27, kTownBannerBit = 41;
 constexpr int kSavedGems = 18, kSavedHealth = 8;
-constexpr int32_t kCrystalX = (demo_level::kCaveSaveArea.left + demo_level::kCaveSaveArea.right + 1) / 2 << 12,
+constexpr int32_t kCrystalX = (demo_level::kCaveSaveArea.left + demo_level::kCaveSaveArea.right + 1) / 2
+                              << 12,
                   kFloorY = (demo_level::kFloorRow * 16 << 12) - 1;
 inline game_run::SavedRun CrystalSave() {
     game_run::SavedRun save;
@@ -62,31 +64,33 @@ constexpr int kOffLedgeFor = 40, kBackFrom = 80, kBackFor = 37, kShipUpFrom = 12
 // In the arena: a few steps left from its door onto the crystal, Return there, and the save's wait.
 constexpr int kArena = 2450, kToCrystal = 7, kReturnAt = 30, kEnd = 2600;
 
-inline std::string Keys(int from, int to, const char* key) {
-    return game_run::Hold(from, to, key);
-}
-
 // Left from the arrival into the door beside the room's left wall (the walk in takes it), a step back
 // and Up, should the walk have stopped short of it.
 inline std::string DoorKeys(int at, int leftFor) {
-    std::string s = Keys(at, at + leftFor, "Left") + Keys(at + leftFor + 4, at + leftFor + 7, "Right");
+    using game_run::Hold;
+    std::string s = Hold(at, at + leftFor, "Left") + Hold(at + leftFor + 4, at + leftFor + 7, "Right");
     for (int up = at + leftFor + 12; up <= at + leftFor + 30; up += 6) s += game_run::Press(up, "Up");
     return s;
 }
 
 inline std::string Script() {
+    using game_run::Hold;
     using game_run::Press;
-    std::string level = Keys(1, kWallTo, "Left") + Keys(kRunFrom, kRunTo, "Right") + Keys(kJumpFrom, kJumpTo, "Z");
+    std::string level =
+        Hold(1, kWallTo, "Left") + Hold(kRunFrom, kRunTo, "Right") + Hold(kJumpFrom, kJumpTo, "Z");
     for (int up = kUpFrom; up < kUpTo; up += 4) level += Press(up, "Up");
     level += DoorKeys(kRoom11, 40);
-    level += Keys(kRoom12, kRoom12 + kToToken, "Right");
-    level += Keys(kStepBack, kStepBackTo, "Left") + Keys(kDance, kDanceTo, "A") + Keys(kFaceRight, kFaceRight + 3, "Right");
-    for (int charge = 0; charge < kCharges; ++charge) level += Press(kFirstCharge + charge * kChargeEvery, "X");
+    level += Hold(kRoom12, kRoom12 + kToToken, "Right");
+    level += Hold(kStepBack, kStepBackTo, "Left") + Hold(kDance, kDanceTo, "A") +
+             Hold(kFaceRight, kFaceRight + 3, "Right");
+    for (int charge = 0; charge < kCharges; ++charge)
+        level += Press(kFirstCharge + charge * kChargeEvery, "X");
     level += Press(kBackToHer, "C");
     level += DoorKeys(kRoom12Back, 240) + DoorKeys(kRoom13, 40) + DoorKeys(kRoom14, 40);
-    level += Keys(kLedge, kLedge + kOffLedgeFor, "Right") + Keys(kLedge + kBackFrom, kLedge + kBackFrom + kBackFor, "Left");
+    level += Hold(kLedge, kLedge + kOffLedgeFor, "Right") +
+             Hold(kLedge + kBackFrom, kLedge + kBackFrom + kBackFor, "Left");
     for (int up = kLedge + kShipUpFrom; up < kLedge + kShipUpTo; up += 5) level += Press(up, "Up");
-    level += Keys(kArena, kArena + kToCrystal, "Left") + Press(kArena + kReturnAt, "Return");
+    level += Hold(kArena, kArena + kToCrystal, "Left") + Press(kArena + kReturnAt, "Return");
     level += game_run::EveryFrame(1, kEnd);
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }
@@ -100,7 +104,6 @@ inline const demo_level::Object& Token() {
         if (o.type == 140) return o;
     return demo_level::kCaveRoomObjects[0];
 }
-
 
 inline void Check(const std::vector<game_run::Probe>& probes, const std::string& log,
                   const std::string& /*shotFolder*/) {
@@ -155,7 +158,8 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     // health while she charges beside it); she is the heroine again before room 12's door.
     constexpr int kElephant = 2, kChargeState = 22, kChargeReach = 48;
     const int kScarecrow = demo_level::kChargeScarecrow.type;
-    const int elephant = game_run::FirstFrame(probes, kDance, [](const game_run::Probe& p) { return p.form == kElephant; });
+    const int elephant =
+        game_run::FirstFrame(probes, kDance, [](const game_run::Probe& p) { return p.form == kElephant; });
     EXPECT_GT(elephant, kDance) << "never the elephant";
     EXPECT_LE(elephant, kDanceTo + 6);
     int killed = 0, killedX = 0;
@@ -190,7 +194,8 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
 
 // The save the arena's crystal wrote: sound, in the arena where she stood at the end, the block the
 // game held then (time aside).
-inline void CheckSave(const std::vector<game_run::Probe>& probes, const std::string& log, const std::string& home) {
+inline void CheckSave(const std::vector<game_run::Probe>& probes, const std::string& log,
+                      const std::string& home) {
     const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(home));
     ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
     const GameLocation at = route_town::LocationOf(saved);

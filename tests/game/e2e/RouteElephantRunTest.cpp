@@ -2,14 +2,14 @@
 // elephant's token, the ship door and the save at the ship arena's crystal.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/game/e2e/RouteElephant.h"
 
 using namespace game_run;
 
+// The token raises the elephant's level (its item 35); the dance asks for the form's own item (18), which
+// nothing on the way gives yet: the save holds it besides what the cave's run leaves.
 TEST(RouteElephantRun, FromRoomTensCrystalThroughTheLedgeRoomsToTheArenasCrystalSave) {
     std::string home;
     const std::string log = RunProgram("route-elephant", route_elephant::Script(),
@@ -24,4 +24,3 @@ TEST(RouteElephantRun, FromRoomTensCrystalThroughTheLedgeRoomsToTheArenasCrystal
     route_elephant::Check(probes, log, TempDir("route-elephant-shots"));
     route_elephant::CheckSave(probes, log, home);
 }
-
