@@ -417,6 +417,11 @@ constexpr int kCaveCrystalColumn = 229;
 constexpr uint8_t kCaveSaveRect = 57, kCaveSaveScript = 12;
 inline constexpr Door kCaveSaveArea = {3664, 144, 3695, 191, kDoorMarker, 0};
 constexpr const char* kCaveSaveScriptName = "cave_pf_1_s12.lyr";
+// The dance: taking the elephant's token in room 12 (its level's item bit) teaches the form, its own item
+// given by script 13, which layer 1's script starts as the level loads. It ends at once when she knows
+// the dance already, else tests the token's bit every other frame until it is set.
+constexpr uint8_t kDanceScript = 13, kTokenItemBit = 35, kElephantFormItem = 18;
+constexpr const char* kDanceScriptName = "cave_pf_1_s13.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

@@ -95,10 +95,7 @@ inline std::string Script() {
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }
 
-// The elephant token's item bit (its level's), the form's own item that the dance asks for, and where
-// the token's record stands.
-constexpr int kTokenItemBit = 35;
-constexpr uint8_t kElephantFormItem = 18;
+// Where the elephant token's record stands.
 inline const demo_level::Object& Token() {
     for (const demo_level::Object& o : demo_level::kCaveRoomObjects)
         if (o.type == 140) return o;
@@ -142,7 +139,7 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     const route_town::Block* taken = nullptr;
     for (const route_town::Block& b : blocks)
         if (!taken && b.bytes.size() == GameData::kBlockSize &&
-            (b.bytes[GameData::kList6Offset + kTokenItemBit / 8] >> (kTokenItemBit % 8) & 1))
+            (b.bytes[GameData::kList6Offset + demo_level::kTokenItemBit / 8] >> (demo_level::kTokenItemBit % 8) & 1))
             taken = &b;
     ASSERT_NE(taken, nullptr) << "the token was never taken";
     EXPECT_GT(taken->frame, kRoom12);
@@ -153,6 +150,16 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     std::memcpy(data.Block(), taken->bytes.data(), GameData::kBlockSize);
     ASSERT_TRUE(data.SetCurrentSlot(0));
     EXPECT_EQ(data.TransformationLevel(GameData::kForm_Elephant), 1);
+    // The dance is taught once the token is taken (its showing may hold the scripts): the form's own item.
+    constexpr uint8_t kFormItem = demo_level::kElephantFormItem;
+    const route_town::Block* taught = nullptr;
+    for (const route_town::Block& b : blocks)
+        if (!taught && b.bytes.size() == GameData::kBlockSize &&
+            (b.bytes[GameData::kList6Offset + kFormItem / 8] >> (kFormItem % 8) & 1))
+            taught = &b;
+    ASSERT_NE(taught, nullptr) << "the dance was never taught";
+    EXPECT_GE(taught->frame, taken->frame);
+    EXPECT_LT(taught->frame, kDance) << "taught after the dance began";
 
     // The dance's second window makes her the elephant; her charge lays the scarecrow low (its line at no
     // health while she charges beside it); she is the heroine again before room 12's door.

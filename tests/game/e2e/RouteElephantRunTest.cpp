@@ -8,16 +8,12 @@
 
 using namespace game_run;
 
-// The token raises the elephant's level (its item 35); the dance asks for the form's own item (18), which
-// nothing on the way gives yet: the save holds it besides what the cave's run leaves.
 TEST(RouteElephantRun, FromRoomTensCrystalThroughTheLedgeRoomsToTheArenasCrystalSave) {
     std::string home;
     const std::string log = RunProgram("route-elephant", route_elephant::Script(),
                                        "LevelProbe: frame " + std::to_string(route_elephant::kEnd) + " ",
                                        [&](const std::string& h) {
-                                           SavedRun save = route_elephant::CrystalSave();
-                                           save.items.push_back(route_elephant::kElephantFormItem);
-                                           WriteSavedRun(h, save);
+                                           WriteSavedRun(h, route_elephant::CrystalSave());
                                            home = h;
                                        });
     const std::vector<Probe> probes = ProbesOf(log);
