@@ -401,12 +401,13 @@ std::vector<uint8_t> MainLayer() {
     const Door& crystal = kCaveSaveArea;
     writer.AddRect16({crystal.left, crystal.top, crystal.right, crystal.bottom, crystal.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
-    // pedestal's and the crystal's scripts start before it, in a key frame of their own.
+    // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own.
     writer.AddActionRecord(181, 1, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 2, kLeverRect, 1);
     writer.AddActionRecord(209, 3, 0, kLeverScript);
     writer.AddActionRecord(209, 0, 0, kPedestalScript);
     writer.AddActionRecord(209, 0, 0, kCaveSaveScript);
+    writer.AddActionRecord(209, 0, 0, kDanceScript);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     writer.AddObjectRecord(ObjectRecord(kTorch));
@@ -429,6 +430,7 @@ std::vector<uint8_t> MainLayer() {
         writer.AddObjectRecord(record);
     }
     for (const Object& object : kCaveRoomObjects) writer.AddObjectRecord(ObjectRecord(object));
+    writer.AddObjectRecord(ObjectRecord(kChargeScarecrow));
     return writer.Write();
 }
 
@@ -461,6 +463,17 @@ std::vector<uint8_t> PedestalScript() {
     writer.AddActionRecord(215, 1, kPedestalRect);
     writer.AddActionRecord(204, 2, kPedestalSpell, 1);
     writer.AddActionRecord(207, 3, kSpellGivenList, kSpellGivenBit, 1);
+    return writer.Write();
+}
+
+// Script 13: the form's own item once the token is taken; item bits are list 6.
+std::vector<uint8_t> DanceScript() {
+    constexpr uint8_t kItems = 6, kGive = 3;
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(181, 0, kItems, kElephantFormItem, 1, 255);
+    writer.AddActionRecord(181, 1, kItems, kTokenItemBit, 1, kGive);
+    writer.AddActionRecord(199, 2, 1);
+    writer.AddActionRecord(204, kGive, kElephantFormItem, 1);
     return writer.Write();
 }
 
@@ -570,6 +583,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kLeverScriptName, LeverScript()},
         {kPedestalScriptName, PedestalScript()},
         {kCaveSaveScriptName, AtReturnAgainAndAgain("cave_pf.ts4", kCaveSaveRect, 198)},
+        {kDanceScriptName, DanceScript()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

@@ -346,6 +346,8 @@ struct PathRing {
 inline constexpr PathRing kCaveRoomRings[] = {{356, 5}, {361, 7}, {366, 7}};
 constexpr int kRingColumns = 4, kRingRows = 3;
 constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "elevator.anm"
+// A pickup draws and touches with the sheet its record names: the elephant's token is on this one.
+constexpr uint16_t kHeldAsset = 139; // "you_got_items.anm"
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
@@ -356,7 +358,7 @@ inline constexpr Object kCaveRoomObjects[] = {
     {45, 4580, kArenaFloorY},              // the golem statue
     {114, 4720, kArenaFloorY},             // room 12: the flag item (shown once its flag is set)
     {158, 4770, kArenaFloorY},             // a heart holder
-    {140, 4820, kArenaFloorY},             // the elephant
+    {140, 4820, kArenaFloorY, kHeldAsset}, // the elephant
     {131, 4880, kArenaFloorY},             // the warp squid
     {132, 4940, kArenaFloorY},             // the warp altar
     {122, 5000, 150},                      // the boss's item, waiting for a script's toss
@@ -375,6 +377,9 @@ inline constexpr Object kCaveRoomObjects[] = {
     {173, 5872, 160, kHaltingDeckAsset}, // a halting platform, drawn as the lift's deck
     {88, 6060, 120},                     // the underwater run's marker, in the pool
 };
+// A hopping scarecrow in room 12, right of the elephant's token and out of view from its arrival: weak
+// enough to fall to one charge of the elephant. The layer's last record.
+inline constexpr Object kChargeScarecrow = {36, 4990, kArenaFloorY};
 // Room 1's scenery, left of her start and in the first view: a torch on the wall (its flame's foot at
 // the position) and a rock on the floor at the hill's foot (the bottom middle of "rock.anm").
 constexpr uint16_t kTorchType = 128, kStaticSpriteType = 175, kRockAsset = 24;
@@ -412,6 +417,11 @@ constexpr int kCaveCrystalColumn = 229;
 constexpr uint8_t kCaveSaveRect = 57, kCaveSaveScript = 12;
 inline constexpr Door kCaveSaveArea = {3664, 144, 3695, 191, kDoorMarker, 0};
 constexpr const char* kCaveSaveScriptName = "cave_pf_1_s12.lyr";
+// The dance: taking the elephant's token in room 12 (its level's item bit) teaches the form, its own item
+// given by script 13, which layer 1's script starts as the level loads. It ends at once when she knows
+// the dance already, else tests the token's bit every other frame until it is set.
+constexpr uint8_t kDanceScript = 13, kTokenItemBit = 35, kElephantFormItem = 18;
+constexpr const char* kDanceScriptName = "cave_pf_1_s13.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

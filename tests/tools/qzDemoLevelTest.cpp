@@ -13,6 +13,7 @@
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/TileSetFile.h"
 #include "game/level/ZLauncher.h"
+#include "game/progress/GameData.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelObjectSpawn.h"
@@ -44,7 +45,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 10u);
+    ASSERT_EQ(files.size(), 11u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -952,7 +953,7 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     ASSERT_NE(starter, main.end());
     EXPECT_EQ(starter->params[0], 0) << "as the level loads";
     for (const LevelObjectRecord& r : main)
-        if (&r != &*starter && !(r.type == 209 && r.params[2] == kCaveSaveScript) &&
+        if (&r != &*starter && !(r.type == 209 && (r.params[2] == kCaveSaveScript || r.params[2] == kDanceScript)) &&
             (r.type == 181 || r.type == 209 || r.type == 222)) {
             EXPECT_GT(r.params[0], 0) << "a key frame of its own: " << r.type;
         }
@@ -1022,6 +1023,45 @@ TEST(DemoLevelTest, RoomTensCrystalSavesOnReturnRightOfItsArrival) {
     EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
 }
 
+// The dance's script: started as the level loads; it ends at once when she knows the dance, else tests
+// the token's bit until it is set, and only then gives the form's own item.
+TEST(DemoLevelTest, TakingTheElephantsTokenTeachesTheDanceOnce) {
+    using namespace demo_level;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    LayerFile layer, script;
+    ASSERT_TRUE(
+        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
+    const std::vector<uint8_t>& bytes = files[kDanceScriptName];
+    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kDanceScriptName));
+    const std::vector<LevelObjectRecord> main = Records(layer);
+    EXPECT_TRUE(std::any_of(main.begin(), main.end(), [](const LevelObjectRecord& r) {
+        return r.type == 209 && r.params[0] == 0 && r.params[2] == kDanceScript;
+    })) << "started as the level loads";
+    EXPECT_EQ(std::string(kDanceScriptName), "cave_pf_1_s" + std::to_string(kDanceScript) + ".lyr");
+    // The token's bit is the elephant's first level's.
+    EXPECT_EQ(kTokenItemBit, 33 + GameData::kForm_Elephant + 1);
+
+    const std::vector<LevelObjectRecord> steps = Records(script);
+    const struct {
+        uint16_t type;
+        uint8_t key, p1, p2, p3, p4;
+    } expected[] = {{181, 0, 6, kElephantFormItem, 1, 255},
+                    {181, 1, 6, kTokenItemBit, 1, 3},
+                    {199, 2, 1, 0, 0, 0},
+                    {204, 3, kElephantFormItem, 1, 0, 0}};
+    ASSERT_EQ(steps.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(int(i));
+        EXPECT_EQ(steps[i].type, expected[i].type);
+        EXPECT_EQ(steps[i].params[0], expected[i].key);
+        EXPECT_EQ(steps[i].params[1], expected[i].p1);
+        EXPECT_EQ(steps[i].params[2], expected[i].p2);
+        EXPECT_EQ(steps[i].params[3], expected[i].p3);
+        EXPECT_EQ(steps[i].params[4], expected[i].p4);
+    }
+}
+
 // The arena's crystal: drawn on the floor left of her arrival and short of the start rect; its rect, a
 // marker, holds the crystal and the arrival, so Return where she arrives saves. Its script starts with
 // the level, on the first key frame, before the test for a won fight can jump anywhere, and it waits for
@@ -1073,4 +1113,17 @@ TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
     }
     EXPECT_EQ(steps[0].params[1], kSaveRect);
     EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
+}
+
+// The form tokens of the cave rooms draw and touch with the held-items sheet: a record naming no sheet
+// leaves the token without boxes, so she could never take it.
+TEST(DemoLevelTest, TheElephantsTokenNamesTheHeldItemsSheet) {
+    EXPECT_EQ(AssetNameTable::Find("you_got_items.anm"), int32_t(demo_level::kHeldAsset));
+    int tokens = 0;
+    for (const demo_level::Object& object : demo_level::kCaveRoomObjects)
+        if (object.type == 140) {
+            ++tokens;
+            EXPECT_EQ(object.asset, demo_level::kHeldAsset);
+        }
+    EXPECT_EQ(tokens, 1);
 }
