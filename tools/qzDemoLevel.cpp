@@ -431,6 +431,7 @@ std::vector<uint8_t> MainLayer() {
     }
     for (const Object& object : kCaveRoomObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kChargeScarecrow));
+    writer.AddObjectRecord(ObjectRecord(kCrystalHeart));
     return writer.Write();
 }
 

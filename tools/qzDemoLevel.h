@@ -480,6 +480,9 @@ inline constexpr Object kPoolGem = {146, 700, (kPoolBottomRow + 1) * 16 - 1, kMe
 // A small heart in room 2 past the pit. It sways as it floats down and comes to rest some 16 px to the
 // right, where she runs on to door 3, out of reach of the arrival at door 10.
 inline constexpr Object kPitHeart = {kSmallHeartType, 452, kFloorRow * 16 - 1, kHeartAsset};
+// A large heart in room 10 between the arrival and the crystal, on her walk to it: she saves with her
+// health full, and the rooms past it and the ship's fight start from there.
+inline constexpr Object kCrystalHeart = {kLargeHeartType, 3644, kFloorRow * 16 - 1, kHeartAsset};
 constexpr uint32_t RowValue(const GemRow& gems) {
     uint32_t value = 0;
     for (const Object& gem : gems) value += GemValue(gem.type);

@@ -1,7 +1,9 @@
 // End to end: the route from the title with no save, in runs of the real program that hand their save
 // on: a new file through the town to the crystal's save (route_town); that file loaded from the file
-// select and played on through the cave to the save at room 10's crystal (route_cave). Each load puts her
-// where the file was saved with its progress.
+// select and played on through the cave to room 10's crystal (route_cave); that one loaded and played
+// through the elephant's rooms and the ship door to the arena's crystal (route_elephant); that one
+// loaded, the ship beaten, the warp, the credits and the ending (route_boss). Each load puts her where
+// the file was saved with its progress.
 // The route is played three times at once: twice by this build and once by the release program when
 // QZ_RELEASE_GAME names it (scripts/test builds it); all three print one sequence of state hashes.
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "game/ui/CreditsScreen.h"
+#include "tests/game/e2e/RouteBoss.h"
 #include "tests/game/e2e/RouteCave.h"
+#include "tests/game/e2e/RouteElephant.h"
 #include "tests/game/e2e/RouteTown.h"
 
 using namespace game_run;
@@ -26,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLegs = 2;
+constexpr int kLegs = 4;
 
 struct Leg {
     std::string log, home, shots;
@@ -34,12 +38,23 @@ struct Leg {
 using Route = std::vector<Leg>;
 
 std::string LegScript(int leg, const std::string& shots) {
-    return leg == 0 ? route_town::Script(shots) : route_cave::Script();
+    switch (leg) {
+    case 0:
+        return route_town::Script(shots);
+    case 1:
+        return route_cave::Script();
+    case 2:
+        return route_elephant::Script();
+    default:
+        return route_boss::Script(shots);
+    }
 }
 
-// The line a leg's run waits for: its last probe.
+// The line a leg's run waits for: its last level probe; the last leg's level ends at the credits, so it
+// waits for the program's frame of its last probe, the ending page long shown.
 std::string LegEnd(int leg) {
-    return "LevelProbe: frame " + std::to_string(leg == 0 ? route_town::kEnd : route_cave::kEnd) + " ";
+    static constexpr int kEnds[kLegs] = {route_town::kEnd, route_cave::kEnd, route_elephant::kEnd, route_boss::kEnd};
+    return (leg + 1 < kLegs ? "LevelProbe: frame " : "frame ") + std::to_string(kEnds[leg]) + " ";
 }
 
 // Each leg's user folder starts as a copy of the one before, so it loads the save that one wrote.
@@ -114,7 +129,7 @@ protected:
     static inline Route first, again, released;
 };
 
-TEST_F(FullRouteRun, ANewFileTheTownItsSaveLoadedAndTheCave) {
+TEST_F(FullRouteRun, ANewFileTheTownTheCaveTheShipTheWarpTheCreditsAndTheEnding) {
     ASSERT_EQ(first.size(), size_t(kLegs));
     const std::vector<Probe> town = ProbesOf(first[0].log);
     route_town::Check(town, first[0].log, first[0].shots);
@@ -123,6 +138,12 @@ TEST_F(FullRouteRun, ANewFileTheTownItsSaveLoadedAndTheCave) {
     const std::vector<Probe> cave = ProbesOf(first[1].log);
     route_cave::Check(cave, first[1].log, first[1].shots);
     route_cave::CheckSave(cave, first[1].log, first[1].home);
+    CheckLoadedWhereSaved(first[1], first[2]);
+    const std::vector<Probe> rooms = ProbesOf(first[2].log);
+    route_elephant::Check(rooms, first[2].log, first[2].shots);
+    route_elephant::CheckSave(rooms, first[2].log, first[2].home);
+    CheckLoadedWhereSaved(first[2], first[3]);
+    route_boss::Check(ProbesOf(first[3].log), first[3].log, first[3].shots);
 }
 
 TEST_F(FullRouteRun, EveryPlayGivesOneSequenceOfStateHashesInThisBuildAndTheRelease) {

@@ -76,12 +76,10 @@ struct Milestones {
     std::vector<int> hits;
 };
 
-// The checks of the run's milestones; out, when given, receives their frames.
-inline void Check(const std::vector<Probe>& probes, const std::string& log, const std::string& shotFolder,
-                  Milestones* out = nullptr) {
+// The checks of the run's milestones.
+inline void Check(const std::vector<Probe>& probes, const std::string& log, const std::string& shotFolder) {
     using namespace demo_ship_arena;
-    Milestones dummy;
-    Milestones& m = out ? *out : dummy;
+    Milestones m;
     const std::map<int, int> levels = game_run::LevelsOf(log);
     const int arena = AssetNameTable::Find(kSceneName), cave = AssetNameTable::Find(demo_level::kSceneName);
     EXPECT_FALSE(probes.empty()) << log.substr(0, 4000);

@@ -1,9 +1,7 @@
-// End to end: the route's last stretch, from a file saved at the ship arena's crystal: the ship's fight
-// won in the real program, the seal, the altar's warp, the last door, the credits and the ending page.
+// End to end: the ship arena's crystal, where the route's last stretch starts (FullRouteRun plays that
+// stretch on from the real save).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,22 +26,6 @@ SavedRun AtTheArenasCrystal() {
 }
 
 } // namespace
-
-TEST(RouteBossRun, TheShipIsBeatenItsSealTakenAndTheAltarsWarpLeadsToTheCreditsAndTheEnding) {
-    const std::string shots = TempDir("route-boss-shots");
-    const auto began = std::chrono::steady_clock::now();
-    const std::string log =
-        RunProgram("route-boss", route_boss::Script(shots), "frame " + std::to_string(route_boss::kEnd) + " ",
-                   [](const std::string& home) { WriteSavedRun(home, AtTheArenasCrystal()); });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::ofstream(shots + "/log.txt") << log; // for a look when a milestone fails
-    route_boss::Milestones m;
-    route_boss::Check(ProbesOf(log), log, shots, &m);
-    std::string hits;
-    for (int h : m.hits) hits += " " + std::to_string(h);
-    std::printf("route-boss: fight %d, hits%s, sunk %d, seal %d, warp %d, credits %d, ending %d; %.0f s\n",
-                m.started, hits.c_str(), m.sunk, m.sealTaken, m.warped, m.credits, m.ending, seconds);
-}
 
 // Return at the arena's crystal saves the arena and her place: a second run from that file starts her
 // there, the ship still waiting.

@@ -26,28 +26,6 @@
 
 namespace route_elephant {
 
-// The save the cave's run leaves at room 10's crystal: the fireball taken at its pedestal and selected,
-// the town's potion drunk, the town's story bits, the gems left and the health the cave left her.
-constexpr uint8_t kFireball = 4, kPotion = 1, kPotionSeenBit = 27, kTownBannerBit = 41;
-constexpr int kSavedGems = 18, kSavedHealth = 8;
-constexpr int32_t kCrystalX = (demo_level::kCaveSaveArea.left + demo_level::kCaveSaveArea.right + 1) / 2
-                              << 12,
-                  kFloorY = (demo_level::kFloorRow * 16 << 12) - 1;
-inline game_run::SavedRun CrystalSave() {
-    game_run::SavedRun save;
-    save.items = {kPotion, kFireball};
-    save.selected = kFireball;
-    save.potions = 0;
-    save.health = kSavedHealth;
-    save.gems = kSavedGems;
-    save.list4Bits = {demo_town::kReleaseStoryBit, kTownBannerBit, demo_level::kSpellGivenBit};
-    save.list1Bits = {6, 7};
-    save.list5Bits = {kPotionSeenBit};
-    save.door = uint8_t(demo_level::kEndRoom);
-    save.at = {{kCrystalX, kFloorY}};
-    return save;
-}
-
 // Level frames. Room 10: into its left wall, then right and a jump onto the ledge, Up on it.
 constexpr int kWallTo = 70, kRunFrom = 80, kJumpFrom = 134, kJumpTo = 156, kRunTo = 166, kUpFrom = 160,
               kUpTo = 260;
