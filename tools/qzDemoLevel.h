@@ -346,8 +346,9 @@ struct PathRing {
 inline constexpr PathRing kCaveRoomRings[] = {{356, 5}, {361, 7}, {366, 7}};
 constexpr int kRingColumns = 4, kRingRows = 3;
 constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "elevator.anm"
-// A pickup draws and touches with the sheet its record names: the elephant's token is on this one.
-constexpr uint16_t kHeldAsset = 139; // "you_got_items.anm"
+// A pickup draws and touches with the sheet its record names: the elephant's token is on the held items'
+// sheet, the heart holder on its own.
+constexpr uint16_t kHeldAsset = 139, kHolderAsset = 146; // "you_got_items.anm", "heart_holder.anm"
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
@@ -357,7 +358,6 @@ inline constexpr Object kCaveRoomObjects[] = {
     {82, 4556, kArenaFloorY},              // a bash block
     {45, 4580, kArenaFloorY},              // the golem statue
     {114, 4720, kArenaFloorY},             // room 12: the flag item (shown once its flag is set)
-    {158, 4770, kArenaFloorY},             // a heart holder
     {140, 4820, kArenaFloorY, kHeldAsset}, // the elephant
     {131, 4880, kArenaFloorY},             // the warp squid
     {132, 4940, kArenaFloorY},             // the warp altar
@@ -371,6 +371,7 @@ inline constexpr Object kCaveRoomObjects[] = {
     {93, 5450, 160},
     {98, 5490, kArenaFloorY},
     {110, 5530, kArenaFloorY},
+    {158, 5580, kArenaFloorY, kHolderAsset}, // a heart holder past the folk, off her way through
     {18, 5730, 150},                     // room 14: a skull emitter
     {178, 5712, 128},                    // the spiked block, on its loop's bottom left corner
     {176, 5792, 160},                    // the flipper, likewise

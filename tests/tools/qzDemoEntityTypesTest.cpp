@@ -144,7 +144,7 @@ constexpr Placement kPlacements[] = {
     {"GrimletWalker", kCave, 8},
     {"HaltingPathPlatform", kCave, 14},
     {"HealthPickup", kCave, 2},
-    {"HeartHolder", kCave, 12},
+    {"HeartHolder", kCave, 13},
     {"HeroineDouble", kBossRooms, 1},
     {"InteractiveProp", kTown, 1},
     {"Jug", kTown, 2},

@@ -1115,15 +1115,24 @@ TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
     EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
 }
 
-// The form tokens of the cave rooms draw and touch with the held-items sheet: a record naming no sheet
-// leaves the token without boxes, so she could never take it.
-TEST(DemoLevelTest, TheElephantsTokenNamesTheHeldItemsSheet) {
-    EXPECT_EQ(AssetNameTable::Find("you_got_items.anm"), int32_t(demo_level::kHeldAsset));
-    int tokens = 0;
-    for (const demo_level::Object& object : demo_level::kCaveRoomObjects)
-        if (object.type == 140) {
-            ++tokens;
-            EXPECT_EQ(object.asset, demo_level::kHeldAsset);
-        }
-    EXPECT_EQ(tokens, 1);
+// The elephant's token and the heart holder of the cave rooms draw and touch with their sheets: a record
+// naming no sheet leaves a pickup without boxes, so she could never take it.
+TEST(DemoLevelTest, TheCaveRoomsPickupsNameTheirSheets) {
+    const struct {
+        uint16_t type;
+        const char* sheet;
+        uint16_t asset;
+    } kCases[] = {{140, "you_got_items.anm", demo_level::kHeldAsset},
+                  {158, "heart_holder.anm", demo_level::kHolderAsset}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sheet);
+        EXPECT_EQ(AssetNameTable::Find(c.sheet), int32_t(c.asset));
+        int placed = 0;
+        for (const demo_level::Object& object : demo_level::kCaveRoomObjects)
+            if (object.type == c.type) {
+                ++placed;
+                EXPECT_EQ(object.asset, c.asset);
+            }
+        EXPECT_EQ(placed, 1);
+    }
 }
