@@ -673,7 +673,7 @@ void EnvBase::Update() {
         break;
     case kFade_RoomToBlack:
     case kFade_RoomToWhite:
-        if (player) player->Update(), playerEntity = player->form;
+        UpdatePlayerInTransition();
         if (FadesEnded()) {
             if (player) player->PlacePlayer(spawnPoint.x, spawnPoint.y);
             SyncPlayerInfo();
@@ -687,7 +687,7 @@ void EnvBase::Update() {
         UpdateMusic();
         return;
     case kFade_LevelExit:
-        if (player) player->Update(), playerEntity = player->form;
+        UpdatePlayerInTransition();
         UpdateMusic();
         return;
     default:
@@ -716,6 +716,15 @@ void EnvBase::Update() {
     if (pauseIcon) pauseIcon->flags |= Entity2D::kFlag_Hidden;
     EndFrame();
     UpdateMusic();
+}
+
+void EnvBase::UpdatePlayerInTransition() {
+    if (!player) return;
+    // The hits that reached her in the room she leaves are dropped: her arrival in the next one would
+    // undo the death of a killing hit and leave her alive at 0 health.
+    if (player->form) player->form->ClearReceivedAttacks();
+    player->Update();
+    playerEntity = player->form;
 }
 
 void EnvBase::UpdateLayers() {

@@ -286,6 +286,7 @@ private:
     bool PlayerCanEnterUpDoor() const;
     void StartDoorWalkIn(uint32_t door);
     void SyncPlayerInfo();
+    void UpdatePlayerInTransition();
     void PlaceSpawn(GameLayer* layer, int32_t playfield, const LevelObjectRecord& record);
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
+#include "game/core/AttackRecord.h"
+#include "game/core/GameBits.h"
 #include "game/level/Door.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
@@ -149,6 +151,69 @@ TEST_F(DoorWalkInTest, UpAtAnOpenDoorwayLinesHerUpAndWalksHerThrough) {
     EXPECT_EQ(Her().state, 45);
     RunToArrival();
     EXPECT_EQ(GameData::Get().Location().room, kArrival);
+}
+
+// A hit in her walk through a door: one that lands before the door takes her counts as any other (a
+// killing one kills her there, one she survives hurts her and ends the walk); the hits that reach her
+// as the room switches, after a walk-in or at a door taken at once, are dropped, so she never arrives in
+// the next room at 0 health.
+TEST_F(DoorWalkInTest, AHitCountsBeforeTheDoorTakesHerAndIsDroppedAsTheRoomSwitches) {
+    enum When { kInTheWalk, kAsTheWalkEnds, kAtADoorTakenAtOnce };
+    struct Case {
+        const char* name;
+        When when;
+        uint16_t damage;
+        uint16_t health; // after it
+        uint8_t state;   // in the frame after it
+        bool through;    // she arrives in the next room
+    } const cases[] = {
+        {"a killing hit in the walk", kInTheWalk, 3, 0, 11, false},
+        {"a hit she survives in the walk", kInTheWalk, 1, 2, 9, false},
+        {"a killing hit as the walk ends", kAsTheWalkEnds, 3, 3, 45, true},
+        {"a hit she survives as the walk ends", kAsTheWalkEnds, 1, 3, 45, true},
+        {"a killing hit as a door takes her at once", kAtADoorTakenAtOnce, 3, 3,
+         PlayerFormManager::kStateRoomTransition, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.reset();
+        level_test::ResetForLevel(12);
+        Start(kDoorX);
+        Her().health = 3;
+        if (c.when == kAtADoorTakenAtOnce) {
+            ASSERT_TRUE(env->UseDoor(kPassage, false, false));
+        } else {
+            Her().state = 45;
+            ASSERT_TRUE(PlayerFormManager::Factory().WalkIntoDoor(Her(), kPassage));
+            int frames = 0;
+            if (c.when == kAsTheWalkEnds) {
+                while (env->fadeState == EnvBase::kFade_Idle && frames < 100) Tick(), ++frames;
+                ASSERT_EQ(env->fadeState, EnvBase::kFade_RoomToBlack) << "the door took her";
+            } else {
+                while (frames < 30) Tick(), ++frames;
+                ASSERT_EQ(Her().state, 45);
+            }
+        }
+        // As an enemy's contact later in the same frame would deliver it.
+        AttackRecord hit(kAttack_EnemyContact, c.damage, Her().position.x, Her().position.y, 0, 0, 0, 30, 0, 0,
+                         1);
+        ASSERT_TRUE(Her().ReceiveAttack(hit));
+        Tick();
+        EXPECT_EQ(Her().health, c.health);
+        EXPECT_EQ(Her().state, c.state);
+        EXPECT_EQ(env->player->phase == PlayerFormManager::kPhase_Death, c.health == 0);
+        for (int i = 0; i < 200 && env->fadeState != EnvBase::kFade_Idle; ++i) Tick();
+        for (int i = 0; i < 60; ++i) Tick();
+        EXPECT_EQ(GameData::Get().Location().room == kArrival, c.through);
+        EXPECT_EQ(Her().health, c.health);
+        if (c.through) {
+            EXPECT_EQ(Her().state, 2) << "through the door and standing";
+            EXPECT_LE(std::abs(FixedToInt(Her().position.x) - kArrivalCentre), 1);
+        } else if (c.health == 0) {
+            EXPECT_EQ(Her().state, 11);
+            EXPECT_EQ(env->player->phase, PlayerFormManager::kPhase_Death);
+        }
+    }
 }
 
 } // namespace
