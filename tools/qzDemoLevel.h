@@ -348,7 +348,7 @@ constexpr int kRingColumns = 4, kRingRows = 3;
 constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "elevator.anm"
 // A pickup draws and touches with the sheet its record names: the elephant's token is on the held items'
 // sheet, the heart holder on its own.
-constexpr uint16_t kHeldAsset = 139, kHolderAsset = 146; // "you_got_items.anm", "heart_holder.anm"
+constexpr uint16_t kHeldAsset = 139, kHolderAsset = 145; // "you_got_items.anm", "heart_holder.anm"
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
