@@ -113,24 +113,20 @@ void CheckLoadedWhereSaved(const Leg& saving, const Leg& loading) {
     EXPECT_EQ(route_town::BlockDifferences(saved, loaded->bytes), std::vector<size_t>{});
 }
 
-class FullRouteRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        const char* release = std::getenv("QZ_RELEASE_GAME");
-        const bool withRelease = release && *release && fs::exists(release);
-        auto second = std::async(std::launch::async, [] { return PlayRoute("route-again", QZ_GAME_PROGRAM); });
-        std::future<Route> other;
-        if (withRelease)
-            other = std::async(std::launch::async, [release] { return PlayRoute("route-release", release); });
-        first = PlayRoute("route", QZ_GAME_PROGRAM);
-        again = second.get();
-        if (withRelease) released = other.get();
-    }
-    static inline Route first, again, released;
-};
-
-TEST_F(FullRouteRun, ANewFileTheTownTheCaveTheShipTheWarpTheCreditsAndTheEnding) {
+// One test: each test of a suite runs in a program of its own, and every one would play the route again.
+TEST(FullRouteRun, ANewFileToTheEndingGivesOneSequenceOfStateHashesInThisBuildAndTheRelease) {
+    const char* release = std::getenv("QZ_RELEASE_GAME");
+    const bool withRelease = release && *release && fs::exists(release);
+    auto second = std::async(std::launch::async, [] { return PlayRoute("route-again", QZ_GAME_PROGRAM); });
+    std::future<Route> other;
+    if (withRelease) other = std::async(std::launch::async, [release] { return PlayRoute("route-release", release); });
+    const Route first = PlayRoute("route", QZ_GAME_PROGRAM);
+    const Route again = second.get();
+    const Route released = withRelease ? other.get() : Route{};
     ASSERT_EQ(first.size(), size_t(kLegs));
+    ASSERT_EQ(again.size(), size_t(kLegs));
+
+    // The route: each leg's milestones, each save, each load where the save was made.
     const std::vector<Probe> town = ProbesOf(first[0].log);
     route_town::Check(town, first[0].log, first[0].shots);
     route_town::CheckSave(town, first[0].log, first[0].home);
@@ -144,11 +140,8 @@ TEST_F(FullRouteRun, ANewFileTheTownTheCaveTheShipTheWarpTheCreditsAndTheEnding)
     route_elephant::CheckSave(rooms, first[2].log, first[2].home);
     CheckLoadedWhereSaved(first[2], first[3]);
     route_boss::Check(ProbesOf(first[3].log), first[3].log, first[3].shots);
-}
 
-TEST_F(FullRouteRun, EveryPlayGivesOneSequenceOfStateHashesInThisBuildAndTheRelease) {
-    ASSERT_EQ(first.size(), size_t(kLegs));
-    ASSERT_EQ(again.size(), size_t(kLegs));
+    // Every play gives one sequence of state hashes.
     for (int leg = 0; leg < kLegs; ++leg) {
         const Hashes hashes = HashesOf(first[leg].log);
         // One hash every 60 frames from the start, through the menus and the leg.
@@ -163,7 +156,7 @@ TEST_F(FullRouteRun, EveryPlayGivesOneSequenceOfStateHashesInThisBuildAndTheRele
             EXPECT_EQ(HashesOf(released[leg].log), hashes) << "leg " << leg << ": the release program differs";
         }
     }
-    if (released.empty()) GTEST_SKIP() << "QZ_RELEASE_GAME names no release program: not compared";
+    if (released.empty()) std::printf("QZ_RELEASE_GAME names no release program: the release is not compared\n");
 }
 
 } // namespace
