@@ -984,6 +984,19 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     for (const auto& [list, bit] : others) EXPECT_NE(std::make_pair(kSpellGivenList, kSpellGivenBit), std::make_pair(list, bit));
 }
 
+// A crystal's script: waits for Return in its rect, saves and waits again, one step a key frame.
+void ExpectSavesAtReturnIn(const LayerFile& script, uint8_t rect) {
+    const std::vector<LevelObjectRecord> steps = Records(script);
+    ASSERT_EQ(steps.size(), 3u);
+    const uint16_t types[3] = {215, 198, 199};
+    for (uint8_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(steps[i].type, types[i]) << int(i);
+        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
+    }
+    EXPECT_EQ(steps[0].params[1], rect);
+    EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
+}
+
 // Room 10's crystal: drawn right of the room's arrival, its rect a marker around it, clear of the ship's
 // door and of the arrival (she walks to it). Layer 1's script starts script 12 as the level loads, which
 // waits for Return there, saves and waits again.
@@ -1012,15 +1025,7 @@ TEST(DemoLevelTest, RoomTensCrystalSavesOnReturnRightOfItsArrival) {
     ASSERT_NE(starter, main.end());
     EXPECT_EQ(starter->params[0], 0) << "as the level loads";
     EXPECT_EQ(std::string(kCaveSaveScriptName), "cave_pf_1_s" + std::to_string(kCaveSaveScript) + ".lyr");
-    const std::vector<LevelObjectRecord> steps = Records(script);
-    ASSERT_EQ(steps.size(), 3u);
-    const uint16_t types[3] = {215, 198, 199};
-    for (uint8_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(steps[i].type, types[i]) << int(i);
-        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
-    }
-    EXPECT_EQ(steps[0].params[1], kCaveSaveRect);
-    EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
+    ExpectSavesAtReturnIn(script, kCaveSaveRect);
 }
 
 // The dance's script: started as the level loads; it ends at once when she knows the dance, else tests
@@ -1104,15 +1109,7 @@ TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
     EXPECT_LT(starter->params[0], won->params[0]);
     EXPECT_EQ(starter->params[2], kSaveScript);
     EXPECT_EQ(std::string(kSaveScriptName), "lab3_boss_pf1_s" + std::to_string(kSaveScript) + ".lyr");
-    const std::vector<LevelObjectRecord> steps = Records(save);
-    ASSERT_EQ(steps.size(), 3u);
-    const uint16_t types[3] = {215, 198, 199};
-    for (uint8_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(steps[i].type, types[i]) << int(i);
-        EXPECT_EQ(steps[i].params[0], i) << "one step a key frame";
-    }
-    EXPECT_EQ(steps[0].params[1], kSaveRect);
-    EXPECT_EQ(steps[2].params[1], 0) << "back to waiting";
+    ExpectSavesAtReturnIn(save, kSaveRect);
 }
 
 // The elephant's token and the heart holder of the cave rooms draw and touch with their sheets: a record
