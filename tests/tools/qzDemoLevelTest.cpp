@@ -932,13 +932,11 @@ TEST(DemoLevelTest, TheSunkShipArmsTheSealWhoseTakingWakesTheAltarsWarp) {
 // fireball and only then sets the bit, one step a key frame. The bit is no other script's.
 TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     using namespace demo_level;
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (auto& [name, bytes] : Files()) files[name] = bytes;
-    LayerFile layer, script;
-    ASSERT_TRUE(
-        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
-    const std::vector<uint8_t>& bytes = files[kPedestalScriptName];
-    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kPedestalScriptName));
+    ship_rooms::Layer level;
+    LayerFile script;
+    level.Open(script, kPedestalScriptName);
+    ASSERT_TRUE(level.main.IsOpen() && script.IsOpen());
+    const LayerFile& layer = level.main;
     LayerRect rect, lever;
     ExpectMarkedCell(layer, kPedestalRect, kPedestalColumn, kPedestalTile, &rect);
     ASSERT_TRUE(layer.Rect16(kLeverRect, &lever));
@@ -1002,13 +1000,11 @@ void ExpectSavesAtReturnIn(const LayerFile& script, uint8_t rect) {
 // waits for Return there, saves and waits again.
 TEST(DemoLevelTest, RoomTensCrystalSavesOnReturnRightOfItsArrival) {
     using namespace demo_level;
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (auto& [name, bytes] : Files()) files[name] = bytes;
-    LayerFile layer, script;
-    ASSERT_TRUE(
-        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
-    const std::vector<uint8_t>& bytes = files[kCaveSaveScriptName];
-    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kCaveSaveScriptName));
+    ship_rooms::Layer level;
+    LayerFile script;
+    level.Open(script, kCaveSaveScriptName);
+    ASSERT_TRUE(level.main.IsOpen() && script.IsOpen());
+    const LayerFile& layer = level.main;
     LayerRect rect, arrival;
     ExpectMarkedCell(layer, kCaveSaveRect, kCaveCrystalColumn, kCrystalBaseTile, &rect);
     const uint32_t block = layer.BlockAt(uint32_t(kCaveCrystalColumn / 16), 0);
@@ -1032,13 +1028,11 @@ TEST(DemoLevelTest, RoomTensCrystalSavesOnReturnRightOfItsArrival) {
 // the token's bit until it is set, and only then gives the form's own item.
 TEST(DemoLevelTest, TakingTheElephantsTokenTeachesTheDanceOnce) {
     using namespace demo_level;
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (auto& [name, bytes] : Files()) files[name] = bytes;
-    LayerFile layer, script;
-    ASSERT_TRUE(
-        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
-    const std::vector<uint8_t>& bytes = files[kDanceScriptName];
-    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kDanceScriptName));
+    ship_rooms::Layer level;
+    LayerFile script;
+    level.Open(script, kDanceScriptName);
+    ASSERT_TRUE(level.main.IsOpen() && script.IsOpen());
+    const LayerFile& layer = level.main;
     const std::vector<LevelObjectRecord> main = Records(layer);
     EXPECT_TRUE(std::any_of(main.begin(), main.end(), [](const LevelObjectRecord& r) {
         return r.type == 209 && r.params[0] == 0 && r.params[2] == kDanceScript;

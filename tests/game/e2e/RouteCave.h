@@ -436,20 +436,10 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
 // run ended (time aside).
 inline void CheckSave(const std::vector<game_run::Probe>& probes, const std::string& log,
                       const std::string& home) {
-    const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(home));
-    ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
-    const GameLocation at = route_town::LocationOf(saved);
+    route_town::CheckSavedWhereSheStood(probes, log, home, demo_level::kSceneName, 1, kEnd);
     const game_run::Probe& crystal = game_run::At(probes, kEnd);
-    EXPECT_EQ(at.levelIndex, AssetNameTable::Find(demo_level::kSceneName));
-    EXPECT_EQ(at.playfield, 1);
-    EXPECT_EQ(FixedToInt(at.x), crystal.x);
-    EXPECT_EQ(FixedToInt(at.y), crystal.y);
     EXPECT_GE(crystal.x, demo_level::kCaveSaveArea.left);
     EXPECT_LE(crystal.x, demo_level::kCaveSaveArea.right);
-    const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
-    const route_town::Block* last = route_town::BlockAt(blocks, kEnd);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(route_town::BlockDifferences(saved, last->bytes), std::vector<size_t>{});
 }
 
 } // namespace route_cave

@@ -181,18 +181,7 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
 // game held then (time aside).
 inline void CheckSave(const std::vector<game_run::Probe>& probes, const std::string& log,
                       const std::string& home) {
-    const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(home));
-    ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
-    const GameLocation at = route_town::LocationOf(saved);
-    const game_run::Probe& stood = game_run::At(probes, kEnd);
-    EXPECT_EQ(at.levelIndex, AssetNameTable::Find(demo_ship_arena::kSceneName));
-    EXPECT_EQ(at.playfield, 0);
-    EXPECT_EQ(FixedToInt(at.x), stood.x);
-    EXPECT_EQ(FixedToInt(at.y), stood.y);
-    const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
-    const route_town::Block* lastBlock = route_town::BlockAt(blocks, kEnd);
-    ASSERT_NE(lastBlock, nullptr);
-    EXPECT_EQ(route_town::BlockDifferences(saved, lastBlock->bytes), std::vector<size_t>{});
+    route_town::CheckSavedWhereSheStood(probes, log, home, demo_ship_arena::kSceneName, 0, kEnd);
 }
 
 } // namespace route_elephant

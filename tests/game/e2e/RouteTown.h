@@ -342,21 +342,30 @@ inline void Check(const std::vector<Probe>& probes, const std::string& log, cons
     EXPECT_EQ(At(probes, kEnd).gems, 13 - price);
 }
 
-// The save the crystal wrote: sound, at the crystal on the town's street, the block the game held when
-// the run ended (time aside), with the potion and the change.
-inline void CheckSave(const std::vector<Probe>& probes, const std::string& log, const std::string& home) {
+// A crystal's save after a level's run: sound, of the scene and playfield, at her place on the run's
+// last probed frame, the block the game held then (time aside).
+inline void CheckSavedWhereSheStood(const std::vector<Probe>& probes, const std::string& log,
+                                    const std::string& home, const char* scene, int playfield, int end) {
     const std::vector<uint8_t> saved = SavedBlock(SavePath(home));
     ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
     const GameLocation at = LocationOf(saved);
-    const Probe& crystal = At(probes, kEnd);
-    EXPECT_EQ(at.levelIndex, AssetNameTable::Find(demo_town::kSceneName));
-    EXPECT_EQ(at.playfield, 0);
-    EXPECT_EQ(FixedToInt(at.x), crystal.x);
-    EXPECT_EQ(FixedToInt(at.y), crystal.y);
+    const Probe& stood = game_run::At(probes, end);
+    EXPECT_EQ(at.levelIndex, AssetNameTable::Find(scene));
+    EXPECT_EQ(at.playfield, playfield);
+    EXPECT_EQ(FixedToInt(at.x), stood.x);
+    EXPECT_EQ(FixedToInt(at.y), stood.y);
     const std::vector<Block> blocks = BlocksOf(log);
-    const Block* last = BlockAt(blocks, kEnd);
+    const Block* last = BlockAt(blocks, end);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(BlockDifferences(saved, last->bytes), std::vector<size_t>{});
+}
+
+// The save the crystal wrote: sound, at the crystal on the town's street, the block the game held when
+// the run ended (time aside), with the potion and the change.
+inline void CheckSave(const std::vector<Probe>& probes, const std::string& log, const std::string& home) {
+    CheckSavedWhereSheStood(probes, log, home, demo_town::kSceneName, 0, kEnd);
+    const std::vector<uint8_t> saved = SavedBlock(SavePath(home));
+    ASSERT_EQ(saved.size(), GameData::kBlockSize) << "no sound save";
     GameData& data = GameData::Get();
     data.MakeFresh();
     std::memcpy(data.Block(), saved.data(), GameData::kBlockSize);
