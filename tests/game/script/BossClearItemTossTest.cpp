@@ -7,7 +7,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace boss_clear_item_toss_test {
 
 constexpr uint8_t kId = 9, kTargetId = 7;
 const std::vector<int32_t> kLaunch = {BossClearItemToss::kLaunchSound};
@@ -165,4 +165,4 @@ TEST(BossClearItemTossStep, AFifteenthOfTheWayToTheNearestUnitHalvesAwayFromZero
         EXPECT_EQ(BossClearItemToss::StepToward(c.start, c.midpoint), c.step) << c.start << " " << c.midpoint;
 }
 
-} // namespace
+} // namespace boss_clear_item_toss_test

@@ -14,7 +14,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace camera_box_actor_test {
 
 constexpr uint8_t kId = 12;
 
@@ -138,4 +138,4 @@ TEST(CameraBoxActorWithoutLevel, BurstsAndGoesWithoutACameraToShake) {
     env.ProcessDeleteQueue();
 }
 
-} // namespace
+} // namespace camera_box_actor_test

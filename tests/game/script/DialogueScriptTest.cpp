@@ -11,9 +11,9 @@
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzLocTextWriter.h"
 
-using namespace script_test;
+namespace dialogue_script_test {
 
-namespace {
+using namespace script_test;
 
 class DialogueScriptTest : public ::testing::Test {
 protected:
@@ -109,4 +109,4 @@ TEST(DialogueInstallTest, LevelsBuildTheInstalledDialogue) {
     EXPECT_EQ(dynamic_cast<Dialogue*>(level.env->dialogue.get()), nullptr);
 }
 
-} // namespace
+} // namespace dialogue_script_test

@@ -21,7 +21,7 @@
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzLocTextWriter.h"
 
-namespace {
+namespace dialogue_flow_test {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -369,4 +369,4 @@ TEST(PortraitTableTest, KeysStemsAndInjectedNames) {
     EXPECT_EQ(PortraitTable::Texture("TAV_HAPPY", false, false), "");
 }
 
-} // namespace
+} // namespace dialogue_flow_test

@@ -11,7 +11,7 @@
 #include "tests/game/script/TownsfolkTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace npc_gorvo_test {
 
 using namespace townsfolk_test;
 using Gorvo = Boxed<NpcGorvo>;
@@ -408,4 +408,4 @@ TEST_F(NpcGorvoTest, ADyingShipEndsTheRideAfter425FramesAndHidesHimBeforeTheStor
     EXPECT_EQ(alone.position, FixedVec2(FixedFromInt(100), FixedFromInt(100)));
 }
 
-} // namespace
+} // namespace npc_gorvo_test

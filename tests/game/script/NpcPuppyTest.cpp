@@ -10,7 +10,7 @@
 #include "tests/game/script/StoryNpcTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace npc_puppy_test {
 
 using story_test::Bodied;
 using story_test::Record;
@@ -266,4 +266,4 @@ TEST_F(NpcPuppyTest, BarksNowAndThenWhileWalking) {
     EXPECT_EQ(sounds.Take({NpcPuppy::kSoundBark}).size(), 0u) << "standing it is quiet";
 }
 
-} // namespace
+} // namespace npc_puppy_test

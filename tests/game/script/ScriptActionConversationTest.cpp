@@ -6,9 +6,9 @@
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-using namespace script_test;
+namespace script_action_conversation_test {
 
-namespace {
+using namespace script_test;
 
 struct ConversationArgs {
     uint8_t autoAdvance = 0, yes = 0, no = 0;
@@ -192,4 +192,4 @@ TEST(ScriptActionConversationTest, TheHumanFormsSpellsStop) {
     }
 }
 
-} // namespace
+} // namespace script_action_conversation_test

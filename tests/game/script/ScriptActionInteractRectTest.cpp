@@ -5,9 +5,9 @@
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-using namespace script_test;
+namespace script_action_interact_rect_test {
 
-namespace {
+using namespace script_test;
 
 constexpr uint16_t kPressed = kButton_Interact | kButton_Jump | kButton_Left;
 
@@ -162,4 +162,4 @@ TEST(InteractRectFileTest, AFileScriptReadsTheRequestersRects) {
     EXPECT_EQ(machine.slots[2]->layer, layer);
 }
 
-} // namespace
+} // namespace script_action_interact_rect_test

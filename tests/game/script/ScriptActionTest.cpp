@@ -13,9 +13,9 @@
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-using namespace script_test;
+namespace script_action_test {
 
-namespace {
+using namespace script_test;
 
 LevelObjectRecord Record(uint16_t type) {
     LevelObjectRecord record{};
@@ -162,4 +162,4 @@ TEST(ScriptActionTest, ActorsAreFoundByScriptObjectIdInListOrder) {
     EXPECT_NE(action.FindActor(5), npc);
 }
 
-} // namespace
+} // namespace script_action_test

@@ -7,9 +7,9 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/script/ScriptTestSupport.h"
 
-using namespace script_test;
+namespace script_actions_presentation_test {
 
-namespace {
+using namespace script_test;
 
 struct Act {
     uint16_t type;
@@ -401,4 +401,4 @@ TEST(ScriptActionWater, ARectPastTheTableIsRefused) {
     }
 }
 
-} // namespace
+} // namespace script_actions_presentation_test

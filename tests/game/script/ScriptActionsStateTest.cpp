@@ -18,15 +18,9 @@
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+namespace script_actions_state_test {
+
 using namespace script_test;
-
-namespace {
-
-struct Act {
-    uint16_t type;
-    uint8_t p1 = 0, p2 = 0, p3 = 0;
-    uint16_t p4 = 0;
-};
 
 constexpr uint8_t kLastFakeKeyFrame = 20;
 
@@ -538,4 +532,4 @@ TEST_F(ScriptSavePointTest, EverySlotKeepsItsOwnPlace) {
     EXPECT_EQ(stored.SlotLocation(0).y, slot0.y);
 }
 
-} // namespace
+} // namespace script_actions_state_test

@@ -10,9 +10,9 @@
 #include "tests/support/LogCapture.h"
 #include "tools/qzTypesetWriter.h"
 
-using namespace script_test;
+namespace script_actions_story_test {
 
-namespace {
+using namespace script_test;
 
 constexpr uint8_t kFlip = 0x10; // the record's flip X bit
 
@@ -550,4 +550,4 @@ TEST(ScriptActionsStoryTest, TransitionRepeatsWithTheJump) {
     EXPECT_EQ(t.level.env->fadeState, EnvBase::kFade_RoomToBlack);
 }
 
-} // namespace
+} // namespace script_actions_story_test

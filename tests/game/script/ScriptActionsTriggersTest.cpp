@@ -9,18 +9,12 @@
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-using namespace script_test;
+namespace script_actions_triggers_test {
 
-namespace {
+using namespace script_test;
 
 constexpr uint16_t kPress = kButton_Interact | kButton_Up | kButton_Left;
 constexpr uint8_t kHolderByte = 255;
-
-struct Act {
-    uint16_t type;
-    uint8_t p1 = 0, p2 = 0, p3 = 0;
-    uint16_t p4 = 0;
-};
 
 // A level of two playfields ("town_pf_1.lyr" with the action under test first in key frame 0, and
 // "town_pf_2.lyr") and the script file 10 of the first. A wait on level byte 255 holds every key frame
@@ -426,4 +420,4 @@ TEST(TriggerActionsTest, RoomEntryScriptStartsOncePerRoomSwitch) {
     }
 }
 
-} // namespace
+} // namespace script_actions_triggers_test

@@ -7,7 +7,7 @@
 #include "game/core/ScriptEvent.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace script_bubble_test {
 
 constexpr uint8_t kId = 40;
 
@@ -117,4 +117,4 @@ TEST_F(ScriptBubbleTest, SwitchesItsClipOnlyWhenHeldOrLetGo) {
     EXPECT_FALSE(bubble.Ended());
 }
 
-} // namespace
+} // namespace script_bubble_test

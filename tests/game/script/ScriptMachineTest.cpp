@@ -10,9 +10,9 @@
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-using namespace script_test;
+namespace script_machine_test {
 
-namespace {
+using namespace script_test;
 
 constexpr const char* kMain = "cave_pf_1.lyr";
 constexpr const char* kSecond = "cave_pf_1_s1.lyr";
@@ -305,4 +305,4 @@ TEST_F(ScriptMachineTest, TheWorldBuildsTheInstalledManager) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"a+", "a"}));
 }
 
-} // namespace
+} // namespace script_machine_test

@@ -40,6 +40,13 @@ struct FakeAct {
     uint8_t keepAsking = 0;   // 1: MakeStartRecord leaves the state alone
 };
 
+// A real action a test level places in a key frame: its type and first parameters.
+struct Act {
+    uint16_t type;
+    uint8_t p1 = 0, p2 = 0, p3 = 0;
+    uint16_t p4 = 0;
+};
+
 // Calls of every fake in order: "a+" Start, "a" Update, "a~" UpdateOffLayer, "a>" MakeStartRecord.
 inline std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;

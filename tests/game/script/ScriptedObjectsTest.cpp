@@ -12,7 +12,7 @@
 #include "game/world/EntityFactory.h"
 #include "tests/game/script/ScriptTestSupport.h"
 
-namespace {
+namespace scripted_objects_test {
 
 using script_test::ScriptLevel;
 
@@ -101,4 +101,4 @@ TEST_F(ScriptedObjectsTest, AScriptLayersMarkerRecordAnswersThroughTheLevelsTabl
     EXPECT_EQ(level.machine->CreateActor(made->record, layer), nullptr);
 }
 
-} // namespace
+} // namespace scripted_objects_test

@@ -21,7 +21,7 @@
 #include "game/world/LevelCamera.h"
 #include "tests/game/script/StoryNpcTestSupport.h"
 
-namespace {
+namespace story_npcs_test {
 
 using story_test::Record;
 
@@ -407,4 +407,4 @@ TEST_F(SquidBossNpcTest, ItsSlamHandsTheCameraAShakeThatTheCameraKeeps) {
     EXPECT_EQ(second->frameCount, 1u);
 }
 
-} // namespace
+} // namespace story_npcs_test

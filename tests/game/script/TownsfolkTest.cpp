@@ -16,7 +16,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace townsfolk_talk_test {
 
 using namespace townsfolk_test;
 
@@ -606,4 +606,4 @@ TEST_F(TownsfolkSolidTest, ADestroyedBlockerLeavesTheSolidListHoweverItGoes) {
     }
 }
 
-} // namespace
+} // namespace townsfolk_talk_test

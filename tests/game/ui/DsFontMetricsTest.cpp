@@ -12,7 +12,7 @@
 
 namespace {
 
-qzDsFontGlyph Glyph(uint32_t c, uint8_t width, int8_t leading, int8_t trailing) {
+qzDsFontGlyph MetricsGlyph(uint32_t c, uint8_t width, int8_t leading, int8_t trailing) {
     qzDsFontGlyph g;
     g.codePoint = c;
     g.width = width;
@@ -28,8 +28,8 @@ struct AdjustedFont {
     AdjustedFont() {
         qzDsFontSource source;
         source.spaceAdvance = 5;
-        source.glyphs = {Glyph('A', 5, 1, 2), Glyph('B', 7, -1, 3), Glyph('W', 11, 2, -1),
-                         Glyph('*', 3, 0, 1), Glyph(0x2026, 9, -2, 2)};
+        source.glyphs = {MetricsGlyph('A', 5, 1, 2), MetricsGlyph('B', 7, -1, 3), MetricsGlyph('W', 11, 2, -1),
+                         MetricsGlyph('*', 3, 0, 1), MetricsGlyph(0x2026, 9, -2, 2)};
         bytes = WriteDsFont(source);
         EXPECT_TRUE(font.Open(bytes.data(), bytes.size(), "adjusted.dsfont"));
     }

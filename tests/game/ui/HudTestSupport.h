@@ -3,9 +3,15 @@
 
 #include <cstdint>
 
+#include "game/core/Fixed.h"
 #include "game/progress/GameData.h"
 
 namespace hud_test {
+
+// A whole number of pixels as a position or length.
+constexpr Fixed Px(int32_t pixels) {
+    return FixedFromInt(pixels);
+}
 
 inline void FreshSave() {
     GameData& data = GameData::Get();

@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+using hud_test::Px;
 
 class ItemCarouselTest : public ::testing::Test {
 protected:

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/game/ui/HudTestSupport.h"
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+namespace letterbox_test {
+
+using hud_test::Px;
 
 using hud::Letterbox;
 
@@ -97,4 +97,4 @@ TEST(LetterboxTest, ShowDuringTheSlideOutTurnsTheBarsBackSoTheySettle) {
     EXPECT_GE(bars.top->position.y, 0);
 }
 
-} // namespace
+} // namespace letterbox_test

@@ -8,7 +8,7 @@
 
 #include "tests/game/ui/SubscreenTestSupport.h"
 
-namespace {
+namespace map_marker_spots_test {
 
 using namespace MapMarkerSpots;
 
@@ -139,4 +139,4 @@ TEST_F(MapMarkerPanelTest, TheStoredMarkIsWhereTheNextPanelStarts) {
     EXPECT_EQ(panel->mapMarker.y, y);
 }
 
-} // namespace
+} // namespace map_marker_spots_test

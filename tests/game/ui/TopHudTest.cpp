@@ -21,9 +21,7 @@
 
 namespace {
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+using hud_test::Px;
 
 class TopHudTest : public ::testing::Test {
 protected:
