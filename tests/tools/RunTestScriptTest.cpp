@@ -10,9 +10,9 @@
 
 #include <sys/wait.h>
 
-namespace fs = std::filesystem;
+namespace run_test_script_test {
 
-namespace {
+namespace fs = std::filesystem;
 
 const char* const kTracerCrash = "Tracer caught signal 11: addr=0x7f00 pc=0x55 sp=0x7f10\\n"
                                  "==1==LeakSanitizer has encountered a fatal error.\\n";
@@ -111,4 +111,4 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"plain_failure", {"[  FAILED  ] T.t\\n", 1}, {kPassed, 0}, {kPassed, 0}, 1, 1}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace run_test_script_test

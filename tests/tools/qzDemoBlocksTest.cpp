@@ -23,7 +23,7 @@
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoSpells.h"
 
-namespace {
+namespace demo_blocks_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -212,4 +212,4 @@ TEST(DemoBlocksTest, ColoursGoOnlyWhereNobodyElseDraws) {
         EXPECT_LT(own[kWhipDarkRow * 16 + ink] & 0x1F, (own[kWhipRow * 16 + ink] & 0x1F) + 1) << ink;
 }
 
-} // namespace
+} // namespace demo_blocks_test

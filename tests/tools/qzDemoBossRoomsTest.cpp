@@ -20,7 +20,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 
-namespace {
+namespace demo_boss_rooms_test {
 
 using namespace demo_boss_rooms;
 
@@ -253,4 +253,4 @@ TEST(DemoDoubleSheets, EveryFrameTheDoubleShowsIsInItsSheet) {
     EXPECT_GT(formFrames, 0u);
 }
 
-} // namespace
+} // namespace demo_boss_rooms_test

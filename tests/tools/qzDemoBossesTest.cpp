@@ -16,7 +16,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 
-namespace {
+namespace demo_bosses_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -148,4 +148,4 @@ TEST(DemoBossesTest, EveryRowAMiniSquidMayTakeIsColoured) {
     }
 }
 
-} // namespace
+} // namespace demo_bosses_test

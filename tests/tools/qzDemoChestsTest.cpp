@@ -16,7 +16,7 @@
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
 
-namespace {
+namespace demo_chests_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::U16;
@@ -132,4 +132,4 @@ TEST(DemoChestsTest, ColoursGoOnlyWhereNobodyElseDraws) {
                 }
 }
 
-} // namespace
+} // namespace demo_chests_test

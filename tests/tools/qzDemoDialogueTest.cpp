@@ -14,7 +14,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_dialogue_test {
 
 using demo_bytes::U16;
 using demo_bytes::U32;
@@ -80,4 +80,4 @@ TEST(DemoDialogueTest, MasterPaletteCarriesTheBoxInksWhereNobodyElseDraws) {
         EXPECT_EQ(U16(master, 512 + 2 * (kPaletteRow * 16 + ink)), after[kPaletteRow * 16 + ink]);
 }
 
-} // namespace
+} // namespace demo_dialogue_test

@@ -12,7 +12,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzPaletteWriter.h"
 
-namespace {
+namespace demo_doors_test {
 
 using namespace demo_doors;
 using demo_bytes::U16;
@@ -117,4 +117,4 @@ TEST(DemoDoorsTest, TheDoorwayBoxesAreWrittenAndSheStandsInTheUseBox) {
     EXPECT_TRUE(use.left >= open.left && use.right <= open.right && use.top >= open.top);
 }
 
-} // namespace
+} // namespace demo_doors_test

@@ -15,7 +15,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_effects_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -137,4 +137,4 @@ TEST(DemoEffectsTest, ShardGroupsTakeTheLaunchersInks) {
     }
 }
 
-} // namespace
+} // namespace demo_effects_test

@@ -44,7 +44,7 @@
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoScriptObjects.h"
 
-namespace {
+namespace demo_enemies_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -608,4 +608,4 @@ TEST(DemoArenaTest, TheRegularsRoomHoldsEachRegularAndTheArrowWall) {
     EXPECT_EQ(kinds, kKinds);
 }
 
-} // namespace
+} // namespace demo_enemies_test

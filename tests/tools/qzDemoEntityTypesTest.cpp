@@ -93,7 +93,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
 
-namespace {
+namespace demo_entity_types_test {
 
 constexpr const char* kCave = "cave_pf_1.lyr";
 constexpr const char* kTown = demo_town::kLayerName;
@@ -425,4 +425,4 @@ TEST_F(DemoEntityTypesTest, RecordsThatNameTheirSheetFindIt) {
     EXPECT_GE(named, 5);
 }
 
-} // namespace
+} // namespace demo_entity_types_test

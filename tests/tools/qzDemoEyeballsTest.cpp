@@ -11,7 +11,7 @@
 #include "tools/qzDemoScriptObjects.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_eyeballs_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -114,4 +114,4 @@ TEST(DemoEyeballsTest, ThePupilLooksTheWayTheFrameSays) {
     EXPECT_EQ(FrameBox(platform, 1).bottom, 0);
 }
 
-} // namespace
+} // namespace demo_eyeballs_test

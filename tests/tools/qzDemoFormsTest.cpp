@@ -22,7 +22,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_forms_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -385,4 +385,4 @@ TEST(DemoFormsTest, TheBubbleIsABlueRoundShimmer) {
     }
 }
 
-} // namespace
+} // namespace demo_forms_test

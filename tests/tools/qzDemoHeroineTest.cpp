@@ -10,7 +10,7 @@
 #include "game/player/PlayerHumanClips.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_heroine_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::U16;
@@ -25,8 +25,6 @@ std::array<int16_t, 4> Box(const std::vector<uint8_t>& sheet, uint32_t i, int b)
     for (int edge = 0; edge < 4; ++edge) box[edge] = int16_t(U16(sheet, record + (edge * 6 + b) * 2));
     return box;
 }
-
-} // namespace
 
 // Every frame any clip of a costume shows is in that costume's sheet, and the sheet reads as a whole.
 TEST(DemoHeroineTest, EveryClipFrameHasAFrameSetInItsCostumesSheet) {
@@ -108,3 +106,5 @@ TEST(DemoHeroineTest, DrawingsAndCostumeColours) {
     EXPECT_EQ(color(normal, kHair), color(summer, kHair));
     for (int i = kOutline; i <= kBelt; ++i) EXPECT_NE(color(normal, i), 0) << i;
 }
+
+} // namespace demo_heroine_test

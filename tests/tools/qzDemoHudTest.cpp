@@ -16,7 +16,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoScriptObjects.h"
 
-namespace {
+namespace demo_hud_test {
 
 using demo_bytes::SceneColour;
 using demo_bytes::U16;
@@ -171,4 +171,4 @@ TEST(DemoHudTest, BarsTakeTheDarkestInkOfTheFirstRow) {
     }
 }
 
-} // namespace
+} // namespace demo_hud_test

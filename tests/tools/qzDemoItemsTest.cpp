@@ -17,7 +17,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_items_test {
 
 using demo_bytes::SceneColour;
 using demo_bytes::U16;
@@ -163,4 +163,4 @@ TEST(DemoItemsTest, ThePaletteScenesHoldTheirRows) {
     EXPECT_GT(AssetNameTable::Find(kBottomPalette), 0);
 }
 
-} // namespace
+} // namespace demo_items_test

@@ -16,7 +16,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_jugs_test {
 
 using demo_bytes::SceneColour;
 using demo_bytes::U16;
@@ -134,4 +134,4 @@ TEST(DemoJugsTest, GroupsAreTheSizesAndTheirFramesMove) {
     EXPECT_LT(height(kFirstFrameLarge), height(kFirstFrameGreat));
 }
 
-} // namespace
+} // namespace demo_jugs_test

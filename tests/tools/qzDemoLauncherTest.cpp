@@ -8,7 +8,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_launcher_test {
 
 using demo_bytes::U16;
 using demo_bytes::U32;
@@ -46,4 +46,4 @@ TEST(DemoLauncherTest, MasterPaletteCarriesThePadRow) {
               demo_heroine::CostumeColors(0)[demo_heroine::kDress]);
 }
 
-} // namespace
+} // namespace demo_launcher_test

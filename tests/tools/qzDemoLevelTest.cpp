@@ -19,11 +19,12 @@
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/RoomRectList.h"
 #include "game/world/TileCollision.h"
+#include "tests/tools/DemoLayerRecords.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoTown.h"
 
-namespace {
+namespace demo_level_test {
 
 // A body falling under gravity for 120 ticks, resolved each tick as the entities do.
 TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
@@ -308,12 +309,7 @@ TEST(DemoLevelTest, TheLauncherHasAFloorInFrontOfIt) {
 }
 
 // The records of a layer with their key frames (byte 0).
-std::vector<LevelObjectRecord> Records(const LayerFile& layer) {
-    std::vector<LevelObjectRecord> records;
-    for (uint32_t i = 0; i < layer.ObjectCount(); ++i)
-        records.push_back(ReadLevelObjectRecord(layer.ObjectRecord(i)));
-    return records;
-}
+using demo_layer_records::Records;
 
 const LevelObjectRecord* Action(const std::vector<LevelObjectRecord>& records, uint16_t type) {
     for (const LevelObjectRecord& r : records)
@@ -601,8 +597,6 @@ TEST(DemoLevelTest, PickupsLieOnTheRouteInTheirRoomsWithTheirSheets) {
     EXPECT_GT(demo_level::kPitHeart.x, (demo_level::kPitColumn + 2) * 16);
     EXPECT_LT(demo_level::kPitHeart.x, demo_level::kDeepDoors[0].door.left);
 }
-
-} // namespace
 
 // The typeset keeps every type where the level's tiles name it and adds the animal forms' walls: ids 34,
 // 36 and 37, solid on every side; the thin floor the forms drop through is class 6; the climbable and
@@ -1127,3 +1121,5 @@ TEST(DemoLevelTest, TheCaveRoomsPickupsNameTheirSheets) {
         EXPECT_EQ(placed, 1);
     }
 }
+
+} // namespace demo_level_test

@@ -15,7 +15,7 @@
 #include "game/ui/GameOverMenu.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_menus_test {
 
 using demo_bytes::U16;
 using demo_bytes::U32;
@@ -104,4 +104,4 @@ TEST(DemoMenusTest, TheMenusFontOpensWithLettersAndDigits) {
     EXPECT_GT(font.LineHeight(), 0u);
 }
 
-} // namespace
+} // namespace demo_menus_test

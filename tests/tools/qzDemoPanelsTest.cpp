@@ -22,7 +22,7 @@
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoHud.h"
 
-namespace {
+namespace demo_panels_test {
 
 using DemoPanelsTest = anim_test::AnimBankFixture;
 
@@ -188,4 +188,4 @@ TEST(DemoPanels, EachModeSceneRimsTheScreenFromItsLayerAndTileSet) {
     }
 }
 
-} // namespace
+} // namespace demo_panels_test

@@ -16,7 +16,7 @@
 #include "tools/qzDemoSpells.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_pickups_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -215,4 +215,4 @@ TEST(DemoPickupsTest, DigitsShowTwentyAndTen) {
     EXPECT_LE(firstDiff, lastDiff);
 }
 
-} // namespace
+} // namespace demo_pickups_test

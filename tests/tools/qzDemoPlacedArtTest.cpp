@@ -13,7 +13,7 @@
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzPaletteWriter.h"
 
-namespace {
+namespace demo_placed_art_test {
 
 using namespace demo_placed_art;
 
@@ -91,4 +91,4 @@ TEST(DemoPlacedArtTest, OwnRowsWereEmptyBeforeAndSheetsOnOthersRowsAddNoColour) 
     }
 }
 
-} // namespace
+} // namespace demo_placed_art_test

@@ -23,7 +23,7 @@
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoTown.h"
 
-namespace {
+namespace demo_route_test {
 
 // Where she stands: a scene, a playfield of it and a room of that playfield.
 struct Place {
@@ -142,8 +142,6 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_files;
 };
 
-} // namespace
-
 TEST(DemoRouteTest, FromANewFileTheDoorsReachTheTownTheShipArenaAndTheCredits) {
     const Route route;
     const char* first = AssetNameTable::Name(FileMenu::kFirstLevel);
@@ -190,3 +188,5 @@ TEST(DemoRouteTest, EachSceneOfTheRouteLeadsOnToTheEnding) {
     EXPECT_EQ(fromWarp.places.size(), 6u)
         << "the end room, the ship arena through its door and rooms 11 to 14 through the ledge's";
 }
+
+} // namespace demo_route_test

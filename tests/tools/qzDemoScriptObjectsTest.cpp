@@ -18,7 +18,7 @@
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoSpells.h"
 
-namespace {
+namespace demo_script_objects_test {
 
 using namespace demo_script_objects;
 
@@ -111,4 +111,4 @@ TEST(DemoScriptObjectsTest, TheRelicNarrowsToItsEdgeAndWidensAgain) {
     for (uint32_t f = 4; f < kItemFrames; ++f) EXPECT_GT(DrawnWidth(item, f), DrawnWidth(item, f - 1)) << f;
 }
 
-} // namespace
+} // namespace demo_script_objects_test

@@ -17,7 +17,7 @@
 #include "tools/qzDemoPickups.h"
 #include "tests/support/DemoFileBytes.h"
 
-namespace {
+namespace demo_spells_test {
 
 using demo_bytes::FilesByName;
 using demo_bytes::SceneColour;
@@ -225,4 +225,4 @@ TEST(DemoSpellsTest, CloudHangsAboveItsOriginAndItsLightningFillsTheStrikeBox) {
     EXPECT_GE(boltTops[2] - boltTops[1], 6);
 }
 
-} // namespace
+} // namespace demo_spells_test

@@ -23,7 +23,7 @@
 #include "tests/engine/render/AnimBankTestSupport.h"
 #include "tools/qzDemoTown.h"
 
-namespace {
+namespace demo_texts_test {
 
 constexpr const char* kOutlineFont = "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf";
 
@@ -250,4 +250,4 @@ TEST_F(DemoEndingsTest, EveryEndingHasItsPicture) {
     bank->Release();
 }
 
-} // namespace
+} // namespace demo_texts_test

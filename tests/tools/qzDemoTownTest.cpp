@@ -25,6 +25,7 @@
 #include "game/world/CollisionLayer.h"
 #include "game/world/LevelObjectSpawn.h"
 #include "game/world/PathFollower.h"
+#include "tests/tools/DemoLayerRecords.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEnemies.h"
@@ -35,7 +36,7 @@
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzPaletteWriter.h"
 
-namespace {
+namespace demo_town_test {
 
 using namespace demo_town;
 
@@ -52,12 +53,7 @@ bool OpenLayer(const Files& files, const char* name, LayerFile& layer) {
     return found != files.end() && layer.Open(found->second.data(), uint32_t(found->second.size()), name);
 }
 
-std::vector<LevelObjectRecord> Records(const LayerFile& layer) {
-    std::vector<LevelObjectRecord> records;
-    for (uint32_t i = 0; i < layer.ObjectCount(); ++i)
-        records.push_back(ReadLevelObjectRecord(layer.ObjectRecord(i)));
-    return records;
-}
+using demo_layer_records::Records;
 
 // A page of a conversation as the dialogue reads its section.
 struct Section {
@@ -983,4 +979,4 @@ TEST(DemoTownTest, TheShopkeeperStandsInTheBackRoomAndTheWestDoorLeadsToTheCave)
     EXPECT_LT(cave.right, start.left);
 }
 
-} // namespace
+} // namespace demo_town_test

@@ -7,7 +7,7 @@
 #include "game/gfx/Layer2DState.h"
 #include "tests/game/gfx/GuiWidgetTestSupport.h"
 
-namespace {
+namespace demo_widgets_test {
 
 class DemoWidgetsTest : public widget_test::Fixture {};
 
@@ -34,4 +34,4 @@ TEST_F(DemoWidgetsTest, TheLetterboxBarsCoverTheMarginsAroundTheScreen) {
     }
 }
 
-} // namespace
+} // namespace demo_widgets_test

@@ -7,9 +7,9 @@
 
 #include "tools/qzLayerCheck.h"
 
-namespace fs = std::filesystem;
+namespace layer_check_test {
 
-namespace {
+namespace fs = std::filesystem;
 
 class qzLayerCheckTest : public testing::Test {
 protected:
@@ -109,4 +109,4 @@ TEST_F(qzLayerCheckTest, ABrokenOrderFileIsRefused) {
     EXPECT_FALSE(ReadLayerOrder((root / "missing.txt").string(), &order, &error));
 }
 
-} // namespace
+} // namespace layer_check_test

@@ -6,7 +6,7 @@
 
 #include "game/ui/LocTable.h"
 
-namespace {
+namespace loc_text_writer_test {
 
 TEST(qzLocTextWriterTest, ConversationKeysBecomeColumnsReadBySection) {
     qzLocTextSource source;
@@ -40,4 +40,4 @@ TEST(qzLocTextWriterTest, ConversationKeysBecomeColumnsReadBySection) {
         EXPECT_STREQ(table.Lookup(c.section, c.column), c.want) << c.section << " " << c.column;
 }
 
-} // namespace
+} // namespace loc_text_writer_test

@@ -5,7 +5,7 @@
 
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace test_heroine_test {
 
 using namespace entity_test;
 
@@ -56,4 +56,4 @@ TEST_F(TestHeroineTest, WalksWithHeldLeftAndRightAndStopsAtTheWall) {
     EXPECT_EQ(FixedToInt(hero.position.y), 159);
 }
 
-} // namespace
+} // namespace test_heroine_test

@@ -7,7 +7,7 @@
 
 #include "game/world/CollisionLayer.h"
 
-namespace {
+namespace typeset_writer_test {
 
 TileType Record(const qzTypesetWriter::Type& type) {
     qzTypesetWriter writer;
@@ -45,4 +45,4 @@ TEST(qzTypesetWriterTest, ASlopeIsSolidUnderItsSurfaceFromEverySide) {
     }
 }
 
-} // namespace
+} // namespace typeset_writer_test

@@ -13,7 +13,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/StubSprite.h"
 
-namespace {
+namespace enemy_base_test {
 
 // An enemy with fixed boxes (body and hurt box -4..4 x -16..0, attack box -8..8 x -8..0) and the default
 // behaviour.
@@ -36,7 +36,7 @@ public:
     AiBehavior behavior;
 };
 
-LevelObjectRecord Record(int16_t x, int16_t y, uint8_t scriptId = 0, bool flip = false) {
+LevelObjectRecord EnemyRecord(int16_t x, int16_t y, uint8_t scriptId = 0, bool flip = false) {
     LevelObjectRecord r{};
     r.params[0] = scriptId;
     r.params[6] = flip ? 0x10 : 0;
@@ -49,7 +49,7 @@ class EnemyTest : public ::testing::Test {
 protected:
     void SetUp() override { GameSrand(1234); }
     TestEnemy* Spawn(int16_t x, int16_t y, uint8_t scriptId = 0, bool flip = false) {
-        auto* e = new TestEnemy(&env, &layer, Record(x, y, scriptId, flip));
+        auto* e = new TestEnemy(&env, &layer, EnemyRecord(x, y, scriptId, flip));
         layer.objects.Append(e);
         return e;
     }
@@ -72,8 +72,6 @@ protected:
     Env env;
     entity_test::TestLayer layer;
 };
-
-} // namespace
 
 TEST(AiCommandQueue, HoldsTwentyNineAndWraps) {
     AiCommandQueue q;
@@ -351,3 +349,5 @@ TEST_F(EnemyTest, BurningHurtsEveryHundredTwentyFramesPuffsEverySixAndStops) {
     }
     GameEntity::s_createBurnEffect = saved;
 }
+
+} // namespace enemy_base_test

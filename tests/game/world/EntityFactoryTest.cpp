@@ -7,7 +7,7 @@
 
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace entity_factory_test {
 
 using namespace entity_test;
 
@@ -154,4 +154,4 @@ TEST_F(EntityFactoryTest, MadeAtOnceTheRecordPlacesItBeforeItsConstructorMovesIt
     }
 }
 
-} // namespace
+} // namespace entity_factory_test

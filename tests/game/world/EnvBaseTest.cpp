@@ -20,6 +20,7 @@
 #include "game/world/GameTick.h"
 #include "game/world/LevelMusic.h"
 #include "game/world/SpawnZone.h"
+#include "tests/game/world/WorldUnits.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tests/support/StubSprite.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr Fixed kPx = kFixedOne;
+using world_test::kPx;
 constexpr const char* kMain = "cave_pf_1.lyr";
 constexpr const char* kSecond = "cave_pf_1_s1.lyr";
 constexpr const char* kBack = "cave_bg1.lyr";

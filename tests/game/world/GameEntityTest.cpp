@@ -14,7 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/StubSprite.h"
 
-namespace {
+namespace game_entity_test {
 
 using namespace entity_test;
 
@@ -406,9 +406,9 @@ TEST_F(GameEntityTest, WallAheadAndLedges) {
     EXPECT_FALSE(e->IsWallAhead());
 }
 
-} // namespace
+} // namespace game_entity_test
 
-namespace {
+namespace game_entity_test {
 
 using namespace entity_test;
 
@@ -499,9 +499,9 @@ TEST_F(GameEntityStateTest, CeilingsAreTilesOrCertainSolidObjects) {
     EXPECT_TRUE(e->IsCeilingAbove());
 }
 
-} // namespace
+} // namespace game_entity_test
 
-namespace {
+namespace game_entity_test {
 
 using namespace entity_test;
 
@@ -535,9 +535,9 @@ TEST(GameEntityDrawTest, DrawsAtTheLayersScreenPositionUnlessStillAppearing) {
     EXPECT_EQ(e.spawnInEffect, nullptr) << "a finished effect is deleted";
 }
 
-} // namespace
+} // namespace game_entity_test
 
-namespace {
+namespace game_entity_test {
 
 using namespace entity_test;
 
@@ -670,4 +670,4 @@ TEST(GameEntityHandle, DestructionClearsEveryHandleStillHoldingTheEntity) {
     EXPECT_EQ(second.Get(), nullptr);
 }
 
-} // namespace
+} // namespace game_entity_test

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "game/world/LevelCamera.h"
+#include "tests/support/PathLevelSupport.h"
 
 namespace {
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+using path_test::Px;
 
 TEST(LevelCamera, RestingCameraSitsOnItsTarget) {
     FixedVec2 heroine{Px(1000) + 1234, Px(500) + 4000}; // the fractions do not count

@@ -7,7 +7,7 @@
 
 #include "tests/support/SpriteGraphicsTestSupport.h"
 
-namespace {
+namespace level_overlays_test {
 
 struct Quad {
     uint32_t colour;
@@ -23,8 +23,6 @@ public:
     }
     std::vector<Quad> quads;
 };
-
-} // namespace
 
 TEST(LevelOverlays, TintsRunToTheirEndAndStop) {
     struct Case {
@@ -98,11 +96,7 @@ TEST(LevelOverlays, HazeRisesToItsLevelAndRestartsAfterAPlayfieldChange) {
     }
 }
 
-namespace {
-
 class ScreenQuadTest : public sprite_test::SpriteWorld {};
-
-} // namespace
 
 TEST_F(ScreenQuadTest, TheQuadIsQueuedUntexturedInItsColourUnderItsKey) {
     LevelOverlays o;
@@ -125,3 +119,5 @@ TEST_F(ScreenQuadTest, TheQuadIsQueuedUntexturedInItsColourUnderItsKey) {
     EXPECT_EQ(colour.b, 0x60);
     EXPECT_EQ(colour.a, 255.0f);
 }
+
+} // namespace level_overlays_test

@@ -5,7 +5,7 @@
 #include "game/world/LevelObjectSpawn.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace level_spawn_list_test {
 
 using namespace entity_test;
 
@@ -120,4 +120,4 @@ TEST_F(LevelSpawnListTest, ParallaxLayersAreQueriedInTheirOwnSpace) {
     EXPECT_EQ(spawn->alive, 1);
 }
 
-} // namespace
+} // namespace level_spawn_list_test

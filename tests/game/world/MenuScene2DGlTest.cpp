@@ -14,21 +14,20 @@
 #include "game/gfx/TileLayerEntity.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/TileCollision.h"
+#include "tests/game/world/MenuSceneBuffers.h"
 #include "tests/support/FallerTestSupport.h"
 #include "tests/support/SpriteBatchGlSupport.h"
 #include "tools/qzDemoLevel.h"
 
-namespace {
+namespace menu_scene_gl_test {
 
 using namespace batch_gl_test;
 
 // Where the view starts in the level, in pixels.
 constexpr int kCameraX = 8, kCameraY = 64;
 
-qzDynamicBufferList* g_buffers = nullptr;
-qzDynamicBufferList* TestBuffers() {
-    return g_buffers;
-}
+using menu_scene_test::g_buffers;
+using menu_scene_test::TestBuffers;
 
 // 16 x 16: red left half, green right half.
 std::vector<uint8_t> SpritePixels() {
@@ -149,4 +148,4 @@ TEST_F(MenuScene2DGl, AFallingEntityRestsOnTheFloorAndTheFrameShowsTilesAndSprit
     scenePalette->Drop();
 }
 
-} // namespace
+} // namespace menu_scene_gl_test

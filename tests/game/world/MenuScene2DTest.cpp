@@ -14,16 +14,15 @@
 #include "game/world/CollisionLayer.h"
 #include "game/world/TileCollision.h"
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/game/world/MenuSceneBuffers.h"
 #include "tests/support/FallerTestSupport.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoLevel.h"
 
 namespace {
 
-qzDynamicBufferList* g_buffers = nullptr;
-qzDynamicBufferList* TestBuffers() {
-    return g_buffers;
-}
+using menu_scene_test::g_buffers;
+using menu_scene_test::TestBuffers;
 
 using scene_test::Faller;
 

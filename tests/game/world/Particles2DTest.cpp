@@ -16,7 +16,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteGraphicsTestSupport.h"
 
-namespace {
+namespace particles_2d_test {
 
 // A set of count particles with long lives and no motion, for counting.
 void Plain(Particles2D& set, uint16_t count, uint8_t frames) {
@@ -33,8 +33,6 @@ struct EmissionCase {
     uint16_t capacity;
     std::vector<uint16_t> liveAfterEachStep;
 };
-
-} // namespace
 
 TEST(Particles2D, EmissionFollowsRateModeAndFreeSlots) {
     const EmissionCase cases[] = {
@@ -227,8 +225,6 @@ TEST(Particles2D, MotionFadeAndTheEndRules) {
     EXPECT_EQ(faded.particles[0].fade, 0);
 }
 
-namespace {
-
 // The step written plainly from its rules, one particle after another, to hold the set's own loop to.
 void ReferenceSimulate(Particles2D& set, std::vector<Particle2D>& particles, uint32_t& mode,
                        uint16_t& freeCount) {
@@ -290,8 +286,6 @@ auto Fields(const Particle2D& p) {
                            p.scale.y, p.scaleVelocity.x, p.scaleVelocity.y, p.age, p.lifetime, p.depthKey,
                            p.frame, p.frameTick, p.fade, p.fadeStep);
 }
-
-} // namespace
 
 TEST(Particles2D, TheStepMatchesItsPlainRulesBitForBit) {
     // Random sets and records, edge values included: free slots, frames past the last or ahead of the
@@ -361,15 +355,11 @@ TEST(Particles2D, TheStepMatchesItsPlainRulesBitForBit) {
     }
 }
 
-namespace {
-
 class EmitterTest : public ::testing::Test {
 protected:
     Scene2D scene;
     LogCapture log;
 };
-
-} // namespace
 
 TEST_F(EmitterTest, AFiniteEmitterDeletesItselfOnTheFrameItsLastParticleEnds) {
     auto* emitter = new Q2dEntityEmitter(&scene, "none.anm", 4);
@@ -432,8 +422,6 @@ TEST_F(EmitterTest, ContinuousAndHiddenEmittersStay) {
     EXPECT_EQ(continuous.GetDrawPasses(), 2);
 }
 
-namespace {
-
 class ParticleDrawTest : public sprite_test::SpriteWorld {
 protected:
     void SetUp() override {
@@ -448,8 +436,6 @@ protected:
         return keys;
     }
 };
-
-} // namespace
 
 TEST_F(ParticleDrawTest, LiveVisibleParticlesDrawAtTheirDepthKeys) {
     Particles2D set;
@@ -565,8 +551,6 @@ TEST_F(EmitterTest, ParticlesMeetEntityBoxesEdgesIncludedAndSolidTiles) {
     }
 }
 
-namespace {
-
 // A flame-like emitter: a particle that meets an entity hurts it through the proxy, then ends.
 class HurtingEmitter : public ParticleEmitter {
 public:
@@ -587,8 +571,6 @@ public:
     void Draw(const FixedVec2& camera) override { cameras.push_back(camera); }
     std::vector<FixedVec2> cameras;
 };
-
-} // namespace
 
 TEST_F(EmitterTest, ParticlesHurtThroughTheProxyAsOneSwingPerEmitter) {
     entity_test::TestEnv env;
@@ -652,3 +634,5 @@ TEST_F(EmitterTest, AnEmitterDrawsThroughItsLayersParallaxAndScalesNewParticles)
     EXPECT_EQ(set->cameras.size(), 2u) << "hidden: nothing drawn";
     EXPECT_EQ(set->scaleBox[0], kFixedOne) << "the scale still follows the layer";
 }
+
+} // namespace particles_2d_test

@@ -9,7 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PathLevelSupport.h"
 
-namespace {
+namespace path_follower_test {
 
 using namespace path_test;
 
@@ -285,4 +285,4 @@ TEST(PathFollowerTest, TracerCandidatesAndExclusions) {
     EXPECT_EQ(t.points[1], (FixedVec2{Px(75), Px(79)}));
 }
 
-} // namespace
+} // namespace path_follower_test

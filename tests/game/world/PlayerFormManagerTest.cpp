@@ -10,6 +10,7 @@
 #include "game/world/LevelOverlays.h"
 #include "game/world/PlayerFormTables.h"
 #include "game/world/ParticleEmitter.h"
+#include "tests/game/world/WorldUnits.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/StubSprite.h"
@@ -18,7 +19,7 @@ namespace {
 
 using entity_test::TestEnv;
 
-constexpr Fixed kPx = kFixedOne;
+using world_test::kPx;
 enum HazardType : uint8_t { kOpen = 0, kGround = 1, kPit = 2, kSpikes = 3 };
 
 // Ground on tile row 10 (y 160); column 2 is a pit and column 4 spikes at the feet (row 9), column 6

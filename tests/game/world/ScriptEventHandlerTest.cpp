@@ -3,23 +3,24 @@
 #include <gtest/gtest.h>
 
 #include "game/core/ScriptEvent.h"
+#include "tests/game/world/WorldUnits.h"
 #include "tests/support/GameEntityTestSupport.h"
 
 namespace {
 
-constexpr uint8_t kId = 42;
-constexpr Fixed kPx = 4096;
+constexpr uint8_t kHandlerId = 42;
+using world_test::kPx;
 
 class ScriptEventHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        actor.scriptObjectId = kId;
+        actor.scriptObjectId = kHandlerId;
         actor.state = 2;
         actor.position = FixedVec2{100 * kPx, 100 * kPx};
         actor.velocity = FixedVec2{77, 88};
     }
     // Posted this frame and made visible by the end-of-frame sweep.
-    void Deliver(const ScriptEvent& e, uint8_t id = kId) {
+    void Deliver(const ScriptEvent& e, uint8_t id = kHandlerId) {
         ASSERT_TRUE(e.PostTo(env.flags, id));
         env.flags.Sweep();
     }
@@ -29,7 +30,9 @@ protected:
         e.state = state;
         return e;
     }
-    const RoomFlag* Reply() { return env.flags.Entry(ScriptEvent::kReplyBank * RoomFlagTable::kIds + kId); }
+    const RoomFlag* Reply() {
+        return env.flags.Entry(ScriptEvent::kReplyBank * RoomFlagTable::kIds + kHandlerId);
+    }
     bool Flipped() const { return (actor.flags & Entity2D::kFlag_FlipX) != 0; }
 
     entity_test::TestEnv env;
@@ -39,7 +42,7 @@ protected:
 TEST_F(ScriptEventHandlerTest, AnEventIsActedOnOnlyInTheFrameAfterItWasPosted) {
     ScriptEvent e;
     e.type = kScriptEvent_SetState, e.state = 7;
-    ASSERT_TRUE(e.PostTo(env.flags, kId));
+    ASSERT_TRUE(e.PostTo(env.flags, kHandlerId));
     HandleScriptEvent(actor);
     EXPECT_EQ(actor.state, 2);
     env.flags.Sweep();
@@ -67,7 +70,7 @@ TEST_F(ScriptEventHandlerTest, SetStateEventsAndOnlyTheOwnMailboxCount) {
     }
     ScriptEvent e;
     e.type = kScriptEvent_SetState, e.state = 9;
-    Deliver(e, kId + 1);
+    Deliver(e, kHandlerId + 1);
     actor.state = 2;
     HandleScriptEvent(actor);
     EXPECT_EQ(actor.state, 2);
@@ -192,12 +195,12 @@ TEST_F(ScriptEventHandlerTest, OneEventOverThirtyFrozenFramesIsActedOnOnce) {
     EXPECT_EQ(acted, 1);
     // Another entity with its own mailbox reading the same table is not held back by the first.
     GameEntity other{&env, nullptr};
-    other.scriptObjectId = kId + 1;
+    other.scriptObjectId = kHandlerId + 1;
     env.flags.Sweep();
     ScriptEvent hide;
     hide.type = kScriptEvent_Show, hide.show = 0;
-    ASSERT_TRUE(hide.PostTo(env.flags, kId));
-    ASSERT_TRUE(hide.PostTo(env.flags, kId + 1));
+    ASSERT_TRUE(hide.PostTo(env.flags, kHandlerId));
+    ASSERT_TRUE(hide.PostTo(env.flags, kHandlerId + 1));
     env.flags.Sweep();
     HandleScriptEvent(actor);
     HandleScriptEvent(other);

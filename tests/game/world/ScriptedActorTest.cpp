@@ -9,6 +9,7 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/ScriptEvent.h"
 #include "game/world/EnvBase.h"
+#include "tests/game/world/WorldUnits.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzLayerWriter.h"
@@ -16,13 +17,13 @@
 
 namespace {
 
-constexpr uint8_t kId = 33;
-constexpr Fixed kPx = 4096;
+constexpr uint8_t kActorId = 33;
+using world_test::kPx;
 
-LevelObjectRecord Record(uint16_t type, int16_t x, int16_t y, uint8_t byte6 = 0, uint8_t byte2 = 0) {
+LevelObjectRecord ActorRecord(uint16_t type, int16_t x, int16_t y, uint8_t byte6 = 0, uint8_t byte2 = 0) {
     LevelObjectRecord r;
     std::memset(&r, 0, sizeof r);
-    r.params[0] = kId;
+    r.params[0] = kActorId;
     r.params[2] = byte2;
     r.params[6] = byte6;
     r.params[9] = 0xAB; // a derived kind's parameter, kept as it is
@@ -46,7 +47,7 @@ class ScriptedActorTest : public ::testing::Test {
 protected:
     // Posted this frame and made visible by the end-of-frame sweep.
     void Deliver(const ScriptEvent& e) {
-        ASSERT_TRUE(e.PostTo(env.flags, kId));
+        ASSERT_TRUE(e.PostTo(env.flags, kActorId));
         env.flags.Sweep();
     }
     static ScriptEvent Move(uint16_t speed, Fixed x, Fixed y, uint8_t facing, uint8_t state) {
@@ -60,22 +61,24 @@ protected:
         e.type = kScriptEvent_SetState, e.state = state;
         return e;
     }
-    const RoomFlag* Reply() { return env.flags.Entry(ScriptEvent::kReplyBank * RoomFlagTable::kIds + kId); }
+    const RoomFlag* Reply() {
+        return env.flags.Entry(ScriptEvent::kReplyBank * RoomFlagTable::kIds + kActorId);
+    }
     bool Flipped() const { return (actor.flags & Entity2D::kFlag_FlipX) != 0; }
 
     entity_test::TestEnv env;
     entity_test::TestLayer layer;
-    ScriptedActor actor{&env, &layer, Record(77, 100, 100)};
+    ScriptedActor actor{&env, &layer, ActorRecord(77, 100, 100)};
 };
 
 TEST_F(ScriptedActorTest, TheRecordGivesTypePositionFacingAndIdAndIsKept) {
-    const LevelObjectRecord record = Record(0x0123, -5, 300, 0x10, 9);
+    const LevelObjectRecord record = ActorRecord(0x0123, -5, 300, 0x10, 9);
     ScriptedActor a(&env, &layer, record);
     EXPECT_EQ(a.objectType, 0x0123);
     EXPECT_EQ(a.position, (FixedVec2{-5 * kPx, 300 * kPx}));
     EXPECT_EQ(a.previousPosition, a.position);
     EXPECT_TRUE(a.flags & Entity2D::kFlag_FlipX);
-    EXPECT_EQ(a.scriptObjectId, kId);
+    EXPECT_EQ(a.scriptObjectId, kActorId);
     EXPECT_EQ(a.tileContacts, 0);
     EXPECT_EQ(a.tileProbe.layer, &layer.collision);
     EXPECT_EQ(a.tileProbe.filter.mode, TileFilter::kClassMask);
@@ -88,20 +91,20 @@ TEST_F(ScriptedActorTest, TheRecordGivesTypePositionFacingAndIdAndIsKept) {
     EXPECT_EQ(std::memcmp(&a.record, &record, sizeof record), 0);
 
     // Bit 5 of byte 6 is the vertical flip, not the facing.
-    ScriptedActor b(&env, &layer, Record(1, 0, 0, 0x20));
+    ScriptedActor b(&env, &layer, ActorRecord(1, 0, 0, 0x20));
     EXPECT_FALSE(b.flags & Entity2D::kFlag_FlipX);
 }
 
 TEST_F(ScriptedActorTest, RecordByteTwoHasNoEffectOnTheInitialState) {
     for (uint8_t byte2 : {0, 1, 2, 3, 12, 255}) {
-        ScriptedActor a(&env, &layer, Record(1, 0, 0, 0, byte2));
+        ScriptedActor a(&env, &layer, ActorRecord(1, 0, 0, 0, byte2));
         EXPECT_EQ(a.state, 2) << int(byte2);
         EXPECT_EQ(a.forceEnter, 0);
     }
 }
 
 TEST_F(ScriptedActorTest, AFrameRunsMailboxGravityAnimationThenTheLastStep) {
-    RecordingActor a(&env, &layer, Record(1, 0, 0));
+    RecordingActor a(&env, &layer, ActorRecord(1, 0, 0));
     a.Update();
     a.Update();
     const std::vector<std::string> frame = {"event", "gravity", "animation", "post"};
@@ -124,7 +127,7 @@ TEST_F(ScriptedActorTest, TheBaseStepPutsGravityInAndDampsOnlyX) {
 }
 
 TEST_F(ScriptedActorTest, AnEventIsActedOnInTheFrameAfterItWasPosted) {
-    ASSERT_TRUE(SetState(7).PostTo(env.flags, kId));
+    ASSERT_TRUE(SetState(7).PostTo(env.flags, kActorId));
     actor.Update();
     EXPECT_EQ(actor.state, 2);
     env.flags.Sweep();
@@ -172,7 +175,7 @@ TEST_F(ScriptedActorTest, AMovingActorFacesByItsFacingByteAndItsDirection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedActor a(&env, &layer, Record(1, 100, 100, c.flipped ? 0 : 0x10));
+        ScriptedActor a(&env, &layer, ActorRecord(1, 100, 100, c.flipped ? 0 : 0x10));
         env.flags.Sweep();
         env.flags.Sweep();
         Deliver(Move(8192, a.position.x + c.dx, a.position.y + c.dy, c.facing, 3));
@@ -213,7 +216,7 @@ TEST_F(ScriptedActorTest, OneEventOverThirtyFrozenFramesIsActedOnOnce) {
         actor.state = 2;
     }
     EXPECT_EQ(acted, 1);
-    ASSERT_NE(env.flags.GetVisible(ScriptEvent::kMailboxBank, kId), nullptr);
+    ASSERT_NE(env.flags.GetVisible(ScriptEvent::kMailboxBank, kActorId), nullptr);
     // Thawed: the entry goes, and the next event is acted on.
     env.flags.Sweep();
     Deliver(SetState(8));
@@ -243,7 +246,7 @@ TEST(ScriptedActorRoomTest, TheRoomIsTheLevelsRoomAtTheSpawnPoint) {
             uint16_t room;
         } cases[] = {{100, 1}, {400, 2}, {280, ScriptedActor::kNoRoom}};
         for (const auto& c : cases) {
-            ScriptedActor a(&level, &layer, Record(1, c.x, 100));
+            ScriptedActor a(&level, &layer, ActorRecord(1, c.x, 100));
             EXPECT_EQ(a.room, c.room) << c.x;
         }
     }

@@ -13,12 +13,13 @@
 #include "game/world/EnemyBase.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/GameLayer.h"
+#include "tests/game/world/WorldUnits.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace spawn_zone_test {
 
-constexpr Fixed kPx = kFixedOne;
+using world_test::kPx;
 // The camera's view: x 1000..1256, y 500..692.
 constexpr int32_t kViewL = 1000, kViewR = 1256, kViewB = 692;
 
@@ -38,7 +39,7 @@ public:
     static GameEntity* Make(const EntityConstructArgs& a) { return new NotAnEnemy(a.environment, a.layer); }
 };
 
-LevelObjectRecord Record(uint16_t type, uint8_t weight) {
+LevelObjectRecord ZoneRecord(uint16_t type, uint8_t weight) {
     LevelObjectRecord r{};
     r.params[1] = weight;
     r.type = type;
@@ -76,7 +77,8 @@ protected:
         EntityFactory::Register("Bat", nullptr);
     }
     SpawnZone* Zone(int32_t left, int32_t right, uint8_t max, uint16_t delay,
-                    std::initializer_list<LevelObjectRecord> records = {Record(24, 1)}, uint32_t key = 0) {
+                    std::initializer_list<LevelObjectRecord> records = {ZoneRecord(24, 1)},
+                    uint32_t key = 0) {
         const auto w = Words(left, 560, right, 660, max, delay);
         for (const LevelObjectRecord& r : records) layer->AddObjectToZone(&env, key, w.data(), r);
         return layer->FindZone(key);
@@ -95,8 +97,6 @@ protected:
     RecordingEnv env;
     std::unique_ptr<GameLayer> layer = std::make_unique<GameLayer>("test_pf0.lyr", nullptr, false);
 };
-
-} // namespace
 
 TEST_F(SpawnZoneTest, TheSideFollowsWhereTheZoneReachesPastTheView) {
     struct Case {
@@ -191,7 +191,7 @@ TEST_F(SpawnZoneTest, ThePickFollowsTheRandomValueOverTheWeights) {
         SCOPED_TRACE(c.name);
         const auto w = Words(0, 0, 10, 10, 1, 0);
         SpawnZone zone(&env, layer.get(), 0, w.data());
-        for (uint8_t weight : c.weights) zone.AddRecord(Record(24, weight));
+        for (uint8_t weight : c.weights) zone.AddRecord(ZoneRecord(24, weight));
         EXPECT_EQ(zone.PickRecord(c.value), c.expect);
     }
 }
@@ -219,7 +219,7 @@ TEST_F(SpawnZoneTest, PlacementAndTypesThatMakeNothing) {
         EntityFactory::Register("BiterFish", &ZoneEnemy::Make);
         EntityFactory::Register("Skeleton", &ZoneEnemy::Make);
         layer = std::make_unique<GameLayer>("test_pf0.lyr", nullptr, false);
-        SpawnZone* zone = Zone(500, 1200, 3, 0, {Record(c.type, 1)});
+        SpawnZone* zone = Zone(500, 1200, 3, 0, {ZoneRecord(c.type, 1)});
         layer->Update();
         EXPECT_EQ(zone->countdown, 0) << "the countdown restarts at the delay either way";
         ASSERT_EQ(Alive().size(), c.made ? 1u : 0u);
@@ -236,27 +236,27 @@ TEST_F(SpawnZoneTest, PlacementAndTypesThatMakeNothing) {
 TEST_F(SpawnZoneTest, ARegisteredClassThatIsNoEnemyIsRefused) {
     EntityFactory::Register("Crab", &NotAnEnemy::Make);
     LogCapture log;
-    EXPECT_EQ(SpawnEnemyFromRecord(Record(24, 1), &env, layer.get(), false), nullptr);
+    EXPECT_EQ(SpawnEnemyFromRecord(ZoneRecord(24, 1), &env, layer.get(), false), nullptr);
     EXPECT_TRUE(log.Contains("is no enemy"));
 }
 
 TEST_F(SpawnZoneTest, ADeferredRequestMakesNothingNowAndNeedsAPendingList) {
-    EXPECT_EQ(SpawnEnemyFromRecord(Record(24, 1), &env, layer.get(), true), nullptr);
+    EXPECT_EQ(SpawnEnemyFromRecord(ZoneRecord(24, 1), &env, layer.get(), true), nullptr);
     ASSERT_EQ(env.pending.size(), 1u);
     EXPECT_EQ(env.pending[0].first, layer.get());
     EXPECT_EQ(env.pending[0].second, 24);
     EXPECT_EQ(Alive().size(), 0u);
     // Without a list of pending spawns nothing is made at all.
     entity_test::TestEnv plain;
-    EXPECT_EQ(SpawnEnemyFromRecord(Record(24, 1), &plain, layer.get(), true), nullptr);
-    EXPECT_EQ(SpawnEnemyFromRecord(Record(24, 1), nullptr, layer.get(), true), nullptr);
+    EXPECT_EQ(SpawnEnemyFromRecord(ZoneRecord(24, 1), &plain, layer.get(), true), nullptr);
+    EXPECT_EQ(SpawnEnemyFromRecord(ZoneRecord(24, 1), nullptr, layer.get(), true), nullptr);
     EXPECT_EQ(env.pending.size(), 1u);
 }
 
 TEST_F(SpawnZoneTest, FifteenRecordsAreKeptAndLaterOnesIgnoredWithALogLine) {
     LogCapture log;
     for (uint16_t i = 0; i < 17; ++i) {
-        LevelObjectRecord r = Record(24, 1);
+        LevelObjectRecord r = ZoneRecord(24, 1);
         r.x = int16_t(i);
         layer->AddObjectToZone(&env, 4, Words(0, 0, 10, 10, 1, 0).data(), r);
     }
@@ -271,7 +271,7 @@ TEST_F(SpawnZoneTest, FifteenRecordsAreKeptAndLaterOnesIgnoredWithALogLine) {
 
 TEST_F(SpawnZoneTest, ZonesAreAddedAndUpdatedInOrderWithTheRectanglesFields) {
     const auto w = Words(-20, 30, 400, 500, 0x0305, 90);
-    for (uint32_t key : {5u, 3u, 9u}) layer->AddObjectToZone(&env, key, w.data(), Record(24, 1));
+    for (uint32_t key : {5u, 3u, 9u}) layer->AddObjectToZone(&env, key, w.data(), ZoneRecord(24, 1));
     std::vector<uint32_t> keys;
     for (SpawnZone* z = layer->zones.head; z; z = z->next) keys.push_back(z->key);
     EXPECT_EQ(keys, (std::vector<uint32_t>{5, 3, 9}));
@@ -311,3 +311,5 @@ TEST_F(SpawnZoneTest, ALayerTornDownWithLiveEnemiesAndAZoneDeletedFirst) {
     for (EnemyBase* e : enemies) EXPECT_EQ(e->spawner, nullptr);
     Kill(enemies[0]); // no zone to count out of
 }
+
+} // namespace spawn_zone_test

@@ -10,7 +10,7 @@
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 
-namespace {
+namespace tile_collision_test {
 
 using sprite_test::ResourceService;
 
@@ -318,4 +318,4 @@ TEST(TileBodyTest, LandOnBoxAndRotatedOverlap) {
     }
 }
 
-} // namespace
+} // namespace tile_collision_test
