@@ -37,7 +37,7 @@
 #include "tests/engine/render/RenderListTestSupport.h"
 #include "tests/engine/ui/UITestSupport.h"
 
-namespace {
+namespace pause_menu_test {
 
 using ui::PauseMenu;
 
@@ -565,4 +565,4 @@ TEST_F(PauseOptionsTest, ClosingTheMenuWithTheOptionsOpenTakesThemDownAndGivesTh
     EXPECT_EQ(qzUIRoot::Get().inputEnabled, 1) << "the options' input hold goes with them";
 }
 
-} // namespace
+} // namespace pause_menu_test
