@@ -42,7 +42,7 @@ std::vector<uint8_t> WriteGlyphAtlas(const std::vector<uint8_t>& outlineFont, co
 
     const GuiFontRegistry::MetricsTable metrics = GuiFontRegistry::GridMetrics(layout);
     for (int32_t i = 0; i < GuiFontRegistry::kGlyphCount; ++i) {
-        const GlyphMetrics& cell = metrics[size_t(i)];
+        const GuiGlyphMetrics& cell = metrics[size_t(i)];
         if (cell.width == 0 || cell.height == 0) continue;
         const FT_ULong code = FT_ULong(GuiFontRegistry::kFirstCode + i);
         if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) continue;

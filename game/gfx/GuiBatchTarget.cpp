@@ -18,14 +18,14 @@ static_assert(sizeof(QuadVertex) == qzVertexBuffer::kQuadStride);
 
 // The metrics of a byte of text; none for codes the atlas does not hold (and every byte of a sequence
 // beyond ASCII), which take no room.
-const GlyphMetrics* MetricsOf(const GuiFontRegistry::FontEntry& font, uint8_t code) {
+const GuiGlyphMetrics* MetricsOf(const GuiFontRegistry::FontEntry& font, uint8_t code) {
     const int32_t index = int32_t(code) - GuiFontRegistry::kFirstCode;
     if (!font.metrics || index < 0 || index >= font.glyphCount) return nullptr;
     return &font.metrics[index];
 }
 
 int32_t AdvanceOf(const GuiFontRegistry::FontEntry& font, uint8_t code) {
-    const GlyphMetrics* metrics = MetricsOf(font, code);
+    const GuiGlyphMetrics* metrics = MetricsOf(font, code);
     return metrics ? metrics->advance : 0;
 }
 
@@ -36,7 +36,7 @@ bool EndsWord(char c) {
 // The glyph's box in its own units from the pen (the baseline's y offset included), with its atlas
 // texels. Exactly the box: our grid atlases ink their cells to the edge, so a texel past it would be
 // the neighbour's.
-void GlyphQuad(const GlyphMetrics& g, float atlasWidth, float atlasHeight, QuadVertex out[4]) {
+void GlyphQuad(const GuiGlyphMetrics& g, float atlasWidth, float atlasHeight, QuadVertex out[4]) {
     const float left = float(g.xOffset), right = left + float(g.width);
     const float top = float(g.yOffset), bottom = top + float(g.height);
     const float u0 = float(g.left) / atlasWidth + GuiBatchTarget::kUvInset;
@@ -187,7 +187,7 @@ GuiBatchTarget::TextLayout GuiBatchTarget::Layout(const GuiOverlay& element,
             lineWidth += AdvanceOf(font, uint8_t(c));
             return;
         }
-        const GlyphMetrics* metrics = MetricsOf(font, uint8_t(c));
+        const GuiGlyphMetrics* metrics = MetricsOf(font, uint8_t(c));
         if (!metrics) return;
         if (layout.glyphs.size() >= kMaxGlyphs) {
             full = true;
@@ -262,7 +262,7 @@ GuiBatchTarget::FontQuads* GuiBatchTarget::Quads(const GuiFontRegistry::FontEntr
         quads.texture = font.texture;
         quads.failed = false;
         for (int32_t i = 0; i < font.glyphCount && i < GuiFontRegistry::kGlyphCount; ++i) {
-            const GlyphMetrics& glyph = font.metrics[i];
+            const GuiGlyphMetrics& glyph = font.metrics[i];
             if (glyph.width <= 0 || glyph.height <= 0) continue;
             QuadVertex quad[4];
             GlyphQuad(glyph, float(font.atlasWidth), float(font.atlasHeight), quad);

@@ -35,7 +35,7 @@ public:
     // line), its metrics and colour, and the byte of the text it came from.
     struct PlacedGlyph {
         int32_t penX = 0, penY = 0;
-        const GlyphMetrics* metrics = nullptr;
+        const GuiGlyphMetrics* metrics = nullptr;
         uint32_t colour = 0;
         uint32_t line = 0;
         size_t byte = 0;
@@ -79,7 +79,7 @@ public:
 
 private:
     struct FontQuads {
-        const GlyphMetrics* metrics = nullptr;
+        const GuiGlyphMetrics* metrics = nullptr;
         qzTexture* texture = nullptr;
         bool failed = false; // the device refused a buffer: not tried again for this atlas
         std::array<qzVertexBuffer*, GuiFontRegistry::kGlyphCount> quads{};

@@ -38,7 +38,7 @@ bool GuiFontRegistry::ReadAtlasHeader(const uint8_t* data, size_t size, uint32_t
     return uint64_t(*width) * *height * 4 <= size - *pixelOffset;
 }
 
-uint32_t GuiFontRegistry::AddFont(const char* atlasName, const GlyphMetrics* metrics, int32_t lineHeight,
+uint32_t GuiFontRegistry::AddFont(const char* atlasName, const GuiGlyphMetrics* metrics, int32_t lineHeight,
                                   int32_t spaceAdvance) {
     FontEntry font;
     font.atlasName = atlasName;
@@ -101,7 +101,7 @@ GuiFontRegistry::MetricsTable GuiFontRegistry::GridMetrics(const GlyphGridLayout
     MetricsTable table{};
     for (int32_t i = 0; i < kGlyphCount; ++i) {
         const int32_t code = kFirstCode + i;
-        GlyphMetrics& glyph = table[size_t(i)];
+        GuiGlyphMetrics& glyph = table[size_t(i)];
         if (code < 32) continue;
         glyph.advance = layout.cellWidth;
         if (code == 32) continue;
@@ -114,6 +114,6 @@ GuiFontRegistry::MetricsTable GuiFontRegistry::GridMetrics(const GlyphGridLayout
     return table;
 }
 
-const GlyphMetrics* GuiFontRegistry::StandardMetrics(uint32_t index) {
+const GuiGlyphMetrics* GuiFontRegistry::StandardMetrics(uint32_t index) {
     return index < 3 ? g_standardMetrics[index].data() : nullptr;
 }

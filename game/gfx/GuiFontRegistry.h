@@ -10,7 +10,7 @@
 
 class qzTexture;
 
-struct GlyphMetrics {
+struct GuiGlyphMetrics {
     int32_t left = 0, top = 0;        // the glyph's box in the atlas, pixels
     int32_t xOffset = 0, yOffset = 0; // the box from the pen position; y from the baseline (negative above)
     int32_t width = 0, height = 0;
@@ -33,11 +33,11 @@ public:
     static constexpr int32_t kFirstCode = 30;
     static constexpr int32_t kGridColumns = 16;
     static constexpr size_t kAtlasHeaderSize = 12;
-    using MetricsTable = std::array<GlyphMetrics, kGlyphCount>;
+    using MetricsTable = std::array<GuiGlyphMetrics, kGlyphCount>;
 
     struct FontEntry {
         const char* atlasName = nullptr;
-        const GlyphMetrics* metrics = nullptr;
+        const GuiGlyphMetrics* metrics = nullptr;
         int32_t glyphCount = kGlyphCount;
         qzTexture* texture = nullptr; // none when the atlas could not be read
         uint32_t reserved = 0;
@@ -69,7 +69,7 @@ public:
     // Reads the atlas and files its font under the next id, which it returns. An atlas that is missing
     // or does not hold its pixels is logged and the font is filed without a texture, so that the ids
     // of the fonts after it stay what they are.
-    uint32_t AddFont(const char* atlasName, const GlyphMetrics* metrics, int32_t lineHeight,
+    uint32_t AddFont(const char* atlasName, const GuiGlyphMetrics* metrics, int32_t lineHeight,
                      int32_t spaceAdvance);
     // None for an id never given.
     const FontEntry* Find(uint32_t id) const;
@@ -87,7 +87,7 @@ public:
     // The metrics of a grid-laid atlas: codes 30 and 31 are empty, code 32 only advances, every other
     // glyph's box is its whole cell.
     static MetricsTable GridMetrics(const GlyphGridLayout& layout);
-    static const GlyphMetrics* StandardMetrics(uint32_t index);
+    static const GuiGlyphMetrics* StandardMetrics(uint32_t index);
     // The atlas's size for a grid layout.
     static int32_t GridAtlasWidth(const GlyphGridLayout& layout) { return kGridColumns * layout.cellWidth; }
     static int32_t GridAtlasHeight(const GlyphGridLayout& layout) {

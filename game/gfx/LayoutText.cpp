@@ -23,7 +23,7 @@ namespace {
 struct PlacedGlyph {
     int32_t penX, penY;
     uint32_t colour;
-    const GlyphMetrics* glyph;
+    const GuiGlyphMetrics* glyph;
 };
 struct LineRecord {
     uint32_t glyphEnd;
@@ -92,7 +92,7 @@ public:
     void SetOffsets(int32_t horizontal, int32_t vertical) { m_offsets = _mm_setr_epi32(horizontal, vertical, 0, 0); }
 
     // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) at out.
-    void Write(int32_t penX, int32_t penY, uint32_t colour, const GlyphMetrics& g, GuiVertex* out) {
+    void Write(int32_t penX, int32_t penY, uint32_t colour, const GuiGlyphMetrics& g, GuiVertex* out) {
         const __m128 flipV = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
         const __m128 oneForV = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
         const __m128 negateTop = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
@@ -190,7 +190,7 @@ public:
     int32_t Widest() const { return m_widest; }
 
 private:
-    const GlyphMetrics& Metrics(uint32_t c) const { return m_font.metrics[InFont(c) - GuiFontRegistry::kFirstCode]; }
+    const GuiGlyphMetrics& Metrics(uint32_t c) const { return m_font.metrics[InFont(c) - GuiFontRegistry::kFirstCode]; }
 
     // Lays out the word at start; returns where the scan goes on.
     const char* Word(const char* start) {
@@ -208,7 +208,7 @@ private:
                 end = at;
                 break;
             }
-            const GlyphMetrics& glyph = Metrics(c);
+            const GuiGlyphMetrics& glyph = Metrics(c);
             wordWidth += glyph.advance;
             Emit(c, glyph);
         }
@@ -230,7 +230,7 @@ private:
         while (cursor < end) {
             const char* at = cursor;
             const uint32_t c = NextCharacter(cursor);
-            const GlyphMetrics& glyph = Metrics(c);
+            const GuiGlyphMetrics& glyph = Metrics(c);
             // A character wider than the box still takes a line of its own.
             if (!first && m_lineWidth + glyph.advance > m_width) {
                 EndLine();
@@ -243,7 +243,7 @@ private:
         return end;
     }
 
-    void Emit(uint32_t c, const GlyphMetrics& glyph) {
+    void Emit(uint32_t c, const GuiGlyphMetrics& glyph) {
         if (c == '%' || c == '#') {
             m_highlight = !m_highlight;
             if (!m_highlight)
