@@ -19,7 +19,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/level/PropTestSupport.h"
 
-namespace {
+namespace ambient_creatures_test {
 
 class AmbientCreaturesTest : public prop_test::PropTestBase {
 protected:
@@ -256,4 +256,4 @@ TEST_F(AmbientCreaturesTest, TheSpiritsSparklesStopWhenItAppears) {
     for (const Entity2D* e = effects.head; e; e = e->next) EXPECT_NE(e, last);
 }
 
-} // namespace
+} // namespace ambient_creatures_test

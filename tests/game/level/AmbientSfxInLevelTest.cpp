@@ -13,15 +13,16 @@
 #include "game/world/EnvBase.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/game/effects/EffectTestSupport.h"
+#include "tests/game/level/FloorRoomTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OneLayerLevel.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 
-namespace {
+namespace ambient_sfx_in_level_test {
 
-constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
+using floor_room_test::kFloorY;
 constexpr int32_t kCricketsX = 240;
 // Volume 20 at 1 px a volume step: the band reaches 40 px, silence 60 px.
 constexpr uint8_t kVolume = 20, kRange = 1;
@@ -97,4 +98,4 @@ TEST_F(AmbientSfxInLevelTest, HeardAsSheComesNearAndGoneASecondAfterSheLeaves) {
         GameSoundPlayer::Current()->effects.IsPlaying(AmbientSfxLoop::SoundOf(AmbientSfxLoop::kCrickets)));
 }
 
-} // namespace
+} // namespace ambient_sfx_in_level_test

@@ -18,7 +18,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace ambient_sfx_test {
 
 constexpr int32_t kX = 300, kY = 100; // where the records put the objects
 constexpr int32_t kFar = 1000;        // px to the side: silent for every loop but the surf
@@ -344,4 +344,4 @@ TEST_F(AmbientSfxTest, LogLinesNameTheCreationNumber) {
                      }));
 }
 
-} // namespace
+} // namespace ambient_sfx_test

@@ -9,7 +9,7 @@
 #include "tests/game/level/BlockTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace bash_block_test {
 
 using block_test::BlockLevel;
 
@@ -174,4 +174,4 @@ TEST_F(BashBlockTest, SpreeCountsElapsedFrames) {
     }
 }
 
-} // namespace
+} // namespace bash_block_test

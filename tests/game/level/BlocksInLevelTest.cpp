@@ -19,6 +19,7 @@
 #include "game/world/EnvBase.h"
 #include "game/world/GameTick.h"
 #include "game/world/PlayerFormTables.h"
+#include "tests/game/level/FloorRoomTestSupport.h"
 #include "tests/support/OneLayerLevel.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoBlocks.h"
@@ -28,9 +29,9 @@
 #include "tools/qzDemoItems.h"
 #include "tools/qzDemoScriptObjects.h"
 
-namespace {
+namespace blocks_in_level_test {
 
-constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
+using floor_room_test::kFloorY;
 
 class BlocksInLevelTest : public ::testing::Test {
 protected:
@@ -164,4 +165,4 @@ TEST_F(BlocksInLevelTest, EachBlockDrawsWithThePaletteOfItsType) {
     }
 }
 
-} // namespace
+} // namespace blocks_in_level_test

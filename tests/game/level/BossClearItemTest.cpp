@@ -14,7 +14,7 @@
 #include "tests/game/level/PickupTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace boss_clear_item_test {
 
 using pickup_test::Boxed;
 using pickup_test::PickupLevel;
@@ -344,4 +344,4 @@ TEST_F(BossClearItemTest, InstallRegistersTheSealAndTheAltar) {
     EntityFactory::Register("WarpAltar", nullptr);
 }
 
-} // namespace
+} // namespace boss_clear_item_test

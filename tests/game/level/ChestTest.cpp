@@ -12,7 +12,7 @@
 #include "game/level/HealthPickup.h"
 #include "tests/game/level/PickupTestSupport.h"
 
-namespace {
+namespace chest_test {
 
 using pickup_test::Boxed;
 using pickup_test::PickupLevel;
@@ -482,4 +482,4 @@ TEST_F(ChestTest, TheInstallerRegistersBothTypesForTheEnemyList) {
     }
 }
 
-} // namespace
+} // namespace chest_test

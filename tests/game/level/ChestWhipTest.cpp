@@ -18,6 +18,7 @@
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameTick.h"
+#include "tests/game/level/FloorRoomTestSupport.h"
 #include "tests/support/OneLayerLevel.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoChests.h"
@@ -25,9 +26,9 @@
 #include "tools/qzDemoPickups.h"
 #include "tools/qzLayerWriter.h"
 
-namespace {
+namespace chest_whip_test {
 
-constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
+using floor_room_test::kFloorY;
 constexpr uint8_t kFlagIndex = 3, kFlagList = 2;
 
 class ChestWhipTest : public ::testing::Test {
@@ -101,4 +102,4 @@ TEST_F(ChestWhipTest, HerLashOpensTheChestAndItSpillsTwelveInGems) {
     EXPECT_EQ(GemWorth(&count), 12);
 }
 
-} // namespace
+} // namespace chest_whip_test

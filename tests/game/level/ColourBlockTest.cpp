@@ -12,7 +12,7 @@
 #include "tests/game/level/BlockTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace colour_block_test {
 
 using block_test::BlockLevel;
 
@@ -227,4 +227,4 @@ TEST_F(ColourBlockTest, ScriptLayersMakeBurnAndWhipBlocks) {
     }
 }
 
-} // namespace
+} // namespace colour_block_test

@@ -19,17 +19,12 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tools/qzTestHeroine.h"
 
-namespace {
+namespace consumable_pickup_test {
 
 using pickup_test::Boxed;
+using pickup_test::EffectLayer;
 
 constexpr int32_t kFloorY = 160; // the test layer's floor
-
-// Effects go to their own list, as on a level layer.
-class Layer : public entity_test::TestLayer {
-public:
-    void AppendEffect(Entity2D* entity) override { lists[kEntityList_Effects].Append(entity); }
-};
 
 class ConsumablePickupTest : public ::testing::Test {
 protected:
@@ -71,7 +66,7 @@ protected:
     effects_test::SoundRecorder sounds;
     LevelWorldFlags flags;
     EnvBase level{&flags};
-    Layer layer;
+    EffectLayer layer;
     std::unique_ptr<PlayerFormManager> manager;
 };
 
@@ -354,4 +349,4 @@ TEST_F(ConsumablePickupTest, DigitsRiseStopAndFadeFrom61AndAreGoneAt91) {
     EXPECT_TRUE(Removed(*digits));
 }
 
-} // namespace
+} // namespace consumable_pickup_test

@@ -14,7 +14,7 @@
 #include "game/world/LevelScreens.h"
 #include "tests/game/level/PickupTestSupport.h"
 
-namespace {
+namespace door_test {
 
 using pickup_test::PickupLevel;
 
@@ -508,4 +508,4 @@ TEST_F(DoorTest, InstallRegistersTheDoorClass) {
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace door_test

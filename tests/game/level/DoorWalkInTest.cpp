@@ -21,7 +21,7 @@
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzLayerWriter.h"
 
-namespace {
+namespace door_walk_in_test {
 
 constexpr int32_t kFloorY = 207, kDoorX = 100;
 constexpr uint8_t kId = 12;
@@ -216,4 +216,4 @@ TEST_F(DoorWalkInTest, AHitCountsBeforeTheDoorTakesHerAndIsDroppedAsTheRoomSwitc
     }
 }
 
-} // namespace
+} // namespace door_walk_in_test

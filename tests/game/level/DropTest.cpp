@@ -12,7 +12,7 @@
 #include "game/world/GameEntity.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace drop_test {
 
 using entity_test::TestEnv;
 using entity_test::TestLayer;
@@ -147,4 +147,4 @@ TEST_F(DropTest, TheInstallerRegistersHeartsAndGemsWithTheFactory) {
     EXPECT_EQ(gem->size, Gem::kSize_Medium);
 }
 
-} // namespace
+} // namespace drop_test

@@ -3,7 +3,7 @@
 #include "game/effects/LandingDust.h"
 #include "tests/game/level/EyeballTestSupport.h"
 
-namespace {
+namespace eyeball_platform_test {
 
 using namespace eyeball_test;
 
@@ -141,4 +141,4 @@ TEST_F(EyeballPlatformTest, HitsLandAndChangeNothing) {
     EXPECT_FALSE(Hidden(p));
 }
 
-} // namespace
+} // namespace eyeball_platform_test

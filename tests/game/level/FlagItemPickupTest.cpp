@@ -5,7 +5,7 @@
 #include "game/level/ItemPickups.h"
 #include "tests/game/level/PickupTestSupport.h"
 
-namespace {
+namespace flag_item_pickup_test {
 
 using pickup_test::PickupLevel;
 
@@ -119,4 +119,4 @@ TEST_F(FlagItemPickupTest, TheFactoryMakesType114) {
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace flag_item_pickup_test

@@ -8,7 +8,7 @@
 #include "tests/game/level/FlagObjectTestSupport.h"
 #include "tests/support/StubSprite.h"
 
-namespace {
+namespace floor_button_test {
 
 using namespace flag_test;
 
@@ -134,4 +134,4 @@ TEST(FloorButtonFactoryTest, TheInstallerRegistersTheRoomFlagObjects) {
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace floor_button_test

@@ -13,7 +13,7 @@
 #include "tests/game/level/PickupTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace gem_test {
 
 using pickup_test::Boxed;
 using pickup_test::PickupLevel;
@@ -352,4 +352,4 @@ TEST_F(GemTest, TheHiddenGemWaitsForItsScriptAndIsTakenOnlyStanding) {
     EXPECT_EQ(sounds.Take({150, 151, 152, 153}), std::vector<int32_t>{150});
 }
 
-} // namespace
+} // namespace gem_test

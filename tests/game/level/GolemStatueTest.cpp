@@ -7,7 +7,7 @@
 
 #include "tests/game/level/BlockTestSupport.h"
 
-namespace {
+namespace golem_statue_test {
 
 using block_test::BlockLevel;
 
@@ -158,4 +158,4 @@ TEST_F(GolemStatueTest, PushesMarkTheStatue) {
     EXPECT_EQ(g.ResolveBoxOverlap(far, statue), 0u);
 }
 
-} // namespace
+} // namespace golem_statue_test

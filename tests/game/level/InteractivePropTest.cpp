@@ -16,7 +16,7 @@
 #include "tests/game/level/PropTestSupport.h"
 #include "tests/support/SpriteTestSupport.h"
 
-namespace {
+namespace interactive_prop_test {
 
 class InteractivePropTest : public prop_test::PropTestBase {
 protected:
@@ -460,4 +460,4 @@ TEST_F(InteractivePropTest, ReplacedPalettesAreCountedAndReleasedOnce) {
     }
 }
 
-} // namespace
+} // namespace interactive_prop_test

@@ -18,7 +18,7 @@
 #include "game/world/LevelScreens.h"
 #include "tests/game/level/PickupTestSupport.h"
 
-namespace {
+namespace item_pickup_test {
 
 using pickup_test::Boxed;
 using pickup_test::PickupLevel;
@@ -331,4 +331,4 @@ TEST_F(ItemPickupTest, TheFactoryMakesThePlacedItems) {
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace item_pickup_test

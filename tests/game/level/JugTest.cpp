@@ -21,18 +21,13 @@
 #include "tests/game/level/PickupTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace jug_test {
 
 using pickup_test::Boxed;
+using pickup_test::EffectLayer;
 
 // On the test layer's floor, clear of its water and its wall.
 constexpr int32_t kRecordX = 120, kRecordY = 159;
-
-// Effects go to their own list, drops to the object list, as on a level layer.
-class Layer : public entity_test::TestLayer {
-public:
-    void AppendEffect(Entity2D* entity) override { lists[kEntityList_Effects].Append(entity); }
-};
 
 // Box 0 spans 9 x 9 px above the position, so shards start 4 px above the jug's feet.
 using TestJug = Boxed<Jug>;
@@ -135,7 +130,7 @@ protected:
     effects_test::SoundRecorder sounds;
     LevelWorldFlags flags;
     EnvBase level{&flags};
-    Layer layer;
+    EffectLayer layer;
 };
 
 // The factory makes each type the kind of its row, in the enemy list, looking as the kind does; once
@@ -391,4 +386,4 @@ TEST_F(JugTest, FlipBitLeavesGemsAtTheRecordPlace) {
     }
 }
 
-} // namespace
+} // namespace jug_test

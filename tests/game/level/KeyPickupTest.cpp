@@ -5,7 +5,7 @@
 #include "game/level/ItemPickups.h"
 #include "tests/game/level/PickupTestSupport.h"
 
-namespace {
+namespace key_pickup_test {
 
 using pickup_test::Boxed;
 using pickup_test::PickupLevel;
@@ -136,4 +136,4 @@ TEST_F(KeyPickupTest, LeavesItsListWhenDeleted) {
     EXPECT_EQ(layer.lists[kEntityList_Pickups].head, nullptr);
 }
 
-} // namespace
+} // namespace key_pickup_test

@@ -8,7 +8,7 @@
 #include "game/level/Eyeballs.h"
 #include "tests/game/level/EyeballTestSupport.h"
 
-namespace {
+namespace lab_eyeball_test {
 
 using namespace eyeball_test;
 
@@ -208,4 +208,4 @@ TEST_F(EyeballTest, InstallMakesEveryTypeThroughTheFactory) {
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace lab_eyeball_test

@@ -19,7 +19,7 @@
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 
-namespace {
+namespace mine_in_level_test {
 
 class MineInLevelTest : public ::testing::Test {
 protected:
@@ -79,4 +79,4 @@ TEST_F(MineInLevelTest, TheLevelEndsWithAMineArmedAndSkullsRising) {
     room.env.reset();
 }
 
-} // namespace
+} // namespace mine_in_level_test

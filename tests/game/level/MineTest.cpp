@@ -12,7 +12,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace mine_test {
 
 constexpr int16_t kMineX = 120, kMineY = 100;
 
@@ -360,4 +360,4 @@ TEST_F(MineTest, TheFactoryFilesItAmongTheEnemies) {
     mine->Destroy();
 }
 
-} // namespace
+} // namespace mine_test

@@ -15,15 +15,16 @@
 #include "game/world/EnvBase.h"
 #include "game/world/GameLayer.h"
 #include "game/world/PlayerFormTables.h"
+#include "tests/game/level/FloorRoomTestSupport.h"
 #include "tests/support/OneLayerLevel.h"
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzSpriteSheetWriter.h"
 
-namespace {
+namespace path_platform_in_level_test {
 
-constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
+using floor_room_test::kFloorY;
 // The line from cell (3, 9) to (9, 9): a solid 32 px wide sits on it from x 64 to 144, its top at y 152.
 constexpr int32_t kStartX = 64, kEndX = 144, kPathY = 160, kTopY = 152;
 const char* const kPlatformSheet = "elevator.anm";
@@ -145,4 +146,4 @@ TEST_F(PathPlatformInLevelTest, ATopSpikeHurtsHerAndStaysSolid) {
     EXPECT_TRUE(Her().solidContacts & GameEntity::kContact_Bottom) << "knocked up, she lands on it again";
 }
 
-} // namespace
+} // namespace path_platform_in_level_test

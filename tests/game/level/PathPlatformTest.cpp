@@ -15,7 +15,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/PathLevelSupport.h"
 
-namespace {
+namespace path_platform_test {
 
 using namespace path_test;
 
@@ -346,4 +346,4 @@ TEST_F(PathSolidTest, TheFactoryFilesThePlatformWithTheObjectsAndTheRestWithTheE
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace path_platform_test

@@ -7,7 +7,7 @@
 
 #include "tests/game/level/PickupTestSupport.h"
 
-namespace {
+namespace pickup_base_test {
 
 using pickup_test::Boxed;
 using pickup_test::PickupLevel;
@@ -364,4 +364,4 @@ TEST_F(PresentationTest, AnAnimalFormTurnsHumanFirstAndTheHoldWaitsInStepsOf10) 
     EXPECT_TRUE(HerControl());
 }
 
-} // namespace
+} // namespace pickup_base_test

@@ -39,6 +39,12 @@ public:
     std::vector<uint8_t> jingles;
 };
 
+// Effects go to their own list, drops to the object list, as on a level layer.
+class EffectLayer : public entity_test::TestLayer {
+public:
+    void AppendEffect(Entity2D* entity) override { lists[kEntityList_Effects].Append(entity); }
+};
+
 // Box 0 (the body) and box 1 (the touch box) span 9 x 9 px above the position.
 template <class Base> class Boxed : public Base {
 public:

@@ -5,7 +5,7 @@
 #include "tests/game/level/FlagObjectTestSupport.h"
 #include "tests/support/StubSprite.h"
 
-namespace {
+namespace position_marker_test {
 
 using namespace flag_test;
 
@@ -112,4 +112,4 @@ TEST_F(PositionMarkerTest, TheTwinIsNeverDrawnAndIgnoresHits) {
     EXPECT_EQ(twin.state, state);
 }
 
-} // namespace
+} // namespace position_marker_test

@@ -8,7 +8,7 @@
 #include "game/world/Particles2D.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace skull_emitter_object_test {
 
 class SkullEmitterObjectTest : public ::testing::Test {
 protected:
@@ -127,4 +127,4 @@ TEST_F(SkullEmitterObjectTest, OnlyTheCurrentPlayfieldGetsOne) {
     }
 }
 
-} // namespace
+} // namespace skull_emitter_object_test

@@ -6,7 +6,7 @@
 #include "tests/game/level/FlagObjectTestSupport.h"
 #include "tests/support/PathLevelSupport.h"
 
-namespace {
+namespace track_platform_test {
 
 using namespace flag_test;
 using path_test::Px;
@@ -178,4 +178,4 @@ TEST_F(TrackPlatformTest, WithoutAPathUnderItACallLeavesItWhereItIs) {
     EXPECT_TRUE(raised.seen.empty());
 }
 
-} // namespace
+} // namespace track_platform_test

@@ -21,7 +21,7 @@
 #include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 
-namespace {
+namespace underwater_zone_test {
 
 constexpr int16_t kZoneX = 100, kZoneY = 120;
 
@@ -188,4 +188,4 @@ TEST(UnderwaterZoneAloneTest, WithoutALevelOrAHeroineTheZoneOnlyDrifts) {
     EXPECT_EQ(zone->position.x, FixedFromInt(kZoneX + 1));
 }
 
-} // namespace
+} // namespace underwater_zone_test

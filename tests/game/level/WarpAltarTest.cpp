@@ -8,7 +8,7 @@
 #include "game/level/BossClearItem.h"
 #include "tests/game/level/BlockTestSupport.h"
 
-namespace {
+namespace warp_altar_test {
 
 constexpr int16_t kX = 120, kY = 150;
 constexpr uint16_t kHealth = 3;
@@ -82,4 +82,4 @@ TEST_F(WarpAltarTest, TakesEveryHitUnchanged) {
     }
 }
 
-} // namespace
+} // namespace warp_altar_test

@@ -20,6 +20,7 @@
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameTick.h"
+#include "tests/game/level/FloorRoomTestSupport.h"
 #include "tests/support/OneLayerLevel.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoEffects.h"
@@ -28,9 +29,9 @@
 #include "tools/qzDemoPickups.h"
 #include "tools/qzLayerWriter.h"
 
-namespace {
+namespace whipped_drop_test {
 
-constexpr int32_t kFloorY = level_test::FloorRoom::kFloorY;
+using floor_room_test::kFloorY;
 
 // An enemy of one health whose death drops what the table rolls with the seed it is given, so the roll
 // is the real one and its outcome known; its target box is 16 x 24 px above its feet.
@@ -155,4 +156,4 @@ TEST_F(WhippedDropTest, HerLashBreaksAJugAndSheGathersItsGems) {
     EXPECT_EQ(Count<Gem>(*playfield->GetObjectList()), 0);
 }
 
-} // namespace
+} // namespace whipped_drop_test

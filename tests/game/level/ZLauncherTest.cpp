@@ -17,7 +17,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tools/qzTestHeroine.h"
 
-namespace {
+namespace z_launcher_test {
 
 using entity_test::TestLayer;
 
@@ -248,4 +248,4 @@ TEST_F(ZLauncherTest, TheFactoryBuildsBothTypesOnceInstalled) {
     EntityFactory::ClearRegistry();
 }
 
-} // namespace
+} // namespace z_launcher_test

@@ -6,7 +6,7 @@
 #include "game/world/Particles2D.h"
 #include "tests/game/player/PuffTestSupport.h"
 
-namespace {
+namespace crush_puff_test {
 
 using namespace puff_test;
 
@@ -179,4 +179,4 @@ TEST_F(CrushPuffTest, PushedAtFourPixelsAndStoppedByAWall) {
     }
 }
 
-} // namespace
+} // namespace crush_puff_test

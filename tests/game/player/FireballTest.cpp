@@ -18,7 +18,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/SpriteGraphicsTestSupport.h"
 
-namespace {
+namespace fireball_test {
 
 using entity_test::BoxEntity;
 
@@ -359,4 +359,4 @@ TEST_F(FireballTest, FizzlesInWater) {
     }
 }
 
-} // namespace
+} // namespace fireball_test

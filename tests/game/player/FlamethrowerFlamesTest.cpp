@@ -12,7 +12,7 @@
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 
-namespace {
+namespace flamethrower_flames_test {
 
 using entity_test::BoxEntity;
 
@@ -565,4 +565,4 @@ TEST_F(FlamethrowerFlamesPaletteTest, FlamesDrawInRow12OfTheGlobalPalette) {
     EXPECT_EQ(flames.particles->paletteRow, 12);
 }
 
-} // namespace
+} // namespace flamethrower_flames_test

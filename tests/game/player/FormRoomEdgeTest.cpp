@@ -25,7 +25,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzLayerWriter.h"
 
-namespace {
+namespace form_room_edge_test {
 
 constexpr int32_t kBorder = 256; // room A ends and room B begins here (px)
 
@@ -161,4 +161,4 @@ TEST_P(FormRoomEdgeTest, EachFormCrossesBothWaysFacingIntoTheRoomItEnters) {
 INSTANTIATE_TEST_SUITE_P(RoomOrder, FormRoomEdgeTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "BListedLast" : "AListedLast"; });
 
-} // namespace
+} // namespace form_room_edge_test

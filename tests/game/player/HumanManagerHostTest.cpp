@@ -7,7 +7,7 @@
 #include "game/world/PlayerFormManager.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace human_manager_host_test {
 
 class FreezeHost : public PlayerFormHost {
 public:
@@ -95,4 +95,4 @@ TEST(HumanManagerHostTest, CameraFollowResetsToASlowGain) {
     EXPECT_EQ(level.camera->speedIncrement, 640);
 }
 
-} // namespace
+} // namespace human_manager_host_test

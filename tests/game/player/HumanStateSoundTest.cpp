@@ -9,7 +9,7 @@
 #include "tools/qzLayerWriter.h"
 #include "tools/qzTypesetWriter.h"
 
-namespace {
+namespace human_state_sound_test {
 
 // One tile per surface on row 5, column = type index: 1 one-way (id 5), 2 gravel, 3 leaves, 4 grass,
 // 5 quiet class 4, 6 quiet class 8, 7 class 5 with the gravel id.
@@ -100,4 +100,4 @@ TEST_F(HumanStateSoundTest, CrouchStepMarkersAndOtherSounds) {
     EXPECT_EQ(PlayerStepCounter, 0) << "only footsteps and grunts move the turn";
 }
 
-} // namespace
+} // namespace human_state_sound_test

@@ -21,7 +21,7 @@
 #include "tests/support/SpriteGraphicsTestSupport.h"
 #include "tools/qzSpriteSheetWriter.h"
 
-namespace {
+namespace pike_ball_test {
 
 using namespace entity_test;
 
@@ -389,4 +389,4 @@ TEST_F(PikeBallTest, ABallLeavesItsListOnce) {
     effects.DeleteAll();
 }
 
-} // namespace
+} // namespace pike_ball_test

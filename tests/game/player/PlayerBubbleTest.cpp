@@ -8,7 +8,7 @@
 #include "tests/game/player/MermaidTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 
-namespace {
+namespace player_bubble_test {
 
 using entity_test::BoxEntity;
 
@@ -177,4 +177,4 @@ TEST_F(PlayerBubbleTest, ThinFloorsDoNotPopIt) {
     EXPECT_EQ(Pops(), 1u);
 }
 
-} // namespace
+} // namespace player_bubble_test

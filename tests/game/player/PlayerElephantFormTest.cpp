@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "tests/game/effects/EffectTestSupport.h"
+#include "tests/game/player/ButtonTestSupport.h"
 #include "tests/game/player/ElephantTestSupport.h"
 
-namespace {
+namespace player_elephant_form_test {
 
 using namespace elephant_test;
-
-constexpr uint16_t kR = kButton_Right, kL = kButton_Left, kDown = kButton_Down, kJump = kButton_Jump,
-                   kAtk = kButton_Attack, kDash = kButton_Dash, kDance = kButton_Dance;
+using namespace button_test;
 constexpr int32_t kSlam = PlayerElephantForm::kSoundSlam;
 
 // A shake generator that reports its deletion.
@@ -433,4 +432,4 @@ TEST(PlayerElephantClips, ClipsStayOnTheSheet) {
     }
 }
 
-} // namespace
+} // namespace player_elephant_form_test

@@ -8,7 +8,7 @@
 
 #include "game/core/GameBits.h"
 
-namespace {
+namespace player_form_rules_test {
 
 TEST(PlayerFormRulesTest, FadeLengthAndResumeStateByForms) {
     EXPECT_EQ(TransformFadeFrames(kForm_Human), 32);
@@ -304,4 +304,4 @@ TEST(PlayerFormRulesTest, HurtStates) {
     }
 }
 
-} // namespace
+} // namespace player_form_rules_test

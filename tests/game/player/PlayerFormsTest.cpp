@@ -15,7 +15,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace player_forms_test {
 
 using namespace entity_test;
 
@@ -216,4 +216,4 @@ TEST_F(PlayerFormsTest, TheElephantsMermaidStartsInItsRamStateAfterTheShortFade)
     PlayerLiveForm = PlayerTargetForm = 0;
 }
 
-} // namespace
+} // namespace player_forms_test

@@ -11,7 +11,7 @@
 #include "game/core/AnimStepper.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace player_human_clips_test {
 
 // A clip row in the notation of the clip tables: "604 x3 m227 605-613 x3 loop", "then 3" jumps back
 // to step 3. A run written high-low counts down.
@@ -152,8 +152,6 @@ std::string Describe(const std::vector<AnimFrameStep>& steps) {
     return out;
 }
 
-} // namespace
-
 // Every clip of both costumes: file, palette row, the whole step list (so its count and its tail code)
 // as the clip table writes it.
 TEST(PlayerHumanClipsTest, EveryClipMatchesItsRowInBothCostumes) {
@@ -254,3 +252,5 @@ TEST(PlayerHumanClipsTest, SpinAndBlinkTablesAreRewrittenAndReset) {
         EXPECT_EQ(durations(HumanClip::kBlinkHold, costume), std::vector<int16_t>{60});
     }
 }
+
+} // namespace player_human_clips_test

@@ -18,7 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteGraphicsTestSupport.h"
 
-namespace {
+namespace player_human_form_test {
 
 using namespace entity_test;
 
@@ -213,9 +213,9 @@ TEST_F(PlayerHumanFormTest, WhipStrengthAndHitPoint) {
     EXPECT_EQ(h->WhipAttack(enemies), 0u);
 }
 
-} // namespace
+} // namespace player_human_form_test
 
-namespace {
+namespace player_human_form_test {
 
 // Room for the elephant: a wall on one side is not enough, a wall and a solid crate on the other is.
 TEST_F(PlayerHumanFormTest, CornersBlockedOnlyWhenBothSidesAre) {
@@ -240,9 +240,9 @@ TEST_F(PlayerHumanFormTest, CornersBlockedOnlyWhenBothSidesAre) {
     }
 }
 
-} // namespace
+} // namespace player_human_form_test
 
-namespace {
+namespace player_human_form_test {
 
 // What the effect makers were asked for.
 // The effects she files into her layer, oldest first.
@@ -344,9 +344,9 @@ TEST_F(PlayerHumanEffectsTest, BubblesSinkingEveryFifthFrameRisingEverySeventeen
     EXPECT_EQ(groups, (std::vector<std::pair<int, int>>{{17, 1}, {34, 1}}));
 }
 
-} // namespace
+} // namespace player_human_form_test
 
-namespace {
+namespace player_human_form_test {
 
 TEST_F(PlayerHumanFormTest, TheTrailShowsOnlyInItsStates) {
     struct Case {
@@ -446,9 +446,9 @@ TEST_F(PlayerHumanFormTest, HerColourIsScaledByHerAlphaForTheTrailOnly) {
     }
 }
 
-} // namespace
+} // namespace player_human_form_test
 
-namespace {
+namespace player_human_form_test {
 
 // A landed lash holds her four frames (nothing of hers moves on), once per swing: the same swing
 // touching its victim again, or a victim that refuses the hit, gives no more.
@@ -507,4 +507,4 @@ TEST_F(PlayerHumanFormTest, TheWhipLevelReadsTheSlotLive) {
     EXPECT_EQ(h->trail.active, 1);
 }
 
-} // namespace
+} // namespace player_human_form_test

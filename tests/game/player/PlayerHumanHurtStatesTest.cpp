@@ -5,7 +5,7 @@
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace player_human_hurt_states_test {
 
 using namespace human_test;
 
@@ -152,9 +152,9 @@ TEST_F(HumanStateTest, TheDanceReadsTheSlotsItemsOnRelease) {
     EXPECT_EQ(taken->state, 2);
 }
 
-} // namespace
+} // namespace player_human_hurt_states_test
 
-namespace {
+namespace player_human_hurt_states_test {
 
 using namespace human_test;
 
@@ -174,4 +174,4 @@ TEST_F(HumanStateTest, AHitLowersTheSlotsHealth) {
     EXPECT_EQ(data.Health(), before - 3);
 }
 
-} // namespace
+} // namespace player_human_hurt_states_test

@@ -11,7 +11,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 
-namespace {
+namespace player_human_items_test {
 
 using namespace human_test;
 
@@ -455,4 +455,4 @@ TEST_F(PlayerHumanItemsFormsTest, ALayerChangeTakesHerSpellsAlong) {
     EXPECT_EQ(other.objects.count, 0u);
 }
 
-} // namespace
+} // namespace player_human_items_test

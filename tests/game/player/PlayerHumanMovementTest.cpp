@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "tests/game/player/ButtonTestSupport.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 
-namespace {
+namespace player_human_movement_test {
 
 using namespace human_test;
-
-constexpr uint16_t kR = kButton_Right, kL = kButton_Left, kUp = kButton_Up, kJump = kButton_Jump,
-                   kAtk = kButton_Attack, kDash = kButton_Dash;
+using namespace button_test;
 
 // A tap cuts the rise to 2.5 px per frame on the frame jump is let go; held, she leaves at 5.3 px and
 // climbs higher.
@@ -314,9 +313,9 @@ TEST_F(HumanStateTest, WalkInEndsAwayFromTheEdge) {
     EXPECT_EQ(host.areaTitles, 1);
 }
 
-} // namespace
+} // namespace player_human_movement_test
 
-namespace {
+namespace player_human_movement_test {
 
 using namespace human_test;
 
@@ -357,4 +356,4 @@ TEST_F(HumanStateTest, TheWhipSwingsOnceAndHandsBack) {
     EXPECT_LT(FixedToInt(h->position.y), 159);
 }
 
-} // namespace
+} // namespace player_human_movement_test

@@ -8,7 +8,7 @@
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace player_human_scripted_test {
 
 using namespace human_test;
 
@@ -309,4 +309,4 @@ TEST_F(ScriptedTest, BlinkHoldOfZeroLastsOneFrame) {
     PlayerHumanClips::ResetRuntimeTables();
 }
 
-} // namespace
+} // namespace player_human_scripted_test

@@ -11,7 +11,7 @@
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace player_human_spells_test {
 
 using namespace human_test;
 
@@ -351,4 +351,4 @@ TEST_F(SpellStateTest, AnimCopyEndsItselfWithItsClip) {
     EXPECT_EQ(frames, 85);
 }
 
-} // namespace
+} // namespace player_human_spells_test

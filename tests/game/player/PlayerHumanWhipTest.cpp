@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "tests/game/effects/EffectTestSupport.h"
+#include "tests/game/player/ButtonTestSupport.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace player_human_whip_test {
 
 using namespace human_test;
-
-constexpr uint16_t kL = kButton_Left, kUp = kButton_Up, kDown = kButton_Down, kJump = kButton_Jump,
-                   kAtk = kButton_Attack, kDash = kButton_Dash, kDance = kButton_Dance;
+using namespace button_test;
 
 constexpr int32_t kSoundCrack = 168, kSoundVoiceA = 197, kSoundVoiceB = 198;
 
@@ -376,4 +375,4 @@ TEST_F(WhipTest, ADashTakesHerOutOnTheGround) {
     }
 }
 
-} // namespace
+} // namespace player_human_whip_test

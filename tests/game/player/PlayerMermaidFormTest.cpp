@@ -12,7 +12,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/MermaidTestSupport.h"
 
-namespace {
+namespace player_mermaid_form_test {
 
 using namespace mermaid_test;
 
@@ -365,4 +365,4 @@ TEST_F(MermaidMailboxTest, WalkSteersAndArrives) {
     EXPECT_LE(frames, 21);
 }
 
-} // namespace
+} // namespace player_mermaid_form_test

@@ -8,7 +8,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/MermaidTestSupport.h"
 
-namespace {
+namespace player_mermaid_states_test {
 
 using namespace mermaid_test;
 
@@ -187,9 +187,9 @@ TEST_F(MermaidTest, SwimInThroughARoomEdge) {
     EXPECT_EQ(host.areaTitles, 1);
 }
 
-} // namespace
+} // namespace player_mermaid_states_test
 
-namespace {
+namespace player_mermaid_states_test {
 
 using namespace mermaid_test;
 
@@ -379,9 +379,9 @@ TEST_F(MermaidTest, FallingPastALedgeCornerStepsOntoIt) {
     EXPECT_EQ(m->position.x, (FixedFromInt(217) | 0xFFF) + 8192);
 }
 
-} // namespace
+} // namespace player_mermaid_states_test
 
-namespace {
+namespace player_mermaid_states_test {
 
 using namespace mermaid_test;
 
@@ -424,4 +424,4 @@ TEST_F(MermaidTest, EveryStateTakesItsClip) {
     EXPECT_EQ(fall.steps[jump.value].value, 47);
 }
 
-} // namespace
+} // namespace player_mermaid_states_test

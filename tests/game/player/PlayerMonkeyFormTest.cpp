@@ -6,14 +6,13 @@
 #include <initializer_list>
 
 #include "tests/game/effects/EffectTestSupport.h"
+#include "tests/game/player/ButtonTestSupport.h"
 #include "tests/game/player/HumanStateTestSupport.h"
 
-namespace {
+namespace player_monkey_form_test {
 
 using human_test::RecordingHost;
-
-constexpr uint16_t kR = kButton_Right, kL = kButton_Left, kUp = kButton_Up, kDown = kButton_Down,
-                   kJump = kButton_Jump, kAtk = kButton_Attack, kDash = kButton_Dash;
+using namespace button_test;
 
 enum Type : uint8_t { kOpen = 0, kSolid, kVine, kId34, kId36, kId44, kId45, kWater, kThin };
 
@@ -729,4 +728,4 @@ TEST_F(MonkeyTest, LedgeNudge) {
     }
 }
 
-} // namespace
+} // namespace player_monkey_form_test

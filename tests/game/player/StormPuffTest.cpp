@@ -5,7 +5,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/player/PuffTestSupport.h"
 
-namespace {
+namespace storm_puff_test {
 
 using namespace puff_test;
 
@@ -247,4 +247,4 @@ TEST_F(StormPuffTest, EndingLowersTheCountOnlyWhileSheIsHuman) {
     }
 }
 
-} // namespace
+} // namespace storm_puff_test
