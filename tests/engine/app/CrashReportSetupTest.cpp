@@ -12,11 +12,11 @@ int g_installCalls = 0;
 CrashReportAppInfo g_application{};
 CrashReportAppInfo g_extra{};
 
-int32_t Check() {
+int32_t LibraryCheck() {
     return g_checkResult;
 }
 
-bool Install(const CrashReportAppInfo* application, const CrashReportAppInfo* extra) {
+bool LibraryInstall(const CrashReportAppInfo* application, const CrashReportAppInfo* extra) {
     ++g_installCalls;
     g_application = *application;
     g_extra = *extra;
@@ -41,7 +41,7 @@ TEST(CrashReportSetup, ALibraryGetsTheApplicationRecords) {
         g_checkResult = c.check;
         g_installResult = c.install;
         g_installCalls = 0;
-        const CrashReportLibrary library{&Check, &Install};
+        const CrashReportLibrary library{&LibraryCheck, &LibraryInstall};
         CrashReportSetup setup(&library);
         EXPECT_EQ(setup.Installed(), c.install);
         ASSERT_EQ(g_installCalls, 1);
@@ -59,8 +59,8 @@ TEST(CrashReportSetup, ALibraryGetsTheApplicationRecords) {
 
 TEST(CrashReportSetup, ALibraryWithoutEveryEntryPointIsNotUsed) {
     g_installCalls = 0;
-    const CrashReportLibrary noCheck{nullptr, &Install};
-    const CrashReportLibrary noInstall{&Check, nullptr};
+    const CrashReportLibrary noCheck{nullptr, &LibraryInstall};
+    const CrashReportLibrary noInstall{&LibraryCheck, nullptr};
     EXPECT_FALSE(CrashReportSetup(&noCheck).Installed());
     EXPECT_FALSE(CrashReportSetup(&noInstall).Installed());
     EXPECT_EQ(g_installCalls, 0);

@@ -52,8 +52,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(qzApplicationEvents, KeysGoToTheInputManager) {
     qzInputManager input;
     const uint8_t keyA = ScancodeToVirtualKey(SDL_SCANCODE_A);
@@ -193,3 +191,5 @@ TEST_F(QuitTest, QuitReasonFourAsksForARestart) {
     OnQuitRequest(3);
     EXPECT_EQ(QuitState().restart, 1);
 }
+
+} // namespace

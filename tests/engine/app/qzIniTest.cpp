@@ -301,8 +301,6 @@ private:
     std::string m_savedHome;
 };
 
-} // namespace
-
 // What a user saw: garbage accepted as a key, an unclosed quote making up keys, a refused file
 // replaced by the defaults at quit. The file the program could not read whole now stays beside the
 // new one.
@@ -394,3 +392,5 @@ TEST_F(qzIniUserFolderTest, WithEveryAsideNameTakenTheFileIsNotOverwritten) {
     for (uint32_t n = 1; n <= qzIni::kMaxSetAsideNumber; ++n)
         ::unlink((path + ".bad." + std::to_string(n)).c_str());
 }
+
+} // namespace

@@ -60,8 +60,6 @@ std::string UserHome(const std::string& name) {
     return std::string(base ? base : "/tmp") + "/window_test_" + std::to_string(::getpid()) + "/" + name;
 }
 
-} // namespace
-
 TEST_F(qzMainWindowTest, APositionCountsOnADisplayWithItsEdges) {
     const struct {
         int x, y;
@@ -356,3 +354,5 @@ TEST_F(qzMainWindowTest, TheSettingsWrittenAtExitHoldTheRunningValues) {
     else
         unsetenv("XDG_DATA_HOME");
 }
+
+} // namespace

@@ -14,11 +14,10 @@
 #include "engine/input/qzControllerManager.h"
 #include "engine/input/qzInputMap.h"
 #include "sys/os/os.h"
+#include "tests/engine/input/InputTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
-
-constexpr float kStep = 1.0f / 60.0f;
 
 struct RumbleLog {
     std::vector<std::pair<uint16_t, uint16_t>> calls;

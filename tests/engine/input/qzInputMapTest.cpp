@@ -9,12 +9,11 @@
 #include "engine/input/qzControllerManager.h"
 #include "engine/input/qzInputMap.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/input/InputTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzControlsWriter.h"
 
 namespace {
-
-constexpr float kStep = 1.0f / 60.0f;
 
 class qzInputMapTest : public ::testing::Test {
 protected:
@@ -42,8 +41,6 @@ int g_maskClears = 0;
 void CountMaskClear() {
     ++g_maskClears;
 }
-
-} // namespace
 
 TEST_F(qzInputMapTest, ParsesTheControlsFile) {
     UseControls(qzControlsWriter({6, 5, 18, 40}, {13, 27, 65, 66}, 7, 9));
@@ -361,3 +358,5 @@ TEST_F(qzInputMapTest, EachMapReadsItsOwnSlotAndOnlyPlayerOneTakesTheKeyboard) {
     EXPECT_NEAR(third.ButtonReleased(6), kStep, 1e-6f);
     EXPECT_EQ(third.ButtonHeld(6), 0.0f);
 }
+
+} // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // Steps that add up exactly in binary.
-constexpr float kStep = 0.125f;
+constexpr float kRumbleStep = 0.125f;
 
 class qzRumbleManagerTest : public ::testing::Test {
 protected:
@@ -32,7 +32,7 @@ TEST_F(qzRumbleManagerTest, StrongestEffectIsSentAndTheNextWhenItEnds) {
     ASSERT_TRUE(rumble.AddEffect(0, 0.5f, 0.1f, 0.5f));
     EXPECT_EQ(rumble.EffectsInUse(), 2u);
 
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_EQ(rumble.State(), qzRumbleManager::kState_Running);
     EXPECT_FLOAT_EQ(controllers.motorAStrength[0], 0.5f);
     EXPECT_FLOAT_EQ(controllers.motorBStrength[0], 0.1f);
@@ -43,18 +43,18 @@ TEST_F(qzRumbleManagerTest, StrongestEffectIsSentAndTheNextWhenItEnds) {
 
     // Only a change of the strongest effect is sent.
     ClearMotors();
-    rumble.Update(kStep);
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
+    rumble.Update(kRumbleStep);
     EXPECT_EQ(controllers.motorAStrength[0], 0.0f);
 
-    rumble.Update(kStep); // the stronger effect ends
+    rumble.Update(kRumbleStep); // the stronger effect ends
     EXPECT_FLOAT_EQ(controllers.motorAStrength[0], 0.2f);
     EXPECT_FLOAT_EQ(controllers.motorBStrength[0], 0.2f);
     EXPECT_EQ(controllers.motorATime[0], 0.5f);
     EXPECT_EQ(rumble.EffectCount(0), 1u);
     EXPECT_EQ(rumble.EffectsInUse(), 1u);
 
-    for (int i = 0; i < 4; ++i) rumble.Update(kStep);
+    for (int i = 0; i < 4; ++i) rumble.Update(kRumbleStep);
     EXPECT_EQ(rumble.EffectCount(0), 0u);
     EXPECT_EQ(rumble.EffectsInUse(), 0u);
     EXPECT_EQ(rumble.CurrentEffect(0), nullptr);
@@ -63,32 +63,32 @@ TEST_F(qzRumbleManagerTest, StrongestEffectIsSentAndTheNextWhenItEnds) {
 
 TEST_F(qzRumbleManagerTest, NewStrongerEffectTakesOverAndEqualOnesKeepTheirOrder) {
     ASSERT_TRUE(rumble.AddEffect(0, 0.3f, 0.3f, 2.0f));
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_FLOAT_EQ(controllers.motorAStrength[0], 0.3f);
 
     ASSERT_TRUE(rumble.AddEffect(0, 0.6f, 0.0f, 2.0f)); // as strong: the first stays
     ClearMotors();
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_EQ(controllers.motorAStrength[0], 0.0f);
 
     ASSERT_TRUE(rumble.AddEffect(0, 1.0f, 0.0f, 2.0f));
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_FLOAT_EQ(controllers.motorAStrength[0], 1.0f);
 }
 
 TEST_F(qzRumbleManagerTest, SlotsWithoutAMapAndPauseLeaveEffectsAlone) {
     ASSERT_TRUE(rumble.AddEffect(1, 0.5f, 0.5f, 0.25f));
-    for (int i = 0; i < 4; ++i) rumble.Update(kStep);
+    for (int i = 0; i < 4; ++i) rumble.Update(kRumbleStep);
     EXPECT_EQ(rumble.EffectCount(1), 1u);
     EXPECT_EQ(controllers.motorAStrength[1], 0.0f);
 
     ASSERT_TRUE(rumble.AddEffect(0, 0.5f, 0.5f, 0.25f));
     rumble.SetPaused(true);
-    for (int i = 0; i < 4; ++i) rumble.Update(kStep);
+    for (int i = 0; i < 4; ++i) rumble.Update(kRumbleStep);
     EXPECT_EQ(rumble.EffectCount(0), 1u);
     EXPECT_EQ(controllers.motorAStrength[0], 0.0f);
     rumble.SetPaused(false);
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_FLOAT_EQ(controllers.motorAStrength[0], 0.5f);
 }
 
@@ -97,7 +97,7 @@ TEST_F(qzRumbleManagerTest, TwentyRecordsThenNoMore) {
         ASSERT_TRUE(rumble.AddEffect(i % 4, 0.1f, 0.1f, 0.125f)) << i;
     EXPECT_FALSE(rumble.AddEffect(0, 0.1f, 0.1f, 1.0f));
     // Effects of slots with a map run out and give their records back.
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_EQ(rumble.EffectsInUse(), 15u);
     EXPECT_TRUE(rumble.AddEffect(0, 0.1f, 0.1f, 1.0f));
 
@@ -115,7 +115,7 @@ TEST_F(qzRumbleManagerTest, EffectsOutOfRangeAreRefused) {
     EXPECT_EQ(rumble.EffectsInUse(), 0u);
     // Strengths are clamped on the way in.
     ASSERT_TRUE(rumble.AddEffect(0, 3.0f, -1.0f, 1.0f));
-    rumble.Update(kStep);
+    rumble.Update(kRumbleStep);
     EXPECT_EQ(controllers.motorAStrength[0], 1.0f);
     EXPECT_EQ(controllers.motorBStrength[0], 0.0f);
 }
@@ -134,7 +134,7 @@ TEST_F(qzRumbleManagerTest, SetRumbleRunsTheMapsSlotWhenEnabled) {
     EXPECT_EQ(controllers.motorATime[2], 3.0f);
 
     // The motors run out with the controller frames.
-    for (int i = 0; i < 24; ++i) controllers.Update(kStep);
+    for (int i = 0; i < 24; ++i) controllers.Update(kRumbleStep);
     EXPECT_EQ(controllers.motorAStrength[2], 0.0f);
     EXPECT_EQ(controllers.motorBTime[2], 0.0f);
 }

@@ -10,11 +10,11 @@
 #include "engine/input/qzInputManager.h"
 #include "engine/input/qzScriptedInput.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/input/InputTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
 constexpr uint8_t kRightKey = 39;
 constexpr uint32_t kRightAction = 10;
 

@@ -19,13 +19,12 @@
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/object/GlTestSupport.h"
 #include "tests/support/GlFrame.h"
 #include "tools/qzAnimBankWriter.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 64, kHeight = 36;
-constexpr uint32_t kScene = 0xFF204080u;  // what the scene layer clears to
 constexpr uint32_t kSprite = 0xFFF0C030u; // the picture of the sprite's page
 constexpr const char* kBank = "global:sprite.anb";
 

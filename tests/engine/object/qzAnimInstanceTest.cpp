@@ -26,7 +26,7 @@ namespace {
 using anim_test::AnimFixture;
 using anim_test::PagesOf;
 
-uint32_t Hash(const char* name) {
+uint32_t AnimNameHash(const char* name) {
     return HashString(name, std::strlen(name));
 }
 
@@ -41,7 +41,7 @@ qzAnimAnimation AnimationOf(std::vector<uint8_t>& file, uint32_t index) {
 std::vector<uint8_t> BankOfDurations(const std::vector<float>& durations) {
     qzAnimBankSource source = PagesOf({0xFFFFFFFFu}, {});
     qzAnimAnimationSource animation;
-    animation.nameHash = Hash("a");
+    animation.nameHash = AnimNameHash("a");
     for (float duration : durations) animation.frames.push_back({0, duration, {}});
     source.animations.push_back(animation);
     return qzAnimBankWriter::Write(source);
@@ -180,8 +180,8 @@ TEST_F(qzAnimInstanceTest, PlayChoosesTheAnimationByNameOrTakesTheFirst) {
     instance.PlayByName(kBank, "walk", 1.5f);
     ASSERT_NE(instance.Bank(), nullptr);
     ASSERT_TRUE(instance.Playback().animation);
-    EXPECT_EQ(instance.Playback().animation.NameHash(), Hash("walk"));
-    EXPECT_EQ(instance.AnimationHash(), Hash("walk"));
+    EXPECT_EQ(instance.Playback().animation.NameHash(), AnimNameHash("walk"));
+    EXPECT_EQ(instance.AnimationHash(), AnimNameHash("walk"));
     EXPECT_EQ(instance.Playback().speed, 1.5f);
     EXPECT_EQ(instance.Playback().loopsLeft, -1);
     EXPECT_EQ(instance.Playback().frameChanged, 1);
@@ -192,7 +192,7 @@ TEST_F(qzAnimInstanceTest, PlayChoosesTheAnimationByNameOrTakesTheFirst) {
     instance.Update(0.1f);
     qzAnimBank::PumpPageLoads(); // the page load's own reference goes
     instance.Play(kBank, true, 0, 1.0f);
-    EXPECT_EQ(instance.Playback().animation.NameHash(), Hash("idle"));
+    EXPECT_EQ(instance.Playback().animation.NameHash(), AnimNameHash("idle"));
     EXPECT_EQ(instance.Playback().frameIndex, 0u);
     EXPECT_EQ(instance.Playback().totalTime, 0.0f);
     // The bank shown before stays referenced as the previous bank.
@@ -201,7 +201,7 @@ TEST_F(qzAnimInstanceTest, PlayChoosesTheAnimationByNameOrTakesTheFirst) {
 
     instance.PlayByName(kBank, "run", 1.0f);
     EXPECT_FALSE(instance.Playback().animation);
-    EXPECT_EQ(instance.AnimationHash(), Hash("run"));
+    EXPECT_EQ(instance.AnimationHash(), AnimNameHash("run"));
     EXPECT_EQ(instance.Bank()->RefCount(), 3);
 }
 
@@ -439,7 +439,7 @@ TEST_F(qzAnimInstanceTest, NamedEntriesAreSearchedInFrameAnimationPageAndBankOrd
     for (const auto& c : cases) EXPECT_EQ(level(c.name), c.frame0) << c.name;
     instance.Playback().Advance(0.1f);
     for (const auto& c : cases) EXPECT_EQ(level(c.name), c.frame1) << c.name;
-    EXPECT_EQ(instance.FindNamedEntry(Hash("shared")), instance.FindNamedEntryByName("shared"));
+    EXPECT_EQ(instance.FindNamedEntry(AnimNameHash("shared")), instance.FindNamedEntryByName("shared"));
 }
 
 TEST_F(qzAnimInstanceTest, ReleasePagesAndTheDestructorGiveEverythingBack) {

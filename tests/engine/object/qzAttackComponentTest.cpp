@@ -10,20 +10,13 @@
 #include "engine/object/qzCollisionQuerySet.h"
 #include "engine/object/qzEntity.h"
 #include "engine/object/qzHitRecord.h"
+#include "tests/engine/object/CombatTestSupport.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 
 namespace {
 
 const uint64_t kTarget = 1ull << 40;
-
-// The data of a named entry as a bank holds it: the type word, then the payload.
-std::vector<uint8_t> EntryData(const qzAnimNamedEntrySource& source) {
-    std::vector<uint8_t> data(4);
-    std::memcpy(data.data(), &source.type, 4);
-    data.insert(data.end(), source.payload.begin(), source.payload.end());
-    return data;
-}
 
 // Rotation rows of a box against the turn about z by degrees.
 void ExpectTurnAboutZ(const qzCollisionBox& box, float degrees) {

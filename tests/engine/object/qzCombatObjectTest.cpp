@@ -12,6 +12,7 @@
 #include "engine/object/qzDefenseComponent.h"
 #include "engine/object/qzPhysicsActor.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/CombatTestSupport.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 
@@ -19,14 +20,6 @@ namespace {
 
 const uint32_t kDefenseGroup = 0x100;
 const uint64_t kWall = 1ull << 50;
-constexpr float kStep = 1.0f / 60.0f;
-
-std::vector<uint8_t> EntryData(const qzAnimNamedEntrySource& source) {
-    std::vector<uint8_t> data(4);
-    std::memcpy(data.data(), &source.type, 4);
-    data.insert(data.end(), source.payload.begin(), source.payload.end());
-    return data;
-}
 
 // Records which reaction ran.
 class Fighter : public qzCombatObject {

@@ -8,19 +8,13 @@
 #include "engine/object/qzDefenseComponent.h"
 #include "engine/object/qzEntity.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/CombatTestSupport.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 
 namespace {
 
 const uint32_t kGroup = 0x10, kMask = 0x20;
-
-std::vector<uint8_t> EntryData(const qzAnimNamedEntrySource& source) {
-    std::vector<uint8_t> data(4);
-    std::memcpy(data.data(), &source.type, 4);
-    data.insert(data.end(), source.payload.begin(), source.payload.end());
-    return data;
-}
 
 btVector3 BoxHalf(const btCollisionShape* shape) {
     return static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();

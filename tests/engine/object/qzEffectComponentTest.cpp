@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kStep = 0.1f;
+constexpr float kEffectStep = 0.1f;
 
 // An effect wider than the base, to fill a block.
 struct WideEffect : qzEffectComponent {
@@ -63,14 +63,14 @@ TEST(qzCombatEffectsTest, FinishedEffectsComeOffPooledOnesGoBackAndUnfinishedSta
     ASSERT_TRUE(fighter.AddComponent(longPooled));
     ASSERT_TRUE(fighter.AddComponent(heap.get()));
 
-    fighter.Update(kStep); // components update after the removal: times are 0.1 now
+    fighter.Update(kEffectStep); // components update after the removal: times are 0.1 now
     EXPECT_EQ(pool.LiveCount(), 2u);
     EXPECT_TRUE(heap->IsAttached());
-    fighter.Update(kStep); // the heap effect (0.1 of 0.05) comes off, still the maker's
+    fighter.Update(kEffectStep); // the heap effect (0.1 of 0.05) comes off, still the maker's
     EXPECT_FALSE(heap->IsAttached());
     EXPECT_EQ(heap->GetOwner(), nullptr);
     EXPECT_EQ(fighter.FindComponent(qzClassId::qzEffectComponent), shortPooled);
-    fighter.Update(kStep); // the short pooled one (0.2 of 0.15) goes back to its pool
+    fighter.Update(kEffectStep); // the short pooled one (0.2 of 0.15) goes back to its pool
     EXPECT_EQ(pool.LiveCount(), 1u);
     EXPECT_EQ(fighter.FindComponent(qzClassId::qzEffectComponent), longPooled);
 }
@@ -83,9 +83,9 @@ TEST(qzCombatEffectsTest, AtMostEightAreLookedAtPerUpdateAndAllGoWithTheObject) 
         fighter.Start();
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(fighter.AddComponent(pool.Make<qzEffectComponent>(0.0f)));
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(fighter.AddComponent(pool.Make<qzEffectComponent>(10.0f)));
-        fighter.Update(kStep);
+        fighter.Update(kEffectStep);
         EXPECT_EQ(pool.LiveCount(), 4u); // eight of the ten finished ones
-        fighter.Update(kStep);
+        fighter.Update(kEffectStep);
         EXPECT_EQ(pool.LiveCount(), 2u);
         std::vector<qzComponent*> left(4);
         EXPECT_EQ(fighter.FindComponents(left.data(), 4, qzClassId::qzEffectComponent), 2u);

@@ -12,12 +12,10 @@
 #include "engine/object/qzSceneRoot.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/state/StateTestSupport.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
-constexpr int kStack = qzTransformStack::kSceneStack;
 
 // A physics body as far as the object model can tell: a transform component with the body's class id.
 class FakeBody : public qzTransformComponent {
@@ -46,7 +44,7 @@ public:
     }
 };
 
-void ExpectNear(const Vec3& a, const Vec3& b) {
+void ExpectEntityNear(const Vec3& a, const Vec3& b) {
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
     EXPECT_NEAR(a.z, b.z, 1e-5f);
@@ -222,8 +220,8 @@ TEST_F(qzEntityTest, ParentSpaceConversionsGoThroughTheParentsWorldTransform) {
 
     // Scaled by 2, turned a quarter about z, moved by 10 along x.
     const Vec3 world = child->ParentToWorld({1.0f, 0.0f, 0.0f});
-    ExpectNear(world, {10.0f, 2.0f, 0.0f});
-    ExpectNear(child->WorldToLocalPoint(world), {1.0f, 0.0f, 0.0f});
+    ExpectEntityNear(world, {10.0f, 2.0f, 0.0f});
+    ExpectEntityNear(child->WorldToLocalPoint(world), {1.0f, 0.0f, 0.0f});
     const Quat turned = child->LocalToWorldRotation(kIdentityQuat);
     EXPECT_NEAR(turned.z, half, 1e-6f);
     const Quat back = child->WorldToLocalRotation(turned);
@@ -234,8 +232,8 @@ TEST_F(qzEntityTest, ParentSpaceConversionsGoThroughTheParentsWorldTransform) {
     Quat rotation;
     child->SetPosition({1.0f, 0.0f, 0.0f});
     child->GetWorldTransform(&position, &rotation, &scale);
-    ExpectNear(position, {10.0f, 2.0f, 0.0f});
-    ExpectNear(scale, {2.0f, 2.0f, 2.0f});
+    ExpectEntityNear(position, {10.0f, 2.0f, 0.0f});
+    ExpectEntityNear(scale, {2.0f, 2.0f, 2.0f});
     EXPECT_EQ(qzTransformStack::Depth(kStack), -1);
 }
 

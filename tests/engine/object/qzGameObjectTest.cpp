@@ -8,11 +8,10 @@
 #include "engine/object/qzGameObject.h"
 #include "engine/object/qzTransformComponent.h"
 #include "engine/render/qzTransformStack.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/object/ObjectTestSupport.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 class qzGameObjectTest : public ::testing::Test {
 protected:

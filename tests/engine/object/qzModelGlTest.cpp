@@ -16,6 +16,7 @@
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/object/GlTestSupport.h"
 #include "tests/engine/render/ModelTestSupport.h"
 #include "tests/support/GlFrame.h"
 
@@ -24,8 +25,6 @@ namespace {
 using namespace model_test;
 using gl_frame::RgbNear;
 
-constexpr uint32_t kWidth = 64, kHeight = 36;
-constexpr uint32_t kScene = 0xFF204080u;
 constexpr uint32_t kTexel = 0xFFF0F0F0u;
 // Half the square's side in world units: 8 pixels at 64 pixels a unit.
 constexpr float kHalf = 0.125f;

@@ -61,7 +61,7 @@ ViewCone Cone(float degrees, Vec3 axis = {0, 0, 1}) {
 }
 
 // A point at the given angle from +z towards +x, 10 units away.
-Vec3 At(float degrees) {
+Vec3 PointAt(float degrees) {
     const float a = degrees * 3.14159265f / 180.0f;
     return {10.0f * std::sin(a), 0.0f, 10.0f * std::cos(a)};
 }
@@ -93,7 +93,7 @@ protected:
             memcpy(m_named.back().data() + qzStreamedGroupDescriptor::kName, name, strlen(name) + 1);
             g.descriptor = m_named.back().data();
         }
-        g.centre = At(degrees);
+        g.centre = PointAt(degrees);
         g.radius = 0.0f;
         g.subtreeSize = subtree;
         if (!name) g.descriptor = m_descriptor.data();

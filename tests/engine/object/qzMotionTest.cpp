@@ -53,7 +53,7 @@ std::vector<qzPathSegmentSource> Corner() {
     return {Line({0, 0, 0}, {10, 0, 0}), Line({10, 0, 0}, {10, 10, 0})};
 }
 
-void ExpectNear(const Vec3& got, const Vec3& want) {
+void ExpectPathNear(const Vec3& got, const Vec3& want) {
     EXPECT_NEAR(got.x, want.x, 1e-3f);
     EXPECT_NEAR(got.y, want.y, 1e-3f);
     EXPECT_NEAR(got.z, want.z, 1e-3f);
@@ -66,17 +66,17 @@ TEST(PathSplineTest, EvaluatesAlongTheSegmentsTheLookupNames) {
         ASSERT_TRUE(file.relocated);
         const qzPath path = file.Check();
         ASSERT_TRUE(path.IsValid());
-        ExpectNear(PathSpline::Evaluate(path, 0.0f), {0, 0, 0});
-        ExpectNear(PathSpline::Evaluate(path, 0.49f), {9.8f, 0, 0});
-        ExpectNear(PathSpline::Evaluate(path, 0.5f), {10, 0, 0});
+        ExpectPathNear(PathSpline::Evaluate(path, 0.0f), {0, 0, 0});
+        ExpectPathNear(PathSpline::Evaluate(path, 0.49f), {9.8f, 0, 0});
+        ExpectPathNear(PathSpline::Evaluate(path, 0.5f), {10, 0, 0});
         // With a step of 15 the lookup names segment 0 here: s = 12 lies past its end.
-        ExpectNear(PathSpline::Evaluate(path, 0.6f), {10, 2, 0});
+        ExpectPathNear(PathSpline::Evaluate(path, 0.6f), {10, 2, 0});
         const Vec3 end = PathSpline::Evaluate(path, 1.0f);
         EXPECT_EQ(end.x, PathSpline::Evaluate(path, 0.99999f).x);
         EXPECT_EQ(end.y, PathSpline::Evaluate(path, 0.99999f).y);
         EXPECT_LT(end.y, 10.0f) << "never past the last segment";
-        ExpectNear(PathSpline::Evaluate(path, 7.0f), end);
-        ExpectNear(PathSpline::Evaluate(path, -1.0f), {0, 0, 0});
+        ExpectPathNear(PathSpline::Evaluate(path, 7.0f), end);
+        ExpectPathNear(PathSpline::Evaluate(path, -1.0f), {0, 0, 0});
     }
 }
 
@@ -256,14 +256,14 @@ struct TweenOwner {
     qzTween* tween = new qzTween;
 };
 
-qzTransform At(Vec3 position, Vec3 scale = {1, 1, 1}) {
+qzTransform TransformAt(Vec3 position, Vec3 scale = {1, 1, 1}) {
     return {position, kIdentityQuat, scale};
 }
 
 TEST(qzTweenTest, HalfSecondTweenEndsExactlyAndIsRemoved) {
     TweenOwner o;
-    o.tween->Begin(At({0.1f, 0, 0}, {1, 1, 1}), At({0.3f, 2, 0}, {3, 3, 3}), qzEasingCurve::kLinear, 0.5f,
-                   qzTween::kMovePosition | qzTween::kScale);
+    o.tween->Begin(TransformAt({0.1f, 0, 0}, {1, 1, 1}), TransformAt({0.3f, 2, 0}, {3, 3, 3}),
+                   qzEasingCurve::kLinear, 0.5f, qzTween::kMovePosition | qzTween::kScale);
     o.owner.Update(0.25f);
     EXPECT_FLOAT_EQ(o.Position().y, 1.0f);
     Vec3 scale;
@@ -281,7 +281,7 @@ TEST(qzTweenTest, KeepYAndByVelocity) {
     {
         TweenOwner o;
         o.transform->SetPosition({0, 7, 0});
-        o.tween->Begin(At({0, 0, 0}), At({4, 4, 0}), qzEasingCurve::kLinear, 1.0f,
+        o.tween->Begin(TransformAt({0, 0, 0}), TransformAt({4, 4, 0}), qzEasingCurve::kLinear, 1.0f,
                        qzTween::kMovePosition | qzTween::kKeepY);
         o.owner.Update(0.5f);
         EXPECT_FLOAT_EQ(o.Position().x, 2.0f);
@@ -294,7 +294,7 @@ TEST(qzTweenTest, KeepYAndByVelocity) {
     {
         // The difference to the target is handed on as a velocity: divided by the step.
         TweenOwner o;
-        o.tween->Begin(At({0, 0, 0}), At({4, 0, 0}), qzEasingCurve::kLinear, 1.0f,
+        o.tween->Begin(TransformAt({0, 0, 0}), TransformAt({4, 0, 0}), qzEasingCurve::kLinear, 1.0f,
                        qzTween::kMovePosition | qzTween::kMoveByVelocity);
         o.owner.Update(0.25f);
         EXPECT_FLOAT_EQ(o.Position().x, 4.0f);

@@ -14,19 +14,12 @@
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzSceneRoot.h"
 #include "tests/engine/object/ModelTestFixture.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 using namespace model_test;
-
-struct FireCount {
-    int fired = 0;
-};
-
-void CountFire(void* user) {
-    ++static_cast<FireCount*>(user)->fired;
-}
 
 class qzModelFutureTest : public ModelFixture {};
 

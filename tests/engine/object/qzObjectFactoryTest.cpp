@@ -11,12 +11,11 @@
 #include "engine/object/qzDescriptorRecords.h"
 #include "engine/object/qzObjectFactory.h"
 #include "engine/object/qzTransformComponent.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/object/ObjectTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 constexpr uint32_t kOuterId = 0x7e570010u;
 constexpr uint32_t kInnerId = 0x7e570011u;

@@ -9,13 +9,13 @@
 #include "engine/object/qzKinematicMover.h"
 #include "engine/object/qzLayerTable.h"
 #include "engine/object/qzPathCombatObject.h"
+#include "tests/engine/object/CombatTestSupport.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 #include "tests/engine/render/AnimTestSupport.h"
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
-constexpr char kBank[] = "path_bank";
+constexpr char kPathBank[] = "path_bank";
 
 // Passes points whose x lies within the radius of the origin.
 class XTester : public qzPointTester {
@@ -31,9 +31,9 @@ protected:
         qzAnimAnimationSource animation = qzAnimBankWriter::Animation("walk", {0}, 0.1f);
         animation.named = {AnimNamedBox("world_collision", 0, 0, 128, 64)};
         source.animations = {animation};
-        ASSERT_NO_FATAL_FAILURE(AddBank(kBank, source));
+        ASSERT_NO_FATAL_FAILURE(AddBank(kPathBank, source));
         anim = new qzAnimInstance;
-        anim->PlayByName(kBank, "walk", 1.0f);
+        anim->PlayByName(kPathBank, "walk", 1.0f);
         object = new qzPathCombatObject;
         object->AddComponent(anim);
         object->contactDamage = 8;

@@ -7,7 +7,7 @@
 
 namespace {
 
-void ExpectVec(const Vec3& v, float x, float y, float z) {
+void ExpectActorVec(const Vec3& v, float x, float y, float z) {
     EXPECT_NEAR(v.x, x, 1e-4f);
     EXPECT_NEAR(v.y, y, 1e-4f);
     EXPECT_NEAR(v.z, z, 1e-4f);
@@ -26,11 +26,11 @@ TEST(qzPhysicsActorTest, WithoutABodyEveryOperationIsHarmless) {
     EXPECT_FALSE(actor.HasBody());
     actor.SetCentreOffset(V(1, 2, 3));
     Vec3 p;
-    ExpectVec(*actor.GetPosition(&p), -1, -2, -3);
+    ExpectActorVec(*actor.GetPosition(&p), -1, -2, -3);
     actor.SetPosition(V(5, 5, 5));
     actor.Translate(V(1, 0, 0));
     actor.Update(0.5f);
-    ExpectVec(*actor.GetPosition(&p), -1, -2, -3);
+    ExpectActorVec(*actor.GetPosition(&p), -1, -2, -3);
     Quat q;
     actor.SetRotation(Quat{0, 1, 0, 0});
     EXPECT_EQ(actor.GetRotation(&q)->w, 1.0f);
@@ -39,10 +39,10 @@ TEST(qzPhysicsActorTest, WithoutABodyEveryOperationIsHarmless) {
     actor.Unfreeze();
     EXPECT_FALSE(actor.IsFrozen());
     actor.SaveVelocityAndNotify();
-    ExpectVec(actor.SavedLinearVelocity(), 0, 0, 0);
+    ExpectActorVec(actor.SavedLinearVelocity(), 0, 0, 0);
     Vec3 centre, half;
     actor.GetBounds(&centre, &half);
-    ExpectVec(half, 0, 0, 0);
+    ExpectActorVec(half, 0, 0, 0);
     actor.SetFilter(1ull << 40, 1);
     EXPECT_EQ(actor.GetGroup(), 1ull << 40);
     actor.ResetPairs();
@@ -68,7 +68,7 @@ TEST(qzPhysicsActorTest, FreezeTwiceThenUnfreezeGivesBackTheFirstVelocities) {
     EXPECT_EQ(body->getLinearVelocity(), btVector3(1, 2, 3));
     Vec3 p;
     actor.Update(1.0f);
-    ExpectVec(*actor.GetPosition(&p), 0, 0, 0);
+    ExpectActorVec(*actor.GetPosition(&p), 0, 0, 0);
 }
 
 TEST(qzPhysicsActorTest, PendingTranslationMovesByItsRateAndOffsetKeepsTheReportedPosition) {
@@ -80,24 +80,24 @@ TEST(qzPhysicsActorTest, PendingTranslationMovesByItsRateAndOffsetKeepsTheReport
     actor.Translate(V(0, -2, 0));
     actor.Update(0.5f);
     Vec3 p;
-    ExpectVec(*actor.GetPosition(&p), 3, 1, 3);
+    ExpectActorVec(*actor.GetPosition(&p), 3, 1, 3);
     actor.Update(0.5f); // cleared once applied
-    ExpectVec(*actor.GetPosition(&p), 3, 1, 3);
+    ExpectActorVec(*actor.GetPosition(&p), 3, 1, 3);
 
     actor.SetCentreOffset(V(0, 1, 0));
-    ExpectVec(*actor.GetPosition(&p), 3, 1, 3);
+    ExpectActorVec(*actor.GetPosition(&p), 3, 1, 3);
     EXPECT_NEAR(actor.Body()->getWorldTransform().getOrigin().y(), 2.0f, 1e-4f);
     Vec3 centre, half;
     actor.GetBounds(&centre, &half);
-    ExpectVec(centre, 3, 2, 3);
-    ExpectVec(half, 0.5f, 1.0f, 0.5f);
+    ExpectActorVec(centre, 3, 2, 3);
+    ExpectActorVec(half, 0.5f, 1.0f, 0.5f);
 
     actor.SetRotation(Quat{0, 0, 0.7071068f, 0.7071068f});
     Quat q;
     actor.GetRotation(&q);
     EXPECT_NEAR(q.z, 0.7071068f, 1e-4f);
     EXPECT_NEAR(q.w, 0.7071068f, 1e-4f);
-    ExpectVec(*actor.GetPosition(&p), 3, 1, 3);
+    ExpectActorVec(*actor.GetPosition(&p), 3, 1, 3);
 }
 
 std::vector<const qzContactInfo*> g_seen;

@@ -10,7 +10,7 @@
 
 namespace {
 
-void ExpectVec(const Vec3& v, float x, float y, float z, float tolerance = 1e-5f) {
+void ExpectCharacterVec(const Vec3& v, float x, float y, float z, float tolerance = 1e-5f) {
     EXPECT_NEAR(v.x, x, tolerance);
     EXPECT_NEAR(v.y, y, tolerance);
     EXPECT_NEAR(v.z, z, tolerance);
@@ -45,21 +45,21 @@ TEST(qzPhysicsCharacterTest, WithoutAMoverEveryOperationIsHarmless) {
     EXPECT_FALSE(character.HasBody());
     character.SetCentreOffset({1, 2, 3});
     Vec3 p, centre, half;
-    ExpectVec(*character.GetPosition(&p), -1, -2, -3);
+    ExpectCharacterVec(*character.GetPosition(&p), -1, -2, -3);
     character.SetPosition({5, 5, 5});
-    ExpectVec(*character.GetPosition(&p), -1, -2, -3);
+    ExpectCharacterVec(*character.GetPosition(&p), -1, -2, -3);
     character.SetVelocity({1, 0, 0});
     character.Translate({0, 4, 0});
     character.Update(0.5f);
     character.Integrate();
-    ExpectVec(character.StepImpulse(), 0, 0, 0);
+    ExpectCharacterVec(character.StepImpulse(), 0, 0, 0);
     character.PreStepPhase(6);
     character.PostStep();
     character.SetFilter(1ull << 50, 3);
     EXPECT_EQ(character.GetGroup(), 1ull << 50);
     EXPECT_EQ(character.GetMask(), 3u);
     character.GetBounds(&centre, &half);
-    ExpectVec(half, 0, 0, 0);
+    ExpectCharacterVec(half, 0, 0, 0);
     Quat q;
     character.SetRotation(Quat{0, 1, 0, 0});
     EXPECT_EQ(character.GetRotation(&q)->w, 1.0f);
@@ -73,47 +73,47 @@ TEST(qzPhysicsCharacterTest, FreezeTwiceThenUnfreezeOnceGivesBackWhatTheFirstFre
     character.SetAccelerationB({0, -4, 0});
     character.Freeze();
     character.Update(0.1f); // a frozen update clears velocity and acceleration B
-    ExpectVec(character.Velocity(), 0, 0, 0);
-    ExpectVec(character.AccelerationB(), 0, 0, 0);
+    ExpectCharacterVec(character.Velocity(), 0, 0, 0);
+    ExpectCharacterVec(character.AccelerationB(), 0, 0, 0);
     character.SetVelocity({9, 9, 9});
     character.Freeze();
     character.Unfreeze();
     EXPECT_FALSE(character.IsFrozen());
-    ExpectVec(character.Velocity(), 1, 2, 3);
-    ExpectVec(character.AccelerationB(), 0, -4, 0);
+    ExpectCharacterVec(character.Velocity(), 1, 2, 3);
+    ExpectCharacterVec(character.AccelerationB(), 0, -4, 0);
     character.SetVelocity({7, 7, 7});
     character.Unfreeze();
-    ExpectVec(character.Velocity(), 7, 7, 7);
+    ExpectCharacterVec(character.Velocity(), 7, 7, 7);
 }
 
 TEST_F(qzPhysicsCharacterWorldTest, ConstantAccelerationMovesByHalfATSquared) {
     character.SetAccelerationA({0, -10, 0});
     Step(0.1f);
     Vec3 p;
-    ExpectVec(*character.GetPosition(&p), 0, -0.05f, 0);
-    ExpectVec(character.Velocity(), 0, -1, 0);
-    ExpectVec(character.PreviousVelocity(), 0, 0, 0);
-    ExpectVec(character.Mover()->PreviousPosition(), 0, 0, 0);
+    ExpectCharacterVec(*character.GetPosition(&p), 0, -0.05f, 0);
+    ExpectCharacterVec(character.Velocity(), 0, -1, 0);
+    ExpectCharacterVec(character.PreviousVelocity(), 0, 0, 0);
+    ExpectCharacterVec(character.Mover()->PreviousPosition(), 0, 0, 0);
 }
 
 TEST_F(qzPhysicsCharacterWorldTest, TranslateLastsOneStepAndAFrozenCharacterStaysPut) {
     character.Translate({2, 0, 0});
     Step(0.5f);
     Vec3 p;
-    ExpectVec(*character.GetPosition(&p), 1, 0, 0);
+    ExpectCharacterVec(*character.GetPosition(&p), 1, 0, 0);
     Step(0.5f); // the impulse was used up
-    ExpectVec(*character.GetPosition(&p), 1, 0, 0);
+    ExpectCharacterVec(*character.GetPosition(&p), 1, 0, 0);
 
     character.SetVelocity({4, 0, 0});
     character.Freeze();
     character.Translate({2, 0, 0});
-    ExpectVec(character.StepImpulse(), 2, 0, 0);
+    ExpectCharacterVec(character.StepImpulse(), 2, 0, 0);
     Step(0.5f);
-    ExpectVec(*character.GetPosition(&p), 1, 0, 0);
-    ExpectVec(character.StepImpulse(), 0, 0, 0);
+    ExpectCharacterVec(*character.GetPosition(&p), 1, 0, 0);
+    ExpectCharacterVec(character.StepImpulse(), 0, 0, 0);
     character.Unfreeze();
     Step(0.5f);
-    ExpectVec(*character.GetPosition(&p), 3, 0, 0);
+    ExpectCharacterVec(*character.GetPosition(&p), 3, 0, 0);
 }
 
 TEST_F(qzPhysicsCharacterWorldTest, LandingPublishesBelowAndStopsTheFall) {
@@ -144,11 +144,11 @@ TEST_F(qzPhysicsCharacterWorldTest, OffsetKeepsTheReportedPositionAndBoundsFollo
     character.SetPosition({1, 2, 3});
     character.SetCentreOffset({0, 1, 0});
     Vec3 p, centre, half;
-    ExpectVec(*character.GetPosition(&p), 1, 2, 3);
-    ExpectVec(character.Mover()->Position(), 1, 3, 3);
+    ExpectCharacterVec(*character.GetPosition(&p), 1, 2, 3);
+    ExpectCharacterVec(character.Mover()->Position(), 1, 3, 3);
     character.GetBounds(&centre, &half);
-    ExpectVec(centre, 1, 2, 3);
-    ExpectVec(half, 0.5f, 0.5f, 0.5f);
+    ExpectCharacterVec(centre, 1, 2, 3);
+    ExpectCharacterVec(half, 0.5f, 0.5f, 0.5f);
     const btVector3 origin = character.Mover()->Body()->getWorldTransform().getOrigin();
     EXPECT_EQ(origin, btVector3(1, 3, 3));
 }
@@ -182,9 +182,9 @@ TEST(qzPhysicsCharacterTest, ABodyInParentSpaceIsPlacedThroughItsParent) {
     ASSERT_EQ(character->GetOwner(), child);
     ASSERT_TRUE(character->CreateMover(Params(0.5f, 0.5f, 0.5f)));
     character->SetPosition({1, 0, 0});
-    ExpectVec(character->Mover()->Position(), 10, 1, 0);
+    ExpectCharacterVec(character->Mover()->Position(), 10, 1, 0);
     Vec3 p;
-    ExpectVec(*character->GetPosition(&p), 1, 0, 0);
+    ExpectCharacterVec(*character->GetPosition(&p), 1, 0, 0);
     Quat q;
     character->GetRotation(&q);
     EXPECT_NEAR(q.z, half, 1e-6f);

@@ -10,15 +10,15 @@
 
 namespace {
 
-const uint64_t kBody = 1ull << 45;
-constexpr float kStep = 0.125f; // exact in binary, so the fade ends on a whole frame
+const uint64_t kPickupBody = 1ull << 45;
+constexpr float kPickupStep = 0.125f; // exact in binary, so the fade ends on a whole frame
 
 class qzPickupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(body.CreateBoxBody(0.5f, 0.5f, 0.5f));
-        body.SetFilter(kBody, 0);
-        pickup.mask = kBody;
+        body.SetFilter(kPickupBody, 0);
+        pickup.mask = kPickupBody;
         pickup.Start();
         ASSERT_NE(pickup.QuerySet(), nullptr);
     }
@@ -28,8 +28,8 @@ protected:
         const float centre[3] = {touching ? 0.0f : 10.0f, 0, 0};
         const float half[3] = {0.5f, 0.5f, 0.5f};
         pickup.QuerySet()->AddBox(centre, half, pickup.group, pickup.mask);
-        pickup.Update(kStep);
-        physics.set.Step(kStep);
+        pickup.Update(kPickupStep);
+        physics.set.Step(kPickupStep);
     }
 
     PhysicsTestWorld physics;
@@ -60,13 +60,13 @@ TEST_F(qzPickupTest, TouchCountsOnlyAfterTheDelayThenTheFadeTakesHalfASecond) {
 TEST_F(qzPickupTest, OwnBodyAndMissesDoNotCollectAndTheLifetimeExpires) {
     qzPhysicsActor own{&pickup};
     ASSERT_TRUE(own.CreateBoxBody(0.5f, 0.5f, 0.5f));
-    own.SetFilter(kBody, 0);
+    own.SetFilter(kPickupBody, 0);
     own.SetPosition({20, 0, 0});
     pickup.lifetime = 0.25f;
     const float onItself[3] = {20, 0, 0}, half[3] = {0.5f, 0.5f, 0.5f};
-    pickup.QuerySet()->AddBox(onItself, half, 0, kBody);
-    pickup.Update(kStep);
-    physics.set.Step(kStep);
+    pickup.QuerySet()->AddBox(onItself, half, 0, kPickupBody);
+    pickup.Update(kPickupStep);
+    physics.set.Step(kPickupStep);
     Frame(false);
     EXPECT_EQ(pickup.collected, 0);
     EXPECT_EQ(pickup.GetStateMachine().GetCurrentState(), qzPickup::kState_Expired);

@@ -18,20 +18,13 @@
 #include "engine/resource/qzRelocation.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzDescriptorSetWriter.h"
 
 namespace {
 
 // ---- futures ----
-
-struct FireCount {
-    int fired = 0;
-};
-
-void CountFire(void* user) {
-    ++static_cast<FireCount*>(user)->fired;
-}
 
 TEST(qzFutureTest, LoadedHandleFiresDuringAttachAndIsGone) {
     qzResourceHandle handle;

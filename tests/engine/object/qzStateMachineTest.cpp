@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "engine/object/qzStateMachine.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 // Logs every call with the machine's states; optional reactions request further states.
 class Listener : public qzStateListener {

@@ -18,6 +18,7 @@
 #include "engine/text/TextTagRegistry.h"
 #include "engine/text/qzFontGlyph.h"
 #include "engine/text/qzTextNode.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/text/FontTestSupport.h"
 
 namespace {
@@ -27,7 +28,6 @@ using font_test::kInconsolata;
 // Inconsolata at 32 pixels: every advance is 16 pixels, a quarter of a world unit.
 constexpr int32_t kSize = 32;
 constexpr float kAdvance = 0.25f;
-constexpr int kStack = qzTransformStack::kSceneStack;
 
 class qzTextComponentTest : public font_test::FontFixture {
 protected:

@@ -17,13 +17,12 @@
 #include "engine/object/qzWorldObject.h"
 #include "engine/render/qzTransformStack.h"
 #include "tests/engine/object/BodyTestSupport.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/object/ObjectTestSupport.h"
 
 namespace {
 
-using Strings = std::vector<std::string>;
 namespace id = qzClassId;
-constexpr int kStack = qzTransformStack::kSceneStack;
 
 // Logs its state calls, its updates and the step it was given.
 class LoggingObject : public qzWorldObject {

@@ -12,11 +12,10 @@
 #include "engine/physics/qzPhysicsWorld.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/state/qzStateManager.h"
+#include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/state/StateTestSupport.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 // The worlds only hand the manager back to the hooks; any address will do.
 int g_particles;

@@ -12,14 +12,14 @@
 
 namespace {
 
-int64_t FixedCounter() {
+int64_t FixedShapesCounter() {
     return 424242;
 }
 
 class qzSpawnShapesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sys::SetClockForTest(&FixedCounter, 1000000);
+        sys::SetClockForTest(&FixedShapesCounter, 1000000);
         SeedThreadRandom();
     }
     void TearDown() override { sys::SetClockForTest(nullptr, 0); }
