@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "game/core/Fixed.h"
+#include "tests/game/core/CoreTestSupport.h"
 
 namespace {
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+using core_test::Px;
 
 struct ProductCase {
     Fixed a, b, product, rounded;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "game/core/Rect.h"
+#include "tests/game/core/CoreTestSupport.h"
 
 namespace {
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+using core_test::Px;
 
 Rect PxRect(int32_t l, int32_t t, int32_t r, int32_t b) {
     return {Px(l), Px(t), Px(r), Px(b)};

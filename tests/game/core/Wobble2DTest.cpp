@@ -4,12 +4,11 @@
 
 #include "game/core/GameRandom.h"
 #include "game/core/Wobble2D.h"
+#include "tests/game/core/CoreTestSupport.h"
 
 namespace {
 
-constexpr Fixed Px(int32_t pixels) {
-    return FixedFromInt(pixels);
-}
+using core_test::Px;
 
 // The offsets of the next n updates on one axis.
 std::vector<Fixed> Offsets(Wobble2D& w, int n, bool yAxis = false) {

@@ -29,7 +29,7 @@ SavedRun InTheArena() {
     return save;
 }
 
-constexpr int kCrab = 24, kKnight = Knight::kTypePlain;
+constexpr int kKnight = Knight::kTypePlain;
 
 } // namespace
 

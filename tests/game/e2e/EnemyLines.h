@@ -8,6 +8,9 @@
 
 namespace game_run {
 
+// The crab's enemy type in the probe's lines.
+constexpr int kCrab = 24;
+
 // One enemy line of a probe.
 struct EnemyLine {
     int frame = -1;

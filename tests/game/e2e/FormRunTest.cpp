@@ -13,8 +13,6 @@ using namespace game_run;
 
 namespace {
 
-// Door 11: the start in the forms' room.
-constexpr uint8_t kFormsRoomStart = 11;
 // The animal forms' items, the leap, the stomp and the quick bubbles.
 const std::vector<uint8_t> kFormItems = {17, 18, 19, 34, 35, 36};
 

@@ -995,7 +995,7 @@ TEST(Game, ScriptedKeysDropThroughTheLedgeWithDownAndJump) {
 namespace {
 
 // Whether the probe's heroine is on the screen: her feet inside the 256 x 192 view.
-bool OnScreen(const Probe& p) {
+bool HeroineOnScreen(const Probe& p) {
     return p.x >= p.cameraX && p.x < p.cameraX + 256 && p.y >= p.cameraY && p.y < p.cameraY + 192;
 }
 
@@ -1049,7 +1049,7 @@ TEST(Game, JumpingRightOutOfThePoolSheStopsAtTheWallOfRoomThree) {
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.frame);
         EXPECT_EQ(p.room, 3);
-        EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y << " camera " << p.cameraX << "," << p.cameraY;
+        EXPECT_TRUE(HeroineOnScreen(p)) << p.x << "," << p.y << " camera " << p.cameraX << "," << p.cameraY;
         EXPECT_LT(p.x, demo_level::kRoomThreeWallColumn * 16);
     }
     const Probe* last = ProbeAt(probes, kEnd);
@@ -1073,7 +1073,7 @@ TEST(Game, JumpingLeftOverTheSlopeSheStopsAtTheLevelsLeftWall) {
         SCOPED_TRACE(p.frame);
         EXPECT_EQ(p.room, 1);
         EXPECT_GE(p.x, 16);
-        EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y;
+        EXPECT_TRUE(HeroineOnScreen(p)) << p.x << "," << p.y;
     }
     const Probe* last = ProbeAt(probes, 400);
     ASSERT_NE(last, nullptr) << log;
@@ -1095,7 +1095,7 @@ TEST(Game, InARoomOneScreenHighTheCameraHoldsStillWhileSheJumps) {
         highest = std::min(highest, p.y);
         EXPECT_EQ(p.room, 1);
         EXPECT_EQ(p.cameraY, probes.front().cameraY);
-        EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y;
+        EXPECT_TRUE(HeroineOnScreen(p)) << p.x << "," << p.y;
     }
     EXPECT_LT(highest, probes.front().y - 40) << "she jumped";
 }
@@ -1135,7 +1135,7 @@ TEST(Game, OnThePlayfieldInFrontTheWallAtItsEndHoldsHer) {
     EXPECT_EQ(right->playfield, 2);
     EXPECT_LT(right->x, demo_level::kFrontEndWallColumn * 16);
     EXPECT_GT(right->x, demo_level::kFrontEndWallColumn * 16 - 16);
-    EXPECT_TRUE(OnScreen(*right)) << right->x << " camera " << right->cameraX;
+    EXPECT_TRUE(HeroineOnScreen(*right)) << right->x << " camera " << right->cameraX;
 }
 
 // Left on the playfield in front, past room 3's floor, she drops below the level, which takes her back
@@ -1157,7 +1157,7 @@ TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     ASSERT_NE(inRoomThree, nullptr) << log;
     EXPECT_EQ(inRoomThree->room, 3);
     EXPECT_EQ(inRoomThree->cameraX, 512);
-    EXPECT_TRUE(OnScreen(*inRoomThree));
+    EXPECT_TRUE(HeroineOnScreen(*inRoomThree));
 
     const Probe* fell = nullptr;
     for (const Probe& p : probes)
@@ -1176,7 +1176,7 @@ TEST(Game, OnThePlayfieldInFrontTheDropBelowTheLevelTakesHerBackLikeAPit) {
     EXPECT_EQ(back->playfield, 2);
     EXPECT_EQ(back->room, 4);
     EXPECT_EQ(back->health, health - 2);
-    EXPECT_TRUE(OnScreen(*back));
+    EXPECT_TRUE(HeroineOnScreen(*back));
 }
 
 namespace {

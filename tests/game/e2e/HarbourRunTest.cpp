@@ -168,9 +168,9 @@ TEST(HarbourRun, TheGateLeadsToTheQuayAndTheQuaysDoorBackToTheStreet) {
     const struct {
         int from;
         int32_t room;
-        Rect door;
+        demo_town::Rect door;
         int32_t nextRoom;
-        Rect arrival;
+        demo_town::Rect arrival;
     } legs[] = {{1, 1, kHarbourGateArea, kHarbourRoom, kHarbourStartArea},
                 {kBack, kHarbourRoom, kHarbourExitArea, 1, kGateArrivalArea}};
     for (const auto& leg : legs) {

@@ -51,7 +51,7 @@ int Arrived(const std::vector<Where>& wheres, int from, const char* scene) {
     return -1;
 }
 
-const Where* At(const std::vector<Where>& wheres, int frame) {
+const Where* WhereAt(const std::vector<Where>& wheres, int frame) {
     for (const Where& w : wheres)
         if (w.frame == frame) return &w;
     return nullptr;
@@ -85,12 +85,12 @@ TEST(RouteLinksRun, TheCavesWestDoorLeadsToTheTownAndTheTownsBack) {
     ASSERT_GT(back, 0) << "never came back to the cave";
     // Placed: at the town's start, then beside the cave's west door.
     const int settled = back + 60;
-    const Where* inCave = At(wheres, settled);
+    const Where* inCave = WhereAt(wheres, settled);
     ASSERT_NE(inCave, nullptr);
     EXPECT_EQ(inCave->room, 1);
     EXPECT_GE(inCave->x, demo_level::kTownArrivalArea.left - 8);
     EXPECT_LE(inCave->x, demo_level::kTownArrivalArea.right + 8);
-    const Where* inTown = At(wheres, town + 40);
+    const Where* inTown = WhereAt(wheres, town + 40);
     ASSERT_NE(inTown, nullptr);
     EXPECT_GE(inTown->x, demo_town::kStart.left - 8);
     EXPECT_LE(inTown->x, demo_town::kStart.right + 8);
@@ -114,14 +114,14 @@ TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackBesideTheC
     const int arena = Arrived(wheres, 1, kSceneName);
     ASSERT_GT(arena, 0) << "never reached the ship arena";
     ASSERT_LT(arena, kArenaFrom) << "the arena's part of the script starts too early";
-    const Where* inArena = At(wheres, arena + 40);
+    const Where* inArena = WhereAt(wheres, arena + 40);
     ASSERT_NE(inArena, nullptr);
     EXPECT_EQ(inArena->room, int(kArenaRoom));
     EXPECT_GE(inArena->x, kArrivalArea.left - 8);
     EXPECT_LE(inArena->x, kArrivalArea.right + 8);
     const int warped = Arrived(wheres, arena, demo_level::kSceneName);
     ASSERT_GT(warped, 0) << "the altar never warped her";
-    const Where* landed = At(wheres, std::min(warped + 40, kEnd));
+    const Where* landed = WhereAt(wheres, std::min(warped + 40, kEnd));
     ASSERT_NE(landed, nullptr);
     EXPECT_EQ(landed->room, int(demo_level::kEndRoom));
     EXPECT_GE(landed->x, demo_level::kWarpArrivalArea.left - 8);

@@ -28,6 +28,9 @@ namespace game_run {
 // The level's fade in from black is over: shots compared with later ones are taken from here.
 constexpr int kAfterFadeIn = 40;
 
+// Door 11: the start in the forms' room.
+constexpr uint8_t kFormsRoomStart = 11;
+
 // What a run's save holds: owned item bits, the selected item (in its slot), health and potions, and
 // the door she starts at, of playfield 1 in the demo level unless it names another.
 struct SavedRun {

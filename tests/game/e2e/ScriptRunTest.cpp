@@ -55,7 +55,7 @@ double InkShare(const std::string& shot) {
 }
 
 // A colour within 24 of each channel.
-auto Near(uint32_t rgb) {
+auto NearRgb(uint32_t rgb) {
     return [rgb](const uint8_t* p) {
         return std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= 24 && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= 24 &&
                std::abs(p[2] - int(rgb & 0xFF)) <= 24;
@@ -154,9 +154,9 @@ TEST(ScriptRun, TheHarbourSignAsksAQuestionAndNoBranchesToItsAnswer) {
     for (const char* shot : {"/street.bmp", "/page.bmp"}) {
         SCOPED_TRACE(shot);
         const bool talking = std::string(shot) == "/page.bmp";
-        EXPECT_EQ(Share(shots + shot, kFrameTop, Near(kBorderInk)) > 0.6, talking);
-        EXPECT_EQ(Share(shots + shot, kLeftTunic, Near(kTunic)) > 0.5, talking);
-        EXPECT_EQ(Share(shots + shot, kRightCoat, Near(kCoat)) > 0.5, talking);
+        EXPECT_EQ(Share(shots + shot, kFrameTop, NearRgb(kBorderInk)) > 0.6, talking);
+        EXPECT_EQ(Share(shots + shot, kLeftTunic, NearRgb(kTunic)) > 0.5, talking);
+        EXPECT_EQ(Share(shots + shot, kRightCoat, NearRgb(kCoat)) > 0.5, talking);
     }
     // The choice shows its two labels in the text's ink.
     for (const auto& place : {kNoLabel, kYesLabel}) {

@@ -19,7 +19,7 @@ using namespace game_run;
 
 namespace {
 
-constexpr int kCrab = 24, kBat = 21, kView = 256;
+constexpr int kBat = 21, kView = 256;
 
 } // namespace
 

@@ -19,8 +19,6 @@ namespace {
 
 // Door 10: the arrival in room 2 past the pit, facing the wall that ends the room.
 constexpr uint8_t kBesideTheWall = 10;
-// Door 11: the start in the forms' room.
-constexpr uint8_t kFormsRoomStart = 11;
 constexpr uint8_t kWhipUpgrade1 = uint8_t(SlotBits::kItemHairWhip1),
                   kWhipUpgrade2 = uint8_t(SlotBits::kItemHairWhip2);
 

@@ -56,7 +56,7 @@ const MenuProbe& MenuAt(const std::vector<MenuProbe>& probes, int frame, int scr
     return kNone;
 }
 
-bool Near(const uint8_t* p, uint32_t argb, int tolerance) {
+bool PixelNear(const uint8_t* p, uint32_t argb, int tolerance) {
     return std::abs(p[0] - int((argb >> 16) & 0xFF)) <= tolerance &&
            std::abs(p[1] - int((argb >> 8) & 0xFF)) <= tolerance &&
            std::abs(p[2] - int(argb & 0xFF)) <= tolerance;
@@ -76,7 +76,7 @@ std::pair<int, int> CountHalves(const Picture& picture, uint32_t argb) {
     int upper = 0, lower = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
-            if (Near(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12))
+            if (PixelNear(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12))
                 (y < picture.height / 2 ? upper : lower) += 1;
     return {upper, lower};
 }
@@ -93,7 +93,7 @@ ColourSpot SpotOf(const Picture& picture, uint32_t argb) {
     const double unit = picture.height * 64.0 / 1080.0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
-            if (Near(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12)) {
+            if (PixelNear(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12)) {
                 ++spot.count;
                 spot.x += (x + 0.5 - picture.width / 2.0) / unit;
                 spot.y += (picture.height / 2.0 - y - 0.5) / unit;
@@ -144,8 +144,8 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
 
     Picture picture;
     ASSERT_TRUE(picture.Read(ReadFile(shot))) << shot;
-    EXPECT_TRUE(Near(&picture.rgb[(size_t(picture.height / 2) * picture.width + picture.width / 2) * 3],
-                     FillOf("title_menu.anb", "title_bg"), 12))
+    EXPECT_TRUE(PixelNear(&picture.rgb[(size_t(picture.height / 2) * picture.width + picture.width / 2) * 3],
+                          FillOf("title_menu.anb", "title_bg"), 12))
         << "the backdrop in the middle";
     const auto [upper, lower] = CountHalves(picture, FillOf("title_menu.anb", "title"));
     EXPECT_GT(upper, 100) << "the logo above the middle";
@@ -155,7 +155,8 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     ASSERT_EQ(next.rgb.size(), picture.rgb.size());
     int moved = 0;
     for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
-        moved += !Near(&next.rgb[i], uint32_t(picture.rgb[i]) << 16 | picture.rgb[i + 1] << 8 | picture.rgb[i + 2], 4);
+        moved += !PixelNear(&next.rgb[i],
+                            uint32_t(picture.rgb[i]) << 16 | picture.rgb[i + 1] << 8 | picture.rgb[i + 2], 4);
     EXPECT_GT(moved, 0) << "only the particles move on the title";
 }
 

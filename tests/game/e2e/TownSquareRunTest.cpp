@@ -34,7 +34,7 @@ Rgb Drawn15(uint16_t c) {
 }
 
 // Pixels of a colour anywhere on the handheld screen.
-int OnScreen(const std::string& shot, const Probe& view, Rgb colour) {
+int ColourOnScreen(const std::string& shot, const Probe& view, Rgb colour) {
     return CountColour(shot, view, view.cameraX, view.cameraX + 255, view.cameraY, view.cameraY + 191,
                        colour);
 }
@@ -105,7 +105,7 @@ TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
         EXPECT_EQ(view.cameraX, start.cameraX);
         for (const Rgb& shirt : shirts) {
             const std::string shot = ShotFile(shots, kShots[i]);
-            EXPECT_GT(OnScreen(shot, view, shirt), 20) << shot;
+            EXPECT_GT(ColourOnScreen(shot, view, shirt), 20) << shot;
             if (i == 0) continue;
             const double walked =
                 std::abs(MeanX(shot, view, shirt) -
@@ -148,8 +148,8 @@ TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
     const Rgb coatRgb{int(coat >> 16 & 0xFF), int(coat >> 8 & 0xFF), int(coat & 0xFF)};
     const Probe& shown = At(probes, kTalkShot);
     EXPECT_GT(shown.dialogue, 0);
-    EXPECT_EQ(OnScreen(ShotFile(shots, kTalk - 2), At(probes, kTalk - 2), coatRgb), 0);
-    EXPECT_GT(OnScreen(ShotFile(shots, kTalkShot), shown, coatRgb), 500);
+    EXPECT_EQ(ColourOnScreen(ShotFile(shots, kTalk - 2), At(probes, kTalk - 2), coatRgb), 0);
+    EXPECT_GT(ColourOnScreen(ShotFile(shots, kTalkShot), shown, coatRgb), 500);
 
     // On to the gate once the talk is closed: the guard holds her left of it, however long she runs.
     const Probe& end = At(probes, kEnd);
@@ -171,7 +171,8 @@ TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
     const Rgb plate{int(demo_texts::kBannerPlate >> 16 & 0xFF), int(demo_texts::kBannerPlate >> 8 & 0xFF),
                     int(demo_texts::kBannerPlate & 0xFF)};
     ASSERT_LT(bannerFrom + 70, kShots[1]);
-    EXPECT_GT(OnScreen(ShotFile(shots, kShots[1]), At(probes, kShots[1]), plate), 200);
+    EXPECT_GT(ColourOnScreen(ShotFile(shots, kShots[1]), At(probes, kShots[1]), plate), 200);
     ASSERT_LT(bannerFrom + 209, kTalk - 2);
-    EXPECT_LT(OnScreen(ShotFile(shots, kTalk - 2), At(probes, kTalk - 2), plate), 10) << "the banner is gone";
+    EXPECT_LT(ColourOnScreen(ShotFile(shots, kTalk - 2), At(probes, kTalk - 2), plate), 10)
+        << "the banner is gone";
 }

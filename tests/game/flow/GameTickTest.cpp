@@ -15,12 +15,13 @@
 #include "game/progress/GameData.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "tests/game/flow/FlowTestSupport.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
-ButtonInput& g_input = qzTest::FakeButtons();
+using flow_test::g_input;
 
 class GameTickTest : public ::testing::Test {
 protected:

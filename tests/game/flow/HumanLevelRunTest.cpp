@@ -23,6 +23,7 @@
 #include "game/world/GameTick.h"
 #include "game/world/PlayerFormManager.h"
 #include "tests/support/DemoLevelRoute.h"
+#include "tests/game/flow/FlowTestSupport.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlotStart.h"
@@ -32,10 +33,9 @@
 
 namespace {
 
-ButtonInput& g_input = qzTest::FakeButtons();
-
-constexpr Fixed kPx = kFixedOne;
-constexpr Fixed kFloorFeet = FixedFromInt(demo_level::kFloorRow * 16 - 1) | 0xFFF;
+using flow_test::g_input;
+using flow_test::kFloorFeet;
+using flow_test::kPx;
 
 // Button bits to the input actions that give them.
 constexpr struct {

@@ -16,6 +16,7 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "tests/game/flow/FlowTestSupport.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlotStart.h"
@@ -25,10 +26,9 @@
 
 namespace {
 
-ButtonInput& g_input = qzTest::FakeButtons();
-
-constexpr Fixed kPx = kFixedOne;
-constexpr Fixed kFloorFeet = FixedFromInt(demo_level::kFloorRow * 16 - 1) | 0xFFF;
+using flow_test::g_input;
+using flow_test::kFloorFeet;
+using flow_test::kPx;
 
 class LevelEndToEndTest : public ::testing::Test {
 protected:
