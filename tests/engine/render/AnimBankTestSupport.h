@@ -14,16 +14,12 @@
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/render/AnimPictureSupport.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 #include "tools/qzTextureWriter.h"
 
 namespace anim_test {
-
-// A picture of one colour.
-inline std::vector<uint32_t> Solid(uint32_t width, uint32_t height, uint32_t argb) {
-    return std::vector<uint32_t>(size_t(width) * height, argb);
-}
 
 // A bank of count pages of width x height 32-bit pixels (each its own colour) and one animation "run"
 // showing every page in turn for 0.1 s.

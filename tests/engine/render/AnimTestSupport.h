@@ -17,15 +17,11 @@
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzTransformStack.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/engine/render/AnimPictureSupport.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tools/qzAnimBankWriter.h"
 
 namespace anim_test {
-
-// A width x height picture of one colour.
-inline std::vector<uint32_t> Solid(uint32_t width, uint32_t height, uint32_t argb) {
-    return std::vector<uint32_t>(size_t(width) * height, argb);
-}
 
 // A bank of one 4 x 4 page per colour (bounds -2..2 pixels each way) and the given animations.
 inline qzAnimBankSource PagesOf(const std::vector<uint32_t>& colors,

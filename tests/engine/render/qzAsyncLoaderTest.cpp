@@ -14,7 +14,7 @@
 #include "engine/resource/qzFileReader.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace async_loader_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -80,7 +80,6 @@ protected:
     std::unique_ptr<qzGpuHandleTable> m_table = std::make_unique<qzGpuHandleTable>();
 };
 
-} // namespace
 
 TEST_F(qzAsyncLoaderTest, OpenScatterHeaderAndCloseRoundTrip) {
     const Bytes file = WriteStream("stream.bin", 256, 100);
@@ -208,3 +207,5 @@ TEST_F(qzAsyncLoaderTest, CloseMessageClosesAHolder) {
     m_reader->StopThread();
     EXPECT_EQ(m_reader->Queue().Count(), 0u);
 }
+
+} // namespace async_loader_test

@@ -9,7 +9,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace gpu_handle_table_test {
 
 std::vector<void*> g_released;
 
@@ -37,7 +37,6 @@ protected:
     std::unique_ptr<qzGpuHandleTable> m_table = std::make_unique<qzGpuHandleTable>();
 };
 
-} // namespace
 
 TEST_F(qzGpuHandleTableTest, AllocateTakesTheFirstFreeSlotUntilFull) {
     std::vector<qzGpuHandleSlot*> slots;
@@ -133,7 +132,6 @@ TEST_F(qzGpuHandleTableTest, RefAssignHoldsTheResourceSlotAndDropsThePrevious) {
     manager.Release(second);
 }
 
-namespace {
 
 qzGpuHandleSlot* MapToFixedSlot(qzGpuHandleTable* table, void* context, const qzResourceHandle*) {
     auto* slot = static_cast<qzGpuHandleSlot*>(context);
@@ -141,7 +139,6 @@ qzGpuHandleSlot* MapToFixedSlot(qzGpuHandleTable* table, void* context, const qz
     return slot;
 }
 
-} // namespace
 
 TEST_F(qzGpuHandleTableTest, ResourceMapperReplacesTheDefaultLookup) {
     qzGpuHandleSlot* fixed = m_table->Allocate(11, 12, nullptr, nullptr, nullptr);
@@ -158,3 +155,5 @@ TEST_F(qzGpuHandleTableTest, ResourceMapperReplacesTheDefaultLookup) {
     EXPECT_EQ(fixed->refCount, 1);
     manager.Release(resource);
 }
+
+} // namespace gpu_handle_table_test

@@ -24,7 +24,7 @@
 #include "tools/qzGpuResourceRecordWriter.h"
 #include "tools/qzLzWriter.h"
 
-namespace {
+namespace gpu_handle_typed_test {
 
 using namespace sys::gpu;
 using D = qzGpuTypedDescriptor;
@@ -488,4 +488,4 @@ TEST_F(GpuHandleTypedTest, AbandonedDecodesLetGoOfTheirSlots) {
     EXPECT_NE(slot->data, qzGpuResources::Placeholder(2));
 }
 
-} // namespace
+} // namespace gpu_handle_typed_test

@@ -10,7 +10,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace gpu_release_list_test {
 
 int g_deleted = 0;
 struct Counted : qzGpuReleasable {
@@ -101,4 +101,4 @@ TEST(qzGpuReleaseList, FormsThatComeLaterAreLoggedAndLeftAlone) {
     EXPECT_EQ(log.Lines().size(), 2u);
 }
 
-} // namespace
+} // namespace gpu_release_list_test

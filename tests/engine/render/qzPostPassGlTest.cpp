@@ -26,7 +26,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "tests/support/GlFrame.h"
 
-namespace {
+namespace post_pass_gl_test {
 
 // A 16:9 back buffer.
 constexpr uint32_t kWidth = 64, kHeight = 36;
@@ -277,4 +277,4 @@ TEST_F(PostPassGl, TheScreenshotIsReadBackByAnIndependentReader) {
     }
 }
 
-} // namespace
+} // namespace post_pass_gl_test

@@ -20,7 +20,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace render_context_test {
 
 using namespace sys::gpu;
 using render_test::FakeRenderDevice;
@@ -699,4 +699,4 @@ TEST_F(ExecuteTest, AJumpThatIsNotToALaterRecordStopsExecution) {
     }
 }
 
-} // namespace
+} // namespace render_context_test

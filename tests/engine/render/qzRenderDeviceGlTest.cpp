@@ -11,7 +11,7 @@
 #include "engine/render/qzRenderDevice.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace render_device_gl_test {
 
 using namespace sys::gpu;
 
@@ -73,4 +73,4 @@ TEST(qzRenderDeviceGl, RecordedClearsReachTheBackBuffer) {
     SDL_FlushEvent(SDL_QUIT);
 }
 
-} // namespace
+} // namespace render_device_gl_test

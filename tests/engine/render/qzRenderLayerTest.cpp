@@ -13,7 +13,7 @@
 #include "tests/engine/render/RenderListTestSupport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace render_layer_test {
 
 using layer_test::Codes;
 using layer_test::DrawnIds;
@@ -412,4 +412,4 @@ TEST_F(RenderListTest, InStereoTheLaterLayersDrawOncePerEyeOverHalfTheTarget) {
     EXPECT_EQ(ui.CameraSlot(1), nullptr);
 }
 
-} // namespace
+} // namespace render_layer_test

@@ -20,7 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ShaderPakService.h"
 
-namespace {
+namespace render_thread_test {
 
 using namespace sys::gpu;
 
@@ -251,4 +251,4 @@ TEST(qzRenderThread, StoppingBeforeTheBootLetItGoDoesNotHang) {
     InstallFakeDrivers(nullptr);
 }
 
-} // namespace
+} // namespace render_thread_test

@@ -21,7 +21,7 @@
 #include "tests/support/LogCapture.h"
 #include "tools/qzShaderPakWriter.h"
 
-namespace {
+namespace shader_pak_gl_test {
 
 using namespace sys::gpu;
 using T = qzShaderTable;
@@ -211,4 +211,4 @@ TEST_F(ShaderPakGl, The2DPipelineWritesPremultipliedColourAndAdditiveItemsWriteN
     }
 }
 
-} // namespace
+} // namespace shader_pak_gl_test

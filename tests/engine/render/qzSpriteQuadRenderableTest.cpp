@@ -21,7 +21,7 @@
 #include "tests/engine/render/AnimTestSupport.h"
 #include "tests/engine/render/RenderListTestSupport.h"
 
-namespace {
+namespace sprite_quad_renderable_test {
 
 using anim_test::AnimFixture;
 using anim_test::PagesOf;
@@ -391,4 +391,4 @@ TEST_F(qzSpriteQuadTest, TheWholePageOrOneFramesQuadIsDrawnFromTheSharedIndexBuf
     }
 }
 
-} // namespace
+} // namespace sprite_quad_renderable_test

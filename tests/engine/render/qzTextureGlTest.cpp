@@ -17,7 +17,7 @@
 #include "tests/support/ShaderAssembly.h"
 #include "tools/qzTextureWriter.h"
 
-namespace {
+namespace texture_gl_test {
 
 using namespace sys::gpu;
 using qzTest::Assemble;
@@ -152,4 +152,4 @@ TEST(qzTextureGl, TexFilesDecodedOnWorkersSampleAsTheirPicture) {
     SDL_FlushEvent(SDL_QUIT);
 }
 
-} // namespace
+} // namespace texture_gl_test

@@ -14,7 +14,7 @@
 #include "tools/qzLzWriter.h"
 #include "tools/qzTextureWriter.h"
 
-namespace {
+namespace texture_test {
 
 using sys::gpu::Format;
 using sys::gpu::Result;
@@ -329,7 +329,6 @@ TEST(TextureMemoryCounters, AtlasBytesRaiseBothTotalsAndReleasesLowerTheHeldOne)
     EXPECT_EQ(TextureMemoryCounters::CreatedBytes(), 256u * 128 * 2 + 64 * 64 * 2);
 }
 
-} // namespace
 
 TEST_F(TextureTest, ADecodeAbandonedByAStoppedDecompressorFailsAndTheTextureCanBeReleased) {
     const uint32_t width = 4, height = 4;
@@ -353,3 +352,5 @@ TEST_F(TextureTest, ADecodeAbandonedByAStoppedDecompressorFailsAndTheTextureCanB
     EXPECT_FALSE(log.Contains("kept"));
     qzTexture::SetDecompressor(nullptr);
 }
+
+} // namespace texture_test

@@ -17,7 +17,7 @@
 #include "tests/support/LogCapture.h"
 #include "tools/qzPakWriter.h"
 
-namespace {
+namespace file_reader_test {
 
 // Polls the loaded flag as consumers do; bounded so a fault fails instead of hanging.
 bool WaitLoaded(const qzResourceHandle* handle) {
@@ -89,7 +89,6 @@ protected:
     std::string m_folder;
 };
 
-} // namespace
 
 TEST_F(qzFileReaderTest, LooseFileIsReadByTheThread) {
     WriteFile("loose.txt", "loose file contents");
@@ -291,3 +290,5 @@ TEST_F(qzFileReaderTest, UnreadablePakIsNamed) {
     ASSERT_EQ(::chmod((m_folder + "/global.pak").c_str(), 0), 0);
     ExpectPakRefused("Error code: 13 (");
 }
+
+} // namespace file_reader_test

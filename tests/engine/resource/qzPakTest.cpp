@@ -11,7 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tools/qzPakWriter.h"
 
-namespace {
+namespace pak_test {
 
 uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
     uint32_t v;
@@ -31,7 +31,6 @@ bool PointsInto(const qzResourceHandle* handle, const std::vector<uint8_t>& byte
     return handle->data >= bytes.data() && handle->data + handle->size <= bytes.data() + bytes.size();
 }
 
-} // namespace
 
 TEST(qzPak, EntriesTakeTwentyFourBytesAndTheirPaddedName) {
     qzPakWriter writer;
@@ -228,7 +227,6 @@ TEST(qzPak, ParseAcceptsAnEmptyFileAtTheVeryEnd) {
     EXPECT_EQ(entries[1].data, pak.data() + pak.size());
 }
 
-namespace {
 
 // Level k holds "lk:leaf.bin" and, below the last level, the next level's pak "lk:next.pak".
 std::vector<uint8_t> NestedPak(int level, int levels) {
@@ -239,7 +237,6 @@ std::vector<uint8_t> NestedPak(int level, int levels) {
     return writer.Write();
 }
 
-} // namespace
 
 TEST(qzPak, PaksInsidePaksMountFromMemoryUpToALimit) {
     std::vector<uint8_t> pak = NestedPak(0, 6);
@@ -278,3 +275,5 @@ TEST(qzPak, AnInnerPakNamingItsOuterPakIsRefused) {
     EXPECT_EQ(manager.Release(handle), 0);
     EXPECT_EQ(manager.HandleCount(), 0u);
 }
+
+} // namespace pak_test

@@ -12,7 +12,7 @@
 #include "tools/qzBlobWriter.h"
 #include "tools/qzDescriptorSetWriter.h"
 
-namespace {
+namespace relocation_test {
 
 using qzTest::AlignedBlob;
 using qzTest::PutU32;
@@ -537,4 +537,4 @@ TEST_F(RelocateLoadedBlobTest, BrokenSetsAreRefusedAndLeftAsLoaded) {
     }
 }
 
-} // namespace
+} // namespace relocation_test

@@ -11,7 +11,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace resource_manager_test {
 
 uint32_t Hash(const std::string& name) {
     return HashString(name.data(), name.size());
@@ -21,7 +21,6 @@ uint8_t* Bytes(std::string& text) {
     return reinterpret_cast<uint8_t*>(text.data());
 }
 
-} // namespace
 
 TEST(qzResourceManager, CallerDataIsLoadedAtOnceAndCounted) {
     qzResourceManager manager;
@@ -161,7 +160,6 @@ TEST(qzResourceManager, WithoutReaderAPlainNameCompletesAsMissing) {
     manager.Release(handle);
 }
 
-namespace {
 
 int g_loadedCalls = 0;
 bool g_loadedFlagSeenInCallback = true;
@@ -180,7 +178,6 @@ void CountRelease(qzResourceManager*, qzResourceHandle*) {
     ++g_releaseCalls;
 }
 
-} // namespace
 
 TEST(qzResourceManager, LoaderCallbacksRunAtLoadAndLastRelease) {
     qzResourceManager manager;
@@ -223,7 +220,6 @@ TEST(qzResourceManager, RegistryHoldsEightExtensionsAndReplacesOnReRegistration)
     EXPECT_EQ(g_loadedCalls, 1);
 }
 
-namespace {
 
 std::future<qzResourceHandle*>* g_pending = nullptr;
 
@@ -237,7 +233,6 @@ void AcquireFromAnotherThread(qzResourceManager* manager, qzResourceHandle*) {
     g_pending->wait_for(std::chrono::seconds(30));
 }
 
-} // namespace
 
 TEST(qzResourceManager, LoadedCallbackRunsOutsideTheLock) {
     qzResourceManager manager;
@@ -276,3 +271,5 @@ TEST(qzResourceManager, ConcurrentAcquireAndReleaseKeepCountsExact) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(manager.HandleCount(), 0u);
 }
+
+} // namespace resource_manager_test

@@ -10,7 +10,7 @@
 #include "engine/text/WrapText.h"
 #include "tests/engine/text/FixedWidthMetrics.h"
 
-namespace {
+namespace wrap_text_test {
 
 constexpr uint32_t kWide = 'W';
 constexpr uint32_t kWideKanji = 0x6F22; // 漢
@@ -137,4 +137,4 @@ TEST(WrapText, NeverMakesARunOfEmptyLines) {
     EXPECT_EQ(result.stop, text.c_str() + text.size());
 }
 
-} // namespace
+} // namespace wrap_text_test

@@ -21,7 +21,7 @@ namespace {
 
 using namespace sys::sound;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
+std::vector<uint8_t> ReadDeviceFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(DiskAudio, A440HzToneComesOutAt440HzAndItsVolumeThenSilenceAfterTheStop) {
-    std::vector<uint8_t> raw = ReadAll(QZ_SOUND_FIXTURES "/tone440.raw");
+    std::vector<uint8_t> raw = ReadDeviceFile(QZ_SOUND_FIXTURES "/tone440.raw");
     ASSERT_EQ(raw.size(), 44100u * 2);
     ProjectDef project;
     project.categories = {{"master", -1, 1.0f}};
@@ -96,7 +96,7 @@ TEST_F(DiskAudio, A440HzToneComesOutAt440HzAndItsVolumeThenSilenceAfterTheStop) 
     ASSERT_TRUE(WaitFor(stoppedBy + size_t(rate) * 4 + 8192));
     system.Release();
 
-    std::vector<uint8_t> out = ReadAll(path);
+    std::vector<uint8_t> out = ReadDeviceFile(path);
     std::vector<int16_t> s(out.size() / 2);
     memcpy(s.data(), out.data(), s.size() * 2);
     const size_t frames = s.size() / 2;
@@ -115,8 +115,8 @@ TEST_F(DiskAudio, A440HzToneComesOutAt440HzAndItsVolumeThenSilenceAfterTheStop) 
 // A movie's MP3 track through the device: the samples the device writes are lame's own decoding of
 // the file, from the first audible sample on.
 TEST_F(DiskAudio, AnMp3TrackComesOutAsLameDecodesIt) {
-    std::vector<uint8_t> mp3 = ReadAll(QZ_SOUND_FIXTURES "/sweep.mp3");
-    std::vector<uint8_t> lameBytes = ReadAll(QZ_SOUND_FIXTURES "/sweep.lame.raw");
+    std::vector<uint8_t> mp3 = ReadDeviceFile(QZ_SOUND_FIXTURES "/sweep.mp3");
+    std::vector<uint8_t> lameBytes = ReadDeviceFile(QZ_SOUND_FIXTURES "/sweep.lame.raw");
     std::vector<int16_t> lame(lameBytes.size() / 2);
     memcpy(lame.data(), lameBytes.data(), lame.size() * 2);
     ASSERT_GT(lame.size(), 44100u * 2);
@@ -135,7 +135,7 @@ TEST_F(DiskAudio, AnMp3TrackComesOutAsLameDecodesIt) {
     system.ReleaseStream(stream);
     system.Release();
 
-    std::vector<uint8_t> out = ReadAll(path);
+    std::vector<uint8_t> out = ReadDeviceFile(path);
     std::vector<int16_t> s(out.size() / 2);
     memcpy(s.data(), out.data(), s.size() * 2);
     auto firstAudible = [](const std::vector<int16_t>& v, size_t from) {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace sys::sound;
 
-std::vector<uint8_t> ReadAll(const char* path) {
+std::vector<uint8_t> ReadStreamFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -20,7 +20,7 @@ std::vector<uint8_t> ReadAll(const char* path) {
 class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mp3 = ReadAll(QZ_SOUND_FIXTURES "/sweep.mp3");
+        mp3 = ReadStreamFile(QZ_SOUND_FIXTURES "/sweep.mp3");
         ASSERT_GT(mp3.size(), 1000u);
         // The MP3's own rate: no resampling, so the samples compare one for one.
         ASSERT_TRUE(system.Init(16, kOutput_Manual, 44100));
@@ -47,7 +47,7 @@ TEST_F(StreamTest, AnMp3TrackHasItsLengthAndMatchesLamesDecoding) {
     std::vector<int16_t> ours = PlayOut(stream);
     EXPECT_FALSE(system.IsStreamPlaying(stream));
 
-    std::vector<uint8_t> lameBytes = ReadAll(QZ_SOUND_FIXTURES "/sweep.lame.raw");
+    std::vector<uint8_t> lameBytes = ReadStreamFile(QZ_SOUND_FIXTURES "/sweep.lame.raw");
     std::vector<int16_t> lame(lameBytes.size() / 2);
     memcpy(lame.data(), lameBytes.data(), lame.size() * 2);
     ASSERT_GT(lame.size(), 44100u * 2);
