@@ -16,7 +16,7 @@ using debris_test::Place;
 
 constexpr uint16_t kGlobalPalette = 336;
 
-class PlayerEnv : public entity_test::TestEnv {
+class DebrisPlayerEnv : public entity_test::TestEnv {
 public:
     GameEntity* GetPlayerEntity() override { return playerEntity; }
     GameEntity* playerEntity = nullptr;
@@ -37,7 +37,7 @@ protected:
     }
     bool Removed(const Entity2D& e) const { return e.ownerList == &env.deleteQueue; }
 
-    PlayerEnv env;
+    DebrisPlayerEnv env;
     DebrisLayer layer;
 };
 

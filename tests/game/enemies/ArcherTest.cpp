@@ -15,7 +15,7 @@ namespace {
 using namespace enemy_test;
 
 constexpr uint8_t kWood = 5; // tile id 37
-constexpr int16_t kX = 100, kY = 159;
+constexpr int16_t kArcherX = 100, kArcherY = 159;
 
 class ArcherTest : public EnemyWorld {
 protected:
@@ -43,7 +43,7 @@ protected:
         LevelObjectRecord r{};
         r.type = type;
         r.params[6] = facingLeft ? 0x10 : 0;
-        r.x = kX, r.y = kY;
+        r.x = kArcherX, r.y = kArcherY;
         auto* e = new Archer(&env, room.get(), r, nullptr);
         room->lists[kEntityList_Enemies].Append(e);
         return *e;
@@ -68,7 +68,7 @@ TEST_F(ArcherTest, ShootsOnlyOnHerPlayfieldWithTheTypesDamage) {
     } const cases[] = {{19, true, 3}, {20, true, 1}, {19, false, 0}, {20, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.playfield);
-        PlaceHeroine(kX + 60, kY);
+        PlaceHeroine(kArcherX + 60, kArcherY);
         env.current = c.playfield ? room.get() : nullptr;
         Archer& archer = SpawnArcher(c.type, true);
         std::set<uint8_t> states;
@@ -105,7 +105,7 @@ TEST_F(ArcherTest, LevelCheckSparesHerOffItsHeightOrCrouching) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dy << " " << c.crouching);
         PlayerHumanForm her(&env, room.get(), PlayerHumanSetup{});
-        her.position = FixedVec2{FixedFromInt(kX + 40), FixedFromInt(kY + c.dy)};
+        her.position = FixedVec2{FixedFromInt(kArcherX + 40), FixedFromInt(kArcherY + c.dy)};
         her.state = c.crouching ? 22 : 2;
         env.heroine = &her;
         env.hasPlayer = true;

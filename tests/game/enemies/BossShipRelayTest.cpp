@@ -18,13 +18,14 @@ namespace {
 using namespace ship_test;
 namespace arena = demo_ship_arena;
 
-constexpr int16_t kFirstX = 40, kSecondX = 120, kFloor = 100;
+constexpr int16_t kFirstX = 40, kSecondX = 120, kRelayFloor = 100;
 
 class BossShipRelayTest : public ShipWorld {
 protected:
     std::unique_ptr<PositionMarkerTwin> Marker(int16_t x, uint8_t watched) {
         return std::make_unique<PositionMarkerTwin>(
-            &env, &layer, path_test::Record(PositionMarkerTwin::kType, x, kFloor, 0, 0, watched), nullptr);
+            &env, &layer, path_test::Record(PositionMarkerTwin::kType, x, kRelayFloor, 0, 0, watched),
+            nullptr);
     }
 };
 
@@ -62,7 +63,7 @@ TEST_F(BossShipRelayTest, TheSecondPlaceReachesTheShipOnlyThroughTheRelay) {
             if (firstAt < 0 && ship.pointA.x != 0) firstAt = int(f);
             if (secondAt < 0 && ship.pointB.x != 0) secondAt = int(f);
         }
-        EXPECT_EQ(ship.pointA, (FixedVec2{FixedFromInt(kFirstX), FixedFromInt(kFloor)}));
+        EXPECT_EQ(ship.pointA, (FixedVec2{FixedFromInt(kFirstX), FixedFromInt(kRelayFloor)}));
         EXPECT_LE(firstAt, 4);
         EXPECT_EQ(ship.pointB.x, FixedFromInt(c.secondX));
         if (c.relayed) {

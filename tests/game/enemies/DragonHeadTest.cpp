@@ -14,7 +14,6 @@
 namespace {
 
 using namespace enemy_test;
-using SolidRoom = entity_test::SolidCounting<Room>;
 
 class DragonHeadTest : public EnemyWorld {
 protected:

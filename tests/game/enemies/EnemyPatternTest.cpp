@@ -43,11 +43,11 @@ public:
     int plans = 0;
 };
 
-class EnemyPatternTest : public EnemyWorld {
+class EnemyPatternTest : public EnemyLayerWorld {
 protected:
     void TearDown() override {
         Knight::ResetAttackClip();
-        EnemyWorld::TearDown();
+        EnemyLayerWorld::TearDown();
     }
     Knight& MakeKnight(int16_t x, int16_t y) {
         auto* k = new Knight(&env, &layer, EnemyRecord(Knight::kTypePlain, x, y), nullptr);

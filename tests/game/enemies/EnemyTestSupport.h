@@ -99,7 +99,7 @@ inline LevelObjectRecord EnemyRecord(uint16_t type, int16_t x, int16_t y, bool f
     return r;
 }
 
-class EnemyWorld : public sprite_test::SpriteWorld {
+class EnemyLayerWorld : public sprite_test::SpriteWorld {
 protected:
     void SetUp() override {
         SpriteWorld::SetUp();

@@ -20,10 +20,7 @@
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 
-// Its own inner namespace: the other enemy test header has a fixture of the same name, and the two
-// must not meet at link time.
 namespace enemy_test {
-inline namespace room_world {
 
 using entity_test::kFloor;
 using entity_test::kOpen;
@@ -82,6 +79,9 @@ public:
     Zd::CollisionLayer collision;
     EntityList2D lists[9];
 };
+
+// The room, counting the entities made solid on it.
+using SolidRoom = entity_test::SolidCounting<Room>;
 
 class Env : public entity_test::TestEnv {
 public:
@@ -167,5 +167,4 @@ protected:
     entity_test::BoxEntity heroine{nullptr, nullptr};
 };
 
-} // namespace room_world
 } // namespace enemy_test

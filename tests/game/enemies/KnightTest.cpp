@@ -22,12 +22,12 @@ using namespace enemy_test;
 
 constexpr int32_t kCries[] = {EnemyBase::kSoundHurtOdd, EnemyBase::kSoundHurtEven};
 
-class KnightTest : public EnemyWorld {
+class KnightTest : public EnemyLayerWorld {
 protected:
     void TearDown() override {
         Knight::ResetAttackClip();
         EntityFactory::ClearRegistry();
-        EnemyWorld::TearDown();
+        EnemyLayerWorld::TearDown();
     }
     Knight& MakeKnight(uint16_t type, int16_t x, int16_t y, bool facingLeft = false) {
         auto* k = new Knight(&env, &layer, EnemyRecord(type, x, y, facingLeft), nullptr);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr Fixed kPx = kFixedOne;
+constexpr Fixed kPartPx = kFixedOne;
 
 // Two parts at x 0 / 100, then x 40 / 140; frames left alone.
 const PartPose kPoseA[] = {{0, 0, 0, 0, -1}, {100, 0, 0, 4, -1}};
@@ -65,8 +65,6 @@ protected:
     entity_test::TestLayer layer;
     PartedBody body{&env, &layer, At(300, 100)};
 };
-
-} // namespace
 
 TEST_F(MultiPartEnemyTest, BuiltWithItsAssemblyDepthFlagsAndOneContactId) {
     EXPECT_EQ(body.assembly->depthBase, 144u);
@@ -266,5 +264,7 @@ TEST_F(MultiPartEnemyTest, AFrameChoosesTheAnimationBeforeMovingThenPlacesThePar
     body.Update();
     EXPECT_EQ(body.assembly->flipFlags & 1, 0);
     EXPECT_EQ(FixedToInt(body.position.x), 300);
-    (void)kPx;
+    (void)kPartPx;
 }
+
+} // namespace

@@ -10,7 +10,7 @@
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/PathLevelSupport.h"
 
-namespace {
+namespace path_hazard_test {
 
 using namespace path_test;
 
@@ -189,4 +189,4 @@ TEST_F(PathHazardTest, FactoryBuildsItIntoTheEnemyList) {
     delete made;
 }
 
-} // namespace
+} // namespace path_hazard_test

@@ -36,7 +36,7 @@ public:
     }
 };
 
-class ProjectileTest : public EnemyWorld {
+class ProjectileTest : public EnemyLayerWorld {
 protected:
     // A shot at (x, y) px flying vx px a frame, filed on the projectile list.
     Projectile& Shot(uint32_t asset, int32_t x, int32_t y, int32_t vx, bool facingLeft,

@@ -17,7 +17,6 @@
 namespace {
 
 using namespace enemy_test;
-using SolidRoom = entity_test::SolidCounting<Room>;
 
 constexpr uint8_t kCollapsed = Skeleton::kState_Collapsed;
 

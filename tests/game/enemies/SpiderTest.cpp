@@ -20,7 +20,7 @@ public:
     int drops = 0;
 };
 
-constexpr int16_t kX = 100, kY = 40;
+constexpr int16_t kSpiderX = 100, kSpiderY = 40;
 
 class SpiderTest : public EnemyWorld {
 protected:
@@ -49,13 +49,14 @@ TEST_F(SpiderTest, WakesOnlyWithHerWithin120PixelsOnBothAxes) {
                        {0, 121, false}, {0, -121, false}, {60, 125, false},  {-121, -10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy);
-        PlaceHeroine(kX + c.dx, kY + c.dy);
-        Spider& spider = Spawn<Spider>(kX, kY);
+        PlaceHeroine(kSpiderX + c.dx, kSpiderY + c.dy);
+        Spider& spider = Spawn<Spider>(kSpiderX, kSpiderY);
         EXPECT_EQ(spider.playing, 0) << "drawn up and still";
         Frames(spider, 8);
         EXPECT_EQ(spider.ai->mode, c.wakes ? SpiderAi::kMode_Attack : SpiderAi::kMode_Wait);
         EXPECT_EQ(spider.state, c.wakes ? uint8_t(Spider::kState_Drop) : uint8_t(EnemyBase::kState_Idle));
-        EXPECT_EQ(spider.position, (FixedVec2{FixedFromInt(kX), FixedFromInt(kY)})) << "never moves";
+        EXPECT_EQ(spider.position, (FixedVec2{FixedFromInt(kSpiderX), FixedFromInt(kSpiderY)}))
+            << "never moves";
         room->lists[kEntityList_Enemies].DeleteAll();
     }
 }
@@ -69,8 +70,8 @@ TEST_F(SpiderTest, SpitsOnceOnFrame20AtAPointAboveHer) {
     } const cases[] = {{125, 0, true}, {-130, 100, true}, {0, 60, true}, {131, 0, false}, {10, -131, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy);
-        PlaceHeroine(kX + c.dx, kY + c.dy);
-        Spider& spider = Spawn<Spider>(kX, kY);
+        PlaceHeroine(kSpiderX + c.dx, kSpiderY + c.dy);
+        Spider& spider = Spawn<Spider>(kSpiderX, kSpiderY);
         Force(spider, Spider::kState_Spit, 90);
         Frames(spider, 1);
         ASSERT_EQ(spider.state, Spider::kState_Spit);
@@ -108,8 +109,8 @@ TEST_F(SpiderTest, KillLiftsByTheDropFrameButNotWhenFullyDropped) {
                        {Spider::kState_Hang, 0, 0},  {Spider::kState_Climb, 4, 26}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " frame " << c.frame);
-        PlaceHeroine(kX + 40, kY + 60);
-        CountingSpider& spider = Spawn<CountingSpider>(kX, kY);
+        PlaceHeroine(kSpiderX + 40, kSpiderY + 60);
+        CountingSpider& spider = Spawn<CountingSpider>(kSpiderX, kSpiderY);
         Force(spider, c.state);
         Frames(spider, 1);
         ASSERT_EQ(spider.state, c.state);
@@ -137,8 +138,8 @@ TEST_F(SpiderTest, KillLiftsByTheDropFrameButNotWhenFullyDropped) {
 TEST_F(SpiderTest, KilledItFallsOutOfTheViewHarmlessly) {
     for (const bool heroineLeft : {false, true}) {
         SCOPED_TRACE(heroineLeft);
-        PlaceHeroine(heroineLeft ? kX - 20 : kX + 20, kY + 10);
-        CountingSpider& spider = Spawn<CountingSpider>(kX, kY);
+        PlaceHeroine(heroineLeft ? kSpiderX - 20 : kSpiderX + 20, kSpiderY + 10);
+        CountingSpider& spider = Spawn<CountingSpider>(kSpiderX, kSpiderY);
         Force(spider, Spider::kState_Hang);
         Frames(spider, 2);
         ASSERT_TRUE(Hit(spider, 1));
@@ -169,13 +170,13 @@ TEST_F(SpiderTest, KilledItFallsOutOfTheViewHarmlessly) {
 TEST_F(SpiderTest, CheckStartsAnotherRunOrWaitsAgain) {
     for (const bool stays : {true, false}) {
         SCOPED_TRACE(stays);
-        PlaceHeroine(kX - 50, kY + 40);
-        Spider& spider = Spawn<Spider>(kX, kY);
+        PlaceHeroine(kSpiderX - 50, kSpiderY + 40);
+        Spider& spider = Spawn<Spider>(kSpiderX, kSpiderY);
         std::vector<uint8_t> seen;
         for (int i = 0; i < 700 && (seen.empty() || seen.back() != Spider::kState_Check); ++i) {
             Frames(spider, 1);
             if (seen.empty() || seen.back() != spider.state) seen.push_back(spider.state);
-            if (!stays && spider.state == Spider::kState_Climb) heroine.Place(kX + 200, kY);
+            if (!stays && spider.state == Spider::kState_Climb) heroine.Place(kSpiderX + 200, kSpiderY);
         }
         const std::vector<uint8_t> run{EnemyBase::kState_Idle, Spider::kState_Drop, Spider::kState_Hang,
                                        EnemyBase::kState_Turn, Spider::kState_Spit, Spider::kState_Hang,

@@ -11,7 +11,7 @@ namespace {
 
 using namespace enemy_test;
 
-constexpr int16_t kX = 100, kY = 159;
+constexpr int16_t kPotX = 100, kPotY = 159;
 
 class VinePotTest : public EnemyWorld {
 protected:
@@ -36,15 +36,15 @@ TEST_F(VinePotTest, WakesOnlyWithHerWithin125AboveOrBelow) {
                        {160, 0, false}, {0, -126, false}, {10, -200, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy);
-        PlaceHeroine(kX + c.dx, kY + c.dy);
-        VinePot& pot = Spawn<VinePot>(kX, kY);
+        PlaceHeroine(kPotX + c.dx, kPotY + c.dy);
+        VinePot& pot = Spawn<VinePot>(kPotX, kPotY);
         Frames(pot, 30);
         EXPECT_EQ(pot.state == VinePot::kState_Wake, c.wakes);
         if (!c.wakes) {
             EXPECT_EQ(pot.state, EnemyBase::kState_Idle);
             EXPECT_EQ(pot.playing, 0) << "asleep and frozen";
         }
-        EXPECT_EQ(pot.position, (FixedVec2{FixedFromInt(kX), FixedFromInt(kY)})) << "never falls";
+        EXPECT_EQ(pot.position, (FixedVec2{FixedFromInt(kPotX), FixedFromInt(kPotY)})) << "never falls";
         room->lists[kEntityList_Enemies].DeleteAll();
     }
 }
@@ -52,8 +52,8 @@ TEST_F(VinePotTest, WakesOnlyWithHerWithin125AboveOrBelow) {
 // She stays in line: one seed per spitting state at its frame 29; the fourth state still spits but
 // loses the in-line bit at frame 47 and goes back to watching, whose rising resets the count.
 TEST_F(VinePotTest, FourthSpitRoundIsCutShort) {
-    PlaceHeroine(kX + 60, kY);
-    VinePot& pot = Spawn<VinePot>(kX, kY);
+    PlaceHeroine(kPotX + 60, kPotY);
+    VinePot& pot = Spawn<VinePot>(kPotX, kPotY);
     std::vector<uint32_t> spitLengths; // frames each spitting state ran
     uint32_t seeds = 0;
     bool risen = false;
@@ -90,8 +90,8 @@ TEST_F(VinePotTest, FireHitAwardsBonfireWithoutKilling) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         AchievementTable::Init(nullptr, 0);
-        PlaceHeroine(kX + 150, kY);
-        VinePot& pot = Spawn<VinePot>(kX, kY);
+        PlaceHeroine(kPotX + 150, kPotY);
+        VinePot& pot = Spawn<VinePot>(kPotX, kPotY);
         Frames(pot, 2);
         ASSERT_TRUE(Hit(pot, c.damage, c.kind));
         Frames(pot, 1);
@@ -106,8 +106,8 @@ TEST_F(VinePotTest, FireHitAwardsBonfireWithoutKilling) {
 
 // Killed: it drops once, the burst runs and it goes 21 frames after the death clip has ended.
 TEST_F(VinePotTest, KilledItBurstsAndGoes) {
-    PlaceHeroine(kX + 150, kY);
-    VinePot& pot = Spawn<VinePot>(kX, kY);
+    PlaceHeroine(kPotX + 150, kPotY);
+    VinePot& pot = Spawn<VinePot>(kPotX, kPotY);
     Frames(pot, 2);
     ASSERT_TRUE(Hit(pot, 9));
     const int frames = Frames(pot, 400);

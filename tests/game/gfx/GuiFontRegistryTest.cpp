@@ -3,25 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/gfx/GuiFontRegistry.h"
+#include "tests/game/gfx/OutlineFontTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzGlyphAtlasWriter.h"
 
 namespace {
 
-constexpr const char* kOutlineFont = "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf";
-constexpr GlyphGridLayout kLayout = GuiFontRegistry::kStandardFonts[0].layout;
+using font_test::kOutlineFont;
+using font_test::OutlineFont;
 
-std::vector<uint8_t> OutlineFont() {
-    std::ifstream file(kOutlineFont, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+constexpr GlyphGridLayout kLayout = GuiFontRegistry::kStandardFonts[0].layout;
 
 // The alpha values inside glyph index i's cell, its top row first (the atlas stores its bottom row
 // first).

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "game/gfx/GuiFontRegistry.h"
 #include "game/gfx/GuiImage.h"
 #include "game/gfx/GuiManager.h"
+#include "tests/game/gfx/OutlineFontTestSupport.h"
 #include "tests/support/SpriteBatchGlSupport.h"
 #include "tools/qzGlyphAtlasWriter.h"
 #include "tools/qzTextureWriter.h"
@@ -21,8 +20,6 @@
 namespace {
 
 using namespace batch_gl_test;
-
-constexpr const char* kOutlineFont = "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf";
 
 bool Yellow(uint32_t c) {
     return (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) < 100;
@@ -35,8 +32,7 @@ class GuiWidgetGl : public BatchGlFrameWorld {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(BatchGlFrameWorld::SetUp());
-        std::ifstream file(kOutlineFont, std::ios::binary);
-        const std::vector<uint8_t> outline{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> outline = font_test::OutlineFont();
         for (const auto& font : GuiFontRegistry::kStandardFonts) {
             std::string error;
             const std::vector<uint8_t> atlas = WriteGlyphAtlas(outline, font.layout, &error);

@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(LevelPreloadTest, GlobalGroupPreparesEveryFrameSetWithItsPalette) {
     qzPreloadTableWriter writer;
     writer.AddGroup(0, {writer.AddPair(kArcher, kEnemyScene, 0, 5), writer.AddPair(kBat, kEnemyScene, 0, 2)});
@@ -165,3 +163,5 @@ TEST_F(LevelPreloadTest, PairsWhoseFilesAreMissingOrBrokenAreSkipped) {
     EXPECT_NE(Entry(LevelPreloadMap(), kArcher), nullptr);
     EXPECT_FALSE(log.Lines().empty());
 }
+
+} // namespace

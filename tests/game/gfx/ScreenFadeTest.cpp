@@ -57,8 +57,6 @@ std::vector<int> Expected(int mode, int frames) {
     return levels;
 }
 
-} // namespace
-
 TEST(ScreenFade, ThirtyFrameFadeToBlackFrameByFrame) {
     ScreenFade fade;
     fade.Start(0, ScreenFade::kMode_ToBlack, 30, 0);
@@ -181,15 +179,13 @@ TEST(ScreenFade, QuadColourFollowsTheBrightness) {
     for (const auto& c : cases) EXPECT_EQ(ScreenFade::QuadColor(c.brightness), c.color) << c.brightness;
 }
 
-namespace {
-
-struct Record {
+struct FadeRecord {
     uint32_t code;
     const uint8_t* at;
 };
 
-std::vector<Record> Records(const qzRenderContext& context) {
-    std::vector<Record> records;
+std::vector<FadeRecord> FadeRecords(const qzRenderContext& context) {
+    std::vector<FadeRecord> records;
     const uint8_t* at = context.Start();
     while (at < context.Cursor()) {
         const uint32_t size = qzCommandRecordSize(at, static_cast<uint32_t>(context.Cursor() - at));
@@ -226,8 +222,6 @@ protected:
     ScreenFade m_fade;
 };
 
-} // namespace
-
 TEST_F(ScreenFadeDrawTest, HalfDarkScreenDrawsABlackQuadOfAlpha127) {
     m_fade.brightness[0] = -8;
     m_batch.SetCurrentColor(0x12345678u);
@@ -236,9 +230,9 @@ TEST_F(ScreenFadeDrawTest, HalfDarkScreenDrawsABlackQuadOfAlpha127) {
 
     ASSERT_NE(m_fade.quad, nullptr);
     EXPECT_EQ(m_fade.quad->vertexCount, 4u);
-    const std::vector<Record> records = Records(m_context);
+    const std::vector<FadeRecord> records = FadeRecords(m_context);
     bool setQuad = false, colour = false, drawn = false;
-    for (const Record& r : records) {
+    for (const FadeRecord& r : records) {
         if (r.code == kCmd_SetVertexBuffer) {
             setQuad = reinterpret_cast<const qzCmdVertexBuffer*>(r.at)->buffer == m_fade.quad;
         } else if (r.code == kCmd_VertexConstants) {
@@ -294,3 +288,5 @@ TEST_F(ScreenFadeDrawTest, NormalBrightnessAndTheSecondScreenDrawNothing) {
     EXPECT_NE(m_fade.quad, nullptr); // made on the first draw all the same
     EXPECT_EQ(m_context.Used(), 0u);
 }
+
+} // namespace

@@ -95,7 +95,7 @@ struct DrawState {
     }
 };
 
-std::vector<DrawState> Draws(const qzRenderContext& context) {
+std::vector<DrawState> DrawStates(const qzRenderContext& context) {
     std::vector<DrawState> draws;
     DrawState state;
     for (const Record& r : Records(context)) {
@@ -202,7 +202,7 @@ protected:
         context.Rewind();
         context.Reset();
         batch->Draw(context, &camera);
-        return Draws(context);
+        return DrawStates(context);
     }
 
     std::unique_ptr<SpriteBatchRenderer> batch;
@@ -285,7 +285,7 @@ TEST_F(SpriteBatchTest, ItemsRecordTheirStateOnlyWhenItChangesThenAnIndexedDraw)
     EXPECT_EQ(filter.first, 2u);
     EXPECT_EQ(filter.second, 2u);
 
-    const std::vector<DrawState> draws = Draws(context);
+    const std::vector<DrawState> draws = DrawStates(context);
     ASSERT_EQ(draws.size(), 3u);
     for (const DrawState& d : draws) {
         EXPECT_EQ(d.pair, qzShaderTable::Pair(qzShaderTable::kSlot_Sprite2D));
@@ -648,7 +648,7 @@ TEST_F(SpriteBatchRenderableTest, TheUserInterfaceLayerRecordsTheBatchThroughIts
     qzRenderList::PrepareFrame();
     context.Reset();
     qzRenderList::RecordFrame(context);
-    const std::vector<DrawState> draws = Draws(context);
+    const std::vector<DrawState> draws = DrawStates(context);
     EXPECT_EQ(Markers(draws), (std::vector<std::string>{"early", "late"}));
     ASSERT_FALSE(draws.empty());
     // The layer's camera: the handheld origin lands at (-128, 96) before the camera's pixel pull.
@@ -779,7 +779,7 @@ TEST_F(SpriteBatchRenderableTest, ASubmittedFrameEmptiesTheBatchOnlyAfterRecordi
         qzRenderList::PrepareFrame();
         EXPECT_EQ(batch->ItemCount(), 1u) << "before the submission";
         ASSERT_TRUE(qzRenderList::SubmitFrame());
-        EXPECT_EQ(Markers(Draws(qzRenderContext::Get(target.device.updateFrameIndex))),
+        EXPECT_EQ(Markers(DrawStates(qzRenderContext::Get(target.device.updateFrameIndex))),
                   std::vector<std::string>{"queued"});
         EXPECT_EQ(batch->ItemCount(), enabled ? 0u : 1u);
         EXPECT_EQ(batch->TransformCount(), enabled ? 0u : 1u);
@@ -798,7 +798,7 @@ TEST_F(SpriteBatchRenderableTest, ARenderableOutlivingItsBatchDrawsNothing) {
     qzRenderList::PrepareFrame();
     context.Reset();
     qzRenderList::RecordFrame(context);
-    EXPECT_TRUE(Draws(context).empty());
+    EXPECT_TRUE(DrawStates(context).empty());
 }
 
 } // namespace

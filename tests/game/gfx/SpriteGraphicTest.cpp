@@ -34,8 +34,6 @@ protected:
     ScenePaletteNode* m_scene = nullptr;
 };
 
-} // namespace
-
 TEST_F(SpriteGraphicTest, CreationTakesASceneReferenceAndDefaultsToWhite) {
     const uint32_t refs = m_scene->refCount;
     {
@@ -180,3 +178,5 @@ TEST_F(SpriteGraphicTest, ADrawThatUploadsAVariantPinsTheSetBeyondItsSprite) {
     EXPECT_EQ(TextureSet::CacheCount(), 1u) << "still alive through the pin";
     EXPECT_EQ(drawn->refCount, 1u);
 }
+
+} // namespace

@@ -22,7 +22,7 @@ using sprite_test::ResourceService;
 using sprite_test::Texels;
 
 // Palette colours whose texels are easy to read: red, green, blue and white.
-constexpr uint16_t kRed = 0x001F, kGreen = 0x03E0, kBlue = 0x7C00, kWhite15 = 0x7FFF;
+constexpr uint16_t kRed15 = 0x001F, kGreen15 = 0x03E0, kBlue15 = 0x7C00, kWhite15 = 0x7FFF;
 constexpr uint16_t kRedTexel = 0xFC00, kGreenTexel = 0x83E0, kBlueTexel = 0x801F, kWhiteTexel = 0xFFFF;
 
 class TextureSetTest : public ::testing::Test {
@@ -34,10 +34,10 @@ protected:
         m_sets = TextureSet::CacheCount();
         m_batch = std::make_unique<SpriteBatchRenderer>();
         m_palette.assign(256, kWhite15);
-        m_palette[1] = kRed;
-        m_palette[2] = kGreen;
-        m_palette[3] = kBlue;
-        m_palette[200] = kRed;
+        m_palette[1] = kRed15;
+        m_palette[2] = kGreen15;
+        m_palette[3] = kBlue15;
+        m_palette[200] = kRed15;
     }
     void TearDown() override {
         TextureSetKeepAlive::ReleaseAll();
@@ -285,7 +285,7 @@ TEST_F(TextureSetTest, NinthPaletteDrawsWithTheFirstVariant) {
     SpriteSheetNode* sheet = Sheet(writer);
     TextureSet* set = TextureSet::Lookup(sheet, 0);
     ASSERT_NE(set, nullptr);
-    std::vector<std::vector<uint16_t>> palettes(9, std::vector<uint16_t>(16, kGreen));
+    std::vector<std::vector<uint16_t>> palettes(9, std::vector<uint16_t>(16, kGreen15));
     for (uint32_t i = 0; i < 8; ++i) {
         EXPECT_TRUE(
             set->Draw(FixedMat22::kIdentity, FixedVec2{}, palettes[i].data(), 0, 0, 0xFFFFFF, 31, false));
