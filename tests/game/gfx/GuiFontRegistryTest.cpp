@@ -21,7 +21,7 @@ constexpr GlyphGridLayout kLayout = GuiFontRegistry::kStandardFonts[0].layout;
 
 // The alpha values inside glyph index i's cell, its top row first (the atlas stores its bottom row
 // first).
-std::vector<uint8_t> CellAlpha(const std::vector<uint8_t>& atlas, const GlyphMetrics& cell) {
+std::vector<uint8_t> CellAlpha(const std::vector<uint8_t>& atlas, const GuiGlyphMetrics& cell) {
     std::vector<uint8_t> alpha;
     const int32_t width = GuiFontRegistry::GridAtlasWidth(kLayout);
     const int32_t height = GuiFontRegistry::GridAtlasHeight(kLayout);
@@ -55,7 +55,7 @@ TEST(GuiFontRegistryTest, GridMetricsLeaveTheControlCodesEmptyAndGiveEveryGlyphI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const GlyphMetrics& glyph = table[size_t(c.code - GuiFontRegistry::kFirstCode)];
+        const GuiGlyphMetrics& glyph = table[size_t(c.code - GuiFontRegistry::kFirstCode)];
         EXPECT_EQ(glyph.left, c.left);
         EXPECT_EQ(glyph.top, c.top);
         EXPECT_EQ(glyph.width, c.width);
