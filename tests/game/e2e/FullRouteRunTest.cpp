@@ -4,8 +4,9 @@
 // through the elephant's rooms and the ship door to the arena's crystal (route_elephant); that one
 // loaded, the ship beaten, the warp, the credits and the ending (route_boss). Each load puts her where
 // the file was saved with its progress.
-// The route is played three times at once: twice by this build and once by the release program when
-// QZ_RELEASE_GAME names it (scripts/test builds it); all three print one sequence of state hashes.
+// The route is played three times at once: once by this build, whose play is checked, and twice by the
+// release program when QZ_RELEASE_GAME names it (scripts/test builds it), else twice more by this build;
+// all three print one sequence of state hashes. The release plays cost a fraction of a sanitized one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -117,14 +118,15 @@ void CheckLoadedWhereSaved(const Leg& saving, const Leg& loading) {
 TEST(FullRouteRun, ANewFileToTheEndingGivesOneSequenceOfStateHashesInThisBuildAndTheRelease) {
     const char* release = std::getenv("QZ_RELEASE_GAME");
     const bool withRelease = release && *release && fs::exists(release);
-    auto second = std::async(std::launch::async, [] { return PlayRoute("route-again", QZ_GAME_PROGRAM); });
-    std::future<Route> other;
-    if (withRelease) other = std::async(std::launch::async, [release] { return PlayRoute("route-release", release); });
+    const std::string repeated = withRelease ? release : QZ_GAME_PROGRAM;
+    auto second = std::async(std::launch::async, [&] { return PlayRoute("route-again", repeated); });
+    auto third = std::async(std::launch::async, [&] { return PlayRoute("route-third", repeated); });
     const Route first = PlayRoute("route", QZ_GAME_PROGRAM);
     const Route again = second.get();
-    const Route released = withRelease ? other.get() : Route{};
+    const Route thrice = third.get();
     ASSERT_EQ(first.size(), size_t(kLegs));
     ASSERT_EQ(again.size(), size_t(kLegs));
+    ASSERT_EQ(thrice.size(), size_t(kLegs));
 
     // The route: each leg's milestones, each save, each load where the save was made.
     const std::vector<Probe> town = ProbesOf(first[0].log);
@@ -151,12 +153,12 @@ TEST(FullRouteRun, ANewFileToTheEndingGivesOneSequenceOfStateHashesInThisBuildAn
         std::set<std::string> distinct;
         for (const auto& [frame, hash] : hashes) distinct.insert(hash);
         EXPECT_GT(distinct.size(), hashes.size() / 2) << "leg " << leg;
-        EXPECT_EQ(HashesOf(again[leg].log), hashes) << "leg " << leg << ": a second play in this build differs";
-        if (!released.empty()) {
-            EXPECT_EQ(HashesOf(released[leg].log), hashes) << "leg " << leg << ": the release program differs";
-        }
+        const char* other = withRelease ? "the release program" : "this build";
+        EXPECT_EQ(HashesOf(again[leg].log), hashes) << "leg " << leg << ": a play of " << other << " differs";
+        EXPECT_EQ(HashesOf(thrice[leg].log), hashes) << "leg " << leg << ": a second play of " << other
+                                                     << " differs";
     }
-    if (released.empty()) std::printf("QZ_RELEASE_GAME names no release program: the release is not compared\n");
+    if (!withRelease) std::printf("QZ_RELEASE_GAME names no release program: the release is not compared\n");
 }
 
 } // namespace
