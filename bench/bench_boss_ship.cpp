@@ -12,7 +12,7 @@
 #include "bench/qzBenchSpriteData.h"
 #include "game/core/GameRandom.h"
 #include "game/core/RoomFlagTable.h"
-#include "game/enemies/BossShip.h"
+#include "game/bosses/ship/BossShip.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/SpriteBatchRenderer.h"
 #include "game/world/AiBehavior.h"

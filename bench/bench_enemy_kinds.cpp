@@ -18,7 +18,7 @@
 #include "bench/qzBenchLevelFrame.h"
 #include "bench/qzBenchSpriteData.h"
 #include "game/core/GameRandom.h"
-#include "game/enemies/Enemies.h"
+#include "game/bestiary/Enemies.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
 #include "tools/qzDemoEffects.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/enemies/HeroineDouble.h"
+#include "game/bosses/double/HeroineDouble.h"
 #include "game/player/PlayerHumanClips.h"
 #include "tools/qzDemoBlocks.h"
 #include "tools/qzDemoChests.h"

@@ -1,4 +1,4 @@
-#include "game/level/AmbientFish.h"
+#include "game/ambience/AmbientFish.h"
 
 #include <array>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "game/level/AmbientGull.h"
+#include "game/ambience/AmbientGull.h"
 
 #include <cstdlib>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "game/level/AmbientSfxEntity.h"
+#include "game/ambience/AmbientSfxEntity.h"
 
 #include <algorithm>
 

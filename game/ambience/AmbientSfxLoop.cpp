@@ -1,4 +1,4 @@
-#include "game/level/AmbientSfxLoop.h"
+#include "game/ambience/AmbientSfxLoop.h"
 
 #include <algorithm>
 

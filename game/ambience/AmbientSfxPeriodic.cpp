@@ -1,4 +1,4 @@
-#include "game/level/AmbientSfxPeriodic.h"
+#include "game/ambience/AmbientSfxPeriodic.h"
 
 #include "engine/core/qzLog.h"
 #include "game/core/GameSoundPlayer.h"

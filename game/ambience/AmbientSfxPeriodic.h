@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/level/AmbientSfxEntity.h"
+#include "game/ambience/AmbientSfxEntity.h"
 
 struct EntityConstructArgs;
 

@@ -1,7 +1,7 @@
-#include "game/level/AmbientSfxs.h"
+#include "game/ambience/AmbientSfxs.h"
 
-#include "game/level/AmbientSfxLoop.h"
-#include "game/level/AmbientSfxPeriodic.h"
+#include "game/ambience/AmbientSfxLoop.h"
+#include "game/ambience/AmbientSfxPeriodic.h"
 #include "game/world/EntityFactory.h"
 
 void AmbientSfxs::Install() {

@@ -1,15 +1,15 @@
-#include "game/enemies/Enemies.h"
+#include "game/bestiary/Enemies.h"
 
 #include "game/enemies/Casters.h"
 #include "game/enemies/Crawlers.h"
 #include "game/enemies/Fliers.h"
-#include "game/enemies/HeroineDoubles.h"
-#include "game/enemies/BossShips.h"
-#include "game/enemies/BossSpies.h"
+#include "game/bosses/double/HeroineDoubles.h"
+#include "game/bosses/ship/BossShips.h"
+#include "game/bosses/spy/BossSpies.h"
 #include "game/enemies/Knights.h"
 #include "game/enemies/Lurkers.h"
 #include "game/enemies/PathHazards.h"
-#include "game/enemies/SquidFight.h"
+#include "game/bosses/squid/SquidFight.h"
 #include "game/enemies/Walkers.h"
 
 void Enemies::Install() {

@@ -1,7 +1,7 @@
-#include "game/level/BashBlock.h"
+#include "game/blocks/BashBlock.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/Blocks.h"
+#include "game/blocks/Blocks.h"
 #include "game/progress/AchievementTable.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"

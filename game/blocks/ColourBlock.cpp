@@ -1,4 +1,4 @@
-#include "game/level/ColourBlock.h"
+#include "game/blocks/ColourBlock.h"
 
 #include <array>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "game/core/RoomFlagTable.h"
 #include "game/core/ScriptEvent.h"
 #include "game/gfx/SpriteGraphic.h"
-#include "game/level/Blocks.h"
+#include "game/blocks/Blocks.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"

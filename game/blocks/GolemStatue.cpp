@@ -1,7 +1,7 @@
-#include "game/level/GolemStatue.h"
+#include "game/blocks/GolemStatue.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/Blocks.h"
+#include "game/blocks/Blocks.h"
 #include "game/world/DialogueManager.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"

@@ -1,4 +1,4 @@
-#include "game/level/CombinationEyeball.h"
+#include "game/doors/CombinationEyeball.h"
 
 #include "game/world/EntityFactory.h"
 

@@ -3,7 +3,7 @@
 // the combination door. Once solved it shows the hidden combination's value for its index.
 #pragma once
 
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 
 struct EntityConstructArgs;
 

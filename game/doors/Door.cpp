@@ -1,4 +1,4 @@
-#include "game/level/Door.h"
+#include "game/doors/Door.h"
 
 #include <array>
 #include <cstdlib>

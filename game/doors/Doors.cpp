@@ -1,6 +1,6 @@
-#include "game/level/Doors.h"
+#include "game/doors/Doors.h"
 
-#include "game/level/Door.h"
+#include "game/doors/Door.h"
 #include "game/world/EntityFactory.h"
 
 void Doors::Install() {

@@ -1,4 +1,4 @@
-#include "game/level/EyeballDoorPair.h"
+#include "game/doors/EyeballDoorPair.h"
 
 #include "engine/core/qzLog.h"
 #include "game/core/LevelByteTable.h"

@@ -3,7 +3,7 @@
 // they open it, through the door-state entry (bank 1, `doorId`) that the door follows.
 #pragma once
 
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 
 struct EntityConstructArgs;
 

@@ -1,11 +1,11 @@
-#include "game/level/EyeballPlatform.h"
+#include "game/doors/EyeballPlatform.h"
 
 #include <iterator>
 
 #include "engine/core/qzLog.h"
 #include "game/core/GameRandom.h"
 #include "game/effects/LandingDust.h"
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"
 #include "game/world/PlayerFormManager.h"

@@ -1,4 +1,4 @@
-#include "game/level/EyeballSwitch.h"
+#include "game/doors/EyeballSwitch.h"
 
 #include <iterator>
 

@@ -2,7 +2,7 @@
 // setting + 1 for the doors and scripts that read it.
 #pragma once
 
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 
 struct EntityConstructArgs;
 

@@ -1,4 +1,4 @@
-#include "game/level/EyeballVariant.h"
+#include "game/doors/EyeballVariant.h"
 
 #include "game/core/GameRandom.h"
 #include "game/world/EntityFactory.h"

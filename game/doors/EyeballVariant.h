@@ -3,7 +3,7 @@
 // made, and writes it into the list.
 #pragma once
 
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 
 struct EntityConstructArgs;
 

@@ -1,10 +1,10 @@
-#include "game/level/Eyeballs.h"
+#include "game/doors/Eyeballs.h"
 
-#include "game/level/CombinationEyeball.h"
-#include "game/level/EyeballDoorPair.h"
-#include "game/level/EyeballPlatform.h"
-#include "game/level/EyeballSwitch.h"
-#include "game/level/EyeballVariant.h"
+#include "game/doors/CombinationEyeball.h"
+#include "game/doors/EyeballDoorPair.h"
+#include "game/doors/EyeballPlatform.h"
+#include "game/doors/EyeballSwitch.h"
+#include "game/doors/EyeballVariant.h"
 #include "game/world/EntityFactory.h"
 
 void Eyeballs::Install() {

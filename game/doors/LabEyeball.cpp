@@ -1,4 +1,4 @@
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 
 #include <iterator>
 

@@ -6,7 +6,7 @@
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/DragonHeadAi.h"
 #include "game/enemies/Projectile.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/progress/AchievementTable.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"

@@ -9,7 +9,7 @@
 #include "game/enemies/EnemyContactAttack.h"
 #include "game/enemies/EnemyTakeHitWhileAlive.h"
 #include "game/gfx/EntityList2D.h"
-#include "game/level/MagicRefill.h"
+#include "game/pickups/MagicRefill.h"
 #include "game/progress/AchievementTable.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"

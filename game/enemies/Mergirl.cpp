@@ -7,7 +7,7 @@
 #include "game/enemies/PositionalSound.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/Scene2D.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"

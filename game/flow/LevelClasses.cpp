@@ -1,7 +1,7 @@
 #include "game/flow/LevelClasses.h"
 
 #include "game/effects/Effects.h"
-#include "game/enemies/Enemies.h"
+#include "game/bestiary/Enemies.h"
 #include "game/level/LevelObjects.h"
 #include "game/script/Dialogue.h"
 #include "game/script/ScriptMachine.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/qzLog.h"
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/level/WarpAltar.h"
 #include "game/progress/GameData.h"
 #include "game/world/CollisionLayer.h"

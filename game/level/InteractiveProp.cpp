@@ -5,8 +5,8 @@
 
 #include "game/core/GameRandom.h"
 #include "game/effects/PropMagicSparkles.h"
-#include "game/level/AmbientGull.h"
-#include "game/level/Blocks.h"
+#include "game/ambience/AmbientGull.h"
+#include "game/blocks/Blocks.h"
 #include "game/progress/GameData.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"

@@ -1,7 +1,7 @@
 #include "game/level/Props.h"
 
-#include "game/level/AmbientFish.h"
-#include "game/level/AmbientGull.h"
+#include "game/ambience/AmbientFish.h"
+#include "game/ambience/AmbientGull.h"
 #include "game/level/DanceSpirit.h"
 #include "game/level/Drip.h"
 #include "game/level/InteractiveProp.h"

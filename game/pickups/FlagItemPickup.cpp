@@ -1,4 +1,4 @@
-#include "game/level/FlagItemPickup.h"
+#include "game/pickups/FlagItemPickup.h"
 
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"

@@ -1,4 +1,4 @@
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 
 #include <array>
 

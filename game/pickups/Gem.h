@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/core/AnimSequenceDesc.h"
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 struct EntityConstructArgs;
 

@@ -1,4 +1,4 @@
-#include "game/level/HealthPickup.h"
+#include "game/pickups/HealthPickup.h"
 
 #include <cmath>
 

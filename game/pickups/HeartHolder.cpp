@@ -1,8 +1,8 @@
-#include "game/level/HeartHolder.h"
+#include "game/pickups/HeartHolder.h"
 
 #include "game/core/GameSoundPlayer.h"
 #include "game/effects/PickupSparkle.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/PlayerFormManager.h"

@@ -1,7 +1,7 @@
-#include "game/level/ItemPickupA.h"
+#include "game/pickups/ItemPickupA.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/progress/GameData.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "game/level/ItemPickupB.h"
+#include "game/pickups/ItemPickupB.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/progress/GameData.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 class ItemPickupB : public Pickup {
 public:

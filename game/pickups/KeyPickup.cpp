@@ -1,7 +1,7 @@
-#include "game/level/KeyPickup.h"
+#include "game/pickups/KeyPickup.h"
 
 #include "game/gfx/EntityList2D.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/world/PlayerFormManager.h"
 
 namespace {

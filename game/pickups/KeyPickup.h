@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 class KeyPickup : public Pickup {
 public:

@@ -1,8 +1,8 @@
-#include "game/level/MagicJam.h"
+#include "game/pickups/MagicJam.h"
 
 #include "engine/platform/AnalyticsQueue.h"
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/progress/GameData.h"
 #include "game/world/PlayerFormManager.h"
 

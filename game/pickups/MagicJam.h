@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 class MagicJam : public Pickup {
 public:

@@ -1,4 +1,4 @@
-#include "game/level/MagicRefill.h"
+#include "game/pickups/MagicRefill.h"
 
 #include "game/core/GameSoundPlayer.h"
 #include "game/effects/PickupSparkle.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/core/AnimSequenceDesc.h"
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 class MagicRefill : public Pickup {
 public:

@@ -1,4 +1,4 @@
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "game/level/Pickups.h"
+#include "game/pickups/Pickups.h"
 
-#include "game/level/Gem.h"
-#include "game/level/HealthPickup.h"
-#include "game/level/MagicRefill.h"
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
+#include "game/pickups/MagicRefill.h"
 #include "game/world/GameEntity.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/level/TimeBonusDigits.h"
+#include "game/pickups/TimeBonusDigits.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "game/level/TimeBonusPickup.h"
+#include "game/pickups/TimeBonusPickup.h"
 
 #include "game/core/GameSoundPlayer.h"
 #include "game/gfx/EntityList2D.h"
-#include "game/level/TimeBonusDigits.h"
+#include "game/pickups/TimeBonusDigits.h"
 #include "game/world/EnvBase.h"
 
 TimeBonusPickup::TimeBonusPickup(EntityEnvironment* environment, EntityLayer* layer,

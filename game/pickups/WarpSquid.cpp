@@ -1,7 +1,7 @@
-#include "game/level/WarpSquid.h"
+#include "game/pickups/WarpSquid.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/ItemPickups.h"
+#include "game/pickups/ItemPickups.h"
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
 

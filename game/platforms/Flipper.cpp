@@ -1,7 +1,7 @@
-#include "game/level/Flipper.h"
+#include "game/platforms/Flipper.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/level/PathPlatform.h"
+#include "game/platforms/PathPlatform.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EntityLayer.h"

@@ -1,4 +1,4 @@
-#include "game/level/FloorButton.h"
+#include "game/platforms/FloorButton.h"
 
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"

@@ -1,4 +1,4 @@
-#include "game/level/PathPlatform.h"
+#include "game/platforms/PathPlatform.h"
 
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"

@@ -1,8 +1,8 @@
-#include "game/level/PathPlatforms.h"
+#include "game/platforms/PathPlatforms.h"
 
-#include "game/level/Flipper.h"
-#include "game/level/PathPlatform.h"
-#include "game/level/TopSpike.h"
+#include "game/platforms/Flipper.h"
+#include "game/platforms/PathPlatform.h"
+#include "game/platforms/TopSpike.h"
 #include "game/world/EntityFactory.h"
 
 void PathPlatforms::Install() {

@@ -1,8 +1,8 @@
-#include "game/level/Platforms.h"
+#include "game/platforms/Platforms.h"
 
-#include "game/level/FloorButton.h"
-#include "game/level/PositionMarker.h"
-#include "game/level/TrackPlatform.h"
+#include "game/platforms/FloorButton.h"
+#include "game/platforms/PositionMarker.h"
+#include "game/platforms/TrackPlatform.h"
 #include "game/world/EntityFactory.h"
 
 void Platforms::Install() {

@@ -1,4 +1,4 @@
-#include "game/level/PositionMarker.h"
+#include "game/platforms/PositionMarker.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
-#include "game/level/TopSpike.h"
+#include "game/platforms/TopSpike.h"
 
-#include "game/level/PathPlatform.h"
+#include "game/platforms/PathPlatform.h"
 #include "game/world/EntityFactory.h"
 
 TopSpike::TopSpike(EntityEnvironment* environment, EntityLayer* layer, LevelObjectRecord record,

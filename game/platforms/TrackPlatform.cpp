@@ -1,4 +1,4 @@
-#include "game/level/TrackPlatform.h"
+#include "game/platforms/TrackPlatform.h"
 
 #include <algorithm>
 #include <limits>

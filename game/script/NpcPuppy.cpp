@@ -3,7 +3,7 @@
 #include "game/core/GameRandom.h"
 #include "game/core/GameSoundPlayer.h"
 #include "game/gfx/SpriteGraphic.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
 #include "game/script/StoryNpcs.h"

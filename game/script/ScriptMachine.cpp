@@ -9,7 +9,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/HashNodeCache.h"
 #include "game/core/LayerFile.h"
-#include "game/level/Blocks.h"
+#include "game/blocks/Blocks.h"
 #include "game/level/Chest.h"
 #include "game/script/LevelScript.h"
 #include "game/script/ScriptAction.h"

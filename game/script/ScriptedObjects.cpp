@@ -1,6 +1,6 @@
 #include "game/script/ScriptedObjects.h"
 
-#include "game/level/PositionMarker.h"
+#include "game/platforms/PositionMarker.h"
 #include "game/script/BossClearItemToss.h"
 #include "game/script/CameraBoxActor.h"
 #include "game/script/ScriptBubble.h"

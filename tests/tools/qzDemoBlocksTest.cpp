@@ -9,9 +9,9 @@
 
 #include "game/core/AssetNameTable.h"
 #include "game/gfx/SpriteSheetNode.h"
-#include "game/level/BashBlock.h"
-#include "game/level/ColourBlock.h"
-#include "game/level/GolemStatue.h"
+#include "game/blocks/BashBlock.h"
+#include "game/blocks/ColourBlock.h"
+#include "game/blocks/GolemStatue.h"
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoDialogue.h"
 #include "tools/qzDemoEffects.h"

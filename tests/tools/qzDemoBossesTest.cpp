@@ -6,10 +6,10 @@
 #include <string>
 
 #include "game/core/AssetNameTable.h"
-#include "game/enemies/BossSpy.h"
-#include "game/enemies/BossSpyChemVat.h"
-#include "game/enemies/SquidBoss.h"
-#include "game/enemies/SquidBossRoom.h"
+#include "game/bosses/spy/BossSpy.h"
+#include "game/bosses/spy/BossSpyChemVat.h"
+#include "game/bosses/squid/SquidBoss.h"
+#include "game/bosses/squid/SquidBossRoom.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "tests/support/DemoFileBytes.h"
 #include "tests/tools/DemoSheetChecks.h"

@@ -7,7 +7,7 @@
 
 #include "game/core/AssetNameTable.h"
 #include "game/gfx/SpriteSheetNode.h"
-#include "game/level/Door.h"
+#include "game/doors/Door.h"
 #include "tests/support/DemoFileBytes.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzPaletteWriter.h"

@@ -1,4 +1,4 @@
-#include "game/enemies/HeroineDouble.h"
+#include "game/bosses/double/HeroineDouble.h"
 
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include "game/effects/SpawnInEffect.h"
 #include "game/world/ScriptEventHandler.h"
 #include "game/enemies/ClipRuns.h"
-#include "game/enemies/HeroineDoubleAi.h"
+#include "game/bosses/double/HeroineDoubleAi.h"
 #include "game/gfx/Camera2D.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/player/PlayerBubble.h"

@@ -1,4 +1,4 @@
-#include "game/enemies/HeroineDoubleAi.h"
+#include "game/bosses/double/HeroineDoubleAi.h"
 
 #include "game/core/GameRandom.h"
 #include "game/world/EnemyBase.h"

@@ -1,6 +1,6 @@
-#include "game/enemies/HeroineDoubles.h"
+#include "game/bosses/double/HeroineDoubles.h"
 
-#include "game/enemies/HeroineDouble.h"
+#include "game/bosses/double/HeroineDouble.h"
 #include "game/world/EntityFactory.h"
 
 void HeroineDoubles::Install() {

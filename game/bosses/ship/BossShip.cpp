@@ -1,4 +1,4 @@
-#include "game/enemies/BossShip.h"
+#include "game/bosses/ship/BossShip.h"
 
 #include <cstdlib>
 #include <new>
@@ -12,12 +12,12 @@
 #include "game/effects/HeldBurst.h"
 #include "game/effects/LandingDust.h"
 #include "game/effects/PopcornExplosion.h"
-#include "game/enemies/BossShipAi.h"
-#include "game/enemies/BossShipBarrel.h"
-#include "game/enemies/BossShipCannonball.h"
-#include "game/enemies/DebrisChunk.h"
+#include "game/bosses/ship/BossShipAi.h"
+#include "game/bosses/ship/BossShipBarrel.h"
+#include "game/bosses/ship/BossShipCannonball.h"
+#include "game/bosses/ship/DebrisChunk.h"
 #include "game/enemies/EnemyContactAttack.h"
-#include "game/enemies/FootfallShock.h"
+#include "game/bosses/ship/FootfallShock.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/world/EntityEnvironment.h"
 #include "game/world/EntityFactory.h"

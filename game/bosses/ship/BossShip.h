@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/enemies/BossShipSequences.h"
+#include "game/bosses/ship/BossShipSequences.h"
 #include "game/enemies/MultiPartEnemy.h"
 
 class BossShipCannonball;

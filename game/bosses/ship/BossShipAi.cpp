@@ -1,7 +1,7 @@
-#include "game/enemies/BossShipAi.h"
+#include "game/bosses/ship/BossShipAi.h"
 
 #include "game/core/GameRandom.h"
-#include "game/enemies/BossShip.h"
+#include "game/bosses/ship/BossShip.h"
 #include "game/world/EntityEnvironment.h"
 
 namespace {

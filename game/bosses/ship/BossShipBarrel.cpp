@@ -1,7 +1,7 @@
-#include "game/enemies/BossShipBarrel.h"
+#include "game/bosses/ship/BossShipBarrel.h"
 
 #include "game/core/GameSoundPlayer.h"
-#include "game/enemies/BossShipCannonball.h"
+#include "game/bosses/ship/BossShipCannonball.h"
 
 BossShipBarrel::BossShipBarrel(EntityEnvironment* environment, EntityLayer* layer, Fixed floorY)
     : GameEntity(environment, layer, kAnimationAsset, kPaletteAsset, nullptr), floorY(floorY) {

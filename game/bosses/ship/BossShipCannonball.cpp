@@ -1,11 +1,11 @@
-#include "game/enemies/BossShipCannonball.h"
+#include "game/bosses/ship/BossShipCannonball.h"
 
 #include <cstdlib>
 #include <new>
 
 #include "game/core/GameRandom.h"
 #include "game/core/GameSoundPlayer.h"
-#include "game/enemies/BossShip.h"
+#include "game/bosses/ship/BossShip.h"
 #include "game/enemies/CannonballGrimlet.h"
 #include "game/enemies/EnemyContactAttack.h"
 #include "game/gfx/Camera2D.h"

@@ -1,4 +1,4 @@
-#include "game/enemies/BossShipSequences.h"
+#include "game/bosses/ship/BossShipSequences.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "game/enemies/BossShips.h"
+#include "game/bosses/ship/BossShips.h"
 
-#include "game/enemies/BossShip.h"
+#include "game/bosses/ship/BossShip.h"
 #include "game/world/EntityFactory.h"
 
 void BossShips::Install() {

@@ -1,7 +1,7 @@
-#include "game/enemies/DebrisChunk.h"
+#include "game/bosses/ship/DebrisChunk.h"
 
 #include "game/core/GameRandom.h"
-#include "game/enemies/BossShipCannonball.h"
+#include "game/bosses/ship/BossShipCannonball.h"
 
 DebrisChunk::DebrisChunk(EntityEnvironment* environment, EntityLayer* layer, AnimatedEntity2D& source)
     : GameEntity(environment, layer, kAnimationAsset, kPaletteAsset, nullptr) {

@@ -1,6 +1,6 @@
-#include "game/enemies/FootfallShock.h"
+#include "game/bosses/ship/FootfallShock.h"
 
-#include "game/enemies/BossShipCannonball.h"
+#include "game/bosses/ship/BossShipCannonball.h"
 
 namespace {
 constexpr AnimFrameStep kSteps[] = {{3, 0}, {3, 1}, {3, 2}, {3, 3},

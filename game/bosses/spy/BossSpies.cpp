@@ -1,6 +1,6 @@
-#include "game/enemies/BossSpies.h"
+#include "game/bosses/spy/BossSpies.h"
 
-#include "game/enemies/BossSpy.h"
+#include "game/bosses/spy/BossSpy.h"
 #include "game/world/EntityFactory.h"
 
 void BossSpies::Install() {

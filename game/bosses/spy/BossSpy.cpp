@@ -1,4 +1,4 @@
-#include "game/enemies/BossSpy.h"
+#include "game/bosses/spy/BossSpy.h"
 
 #include <cstdlib>
 
@@ -8,7 +8,7 @@
 #include "game/effects/HeldBurst.h"
 #include "game/effects/PopcornExplosion.h"
 #include "game/world/ScriptEventHandler.h"
-#include "game/enemies/BossSpyChemVat.h"
+#include "game/bosses/spy/BossSpyChemVat.h"
 #include "game/enemies/ClipRuns.h"
 #include "game/enemies/Mergirl.h"
 #include "game/gfx/EntityList2D.h"

@@ -1,4 +1,4 @@
-#include "game/enemies/BossSpyChemVat.h"
+#include "game/bosses/spy/BossSpyChemVat.h"
 
 #include <cstdlib>
 

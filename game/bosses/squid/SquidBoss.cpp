@@ -1,4 +1,4 @@
-#include "game/enemies/SquidBoss.h"
+#include "game/bosses/squid/SquidBoss.h"
 
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "game/effects/PopcornExplosion.h"
 #include "game/world/ScriptEventHandler.h"
 #include "game/enemies/ClipRuns.h"
-#include "game/enemies/SquidBossRoom.h"
+#include "game/bosses/squid/SquidBossRoom.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/SpriteGraphic.h"
 #include "game/progress/AchievementTable.h"

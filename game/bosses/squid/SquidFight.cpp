@@ -1,8 +1,8 @@
-#include "game/enemies/SquidFight.h"
+#include "game/bosses/squid/SquidFight.h"
 
 #include "game/enemies/DragonHead.h"
-#include "game/enemies/SquidBoss.h"
-#include "game/enemies/SquidBossRoom.h"
+#include "game/bosses/squid/SquidBoss.h"
+#include "game/bosses/squid/SquidBossRoom.h"
 #include "game/world/EntityFactory.h"
 
 void SquidFight::Install() {

@@ -6,8 +6,8 @@
 
 #include "engine/core/qzEngineServices.h"
 #include "game/core/PlayerGlobals.h"
-#include "game/level/AmbientSfxLoop.h"
-#include "game/level/AmbientSfxs.h"
+#include "game/ambience/AmbientSfxLoop.h"
+#include "game/ambience/AmbientSfxs.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/AchievementTable.h"
 #include "game/world/EnvBase.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "game/core/PlayerGlobals.h"
-#include "game/enemies/BossShip.h"
-#include "game/enemies/Enemies.h"
+#include "game/bosses/ship/BossShip.h"
+#include "game/bestiary/Enemies.h"
 #include "game/level/LevelObjects.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/AchievementTable.h"

@@ -1,6 +1,6 @@
 // The double: its jumps, its picks in both phases, the phase change, the kill, the award it withholds
 // after a drink, its bubbles and its dust.
-#include "game/enemies/HeroineDouble.h"
+#include "game/bosses/double/HeroineDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "game/effects/PopcornExplosion.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/LandingDust.h"
-#include "game/enemies/Enemies.h"
-#include "game/enemies/HeroineDoubleAi.h"
+#include "game/bestiary/Enemies.h"
+#include "game/bosses/double/HeroineDoubleAi.h"
 #include "game/player/PlayerBubble.h"
 #include "game/progress/AchievementTable.h"
 #include "tests/game/enemies/EnemyTestWorld.h"

@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "game/enemies/Enemies.h"
+#include "game/bestiary/Enemies.h"
 #include "game/enemies/KnightAi.h"
 #include "game/enemies/Projectile.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "tests/game/enemies/EnemyTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/level/BashBlock.h"
+#include "game/blocks/BashBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/game/level/BlockTestSupport.h"
+#include "tests/game/blocks/BlockTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace bash_block_test {

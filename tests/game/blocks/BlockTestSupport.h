@@ -12,7 +12,7 @@
 #include "game/progress/AchievementTable.h"
 #include "game/world/GameLayer.h"
 #include "game/world/GameTick.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace block_test {
 

@@ -1,4 +1,4 @@
-#include "game/level/ColourBlock.h"
+#include "game/blocks/ColourBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "game/core/ScriptEvent.h"
-#include "game/level/Blocks.h"
-#include "tests/game/level/BlockTestSupport.h"
+#include "game/blocks/Blocks.h"
+#include "tests/game/blocks/BlockTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace colour_block_test {

@@ -1,11 +1,11 @@
-#include "game/level/GolemStatue.h"
+#include "game/blocks/GolemStatue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "tests/game/level/BlockTestSupport.h"
+#include "tests/game/blocks/BlockTestSupport.h"
 
 namespace golem_statue_test {
 

@@ -1,4 +1,4 @@
-#include "game/level/Door.h"
+#include "game/doors/Door.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/Wobble2D.h"
 #include "game/effects/PopcornExplosion.h"
-#include "game/level/Doors.h"
+#include "game/doors/Doors.h"
 #include "game/world/GameTick.h"
 #include "game/world/LevelCamera.h"
 #include "game/world/LevelScreens.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace door_test {
 

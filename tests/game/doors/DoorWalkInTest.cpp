@@ -9,7 +9,7 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/AttackRecord.h"
 #include "game/core/GameBits.h"
-#include "game/level/Door.h"
+#include "game/doors/Door.h"
 #include "game/player/PlayerForms.h"
 #include "game/progress/GameData.h"
 #include "game/world/EnvBase.h"

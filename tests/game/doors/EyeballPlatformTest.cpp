@@ -1,7 +1,7 @@
-#include "game/level/EyeballPlatform.h"
+#include "game/doors/EyeballPlatform.h"
 
 #include "game/effects/LandingDust.h"
-#include "tests/game/level/EyeballTestSupport.h"
+#include "tests/game/doors/EyeballTestSupport.h"
 
 namespace eyeball_platform_test {
 

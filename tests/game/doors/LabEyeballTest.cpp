@@ -1,12 +1,12 @@
-#include "game/level/LabEyeball.h"
+#include "game/doors/LabEyeball.h"
 
-#include "game/level/CombinationEyeball.h"
-#include "game/level/EyeballDoorPair.h"
-#include "game/level/EyeballPlatform.h"
-#include "game/level/EyeballSwitch.h"
-#include "game/level/EyeballVariant.h"
-#include "game/level/Eyeballs.h"
-#include "tests/game/level/EyeballTestSupport.h"
+#include "game/doors/CombinationEyeball.h"
+#include "game/doors/EyeballDoorPair.h"
+#include "game/doors/EyeballPlatform.h"
+#include "game/doors/EyeballSwitch.h"
+#include "game/doors/EyeballVariant.h"
+#include "game/doors/Eyeballs.h"
+#include "tests/game/doors/EyeballTestSupport.h"
 
 namespace lab_eyeball_test {
 

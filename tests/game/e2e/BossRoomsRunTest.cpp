@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "game/enemies/BossSpy.h"
-#include "game/enemies/SquidBoss.h"
-#include "game/enemies/SquidBossRoom.h"
+#include "game/bosses/spy/BossSpy.h"
+#include "game/bosses/squid/SquidBoss.h"
+#include "game/bosses/squid/SquidBossRoom.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoBossRooms.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/level/Flipper.h"
-#include "game/level/PathPlatform.h"
-#include "game/level/TopSpike.h"
+#include "game/platforms/Flipper.h"
+#include "game/platforms/PathPlatform.h"
+#include "game/platforms/TopSpike.h"
 #include "game/world/EntityFactory.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/enemies/HeroineDouble.h"
-#include "game/enemies/HeroineDoubleAi.h"
+#include "game/bosses/double/HeroineDouble.h"
+#include "game/bosses/double/HeroineDoubleAi.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoBossRooms.h"

@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "game/level/Gem.h"
-#include "game/level/HealthPickup.h"
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
 #include "tests/game/enemies/EnemyTestWorld.h"
 #include "tests/support/LogCapture.h"
 

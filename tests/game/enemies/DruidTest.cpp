@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/level/MagicRefill.h"
+#include "game/pickups/MagicRefill.h"
 #include "game/progress/AchievementTable.h"
 #include "tests/game/enemies/EnemyTestWorld.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/gfx/Camera2D.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "tests/game/enemies/EnemyTestWorld.h"
 
 namespace {

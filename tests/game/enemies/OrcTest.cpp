@@ -9,7 +9,7 @@
 
 #include "game/core/Wobble2D.h"
 #include "game/effects/DebrisBurst.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelCamera.h"
 #include "tests/game/enemies/FlierTestWorld.h"

@@ -9,7 +9,7 @@
 
 #include "game/effects/DebrisBurst.h"
 #include "game/enemies/Projectile.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/progress/AchievementTable.h"
 #include "tests/game/enemies/EnemyTestWorld.h"
 #include "tests/support/LogCapture.h"

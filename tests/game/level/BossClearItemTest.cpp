@@ -11,7 +11,7 @@
 #include "game/core/ScriptEvent.h"
 #include "game/level/WarpAltar.h"
 #include "game/world/LevelMusic.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace boss_clear_item_test {

@@ -8,9 +8,9 @@
 
 #include "game/core/ScriptEvent.h"
 #include "game/level/Chests.h"
-#include "game/level/Gem.h"
-#include "game/level/HealthPickup.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace chest_test {
 

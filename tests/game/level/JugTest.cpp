@@ -10,15 +10,15 @@
 
 #include "game/core/GameRandom.h"
 #include "game/effects/JugShards.h"
-#include "game/level/Gem.h"
-#include "game/level/HealthPickup.h"
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
 #include "game/level/Jugs.h"
-#include "game/level/MagicRefill.h"
-#include "game/level/TimeBonusPickup.h"
+#include "game/pickups/MagicRefill.h"
+#include "game/pickups/TimeBonusPickup.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 #include "tests/game/effects/EffectTestSupport.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"
 
 namespace jug_test {

@@ -6,7 +6,7 @@
 
 #include "game/core/AttackRecord.h"
 #include "game/level/BossClearItem.h"
-#include "tests/game/level/BlockTestSupport.h"
+#include "tests/game/blocks/BlockTestSupport.h"
 
 namespace warp_altar_test {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "game/core/GameRandom.h"
-#include "game/level/Gem.h"
-#include "game/level/HealthPickup.h"
-#include "game/level/MagicRefill.h"
-#include "game/level/Pickups.h"
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
+#include "game/pickups/MagicRefill.h"
+#include "game/pickups/Pickups.h"
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/GameEntity.h"

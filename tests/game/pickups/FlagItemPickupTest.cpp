@@ -1,9 +1,9 @@
-#include "game/level/FlagItemPickup.h"
+#include "game/pickups/FlagItemPickup.h"
 
 #include <gtest/gtest.h>
 
-#include "game/level/ItemPickups.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "game/pickups/ItemPickups.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace flag_item_pickup_test {
 

@@ -1,4 +1,4 @@
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "game/core/ScriptEvent.h"
 #include "game/progress/AchievementTable.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace gem_test {

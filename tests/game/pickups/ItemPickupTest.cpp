@@ -7,16 +7,16 @@
 
 #include "engine/platform/AnalyticsQueue.h"
 #include "game/effects/PickupSparkle.h"
-#include "game/level/HeartHolder.h"
-#include "game/level/ItemPickupA.h"
-#include "game/level/ItemPickupB.h"
-#include "game/level/ItemPickups.h"
-#include "game/level/KeyPickup.h"
-#include "game/level/MagicJam.h"
-#include "game/level/TransformationPickup.h"
-#include "game/level/WarpSquid.h"
+#include "game/pickups/HeartHolder.h"
+#include "game/pickups/ItemPickupA.h"
+#include "game/pickups/ItemPickupB.h"
+#include "game/pickups/ItemPickups.h"
+#include "game/pickups/KeyPickup.h"
+#include "game/pickups/MagicJam.h"
+#include "game/pickups/TransformationPickup.h"
+#include "game/pickups/WarpSquid.h"
 #include "game/world/LevelScreens.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace item_pickup_test {
 

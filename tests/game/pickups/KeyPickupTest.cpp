@@ -1,9 +1,9 @@
-#include "game/level/KeyPickup.h"
+#include "game/pickups/KeyPickup.h"
 
 #include <gtest/gtest.h>
 
-#include "game/level/ItemPickups.h"
-#include "tests/game/level/PickupTestSupport.h"
+#include "game/pickups/ItemPickups.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace key_pickup_test {
 

@@ -1,11 +1,11 @@
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/game/level/PickupTestSupport.h"
+#include "tests/game/pickups/PickupTestSupport.h"
 
 namespace pickup_base_test {
 

@@ -10,7 +10,7 @@
 
 #include "game/core/GameRandom.h"
 #include "game/core/PlayerGlobals.h"
-#include "game/level/Pickup.h"
+#include "game/pickups/Pickup.h"
 #include "game/progress/GameData.h"
 #include "game/world/DialogueManager.h"
 #include "game/world/EntityFactory.h"

@@ -1,11 +1,11 @@
-#include "game/level/FloorButton.h"
+#include "game/platforms/FloorButton.h"
 
 #include <memory>
 
-#include "game/level/Platforms.h"
+#include "game/platforms/Platforms.h"
 #include "game/world/EntityFactory.h"
-#include "tests/game/level/EyeballTestSupport.h"
-#include "tests/game/level/FlagObjectTestSupport.h"
+#include "tests/game/doors/EyeballTestSupport.h"
+#include "tests/game/platforms/FlagObjectTestSupport.h"
 #include "tests/support/StubSprite.h"
 
 namespace floor_button_test {

@@ -1,15 +1,15 @@
 // The path solids on a drawn path layer that keeps a solid list: the halting platform's stop, the
 // flipper's turns, timers, triggers and contact strikes, the top spike's strike, and their factory rows.
-#include "game/level/PathPlatform.h"
+#include "game/platforms/PathPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "game/level/Flipper.h"
-#include "game/level/PathPlatforms.h"
-#include "game/level/TopSpike.h"
+#include "game/platforms/Flipper.h"
+#include "game/platforms/PathPlatforms.h"
+#include "game/platforms/TopSpike.h"
 #include "game/world/EntityFactory.h"
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/support/GameEntityTestSupport.h"

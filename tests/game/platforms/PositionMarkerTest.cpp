@@ -1,8 +1,8 @@
-#include "game/level/PositionMarker.h"
+#include "game/platforms/PositionMarker.h"
 
 #include <memory>
 
-#include "tests/game/level/FlagObjectTestSupport.h"
+#include "tests/game/platforms/FlagObjectTestSupport.h"
 #include "tests/support/StubSprite.h"
 
 namespace position_marker_test {

@@ -1,9 +1,9 @@
-#include "game/level/TrackPlatform.h"
+#include "game/platforms/TrackPlatform.h"
 
 #include <limits>
 #include <vector>
 
-#include "tests/game/level/FlagObjectTestSupport.h"
+#include "tests/game/platforms/FlagObjectTestSupport.h"
 #include "tests/support/PathLevelSupport.h"
 
 namespace track_platform_test {

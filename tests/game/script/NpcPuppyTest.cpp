@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/gfx/EntityList2D.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/progress/AchievementTable.h"
 #include "tests/game/script/StoryNpcTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "game/level/Chest.h"
-#include "game/level/ColourBlock.h"
+#include "game/blocks/ColourBlock.h"
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
 

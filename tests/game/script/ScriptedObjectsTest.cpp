@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "game/level/PositionMarker.h"
+#include "game/platforms/PositionMarker.h"
 #include "game/script/BossClearItemToss.h"
 #include "game/script/CameraBoxActor.h"
 #include "game/script/ScriptBubble.h"

@@ -1,12 +1,12 @@
 // The walking ship's two programmes: what each mode queues, the six patterns of the second fight, the
 // events, and a blow that runs the hurt out before the plan after a hit.
-#include "game/enemies/BossShipAi.h"
+#include "game/bosses/ship/BossShipAi.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/game/enemies/ShipTestSupport.h"
+#include "tests/game/bosses/ship/ShipTestSupport.h"
 
 namespace {
 

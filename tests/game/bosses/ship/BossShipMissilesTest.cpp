@@ -1,19 +1,19 @@
 // What the walking ship throws and leaves behind: cannonballs (growth, the blast, grimlets and shell
 // halves, the grey behind the playfield), the bouncing barrel, footfall shocks, debris chunks and the
 // grimlets themselves.
-#include "game/enemies/BossShipCannonball.h"
+#include "game/bosses/ship/BossShipCannonball.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "game/enemies/BossShipBarrel.h"
+#include "game/bosses/ship/BossShipBarrel.h"
 #include "game/enemies/CannonballGrimlet.h"
-#include "game/enemies/DebrisChunk.h"
-#include "game/enemies/FootfallShock.h"
+#include "game/bosses/ship/DebrisChunk.h"
+#include "game/bosses/ship/FootfallShock.h"
 #include "game/gfx/Camera2D.h"
-#include "tests/game/enemies/ShipTestSupport.h"
+#include "tests/game/bosses/ship/ShipTestSupport.h"
 
 namespace {
 

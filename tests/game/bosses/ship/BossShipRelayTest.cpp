@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "game/level/PositionMarker.h"
-#include "game/level/TrackPlatform.h"
-#include "tests/game/enemies/ShipTestSupport.h"
+#include "game/platforms/PositionMarker.h"
+#include "game/platforms/TrackPlatform.h"
+#include "tests/game/bosses/ship/ShipTestSupport.h"
 #include "tests/support/PathLevelSupport.h"
 #include "tools/qzDemoShipArena.h"
 

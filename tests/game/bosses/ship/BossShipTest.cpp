@@ -1,19 +1,19 @@
 // The walking ship: where it can be struck and how many blows each fight takes, what the last blow
 // writes, the stomp, the script's pings, firing runs and their volleys, the arena points it reads, the
 // throw, the hurt flash and the explosion at the end.
-#include "game/enemies/BossShip.h"
+#include "game/bosses/ship/BossShip.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/core/LevelByteTable.h"
-#include "game/enemies/BossShipAi.h"
-#include "game/enemies/BossShipBarrel.h"
-#include "game/enemies/BossShipCannonball.h"
-#include "game/enemies/DebrisChunk.h"
+#include "game/bosses/ship/BossShipAi.h"
+#include "game/bosses/ship/BossShipBarrel.h"
+#include "game/bosses/ship/BossShipCannonball.h"
+#include "game/bosses/ship/DebrisChunk.h"
 #include "game/effects/LandingDust.h"
-#include "tests/game/enemies/ShipTestSupport.h"
+#include "tests/game/bosses/ship/ShipTestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/core/GameRandom.h"
-#include "game/enemies/BossShip.h"
-#include "game/enemies/BossShipAi.h"
+#include "game/bosses/ship/BossShip.h"
+#include "game/bosses/ship/BossShipAi.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelCamera.h"
 #include "tests/game/enemies/EnemyTestSupport.h"

@@ -1,6 +1,6 @@
 // The spy's vat: it flies through everything but solids, a plume burns only beside it and only 15
 // frames after the landing, and the two floor shots come out even beside a wall.
-#include "game/enemies/BossSpyChemVat.h"
+#include "game/bosses/spy/BossSpyChemVat.h"
 
 #include <gtest/gtest.h>
 

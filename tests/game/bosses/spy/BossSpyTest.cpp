@@ -1,7 +1,7 @@
 // The spy boss: its teleports through the room flags, the bands its health falls through, the flinch,
 // the throw-or-kiss choice, the kiss along its line, the defeat that only the hopping creature's last hit
 // ends with one gem, the timed award, the scripted start, and the vats it throws.
-#include "game/enemies/BossSpy.h"
+#include "game/bosses/spy/BossSpy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "game/core/ScriptEvent.h"
 #include "game/effects/HeldBurst.h"
 #include "game/effects/PopcornExplosion.h"
-#include "game/enemies/BossSpyChemVat.h"
+#include "game/bosses/spy/BossSpyChemVat.h"
 #include "game/enemies/Projectile.h"
-#include "game/level/Gem.h"
+#include "game/pickups/Gem.h"
 #include "game/progress/AchievementTable.h"
 #include "tests/game/enemies/EnemyTestWorld.h"
 

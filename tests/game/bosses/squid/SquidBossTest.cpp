@@ -1,7 +1,7 @@
 // The squid fight: the boss's planning never repeats a pick and eats every fifth plan, a call wave posts
 // nine mini squids to the spawners it may use, only a kill by lightning alone earns the achievement, the
 // chosen room part alone answers the boss, and spawners place mini squids by the value they get.
-#include "game/enemies/SquidBoss.h"
+#include "game/bosses/squid/SquidBoss.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 
 #include "game/core/RoomFlagTable.h"
-#include "game/enemies/SquidBossRoom.h"
+#include "game/bosses/squid/SquidBossRoom.h"
 #include "game/progress/AchievementTable.h"
 #include "tests/game/enemies/EnemyTestWorld.h"
 
