@@ -303,7 +303,12 @@ bool qzEngine::Boot() {
     qzStateManager::SetScriptCollectHook(qzScript::CollectGarbage);
 
     if (!CreateInputManager(resources)) return EndBootOnQuit();
-    if (qzScriptedInput::Get().LoadFromEnvironment()) qzScriptedInput::Get().shotHandler = &ScriptedShot;
+    if (qzScriptedInput::Get().LoadFromEnvironment()) {
+        qzScriptedInput& script = qzScriptedInput::Get();
+        script.shotHandler = &ScriptedShot;
+        script.windowKeyHandler = &TakeScriptedWindowKey;
+        script.windowSizeHandler = &AskWindowSize;
+    }
 
     qzStateManager::LoadStateTable();
     qzLightManager::Start(GetWorkerCount());
