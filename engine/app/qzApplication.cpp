@@ -518,6 +518,10 @@ void LearnWindowSize(SDL_Window* window, int32_t width, int32_t height) {
         SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
     if (!w.windowed || !window || (SDL_GetWindowFlags(window) & kNotUserSized) != 0) return;
     if (width <= 0 || height <= 0 || (width == w.width && height == w.height)) return;
+    // Below the smallest the user can drag it to: the size it was made at, reported late.
+    int minWidth = 0, minHeight = 0;
+    SDL_GetWindowMinimumSize(window, &minWidth, &minHeight);
+    if (width < minWidth || height < minHeight) return;
     w.width = width;
     w.height = height;
     qzPrintf("qzApplication: the window is %d x %d\n", width, height);

@@ -333,6 +333,10 @@ TEST_F(qzMainWindowTest, TheUsersWindowSizeComesBackAfterFullScreenAndOnTheNextS
     ExpectPlacement(40, 30, 700, 520);
     SizeChanged(0, 0); // no size at all
     EXPECT_EQ(w.width, 700);
+    SDL_SetWindowMinimumSize(w.window, 640, 480);
+    SizeChanged(100, 100); // the size it was made at, below the smallest the user can drag it to
+    EXPECT_EQ(w.width, 700);
+    EXPECT_EQ(w.height, 520);
     WriteStartupSettings();
 
     ASSERT_TRUE(qzIni::Load());
