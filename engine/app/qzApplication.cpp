@@ -231,6 +231,12 @@ void WriteSettings() {
     qzIni::Save();
 }
 
+uint32_t MillisecondsSince(int64_t counter) {
+    const int64_t frequency = sys::QueryPerformanceFrequency();
+    const int64_t ticks = sys::QueryPerformanceCounter() - counter;
+    return frequency > 0 && ticks > 0 ? uint32_t(ticks * 1000 / frequency) : 0;
+}
+
 // The launcher's thread starts, in order; false at the first that cannot start.
 bool StartEngineThreads() {
     if (g_taskPool && !g_taskPool->Start()) return false;
@@ -297,6 +303,7 @@ qzApplication::~qzApplication() {
 }
 
 bool qzApplication::Run() {
+    const int64_t started = sys::QueryPerformanceCounter();
     g_steamStarted = sys::steam::Init();
     qzPrintf("SteamAPI Init - %s!\n", g_steamStarted ? "SUCCESS" : "FAILURE");
 
@@ -313,17 +320,25 @@ bool qzApplication::Run() {
             return false;
         }
     }
+    const uint32_t sdlMs = MillisecondsSince(started);
     SDL_GameControllerEventState(SDL_IGNORE);
     SDL_JoystickEventState(SDL_IGNORE);
     OpenEvents();
     // The GL driver stays loaded until the process ends: unloading it with the window gains nothing
     // at exit and would hide its allocations from the leak check.
     if (SDL_GL_LoadLibrary(nullptr) != 0) qzPrintf("qzApplication: no GL library: %s\n", SDL_GetError());
+    const uint32_t libraryMs = MillisecondsSince(started);
 
     ReadStartupSettings();
     UseServerPortOption();
 
+    const uint32_t settingsMs = MillisecondsSince(started);
     SDL_Window* window = qzMainWindow::Create();
+    // Each step's share, so that a slow start names the step it waited in.
+    qzPrintf("qzApplication: the window is up %u ms after the start (SDL %u ms, the GL library %u ms, the "
+             "settings %u ms, the window %u ms)\n",
+             MillisecondsSince(started), sdlMs, libraryMs - sdlMs, settingsMs - libraryMs,
+             MillisecondsSince(started) - settingsMs);
     bool launched = false;
     bool booted = false;
     if (window) {
@@ -354,7 +369,11 @@ bool qzApplication::Run() {
                 if (!engine) break;
                 if (engine->IsReady()) {
                     booted = !engine->BootFailed();
-                    if (booted) qzPrintf("qzApplication::Run : the engine is ready, frames are running\n");
+                    if (booted) {
+                        qzPrintf("qzApplication::Run : the engine is ready, frames are running\n");
+                        qzPrintf("qzApplication: the engine booted %u ms after the start\n",
+                                 MillisecondsSince(started));
+                    }
                     break;
                 }
             }

@@ -329,7 +329,9 @@ bool qzEngine::CreateInputManager(qzResourceManager* resources) {
     while (!input->ControlsParsed()) {
         if (QuitRequested()) return false;
         input->Update(0.0f);
-        if (!input->ControlsParsed()) sys::YieldThread();
+        // The file reader parses the controls: a spin here would take the processor it needs on a
+        // loaded machine.
+        if (!input->ControlsParsed()) sys::Sleep(1);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // at while the window changes (it is scaled into it): the log says what the window did.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,4 +102,27 @@ TEST(WindowRun, TheWindowsSizeIsWhatTheNextStartMakes) {
                                             std::ofstream(home + "/" + kSettingsFile) << ini;
                                         });
     EXPECT_EQ(WindowShotSize(folder + "/next.bmp"), std::make_pair(800, 500)) << next;
+}
+
+// A slow start says where its time went: the window's steps (SDL, the GL library, the settings, the
+// window itself) add up to the time the window took, and the boot's end follows it.
+TEST(WindowRun, TheStartUpLogsTheTimeOfEachStepBeforeTheWindow) {
+    const std::string log = RunProgram("start-up-times", "5 probe\n", "MenuProbe: frame 5 ");
+    const size_t windowAt = log.find("qzApplication: the window is up ");
+    ASSERT_NE(windowAt, std::string::npos) << log;
+    unsigned total = 0, sdl = 0, library = 0, settings = 0, window = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + windowAt,
+                          "qzApplication: the window is up %u ms after the start (SDL %u ms, the GL library %u "
+                          "ms, the settings %u ms, the window %u ms)",
+                          &total, &sdl, &library, &settings, &window),
+              5)
+        << log.substr(windowAt, 200);
+    EXPECT_LE(sdl + library + settings + window, total + 1);
+    EXPECT_GE(sdl + library + settings + window + 4, total) << "the steps are the whole of it";
+    const size_t bootAt = log.find("qzApplication: the engine booted ");
+    ASSERT_NE(bootAt, std::string::npos) << log;
+    EXPECT_GT(bootAt, windowAt);
+    unsigned booted = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + bootAt, "qzApplication: the engine booted %u ms", &booted), 1);
+    EXPECT_GE(booted, total);
 }
