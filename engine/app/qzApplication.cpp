@@ -61,11 +61,25 @@ sys::CriticalSection g_inputLock;
 // Events are pushed only while SDL's event queue exists; Run shuts SDL down under the same lock.
 std::mutex g_eventsMutex;
 bool g_quitSignalled = false;
+// The first of the program's own event types: the title, then the window's requests from other
+// threads (the full-screen switch, a new size).
 uint32_t g_titleEvent = 0;
+constexpr uint32_t kOwnEventCount = 3;
 std::string g_pendingTitle;
+int32_t g_pendingWidth = 0, g_pendingHeight = 0;
+// The keys whose press the window took: their release is the window's too.
+bool g_windowKeys[256] = {};
 
 bool TitleEventRegistered() {
     return g_titleEvent != 0 && g_titleEvent != static_cast<uint32_t>(-1);
+}
+
+uint32_t FullScreenEvent() {
+    return g_titleEvent + 1;
+}
+
+uint32_t WindowSizeEvent() {
+    return g_titleEvent + 2;
 }
 
 // Under g_eventsMutex.
@@ -84,7 +98,7 @@ void PushQuitEvent() {
 // Once SDL runs: a quit signal that came earlier is delivered now.
 void OpenEvents() {
     std::lock_guard<std::mutex> lock(g_eventsMutex);
-    if (g_titleEvent == 0) g_titleEvent = SDL_RegisterEvents(1);
+    if (g_titleEvent == 0) g_titleEvent = SDL_RegisterEvents(int(kOwnEventCount));
     if (g_quitSignalled) PushEventLocked(SDL_QUIT);
 }
 
@@ -208,10 +222,19 @@ void WriteSettings() {
     const DisplaySettings& display = DisplaySettings::Get();
     qzIni::SetInt("monitorIdx", w.monitorIndex);
     qzIni::SetString("windowed", w.windowed ? "true" : "false");
+    // The bordered window comes back at the size the user left it.
+    qzIni::SetInt("windowWidth", w.width);
+    qzIni::SetInt("windowHeight", w.height);
     qzIni::SetInt("resMode", display.displayMode);
     qzIni::SetFloat("volMusic", display.musicVolume);
     qzIni::SetFloat("volSfx", display.effectsVolume);
     qzIni::Save();
+}
+
+uint32_t MillisecondsSince(int64_t counter) {
+    const int64_t frequency = sys::QueryPerformanceFrequency();
+    const int64_t ticks = sys::QueryPerformanceCounter() - counter;
+    return frequency > 0 && ticks > 0 ? uint32_t(ticks * 1000 / frequency) : 0;
 }
 
 // The launcher's thread starts, in order; false at the first that cannot start.
@@ -280,6 +303,7 @@ qzApplication::~qzApplication() {
 }
 
 bool qzApplication::Run() {
+    const int64_t started = sys::QueryPerformanceCounter();
     g_steamStarted = sys::steam::Init();
     qzPrintf("SteamAPI Init - %s!\n", g_steamStarted ? "SUCCESS" : "FAILURE");
 
@@ -296,17 +320,25 @@ bool qzApplication::Run() {
             return false;
         }
     }
+    const uint32_t sdlMs = MillisecondsSince(started);
     SDL_GameControllerEventState(SDL_IGNORE);
     SDL_JoystickEventState(SDL_IGNORE);
     OpenEvents();
     // The GL driver stays loaded until the process ends: unloading it with the window gains nothing
     // at exit and would hide its allocations from the leak check.
     if (SDL_GL_LoadLibrary(nullptr) != 0) qzPrintf("qzApplication: no GL library: %s\n", SDL_GetError());
+    const uint32_t libraryMs = MillisecondsSince(started);
 
     ReadStartupSettings();
     UseServerPortOption();
 
+    const uint32_t settingsMs = MillisecondsSince(started);
     SDL_Window* window = qzMainWindow::Create();
+    // Each step's share, so that a slow start names the step it waited in.
+    qzPrintf("qzApplication: the window is up %u ms after the start (SDL %u ms, the GL library %u ms, the "
+             "settings %u ms, the window %u ms)\n",
+             MillisecondsSince(started), sdlMs, libraryMs - sdlMs, settingsMs - libraryMs,
+             MillisecondsSince(started) - settingsMs);
     bool launched = false;
     bool booted = false;
     if (window) {
@@ -337,7 +369,11 @@ bool qzApplication::Run() {
                 if (!engine) break;
                 if (engine->IsReady()) {
                     booted = !engine->BootFailed();
-                    if (booted) qzPrintf("qzApplication::Run : the engine is ready, frames are running\n");
+                    if (booted) {
+                        qzPrintf("qzApplication::Run : the engine is ready, frames are running\n");
+                        qzPrintf("qzApplication: the engine booted %u ms after the start\n",
+                                 MillisecondsSince(started));
+                    }
                     break;
                 }
             }
@@ -463,9 +499,63 @@ bool AskQuitFromWindow() {
     return false;
 }
 
+// Pushes one of the window's requests to the first thread.
+void PushWindowRequest(uint32_t (*type)()) {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    if (TitleEventRegistered()) PushEventLocked(type());
+}
+
+// A key the window keeps: the press and its release go no further. False for the game's keys.
+bool TakeWindowKey(const SDL_KeyboardEvent& key) {
+    const uint8_t virtualKey = ScancodeToVirtualKey(key.keysym.scancode);
+    const WindowKey use = WindowKeyOf(virtualKey, (key.keysym.mod & KMOD_ALT) != 0);
+    if (use == WindowKey::kNone) return false;
+    g_windowKeys[virtualKey] = true;
+    // Holding the keys must not flip the window mode on every repeat.
+    if (use == WindowKey::kFullScreen && !key.repeat) CycleFullscreenMonitor();
+    return true;
+}
+
 void HandleKeyDown(const SDL_KeyboardEvent& key, qzInputManager* input) {
     if (!input || input->KeyboardDisabled()) return;
     input->PressKey(ScancodeToVirtualKey(key.keysym.scancode));
+}
+
+void HandleKeyUp(const SDL_KeyboardEvent& key, qzInputManager* input) {
+    const uint8_t virtualKey = ScancodeToVirtualKey(key.keysym.scancode);
+    if (g_windowKeys[virtualKey]) {
+        g_windowKeys[virtualKey] = false;
+        return;
+    }
+    if (input) input->ReleaseKey(virtualKey);
+}
+
+// The user's size for the bordered window; full screen's and a maximised window's sizes are not it.
+void LearnWindowSize(SDL_Window* window, int32_t width, int32_t height) {
+    qzMainWindow& w = qzMainWindow::Get();
+    constexpr uint32_t kNotUserSized =
+        SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
+    if (!w.windowed || !window || (SDL_GetWindowFlags(window) & kNotUserSized) != 0) return;
+    if (width <= 0 || height <= 0 || (width == w.width && height == w.height)) return;
+    // Below the smallest the user can drag it to: the size it was made at, reported late.
+    int minWidth = 0, minHeight = 0;
+    SDL_GetWindowMinimumSize(window, &minWidth, &minHeight);
+    if (width < minWidth || height < minHeight) return;
+    w.width = width;
+    w.height = height;
+    qzPrintf("qzApplication: the window is %d x %d\n", width, height);
+}
+
+// A size asked for from another thread, as if the user had dragged the window's edge.
+void ApplyPendingWindowSize() {
+    int32_t width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_eventsMutex);
+        width = g_pendingWidth;
+        height = g_pendingHeight;
+    }
+    const qzMainWindow& w = qzMainWindow::Get();
+    if (w.window && w.windowed && width > 0 && height > 0) SDL_SetWindowSize(w.window, width, height);
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event, qzInputManager* input) {
@@ -484,6 +574,9 @@ void HandleWindowEvent(const SDL_WindowEvent& event, qzInputManager* input) {
             w.positionX = event.data1;
             w.positionY = event.data2;
         }
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        LearnWindowSize(window, event.data1, event.data2);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (!minimised) SetWindowHasFocus(true);
@@ -544,14 +637,11 @@ bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input) {
     case SDL_KEYDOWN: {
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
         if (alt && event.key.keysym.scancode == SDL_SCANCODE_F4) return AskQuitFromWindow();
-        // Holding the keys must not flip the window mode on every repeat.
-        if (alt && event.key.keysym.scancode == SDL_SCANCODE_RETURN && !event.key.repeat)
-            CycleFullscreenMonitor();
-        HandleKeyDown(event.key, input);
+        if (!TakeWindowKey(event.key)) HandleKeyDown(event.key, input);
         return true;
     }
     case SDL_KEYUP:
-        if (input) input->ReleaseKey(ScancodeToVirtualKey(event.key.keysym.scancode));
+        HandleKeyUp(event.key, input);
         return true;
     case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window, input);
@@ -565,6 +655,14 @@ bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input) {
     default:
         break;
     }
+    if (TitleEventRegistered() && event.type == FullScreenEvent()) {
+        CycleFullscreenMonitor();
+        return true;
+    }
+    if (TitleEventRegistered() && event.type == WindowSizeEvent()) {
+        ApplyPendingWindowSize();
+        return true;
+    }
     if (TitleEventRegistered() && event.type == g_titleEvent) {
         std::string title;
         {
@@ -574,6 +672,33 @@ bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input) {
         qzMainWindow::ShowTitle(title.c_str());
     }
     return true;
+}
+
+WindowKey WindowKeyOf(uint8_t virtualKey, bool altDown) {
+    if (!altDown) return WindowKey::kNone;
+    if (virtualKey == kReturnKey) return WindowKey::kFullScreen;
+    if (virtualKey == kF4Key) return WindowKey::kQuit;
+    return WindowKey::kNone;
+}
+
+bool TakeScriptedWindowKey(uint8_t virtualKey, bool altDown) {
+    switch (WindowKeyOf(virtualKey, altDown)) {
+    case WindowKey::kFullScreen:
+        PushWindowRequest(&FullScreenEvent);
+        return true;
+    case WindowKey::kQuit:
+        RequestQuit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AskWindowSize(int32_t width, int32_t height) {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    g_pendingWidth = width;
+    g_pendingHeight = height;
+    if (TitleEventRegistered()) PushEventLocked(WindowSizeEvent());
 }
 
 bool SteamStarted() {

@@ -66,6 +66,18 @@ bool RelaunchIfRequested(const std::string& executablePath);
 // does not exist (mouse and key events are then ignored). False when the loop ends.
 bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input);
 
+// The keys the window keeps for itself, whatever the game binds: Alt+Return switches full screen,
+// Alt+F4 closes the window.
+enum class WindowKey : uint8_t { kNone, kFullScreen, kQuit };
+constexpr uint8_t kReturnKey = 13, kF4Key = 115;
+WindowKey WindowKeyOf(uint8_t virtualKey, bool altDown);
+// A scripted key press met as the window meets a real one: the window's keys ask for what they do (from
+// the engine thread, through the first thread's loop) and are taken; true when taken.
+bool TakeScriptedWindowKey(uint8_t virtualKey, bool altDown);
+// Asks the first thread to resize the bordered window (nothing in full screen), as a user dragging
+// its edge would.
+void AskWindowSize(int32_t width, int32_t height);
+
 // From now on SIGINT and SIGTERM ask the program to quit exactly as closing the window does (they
 // take effect once the engine has booted, like the window's close). False when it cannot watch.
 bool WatchQuitSignals();

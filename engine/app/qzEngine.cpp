@@ -303,7 +303,12 @@ bool qzEngine::Boot() {
     qzStateManager::SetScriptCollectHook(qzScript::CollectGarbage);
 
     if (!CreateInputManager(resources)) return EndBootOnQuit();
-    if (qzScriptedInput::Get().LoadFromEnvironment()) qzScriptedInput::Get().shotHandler = &ScriptedShot;
+    if (qzScriptedInput::Get().LoadFromEnvironment()) {
+        qzScriptedInput& script = qzScriptedInput::Get();
+        script.shotHandler = &ScriptedShot;
+        script.windowKeyHandler = &TakeScriptedWindowKey;
+        script.windowSizeHandler = &AskWindowSize;
+    }
 
     qzStateManager::LoadStateTable();
     qzLightManager::Start(GetWorkerCount());
@@ -324,7 +329,9 @@ bool qzEngine::CreateInputManager(qzResourceManager* resources) {
     while (!input->ControlsParsed()) {
         if (QuitRequested()) return false;
         input->Update(0.0f);
-        if (!input->ControlsParsed()) sys::YieldThread();
+        // The file reader parses the controls: a spin here would take the processor it needs on a
+        // loaded machine.
+        if (!input->ControlsParsed()) sys::Sleep(1);
     }
     return true;
 }

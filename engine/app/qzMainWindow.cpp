@@ -132,6 +132,7 @@ bool EnterBorderlessFullscreen(int32_t display) {
         return false;
     w.monitorIndex = display;
     DisplaySettings::SetResolution(bounds.w, bounds.h);
+    qzPrintf("qzApplication: full screen on display %d\n", display);
     w.ownMove = true;
     if (w.window) {
         SDL_SetWindowBordered(w.window, SDL_FALSE);
@@ -158,6 +159,7 @@ void CycleFullscreenMonitor() {
     if (next == primary) {
         RestoreBorderedWindow();
         w.windowed = true;
+        qzPrintf("qzApplication: back to the bordered window\n");
     } else {
         EnterBorderlessFullscreen(next);
     }

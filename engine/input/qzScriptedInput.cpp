@@ -50,6 +50,23 @@ bool SplitLine(const std::string& line, std::string& mark, uint32_t& frame, std:
     return true;
 }
 
+// "<width> <height>", each 1 to kMaxWindowSize.
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
+    char* end = nullptr;
+    const long w = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || (*end != ' ' && *end != '\t')) return false;
+    const char* second = end;
+    const long h = std::strtol(second, &end, 10);
+    if (end == second || !Trim(end).empty()) return false;
+    if (w < 1 || h < 1 || w > qzScriptedInput::kMaxWindowSize || h > qzScriptedInput::kMaxWindowSize) return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+// The left and right Alt keys.
+constexpr uint8_t kLeftAlt = 164, kRightAlt = 165;
+
 } // namespace
 
 qzScriptedInput& qzScriptedInput::Get() {
@@ -60,8 +77,11 @@ qzScriptedInput& qzScriptedInput::Get() {
 void qzScriptedInput::Reset() {
     m_events.clear();
     m_tracks.clear();
+    std::memset(m_down, 0, sizeof m_down);
     shotHandler = nullptr;
     probeHandler = nullptr;
+    windowKeyHandler = nullptr;
+    windowSizeHandler = nullptr;
 }
 
 bool qzScriptedInput::LoadFromEnvironment() {
@@ -97,6 +117,7 @@ bool qzScriptedInput::Load(const char* path) {
 uint32_t qzScriptedInput::Parse(const char* text, size_t size) {
     m_events.clear();
     m_tracks.clear();
+    std::memset(m_down, 0, sizeof m_down);
     uint32_t lineNumber = 0;
     size_t at = 0;
     while (at < size) {
@@ -126,6 +147,9 @@ uint32_t qzScriptedInput::Parse(const char* text, size_t size) {
         } else if (good && word == "probe") {
             event.kind = kKind_Probe;
             good = rest.empty();
+        } else if (good && word == "window") {
+            event.kind = kKind_Window;
+            good = ParseSize(rest, event.width, event.height);
         } else {
             good = false;
         }
@@ -199,13 +223,28 @@ void qzScriptedInput::Step(qzInputManager& input) {
             const Event& event = m_events[track.events[track.nextKey]];
             if (event.frame > track.frame) break;
             if (event.kind == kKind_Down) {
-                // As a real key press: nothing while the keyboard is disabled.
+                const bool alt = AltDown();
+                m_down[event.virtualKey] = 1;
+                // As a real key press: what the window keeps does not reach the game, and nothing does
+                // while the keyboard is disabled.
+                if (windowKeyHandler && windowKeyHandler(event.virtualKey, alt)) continue;
                 if (!input.KeyboardDisabled()) input.PressKey(event.virtualKey);
             } else if (event.kind == kKind_Up) {
+                m_down[event.virtualKey] = 0;
                 input.ReleaseKey(event.virtualKey);
+            } else if (event.kind == kKind_Window) {
+                if (windowSizeHandler)
+                    windowSizeHandler(event.width, event.height);
+                else
+                    qzPrintf("qzScriptedInput(ERROR) : frame %u asks for a window size, nothing takes it\n",
+                             event.frame);
             }
         }
     }
+}
+
+bool qzScriptedInput::AltDown() const {
+    return m_down[kLeftAlt] || m_down[kRightAlt];
 }
 
 void qzScriptedInput::FinishFrame() {

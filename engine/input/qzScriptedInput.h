@@ -7,6 +7,9 @@
 //     <frame> up <key>       the key goes up
 //     <frame> shot <path>    a screenshot of that frame is written to the path
 //     <frame> probe          the game logs where things are (whatever its probe handler reports)
+//     <frame> window <w> <h> the bordered window is resized to w x h, as a user dragging its edge would
+// A key going down meets the window first, as a real press does: a key the window keeps for itself
+// (Alt+Return) does not reach the game.
 // Frames count from the frame in which the game calls Start() (frame 0: the first menu screen's first
 // frame), so that loading times do not move the events. A frame may also count from a mark the game
 // sets by name: "level+81 down Right" is 81 frames after the one in which Mark("level") was called
@@ -27,13 +30,14 @@ public:
     // Larger files are refused whole.
     static constexpr uint64_t kMaxFileBytes = 1024 * 1024;
 
-    enum Kind : uint8_t { kKind_Down, kKind_Up, kKind_Shot, kKind_Probe };
+    enum Kind : uint8_t { kKind_Down, kKind_Up, kKind_Shot, kKind_Probe, kKind_Window };
     struct Event {
         std::string mark; // empty: counted from Start
         uint32_t frame = 0;
         Kind kind = kKind_Down;
         uint8_t virtualKey = 0; // down and up
         std::string path;       // shot
+        int32_t width = 0, height = 0; // window
     };
 
     // Called with the event's frame number (counted from its mark); set by the layers that own what
@@ -43,6 +47,13 @@ public:
     // Called on every frame of the count from Start that is a multiple of kHashInterval.
     using HashHandler = void (*)(uint32_t frame);
     static constexpr uint32_t kHashInterval = 60;
+    // Asked before a key goes down, with whether an Alt key is down among the scripted keys: true when
+    // the window takes the key (it then does not reach the game).
+    using WindowKeyHandler = bool (*)(uint8_t virtualKey, bool altDown);
+    // Resizes the bordered window.
+    using WindowSizeHandler = void (*)(int32_t width, int32_t height);
+    // Window sizes a line may ask for.
+    static constexpr int32_t kMaxWindowSize = 16384;
 
     static qzScriptedInput& Get();
 
@@ -75,6 +86,8 @@ public:
     ShotHandler shotHandler = nullptr;
     ProbeHandler probeHandler = nullptr;
     HashHandler hashHandler = nullptr;
+    WindowKeyHandler windowKeyHandler = nullptr;
+    WindowSizeHandler windowSizeHandler = nullptr;
 
     // Back to nothing loaded (tests).
     void Reset();
@@ -91,6 +104,10 @@ private:
     Track* FindTrack(const std::string& mark);
     const Track* FindTrack(const std::string& mark) const;
 
+    bool AltDown() const;
+
     std::vector<Event> m_events;
     std::vector<Track> m_tracks;
+    // The keys the script holds down, by virtual key.
+    uint8_t m_down[256] = {};
 };

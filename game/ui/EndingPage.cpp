@@ -85,8 +85,9 @@ void EndingPage::UpdateState() {
     if (m_minimum > 0) --m_minimum;
     UpdateSoundFocus();
     const ButtonInput input = ReadPlayerActions();
-    if ((input.pressed[kActionInteract] || input.pressed[kActionSkip]) && m_minimum == 0 && !m_left)
-        m_leave = kLeaveFrames;
+    // Return presses on as it does on every menu, whatever the interact key is bound to.
+    const bool press = input.pressed[kActionInteract] || input.pressed[kActionSkip] || input.enterPressed;
+    if (press && m_minimum == 0 && !m_left) m_leave = kLeaveFrames;
 }
 
 MenuProbeFields EndingPage::Probe() const {

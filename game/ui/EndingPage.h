@@ -1,6 +1,6 @@
 // The ending page: one of four pictures, chosen by the play time and the special items, with their
-// achievements; it shows for at least eight seconds, then a press leaves for the magic mode screen the
-// first time and for the title after that. Engine thread only.
+// achievements; it shows for at least eight seconds, then a press (interact, skip or Return) leaves for
+// the magic mode screen the first time and for the title after that. Engine thread only.
 #pragma once
 
 #include <cstdint>

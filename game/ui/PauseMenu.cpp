@@ -191,7 +191,18 @@ void PauseMenu::Poll() {
         }
     } else if (state == kState_Question && qzUIMessageBox::answered) {
         AnswerQuestion(qzUIMessageBox::result == qzUIMessageBox::kResult_Yes);
+    } else if (state == kState_Question && CancelPressed()) {
+        // Cancel, pause or Escape close the box as its No does; the press goes no further (it would
+        // resume the game).
+        qzUIMessageBox::result = qzUIMessageBox::kResult_No;
+        AnswerQuestion(false);
+        GameTick::Get().newlyPressed = 0;
     }
+}
+
+bool PauseMenu::CancelPressed() {
+    const ButtonInput input = ReadPlayerActions();
+    return input.pressed[kBackAction] || input.pressed[kPauseAction] || input.escapePressed;
 }
 
 void PauseMenu::AnswerQuestion(bool yes) {

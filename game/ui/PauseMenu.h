@@ -1,5 +1,6 @@
 // The in-game pause menu: resume, options, return to title and quit to desktop as UI buttons, a yes/no
-// box for the two that end the play, and the options menu opened on top. The world owns one for its
+// box for the two that end the play (back, pause or Escape answer it No), and the options menu opened
+// on top. The world owns one for its
 // lifetime and opens and closes it many times; it closes the menu when the resume request is raised.
 // Engine thread only.
 #pragma once
@@ -53,6 +54,7 @@ public:
     static constexpr int32_t kMoveSound = 119;
     static constexpr uint8_t kPressAction = 5;
     static constexpr uint32_t kBackAction = 1;
+    static constexpr uint32_t kPauseAction = 11;
     static constexpr float kBoxSlide = 128.0f;
     static constexpr float kBoxSlideSeconds = 35.0f / 60.0f;
     static constexpr uint8_t kTitleState = 3;
@@ -111,6 +113,8 @@ public:
 
 private:
     static void OnButtonPressed(qzUINode* node, uint8_t trigger);
+    // Back, pause or Escape pressed this frame: each leaves a question as its No does.
+    static bool CancelPressed();
     void Confirm();
     void AnswerQuestion(bool yes);
     void HoldScene();

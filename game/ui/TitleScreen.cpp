@@ -197,6 +197,8 @@ void TitleScreen::ShowMessageBox(const char* text) {
 bool TitleScreen::KeyStarts(uint32_t virtualKey) {
     if (virtualKey >= MenuInputFrame::kKeyCount) return false;
     if (virtualKey == MenuWidgets::kKeyEscape || virtualKey == 91 || virtualKey == 92) return false;
+    // Alt is the window's (Alt+Return, Alt+F4): going down first, it must not start the game alone.
+    if (virtualKey == 18 || virtualKey == 164 || virtualKey == 165) return false;
     return virtualKey < 112 || virtualKey > 135;
 }
 

@@ -47,7 +47,7 @@ public:
     void Start();
 
     // Whether a key of that virtual-key code, held, starts the game: all but Escape, the two system
-    // keys and F1 to F24.
+    // keys, the Alt keys and F1 to F24.
     static bool KeyStarts(uint32_t virtualKey);
 
     // Where the effects come from: the host world's particle manager (none: no effects).

@@ -15,6 +15,7 @@
 #include "engine/app/qzIni.h"
 #include "engine/app/qzMainWindow.h"
 #include "engine/core/qzCommandLine.h"
+#include "engine/input/qzInputManager.h"
 #include "sys/os/os.h"
 #include "tests/support/LogCapture.h"
 
@@ -292,6 +293,109 @@ TEST_F(qzMainWindowTest, OnlyMovesOfTheBorderedWindowAreWhereItComesBackTo) {
     moved(120, 90); // the user's
     EXPECT_EQ(w.positionX, 120);
     EXPECT_EQ(w.positionY, 90);
+}
+
+// A size change as the window reports it.
+void SizeChanged(int width, int height) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.windowID = SDL_GetWindowID(qzMainWindow::Get().window);
+    event.window.data1 = width;
+    event.window.data2 = height;
+    HandleApplicationEvent(event, nullptr);
+}
+
+// The user's size for the bordered window is kept while it is bordered, not taken from full screen,
+// comes back after full screen and is written at exit, so that the next start makes the window at it.
+TEST_F(qzMainWindowTest, TheUsersWindowSizeComesBackAfterFullScreenAndOnTheNextStart) {
+    const char* oldHome = std::getenv("XDG_DATA_HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    std::string home = UserHome("size");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ASSERT_TRUE(sys::CreateDirectories((home + "/Corvane/gorvosgambit").c_str()));
+    qzCommandLine::Clear();
+    ReadStartupSettings();
+    qzMainWindow& w = qzMainWindow::Get();
+    w.width = 640;
+    w.height = 480;
+
+    SDL_SetWindowSize(w.window, 700, 520);
+    SizeChanged(700, 520);
+    EXPECT_EQ(w.width, 700);
+    EXPECT_EQ(w.height, 520);
+    CycleFullscreenMonitor();
+    ASSERT_FALSE(w.windowed);
+    SizeChanged(1024, 768); // full screen's size
+    EXPECT_EQ(w.width, 700);
+    CycleFullscreenMonitor();
+    ASSERT_TRUE(w.windowed);
+    ExpectPlacement(40, 30, 700, 520);
+    SizeChanged(0, 0); // no size at all
+    EXPECT_EQ(w.width, 700);
+    SDL_SetWindowMinimumSize(w.window, 640, 480);
+    SizeChanged(100, 100); // the size it was made at, below the smallest the user can drag it to
+    EXPECT_EQ(w.width, 700);
+    EXPECT_EQ(w.height, 520);
+    WriteStartupSettings();
+
+    ASSERT_TRUE(qzIni::Load());
+    EXPECT_STREQ(qzIni::Get("windowWidth"), "700");
+    EXPECT_STREQ(qzIni::Get("windowHeight"), "520");
+    w = qzMainWindow{};
+    ReadStartupSettings();
+    EXPECT_EQ(w.width, 700);
+    EXPECT_EQ(w.height, 520);
+    if (oldHome)
+        setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+// Alt+Return belongs to the window: it goes full screen and back, and neither the press nor its release
+// reaches the game, which plain Return and Alt with other keys still do.
+TEST_F(qzMainWindowTest, AltReturnSwitchesTheWindowAndDoesNotReachTheGame) {
+    qzInputManager input;
+    const auto key = [&](uint32_t type, SDL_Scancode scancode, uint16_t mod) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
+        EXPECT_TRUE(HandleApplicationEvent(event, &input));
+    };
+    qzMainWindow& w = qzMainWindow::Get();
+    struct Case {
+        SDL_Scancode scancode;
+        uint16_t mod;
+        bool reachesGame, switches;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_RETURN, KMOD_LALT, false, true},
+        {SDL_SCANCODE_RETURN, KMOD_RALT, false, true},
+        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, false, true},
+        {SDL_SCANCODE_RETURN, KMOD_NONE, true, false},
+        {SDL_SCANCODE_RETURN, KMOD_LCTRL, true, false},
+        {SDL_SCANCODE_Z, KMOD_LALT, true, false},
+    };
+    for (const Case& c : cases) {
+        const uint8_t virtualKey = ScancodeToVirtualKey(c.scancode);
+        const bool windowedBefore = w.windowed;
+        key(SDL_KEYDOWN, c.scancode, c.mod);
+        EXPECT_EQ(input.KeyState(virtualKey) != 0, c.reachesGame) << int(c.scancode) << " " << c.mod;
+        EXPECT_EQ(w.windowed != windowedBefore, c.switches) << int(c.scancode) << " " << c.mod;
+        key(SDL_KEYUP, c.scancode, c.mod);
+        input.ClearAllKeys();
+    }
+    // A held Alt+Return repeats without switching again.
+    const bool windowed = w.windowed;
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    repeat.key.keysym.mod = KMOD_LALT;
+    repeat.key.repeat = 1;
+    EXPECT_TRUE(HandleApplicationEvent(repeat, &input));
+    EXPECT_EQ(w.windowed, windowed);
+    EXPECT_EQ(input.KeyState(ScancodeToVirtualKey(SDL_SCANCODE_RETURN)), 0);
 }
 
 // Without a settings file the window the start-up makes lies wholly on the display.

@@ -194,4 +194,54 @@ TEST_F(qzScriptedInputTest, FilesAreReadWholeAndRefusedWhenMissingOrTooLarge) {
     std::filesystem::remove_all(dir);
 }
 
+std::vector<std::string> g_windowCalls;
+
+// "window" lines ask for a size within range; anything else on them is a bad line.
+TEST_F(qzScriptedInputTest, WindowLinesTakeTwoSizesInRange) {
+    LogCapture log;
+    Parse("5 window 800 500\n"
+          "6 window\t1200 \t 500 \n"
+          "7 window 800\n"         // one size
+          "7 window 0 500\n"       // below 1
+          "7 window 800 16385\n"   // too large
+          "7 window 800 500 2\n"   // a third word
+          "7 window 800x500 1\n"); // not a number
+    const std::vector<qzScriptedInput::Event>& events = script.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, qzScriptedInput::kKind_Window);
+    EXPECT_EQ(events[0].width, 800);
+    EXPECT_EQ(events[0].height, 500);
+    EXPECT_EQ(events[1].width, 1200);
+    EXPECT_EQ(events[1].height, 500);
+    int skipped = 0;
+    for (const std::string& line : log.Lines()) skipped += line.find("is not an event; skipped") != std::string::npos;
+    EXPECT_EQ(skipped, 5);
+}
+
+// A key going down meets the window first, with whether the script holds an Alt key: a key the window
+// takes never reaches the game; window sizes go to the window at their frame.
+TEST_F(qzScriptedInputTest, KeysTheWindowTakesDoNotReachTheGameAndSizesGoToTheWindow) {
+    g_windowCalls.clear();
+    script.windowKeyHandler = [](uint8_t virtualKey, bool altDown) {
+        g_windowCalls.push_back("key " + std::to_string(virtualKey) + (altDown ? " alt" : ""));
+        return altDown && virtualKey == 13;
+    };
+    script.windowSizeHandler = [](int32_t width, int32_t height) {
+        g_windowCalls.push_back("size " + std::to_string(width) + " " + std::to_string(height));
+    };
+    Parse("0 down Left Alt\n1 down Return\n2 up Return\n2 up Left Alt\n3 down Return\n4 window 800 500\n");
+    script.Start();
+    for (int frame = 0; frame <= 4; ++frame) {
+        Frame();
+        if (frame == 1) {
+            EXPECT_EQ(input.KeyState(13), 0) << "Alt+Return stays with the window";
+        }
+        if (frame == 3) {
+            EXPECT_NE(input.KeyState(13), 0) << "Return alone reaches the game";
+        }
+    }
+    const std::vector<std::string> expected = {"key 164", "key 13 alt", "key 13", "size 800 500"};
+    EXPECT_EQ(g_windowCalls, expected);
+}
+
 } // namespace

@@ -74,7 +74,9 @@ constexpr int kProbesTo = 3200;
 // mode text has slid in after about 30.
 constexpr int kEndingPress = 490, kMagicPress = 45;
 
-Completion Complete(const std::string& name, uint8_t unlockedBefore, const std::string& shots) {
+// The ending page is left by a press of key at its frame press.
+Completion Complete(const std::string& name, uint8_t unlockedBefore, const std::string& shots,
+                    const char* key = "Space", int press = kEndingPress) {
     std::string script = Hold(kUp, kUp + 6, "Up");
     script += EveryFrame(30, 200);
     // Space every ten frames through the credits: only the presses after each wait count.
@@ -91,8 +93,8 @@ Completion Complete(const std::string& name, uint8_t unlockedBefore, const std::
         script += MenuFrame(MagicModeScreen::kScreenType, kMagicPress - 5) + " shot " + shots + "/magic.bmp\n";
     }
     script += MenuFrame(EndingPage::kScreenType, 10) + " up P\n";
-    script += MenuFrame(EndingPage::kScreenType, kEndingPress) + " down Space\n" +
-              MenuFrame(EndingPage::kScreenType, kEndingPress + 2) + " up Space\n";
+    script += MenuFrame(EndingPage::kScreenType, press) + " down " + key + "\n" +
+              MenuFrame(EndingPage::kScreenType, press + 2) + " up " + key + "\n";
     script += MenuFrame(MagicModeScreen::kScreenType, kMagicPress) + " down Space\n" +
               MenuFrame(MagicModeScreen::kScreenType, kMagicPress + 2) + " up Space\n";
 
@@ -242,4 +244,17 @@ TEST(CreditsRun, ACompletionWithTheMagicModeUnlockedEndsAtTheTitle) {
     EXPECT_GE(title - ending, kEndingPress + EndingPage::kLeaveFrames);
     EXPECT_LE(title - ending, kEndingPress + EndingPage::kLeaveFrames + 60);
     EXPECT_EQ(SavedMagicFlag(run.home), 1);
+}
+
+// Return presses on as on every menu: at the page's frame 600 it leaves for the title like Space.
+TEST(CreditsRun, ReturnOnTheEndingPageLeavesItAsSpaceDoes) {
+    constexpr int kReturnPress = 600;
+    const Completion run = Complete("credits-return", 1, "", "Return", kReturnPress);
+    const std::vector<std::pair<int, int>> route = {
+        {10, CreditsScreen::kScreenType}, {10, EndingPage::kScreenType}, {3, 3}};
+    EXPECT_EQ(RouteOf(run.lines), route) << Tail(run.log);
+    const int ending = FirstOf(run.lines, EndingPage::kScreenType), title = FirstOf(run.lines, 3);
+    ASSERT_GT(ending, 0) << Tail(run.log);
+    EXPECT_GE(title - ending, kReturnPress + EndingPage::kLeaveFrames);
+    EXPECT_LE(title - ending, kReturnPress + EndingPage::kLeaveFrames + 60);
 }

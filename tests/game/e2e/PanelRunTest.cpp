@@ -277,3 +277,49 @@ TEST(PanelRun, YesToTheTitlesQuestionFadesTheLevelAndTheMenuOutToTheTitle) {
     EXPECT_NEAR(middle[1], backdrop.g, 12);
     EXPECT_NEAR(middle[2], backdrop.b, 12) << "the title's backdrop in the middle";
 }
+
+// The quit question has ways back besides its No: Escape, Backspace (cancel) and P (pause) each close the
+// box with the focus back on the quit button, the game still paused and the program running; a shot
+// after each shows the menu as it was before the question. Backspace on the buttons then resumes.
+TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
+    constexpr int kPause = 60, kMenu = 125, kEnd = 490;
+    // Each round: Space on the quit button asks, the key answers; shots once the box has slid in and out.
+    struct Round {
+        const char* key;
+        int ask;
+    };
+    const Round rounds[] = {{"Escape", 130}, {"Backspace", 230}, {"P", 330}};
+    constexpr int kAnswerAfter = 45, kShotAfter = 40;
+    const std::string folder = TempDir("pause-cancel-shots");
+    std::string script = Press(kPause, "P") + Press(80, "Down") + Press(95, "Down") + Press(110, "Down");
+    script += TakeShot(folder, kMenu);
+    for (const Round& r : rounds) {
+        script += Press(r.ask, "Space") + TakeShot(folder, r.ask + kAnswerAfter - 2);
+        script += Press(r.ask + kAnswerAfter, r.key) + TakeShot(folder, r.ask + kAnswerAfter + kShotAfter);
+    }
+    constexpr int kResume = 450;
+    script += Press(kResume, "Backspace") + EveryFrame(kPause + 10, kEnd);
+    const std::string log = RunFromSave("pause-cancel", script, kEnd, SavedRun{});
+    const std::vector<PauseProbe> probes = PauseProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+
+    EXPECT_EQ(PauseAt(probes, kMenu).pause, 2);
+    EXPECT_EQ(PauseAt(probes, kMenu).menu, int(ui::PauseMenu::kState_Main));
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.key);
+        const int asked = r.ask + kAnswerAfter - 2, answered = r.ask + kAnswerAfter + 5;
+        const int closed = r.ask + kAnswerAfter + kShotAfter;
+        EXPECT_EQ(PauseAt(probes, asked).menu, int(ui::PauseMenu::kState_Question));
+        EXPECT_EQ(PauseAt(probes, answered).menu, int(ui::PauseMenu::kState_Main));
+        EXPECT_EQ(PauseAt(probes, answered).pause, 2) << "still paused";
+        EXPECT_EQ(PauseAt(probes, closed).pause, 2);
+        const int boxShown = ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, asked));
+        EXPECT_GT(boxShown, 1000) << "the box over the dimmed menu";
+        EXPECT_LT(ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, closed)), boxShown / 10)
+            << "the menu as before the question";
+    }
+    // The run reaching its last probe shows that no answer quit the program.
+    EXPECT_EQ(PauseAt(probes, kResume - 2).pause, 2);
+    EXPECT_EQ(PauseAt(probes, kResume + 10).pause, 0) << "Backspace on the buttons resumes";
+    EXPECT_EQ(PauseAt(probes, kEnd).pause, 0);
+}

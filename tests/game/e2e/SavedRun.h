@@ -181,6 +181,16 @@ inline std::vector<std::pair<int, int>> Changed(const std::string& before, const
     return changed;
 }
 
+// The value of a key in a settings file's text; empty when the key is not there.
+inline std::string IniValue(const std::string& text, const std::string& key) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
 // Where a run's shot of a frame goes, and the script line that takes it there.
 inline std::string ShotFile(const std::string& folder, int frame) {
     return folder + "/" + std::to_string(frame) + ".bmp";

@@ -222,15 +222,6 @@ std::string MarkedProbe(const char* mark, int frame) {
 }
 
 // The value of a key of a settings file's text; empty when it has none.
-std::string IniValue(const std::string& text, const std::string& key) {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return {};
-}
-
 // A window wider than the handheld screen, so that its sides are margins unless the picture is stretched.
 void WriteWideWindow(const std::string& home) {
     std::filesystem::create_directories(home + "/Corvane/gorvosgambit");

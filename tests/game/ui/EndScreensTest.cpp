@@ -397,14 +397,18 @@ TEST_F(EndScreensTest, ThePageShowsTheChosenPictureWithoutBarsAndFadesInFromBlac
     qzUI::Shutdown();
 }
 
+// Interact, skip and Return each press on.
 TEST_F(EndScreensTest, APressCountsOnlyAfterEightSecondsAndLeavesThirtyFramesLater) {
+    constexpr uint32_t kReturn = ButtonInput::kActionCount;
     const struct {
         bool unlocked;
-        uint32_t button;
+        uint32_t button; // an action, or kReturn
         uint8_t destination;
     } cases[] = {
         {false, kActionInteract, EndingPage::kMagicModeState},
         {true, kActionSkip, EndingPage::kTitleState},
+        {false, kReturn, EndingPage::kMagicModeState},
+        {true, kReturn, EndingPage::kTitleState},
     };
     SaveGame::Init();
     for (const auto& c : cases) {
@@ -414,7 +418,10 @@ TEST_F(EndScreensTest, APressCountsOnlyAfterEightSecondsAndLeavesThirtyFramesLat
         ending = std::make_unique<EndingPage>();
         auto press = [&](int32_t frames) {
             for (int32_t i = 0; i < frames; ++i) {
-                g_input.pressed[c.button] = true;
+                if (c.button == kReturn)
+                    g_input.enterPressed = true;
+                else
+                    g_input.pressed[c.button] = true;
                 ending->Update();
                 g_input = ButtonInput{};
             }

@@ -255,6 +255,53 @@ TEST_F(PauseMenuTest, NoRefocusesTheButtonThatAskedAndUndimsTheGroup) {
     }
 }
 
+// Back (Backspace), pause (P) and Escape each close either question as its No does: the box slides
+// out, the focus goes back to the button that asked, nothing quits, and the press reaches neither the
+// game nor the menu's own resume. Other presses leave the question up.
+TEST_F(PauseMenuTest, CancelPauseAndEscapeCloseTheQuestionAsNoDoes) {
+    const struct {
+        const char* name;
+        void (*press)(ButtonInput&);
+        bool closes;
+    } presses[] = {
+        {"back", [](ButtonInput& in) { in.pressed[PauseMenu::kBackAction] = true; }, true},
+        {"pause", [](ButtonInput& in) { in.pressed[PauseMenu::kPauseAction] = true; }, true},
+        {"escape", [](ButtonInput& in) { in.escapePressed = true; }, true},
+        {"jump", [](ButtonInput& in) { in.pressed[7] = true; }, false},
+        {"held back", [](ButtonInput& in) { in.held[PauseMenu::kBackAction] = true; }, false},
+    };
+    for (const auto& p : presses) {
+        for (uint32_t action : {PauseMenu::kAction_Quit, PauseMenu::kAction_Title}) {
+            OpenMenu();
+            menu->HandleAction(action);
+            ASSERT_EQ(menu->state, PauseMenu::kState_Question);
+            GameTick::Get().newlyPressed = 0x8000;
+            p.press(g_actions);
+            menu->Update();
+            g_actions = ButtonInput{};
+            const std::string what = std::string(p.name) + " " + std::to_string(action);
+            EXPECT_EQ(GameTick::Get().newlyPressed, 0) << what;
+            EXPECT_EQ(menu->resumeRequest, 0) << what;
+            EXPECT_TRUE(g_quits.empty()) << what;
+            EXPECT_FALSE(GameStateStack::Get().busy) << what;
+            if (!p.closes) {
+                EXPECT_EQ(menu->state, PauseMenu::kState_Question) << what;
+                continue;
+            }
+            EXPECT_EQ(menu->state, PauseMenu::kState_Main) << what;
+            EXPECT_EQ(menu->Group()->GetFocus(), menu->Button(action)) << what;
+            EXPECT_EQ(ButtonTint(PauseMenu::kAction_Resume), 0xFFFFFFu) << what;
+            EXPECT_FALSE(menu->Box()->flags & qzUINode::kFlagEnabled) << what;
+            EXPECT_EQ(qzUIMessageBox::answered, 0) << what;
+            // The menu's buttons answer again; the next frame's back resumes.
+            g_actions.pressed[PauseMenu::kBackAction] = true;
+            menu->Update();
+            g_actions = ButtonInput{};
+            EXPECT_EQ(menu->resumeRequest, 1) << what;
+        }
+    }
+}
+
 TEST_F(PauseMenuTest, YesToTheTitleRequestsStateThreeInHumanForm) {
     OpenMenu();
     PlayerLiveForm = PlayerTargetForm = 2;

@@ -147,7 +147,8 @@ TEST_F(TitleScreenTest, AHeldKeyActsOnFrame40AndOnlyCountedKeysStart) {
         uint32_t key;
         bool starts;
     } cases[] = {{65, true},   {13, true},   {0, true},   {255, true}, {91, false}, {92, false},
-                 {112, false}, {135, false}, {27, false}, {111, true}, {136, true}};
+                 {112, false}, {135, false}, {27, false}, {111, true}, {136, true},
+                 {164, false}, {165, false}, {18, false}, {160, true}, {162, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         GameStateStack::Get().Reset();
