@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/qzDemoTown.h"
 #include "tools/qzLayerWriter.h"
 
 namespace demo_warp_rooms {
@@ -12,6 +13,8 @@ using demo_level::AssetIndex;
 
 constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kStartInRect = 210, kAtUp = 222;
 constexpr uint8_t kOpCollectionPanel = 15, kOpWarp = 16;
+// The conversation action and the id that stands for the destination chosen in the warp panel.
+constexpr uint16_t kConversation = 184, kChosenDestination = 60000;
 
 void AddMarker(qzLayerWriter& writer, const demo_level::Door& r) {
     writer.AddRect16({r.left, r.top, r.right, r.bottom, r.kind, r.target, 0, 0});
@@ -36,11 +39,13 @@ qzLayerWriter Room(uint8_t rect, const demo_level::Door& area, const demo_level:
 std::vector<uint8_t> ForestLayer() {
     qzLayerWriter writer = Room(kAltarRect, kAltarArea, kForestArrivalArea);
     writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
-    // Up at the altar; the panel from this place; a choice warps, white, a closed panel waits again.
+    // Up at the altar; the panel from this place; a choice talks of the destination and warps, white; a
+    // closed panel waits again.
     constexpr uint8_t kChosen = 2, kClosed = 0, kWhite = 0;
     writer.AddActionRecord(kAtUp, 0, kAltarRect, 1);
     writer.AddActionRecord(kScriptProgress, 1, kOpCollectionPanel, kForestEntry, kChosen, kClosed);
-    writer.AddActionRecord(kScriptProgress, kChosen, kOpWarp, 0, kWhite, 0);
+    writer.AddActionRecord(kConversation, kChosen, kDestinationPageFrames, 0, 0, kChosenDestination);
+    writer.AddActionRecord(kScriptProgress, kChosen + 1, kOpWarp, 0, kWhite, 0);
     return writer.Write();
 }
 
@@ -62,6 +67,19 @@ std::vector<uint8_t> AmbushScript() {
 }
 
 } // namespace
+
+void AddConversations(qzLocTextSource& source) {
+    const struct {
+        uint16_t id;
+        const char* text;
+    } kPlaces[] = {{kForestConversation, "Tangle Forest."}, {kDesertConversation, "March Desert."}};
+    for (const auto& place : kPlaces)
+        AddConversation(
+            source, place.id,
+            {{place.text,
+              {{"Speaker", "1"}, {"LeftPortraitAnim", demo_town::kHeroinePortrait}, {"LeftNewChar", "1"}}},
+             {"", {{"ConversationEnd", "1"}}}});
+}
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
     return {{kForestLayer, ForestLayer()},

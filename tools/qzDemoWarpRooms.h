@@ -3,8 +3,8 @@
 // A warp to a destination arrives at its script door's room: door 52 of playfield 0 for both.
 //
 // "forest2_0.scn" (destination 1): the warp altar near the right wall, where she arrives. Up in front of it
-// opens the warp panel from this place's entry; a chosen destination warps her there, a closed panel waits
-// for Up again.
+// opens the warp panel from this place's entry; a chosen destination's conversation plays and she warps
+// there, a closed panel waits for Up again.
 //
 // "desert0_0.scn" (destination 5): the ambush. Walking right into rect 20 starts script 11, a script
 // layer file of no actions whose crabs come in: two at once, on both sides of the rect, and a third that
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/qzDemoLevel.h"
+#include "tools/qzLocTextWriter.h"
 
 namespace demo_warp_rooms {
 
@@ -53,6 +54,12 @@ struct AmbushCrab {
 };
 inline constexpr AmbushCrab kAmbushCrabs[] = {
     {{kCrabType, 120, kFloorY}, 0}, {{kCrabType, 300, kFloorY}, 0}, {{kCrabType, 470, kFloorY}, 1}};
+
+// The conversations of the two destinations, as the destination conversation table numbers them: one
+// page each, which turns by itself after kDestinationPageFrames.
+constexpr uint16_t kForestConversation = 608, kDesertConversation = 604;
+constexpr uint8_t kDestinationPageFrames = 40;
+void AddConversations(qzLocTextSource& source);
 
 // (asset name, bytes): both scenes, their layers and the ambush's script layer.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -19,9 +19,10 @@ using namespace game_run;
 using namespace demo_warp_rooms;
 
 // Destinations 0, 1 and 5 unlocked; the panel opens from the forest's entry (1), which cannot be
-// chosen: the focus starts on entry 0, down skips the forest for the desert, Return takes it.
+// chosen: the focus starts on entry 0, down skips the forest for the desert, Return takes it. The
+// desert's conversation plays, then she lands at its door.
 TEST(WarpRoomsRun, TheAltarsPanelWarpsToTheDestinationPickedWithTheKeys) {
-    constexpr int kUp = 50, kDown = 80, kTake = 100, kEnd = 260;
+    constexpr int kUp = 50, kDown = 80, kTake = 100, kEnd = 400;
     const std::string script =
         EveryFrame(1, kEnd) + Press(kUp, "Up") + Press(kDown, "Down") + Press(kTake, "Return");
     SavedRun save = InOwnLevel(kForestScene, kArea, kArrival);
@@ -43,6 +44,12 @@ TEST(WarpRoomsRun, TheAltarsPanelWarpsToTheDestinationPickedWithTheKeys) {
     }
     EXPECT_EQ(elsewhere, 0) << "only the chosen destination is ever asked for";
     ASSERT_GT(taken, kTake) << "the warp never left for the desert";
+    // Between the choice and the warp, the chosen destination's conversation and no other.
+    const int talk = FirstFrame(probes, kTake, [](const Probe& p) { return p.conversation != 0; });
+    ASSERT_GT(talk, kTake) << "no destination conversation";
+    EXPECT_LT(talk, taken);
+    EXPECT_EQ(At(probes, talk).conversation, int(kDesertConversation));
+    EXPECT_EQ(At(probes, taken).conversation, int(kDesertConversation));
     EXPECT_NE(log.find("level to load is: desert0_"), std::string::npos);
     // She walks out of the forest, then stands at the destination's door, in its room, to the end.
     const int landed =
