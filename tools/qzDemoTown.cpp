@@ -9,6 +9,7 @@
 #include "game/core/AssetNameTable.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoTexts.h"
+#include "tools/qzDemoWarpRooms.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzLocTextWriter.h"
 #include "tools/qzPaletteWriter.h"
@@ -531,6 +532,7 @@ void AddConversations(qzLocTextSource& source) {
 std::vector<uint8_t> StringTable() {
     qzLocTextSource source = MakeDemoLocTextSource();
     AddConversations(source);
+    demo_warp_rooms::AddConversations(source);
     demo_texts::AddItemNames(source);
     return WriteLocText(source);
 }

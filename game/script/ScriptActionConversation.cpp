@@ -3,7 +3,6 @@
 #include "engine/core/qzLog.h"
 #include "game/progress/AchievementTable.h"
 #include "game/progress/GameData.h"
-#include "game/script/ScriptMachine.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelObjectSpawn.h"
 
@@ -29,8 +28,7 @@ uint16_t ScriptActionConversation::Update() {
             CompleteAchievement(kReturnAchievement);
         savedConversation = conversation;
         if (conversation == kChosenDestination) {
-            const uint8_t entry =
-                ScriptMachine::hooks.chosenCollectionEntry ? ScriptMachine::hooks.chosenCollectionEntry() : 0;
+            const uint8_t entry = GameData::Get().result; // the warp panel's choice
             if (entry >= kDestinations) {
                 // The panel offers one entry more than the table holds: no talk, and the key frame goes on.
                 qzPrintf("ScriptActionConversation(ERROR) : collection entry %u names no destination\n",

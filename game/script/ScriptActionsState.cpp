@@ -372,8 +372,7 @@ uint16_t ScriptActionProgress::UpdateCollectionPanel() {
 }
 
 uint16_t ScriptActionProgress::UpdateWarp() {
-    const uint8_t entry =
-        ScriptMachine::hooks.chosenCollectionEntry ? ScriptMachine::hooks.chosenCollectionEntry() : 0;
+    const uint8_t entry = GameData::Get().result; // the warp panel's choice
     if (env) env->UseDoor(entry, p3 == 0, true);
     if (p4) return kStatus_Jump;
     state = kState_Done;

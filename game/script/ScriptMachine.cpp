@@ -17,14 +17,17 @@
 #include "game/script/ScriptActionConversation.h"
 #include "game/script/ScriptActionInteractRect.h"
 #include "game/script/ScriptKeyFrame.h"
+#include "game/world/EnemyBase.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameEntity.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "game/world/SpawnZone.h"
 
 namespace {
 
 constexpr uint16_t kActorTypes[] = {55, 200, 206};
 constexpr uint32_t kActorTypeCount = sizeof(kActorTypes) / sizeof(kActorTypes[0]);
+constexpr uint16_t kPositionMarkerType = 206;
 
 // The action classes built in; others register themselves.
 ScriptActionTable BuiltInActions() {
@@ -42,7 +45,6 @@ ScriptActionTable g_actions = BuiltInActions();
 bool g_actionLogged[ScriptMachine::kActionTypes] = {};
 ScriptMachine::EntityMaker g_actors[kActorTypeCount] = {};
 bool g_actorLogged[kActorTypeCount] = {};
-bool g_layerObjectLogged = false;
 
 int32_t ActorIndex(uint16_t type) {
     for (uint32_t i = 0; i < kActorTypeCount; ++i)
@@ -67,8 +69,6 @@ void File(GameLayer* layer, GameEntity* entity, uint32_t list) {
 
 } // namespace
 
-ScriptMachine::Hooks ScriptMachine::hooks;
-
 void ScriptMachine::Install() {
     ScriptManager::InstallMaker(&Make);
 }
@@ -91,8 +91,6 @@ void ScriptMachine::ClearRegistry() {
     for (EntityMaker& maker : g_actors) maker = nullptr;
     for (bool& logged : g_actionLogged) logged = false;
     for (bool& logged : g_actorLogged) logged = false;
-    g_layerObjectLogged = false;
-    hooks = Hooks{};
     g_actions = BuiltInActions();
 }
 
@@ -238,16 +236,16 @@ GameEntity* ScriptMachine::CreateActor(const LevelObjectRecord& record, GameLaye
 }
 
 GameEntity* ScriptMachine::CreateLayerObject(const LevelObjectRecord& record, GameLayer* layer) {
-    // The spawner's object first; blocks and chests where it made none.
-    if (hooks.layerObject)
-        if (GameEntity* spawned = hooks.layerObject(env, layer, record)) return spawned;
-    if (GameEntity* block = Blocks::CreateLayerObject(env, layer, record)) return block;
-    if (record.type == Chest::kTypeLarge || record.type == Chest::kTypeSmall)
-        return new Chest(env, layer, record, nullptr);
-    if (!hooks.layerObject && !g_layerObjectLogged) {
-        g_layerObjectLogged = true;
-        qzPrintf("ScriptManager(ERROR) : script layer objects have no spawner yet, type %u is not made\n",
-                 record.type);
+    // A block or a chest is made here at once: queued as well, the factory would make a second one.
+    GameEntity* block = Blocks::CreateLayerObject(env, layer, record);
+    if (block) return block;
+    const bool chest = record.type == Chest::kTypeLarge || record.type == Chest::kTypeSmall;
+    if (chest) return new Chest(env, layer, record, nullptr);
+    // Byte 1 set: the object waits for the camera, its art loaded now so that it does not stall then.
+    if (record.type != kPositionMarkerType && record.params[1] != 0) {
+        SpawnEnemyFromRecord(record, env, layer, true);
+        if (env) env->PreloadObjectAssets(record.type);
+        return nullptr;
     }
-    return nullptr;
+    return SpawnEnemyFromRecord(record, env, layer, false);
 }

@@ -27,18 +27,8 @@ public:
 
     // The action of a record of the maker's type.
     using ActionMaker = ScriptAction* (*)(EnvBase* env, LevelScript* script, const LevelObjectRecord& record);
-    // A scripted actor or a layer object of a script layer's record, not yet in any list.
+    // The scripted actor of a script layer's record, not yet in any list.
     using EntityMaker = GameEntity* (*)(EnvBase* env, GameLayer* layer, const LevelObjectRecord& record);
-
-    // What the machine reaches through classes built elsewhere; each left unset does nothing.
-    struct Hooks {
-        // The spawner of script layer files' ordinary objects; blocks and chests are made where it
-        // makes none.
-        EntityMaker layerObject = nullptr;
-        // The collection panel's chosen entry (0 without one).
-        uint8_t (*chosenCollectionEntry)() = nullptr;
-    };
-    static Hooks hooks;
 
     // The world builds this manager from now on.
     static void Install();
@@ -48,7 +38,7 @@ public:
     static void RegisterAction(uint16_t type, ActionMaker maker);
     // The class of an actor type (55, 200, 206).
     static void RegisterActor(uint16_t type, EntityMaker maker);
-    // Back to the classes built in, the hooks unset and every "no class" line logged again.
+    // Back to the classes built in and every "no class" line logged again.
     static void ClearRegistry();
 
     // Starts the script of every playfield of env with start (its layer index set to the playfield's).
@@ -64,7 +54,9 @@ public:
     static ScriptAction* CreateAction(const LevelObjectRecord& record, LevelScript* script);
     // The scripted actor of types 55, 200 and 206; none for other types.
     GameEntity* CreateActor(const LevelObjectRecord& record, GameLayer* layer);
-    // For records of script layer files only.
+    // For records of script layer files only: blocks and chests at once; an enemy of a record whose
+    // byte 1 is 0 (or a position marker's) at once; any other record queued in the playfield's pending
+    // spawns for the camera to reach, with its art preloaded, and none returned.
     GameEntity* CreateLayerObject(const LevelObjectRecord& record, GameLayer* layer);
 
     EnvBase* env;

@@ -20,6 +20,7 @@
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoWarpRooms.h"
 #include "tools/qzDemoWidgets.h"
 
 TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
@@ -27,6 +28,7 @@ TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
         {demo_level::Files, demo_town::Files, demo_dialogue::Files, demo_heroine::Files, demo_effects::Files,
          demo_spells::Files, demo_pickups::Files, demo_forms::Files, demo_script_objects::Files,
          demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files, demo_doors::Files,
-         demo_eyeballs::Files, demo_blocks::Files, demo_widgets::Files, demo_bosses::Files, demo_placed_art::Files});
+         demo_eyeballs::Files, demo_blocks::Files, demo_widgets::Files, demo_bosses::Files, demo_placed_art::Files,
+         demo_warp_rooms::Files});
     EXPECT_GT(files.size(), 40u);
 }

@@ -40,6 +40,7 @@
 #include "tools/qzDemoTown.h"
 #include "tools/qzDemoHud.h"
 #include "tools/qzDemoUiBanks.h"
+#include "tools/qzDemoWarpRooms.h"
 #include "tools/qzDescriptorSetWriter.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzEffectBankWriter.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
     // The boss rooms, a scene of their own.
     for (const auto& [name, bytes] : demo_boss_rooms::Files()) global.Add("global:" + name, bytes);
     for (const auto& [name, bytes] : demo_ship_arena::Files()) global.Add("global:" + name, bytes);
+    for (const auto& [name, bytes] : demo_warp_rooms::Files()) global.Add("global:" + name, bytes);
     // The conversations' box, markers, buttons and portraits.
     // Adds a maker's files to the global pak; false when one came out empty.
     const auto addGlobal = [&global](const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {

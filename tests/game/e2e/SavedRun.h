@@ -48,6 +48,8 @@ struct SavedRun {
     std::vector<uint8_t> list4Bits = {};
     // List 1 and list 5 bits set in the save.
     std::vector<uint8_t> list1Bits = {}, list5Bits = {};
+    // Warp destinations unlocked in the save (list 10).
+    std::vector<uint8_t> warpBits = {};
     // A place saved in 20.12 (a save point's), where she stands instead of at the door's arrival.
     std::optional<std::pair<int32_t, int32_t>> at = std::nullopt;
     // Gems, heart holders and keys held; a negative or zero value leaves the fresh slot's.
@@ -81,6 +83,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     for (uint8_t bit : save.list4Bits) data.SetFlag(4, bit, true);
     for (uint8_t bit : save.list1Bits) data.SetList1Bit(bit, true);
     for (uint8_t bit : save.list5Bits) data.SetList5Bit(bit, true);
+    for (uint8_t bit : save.warpBits) data.SetFlag(GameData::kList_Warp, bit, true);
     data.SetPotions(save.potions);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);

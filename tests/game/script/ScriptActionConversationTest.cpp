@@ -118,10 +118,9 @@ TEST(ScriptActionConversationTest, StandingFirstItsTargetDecidesTheKeyFramesJump
 // 60000 stands for the chosen destination's conversation, resolved again whenever the key frame
 // restarts.
 TEST(ScriptActionConversationTest, TheChosenDestinationIsResolvedOnEveryStart) {
-    static uint8_t entry = 0;
+    uint8_t& entry = GameData::Get().result; // the warp panel's choice
     ScriptMachine::ClearRegistry();
     ConversationLevel t({0, 0, 0, ScriptActionConversation::kChosenDestination});
-    ScriptMachine::hooks.chosenCollectionEntry = [] { return entry; };
     entry = 3;
     t.machine->Update();
     EXPECT_EQ(t.dialogue->started, std::vector<uint32_t>{600});

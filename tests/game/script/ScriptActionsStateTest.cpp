@@ -425,7 +425,7 @@ TEST(ScriptActionsStateTest, ProgressWarpUsesTheChosenScriptDoor) {
     } cases[] = {{1, 6}, {0, 1}};
     for (const auto& c : cases) {
         StateLevel t({{Op::kType, Op::kOp_Warp, 0, 6, c.p4}});
-        ScriptMachine::hooks.chosenCollectionEntry = [] { return uint8_t(2); };
+        GameData::Get().result = 2; // what the warp panel stores for its third entry
         const uint16_t first = t.Update();
         const GameLocation location = GameData::Get().Location();
         EXPECT_EQ(location.room, 52);

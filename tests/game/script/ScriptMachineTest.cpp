@@ -232,21 +232,15 @@ TEST_F(ScriptMachineTest, RefusedStartNamesAndUnloadableFilesStartNothing) {
 // A file's ordinary records go to CreateLayerObject, actors to the script object list, and a record
 // that made an actor is not handed on; a playfield's ordinary records are the entity factory's.
 TEST_F(ScriptMachineTest, ActorsAndLayerObjectsOfScriptLayers) {
-    static int layerObjects = 0;
-    layerObjects = 0;
     ScriptMachine::RegisterActor(200, [](EnvBase* env, GameLayer* layer, const LevelObjectRecord& record) {
         auto* e = new GameEntity(env, layer);
         e->scriptObjectId = record.params[0];
         return e;
     });
-    ScriptMachine::hooks.layerObject = [](EnvBase* env, GameLayer* layer, const LevelObjectRecord&) {
-        ++layerObjects;
-        return new GameEntity(env, layer);
-    };
     qzLayerWriter file = FakeLayer({{0, 'n', 1}});
     file.AddActionRecord(200, 7);
     file.AddActionRecord(90, 0);
-    file.AddActionRecord(206, 0); // an actor type whose class has not landed: handed on
+    file.AddActionRecord(206, 0); // an actor type whose class has not landed: handed on, makes nothing
     level.AddFile("cave_pf_1_s10.lyr", file.Write());
     qzLayerWriter main = FakeLayer({{0, 'a', 4, kNoTarget, 0, 10}});
     main.AddActionRecord(200, 8);
@@ -255,11 +249,11 @@ TEST_F(ScriptMachineTest, ActorsAndLayerObjectsOfScriptLayers) {
     LogCapture log;
     ScriptMachine& machine = level.Start();
     EXPECT_EQ(layer->lists[GameLayer::kList_Scripted].count, 1u);
-    EXPECT_EQ(layerObjects, 0);
+    EXPECT_EQ(layer->lists[GameLayer::kList_Enemies].count, 0u) << "the playfield's chest is the factory's";
     machine.Update();
     EXPECT_EQ(layer->lists[GameLayer::kList_Scripted].count, 2u);
-    EXPECT_EQ(layerObjects, 2) << "types 90 and 206; not the actor";
-    EXPECT_EQ(layer->lists[GameLayer::kList_Enemies].count, 2u);
+    ASSERT_EQ(layer->lists[GameLayer::kList_Enemies].count, 1u) << "the file's chest";
+    EXPECT_NE(dynamic_cast<Chest*>(layer->lists[GameLayer::kList_Enemies].head), nullptr);
     ScriptAction finder(level.env.get(), machine.slots[0]);
     ASSERT_NE(finder.FindActor(7), nullptr);
     EXPECT_EQ(finder.FindActor(7)->scriptObjectId, 7);
@@ -267,27 +261,70 @@ TEST_F(ScriptMachineTest, ActorsAndLayerObjectsOfScriptLayers) {
     EXPECT_TRUE(log.Contains("actor type 206 has no class yet"));
 }
 
-// Without a spawner, a file's blocks and chests are still made; other types make nothing, logged once.
-TEST_F(ScriptMachineTest, WithoutASpawnerOnlyBlocksAndChestsAreMade) {
+// A level whose pending spawns and preloads are recorded.
+class PendingLevel : public EnvBase {
+public:
+    using EnvBase::EnvBase;
+    bool AddPendingSpawn(EntityLayer* layer, const LevelObjectRecord& record) override {
+        queued.push_back({layer, record.type, record.x, record.y});
+        return true;
+    }
+    struct Queued {
+        EntityLayer* layer;
+        uint16_t type;
+        int16_t x, y;
+        bool operator==(const Queued&) const = default;
+    };
+    std::vector<Queued> queued;
+};
+
+// A file's blocks and chests are made at once whatever byte 1 holds (queued too, the camera would make a
+// second one); any other record with byte 1 set waits in the pending spawns with its art preloaded, and
+// one with byte 1 clear that is no enemy makes nothing.
+TEST_F(ScriptMachineTest, FileRecordsAreMadeAtOnceOrQueuedForTheCameraByByteOne) {
+    level.env = std::make_unique<PendingLevel>(&level.flags);
+    auto& pending = static_cast<PendingLevel&>(*level.env);
+    const struct {
+        uint16_t type;
+        uint8_t byte1;
+        bool madeNow, queued;
+    } cases[] = {
+        {90, 0, true, false},   {91, 3, true, false},   {86, 0, true, false}, {135, 2, true, false},
+        {138, 0, true, false},  {34, 1, false, true},   {24, 5, false, true}, {45, 0, false, false},
+        {120, 0, false, false}, {206, 4, false, false},
+    };
     qzLayerWriter file = FakeLayer({{0, 'n', 1}});
-    for (uint16_t type : {90, 91, 86, 135, 138, 85, 82, 45, 120}) file.AddActionRecord(type, 0);
+    int16_t x = 10;
+    for (const auto& c : cases) file.AddActionRecord(c.type, 0, c.byte1, 0, 0, 0, 0, x += 16, 40);
     level.AddFile("cave_pf_1_s10.lyr", file.Write());
-    GameLayer* layer = Playfield({{0, 'a', 4, kNoTarget, 0, 10}});
-    LogCapture log;
+    // Records of the playfield's own layer are never handed on.
+    qzLayerWriter main = FakeLayer({{0, 'a', 4, kNoTarget, 0, 10}});
+    main.AddActionRecord(34, 0, 1);
+    GameLayer* layer = level.AddPlayfield(kMain, main.Write());
+    const char* assets[EnvBase::kObjectAssetSlots];
+    const uint32_t assetCount = EnvBase::ObjectAssetNames(34, assets);
+    ASSERT_GT(assetCount, 0u);
+    level.AddFile(assets[0], {1, 2, 3});
     ScriptMachine& machine = level.Start();
+    EXPECT_TRUE(pending.queued.empty());
+    const uint32_t readsBefore = pending.preloadReads;
     machine.Update();
     std::vector<uint16_t> made;
-    int chests = 0, blocks = 0;
-    for (Entity2D* e = layer->lists[GameLayer::kList_Enemies].head; e; e = e->next) {
+    for (Entity2D* e = layer->lists[GameLayer::kList_Enemies].head; e; e = e->next)
         made.push_back(static_cast<GameEntity*>(e)->objectType);
-        chests += dynamic_cast<Chest*>(e) != nullptr;
-        blocks += dynamic_cast<ColourBlock*>(e) != nullptr;
-    }
     std::sort(made.begin(), made.end());
-    EXPECT_EQ(made, (std::vector<uint16_t>{86, 90, 91, 135, 138}));
-    EXPECT_EQ(chests, 2);
-    EXPECT_EQ(blocks, 3);
-    EXPECT_EQ(CountLines(log.Lines(), "layer objects have no spawner yet"), 1u);
+    std::vector<uint16_t> wantMade;
+    std::vector<PendingLevel::Queued> wantQueued;
+    x = 10;
+    for (const auto& c : cases) {
+        x += 16;
+        if (c.madeNow) wantMade.push_back(c.type);
+        if (c.queued) wantQueued.push_back({layer, c.type, x, 40});
+    }
+    std::sort(wantMade.begin(), wantMade.end());
+    EXPECT_EQ(made, wantMade);
+    EXPECT_EQ(pending.queued, wantQueued) << "on the requester's layer, at the record's place";
+    EXPECT_GT(pending.preloadReads, readsBefore) << "the queued scarecrow's art is read now";
 }
 
 // The world builds the installed manager; without one, the plain stand-in.

@@ -143,6 +143,7 @@ public:
     TestHeroineScope testForms;
     ScriptLevel() {
         GameData::Get().MakeFresh();
+        GameData::Get().result = 0; // no panel has answered
         GameStateStack::Get().Reset();
         ScreenFade::Get().Reset();
         GameTick::Get().newlyPressed = 0;

@@ -1,0 +1,127 @@
+// End to end: the warp places in the real program, from saves at their arrivals. Up at the forest's
+// altar opens the warp panel; the destination picked with the keys is where she lands. In the desert,
+// walking into the ambush's rect loads a script layer whose crabs come in: two at once, the third when
+// the camera reaches it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/core/AssetNameTable.h"
+#include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoEnemies.h"
+#include "tools/qzDemoWarpRooms.h"
+
+using namespace game_run;
+using namespace demo_warp_rooms;
+
+// Destinations 0, 1 and 5 unlocked; the panel opens from the forest's entry (1), which cannot be
+// chosen: the focus starts on entry 0, down skips the forest for the desert, Return takes it. The
+// desert's conversation plays, then she lands at its door.
+TEST(WarpRoomsRun, TheAltarsPanelWarpsToTheDestinationPickedWithTheKeys) {
+    constexpr int kUp = 50, kDown = 80, kTake = 100, kEnd = 400;
+    const std::string script =
+        EveryFrame(1, kEnd) + Press(kUp, "Up") + Press(kDown, "Down") + Press(kTake, "Return");
+    SavedRun save = InOwnLevel(kForestScene, kArea, kArrival);
+    save.warpBits = {0, kForestEntry, kDesertEntry};
+    const std::string log = RunFromSave("warp-altar", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const std::map<int, int> levels = LevelsOf(log);
+    const int forest = AssetNameTable::Find(kForestScene), desert = AssetNameTable::Find(kDesertScene);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.begin()->second, forest);
+    EXPECT_EQ(At(probes, kUp - 1).room, int(kRoom));
+    EXPECT_GE(At(probes, kUp - 1).x, kAltarArea.left) << "she starts in front of the altar";
+    EXPECT_LE(At(probes, kUp - 1).x, kAltarArea.right);
+    int taken = 0, elsewhere = 0;
+    for (const auto& [frame, level] : levels) {
+        if (!taken && level == desert) taken = frame;
+        if (level != forest && level != desert) elsewhere = frame;
+    }
+    EXPECT_EQ(elsewhere, 0) << "only the chosen destination is ever asked for";
+    ASSERT_GT(taken, kTake) << "the warp never left for the desert";
+    // Between the choice and the warp, the chosen destination's conversation and no other.
+    const int talk = FirstFrame(probes, kTake, [](const Probe& p) { return p.conversation != 0; });
+    ASSERT_GT(talk, kTake) << "no destination conversation";
+    EXPECT_LT(talk, taken);
+    EXPECT_EQ(At(probes, talk).conversation, int(kDesertConversation));
+    EXPECT_EQ(At(probes, taken).conversation, int(kDesertConversation));
+    EXPECT_NE(log.find("level to load is: desert0_"), std::string::npos);
+    // She walks out of the forest, then stands at the destination's door, in its room, to the end.
+    const int landed =
+        FirstFrame(probes, taken, [](const Probe& p) { return p.x <= kDesertArrivalArea.right; });
+    ASSERT_GT(landed, taken) << "she never arrived";
+    for (const Probe& there : probes) {
+        if (there.frame < landed) continue;
+        EXPECT_GE(there.x, kDesertArrivalArea.left) << "frame " << there.frame;
+        EXPECT_LE(there.x, kDesertArrivalArea.right) << "frame " << there.frame;
+        EXPECT_EQ(there.room, int(kRoom)) << "frame " << there.frame;
+        EXPECT_EQ(there.playfield, 0) << "frame " << there.frame;
+    }
+    EXPECT_EQ(At(probes, kEnd).frame, kEnd);
+}
+
+// Into the rect the crabs of the script layer come: the two whose byte 1 is 0 at once at their places,
+// none before; the one waiting past the view's right edge only once she has walked on toward it.
+TEST(WarpRoomsRun, TheAmbushBringsItsCrabsInAtOnceAndTheWaitingOneWhenTheCameraReachesIt) {
+    constexpr int kWalkFrom = 45, kWalkTo = 400, kEnd = 420;
+    // Shots on the way to the rect and just past it.
+    constexpr int kShotBefore = 100, kShotAfter = 150;
+    const std::string shots = TempDir("ambush-shots");
+    const std::string script = EveryFrame(1, kEnd) + Hold(kWalkFrom, kWalkTo, "Right") +
+                               TakeShot(shots, kShotBefore) + TakeShot(shots, kShotAfter);
+    const SavedRun save = InOwnLevel(kDesertScene, kArea, kArrival);
+    const std::string log = RunFromSave("ambush", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const int inside = FirstFrame(probes, 1, [](const Probe& p) { return p.x >= kAmbushArea.left; });
+    ASSERT_GT(inside, kShotBefore) << "she never reached the ambush's rect, or too soon for the shots";
+    ASSERT_LT(inside + 3, kShotAfter);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    std::map<int, std::vector<EnemyLine>> crabsAt;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'E' && e.type == kCrabType) crabsAt[e.frame].push_back(e);
+    ASSERT_FALSE(crabsAt.empty()) << "no crab ever came in";
+    const auto& [first, arrived] = *crabsAt.begin();
+    EXPECT_GE(first, inside) << "in before she reached the rect";
+    EXPECT_LE(first, inside + 3);
+    ASSERT_EQ(arrived.size(), 2u) << "the two that come at once";
+    std::vector<int> xs;
+    for (const EnemyLine& e : arrived) xs.push_back(e.x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<int>{kAmbushCrabs[0].crab.x, kAmbushCrabs[1].crab.x}));
+    // The third: not with the others; once in, at its own place (it has had no time to walk).
+    int third = 0;
+    for (const auto& [frame, crabs] : crabsAt)
+        if (!third && crabs.size() == 3) third = frame;
+    ASSERT_GT(third, first) << "the waiting crab never came in";
+    const Probe& view = At(probes, third);
+    EXPECT_GT(kAmbushCrabs[2].crab.x, At(probes, first).cameraX + 256) << "it waited outside the first view";
+    int newest = 0;
+    for (const EnemyLine& e : crabsAt[third]) newest = std::max(newest, e.x);
+    EXPECT_NEAR(newest, kAmbushCrabs[2].crab.x, 2);
+    EXPECT_GT(view.cameraX, At(probes, first).cameraX) << "the camera moved on to bring it";
+
+    // On screen: no crab shell anywhere in the view before, each crab of the probe lines drawn after.
+    const Rgb shell =
+        Drawn(demo_enemies::kCrabShell.r, demo_enemies::kCrabShell.g, demo_enemies::kCrabShell.b);
+    const Probe& before = At(probes, kShotBefore);
+    EXPECT_EQ(CountColour(ShotFile(shots, kShotBefore), before, before.cameraX, before.cameraX + 255,
+                          before.cameraY + 24, before.cameraY + 191, shell),
+              0);
+    const Probe& after = At(probes, kShotAfter);
+    int shown = 0;
+    for (const EnemyLine& crab : crabsAt[kShotAfter]) {
+        if (crab.x < after.cameraX + 12 || crab.x > after.cameraX + 243) continue;
+        ++shown;
+        EXPECT_GE(CountColour(ShotFile(shots, kShotAfter), after, crab.x - 12, crab.x + 12, crab.y - 14,
+                              crab.y, shell),
+                  40)
+            << "crab at " << crab.x;
+    }
+    EXPECT_GE(shown, 1) << "no crab in the view after the ambush";
+}

@@ -1,0 +1,92 @@
+#include "tools/qzDemoWarpRooms.h"
+
+#include <array>
+
+#include "tools/qzDemoTown.h"
+#include "tools/qzLayerWriter.h"
+
+namespace demo_warp_rooms {
+
+namespace {
+
+using demo_level::AssetIndex;
+
+constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kStartInRect = 210, kAtUp = 222;
+constexpr uint8_t kOpCollectionPanel = 15, kOpWarp = 16;
+// The conversation action and the id that stands for the destination chosen in the warp panel.
+constexpr uint16_t kConversation = 184, kChosenDestination = 60000;
+
+void AddMarker(qzLayerWriter& writer, const demo_level::Door& r) {
+    writer.AddRect16({r.left, r.top, r.right, r.bottom, r.kind, r.target, 0, 0});
+}
+
+// A floor between two walls; room 0 the whole layer and room 1 the same, where she plays; one marker at
+// rect and the arrival at door 52.
+qzLayerWriter Room(uint8_t rect, const demo_level::Door& area, const demo_level::Door& arrival) {
+    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    demo_level::AddPlainArena(writer, 0, 0, {});
+    writer.AddRect8({0, 0, 511, 255});
+    writer.AddRect8({0, 0, 511, 255});
+    demo_level::PadRects16(writer, rect);
+    AddMarker(writer, area);
+    demo_level::PadRects16(writer, kArrival);
+    AddMarker(writer, arrival);
+    return writer;
+}
+
+std::vector<uint8_t> ForestLayer() {
+    qzLayerWriter writer = Room(kAltarRect, kAltarArea, kForestArrivalArea);
+    writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
+    // Up at the altar; the panel from this place; a choice talks of the destination and warps, white; a
+    // closed panel waits again.
+    constexpr uint8_t kChosen = 2, kClosed = 0, kWhite = 0;
+    writer.AddActionRecord(kAtUp, 0, kAltarRect, 1);
+    writer.AddActionRecord(kScriptProgress, 1, kOpCollectionPanel, kForestEntry, kChosen, kClosed);
+    writer.AddActionRecord(kConversation, kChosen, kDestinationPageFrames, 0, 0, kChosenDestination);
+    writer.AddActionRecord(kScriptProgress, kChosen + 1, kOpWarp, 0, kWhite, 0);
+    return writer.Write();
+}
+
+std::vector<uint8_t> DesertLayer() {
+    qzLayerWriter writer = Room(kAmbushRect, kAmbushArea, kDesertArrivalArea);
+    writer.AddActionRecord(kStartInRect, 0, kAmbushRect, kAmbushScript);
+    writer.AddActionRecord(kScriptEnd, 1);
+    return writer.Write();
+}
+
+std::vector<uint8_t> AmbushScript() {
+    qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
+    for (const AmbushCrab& c : kAmbushCrabs) {
+        std::array<uint8_t, 20> record = demo_level::ObjectRecord(c.crab);
+        record[1] = c.waits;
+        writer.AddObjectRecord(record);
+    }
+    return writer.Write();
+}
+
+} // namespace
+
+void AddConversations(qzLocTextSource& source) {
+    const struct {
+        uint16_t id;
+        const char* text;
+    } kPlaces[] = {{kForestConversation, "Tangle Forest."}, {kDesertConversation, "March Desert."}};
+    for (const auto& place : kPlaces)
+        AddConversation(
+            source, place.id,
+            {{place.text,
+              {{"Speaker", "1"}, {"LeftPortraitAnim", demo_town::kHeroinePortrait}, {"LeftNewChar", "1"}}},
+             {"", {{"ConversationEnd", "1"}}}});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    return {{kForestLayer, ForestLayer()},
+            {kForestScene, demo_level::OneLayerScene(kForestLayer)},
+            {kDesertLayer, DesertLayer()},
+            {kDesertScene, demo_level::OneLayerScene(kDesertLayer)},
+            {kAmbushScriptName, AmbushScript()}};
+}
+
+} // namespace demo_warp_rooms

@@ -1,0 +1,67 @@
+// The demo data's warp places: two scenes under the names of the warp table's destinations, each one
+// playfield layer two blocks wide over the cave's tile set, types and palette, a floor between two walls.
+// A warp to a destination arrives at its script door's room: door 52 of playfield 0 for both.
+//
+// "forest2_0.scn" (destination 1): the warp altar near the right wall, where she arrives. Up in front of it
+// opens the warp panel from this place's entry; a chosen destination's conversation plays and she warps
+// there, a closed panel waits for Up again.
+//
+// "desert0_0.scn" (destination 5): the ambush. Walking right into rect 20 starts script 11, a script
+// layer file of no actions whose crabs come in: two at once, on both sides of the rect, and a third that
+// waits past the view's right edge until the camera reaches it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/qzDemoLevel.h"
+#include "tools/qzLocTextWriter.h"
+
+namespace demo_warp_rooms {
+
+// The level state of both scenes.
+constexpr uint32_t kArea = 40;
+constexpr int16_t kFloorY = demo_level::kFloorRow * 16 - 1;
+// The warp table's entries and the door every warp into these scenes arrives at, in room 1 (the
+// whole layer again: room 0 is the level's).
+constexpr uint8_t kForestEntry = 1, kDesertEntry = 5;
+constexpr uint8_t kArrival = 52;
+constexpr uint32_t kRoom = 1;
+
+constexpr const char* kForestScene = "forest2_0.scn";
+constexpr const char* kForestLayer = "forest2_pf_1.lyr";
+constexpr uint16_t kAltarType = 132;
+inline constexpr demo_level::Object kAltar = {kAltarType, 400, kFloorY};
+constexpr uint8_t kAltarRect = 20;
+inline constexpr demo_level::Door kAltarArea = {352, 144, 415, 191, demo_level::kDoorMarker, 0};
+// She arrives in front of the altar.
+inline constexpr demo_level::Door kForestArrivalArea = {360, 144, 375, 191, demo_level::kDoorMarker, 0};
+
+constexpr const char* kDesertScene = "desert0_0.scn";
+constexpr const char* kDesertLayer = "desert_pf1.lyr";
+constexpr uint8_t kAmbushRect = 20, kAmbushScript = 11;
+inline constexpr demo_level::Door kAmbushArea = {200, 144, 231, 191, demo_level::kDoorMarker, 0};
+// She arrives near the left wall, left of the ambush's rect.
+inline constexpr demo_level::Door kDesertArrivalArea = {40, 144, 55, 191, demo_level::kDoorMarker, 0};
+constexpr const char* kAmbushScriptName = "desert_pf1_s11.lyr";
+// The crabs and the byte 1 of each record: 0 comes in at once, non-zero waits for the camera.
+constexpr uint16_t kCrabType = 24;
+struct AmbushCrab {
+    demo_level::Object crab;
+    uint8_t waits;
+};
+inline constexpr AmbushCrab kAmbushCrabs[] = {
+    {{kCrabType, 120, kFloorY}, 0}, {{kCrabType, 300, kFloorY}, 0}, {{kCrabType, 470, kFloorY}, 1}};
+
+// The conversations of the two destinations, as the destination conversation table numbers them: one
+// page each, which turns by itself after kDestinationPageFrames.
+constexpr uint16_t kForestConversation = 608, kDesertConversation = 604;
+constexpr uint8_t kDestinationPageFrames = 40;
+void AddConversations(qzLocTextSource& source);
+
+// (asset name, bytes): both scenes, their layers and the ambush's script layer.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
+
+} // namespace demo_warp_rooms
