@@ -119,6 +119,19 @@ std::vector<uint8_t> TileSet() {
         });
     };
     writer.AddMetatile(pedestal(0), pedestal(1), pedestal(2), pedestal(3));
+    // The town door: a stone lintel and jambs round a gold plank door with dark seams and bands and a
+    // grey knob, so that the way Up to the town shows in the wall.
+    auto door = [&](uint32_t column, uint32_t row) {
+        return tile([=](uint32_t x, uint32_t y) {
+            const uint32_t dx = column * 8 + x, dy = row * 8 + y;
+            if (dy < 3 || dx < 2 || dx > 13) return 1;               // lintel and jambs
+            if (dx == 11 && (dy == 18 || dy == 19)) return 1;        // the knob
+            if (dx == 5 || dx == 8 || dy == 10 || dy == 24) return 9; // seams and bands
+            return 6;
+        });
+    };
+    writer.AddMetatile(door(0, 0), door(1, 0), door(0, 1), door(1, 1));
+    writer.AddMetatile(door(0, 2), door(1, 2), door(0, 3), door(1, 3));
     return writer.Write();
 }
 
@@ -333,6 +346,8 @@ std::vector<uint8_t> MainLayer() {
     for (int c = 12; c < 16; ++c) paintL(c, kLedgeRow, kLedge, kOneWay);
     // Nothing lies left of the level: a wall closes it.
     for (int row = 0; row < kFloorRow; ++row) paintL(0, row, kWall, kSolid);
+    paintL(kTownDoorColumn, kFloorRow - 2, kDoorTopTile, kOpen);
+    paintL(kTownDoorColumn, kFloorRow - 1, kDoorBaseTile, kOpen);
     for (int row = 0; row < kFloorRow; ++row) paintR(kWallColumn - 16, row, kWall, kSolid);
     paintR(4, kFloorRow - 1, kWaterTile, kWater);
     paintR(kSpikeColumn - 16, kFloorRow - 1, kSpikeTile, kSpikes);
@@ -562,7 +577,7 @@ std::array<uint8_t, 20> ObjectRecord(const Object& object) {
 }
 
 uint16_t LayerColor(uint32_t index) {
-    static const uint16_t kColors[9] = {
+    static const uint16_t kColors[10] = {
         0,
         qzPaletteWriter::Color15(200, 200, 200),
         qzPaletteWriter::Color15(120, 80, 40),
@@ -572,8 +587,9 @@ uint16_t LayerColor(uint32_t index) {
         qzPaletteWriter::Color15(200, 160, 80),
         qzPaletteWriter::Color15(40, 80, 200),
         qzPaletteWriter::Color15(120, 160, 240),
+        qzPaletteWriter::Color15(60, 40, 70),
     };
-    return index < 9 ? kColors[index] : qzPaletteWriter::Color15(255, 0, 255);
+    return index < 10 ? kColors[index] : qzPaletteWriter::Color15(255, 0, 255);
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {

@@ -71,7 +71,12 @@ enum Metatile : uint16_t {
     kCrystalTopTile = 15,   // the save crystal's point and its foot, as the town's
     kCrystalBaseTile = 16,
     kPedestalTile = 17, // a stone plinth with a flame on it
+    kDoorTopTile = 18,  // the town door: a wooden door under a stone lintel, 16 x 32 over two metatiles
+    kDoorBaseTile = 19,
 };
+// The town door's column in room 1 (inside its rect, left of the torch), drawn on the floor's two rows
+// above.
+constexpr int kTownDoorColumn = 1;
 
 // The save crystal, 16 x 32 over two metatiles, the same in every tile set: which part of it pixel
 // (cx, cy) shows.

@@ -66,12 +66,25 @@ void KillHandler(const ServerRequest&, ByteWriter*) {
     SetServerKillFlag(true);
 }
 
-// Sends what the writer holds on the client socket; a failed send is not the server's concern. The
-// pieces of one reply go out together when the connection's sending side is shut after it. A server
-// being stopped sends nothing more: a client that does not read would hold every send.
-void SendFlush(ByteWriter* writer, void* socket) {
-    if (ServerKillFlag()) return;
-    sys::net::Send(int(reinterpret_cast<intptr_t>(socket)), writer->start, writer->Buffered(), true);
+// Where a reply goes: the client socket, the one deadline the whole reply must meet, and whether a send
+// has failed (nothing more is sent then).
+struct ReplySink {
+    int socket;
+    std::chrono::steady_clock::time_point deadline;
+    bool failed;
+};
+
+// Sends what the writer holds on the client socket. The pieces of one reply go out together when the
+// connection's sending side is shut after it. A client that does not read holds the reply until its
+// deadline at most; a failed send, a missed deadline or a stop ends the reply.
+void SendFlush(ByteWriter* writer, void* user) {
+    auto* sink = static_cast<ReplySink*>(user);
+    if (sink->failed || ServerKillFlag()) return;
+    const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             sink->deadline - std::chrono::steady_clock::now())
+                             .count();
+    sink->failed = left <= 0 || sys::net::SendWithin(sink->socket, writer->start, writer->Buffered(),
+                                                     uint32_t(left), true) < 0;
 }
 
 bool IsBlank(uint8_t c) {
@@ -407,11 +420,15 @@ bool qzGameServer::Serving() {
     return m_client != sys::net::kInvalidSocket;
 }
 
-void qzGameServer::Serve(int client, uint32_t peer) {
+bool qzGameServer::Serve(int client, uint32_t peer) {
     using Clock = std::chrono::steady_clock;
-    // Receives wait only on data already there; the request as a whole has the deadline.
+    // Receives wait only on data already there; the request as a whole has the deadline, and its first
+    // byte a shorter one, so that a connection that says nothing soon gives way to the next.
     sys::net::SetTimeouts(client, m_settings.timeoutMs, kKillPollMs);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
+    const Clock::time_point accepted = Clock::now();
+    const Clock::time_point deadline = accepted + std::chrono::milliseconds(m_settings.timeoutMs);
+    const uint32_t firstByteMs = std::min(m_settings.timeoutMs, kFirstByteMs);
+    const Clock::time_point firstByteDeadline = accepted + std::chrono::milliseconds(firstByteMs);
     // The first 1 MiB is kept from one connection to the next; more is given back after the request.
     if (!m_buffer) {
         m_buffer = static_cast<uint8_t*>(std::malloc(kBufferStep));
@@ -423,11 +440,12 @@ void qzGameServer::Serve(int client, uint32_t peer) {
     Scanner scanner;
     Scan scan = buffer ? kScan_NeedMore : kScan_Malformed;
     bool late = false;
-    // An error, a request not whole by the deadline or one over the cap is malformed; the peer's end
-    // completes what has arrived; the kill flag drops it.
+    // An error, a request not whole by the deadline (or without a byte by the first one) or one over the
+    // cap is malformed; the peer's end completes what has arrived; the kill flag drops it.
     while (scan == kScan_NeedMore && !ServerKillFlag()) {
-        const int64_t left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 (size == 0 ? firstByteDeadline : deadline) - Clock::now())
+                                 .count();
         if (left <= 0) {
             late = true;
             scan = kScan_Malformed;
@@ -451,20 +469,30 @@ void qzGameServer::Serve(int client, uint32_t peer) {
         scan = size > kMaxRequest ? kScan_Malformed : scanner.Feed(buffer, size);
     }
     const std::string from = sys::net::AddressText(peer);
+    const bool silent = late && size == 0;
+    bool sound = !silent;
     if (scan == kScan_NeedMore && ServerKillFlag()) {
         qzPrintf("qzGameServer : Stopped while receiving from %s\n", from.c_str());
     } else {
-        if (late)
+        if (silent)
+            qzPrintf("qzGameServer : Nothing received from %s within %u ms\n", from.c_str(), unsigned(firstByteMs));
+        else if (late)
             qzPrintf("qzGameServer : Request from %s not whole within %u ms\n", from.c_str(),
                      unsigned(m_settings.timeoutMs));
         uint8_t reply[kPieceSize];
-        ByteWriter writer(reply, sizeof reply, &SendFlush, reinterpret_cast<void*>(intptr_t(client)));
+        ReplySink sink{client, Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs), false};
+        ByteWriter writer(reply, sizeof reply, &SendFlush, &sink);
         if (buffer) {
             buffer[size] = 0;
             Respond(buffer, size, scan, &writer, from.c_str());
         } else {
             uint8_t empty[1] = {0};
             Respond(empty, 0, kScan_Malformed, &writer, from.c_str());
+        }
+        if (sink.failed && !ServerKillFlag()) {
+            qzPrintf("qzGameServer : Reply to %s not taken within %u ms\n", from.c_str(),
+                     unsigned(m_settings.timeoutMs));
+            sound = false;
         }
     }
     if (buffer && capacity > kBufferStep) {
@@ -474,6 +502,7 @@ void qzGameServer::Serve(int client, uint32_t peer) {
     }
     m_buffer = buffer;
     m_capacity = capacity;
+    return sound;
 }
 
 // A client still sending when its answer went out (a refused head, a late request) would otherwise
@@ -509,9 +538,9 @@ void qzGameServer::Run() {
             std::lock_guard<std::mutex> hold(m_clientLock);
             m_client = client;
         }
-        Serve(client, peer);
+        const bool sound = Serve(client, peer);
         sys::net::ShutdownSend(client);
-        DrainBeforeClose(client);
+        if (sound) DrainBeforeClose(client);
         {
             std::lock_guard<std::mutex> hold(m_clientLock);
             m_client = sys::net::kInvalidSocket;

@@ -2,8 +2,9 @@
 // which networked test clients register, unregister and exchange their state as big-endian 32-bit
 // words, for up to 64 players. Requests are read whole, routed by a case-insensitive hash of their
 // path and answered through a byte writer that sends on the client socket; one connection at a time.
-// A request must arrive whole within the settings' time-out, its head within kMaxHead bytes and its
-// path within kMaxPath; stopping the server wakes a connection it is waiting on.
+// A request must arrive whole within the settings' time-out (its first byte within kFirstByteMs), its
+// head within kMaxHead bytes and its path within kMaxPath, and its reply be taken within the time-out;
+// stopping the server wakes a connection it is waiting on.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +41,8 @@ ServerPlayerRecord* ServerPlayerTable();
 struct GameServerSettings {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 1337;      // 0 picks a free port (tests)
-    // The whole request must arrive within it, however the client spaces its bytes; each send of the
-    // reply may block as long.
+    // The whole request must arrive within it, however the client spaces its bytes (its first byte
+    // within a second at most); the whole reply must be taken within it too.
     uint32_t timeoutMs = 10000;
 };
 void SetGameServerSettings(const GameServerSettings& settings);
@@ -74,6 +75,9 @@ public:
     static constexpr size_t kMaxPath = 2048;
     // How often a request still arriving looks at the kill flag.
     static constexpr uint32_t kKillPollMs = 100;
+    // How long a new connection may stay silent (at most the settings' time-out) before the next one
+    // is served.
+    static constexpr uint32_t kFirstByteMs = 1000;
 
     enum Scan : int32_t {
         kScan_NeedMore = 0,
@@ -146,7 +150,8 @@ private:
     static constexpr int kDrainMs = 1000;
     static constexpr int kDrainStepMs = 100;
 
-    void Serve(int client, uint32_t peer);
+    // False when the connection is not worth draining: it never spoke, or its reply failed.
+    bool Serve(int client, uint32_t peer);
     void DrainBeforeClose(int client);
     ServerHandler FindRoute(uint32_t hash);
 

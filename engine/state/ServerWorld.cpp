@@ -33,15 +33,17 @@ ServerWorld::ServerWorld(const uint8_t* stateData) : qzWorld(stateData) {
 
 ServerWorld::~ServerWorld() {
     if (server) {
-        // The flag stops a server between accepts even when the post below reaches nobody (or someone
-        // else on the port), and the wake-up ends a request a client is still sending.
+        // The flag stops a server between accepts, and the wake-up ends a request a client is still
+        // sending. The post goes only to a port this server listens on: one that could not listen
+        // would reach whatever else holds the port.
         server->Stop();
-        const GameServerSettings settings = GetGameServerSettings();
-        const uint16_t port = server->ListeningPort() ? server->ListeningPort() : server->port;
-        static const char kDummy[] = "dummyData";
-        const auto* body = reinterpret_cast<const uint8_t*>(kDummy);
-        HttpPost(settings.bindAddress.c_str(), port, "/kill", body, body + sizeof kDummy - 1, nullptr,
-                 nullptr);
+        if (const uint16_t port = server->ListeningPort()) {
+            const GameServerSettings settings = GetGameServerSettings();
+            static const char kDummy[] = "dummyData";
+            const auto* body = reinterpret_cast<const uint8_t*>(kDummy);
+            HttpPost(settings.bindAddress.c_str(), port, "/kill", body, body + sizeof kDummy - 1, nullptr,
+                     nullptr);
+        }
     }
     SetSceneClear(0);
     while (server && sys::AtomicLoad(server->running)) sys::YieldThread();

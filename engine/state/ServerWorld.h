@@ -17,8 +17,9 @@ public:
     // Every player record free; the world becomes the current server world.
     ServerWorld();
     explicit ServerWorld(const uint8_t* stateData);
-    // Kills the server (the kill flag and a wake-up of the connection it serves, then a "/kill"
-    // post), keeps the scene clearing to colour 0, waits for the server to end and drops its reference.
+    // Kills the server (the kill flag and a wake-up of the connection it serves, then a "/kill" post to
+    // the port it listens on, none when it could not listen), keeps the scene clearing to colour 0,
+    // waits for the server to end and drops its reference.
     ~ServerWorld() override;
 
     // The scene clears to opaque black; the server gets the player routes and goes to the task pool.

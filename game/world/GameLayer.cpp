@@ -210,6 +210,12 @@ void GameLayer::AttachCamera(const Camera2D& camera) {
     const Fixed s = scale ? scale : kFixedOne;
     cameraAnchor.x = FixedDiv(FixedWrapAdd(FixedWrapAdd(centreOffset.x, cameraOffset.x), scaleOffset.x), s);
     cameraAnchor.y = FixedDiv(FixedWrapAdd(FixedWrapAdd(centreOffset.y, cameraOffset.y), scaleOffset.y), s);
+    // A layer whose parallax follows its scale is anchored at the view's centre in its own space: it
+    // then scales about that centre, and at scale 1 scrolls one to one with the camera, wherever the
+    // level was entered. Anchored through its attach-time parallax instead, it would keep a part of
+    // the attach camera as an offset once it became the playfield she stands on.
+    if (followScaleX) cameraAnchor.x = FixedWrapAdd(camera.position.x, 128 * kFixedOne);
+    if (followScaleY) cameraAnchor.y = FixedWrapAdd(camera.position.y, 96 * kFixedOne);
     cameraAttached = 1;
 }
 

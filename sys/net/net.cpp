@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace sys::net {
@@ -106,6 +107,30 @@ int64_t Send(Socket socket, const void* data, size_t size, bool more) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t SendWithin(Socket socket, const void* data, size_t size, uint32_t timeoutMs, bool more) {
+    if (socket < 0) return -1;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        // Never blocks in send itself: the wait for room is the poll, bounded by what is left.
+        const ssize_t n =
+            ::send(socket, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0));
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+        if (errno == EINTR) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return -1;
+        pollfd p{socket, POLLOUT, 0};
+        if (::poll(&p, 1, int(left)) < 0 && errno != EINTR) return -1;
     }
     return int64_t(done);
 }

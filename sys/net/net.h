@@ -36,6 +36,9 @@ bool SetTimeouts(Socket socket, uint32_t sendMs, uint32_t receiveMs);
 // Bytes sent, or -1 on error. With more set the system may hold the bytes back to join them with the
 // next send; closing the socket sends whatever is held.
 int64_t Send(Socket socket, const void* data, size_t size, bool more = false);
+// Send, but every byte must be taken within timeoutMs however the peer reads: -1 when it is not, or
+// on error (the bytes already taken stay sent).
+int64_t SendWithin(Socket socket, const void* data, size_t size, uint32_t timeoutMs, bool more = false);
 // Bytes received, 0 when the peer has closed, -1 on error or time-out.
 int64_t Receive(Socket socket, void* buffer, size_t size);
 // Ends the sending direction: what is held goes out, then the end of the stream.

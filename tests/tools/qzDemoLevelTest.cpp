@@ -61,7 +61,7 @@ TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     ASSERT_TRUE(
         tiles.Open(files["cave_pf.ts4"].data(), uint32_t(files["cave_pf.ts4"].size()), "cave_pf.ts4"));
     EXPECT_FALSE(tiles.IsEightBit());
-    EXPECT_EQ(tiles.MetatileCount(), uint32_t(demo_level::kPedestalTile) + 1);
+    EXPECT_EQ(tiles.MetatileCount(), uint32_t(demo_level::kDoorBaseTile) + 1);
     EXPECT_EQ(files["cave_pf_pal.scn"].size(), 1024u);
 
     const std::vector<uint8_t>& lyr = files["cave_pf_1.lyr"];
@@ -327,6 +327,30 @@ void ExpectMarkedCell(const LayerFile& layer, uint8_t index, int column, uint16_
     const uint32_t block = layer.BlockAt(uint32_t(column / 16), 0);
     EXPECT_EQ(layer.TileWord(block, kFloorRow - 1, uint32_t(column % 16)) & 0x7FF, metatile) << int(index);
     EXPECT_EQ(layer.Attribute(block, kFloorRow - 1, uint32_t(column % 16)), kOpen) << "she walks past it";
+}
+
+// The way Up to the town is drawn: a door on the two rows above the floor, in the town door's rect,
+// that she walks past.
+TEST(DemoLevelTest, TheTownDoorIsDrawnInItsRect) {
+    using namespace demo_level;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    LayerFile layer;
+    ASSERT_TRUE(layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
+    LayerRect rect;
+    ASSERT_TRUE(layer.Rect16(kTownDoor, &rect));
+    EXPECT_EQ(rect.kind, LevelExitKind(demo_town::kSceneName));
+    const struct {
+        int row;
+        uint16_t metatile;
+    } cells[] = {{kFloorRow - 2, kDoorTopTile}, {kFloorRow - 1, kDoorBaseTile}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(layer.TileWord(layer.BlockAt(0, 0), uint32_t(c.row), kTownDoorColumn) & layer.DrawIndexMask(),
+                  c.metatile);
+        EXPECT_EQ(layer.Attribute(layer.BlockAt(0, 0), uint32_t(c.row), kTownDoorColumn), kOpen);
+        EXPECT_TRUE(rect.Contains(FixedFromInt(kTownDoorColumn * 16 + 8), FixedFromInt(c.row * 16 + 8)));
+    }
 }
 
 // The lever beside the pad: its rect (a marker, so no door) lies in room 4 left of the pad, where the

@@ -119,6 +119,20 @@ protected:
         sys::net::Close(s);
         return out;
     }
+    // A raw client that sends the whole text, then reads the answer to its end, each receive waiting
+    // timeoutMs at most (a wait that runs out ends the answer there).
+    std::string AnswerWithin(const std::string& text, uint32_t timeoutMs) {
+        sys::net::Socket s = sys::net::OpenStream();
+        EXPECT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
+        EXPECT_TRUE(sys::net::SetTimeouts(s, timeoutMs, timeoutMs));
+        sys::net::Send(s, text.data(), text.size());
+        std::string out;
+        char buffer[4096];
+        int64_t n;
+        while ((n = sys::net::Receive(s, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+        sys::net::Close(s);
+        return out;
+    }
     bool WaitServing() const {
         for (int i = 0; i < 2000 && !server->Serving(); ++i) sys::Sleep(5);
         return server->Serving();
@@ -420,6 +434,51 @@ TEST_F(qzGameServerTest, AStopWakesASendToAClientThatDoesNotRead) {
     server->Stop();
     EXPECT_TRUE(WaitEnded());
     sys::net::Close(s);
+}
+
+// The reply as a whole has one deadline: a client that does not read it holds the server that long, not
+// a deadline for every piece of it.
+TEST_F(qzGameServerTest, AClientThatDoesNotReadItsReplyHoldsTheServerOneDeadlineAtMost) {
+    Start(4000);
+    LogCapture log;
+    const std::string request = Request("/test", std::string(8u << 20, 'b'));
+    sys::net::Socket stuck = sys::net::OpenStream();
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(sys::net::Connect(stuck, "127.0.0.1", port));
+    ASSERT_EQ(sys::net::Send(stuck, request.data(), request.size()), int64_t(request.size()));
+    ASSERT_EQ(sys::net::WaitReadable(stuck, 30000), 1) << "the echo has begun";
+    char head[15] = {};
+    ASSERT_EQ(sys::net::Receive(stuck, head, sizeof head), int64_t(sizeof head));
+    ASSERT_EQ(std::string(head, sizeof head), "HTTP/1.0 200 OK") << "the request arrived whole in time";
+    // A deadline for every 512-byte piece would hold the server for hours.
+    EXPECT_EQ(AnswerWithin(Request("/test", "next"), 30000), kPage + "next");
+    EXPECT_TRUE(log.Contains("qzGameServer : Reply to 127.0.0.1 not taken within 4000 ms\n"));
+    sys::net::Close(stuck);
+}
+
+// Connections that never send a byte are dropped after a second each, long before the request's own
+// deadline, so a request queued behind them is answered.
+TEST_F(qzGameServerTest, SilentConnectionsGiveWayToTheNextWithinASecondEach) {
+    Start(GameServerSettings().timeoutMs);
+    ASSERT_EQ(GameServerSettings().timeoutMs, 10000u);
+    LogCapture log;
+    sys::net::Socket silent[2];
+    for (sys::net::Socket& s : silent) {
+        s = sys::net::OpenStream();
+        ASSERT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
+    }
+    // Before the first silent connection's own 10 s deadline, let alone both.
+    EXPECT_EQ(AnswerWithin(Request("/test", "next"), 9000), kPage + "next");
+    for (sys::net::Socket s : silent) {
+        char buffer[256];
+        std::string dropped;
+        int64_t n;
+        while ((n = sys::net::Receive(s, buffer, sizeof buffer)) > 0) dropped.append(buffer, size_t(n));
+        EXPECT_EQ(dropped, kError);
+        sys::net::Close(s);
+    }
+    EXPECT_TRUE(log.Contains("qzGameServer : Nothing received from 127.0.0.1 within 1000 ms\n"));
 }
 
 } // namespace

@@ -84,6 +84,24 @@ TEST_F(ServerWorldTest, LeavingReturnsWhenThePortWasTaken) {
     EXPECT_TRUE(log.Contains("qzGameServer : Cannot listen on 127.0.0.1:"));
 }
 
+TEST_F(ServerWorldTest, AServerThatCouldNotListenSendsNothingToThePortsHolder) {
+    sys::net::Socket taken = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(taken, "127.0.0.1", 0, 4));
+    UsePort(sys::net::LocalPort(taken));
+    LogCapture log;
+    auto* world = new ServerWorld();
+    world->OnEnter();
+    ASSERT_NE(world->server, nullptr);
+    for (int i = 0; i < 2000 && !log.Contains("qzGameServer : Cannot listen on 127.0.0.1:"); ++i) sys::Sleep(5);
+    ASSERT_TRUE(log.Contains("qzGameServer : Cannot listen on 127.0.0.1:"));
+    delete world;
+    // A post would have connected before the world was gone: its connection would wait to be taken.
+    const sys::net::Socket posted = sys::net::Accept(taken, 0);
+    EXPECT_EQ(posted, sys::net::kInvalidSocket) << "the port's holder was sent a request";
+    sys::net::Close(posted);
+    sys::net::Close(taken);
+}
+
 TEST_F(ServerWorldTest, LeavingEndsARequestStillArriving) {
     UsePort(0, 600000); // only the leaving can end it
     auto* world = new ServerWorld();

@@ -412,22 +412,31 @@ TEST(Game, ADoorSwitchesRoomsThroughTheFade) {
         }
 }
 
+namespace {
+
+// From a new file: the route into room 4, to the lever beside the closed pad and Up there; once the level
+// is back with her at the lever, onto the pad (x 940-963), then one jump.
+constexpr int kToLever = int(demo_route::kRoomFourFrame) + 2, kAtLever = kToLever + 18, kLever = kAtLever + 20,
+              kLeverRun = kLever + 130, kLeverStop = kLeverRun + 14, kLeverJump = kLeverStop + 30;
+std::string LeverLauncherRoute() {
+    std::string script = demo_route::ScriptText();
+    script += std::to_string(kToLever) + " down Right\n" + std::to_string(kAtLever) + " up Right\n" +
+              std::to_string(kLever) + " down Up\n" + std::to_string(kLever + 2) + " up Up\n";
+    script += std::to_string(kLeverRun) + " down Right\n" + std::to_string(kLeverStop) + " up Right\n" +
+              std::to_string(kLeverJump) + " down Z\n" + std::to_string(kLeverJump + 6) + " up Z\n";
+    return script;
+}
+
+} // namespace
+
 // The launcher in the real program, from a new file: she takes the route into room 4, where the pad is
 // closed, stops at the lever beside it and presses Up. The lever's script opens the pad and the level
 // loads again with her at the lever; she runs onto the pad and a jump carries her onto the playfield in
 // front, where she lands.
 TEST(Game, ScriptedKeysOpenTheLauncherAtItsLeverAndJumpOntoThePlayfieldInFront) {
-    // From door 6 (x 880) to the lever (x 904-935), Up there; once the level is back, onto the pad
-    // (x 940-963), then jump once.
-    constexpr int kToLever = int(demo_route::kRoomFourFrame) + 2, kAtLever = kToLever + 18,
-                  kLever = kAtLever + 20;
-    constexpr int kRun = kLever + 130, kStop = kRun + 14, kJump = kStop + 30;
+    constexpr int kRun = kLeverRun, kJump = kLeverJump;
     constexpr int kOnPad = kJump - 2, kLaunched = kJump + 2, kInFront = kJump + 30, kLanded = kJump + 100;
-    std::string script = demo_route::ScriptText();
-    script += std::to_string(kToLever) + " down Right\n" + std::to_string(kAtLever) + " up Right\n" +
-              std::to_string(kLever) + " down Up\n" + std::to_string(kLever + 2) + " up Up\n";
-    script += std::to_string(kRun) + " down Right\n" + std::to_string(kStop) + " up Right\n" +
-              std::to_string(kJump) + " down Z\n" + std::to_string(kJump + 6) + " up Z\n";
+    std::string script = LeverLauncherRoute();
     for (int frame : {kLever - 1, kRun - 1, kOnPad, kLaunched, kInFront, kLanded})
         script += std::to_string(frame) + " probe\n";
     const std::string shots = TempDir("launch-shots");
@@ -1255,4 +1264,59 @@ TEST(Game, PEscapeAndTabPauseTheLevelWhichStaysDrawnUntilPressedAgain) {
         EXPECT_EQ(resumed->room, still->room);
         EXPECT_GT(std::abs(resumed->x - still->x), 16) << "she runs again";
     }
+}
+
+
+namespace {
+
+// The columns and top row of the heroine's hair on the handheld screen of a shot; none: left > right.
+struct HairBox {
+    int left = 256, right = -1, top = 192, pixels = 0;
+};
+HairBox HairIn(const std::string& path) {
+    HairBox box;
+    ScreenPicture shot;
+    if (!shot.Read(path)) return box;
+    const uint16_t hair = demo_heroine::CostumeColors(0)[demo_heroine::kHair];
+    auto expand = [](uint32_t five) { return int((five << 3) | (five >> 2)); };
+    const int want[3] = {expand(hair & 31), expand((hair >> 5) & 31), expand((hair >> 10) & 31)};
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t* p = shot.Handheld(x, y);
+            if (std::abs(p[0] - want[0]) > 8 || std::abs(p[1] - want[1]) > 8 || std::abs(p[2] - want[2]) > 8)
+                continue;
+            ++box.pixels;
+            box.left = std::min(box.left, x), box.right = std::max(box.right, x), box.top = std::min(box.top, y);
+        }
+    return box;
+}
+
+} // namespace
+
+// Entered again at the lever, far into the level, she launches onto the playfield in front and runs to
+// the wall at its end: every shot draws her where the probe has her, as on playfield 1 (her hair
+// around her x, its top 38 px over her feet), and at the wall she is still in the picture.
+TEST(Game, OnThePlayfieldInFrontEnteredAtTheLeverSheIsDrawnWhereSheStands) {
+    constexpr int kLanded = kLeverJump + 100, kEnd = kLanded + 50;
+    std::string script = LeverLauncherRoute() + std::to_string(kLanded) + " down Right\n";
+    const std::string shots = TempDir("front-drawn-shots");
+    const int frames[] = {kLeverJump - 2, kLanded, kLanded + 20, kEnd};
+    for (int frame : frames) {
+        script += std::to_string(frame) + " probe\n";
+        script += std::to_string(frame) + " shot " + shots + "/" + std::to_string(frame) + ".bmp\n";
+    }
+    const std::vector<Probe> probes = ProbesOf(RunScript("front-drawn", script, kEnd));
+    for (int frame : frames) {
+        SCOPED_TRACE(frame);
+        const Probe& p = At(probes, frame);
+        EXPECT_EQ(p.playfield, frame == frames[0] ? 1 : 2);
+        const HairBox hair = HairIn(shots + "/" + std::to_string(frame) + ".bmp");
+        ASSERT_GT(hair.pixels, 20) << "she is in the picture";
+        const int x = p.x - p.cameraX, y = p.y - p.cameraY;
+        EXPECT_LE(std::abs((hair.left + hair.right) / 2 - x), 6) << hair.left << ".." << hair.right << " for " << x;
+        EXPECT_LE(std::abs(hair.top - (y - 38)), 3) << hair.top << " for " << y;
+    }
+    const Probe& atWall = At(probes, kEnd);
+    EXPECT_EQ(atWall.y, demo_level::kFrontFloorRow * 16 - 1);
+    EXPECT_GT(atWall.x, demo_level::kFrontEndWallColumn * 16 - 16) << "at the wall";
 }

@@ -96,6 +96,22 @@ TEST(RouteLinksRun, TheCavesWestDoorLeadsToTheTownAndTheTownsBack) {
     EXPECT_LE(inTown->x, demo_town::kStart.right + 8);
 }
 
+// Where a new file starts, the first view shows the town door at the cave's west wall: its gold planks
+// fill the doorway.
+TEST(RouteLinksRun, TheCavesWestDoorIsDrawnInTheFirstView) {
+    const std::string shots = TempDir("route-town-door-shots");
+    std::string script = std::to_string(kAfterFadeIn) + " probe\n" + TakeShot(shots, kAfterFadeIn);
+    SavedRun save;
+    save.door = 0;
+    const std::vector<Probe> probes = ProbesOf(RunFromSave("route-town-door", script, kAfterFadeIn, save));
+    const Probe& view = At(probes, kAfterFadeIn);
+    ASSERT_EQ(view.cameraX, 0);
+    const int left = demo_level::kTownDoorColumn * 16, bottom = demo_level::kFloorRow * 16 - 1;
+    const int planks = CountColour(ShotFile(shots, kAfterFadeIn), view, left + 2, left + 13, bottom - 28, bottom,
+                                   DrawnEntry(demo_level::LayerColor(6)));
+    EXPECT_GT(planks, 150) << "the doorway is 12 x 29 pixels, mostly planks";
+}
+
 TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackBesideTheCreditsDoor) {
     using namespace demo_ship_arena;
     // Right through room 10 pressing Up; in the arena a step right to the altar, Up. The run ends in

@@ -164,6 +164,31 @@ TEST_F(GameLayerTest, AttachedLayerKeepsItsCentreAcrossScrolls) {
     EXPECT_EQ(back, (FixedVec2{100 * kFixedOne, 50 * kFixedOne}));
 }
 
+// A playfield attached far into the level at another parallax (the level entered at a door there) scrolls
+// one to one once its scale is 1, and at another scale keeps the view's centre where it is.
+TEST_F(GameLayerTest, ALayerFollowingItsScaleScrollsOneToOneAtScaleOneWhereverItWasAttached) {
+    Camera2D camera;
+    layer.followScaleX = layer.followScaleY = 1;
+    layer.parallaxScale = FixedVec2{3686, 3686};
+    camera.position = FixedVec2{792 * kFixedOne, 32 * kFixedOne};
+    layer.AttachCamera(camera);
+    layer.UpdateCamera(camera);
+    EXPECT_EQ(layer.parallaxScale, (FixedVec2{kFixedOne, kFixedOne}));
+    EXPECT_EQ(layer.cameraOffset, FixedVec2{});
+    camera.position = FixedVec2{768 * kFixedOne, 32 * kFixedOne};
+    layer.UpdateCamera(camera);
+    EXPECT_EQ(layer.scroll, camera.position);
+    FixedVec2 screen;
+    layer.LayerToScreen(screen, FixedVec2{1001 * kFixedOne, 207 * kFixedOne});
+    EXPECT_EQ(screen, (FixedVec2{233 * kFixedOne, 175 * kFixedOne}));
+    // Scaled down, the point at the view's centre stays there.
+    layer.scale = 2048;
+    layer.UpdateCamera(camera);
+    layer.LayerToScreen(screen, FixedVec2{(768 + 128) * kFixedOne, (32 + 96) * kFixedOne});
+    EXPECT_NEAR(screen.x, 128 * kFixedOne, kFixedOne);
+    EXPECT_NEAR(screen.y, 96 * kFixedOne, kFixedOne);
+}
+
 TEST_F(GameLayerTest, ABoundedCameraClearsTheLoadValuesByTheRoomsSize) {
     const struct {
         bool bounded;

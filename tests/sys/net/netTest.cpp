@@ -86,4 +86,27 @@ TEST(Net, ShuttingASocketDownWakesAReceiveWaitingOnIt) {
     sys::net::Close(listening);
 }
 
+// A bounded send gives up on a peer that does not read once the time is spent, and delivers to one
+// that does.
+TEST(Net, ASendWithinATimeEndsWhenThePeerDoesNotRead) {
+    sys::net::Socket listening = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
+    sys::net::Socket client = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
+    sys::net::Socket served = sys::net::Accept(listening, 5000);
+    ASSERT_NE(served, sys::net::kInvalidSocket);
+    // Blocking sends here would wait a minute: the bound must come from the call itself.
+    ASSERT_TRUE(sys::net::SetTimeouts(served, 60000, 60000));
+    const std::string small = "hello";
+    EXPECT_EQ(sys::net::SendWithin(served, small.data(), small.size(), 1000), 5);
+    char buffer[16] = {};
+    EXPECT_EQ(sys::net::Receive(client, buffer, sizeof buffer), 5);
+    const std::string big(32u << 20, 'x'); // more than both sides' buffers hold
+    EXPECT_EQ(sys::net::SendWithin(served, big.data(), big.size(), 200), -1);
+    EXPECT_EQ(sys::net::SendWithin(-1, small.data(), small.size(), 200), -1);
+    sys::net::Close(served);
+    sys::net::Close(client);
+    sys::net::Close(listening);
+}
+
 } // namespace
