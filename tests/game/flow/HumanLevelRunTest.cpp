@@ -15,6 +15,7 @@
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/flow/GameStateFactory.h"
+#include "game/effects/Effects.h"
 #include "game/flow/LevelClasses.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/ScreenFade.h"
@@ -26,6 +27,7 @@
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "game/world/LevelScreenRegistry.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/world/PlayerFormTables.h"
 #include "tests/support/DemoLevelRoute.h"
@@ -346,8 +348,18 @@ protected:
     void SetUp() override {
         HumanLevelRunTest::SetUp();
         for (const auto& [name, bytes] : demo_forms::Files()) resources.Add(name, bytes);
+        m_screens = LevelScreenRegistry::Get();
         InstallLevelClasses();
     }
+    // The drawn screens and the effects go again, so that the next test's level is as bare as before.
+    void TearDown() override {
+        LevelScreenRegistry::Get() = m_screens;
+        Effects::Uninstall();
+        HumanLevelRunTest::TearDown();
+    }
+
+private:
+    LevelScreenRegistry m_screens;
 };
 
 // A form change fades the level to white over 32 frames while she stands in her old form with the
