@@ -1,5 +1,6 @@
 #include "game/player/HumanManagerHost.h"
 
+#include "engine/platform/AnalyticsQueue.h"
 #include "game/core/GameBits.h"
 #include "game/core/Wobble2D.h"
 #include "game/progress/GameData.h"
@@ -128,4 +129,20 @@ uint8_t HumanManagerHost::FindVerticalRoomEdge(const FixedVec2& at) {
 
 void HumanManagerHost::ClearMermaidRunMarker() {
     if (EnvBase* level = Level()) level->topHud.mermaidRun = 0;
+}
+
+void HumanManagerHost::SetConfirmByte(uint8_t scriptObjectId) {
+    if (EnvBase* level = Level()) level->confirmBytes[scriptObjectId] = 1;
+}
+
+bool HumanManagerHost::TestList3Bit(uint32_t bit) const {
+    return bit < 32 && GameData::Get().TestList3Bit(uint8_t(bit));
+}
+
+void HumanManagerHost::SetSlotCostume(uint8_t costume) {
+    GameData::Get().SetCostumeWord(costume);
+}
+
+void HumanManagerHost::SendAnalytics(const char* category, const char* action, const char* label) {
+    AnalyticsSendEvent(category, action, label, 0);
 }

@@ -35,6 +35,10 @@ public:
     bool InUnderwaterZone() const override;
     uint8_t FindVerticalRoomEdge(const FixedVec2& at) override;
     void ClearMermaidRunMarker() override;
+    void SetConfirmByte(uint8_t scriptObjectId) override;
+    bool TestList3Bit(uint32_t bit) const override;
+    void SetSlotCostume(uint8_t costume) override;
+    void SendAnalytics(const char* category, const char* action, const char* label) override;
 
 private:
     EnvBase* Level() const;

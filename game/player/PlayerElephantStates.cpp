@@ -297,9 +297,9 @@ void PlayerElephantForm::RunJump() {
 
 void PlayerElephantForm::RunFall() {
     Clip(ElephantClip::kFall);
-    // The fall that follows a jump out of the charge keeps its speed, as the jump did.
-    const uint8_t from = PreviousState();
-    const bool charged = from == 22 || (from == 5 && stateBeforeJump == 22);
+    // Only a fall straight out of the charge keeps its speed; a charge jump's fall drops straight down
+    // unless a direction is held.
+    const bool charged = PreviousState() == 22;
     if (FaceHeld() != 0)
         velocity.x = ByFacing(moveSpeed);
     else

@@ -110,8 +110,8 @@ uint8_t PlayerForms::Costume(const GameEntity& form) const {
 }
 
 void PlayerForms::SetCostume(GameEntity& form, uint8_t costume) {
-    // Her sheet follows at the costume swap; here she only wears the choice.
-    if (PlayerHumanForm* human = Human(form)) human->costume = costume ? 1 : 0;
+    // The swap: her palette and sheet, the slot's costume word and its analytics event.
+    if (PlayerHumanForm* human = Human(form)) human->SetCostume(costume ? 1 : 0);
 }
 
 void PlayerForms::SetSelectedItem(GameEntity& form, uint8_t item) {

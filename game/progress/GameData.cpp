@@ -143,6 +143,14 @@ void GameData::AddPlayTimeFrame() {
     Write<uint32_t>(m_block, kPlayTimeOffset + 4 * m_currentSlot, PlayTime() + 1);
 }
 
+uint32_t GameData::CostumeWord() const {
+    return Read<uint32_t>(m_block, kCostumeOffset + 80 * m_currentSlot);
+}
+
+void GameData::SetCostumeWord(uint32_t costume) {
+    Write<uint32_t>(m_block, kCostumeOffset + 80 * m_currentSlot, costume);
+}
+
 uint32_t GameData::TimerRecord() const {
     return Read<uint32_t>(m_block, kTimerRecordOffset + 4 * m_currentSlot);
 }

@@ -143,6 +143,9 @@ public:
     uint32_t TimerRecord() const;
     void SetTimerRecord(uint32_t frames);
     uint8_t Magic() const { return m_block[kMagicOffset + m_currentSlot]; }
+    // The current slot's costume word (the summer costume is 1).
+    uint32_t CostumeWord() const;
+    void SetCostumeWord(uint32_t costume);
 
     // Lookup2Hash of bytes 4..535, stored at byte 0.
     uint32_t ComputeChecksum() const;

@@ -9,6 +9,7 @@
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/progress/GameData.h"
 #include "game/progress/SaveGame.h"
 #include "game/ui/MenuEngine.h"
@@ -89,6 +90,10 @@ const MenuSlideRecord FileMenu::kSlideTable[kSlideCount] = {
 
 FileMenu::FileMenu() {
     subState = 2;
+    // The file about to start takes its health from its own slot and its start from its saved place,
+    // never from the file played before.
+    PlayerSharedHealth = 0;
+    PlayerEntryCode = 0;
     for (size_t i = 0; i < kSlideCount; ++i) m_slides[i] = kSlideTable[i];
     GameData& data = GameData::Get();
     for (uint8_t slot = 0; slot < kSlotCount; ++slot) {

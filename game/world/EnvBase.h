@@ -206,6 +206,7 @@ public:
 
     // What the form manager asks of its level.
     EntityEnvironment* Environment() override { return this; }
+    LevelOverlays* Overlays() override { return &screenEffects; }
     void SetFrozen(bool frozen) override {
         if (world) world->frozen = frozen ? 1 : 0;
     }
@@ -230,6 +231,8 @@ public:
     uint32_t spreeStart = 0;
     uint8_t spreeCount = 0;
     uint8_t npcTypeFlag = 0;
+    // Set by the heroine when she confirms in her scripted wait, one per script object id.
+    uint8_t confirmBytes[256] = {};
     FixedVec2 spawnPoint;
     uint8_t fadeState = kFade_InFromBlack;
     LevelMusic music;

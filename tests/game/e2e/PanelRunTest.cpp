@@ -323,3 +323,28 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
     EXPECT_EQ(PauseAt(probes, kResume + 10).pause, 0) << "Backspace on the buttons resumes";
     EXPECT_EQ(PauseAt(probes, kEnd).pause, 0);
 }
+
+// File A, saved at two hearts, is left for the title through the pause menu; the file select then starts
+// file B, a new file: she starts it with B's own health, and it stays B's, not A's two hearts.
+TEST(PanelRun, AFileStartedAfterQuittingAnotherToTheTitleHasItsOwnHealth) {
+    constexpr int kPlaying = 50, kTitleKey = 320, kDownToB = 460, kStartB = 480, kEnd = 900;
+    SavedRun save;
+    save.health = 8;
+    std::string script = Press(60, "P") + Press(80, "Down") + Press(100, "Down") + Press(120, "Space") +
+                         Press(150, "Right") + Press(170, "Return") + Press(kTitleKey, "Return") +
+                         Press(kDownToB, "Down") + Press(kStartB, "Return") + "50 probe\n";
+    for (int frame = kStartB; frame <= kEnd; frame += 5) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunFromSave("quit-then-b", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(At(probes, kPlaying).health, 8) << "file A at its two hearts";
+    EXPECT_EQ(At(probes, kPlaying).room, save.door);
+    int inB = 0;
+    for (const Probe& p : probes) {
+        if (p.frame <= kStartB) continue;
+        ++inB;
+        EXPECT_EQ(p.room, 1) << "frame " << p.frame << ": a new file's start";
+        EXPECT_EQ(p.health, 12) << "frame " << p.frame << ": a new file's three hearts";
+    }
+    EXPECT_GT(inB, 40) << "file B never started";
+}

@@ -89,6 +89,8 @@ TEST(RouteCaveRun, DyingInTheCaveRetriesFromTheSaveAtTheTownsCrystalWithItsProgr
         if (levels.at(p.frame) != AssetNameTable::Find(demo_level::kSceneName)) continue;
         gemsInCave = std::max(gemsInCave, p.gems);
         if (p.health == 0 && !lastDead) lastDead = p.frame;
+        // Dead, she slides from the pit to the screen's middle as the level goes black: not a way out.
+        if (p.health == 0) continue;
         if (i == 0 || probes[i - 1].frame < kInCave || probes[i - 1].y < pitTop || p.y >= pitTop) continue;
         // Out of the pit: the first probe above it again.
         ++falls;

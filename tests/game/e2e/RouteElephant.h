@@ -29,18 +29,26 @@ namespace route_elephant {
 // Level frames. Room 10: into its left wall, then right and a jump onto the ledge, Up on it.
 constexpr int kWallTo = 70, kRunFrom = 80, kJumpFrom = 134, kJumpTo = 156, kRunTo = 166, kUpFrom = 160,
               kUpTo = 260;
+// Into the elephant the level fades to white over 32 frames, she changes at full white and it fades
+// back as long; out of her, 8 frames each way. Keys after a change wait for its fades.
+constexpr int kWhiteFade = 32, kAfterIntoElephant = 70, kAfterOutOfElephant = 20;
 // Each room's keys start while she stands at its arrival.
-constexpr int kRoom11 = 330, kRoom12 = 550, kToToken = 86, kRoom12Back = 1260, kRoom13 = 1700, kRoom14 = 1920,
-              kLedge = 2140;
+constexpr int kRoom11 = 330, kRoom12 = 550, kToToken = 86,
+              kRoom12Back = 1260 + kAfterIntoElephant + kAfterOutOfElephant,
+              kRoom13 = 1700 + kAfterIntoElephant + kAfterOutOfElephant,
+              kRoom14 = 1920 + kAfterIntoElephant + kAfterOutOfElephant,
+              kLedge = 2140 + kAfterIntoElephant + kAfterOutOfElephant;
 // Room 12 once the token's showing is over: a few steps back left, clear of the scarecrow, the dance
-// held into its second window (the elephant), a step right to face it, and charges right; then back
-// into the heroine (C) for the doors.
-constexpr int kStepBack = 880, kStepBackTo = 920, kDance = 930, kDanceTo = 1020, kFaceRight = 1035,
-              kFirstCharge = 1050, kChargeEvery = 45, kCharges = 3, kBackToHer = 1200;
+// held into its second window (the elephant), a step right to face it once the white is gone, and
+// charges right; then back into the heroine (C) for the doors.
+constexpr int kStepBack = 880, kStepBackTo = 920, kDance = 930, kDanceTo = 1020,
+              kFaceRight = 1035 + kAfterIntoElephant, kFirstCharge = 1050 + kAfterIntoElephant, kChargeEvery = 45,
+              kCharges = 3, kBackToHer = 1200 + kAfterIntoElephant;
 // From the ledge: right off its end, back left to the ship door under it, Up there.
 constexpr int kOffLedgeFor = 40, kBackFrom = 80, kBackFor = 37, kShipUpFrom = 125, kShipUpTo = 170;
 // In the arena: a few steps left from its door onto the crystal, Return there, and the save's wait.
-constexpr int kArena = 2450, kToCrystal = 7, kReturnAt = 30, kEnd = 2600;
+constexpr int kArena = 2450 + kAfterIntoElephant + kAfterOutOfElephant, kToCrystal = 7, kReturnAt = 30,
+              kEnd = 2600 + kAfterIntoElephant + kAfterOutOfElephant;
 
 // Left from the arrival into the door beside the room's left wall (the walk in takes it), a step back
 // and Up, should the walk have stopped short of it.
@@ -145,8 +153,15 @@ inline void Check(const std::vector<game_run::Probe>& probes, const std::string&
     const int kScarecrow = demo_level::kChargeScarecrow.type;
     const int elephant =
         game_run::FirstFrame(probes, kDance, [](const game_run::Probe& p) { return p.form == kElephant; });
-    EXPECT_GT(elephant, kDance) << "never the elephant";
-    EXPECT_LE(elephant, kDanceTo + 6);
+    EXPECT_GE(elephant, kDanceTo + kWhiteFade) << "she changes once the level is white";
+    EXPECT_LE(elephant, kDanceTo + kWhiteFade + 6);
+    EXPECT_EQ(At(probes, elephant).overlay, 31) << "full white at the change";
+    EXPECT_GE(At(probes, kDanceTo + kWhiteFade / 2).overlay, 12) << "half white halfway";
+    EXPECT_LE(At(probes, kDanceTo + kWhiteFade / 2).overlay, 18) << "half white halfway";
+    EXPECT_EQ(At(probes, kFaceRight).overlay, 0) << "clear again before she charges";
+    const int heroine = game_run::FirstFrame(probes, kBackToHer, [](const game_run::Probe& p) { return p.form == 0; });
+    EXPECT_GE(heroine, kBackToHer + 8) << "out of the elephant after its own short fade";
+    EXPECT_EQ(At(probes, heroine).overlay, 31);
     int killed = 0, killedX = 0;
     bool aliveBefore = false;
     for (const game_run::EnemyLine& e : game_run::EnemyLinesOf(log)) {

@@ -22,6 +22,7 @@
 #include "game/ui/ModeSelectScreen.h"
 #include "game/ui/TitleScreen.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoMenus.h"
 
 using namespace game_run;
@@ -424,4 +425,64 @@ TEST(TitleRun, DeathOpensTheGameOverWhoseRetryReloadsTheSaveAndWhoseQuitReachesT
     ASSERT_NE(title, nullptr) << log;
     EXPECT_EQ(title->game, 3);
     EXPECT_EQ(title->sub, TitleScreen::kSub_Idle);
+}
+
+// At 1 health she runs onto the spikes and dies: over 7 frames the level goes black while she slides
+// to the screen's middle, where she stays in sight on the black; her death plays out and the game over
+// comes up.
+TEST(TitleRun, ADeathFadesTheLevelToBlackWithHerInTheMiddleBeforeTheGameOver) {
+    SavedRun save;
+    save.health = 1;
+    constexpr int kFrom = 20, kTo = 160, kShotsFrom = 40, kShotsTo = 110;
+    const std::string folder = TempDir("death-shots");
+    std::string script = StartFirstSlot() + "level+20 down Right\nlevel+100 up Right\n";
+    for (int frame = kFrom; frame <= kTo; ++frame) script += "level+" + std::to_string(frame) + " probe\n";
+    for (int frame = kShotsFrom; frame <= kShotsTo; ++frame)
+        script += "level+" + std::to_string(frame) + " shot " + ShotFile(folder, frame) + "\n";
+    script += "menu5+1 probe\n";
+    const std::string log = RunProgram("death-fade", script, "MenuProbe: frame 1 ",
+                                       [&](const std::string& home) { WriteSavedRun(home, save); });
+    const std::vector<Probe> level = ProbesOf(log);
+    ASSERT_FALSE(level.empty()) << log.substr(0, 4000);
+    const int died = FirstFrame(level, kFrom, [](const Probe& p) { return p.health == 0; });
+    ASSERT_GT(died, kFrom) << "she never died";
+    EXPECT_EQ(At(level, died - 1).overlay, 0);
+    // The black rises over 7 frames, each a step further, while she slides to the middle; seven equal
+    // whole steps fall a fraction short of full black, which the eighth reaches.
+    for (int step = 1; step < 8; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_GT(At(level, died + step).overlay, At(level, died + step - 1).overlay);
+        EXPECT_LT(At(level, died + step).overlay, 31);
+    }
+    const Probe& black = At(level, died + 8);
+    EXPECT_EQ(black.overlay, 31);
+    EXPECT_NEAR(black.x - black.cameraX, 128, 2) << "in the screen's middle";
+    EXPECT_NEAR(black.y - black.cameraY, 121, 2);
+    const std::vector<MenuProbe> menus = MenuProbesOf(log);
+    const MenuProbe& over = MenuAt(menus, 1, GameOverMenu::kScreenType);
+    EXPECT_EQ(over.game, 9) << "the game over";
+
+    // The shots: the room in colour before she dies; at full black only her figure in the middle.
+    ASSERT_GE(died + 8, kShotsFrom);
+    ASSERT_LE(died + 8, kShotsTo);
+    auto dark = [&](int frame, bool aroundHer) {
+        ScreenPicture picture;
+        EXPECT_TRUE(picture.Read(ShotFile(folder, frame))) << frame;
+        int count = 0, all = 0;
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const bool nearMiddle = std::abs(x - 128) <= 20 && y >= 121 - 40 && y <= 121 + 4;
+                if (InTopHud(x, y) || nearMiddle != aroundHer) continue;
+                ++all;
+                count += ScreenPicture::Dark(picture.Handheld(x, y));
+            }
+        return all ? double(count) / all : 0.0;
+    };
+    EXPECT_LT(dark(kShotsFrom, false), 0.95) << "the room before";
+    EXPECT_GT(dark(died + 8, false), 0.99) << "black all round her";
+    const Rgb hair = DrawnEntry(demo_heroine::CostumeColors(0)[demo_heroine::kHair]);
+    EXPECT_GT(CountColour(ShotFile(folder, died + 8), black, black.x - 20, black.x + 20, black.y - 40, black.y + 4,
+                          hair),
+              10)
+        << "her hair in sight in the middle";
 }

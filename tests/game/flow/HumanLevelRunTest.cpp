@@ -3,31 +3,40 @@
 // walks through the Up door into room 4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/qzEngineServices.h"
+#include "engine/platform/AnalyticsQueue.h"
 #include "engine/platform/GameSuspend.h"
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/flow/GameStateFactory.h"
+#include "game/effects/Effects.h"
+#include "game/flow/LevelClasses.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/player/PlayerForms.h"
 #include "game/player/PlayerHumanForm.h"
 #include "game/progress/GameData.h"
+#include "game/script/ScriptActionsState.h"
 #include "game/world/EnvBase.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
+#include "game/world/LevelScreenRegistry.h"
 #include "game/world/PlayerFormManager.h"
+#include "game/world/PlayerFormTables.h"
 #include "tests/support/DemoLevelRoute.h"
 #include "tests/game/flow/FlowTestSupport.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlotStart.h"
 #include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoForms.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 
@@ -327,6 +336,171 @@ TEST_F(HumanLevelRunTest, ThroughARoomDoorEitherWaySheWalksOnOnTheFloorAndAJumpA
     };
     EXPECT_EQ(count("Switching to room: 2"), 2);
     EXPECT_EQ(count("Switching to room: 8"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The level with every class the program installs, the forms' sheets beside the heroine's.
+class ProgramLevelTest : public HumanLevelRunTest {
+protected:
+    void SetUp() override {
+        HumanLevelRunTest::SetUp();
+        for (const auto& [name, bytes] : demo_forms::Files()) resources.Add(name, bytes);
+        m_screens = LevelScreenRegistry::Get();
+        InstallLevelClasses();
+    }
+    // The drawn screens and the effects go again, so that the next test's level is as bare as before.
+    void TearDown() override {
+        LevelScreenRegistry::Get() = m_screens;
+        Effects::Uninstall();
+        HumanLevelRunTest::TearDown();
+    }
+
+private:
+    LevelScreenRegistry m_screens;
+};
+
+// A form change fades the level to white over 32 frames while she stands in her old form with the
+// world frozen and the sparkles start; she changes at full white and the white fades off again before
+// she runs. Back to her own form the elephant takes 8 frames each way.
+TEST_F(ProgramLevelTest, AFormChangeFadesToWhiteAndBackAroundTheChange) {
+    const struct {
+        uint8_t from, to, fadeFrames;
+    } cases[] = {{kForm_Human, kForm_Elephant, 32}, {kForm_Elephant, kForm_Human, 8}};
+    StartLevel();
+    EnvBase* env = Level();
+    ASSERT_NE(env, nullptr);
+    PlayerFormManager& manager = *env->player;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.to));
+        ASSERT_EQ(PlayerLiveForm, c.from);
+        const ParticleEmitter* earlierSparkles = manager.sparkles;
+        ASSERT_TRUE(manager.StartTransformation(c.to));
+        int white = 0;
+        bool sparkled = false;
+        for (; env->screenEffects.alpha < 31 && white < 100; ++white) {
+            EXPECT_EQ(PlayerLiveForm, c.from) << "frame " << white;
+            Tick();
+            sparkled = sparkled || (manager.sparkles && manager.sparkles != earlierSparkles);
+            // Her first frame in the held state lets the world run once more.
+            if (white > 0 && env->screenEffects.alpha < 31) {
+                EXPECT_TRUE(env->world->frozen) << "frame " << white;
+            }
+        }
+        EXPECT_NEAR(white, c.fadeFrames, 1) << "the fade to white";
+        EXPECT_EQ(env->screenEffects.drawnColour, PlayerFormManager::kWhite);
+        EXPECT_EQ(sparkled, c.from == kForm_Human) << "the sparkles come out of her own form";
+        int back = 0;
+        for (; manager.Transforming() && back < 100; ++back) Tick();
+        EXPECT_EQ(PlayerLiveForm, c.to);
+        EXPECT_EQ(env->screenEffects.alpha, 0);
+        EXPECT_NEAR(back, c.fadeFrames + 1, 2) << "the fade back";
+        EXPECT_FALSE(env->world->frozen);
+        for (int t = 0; t < 30; ++t) Tick();
+    }
+}
+
+// A death fades the level to black over 7 frames while she slides to the screen's middle, then the
+// game over is asked for.
+TEST_F(ProgramLevelTest, ADeathFadesToBlackAndSlidesHerToTheMiddleOfTheScreen) {
+    StartLevel();
+    EnvBase* env = Level();
+    ASSERT_NE(env, nullptr);
+    PlayerFormManager& manager = *env->player;
+    const FixedVec2 middle{env->camera->position.x + FixedFromInt(128), env->camera->position.y + FixedFromInt(121)};
+    ASSERT_GT(std::abs(Heroine()->position.x - middle.x), FixedFromInt(8)) << "she starts off the middle";
+    manager.StartDeath(false);
+    int frames = 0;
+    for (; env->screenEffects.alpha < 31 && frames < 50; ++frames) Tick();
+    // Seven equal whole steps fall a fraction short of full black: the eighth frame reaches it.
+    EXPECT_EQ(frames, int(PlayerFormManager::kDeathFadeFrames) + 1);
+    EXPECT_EQ(env->screenEffects.drawnColour, 0u);
+    EXPECT_NEAR(double(env->playerEntity->position.x - middle.x) / kPx, 0.0, 2.0);
+    EXPECT_NEAR(double(env->playerEntity->position.y - middle.y) / kPx, 0.0, 2.0);
+    for (int t = 0; t < 600 && !manager.gameOverRequested; ++t) Tick();
+    EXPECT_TRUE(manager.gameOverRequested);
+}
+
+// The costume swap of a level script dresses her in the summer sheet and palette, writes the slot's
+// costume word and sends its analytics event; the slot's bytes, saved and loaded into a new run, start
+// her in it.
+TEST_F(ProgramLevelTest, TheCostumeSwapDressesHerWritesTheSlotAndOutlivesASaveAndLoad) {
+    StartLevel();
+    EnvBase* env = Level();
+    PlayerHumanForm* her = Heroine();
+    ASSERT_NE(her, nullptr);
+    ASSERT_EQ(her->costume, 0);
+    ASSERT_NE(her->sprite, nullptr);
+    EXPECT_EQ(her->sprite->GetFrameCount(), demo_heroine::FrameCount(0));
+    const ScenePaletteNode* normalPalette = her->paletteNode;
+    Analytics().Clear();
+    LevelObjectRecord record{};
+    record.type = ScriptActionProgress::kType;
+    record.params[1] = ScriptActionProgress::kOp_CostumeSwap;
+    ScriptActionProgress swap(env, nullptr, record);
+    swap.Start();
+    int frames = 0;
+    while (swap.Update() == ScriptAction::kStatus_Running && frames < 100) {
+        Tick();
+        ++frames;
+    }
+    her = Heroine();
+    ASSERT_NE(her, nullptr);
+    EXPECT_EQ(her->costume, 1);
+    ASSERT_NE(her->sprite, nullptr);
+    EXPECT_EQ(her->sprite->GetFrameCount(), demo_heroine::FrameCount(1)) << "the summer sheet";
+    EXPECT_NE(her->paletteNode, normalPalette) << "the summer palette";
+    EXPECT_EQ(GameData::Get().CostumeWord(), 1u);
+    std::vector<std::string> hits;
+    while (char* hit = Analytics().Take()) {
+        hits.emplace_back(hit);
+        delete[] hit;
+    }
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NE(hits[0].find("&t=event&ec=Player&ea=CostumeSwap&ev=0&el=Summer"), std::string::npos) << hits[0];
+
+    // What a save keeps is the block: a new run of the game started from it, the file started again.
+    GameData& data = GameData::Get();
+    const std::vector<uint8_t> saved(data.Block(), data.Block() + GameData::kBlockSize);
+    qzTest::StopGameLoop();
+    PlayerLiveForm = PlayerTargetForm = 0;
+    PlayerSharedHealth = 0;
+    data.MakeFresh();
+    ASSERT_EQ(data.CostumeWord(), 0u);
+    qzTest::StartGameLoop();
+    GameStart(saved.data(), saved.size());
+    ASSERT_LT(qzTest::StartSlotZero([] { Tick(); }), 400);
+    her = Heroine();
+    ASSERT_NE(her, nullptr);
+    EXPECT_EQ(her->costume, 1);
+    ASSERT_NE(her->sprite, nullptr);
+    EXPECT_EQ(her->sprite->GetFrameCount(), demo_heroine::FrameCount(1));
+    EXPECT_TRUE(Level()->player->WearsSummerCostume());
+}
+
+// In her scripted wait (state 40) a confirm press sets her confirm byte in the level, only while the
+// slot's list-3 flag 3 is set.
+TEST_F(ProgramLevelTest, HerScriptedWaitConfirmsOnlyWithListThreeFlagThree) {
+    for (bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        StartLevel();
+        EnvBase* env = Level();
+        PlayerHumanForm* her = Heroine();
+        ASSERT_NE(her, nullptr);
+        GameData::Get().SetList3Bit(3, flag);
+        env->player->SetControlEnabled(false);
+        her->controlTaken = 0;
+        her->state = 40;
+        Tick();
+        ASSERT_EQ(her->state, 40);
+        EXPECT_EQ(env->confirmBytes[her->scriptObjectId], 0);
+        Tick(0, true);
+        EXPECT_EQ(env->confirmBytes[her->scriptObjectId], flag ? 1 : 0);
+        qzTest::StopGameLoop();
+        qzTest::StartGameLoop();
+    }
 }
 
 } // namespace

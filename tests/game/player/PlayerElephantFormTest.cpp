@@ -92,12 +92,12 @@ TEST_F(ElephantTest, ChargeHoldsItsHeightOverAGap) {
     EXPECT_EQ(e->state, 2);
 }
 
-// A jump out of the charge leaves at 2 px a frame and keeps it, with no direction held, through the
-// fall to the ground; a jump from standing goes straight up.
-TEST_F(ElephantTest, ChargeJumpKeepsItsSpeedToTheGround) {
+// A jump out of the charge leaves at 2 px a frame and keeps it, with no direction held, while she
+// rises; the fall after it drops straight down. A jump from standing goes straight up and down.
+TEST_F(ElephantTest, ChargeJumpKeepsItsSpeedOnlyWhileItRises) {
     struct Case {
         bool fromCharge;
-        Fixed vx;
+        Fixed jumpVx;
     } const cases[] = {{true, 8192}, {false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fromCharge);
@@ -111,22 +111,26 @@ TEST_F(ElephantTest, ChargeJumpKeepsItsSpeedToTheGround) {
         e->Frame(kJump);
         ASSERT_EQ(e->state, 5);
         const int32_t startX = FixedToInt(e->position.x);
-        int air = 0;
-        bool fell = false, trailed = false;
+        int rising = 0, falling = 0;
+        bool trailed = false;
+        // Her speed after a frame is what the state that ran it set.
+        uint8_t ran = e->state;
         e->Frame(0);
-        while ((e->state == 5 || e->state == 6) && air < 120) {
-            ++air;
-            EXPECT_EQ(e->velocity.x, c.vx) << "frame " << air << " state " << int(e->state);
-            fell = fell || e->state == 6;
+        while ((ran == 5 || ran == 6) && rising + falling < 120) {
+            const Fixed expected = ran == 5 ? c.jumpVx : 0;
+            EXPECT_EQ(e->velocity.x, expected) << "frame " << rising + falling << " state " << int(ran);
+            ++(ran == 5 ? rising : falling);
             trailed = trailed || e->trail.active;
+            if (e->state != 5 && e->state != 6) break;
+            ran = e->state;
             e->Frame(0);
         }
-        EXPECT_TRUE(fell);
-        EXPECT_GT(air, 20);
+        EXPECT_GT(rising, 10);
+        EXPECT_GT(falling, 10);
         EXPECT_EQ(e->state, 20) << "landed";
         EXPECT_EQ(FixedToInt(e->position.y), 159);
         EXPECT_EQ(trailed, c.fromCharge) << "the trail follows the fast jump";
-        EXPECT_NEAR(FixedToInt(e->position.x) - startX, c.fromCharge ? 2 * (air + 1) : 0, 2);
+        EXPECT_NEAR(FixedToInt(e->position.x) - startX, c.fromCharge ? 2 * (rising + 1) : 0, 2);
         EXPECT_EQ(sounds.Take({PlayerElephantForm::kSoundLand}).size(), 1u);
     }
 }

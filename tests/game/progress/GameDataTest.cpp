@@ -107,6 +107,25 @@ TEST_F(GameProgressTest, CopyThenClearKeepsTheCopy) {
     EXPECT_NE(SlotBytes(data, 0), oldSlot0);
 }
 
+// Each slot keeps its own costume word at its place in the block; it is what the costume flag tests.
+TEST_F(GameProgressTest, TheCostumeWordIsTheCurrentSlotsOwn) {
+    for (uint8_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(int(slot));
+        data.MakeFresh();
+        ASSERT_TRUE(data.SetCurrentSlot(slot));
+        data.SetCostumeWord(1);
+        EXPECT_EQ(data.CostumeWord(), 1u);
+        EXPECT_TRUE(data.TestFlag(GameData::kList_Costume, 0));
+        const uint8_t* word = data.Block() + GameData::kCostumeOffset + 80 * slot;
+        EXPECT_EQ(word[0] | word[1] << 8 | word[2] << 16 | word[3] << 24, 1);
+        for (uint8_t other = 0; other < 3; ++other) {
+            if (other == slot) continue;
+            ASSERT_TRUE(data.SetCurrentSlot(other));
+            EXPECT_EQ(data.CostumeWord(), 0u) << int(other);
+        }
+    }
+}
+
 TEST_F(GameProgressTest, FlagListsStoreWhereTheLayoutSays) {
     struct Case {
         uint8_t list;

@@ -371,6 +371,7 @@ TEST(ScriptActionsStoryTest, ControlLockTurnsTheMermaidHumanFirst) {
         EXPECT_FALSE(t.level.env->player->IsControlEnabled());
         int frames = 0;
         while (t.KeyFrame() == 0 && frames < 100) {
+            t.level.env->UpdateTint();
             t.level.env->player->Update();
             t.level.env->player->PostUpdate();
             t.Frame();

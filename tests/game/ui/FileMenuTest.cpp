@@ -12,6 +12,7 @@
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
+#include "game/core/PlayerGlobals.h"
 #include "game/progress/GameData.h"
 #include "game/progress/SaveGame.h"
 #include "game/ui/MenuEngine.h"
@@ -181,6 +182,16 @@ TEST_F(FileMenuTest, AStartedSlotInUseKeepsItsLevelRoomAndHealth) {
     EXPECT_EQ(location.room, 4);
     EXPECT_EQ(data.CurrentSlot(), 2);
     EXPECT_EQ(data.Health(), 5) << "not a new file";
+}
+
+// The file select forgets the health and the entry code the last file played left behind: the next
+// file's heroine takes her health from its own slot and her start from its saved place.
+TEST_F(FileMenuTest, OpeningForgetsTheLastFilesHealthAndEntryCode) {
+    PlayerSharedHealth = 8;
+    PlayerEntryCode = 44;
+    Open();
+    EXPECT_EQ(PlayerSharedHealth, 0);
+    EXPECT_EQ(PlayerEntryCode, 0);
 }
 
 TEST_F(FileMenuTest, AStartWaitsForABusyStackBeforeWritingItsState) {
