@@ -1,6 +1,9 @@
 // A busy level's tick on the engine thread: two playfields with 64 entities standing on their floors
 // (the spawn cycle, every entity's update with gravity and tile collision, eight solids pushing the
-// others, the despawn walk and the entities' draw calls), as a share of the 1/60 s frame budget.
+// others, the despawn walk and the entities' draw calls), as a share of the 1/60 s frame budget. And
+// the tick's cost per entity in a long room of about 900 entities against one of about 120, as dense:
+// the tick stays linear in the entities.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/AssetNameTable.h"
+#include "game/gfx/Camera2D.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kPerPlayfield = 32;
+constexpr uint32_t kSpacing = 7; // px between walkers, a few overlapping each
 
 // The walkers stand still on the floor; every eighth is solid for the others.
 GameEntity* MakeWalker(const EntityConstructArgs& args) {
@@ -34,19 +39,21 @@ GameEntity* MakeWalker(const EntityConstructArgs& args) {
     return walker;
 }
 
-std::vector<uint8_t> Layer(bool objects) {
-    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+// Walkers in a row from x 20 on a floor as long as they need, two blocks at least.
+std::vector<uint8_t> Layer(uint32_t walkers) {
+    const uint16_t blocks = uint16_t(std::max<uint32_t>(2, (40 + kSpacing * walkers) / 256 + 1));
+    qzLayerWriter writer(blocks, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
     qzLayerWriter::Block block{};
     for (int row = 12; row < 16; ++row)
         for (int c = 0; c < 16; ++c) block[size_t(row * 16 + c)] = writer.Word(1, 1);
-    writer.SetCell(0, 0, writer.AddBlock(block));
-    writer.SetCell(1, 0, writer.AddBlock(block));
-    writer.AddRect8({0, 0, 511, 255});
+    const uint16_t floor = writer.AddBlock(block);
+    for (uint16_t c = 0; c < blocks; ++c) writer.SetCell(c, 0, floor);
+    writer.AddRect8({0, 0, uint16_t(blocks * 256 - 1), 255});
     writer.AddRect16({100, 100, 115, 191, 1, 0, 0, 0});
-    for (uint32_t i = 0; objects && i < kPerPlayfield; ++i) {
+    for (uint32_t i = 0; i < walkers; ++i) {
         std::array<uint8_t, 20> record{};
-        const int16_t x = int16_t(20 + 7 * i), y = 150;
+        const int16_t x = int16_t(20 + kSpacing * i), y = 150;
         record[0] = uint8_t(i);
         record[14] = 21;
         record[16] = uint8_t(x), record[17] = uint8_t(x >> 8);
@@ -57,14 +64,14 @@ std::vector<uint8_t> Layer(bool objects) {
 }
 
 struct BusyLevel {
-    BusyLevel() {
+    explicit BusyLevel(uint32_t perPlayfield = kPerPlayfield) {
         qzServices::Set(qzServices::kSlot_ResourceManager, &manager);
         EntityFactory::Register("Bat", &MakeWalker);
         qzTypesetWriter types;
         types.Add(qzTypesetWriter::Solid(7, 7));
         files.push_back(types.Write());
-        files.push_back(Layer(true));
-        files.push_back(Layer(true));
+        files.push_back(Layer(perPlayfield));
+        files.push_back(Layer(perPlayfield));
         qzSceneWriter scene;
         scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
         scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1_s1.lyr")));
@@ -110,7 +117,37 @@ void level_BusyTick(benchmark::State& state) {
     state.counters["entities"] = double(level.ActiveEntities());
 }
 
+// ticks runs of the tick in a level of walkers per playfield.
+// The screen is as wide as the room, so that the walkers are up and in view (those of the first
+// playfield, which the camera follows).
+void TickWalkers(benchmark::State& state, uint32_t walkers, int ticks) {
+    const int32_t screenWidth = g_screenWidth;
+    g_screenWidth = int32_t(40 + kSpacing * walkers);
+    BusyLevel level(walkers);
+    if (level.ActiveEntities() < walkers) state.SkipWithError("the walkers are not up");
+    for (auto _ : state)
+        for (int i = 0; i < ticks; ++i) {
+            level.env->Update();
+            level.env->DrawSprites();
+        }
+    state.counters["entities"] = double(level.ActiveEntities());
+    g_screenWidth = screenWidth;
+}
+
+// As many entity ticks in each: eight ticks of 112 walkers up, one of 896.
+void level_Tick112x8(benchmark::State& state) {
+    TickWalkers(state, 112, 8);
+}
+void level_Tick896(benchmark::State& state) {
+    TickWalkers(state, 896, 1);
+}
+
 } // namespace
+
+BENCHMARK(level_Tick112x8)->Name("level/tick_112_entities_x8")->Unit(benchmark::kMicrosecond);
+BENCHMARK(level_Tick896)->Name("level/tick_896_entities")->Unit(benchmark::kMicrosecond);
+QZ_FIGURE(levelTickLinear, "level-tick-per-entity-896-vs-112", "level/tick_896_entities",
+          "level/tick_112_entities_x8", "<=1.2", "the tick per entity of 112 entities as dense");
 
 BENCHMARK(level_BusyTick)->Name("level/busy_tick")->Unit(benchmark::kMicrosecond);
 

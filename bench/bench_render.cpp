@@ -147,4 +147,7 @@ void LayerRecordMemcpy(benchmark::State& state) {
 BENCHMARK(LayerRecord10kQuads);
 BENCHMARK(LayerRecordMemcpy);
 
-QZ_FIGURE(layerRecord, "layer-record-vs-memcpy", "LayerRecordMemcpy", "LayerRecord10kQuads", ">=0", "memcpy");
+// Recording writes each quad's bytes once with a little arithmetic: at most about seven copies' time
+// (about three and a half measured), so a record twice as slow fails.
+QZ_FIGURE(layerRecord, "layer-record-vs-memcpy", "LayerRecordMemcpy", "LayerRecord10kQuads", ">=0.15",
+          "memcpy");

@@ -84,4 +84,6 @@ void TextLayoutPage(benchmark::State& state) {
 BENCHMARK(TextCopyPage);
 BENCHMARK(TextLayoutPage);
 
-QZ_FIGURE(textLayout, "text-layout-vs-memcpy", "TextLayoutPage", "TextCopyPage", ">=0", "memcpy");
+// Laying out measures every glyph and breaks lines, some 900 copies' time of the page (770-1270 measured):
+// a layout twice as slow fails.
+QZ_FIGURE(textLayout, "text-layout-vs-memcpy", "TextLayoutPage", "TextCopyPage", "<=2000", "memcpy");

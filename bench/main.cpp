@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,21 @@ Spread SpreadOf(std::vector<double> ratios) {
     return s;
 }
 
+// Whether ratio meets goal, written "<x", "<=x", ">x" or ">=x"; a goal of another form is never met.
+bool MeetsGoal(double ratio, const std::string& goal) {
+    size_t op = 0;
+    while (op < goal.size() && (goal[op] == '<' || goal[op] == '>' || goal[op] == '=')) ++op;
+    const std::string sign = goal.substr(0, op);
+    char* end = nullptr;
+    const double bound = std::strtod(goal.c_str() + op, &end);
+    if (op == goal.size() || *end != '\0') return false;
+    if (sign == "<") return ratio < bound;
+    if (sign == "<=") return ratio <= bound;
+    if (sign == ">") return ratio > bound;
+    if (sign == ">=") return ratio >= bound;
+    return false;
+}
+
 } // namespace
 
 qzFigureRegistrar::qzFigureRegistrar(const char* name, const char* numerator, const char* denominator,
@@ -108,6 +124,20 @@ int main(int argc, char** argv) {
         const char* format = f->constantSeconds > 0 ? "figure %s ratio=%.4f goal=%s reference=%s\n"
                                                     : "figure %s ratio=%.2f goal=%s reference=%s\n";
         std::printf(format, f->name.c_str(), s.median, f->goal.c_str(), f->reference.c_str());
+    }
+    // The verdict last, then the misses with their spread, so that a script reads it from the tail.
+    std::vector<std::pair<const Figure*, Spread>> misses;
+    // Judged on the figure as printed, so a line never reads at goal and is counted a miss.
+    for (const auto& [f, s] : results) {
+        char printed[32];
+        std::snprintf(printed, sizeof printed, f->constantSeconds > 0 ? "%.4f" : "%.2f", s.median);
+        if (!MeetsGoal(std::strtod(printed, nullptr), f->goal)) misses.emplace_back(f, s);
+    }
+    std::printf("%zu of %zu figures at goal\n", results.size() - misses.size(), results.size());
+    for (const auto& [f, s] : misses) {
+        const char* format = f->constantSeconds > 0 ? "miss %s ratio=%.4f goal=%s min=%.4f max=%.4f\n"
+                                                    : "miss %s ratio=%.2f goal=%s min=%.2f max=%.2f\n";
+        std::printf(format, f->name.c_str(), s.median, f->goal.c_str(), s.min, s.max);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "game/world/GameLayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/qzLog.h"
@@ -63,40 +64,38 @@ void GameLayer::Update() {
     SortSolidsByY();
     GameEntity* player = playerInfo ? playerInfo->player : nullptr;
     const bool playerHere = player && player->layer == static_cast<EntityLayer*>(this) && player->state != 14;
+    neighbours.Clear();
+    for (List l : {kList_Projectiles, kList_Enemies, kList_Pickups})
+        for (Entity2D* e = lists[l].head; e; e = e->next)
+            if (e->classFlags & GameEntity::kClassGameEntity) {
+                auto* other = static_cast<GameEntity*>(e);
+                if (other->solidMode == 0) neighbours.Add(other);
+            }
     for (GameEntity* solid = solidHead; solid;) {
         GameEntity* next = solid->solidNext;
         if (playerHere && player != solid) solid->CollideAsSolid(*player);
-        for (List l : {kList_Projectiles, kList_Enemies, kList_Pickups}) {
-            for (Entity2D* e = lists[l].head; e;) {
-                Entity2D* after = e->next;
-                if (e != solid && (e->classFlags & GameEntity::kClassGameEntity)) {
-                    auto* other = static_cast<GameEntity*>(e);
-                    if (other->solidMode == 0) solid->CollideAsSolid(*other);
-                }
-                e = after;
-            }
-        }
+        neighbours.Push(*solid);
         solid = next;
     }
 }
 
+// Stable: solids at one height keep their order.
 void GameLayer::SortSolidsByY() {
-    for (GameEntity* at = solidHead; at; at = at->solidNext) {
-        GameEntity* best = at;
-        for (GameEntity* e = at->solidNext; e; e = e->solidNext)
-            if (e->position.y > best->position.y) best = e;
-        if (best == at) continue;
-        UnlinkSolid(best);
-        best->solidPrev = at->solidPrev;
-        best->solidNext = at;
-        if (at->solidPrev)
-            at->solidPrev->solidNext = best;
+    sortedSolids.clear();
+    for (GameEntity* e = solidHead; e; e = e->solidNext) sortedSolids.push_back(e);
+    std::stable_sort(sortedSolids.begin(), sortedSolids.end(),
+                     [](const GameEntity* a, const GameEntity* b) { return a->position.y > b->position.y; });
+    GameEntity* prev = nullptr;
+    for (GameEntity* e : sortedSolids) {
+        e->solidPrev = prev;
+        if (prev)
+            prev->solidNext = e;
         else
-            solidHead = best;
-        at->solidPrev = best;
-        ++solidCount;
-        at = best;
+            solidHead = e;
+        prev = e;
     }
+    if (prev) prev->solidNext = nullptr;
+    solidTail = prev;
 }
 
 void GameLayer::DrawEntities(Camera2D& camera) {

@@ -7,10 +7,12 @@
 #include <memory>
 
 #include <string>
+#include <vector>
 
 #include "game/gfx/EntityList2D.h"
 #include "game/gfx/TileLayerEntity.h"
 #include "game/world/EntityLayer.h"
+#include "game/world/SolidNeighbours.h"
 #include "game/world/SpawnZone.h"
 
 class Camera2D;
@@ -135,5 +137,7 @@ public:
     const LayerPlayerInfo* playerInfo = nullptr;
 
 private:
+    SolidNeighbours neighbours; // the entities the solids push, filed anew each tick
+    std::vector<GameEntity*> sortedSolids;
     void UnlinkSolid(GameEntity* entity);
 };

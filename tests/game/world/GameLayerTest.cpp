@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,132 @@ private:
     std::vector<std::string>& m_trace;
     std::string m_name;
 };
+
+// A room's worth of boxes that move each tick and push one another: solids of both modes among every
+// list, piles that overlap, boxes wider than a screen and boxes at the 16-bit edge of the layer.
+class RoomBox : public GameEntity {
+public:
+    RoomBox(std::vector<std::string>& trace, int index, EntityLayer* on)
+        : GameEntity(nullptr, on), m_trace(trace), m_index(index) {}
+    void Update() override {
+        previousPosition = position;
+        position.x = FixedWrapAdd(position.x, step.x);
+        position.y = FixedWrapAdd(position.y, step.y);
+    }
+    void GetCollisionBox(CollisionBox& out, uint32_t) override {
+        out = CollisionBox{};
+        out.x = int16_t(position.x / kFixedOne), out.y = int16_t(position.y / kFixedOne);
+        out.prevX = int16_t(previousPosition.x / kFixedOne),
+        out.prevY = int16_t(previousPosition.y / kFixedOne);
+        out.left = box.left, out.right = box.right, out.top = box.top, out.bottom = box.bottom;
+    }
+    // Records every push that changed the other.
+    void CollideAsSolid(GameEntity& other) override {
+        const FixedVec2 at = other.position, speed = other.velocity;
+        const uint8_t contacts = other.solidContacts;
+        GameEntity::CollideAsSolid(other);
+        if (at != other.position || speed != other.velocity || contacts != other.solidContacts)
+            m_trace.push_back(std::to_string(m_index) + ">" +
+                              std::to_string(static_cast<RoomBox&>(other).m_index));
+    }
+    std::string State() const {
+        return std::to_string(m_index) + "@" + std::to_string(position.x) + "," + std::to_string(position.y) +
+               " v" + std::to_string(velocity.y) + " c" + std::to_string(solidContacts);
+    }
+    int Index() const { return m_index; }
+    FixedVec2 step;
+    TileBody box;
+
+private:
+    std::vector<std::string>& m_trace;
+    int m_index;
+};
+
+// The same room, built from one seed, on its own layer.
+struct Room {
+    std::vector<std::string> trace;
+    GameLayer layer{"room_pf0.lyr", nullptr, false};
+    std::vector<GameEntity*> order; // the solids' order of the tick that tests every pair
+    std::vector<RoomBox*> boxes;
+    std::unique_ptr<RoomBox> player;
+    LayerPlayerInfo info;
+
+    explicit Room(uint32_t seed) {
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        for (int i = 0; i < 400; ++i) {
+            auto* b = new RoomBox(trace, i, &layer);
+            const uint32_t kind = next(10);
+            int32_t x = int32_t(next(3000)), y = int32_t(next(400));
+            if (kind == 0) x = int32_t(next(120)), y = 200 + int32_t(next(40)); // a pile
+            if (kind == 1) x = 32767 - int32_t(next(40)); // at the edge, where the sums wrap
+            const int16_t half = int16_t(kind == 2 ? 700 + next(600) : 2 + next(20));
+            b->box.left = int16_t(-half), b->box.right = half;
+            b->box.top = int16_t(-4 - int32_t(next(30))), b->box.bottom = int16_t(next(8));
+            b->position = FixedVec2{FixedFromInt(x), FixedFromInt(y)};
+            b->previousPosition = b->position;
+            b->step = FixedVec2{Fixed(int32_t(next(9)) - 4) * 1500, Fixed(int32_t(next(7)) - 3) * 1100};
+            b->ignoresSolids = next(15) == 0;
+            layer.lists[next(GameLayer::kListCount)].Append(b);
+            boxes.push_back(b);
+        }
+        // Every sixth a solid, by turns a box and a floor; some at one height with others.
+        for (size_t i = 0; i < boxes.size(); i += 6) {
+            if (i % 36 == 0) boxes[i]->position.y = boxes[0]->position.y;
+            layer.AddSolid(boxes[i], i % 12 ? GameLayer::kSolid_Box : GameLayer::kSolid_Floor);
+        }
+        order = Solids();
+        player = std::make_unique<RoomBox>(trace, -1, &layer);
+        player->box = TileBody{0, 0, 0, 0, -40, 40, -30, 0};
+        player->position = boxes[0]->position; // against a solid
+        info = LayerPlayerInfo{player.get(), &player->position, 0};
+        layer.playerInfo = &info;
+    }
+
+    std::vector<std::string> States() const {
+        std::vector<std::string> out{player->State()};
+        for (const RoomBox* b : boxes) out.push_back(b->State());
+        return out;
+    }
+    static std::vector<int> Indices(const std::vector<GameEntity*>& solids) {
+        std::vector<int> out;
+        for (GameEntity* s : solids) out.push_back(static_cast<RoomBox*>(s)->Index());
+        return out;
+    }
+    std::vector<GameEntity*> Solids() const {
+        std::vector<GameEntity*> out;
+        for (GameEntity* s = layer.solidHead; s; s = s->solidNext) out.push_back(s);
+        return out;
+    }
+};
+
+// The layer's tick as it was first written: the solids lowest first by a selection that keeps the
+// order of equals, and each solid against the player and then every entity of the three lists in order.
+void TickEveryPair(Room& room) {
+    GameLayer& layer = room.layer;
+    for (GameLayer::List l : {GameLayer::kList_Projectiles, GameLayer::kList_Enemies,
+                              GameLayer::kList_ItemGet, GameLayer::kList_Effects, GameLayer::kList_Pickups,
+                              GameLayer::kList_Background, GameLayer::kList_Scripted, GameLayer::kList_Npcs})
+        layer.lists[l].UpdateAll();
+    std::vector<GameEntity*>& solids = room.order;
+    for (size_t at = 0; at < solids.size(); ++at) {
+        size_t best = at;
+        for (size_t i = at + 1; i < solids.size(); ++i)
+            if (solids[i]->position.y > solids[best]->position.y) best = i;
+        std::rotate(solids.begin() + ptrdiff_t(at), solids.begin() + ptrdiff_t(best),
+                    solids.begin() + ptrdiff_t(best) + 1);
+    }
+    for (GameEntity* solid : solids) {
+        solid->CollideAsSolid(*room.player);
+        for (GameLayer::List l :
+             {GameLayer::kList_Projectiles, GameLayer::kList_Enemies, GameLayer::kList_Pickups})
+            for (Entity2D* e = layer.lists[l].head; e; e = e->next)
+                if (e != solid && static_cast<GameEntity*>(e)->solidMode == 0)
+                    solid->CollideAsSolid(*static_cast<GameEntity*>(e));
+    }
+}
 
 class GameLayerTest : public ::testing::Test {
 protected:
@@ -290,3 +418,23 @@ TEST(GameLayerNameTest, PlayfieldAndMidgroundComeFromTheName) {
 }
 
 } // namespace
+
+TEST(GameLayerRoomTest, SolidsPushInTheOrderAndWithTheResultsOfTestingEveryPair) {
+    ptrdiff_t playerPushes = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        Room layered(seed), everyPair(seed);
+        for (int tick = 0; tick < 30; ++tick) {
+            layered.layer.Update();
+            TickEveryPair(everyPair);
+            ASSERT_EQ(Room::Indices(layered.Solids()), Room::Indices(everyPair.order)) << seed << " " << tick;
+            ASSERT_EQ(layered.trace, everyPair.trace) << seed << " " << tick;
+            ASSERT_EQ(layered.States(), everyPair.States()) << seed << " " << tick;
+        }
+        // The room pushes a good deal, so the order is seen.
+        EXPECT_GT(everyPair.trace.size(), 300u) << seed;
+        playerPushes +=
+            std::count_if(everyPair.trace.begin(), everyPair.trace.end(),
+                          [](const std::string& t) { return t.find(">-1") != std::string::npos; });
+    }
+    EXPECT_GT(playerPushes, 0);
+}
