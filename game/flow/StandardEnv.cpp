@@ -1,6 +1,11 @@
 #include "game/flow/StandardEnv.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 #include "engine/core/qzLog.h"
+#include "game/core/AssetNameTable.h"
 #include "game/progress/GameData.h"
 
 namespace {
@@ -53,10 +58,21 @@ StandardEnv::StandardEnv(LevelWorldFlags* world) : EnvBase(world) {
     GameData& data = GameData::Get();
     GameLocation location = data.Location();
     // A stored level that names no scene, or a scene with no files, is an edited or stale slot: the
-    // area's start stands in for it, so the game goes on.
+    // area's start stands in for it, so the game goes on. When the area starts in that same level,
+    // which could not be built, it is not read a second time.
     if (location.levelIndex != 255 && (!LoadLevelByAssetIndex(location.levelIndex) || layers.count == 0)) {
-        qzPrintf("StandardEnv(ERROR) : level index %u gives no level, the start of area %u instead\n",
-                 location.levelIndex, location.stateNumber);
+        const char* scene = AssetNameTable::Name(location.levelIndex);
+        const Area* area = AreaStart(location.stateNumber);
+        const size_t prefixLength = area ? std::strlen(area->prefix) : 0;
+        if (area && scene && std::strlen(scene) == prefixLength + 5 &&
+            strncasecmp(scene, area->prefix, prefixLength) == 0) {
+            qzPrintf("StandardEnv(ERROR) : level index %u (%s), the start of area %u, gives no level: it is "
+                     "not entered\n",
+                     location.levelIndex, scene, location.stateNumber);
+            return;
+        }
+        qzPrintf("StandardEnv(ERROR) : level index %u (%s) gives no level, the start of area %u instead\n",
+                 location.levelIndex, scene ? scene : "no scene", location.stateNumber);
         location.levelIndex = 255;
     }
     if (location.levelIndex == 255) {
