@@ -201,10 +201,12 @@ TEST_F(StandardWorldTest, ALevelWhosePlayfieldOrTileTypesCannotBeReadIsNotBuilt)
         scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
         own.Add("cave0_0.scn", scene.Write());
         GameData::Get().MakeFresh();
-        SetArea(23, level);
+        // The state the file select stores as it starts a slot: its area starts in another level, which
+        // must not stand in for this one.
+        SetArea(21, level);
         const GameLocation before = GameData::Get().Location();
         LogCapture log;
-        world = std::make_unique<StandardWorld>(23);
+        world = std::make_unique<StandardWorld>(21);
         EXPECT_EQ(world->Env()->Built(), c.named == nullptr);
         if (c.named) {
             EXPECT_FALSE(world->Env()->player);
