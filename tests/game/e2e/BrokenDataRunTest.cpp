@@ -2,6 +2,7 @@
 // frames meet it, and the game runs on.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/resource/qzPakArchive.h"
+#include "engine/particles/qzEffectBank.h"
 #include "engine/platform/ScanSaveSlotsJob.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "game/progress/SaveGame.h"
@@ -100,6 +102,12 @@ TEST(BrokenData, ASheetShortOfFrameSetsIsReportedOnceOverTwoHundredFortyFrames) 
 
 namespace {
 
+// At the town's start, under the state the file select stores as it starts the slot (so that the slot
+// as written is what it keeps).
+SavedRun InTown() {
+    return {{}, 0, 12, 0, demo_town::kStartDoor, FileMenu::kFirstAreaState, demo_town::kSceneName, 0};
+}
+
 // One way of breaking a file of the town's level in a copy of the demo data.
 struct LevelBreak {
     const char* what;
@@ -115,8 +123,7 @@ void ExpectNotEnteredAndBackAtTheTitle(const LevelBreak& broken, const char* fil
     constexpr int kLastFrame = 700;
     const std::string root = CopyProgramAndData("broken-level-program");
     ASSERT_TRUE(EditPakEntryView(root + "/data/global.pak", broken.entry, broken.edit));
-    // The state the file select stores as it starts the slot, so that the slot as written is what it keeps.
-    const SavedRun inTown = {{}, 0, 12, 0, demo_town::kStartDoor, FileMenu::kFirstAreaState, demo_town::kSceneName, 0};
+    const SavedRun inTown = InTown();
     std::string saved;
     std::string savePath;
     std::string script = StartFirstSlot();
@@ -186,4 +193,47 @@ TEST(BrokenData, AZeroedTileTypeSetIsNotPlayedAndTheTitleComesBack) {
     ExpectNotEnteredAndBackAtTheTitle(
         {"zeroed", "global:types.typ", [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); }},
         "types.typ");
+}
+
+// Files the short route from the town's save meets that were broken without a word: each is named in
+// one line that says what is wrong with it, once, however often the game meets it.
+TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
+    constexpr int kLastFrame = 120;
+    const auto zero = [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); };
+    const struct {
+        const char* what;
+        const char* pak;
+        const char* entry;
+        std::function<void(qzPakEntryView& entry, uint32_t& size)> edit;
+        const char* name;  // as the line names it
+        const char* fault; // what the line says of it
+    } cases[] = {
+        {"the town's tile set zeroed", "global.pak", "global:brindleport_pf.ts4", zero, "brindleport_pf.ts4",
+         "holds no metatiles"},
+        {"the title's effect bank zeroed", "global.pak", "global:fx_title_screen.pfb", zero,
+         "fx_title_screen.pfb", "holds no effects"},
+        {"the title's effect bank with an effect count of -1", "global.pak", "global:fx_title_screen.pfb",
+         [](qzPakEntryView& e, uint32_t&) {
+             const int32_t none = -1;
+             std::memcpy(e.data + offsetof(qzEffectBankHeader, effectCount), &none, sizeof none);
+         },
+         "fx_title_screen.pfb", "is negative"},
+        {"the engine's start-up script missing", "autoload.pak", "_engine:qzcommon.lua",
+         [](qzPakEntryView& e, uint32_t&) { const_cast<char*>(e.name)[e.nameLength - 1] = 'x'; },
+         "_engine:qzcommon.lua", "is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = CopyProgramAndData("silent-file-program");
+        ASSERT_TRUE(EditPakEntryView(root + "/data/" + c.pak, c.entry, c.edit));
+        const std::string log =
+            RunFromSave("silent-file", std::to_string(kLastFrame) + " probe\n", kLastFrame, InTown(),
+                        root + "/bin/gorvosgambit");
+        int said = 0;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            said += line.find(c.name) != std::string::npos && line.find(c.fault) != std::string::npos;
+        EXPECT_EQ(said, 1) << log;
+        fs::remove_all(root);
+    }
 }
