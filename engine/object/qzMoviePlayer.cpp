@@ -267,15 +267,17 @@ void qzMoviePlayer::Update(float step) {
 bool qzMoviePlayer::KeyFrameFits(const uint8_t* frame, uint32_t frameSize) const {
     vpx_codec_stream_info_t info{};
     info.sz = sizeof info;
-    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), frame, frameSize, &info) != VPX_CODEC_OK || !info.is_kf)
+    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), frame, frameSize, &info) != VPX_CODEC_OK ||
+        !info.is_kf)
         return true; // not a key frame: it keeps the size of the last one
     // A header of 0 x 0 gives no size of its own; the cap still holds.
     const unsigned width = std::min(m_headerWidth ? m_headerWidth : kMaxFrameSide, kMaxFrameSide);
     const unsigned height = std::min(m_headerHeight ? m_headerHeight : kMaxFrameSide, kMaxFrameSide);
     if (info.w <= width && info.h <= height) return true;
-    qzPrintf("qzMoviePlayer::Update(ERROR) : %s: a key frame of %u x %u is larger than the video's %u x %u: the "
-             "movie ends\n",
-             m_videoName, info.w, info.h, width, height);
+    qzPrintf(
+        "qzMoviePlayer::Update(ERROR) : %s: a key frame of %u x %u is larger than the video's %u x %u: the "
+        "movie ends\n",
+        m_videoName, info.w, info.h, width, height);
     return false;
 }
 

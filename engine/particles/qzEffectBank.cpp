@@ -176,8 +176,8 @@ bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name) {
     // A count of -1 would read as "no table" and the bank's effects would be gone without a word.
     for (const TableSpec& spec : kTables)
         if (const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset); count < 0) {
-            qzPrintf("FixUpEffectBank : bank %s: its %s count %d is negative, bank refused\n", name, spec.what,
-                     count);
+            qzPrintf("FixUpEffectBank : bank %s: its %s count %d is negative, bank refused\n", name,
+                     spec.what, count);
             return false;
         }
     const uint64_t address = reinterpret_cast<uintptr_t>(blob);

@@ -228,7 +228,8 @@ Event* qzSoundSystem::StartEvent(int32_t id) {
     if (id < 0 || id >= m_events->NumEvents()) {
         // Asked again and again as the game plays: said once for each id.
         if (m_missingSaid.insert(id).second)
-            qzPrintf("qzSoundSystem: no event %d in %s (%d events)\n", id, kProjectName, m_events->NumEvents());
+            qzPrintf("qzSoundSystem: no event %d in %s (%d events)\n", id, kProjectName,
+                     m_events->NumEvents());
         return nullptr;
     }
     Event* event = nullptr;

@@ -76,8 +76,9 @@ StandardEnv::StandardEnv(LevelWorldFlags* world) : EnvBase(world) {
                          location.levelIndex, scene);
                 return;
             }
-            qzPrintf("StandardEnv(ERROR) : level index %u (%s) gives no level, the start of area %u instead\n",
-                     location.levelIndex, scene ? scene : "no scene", location.stateNumber);
+            qzPrintf(
+                "StandardEnv(ERROR) : level index %u (%s) gives no level, the start of area %u instead\n",
+                location.levelIndex, scene ? scene : "no scene", location.stateNumber);
             location.levelIndex = 255;
         }
     }

@@ -80,13 +80,13 @@ bool CheckSheet(const uint8_t* data, uint32_t size, const char* name, bool say) 
         const uint64_t tiles = tileData + LoadU32(entry + 4);
         if (record + kRecordFixedSize > size) {
             Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u at %llu outside the data\n", name, i,
-                     static_cast<unsigned long long>(record));
+                static_cast<unsigned long long>(record));
             return false;
         }
         const uint32_t n = data[record + kTextureCountOffset];
         if (record + kRecordFixedSize + 6ull * n > size) {
             Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u's %u textures outside the data\n", name,
-                     i, n);
+                i, n);
             return false;
         }
         const uint8_t* attributes = data + record + kTextureXOffset + 4 * n;
@@ -96,7 +96,7 @@ bool CheckSheet(const uint8_t* data, uint32_t size, const char* name, bool say) 
             SpriteShape shape;
             if (!SpriteShapeOf(attribute, &shape)) {
                 Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u has shape 3\n", name, i,
-                         j);
+                    j);
                 return false;
             }
             const uint64_t bytes =

@@ -107,8 +107,8 @@ namespace {
 // is said the first time, by its name and bytes.
 bool FirstTimeSaid(const char* typesetName, const uint8_t* typeset, uint32_t size) {
     static std::set<std::tuple<std::string, uint32_t, size_t>> said;
-    const size_t hash = std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(typeset), size));
+    const size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(typeset), size));
     return said.insert({typesetName, size, hash}).second;
 }
 
@@ -142,9 +142,10 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     if (!typesetName) typesetName = "(unnamed)";
     if (typesetSize < 4) {
         if (FirstTimeSaid(typesetName, typeset, typesetSize))
-            qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s has %u bytes, no room for its count: "
-                     "the layer is open everywhere\n",
-                     typesetName, name, typesetSize);
+            qzPrintf(
+                "Zd::CollisionLayer(ERROR) : typeset %s of layer %s has %u bytes, no room for its count: "
+                "the layer is open everywhere\n",
+                typesetName, name, typesetSize);
         return false;
     }
     // Records are read only inside the file, whatever its count says; a count that disagrees with the
@@ -168,7 +169,8 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     }
     m_typeCount = read;
     m_types = typeset + 4;
-    if (4 + claimed * TileType::kRecordSize != typesetSize && FirstTimeSaid(typesetName, typeset, typesetSize))
+    if (4 + claimed * TileType::kRecordSize != typesetSize &&
+        FirstTimeSaid(typesetName, typeset, typesetSize))
         qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "
                  "its %u bytes hold %llu; %u types read\n",
                  typesetName, name, static_cast<unsigned long long>(claimed), TileType::kRecordSize,

@@ -345,8 +345,8 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             const uint8_t* layerBytes = LoadedData(layerHandle, &layerSize);
             bool readable = file.Open(layerBytes, layerSize, layerName);
             if (readable && (file.Width() == 0 || file.Height() == 0)) {
-                qzPrintf("EnvBase(ERROR) : layer %s has a map of %u x %u blocks: nothing to build\n", layerName,
-                         unsigned(file.Width()), unsigned(file.Height()));
+                qzPrintf("EnvBase(ERROR) : layer %s has a map of %u x %u blocks: nothing to build\n",
+                         layerName, unsigned(file.Width()), unsigned(file.Height()));
                 readable = false;
             }
             if (layerHandle) manager->Release(layerHandle);
@@ -356,7 +356,8 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             }
             ScenePaletteNode* palette = nullptr;
             if (!AssetNameTable::IsNoFile(file.TileSetAsset()))
-                AcquirePaletteByName(palette, PaletteNameFor(AssetNameTable::Name(file.TileSetAsset())).c_str());
+                AcquirePaletteByName(palette,
+                                     PaletteNameFor(AssetNameTable::Name(file.TileSetAsset())).c_str());
 
             auto* layer = new GameLayer(layerName, palette, kind == kKind_Playfield);
             if (palette) palette->Drop();

@@ -48,7 +48,8 @@ TEST_F(ScriptFixture, InitWithoutStartupScriptsRegistersEveryGlobalAndNoNativeAc
     EXPECT_EQ(Run("return select('#', print('x')), select('#', print(2)), select('#', print('x', 1))"),
               "0,0,0");
     ASSERT_EQ(s_log.size(), 1u);
-    EXPECT_NE(s_log[0].find("start-up script _engine:qzcommon.lua is missing"), std::string::npos) << s_log[0];
+    EXPECT_NE(s_log[0].find("start-up script _engine:qzcommon.lua is missing"), std::string::npos)
+        << s_log[0];
     EXPECT_EQ(qzScript::ThreadState(L)->context, nullptr);
 }
 

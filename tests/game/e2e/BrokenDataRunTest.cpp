@@ -160,8 +160,8 @@ void ExpectNotEnteredAndBackAtTheTitle(const LevelBreak& broken, const char* fil
         data.Init(reinterpret_cast<const uint8_t*>(file.data()) + kSaveHeaderSize + SaveData::kGameDataOffset,
                   SaveData::kGameDataSize);
         const GameLocation l = data.SlotLocation(0);
-        return std::vector<int>{l.stateNumber, l.levelIndex, l.room, l.playfield, l.x, l.y, data.Health(),
-                                data.Gems()};
+        return std::vector<int>{l.stateNumber, l.levelIndex, l.room,        l.playfield,
+                                l.x,           l.y,          data.Health(), data.Gems()};
     };
     ASSERT_FALSE(slotA(saved).empty());
     EXPECT_EQ(slotA(ReadFile(savePath)), slotA(saved)) << "the slot changed";
@@ -226,9 +226,8 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         SCOPED_TRACE(c.what);
         const std::string root = CopyProgramAndData("silent-file-program");
         ASSERT_TRUE(EditPakEntryView(root + "/data/" + c.pak, c.entry, c.edit));
-        const std::string log =
-            RunFromSave("silent-file", std::to_string(kLastFrame) + " probe\n", kLastFrame, InTown(),
-                        root + "/bin/gorvosgambit");
+        const std::string log = RunFromSave("silent-file", std::to_string(kLastFrame) + " probe\n",
+                                            kLastFrame, InTown(), root + "/bin/gorvosgambit");
         int said = 0;
         std::istringstream lines(log);
         for (std::string line; std::getline(lines, line);)
