@@ -236,3 +236,26 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         fs::remove_all(root);
     }
 }
+
+// The intro's first key frame claims 16,383 x 16,383 (a gigabyte of decoder memory): it is refused before
+// it is decoded, with one line naming the movie, and the title follows.
+TEST(BrokenData, AnIntroKeyFrameClaimingTheLargestSizeIsRefusedWithALineAndTheTitleFollows) {
+    constexpr size_t kFirstFrame = 32 + 12; // the IVF header and the first frame's header
+    const std::string root = CopyProgramAndData("huge-frame-program");
+    ASSERT_TRUE(EditPakEntry(root + "/data/movies.pak", "global:movie_qz.ivf", [](uint8_t* data, uint32_t size) {
+        ASSERT_GT(size, kFirstFrame + 10);
+        ASSERT_EQ(data[kFirstFrame + 3], 0x9d); // the key frame's start code
+        for (size_t at : {kFirstFrame + 6, kFirstFrame + 8}) data[at] = 0xFF, data[at + 1] = 0x3F;
+    }));
+    const std::string log = RunProgram("huge-frame", "30 probe\n", "MenuProbe: frame 30 ", {},
+                                       root + "/bin/gorvosgambit");
+    int said = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        said += line.find("movie_qz.ivf: a key frame of 16383 x 16383") != std::string::npos;
+    EXPECT_EQ(said, 1) << log;
+    const std::vector<MenuLine> menus = MenuLinesOf(log);
+    ASSERT_FALSE(menus.empty()) << log;
+    EXPECT_EQ(menus.back().screen, TitleScreen::kScreenType);
+    fs::remove_all(root);
+}
