@@ -242,13 +242,14 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
 TEST(BrokenData, AnIntroKeyFrameClaimingTheLargestSizeIsRefusedWithALineAndTheTitleFollows) {
     constexpr size_t kFirstFrame = 32 + 12; // the IVF header and the first frame's header
     const std::string root = CopyProgramAndData("huge-frame-program");
-    ASSERT_TRUE(EditPakEntry(root + "/data/movies.pak", "global:movie_qz.ivf", [](uint8_t* data, uint32_t size) {
-        ASSERT_GT(size, kFirstFrame + 10);
-        ASSERT_EQ(data[kFirstFrame + 3], 0x9d); // the key frame's start code
-        for (size_t at : {kFirstFrame + 6, kFirstFrame + 8}) data[at] = 0xFF, data[at + 1] = 0x3F;
-    }));
-    const std::string log = RunProgram("huge-frame", "30 probe\n", "MenuProbe: frame 30 ", {},
-                                       root + "/bin/gorvosgambit");
+    ASSERT_TRUE(
+        EditPakEntry(root + "/data/movies.pak", "global:movie_qz.ivf", [](uint8_t* data, uint32_t size) {
+            ASSERT_GT(size, kFirstFrame + 10);
+            ASSERT_EQ(data[kFirstFrame + 3], 0x9d); // the key frame's start code
+            for (size_t at : {kFirstFrame + 6, kFirstFrame + 8}) data[at] = 0xFF, data[at + 1] = 0x3F;
+        }));
+    const std::string log =
+        RunProgram("huge-frame", "30 probe\n", "MenuProbe: frame 30 ", {}, root + "/bin/gorvosgambit");
     int said = 0;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
