@@ -1,12 +1,8 @@
 // Arbitrary bytes as a movie's ".ivf" through the player and the real VP8 decoder onto the recording
 // fake device: nothing may be read outside the bytes, the movie must end once its last frame is due, and
 // every plane and picture must be freed once the player and the release lists are done with them.
-#include <vpx/vp8dx.h>
-#include <vpx/vpx_decoder.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "engine/core/qzLog.h"
@@ -39,29 +35,12 @@ struct FakeRenderer {
 
 void Quiet(const char*) {}
 
-// Key frames may claim up to 16383 x 16383; such inputs only measure the machine's memory.
-bool FramesFitTheFuzzer(const uint8_t* data, size_t size) {
-    if (size < qzIvfInfo::kHeaderSize) return true;
-    for (size_t at = qzIvfInfo::kHeaderSize; size - at >= qzIvfInfo::kFrameHeaderSize;) {
-        uint32_t frameSize = 0;
-        std::memcpy(&frameSize, data + at, 4);
-        at += qzIvfInfo::kFrameHeaderSize;
-        if (frameSize > size - at) break;
-        vpx_codec_stream_info_t info{};
-        info.sz = sizeof info;
-        if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), data + at, frameSize, &info) == VPX_CODEC_OK &&
-            uint64_t(info.w) * info.h > 1024u * 1024u)
-            return false;
-        at += frameSize;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FakeRenderer renderer;
-    if (size > (1u << 20) || !FramesFitTheFuzzer(data, size)) return 0;
+    // Key frames that claim up to 16383 x 16383 reach the player, whose frame cap refuses them.
+    if (size > (1u << 20)) return 0;
     qzSetPrintHook(&Quiet);
     // An exact-size copy, so the address sanitizer sees any read past the end.
     std::vector<uint8_t> bytes(data, data + size);

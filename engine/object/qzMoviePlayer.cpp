@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
@@ -23,6 +24,9 @@ qzMoviePlayer* g_current = nullptr;
 // The frame size of a movie the decoder is set up for; VP8 reads the real size from each key frame.
 constexpr unsigned kConfigWidth = 1280, kConfigHeight = 720;
 constexpr int kLoadWaitMs = 5000;
+// No key frame may be larger than this, whatever the header says: VP8 allows 16383 x 16383, a gigabyte
+// of decoder memory for one broken frame.
+constexpr unsigned kMaxFrameSide = 2048;
 
 uint32_t ReadU32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
@@ -192,6 +196,8 @@ bool qzMoviePlayer::StartVideo(const uint8_t* data, size_t size) {
     }
     m_decoder = decoder;
     m_timeBase = info.timeBase;
+    m_headerWidth = info.width;
+    m_headerHeight = info.height;
     m_cursor = info.frames;
     m_end = info.end;
     return true;
@@ -206,6 +212,16 @@ void qzMoviePlayer::StartSound(const uint8_t* data, size_t size) {
     // Missing data still makes a stream: one of length 0 that sounds nothing.
     m_sound = events->CreateStream(data, size);
     if (m_sound) events->PlayStream(m_sound);
+    // Bytes that hold no sound (a zeroed or foreign file) leave the movie silent: said, by the track's name.
+    if (data && size > 0 && (!m_sound || events->StreamLengthMs(m_sound) == 0)) {
+        std::string track = m_videoName;
+        if (track.size() > 4 && track.compare(track.size() - 4, 4, ".ivf") == 0)
+            track.replace(track.size() - 4, 4, ".mp3");
+        else
+            track = "the sound track of " + track;
+        qzPrintf("qzMoviePlayer(ERROR) : %s: its %zu bytes hold no sound: the movie plays silent\n",
+                 track.c_str(), size);
+    }
 }
 
 void qzMoviePlayer::Update(float step) {
@@ -230,6 +246,11 @@ void qzMoviePlayer::Update(float step) {
             break;
         }
         m_cursor = frame + frameSize;
+        if (!KeyFrameFits(frame, frameSize)) {
+            m_cursor = m_end;
+            m_ended = 1;
+            break;
+        }
         // A frame that does not decode leaves the previous picture up.
         vpx_codec_decode(m_decoder, frame, frameSize, nullptr, 0);
         ++m_framesDecoded;
@@ -241,6 +262,23 @@ void qzMoviePlayer::Update(float step) {
         if (const vpx_image_t* image = vpx_codec_get_frame(m_decoder, &iter)) ShowImage(image);
     }
     m_elapsed += step;
+}
+
+bool qzMoviePlayer::KeyFrameFits(const uint8_t* frame, uint32_t frameSize) const {
+    vpx_codec_stream_info_t info{};
+    info.sz = sizeof info;
+    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), frame, frameSize, &info) != VPX_CODEC_OK ||
+        !info.is_kf)
+        return true; // not a key frame: it keeps the size of the last one
+    // A header of 0 x 0 gives no size of its own; the cap still holds.
+    const unsigned width = std::min(m_headerWidth ? m_headerWidth : kMaxFrameSide, kMaxFrameSide);
+    const unsigned height = std::min(m_headerHeight ? m_headerHeight : kMaxFrameSide, kMaxFrameSide);
+    if (info.w <= width && info.h <= height) return true;
+    qzPrintf(
+        "qzMoviePlayer::Update(ERROR) : %s: a key frame of %u x %u is larger than the video's %u x %u: the "
+        "movie ends\n",
+        m_videoName, info.w, info.h, width, height);
+    return false;
 }
 
 void qzMoviePlayer::ShowImage(const vpx_image_t* image) {

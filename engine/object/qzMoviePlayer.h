@@ -79,6 +79,9 @@ private:
     bool StartVideo(const uint8_t* data, size_t size);
     void StartSound(const uint8_t* data, size_t size);
     void ShowImage(const vpx_image* image);
+    // False, with a line, for a key frame larger than the header's size or the frame cap: such a
+    // frame is never decoded.
+    bool KeyFrameFits(const uint8_t* frame, uint32_t frameSize) const;
 
     qzMovieRenderable* m_renderObject = nullptr;
     qzResourceHandle* m_video = nullptr;
@@ -87,6 +90,7 @@ private:
     const uint8_t* m_cursor = nullptr;
     const uint8_t* m_end = nullptr;
     uint32_t m_timeBase = 0;
+    uint32_t m_headerWidth = 0, m_headerHeight = 0;
     float m_elapsed = 0.0f;
     float m_nextFrameTime = 0.0f;
     vpx_codec_ctx* m_decoder = nullptr;

@@ -173,6 +173,13 @@ bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name) {
         qzPrintf("FixUpEffectBank : bank %s is not 8-byte aligned, bank refused\n", name);
         return false;
     }
+    // A count of -1 would read as "no table" and the bank's effects would be gone without a word.
+    for (const TableSpec& spec : kTables)
+        if (const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset); count < 0) {
+            qzPrintf("FixUpEffectBank : bank %s: its %s count %d is negative, bank refused\n", name,
+                     spec.what, count);
+            return false;
+        }
     const uint64_t address = reinterpret_cast<uintptr_t>(blob);
     // A file never holds a fixed-up bank: the flag is only believed when every pointer lies inside this
     // very blob, that is when it was fixed up here before.
@@ -185,6 +192,9 @@ bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name) {
     ApplyFixUp(copy.data(), blob);
     if (!CheckDescriptions(copy.data(), blob, size, {name, 0})) return false;
     std::memcpy(blob, copy.data(), size);
+    // Taken, but said: a zeroed file reads as such a bank, and every effect asked of it is missing.
+    if (LoadUnaligned<int32_t>(blob + offsetof(qzEffectBankHeader, effectCount)) == 0)
+        qzPrintf("FixUpEffectBank : bank %s holds no effects\n", name);
     return true;
 }
 

@@ -47,7 +47,12 @@ lua_State* g_main = nullptr;
 int32_t g_references[qzScript::kReferenceCount] = {-2, -2, -2, -2, -2};
 uint32_t g_contextCounter = 0;
 
-const char* const kStartupScripts[] = {"_engine:qzcommon.lua", "autoload:common.lua"};
+// The engine's own script sets up the coroutine contexts every script needs; the game's may be absent.
+struct StartupScript {
+    const char* name;
+    bool required;
+};
+constexpr StartupScript kStartupScripts[] = {{"_engine:qzcommon.lua", true}, {"autoload:common.lua", false}};
 
 void* ScriptAllocator(void*, void* block, size_t, size_t size) {
     if (size == 0) {
@@ -339,8 +344,14 @@ bool qzScript::Init() {
     RegisterHostScriptFunctions();
     SetScriptGlobalBackend(&kMainGlobals);
     qzResourceManager* resources = qzServices::ResourceManager();
-    for (const char* name : kStartupScripts) {
-        if (!resources || !resources->HasHandle(name)) continue;
+    for (const auto& [name, required] : kStartupScripts) {
+        if (!resources || !resources->HasHandle(name)) {
+            if (required)
+                qzPrintf("qzScript::Init(ERROR) : the start-up script %s is missing: scripts run without its "
+                         "coroutine contexts\n",
+                         name);
+            continue;
+        }
         DoFile(state, name);
         lua_settop(state, 0);
     }

@@ -187,6 +187,7 @@ bool qzSoundSystem::LoadProject(const uint8_t* data, size_t size) {
         m_groups[g]->FlushPending();
     }
     m_duckingPlaying = 0;
+    m_missingSaid.clear();
     if (!m_events->Load(data, size, kProjectName)) return false;
     const int32_t count = m_events->NumEvents();
     m_eventGroups.assign(size_t(count), -1);
@@ -225,7 +226,10 @@ int32_t qzSoundSystem::EventGroup(int32_t id) const {
 Event* qzSoundSystem::StartEvent(int32_t id) {
     if (!m_events) return nullptr;
     if (id < 0 || id >= m_events->NumEvents()) {
-        qzPrintf("qzSoundSystem: no event %d\n", id);
+        // Asked again and again as the game plays: said once for each id.
+        if (m_missingSaid.insert(id).second)
+            qzPrintf("qzSoundSystem: no event %d in %s (%d events)\n", id, kProjectName,
+                     m_events->NumEvents());
         return nullptr;
     }
     Event* event = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "sys/os/os.h"
@@ -142,6 +143,8 @@ private:
     std::unique_ptr<SoundGroup> m_groups[kGroupCount];
     std::vector<int32_t> m_eventGroups;
     std::vector<float> m_eventVolumes;
+    // The event ids asked of the project that it lacks, each said once.
+    std::set<int32_t> m_missingSaid;
     float m_duckLevel = 1.0f;
     float m_duckMinimum = -1.0f;
     float m_fadeOutTime = 0.1f;

@@ -1,6 +1,13 @@
 #include "game/flow/StandardEnv.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 #include "engine/core/qzLog.h"
+#include "engine/core/qzServices.h"
+#include "engine/resource/qzResourceManager.h"
+#include "game/core/AssetNameTable.h"
 #include "game/progress/GameData.h"
 
 namespace {
@@ -53,11 +60,27 @@ StandardEnv::StandardEnv(LevelWorldFlags* world) : EnvBase(world) {
     GameData& data = GameData::Get();
     GameLocation location = data.Location();
     // A stored level that names no scene, or a scene with no files, is an edited or stale slot: the
-    // area's start stands in for it, so the game goes on.
-    if (location.levelIndex != 255 && (!LoadLevelByAssetIndex(location.levelIndex) || layers.count == 0)) {
-        qzPrintf("StandardEnv(ERROR) : level index %u gives no level, the start of area %u instead\n",
-                 location.levelIndex, location.stateNumber);
-        location.levelIndex = 255;
+    // area's start stands in for it, so the game goes on. A level whose scene is there but cannot be
+    // built is not swapped for another: it is not entered, and the slot stays as it was.
+    if (location.levelIndex != 255) {
+        const bool isScene = LoadLevelByAssetIndex(location.levelIndex);
+        if (!isScene || layers.count == 0) {
+            const char* scene = AssetNameTable::Name(location.levelIndex);
+            qzResourceManager* manager = qzServices::ResourceManager();
+            const Area* area = AreaStart(location.stateNumber);
+            const size_t prefixLength = area ? std::strlen(area->prefix) : 0;
+            const bool areaStartsThere = area && scene && std::strlen(scene) == prefixLength + 5 &&
+                                         strncasecmp(scene, area->prefix, prefixLength) == 0;
+            if (areaStartsThere || (isScene && manager && manager->HasHandle(scene))) {
+                qzPrintf("StandardEnv(ERROR) : level index %u (%s) cannot be built: it is not entered\n",
+                         location.levelIndex, scene);
+                return;
+            }
+            qzPrintf(
+                "StandardEnv(ERROR) : level index %u (%s) gives no level, the start of area %u instead\n",
+                location.levelIndex, scene ? scene : "no scene", location.stateNumber);
+            location.levelIndex = 255;
+        }
     }
     if (location.levelIndex == 255) {
         const Area* area = AreaStart(location.stateNumber);

@@ -1,6 +1,9 @@
 #include "game/gfx/SpriteSheetNode.h"
 
+#include <cstdarg>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
@@ -42,18 +45,31 @@ void MakeIndexBuffer() {
     g_indexBuffer = qzIndexBuffer::Make(false, 6, 0, kQuad);
 }
 
-} // namespace
+void Say(bool say, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(bool say, const char* format, ...) {
+    if (!say) return;
+    va_list args;
+    va_start(args, format);
+    qzVPrintf(format, args);
+    va_end(args);
+}
 
-bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* name) {
+// The names of the sheets refused so far: each entity that draws one asks again, and it is said once.
+std::set<std::string>& RefusedSheets() {
+    static std::set<std::string> names;
+    return names;
+}
+
+bool CheckSheet(const uint8_t* data, uint32_t size, const char* name, bool say) {
     if (!name) name = "";
     if (!data || size < kEntriesOffset) {
-        qzPrintf("SpriteSheetNode(ERROR) : sheet %s has %u bytes, shorter than its header\n", name, size);
+        Say(say, "SpriteSheetNode(ERROR) : sheet %s has %u bytes, shorter than its header\n", name, size);
         return false;
     }
     const uint32_t count = LoadU16(data + kFrameSetCountOffset);
     const uint64_t tileData = LoadU32(data + kTileDataOffset);
     if (kEntriesOffset + uint64_t(count) * kEntrySize > size || tileData > size) {
-        qzPrintf(
+        Say(say,
             "SpriteSheetNode(ERROR) : sheet %s: %u frame sets or tile data at %llu do not fit in %u bytes\n",
             name, count, static_cast<unsigned long long>(tileData), size);
         return false;
@@ -63,14 +79,14 @@ bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* n
         const uint64_t record = LoadU32(entry);
         const uint64_t tiles = tileData + LoadU32(entry + 4);
         if (record + kRecordFixedSize > size) {
-            qzPrintf("SpriteSheetNode(ERROR) : sheet %s: frame set %u at %llu outside the data\n", name, i,
-                     static_cast<unsigned long long>(record));
+            Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u at %llu outside the data\n", name, i,
+                static_cast<unsigned long long>(record));
             return false;
         }
         const uint32_t n = data[record + kTextureCountOffset];
         if (record + kRecordFixedSize + 6ull * n > size) {
-            qzPrintf("SpriteSheetNode(ERROR) : sheet %s: frame set %u's %u textures outside the data\n", name,
-                     i, n);
+            Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u's %u textures outside the data\n", name,
+                i, n);
             return false;
         }
         const uint8_t* attributes = data + record + kTextureXOffset + 4 * n;
@@ -79,15 +95,15 @@ bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* n
             const uint16_t attribute = LoadU16(attributes + 2 * j);
             SpriteShape shape;
             if (!SpriteShapeOf(attribute, &shape)) {
-                qzPrintf("SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u has shape 3\n", name, i,
-                         j);
+                Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u has shape 3\n", name, i,
+                    j);
                 return false;
             }
             const uint64_t bytes =
                 uint64_t(shape.width) * shape.height / 64 * (eightBit ? kTileBytes8bpp : kTileBytes4bpp);
             const uint64_t first = tiles + uint64_t(attribute & kAttrTileMask) * kTileBytes4bpp;
             if (first + bytes > size) {
-                qzPrintf(
+                Say(say,
                     "SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u's tiles outside the data\n",
                     name, i, j);
                 return false;
@@ -97,12 +113,18 @@ bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* n
     return true;
 }
 
+} // namespace
+
+bool SpriteSheetNode::Validate(const uint8_t* data, uint32_t size, const char* name) {
+    return CheckSheet(data, size, name, true);
+}
+
 SpriteSheetNode* SpriteSheetNode::Lookup(qzResourceHandle* sheet) {
     uint32_t size = 0;
     const uint8_t* data = LoadedData(sheet, &size);
     const char* name = sheet && sheet->name ? sheet->name : "(none)";
     if (!data) {
-        qzPrintf("SpriteSheetNode(ERROR) : sheet %s has no data\n", name);
+        Say(RefusedSheets().insert(name).second, "SpriteSheetNode(ERROR) : sheet %s has no data\n", name);
         return nullptr;
     }
     const uint32_t key = PointerKey(data);
@@ -111,7 +133,10 @@ SpriteSheetNode* SpriteSheetNode::Lookup(qzResourceHandle* sheet) {
         found->AddRef();
         return found;
     }
-    if (!Validate(data, size, name)) return nullptr;
+    if (!CheckSheet(data, size, name, RefusedSheets().count(name) == 0)) {
+        RefusedSheets().insert(name);
+        return nullptr;
+    }
     SpriteSheetNode* node = new SpriteSheetNode;
     if (!HoldResource(node->resource, sheet)) {
         delete node;

@@ -1,6 +1,11 @@
 #include "game/world/CollisionLayer.h"
 
 #include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
@@ -96,6 +101,19 @@ bool TileMatches(const TileType& type, uint32_t px, uint32_t py, uint32_t tileSi
     return true;
 }
 
+namespace {
+
+// A type set is bound by each layer view that names it (the playfield's and the level's own): its fault
+// is said the first time, by its name and bytes.
+bool FirstTimeSaid(const char* typesetName, const uint8_t* typeset, uint32_t size) {
+    static std::set<std::tuple<std::string, uint32_t, size_t>> said;
+    const size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(typeset), size));
+    return said.insert({typesetName, size, hash}).second;
+}
+
+} // namespace
+
 namespace Zd {
 
 CollisionLayer::CollisionLayer(const char* layerName) {
@@ -123,18 +141,36 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     if (!typeset) return false;
     if (!typesetName) typesetName = "(unnamed)";
     if (typesetSize < 4) {
-        qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s has %u bytes, no room for its count: "
-                 "the layer is open everywhere\n",
-                 typesetName, name, typesetSize);
+        if (FirstTimeSaid(typesetName, typeset, typesetSize))
+            qzPrintf(
+                "Zd::CollisionLayer(ERROR) : typeset %s of layer %s has %u bytes, no room for its count: "
+                "the layer is open everywhere\n",
+                typesetName, name, typesetSize);
         return false;
     }
     // Records are read only inside the file, whatever its count says; a count that disagrees with the
     // size (a cut or zeroed file) leaves floors or ladders missing, so it is said.
     const uint64_t claimed = uint64_t(LoadU32(typeset)) + 1;
     const uint64_t fit = (typesetSize - 4) / TileType::kRecordSize;
-    m_typeCount = uint32_t(claimed < fit ? claimed : fit);
+    const uint32_t read = uint32_t(claimed < fit ? claimed : fit);
+    // A set without a single solid face (a zeroed file) would let everything fall through every floor.
+    bool solid = false;
+    for (uint32_t i = 0; i < read && !solid; ++i) {
+        TileType type;
+        std::memcpy(&type, typeset + 4 + size_t(i) * TileType::kRecordSize, sizeof type);
+        for (uint32_t side = 0; side < 4; ++side) solid = solid || type.HasSolidFace(side);
+    }
+    if (!solid) {
+        if (FirstTimeSaid(typesetName, typeset, typesetSize))
+            qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: none of its %u types read has a "
+                     "solid face: refused, the layer is open everywhere\n",
+                     typesetName, name, read);
+        return false;
+    }
+    m_typeCount = read;
     m_types = typeset + 4;
-    if (4 + claimed * TileType::kRecordSize != typesetSize)
+    if (4 + claimed * TileType::kRecordSize != typesetSize &&
+        FirstTimeSaid(typesetName, typeset, typesetSize))
         qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "
                  "its %u bytes hold %llu; %u types read\n",
                  typesetName, name, static_cast<unsigned long long>(claimed), TileType::kRecordSize,

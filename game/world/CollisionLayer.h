@@ -79,7 +79,7 @@ public:
     // layer whose sections do not fit, or a missing typeset, answers open everywhere.
     bool Build(qzResourceHandle* layer);
     // The same over bytes the caller keeps alive. A typeset whose count disagrees with its size is read
-    // as far as it holds records, with a log line naming it.
+    // as far as it holds records, with a log line naming it; one without a solid face is refused.
     bool Bind(const uint8_t* layer, uint32_t layerSize, const uint8_t* typeset, uint32_t typesetSize,
               const char* name, const char* typesetName = nullptr);
     void Release();

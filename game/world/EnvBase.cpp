@@ -268,13 +268,18 @@ uint16_t EnvBase::DoorKindToSceneIndex(int32_t index) {
 
 uint32_t EnvBase::AddScenes(const char* prefix) {
     qzResourceManager* manager = qzServices::ResourceManager();
-    layers.DeleteAll();
-    layerKinds.clear();
-    layerNames.clear();
-    playfieldList.clear();
-    depthList.clear();
-    fogLayer = nullptr;
+    const auto dropLayers = [this] {
+        layers.DeleteAll();
+        layerKinds.clear();
+        layerNames.clear();
+        playfieldList.clear();
+        depthList.clear();
+        fogLayer = nullptr;
+    };
+    dropLayers();
     if (!manager || !prefix) return 0;
+    // A playfield that cannot be read leaves the level without its rooms: none of it is built.
+    std::string brokenPlayfield;
 
     std::vector<std::string> found;
     bool previousFound = true;
@@ -338,11 +343,21 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             LayerFile file;
             // The size is filled by the read: it must be taken before it is passed on.
             const uint8_t* layerBytes = LoadedData(layerHandle, &layerSize);
-            file.Open(layerBytes, layerSize, layerName);
-            const std::string paletteName = PaletteNameFor(AssetNameTable::Name(file.TileSetAsset()));
+            bool readable = file.Open(layerBytes, layerSize, layerName);
+            if (readable && (file.Width() == 0 || file.Height() == 0)) {
+                qzPrintf("EnvBase(ERROR) : layer %s has a map of %u x %u blocks: nothing to build\n",
+                         layerName, unsigned(file.Width()), unsigned(file.Height()));
+                readable = false;
+            }
             if (layerHandle) manager->Release(layerHandle);
+            if (!readable) {
+                if (kind == kKind_Playfield && brokenPlayfield.empty()) brokenPlayfield = layerName;
+                continue;
+            }
             ScenePaletteNode* palette = nullptr;
-            AcquirePaletteByName(palette, paletteName.c_str());
+            if (!AssetNameTable::IsNoFile(file.TileSetAsset()))
+                AcquirePaletteByName(palette,
+                                     PaletteNameFor(AssetNameTable::Name(file.TileSetAsset())).c_str());
 
             auto* layer = new GameLayer(layerName, palette, kind == kKind_Playfield);
             if (palette) palette->Drop();
@@ -406,6 +421,12 @@ uint32_t EnvBase::AddScenes(const char* prefix) {
             layerNames.push_back(layerName);
         }
     }
+    if (!brokenPlayfield.empty()) {
+        qzPrintf("EnvBase(ERROR) : the playfield %s of level %s cannot be read: the level is not built\n",
+                 brokenPlayfield.c_str(), prefix);
+        dropLayers();
+        return 0;
+    }
     if (playfieldList.empty()) {
         qzPrintf("  void EnvBase::AddScenes()\n");
         qzPrintf("----------------------------------------\n");
@@ -455,6 +476,13 @@ bool EnvBase::BuildRoomsAndRegions() {
         m_doors[i].LoadFrom(file, true, layerNames[playfieldList[i]].c_str());
     }
     collision = std::make_unique<Zd::CollisionLayer>(layerNames[playfieldList[0]].c_str());
+    // A type set named but missing or refused leaves it open everywhere: she would fall through every floor.
+    if (collision->TypeCount() == 0 &&
+        !AssetNameTable::IsNoFile(LayerAt(playfieldList[0])->tileLayer.File().TileTypeAsset())) {
+        qzPrintf("EnvBase(ERROR) : playfield %s has no usable tile types: the level is not built\n",
+                 layerNames[playfieldList[0]].c_str());
+        return false;
+    }
 
     if (!player) {
         const GameLocation location = GameData::Get().Location();

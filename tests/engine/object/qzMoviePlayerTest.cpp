@@ -240,6 +240,25 @@ TEST_F(MoviePlayerTest, TheSoundTrackStreamsTheMp3AndStopsWithThePlayer) {
     for (qzResourceHandle* handle : m_handles) EXPECT_EQ(handle->RefCount(), 1);
 }
 
+// A zeroed sound track opens as a silent stream: the movie plays on and the track is named once.
+TEST_F(MoviePlayerTest, AZeroedSoundTrackIsNamedAndTheMoviePlaysSilent) {
+    std::vector<uint8_t> zeroed(m_audio.size(), 0);
+    Provide("intro.ivf", m_video);
+    Provide("intro.mp3", zeroed);
+    LogCapture log;
+    qzMoviePlayer player;
+    Open(player, "intro");
+    EXPECT_FALSE(player.Ended());
+    ASSERT_NE(player.SoundTrack(), nullptr);
+    EXPECT_EQ(GetSoundSystem()->Events()->StreamLengthMs(player.SoundTrack()), 0u);
+    size_t lines = 0;
+    for (const std::string& line : log.Lines()) lines += line.find("intro.mp3") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(log.Contains("intro.mp3: its " + std::to_string(zeroed.size()) + " bytes hold no sound"));
+    player.Update(0.0f);
+    EXPECT_EQ(ShownFrame(player), 1);
+}
+
 TEST_F(MoviePlayerTest, APlayerOutlivingTheSoundSystemLeavesItsFreedStreamAlone) {
     Provide("intro.ivf", m_video);
     Provide("intro.mp3", m_audio);
@@ -297,6 +316,53 @@ TEST_F(MoviePlayerTest, BrokenOrMissingVideosEndAtOnce) {
         EXPECT_EQ(player.FramesDecoded(), 0u);
         EXPECT_EQ(player.Renderable()->Plane(0), nullptr);
         EXPECT_TRUE(log.Contains("qzMoviePlayer"));
+    }
+}
+
+// The first key frame's size (its VP8 header at bytes 6-9 of the frame) set to a lie, or the IVF header's
+// size made smaller than the frames: such a key frame is refused, with a line naming the video and the
+// sizes, before the decoder allocates for it. A header of 0 x 0 leaves the cap alone to judge.
+TEST_F(MoviePlayerTest, AKeyFrameLargerThanTheHeaderOrTheCapEndsTheMovieUndecoded) {
+    constexpr size_t kFirstFrame = 32 + 12;
+    const auto setU16 = [](std::vector<uint8_t>& b, size_t at, uint16_t v) {
+        b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
+    };
+    struct Case {
+        const char* name;
+        uint16_t headerWidth, headerHeight, frameWidth, frameHeight;
+        const char* line; // empty: the movie plays
+    };
+    const Case cases[] = {
+        {"16383 x 16383 under its header's 100 x 60", 100, 60, 16383, 16383, "key frame of 16383 x 16383"},
+        {"16383 x 16383 under a header of 0 x 0", 0, 0, 16383, 16383, "key frame of 16383 x 16383"},
+        {"4096 x 16 under a header of 8192 x 8192", 8192, 8192, 4096, 16, "key frame of 4096 x 16"},
+        {"100 x 60 under a header of 50 x 60", 50, 60, 100, 60, "key frame of 100 x 60"},
+        {"100 x 60 under a header of 0 x 0", 0, 0, 100, 60, ""},
+        {"100 x 60 under its own header", 100, 60, 100, 60, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = m_video;
+        setU16(bytes, 12, c.headerWidth);
+        setU16(bytes, 14, c.headerHeight);
+        ASSERT_EQ(bytes[kFirstFrame + 3], 0x9d); // the key frame's start code
+        setU16(bytes, kFirstFrame + 6, c.frameWidth);
+        setU16(bytes, kFirstFrame + 8, c.frameHeight);
+        LogCapture log;
+        qzMoviePlayer player;
+        OpenData(player, bytes);
+        ASSERT_FALSE(player.Ended());
+        player.Update(0.0f);
+        if (*c.line) {
+            EXPECT_TRUE(player.Ended());
+            EXPECT_EQ(player.FramesDecoded(), 0u);
+            EXPECT_EQ(player.Renderable()->Plane(0), nullptr);
+            EXPECT_TRUE(log.Contains(c.line));
+            EXPECT_TRUE(log.Contains("the video"));
+        } else {
+            EXPECT_EQ(ShownFrame(player), 1);
+            EXPECT_FALSE(log.Contains("key frame"));
+        }
     }
 }
 

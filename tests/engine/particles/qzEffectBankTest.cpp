@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct Blob {
     std::vector<uint64_t> words;
     size_t size;
 };
+
+// A count field of the header set to -1.
+template <size_t kOffset> void CountOfNone(std::vector<uint8_t>& bytes, const qzEffectBankHeader&, uint64_t) {
+    const int32_t none = -1;
+    std::memcpy(bytes.data() + kOffset, &none, 4);
+}
 
 class qzEffectBankTest : public ::testing::Test {
 protected:
@@ -68,11 +75,22 @@ TEST_F(qzEffectBankTest, WrittenBankFixesUpOnceAndReadsEveryRecord) {
     EXPECT_TRUE(g_log.empty());
 }
 
-TEST_F(qzEffectBankTest, EmptyBankFixesUpWithNothingToRead) {
-    Blob blob(WriteEffectBank({}));
-    ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size));
-    EXPECT_EQ(BankTemplate(blob.header(), 0), nullptr);
-    EXPECT_EQ(BankEffect(blob.header(), 0), nullptr);
+// An empty bank, written so or zeroed, is taken with one line naming it: every effect asked of it is
+// missing.
+TEST_F(qzEffectBankTest, EmptyOrZeroedBankFixesUpWithNothingToReadAndOneLine) {
+    const std::vector<uint8_t> empty = WriteEffectBank({});
+    for (const std::vector<uint8_t>& bytes : {empty, std::vector<uint8_t>(empty.size(), 0)}) {
+        Blob blob(bytes);
+        g_log.clear();
+        ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size, "fx_title_screen.pfb"));
+        EXPECT_EQ(BankTemplate(blob.header(), 0), nullptr);
+        EXPECT_EQ(BankEffect(blob.header(), 0), nullptr);
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("bank fx_title_screen.pfb holds no effects"), std::string::npos) << g_log[0];
+        // Fixed up already: nothing more is said.
+        EXPECT_TRUE(FixUpEffectBank(blob.data(), blob.size, "fx_title_screen.pfb"));
+        EXPECT_EQ(g_log.size(), 1u);
+    }
 }
 
 TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
@@ -90,6 +108,10 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
         void (*breakIt)(std::vector<uint8_t>& bytes, const qzEffectBankHeader& h, uint64_t lastEffect);
     };
     const Case cases[] = {
+        // -1 would read as no table: the bank's effects gone without a word.
+        {"template count -1", &CountOfNone<offsetof(qzEffectBankHeader, templateCount)>},
+        {"effect count -1", &CountOfNone<offsetof(qzEffectBankHeader, effectCount)>},
+        {"group count -1", &CountOfNone<offsetof(qzEffectBankHeader, groupCount)>},
         {"template table past the end",
          [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
              const uint64_t far = b.size() + 64;

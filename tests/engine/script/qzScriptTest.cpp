@@ -16,6 +16,7 @@ using script_test::ScriptFixture;
 constexpr const char* kCommon = "_engine:qzcommon.lua";
 constexpr const char* kAutoload = "autoload:common.lua";
 
+// The engine's start-up script missing is said once, by name; the game's is optional.
 TEST_F(ScriptFixture, InitWithoutStartupScriptsRegistersEveryGlobalAndNoNativeAccess) {
     Start();
     for (const char* name : {"print",
@@ -46,7 +47,9 @@ TEST_F(ScriptFixture, InitWithoutStartupScriptsRegistersEveryGlobalAndNoNativeAc
               "function,function,nil");
     EXPECT_EQ(Run("return select('#', print('x')), select('#', print(2)), select('#', print('x', 1))"),
               "0,0,0");
-    EXPECT_TRUE(s_log.empty());
+    ASSERT_EQ(s_log.size(), 1u);
+    EXPECT_NE(s_log[0].find("start-up script _engine:qzcommon.lua is missing"), std::string::npos)
+        << s_log[0];
     EXPECT_EQ(qzScript::ThreadState(L)->context, nullptr);
 }
 

@@ -249,6 +249,7 @@ class ScriptTriggerHostTest : public ScriptFixture {};
 
 TEST_F(ScriptTriggerHostTest, PlayerWalksInWaitsThreeFramesAndWalksOut) {
     Start();
+    script_test::s_log.clear(); // the engine's start-up script is missing here, and said so
     RegisterScriptFunction("probe", &Probe);
     Run("current = 0");
     qzSceneRoot scene;

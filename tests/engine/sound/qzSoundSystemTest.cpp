@@ -107,6 +107,39 @@ TEST_F(qzSoundSystemTest, The257thPlayIsUntrackedAndIdsOutsideTheTableLog) {
     EXPECT_NE(g_log.find("no event 255"), std::string::npos);
 }
 
+// An id the project lacks is asked for at every hit or step of the game: each id is said once, with
+// the project's name, until another project is loaded.
+TEST_F(qzSoundSystemTest, AnEventTheProjectLacksIsSaidOnceForEachId) {
+    const auto count = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = g_log.find(text); at != std::string::npos; at = g_log.find(text, at + 1)) ++n;
+        return n;
+    };
+    SoundGroup* g0 = sound.Group(0);
+    for (int i = 0; i < 27; ++i) EXPECT_EQ(g0->Play(9999 - i % 2), nullptr);
+    EXPECT_EQ(count("qzSoundSystem: no event 9999 in sound.fev"), 1u) << g_log;
+    EXPECT_EQ(count("qzSoundSystem: no event 9998 in sound.fev"), 1u) << g_log;
+    EXPECT_EQ(count("no event"), 2u) << g_log;
+    Load(MakeCueProject(480));
+    EXPECT_EQ(g0->Play(9999), nullptr);
+    EXPECT_EQ(count("no event 9999"), 2u) << g_log;
+}
+
+// A zeroed, random or lying project is refused with a line naming it.
+TEST_F(qzSoundSystemTest, ABrokenProjectIsRefusedWithALineNamingIt) {
+    const std::vector<uint8_t> good = WriteSoundProject(MakeCueProject(480));
+    std::vector<uint8_t> random = good;
+    uint32_t state = 72;
+    for (uint8_t& byte : random) byte = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    std::vector<uint8_t> huge = good;
+    for (size_t at = 16; at < 20; ++at) huge[at] = 0xFF; // the event count
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>(good.size(), 0), random, huge}) {
+        g_log.clear();
+        EXPECT_FALSE(sound.LoadProject(bytes.data(), bytes.size()));
+        EXPECT_NE(g_log.find("sound.fev"), std::string::npos) << g_log;
+    }
+}
+
 TEST_F(qzSoundSystemTest, OneShotFinishesInTheNextUpdateAndLoopsPlayOn) {
     SoundGroup* g1 = sound.Group(1);
     TrackedEvent* shot = g1->Play(0);

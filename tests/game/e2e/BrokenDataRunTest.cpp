@@ -2,36 +2,57 @@
 // frames meet it, and the game runs on.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/resource/qzPakArchive.h"
+#include "engine/particles/qzEffectBank.h"
+#include "engine/platform/ScanSaveSlotsJob.h"
 #include "engine/resource/qzResourceHandle.h"
-#include "tests/game/e2e/GameRun.h"
+#include "game/progress/SaveGame.h"
+#include "game/ui/FileMenu.h"
+#include "game/ui/TitleScreen.h"
+#include "tests/game/e2e/MenuLines.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoTown.h"
 
 using namespace game_run;
 
 namespace {
 
-// Rewrites the bytes of one entry of a pak file in place; false when the pak has no such entry.
-bool EditPakEntry(const std::string& pakPath, const std::string& entryName,
-                  const std::function<void(uint8_t* data, uint32_t size)>& edit) {
+// Rewrites one entry of a pak file in place: its bytes, and through the entry its name's bytes and its
+// size (a smaller size cuts it); false when the pak has no such entry.
+bool EditPakEntryView(const std::string& pakPath, const std::string& entryName,
+                      const std::function<void(qzPakEntryView& entry, uint32_t& size)>& edit) {
     std::string text = ReadFile(pakPath);
     std::vector<uint8_t> bytes(text.begin(), text.end());
     std::vector<qzPakEntryView> entries;
     if (!qzPakArchive::Parse(bytes.data(), uint32_t(bytes.size()), kResourceNameMax - 1, pakPath.c_str(),
                              &entries))
         return false;
-    for (const qzPakEntryView& entry : entries) {
+    for (qzPakEntryView& entry : entries) {
         if (entryName != std::string(entry.name, entry.nameLength)) continue;
-        edit(entry.data, entry.size);
+        uint32_t size = entry.size;
+        edit(entry, size);
+        // The entry's header lies just before its name; its size field is the header's last word.
+        std::memcpy(const_cast<char*>(entry.name) - sizeof(uint32_t), &size, sizeof size);
         std::ofstream(pakPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return true;
     }
     return false;
+}
+
+// Rewrites the bytes of one entry of a pak file in place; false when the pak has no such entry.
+bool EditPakEntry(const std::string& pakPath, const std::string& entryName,
+                  const std::function<void(uint8_t* data, uint32_t size)>& edit) {
+    return EditPakEntryView(pakPath, entryName,
+                            [&](qzPakEntryView& entry, uint32_t&) { edit(entry.data, entry.size); });
 }
 
 // How often each error line (an "(ERROR)" or "Panicf" line) of a log was written.
@@ -76,5 +97,166 @@ TEST(BrokenData, ASheetShortOfFrameSetsIsReportedOnceOverTwoHundredFortyFrames) 
         EXPECT_LE(count, 4) << "an error line written over and over";
     }
     EXPECT_EQ(sheetLines, 1) << log;
+    fs::remove_all(root);
+}
+
+namespace {
+
+// At the town's start, under the state the file select stores as it starts the slot (so that the slot
+// as written is what it keeps).
+SavedRun InTown() {
+    return {{}, 0, 12, 0, demo_town::kStartDoor, FileMenu::kFirstAreaState, demo_town::kSceneName, 0};
+}
+
+// One way of breaking a file of the town's level in a copy of the demo data.
+struct LevelBreak {
+    const char* what;
+    const char* entry; // in global.pak
+    std::function<void(qzPakEntryView& entry, uint32_t& size)> edit;
+};
+
+// From the town's save the slot is continued; the town cannot be built, so it is never entered: a line
+// names the broken file once, no palette is asked for in its name's stead, no level runs, the title
+// comes back and the save file is as it was.
+void ExpectNotEnteredAndBackAtTheTitle(const LevelBreak& broken, const char* fileName) {
+    SCOPED_TRACE(broken.what);
+    constexpr int kLastFrame = 700;
+    const std::string root = CopyProgramAndData("broken-level-program");
+    ASSERT_TRUE(EditPakEntryView(root + "/data/global.pak", broken.entry, broken.edit));
+    const SavedRun inTown = InTown();
+    std::string saved;
+    std::string savePath;
+    std::string script = StartFirstSlot();
+    for (int frame = 100; frame <= kLastFrame; frame += 20) script += std::to_string(frame) + " probe\n";
+    const std::string log = RunProgram(
+        "broken-level", script, "Probe: frame " + std::to_string(kLastFrame) + " ",
+        [&](const std::string& home) {
+            WriteSavedRun(home, inTown);
+            savePath = home + "/Corvane/gorvosgambit/save0.sav";
+            saved = ReadFile(savePath);
+        },
+        root + "/bin/gorvosgambit");
+
+    int naming = 0;
+    for (const auto& [line, count] : ErrorLineCounts(log)) {
+        SCOPED_TRACE(line);
+        if (line.find(fileName) == std::string::npos) continue;
+        ++naming;
+        EXPECT_EQ(count, 1) << "the broken file named more than once";
+    }
+    EXPECT_GE(naming, 1) << log;
+    EXPECT_EQ(log.find("no file_pal.scn"), std::string::npos) << log;
+    EXPECT_EQ(ProbesOf(log).size(), 0u) << "a level ran";
+    EXPECT_NE(log.find("back to the title"), std::string::npos) << log;
+    const std::vector<MenuLine> menus = MenuLinesOf(log);
+    ASSERT_FALSE(menus.empty()) << log;
+    EXPECT_EQ(menus.back().frame, kLastFrame);
+    EXPECT_EQ(menus.back().screen, TitleScreen::kScreenType) << log;
+    // The file select writes the save as it starts the slot (with its own stamps); the slot's state,
+    // place, health and gems come back as they were.
+    const auto slotA = [](const std::string& file) {
+        if (file.size() < kSaveFileSize) return std::vector<int>{};
+        GameData& data = GameData::Get();
+        data.Init(reinterpret_cast<const uint8_t*>(file.data()) + kSaveHeaderSize + SaveData::kGameDataOffset,
+                  SaveData::kGameDataSize);
+        const GameLocation l = data.SlotLocation(0);
+        return std::vector<int>{l.stateNumber, l.levelIndex, l.room,        l.playfield,
+                                l.x,           l.y,          data.Health(), data.Gems()};
+    };
+    ASSERT_FALSE(slotA(saved).empty());
+    EXPECT_EQ(slotA(ReadFile(savePath)), slotA(saved)) << "the slot changed";
+    fs::remove_all(root);
+}
+
+} // namespace
+
+// The town's only playfield cut, zeroed, random or missing: the town has no rooms to stand in.
+TEST(BrokenData, ATownWhosePlayfieldCannotBeReadIsNotEnteredAndTheTitleComesBack) {
+    const std::string entry = std::string("global:") + demo_town::kLayerName;
+    const LevelBreak breaks[] = {
+        {"cut", entry.c_str(), [](qzPakEntryView&, uint32_t& size) { size /= 2; }},
+        {"zeroed", entry.c_str(), [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); }},
+        {"random", entry.c_str(),
+         [](qzPakEntryView& e, uint32_t&) {
+             std::mt19937 bytes(72);
+             for (uint32_t i = 0; i < e.size; ++i) e.data[i] = uint8_t(bytes());
+         }},
+        // The entry's name no longer the one the scene names.
+        {"missing", entry.c_str(),
+         [](qzPakEntryView& e, uint32_t&) { const_cast<char*>(e.name)[e.nameLength - 1] = 'x'; }},
+    };
+    for (const LevelBreak& broken : breaks) ExpectNotEnteredAndBackAtTheTitle(broken, demo_town::kLayerName);
+}
+
+// A zeroed tile-type set has no type with a solid face: every floor would be open.
+TEST(BrokenData, AZeroedTileTypeSetIsNotPlayedAndTheTitleComesBack) {
+    ExpectNotEnteredAndBackAtTheTitle(
+        {"zeroed", "global:types.typ", [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); }},
+        "types.typ");
+}
+
+// Files the short route from the town's save meets that were broken without a word: each is named in
+// one line that says what is wrong with it, once, however often the game meets it.
+TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
+    constexpr int kLastFrame = 120;
+    const auto zero = [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); };
+    const struct {
+        const char* what;
+        const char* pak;
+        const char* entry;
+        std::function<void(qzPakEntryView& entry, uint32_t& size)> edit;
+        const char* name;  // as the line names it
+        const char* fault; // what the line says of it
+    } cases[] = {
+        {"the town's tile set zeroed", "global.pak", "global:brindleport_pf.ts4", zero, "brindleport_pf.ts4",
+         "holds no metatiles"},
+        {"the title's effect bank zeroed", "global.pak", "global:fx_title_screen.pfb", zero,
+         "fx_title_screen.pfb", "holds no effects"},
+        {"the title's effect bank with an effect count of -1", "global.pak", "global:fx_title_screen.pfb",
+         [](qzPakEntryView& e, uint32_t&) {
+             const int32_t none = -1;
+             std::memcpy(e.data + offsetof(qzEffectBankHeader, effectCount), &none, sizeof none);
+         },
+         "fx_title_screen.pfb", "is negative"},
+        {"the engine's start-up script missing", "autoload.pak", "_engine:qzcommon.lua",
+         [](qzPakEntryView& e, uint32_t&) { const_cast<char*>(e.name)[e.nameLength - 1] = 'x'; },
+         "_engine:qzcommon.lua", "is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = CopyProgramAndData("silent-file-program");
+        ASSERT_TRUE(EditPakEntryView(root + "/data/" + c.pak, c.entry, c.edit));
+        const std::string log = RunFromSave("silent-file", std::to_string(kLastFrame) + " probe\n",
+                                            kLastFrame, InTown(), root + "/bin/gorvosgambit");
+        int said = 0;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            said += line.find(c.name) != std::string::npos && line.find(c.fault) != std::string::npos;
+        EXPECT_EQ(said, 1) << log;
+        fs::remove_all(root);
+    }
+}
+
+// The intro's first key frame claims 16,383 x 16,383 (a gigabyte of decoder memory): it is refused before
+// it is decoded, with one line naming the movie, and the title follows.
+TEST(BrokenData, AnIntroKeyFrameClaimingTheLargestSizeIsRefusedWithALineAndTheTitleFollows) {
+    constexpr size_t kFirstFrame = 32 + 12; // the IVF header and the first frame's header
+    const std::string root = CopyProgramAndData("huge-frame-program");
+    ASSERT_TRUE(
+        EditPakEntry(root + "/data/movies.pak", "global:movie_qz.ivf", [](uint8_t* data, uint32_t size) {
+            ASSERT_GT(size, kFirstFrame + 10);
+            ASSERT_EQ(data[kFirstFrame + 3], 0x9d); // the key frame's start code
+            for (size_t at : {kFirstFrame + 6, kFirstFrame + 8}) data[at] = 0xFF, data[at + 1] = 0x3F;
+        }));
+    const std::string log =
+        RunProgram("huge-frame", "30 probe\n", "MenuProbe: frame 30 ", {}, root + "/bin/gorvosgambit");
+    int said = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        said += line.find("movie_qz.ivf: a key frame of 16383 x 16383") != std::string::npos;
+    EXPECT_EQ(said, 1) << log;
+    const std::vector<MenuLine> menus = MenuLinesOf(log);
+    ASSERT_FALSE(menus.empty()) << log;
+    EXPECT_EQ(menus.back().screen, TitleScreen::kScreenType);
     fs::remove_all(root);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/qzEngineServices.h"
@@ -19,6 +22,7 @@
 #include "tools/qzTestHeroine.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
+#include "tools/qzTypesetWriter.h"
 
 namespace {
 
@@ -157,6 +161,70 @@ TEST_F(StandardWorldTest, BadLocationsAskForTheTitleOnceTheSwitchIsOver) {
         EXPECT_TRUE(log.Contains("back to the title")) << int(c.area);
         EXPECT_EQ(GameStateStack::Get().Top(), StandardWorld::kTitleState);
         EXPECT_TRUE(GameStateStack::Get().fadeOutPending);
+    }
+}
+
+// A level whose only playfield cannot be read (cut, zeroed, missing) or whose tile-type set holds no
+// usable type (zeroed) is not built: no heroine falls through it, no palette is asked for in a
+// placeholder's name, the broken file is named and no line is said twice, the slot's location stays as
+// it was, and the title is asked for once the switch is over.
+TEST_F(StandardWorldTest, ALevelWhosePlayfieldOrTileTypesCannotBeReadIsNotBuilt) {
+    qzLayerWriter writer(1, 1);
+    writer.AddRect8({0, 0, 255, 255});
+    writer.AddRect16({96, 192, 111, 207, 1, 0, 0, 0});
+    writer.SetTileTypeAsset(uint16_t(AssetNameTable::Find("types.typ")));
+    const std::vector<uint8_t> layer = writer.Write();
+    qzTypesetWriter typeset;
+    typeset.Add(qzTypesetWriter::Solid(7, 7));
+    const std::vector<uint8_t> types = typeset.Write();
+    const std::vector<uint8_t> cut(layer.begin(), layer.begin() + std::ptrdiff_t(layer.size() / 2));
+    const struct {
+        const char* what;
+        std::optional<std::vector<uint8_t>> layer;
+        std::vector<uint8_t> types;
+        const char* named; // none: the level is built
+    } cases[] = {
+        {"as written", layer, types, nullptr},
+        {"playfield cut", cut, types, "cave_pf_1.lyr"},
+        {"playfield zeroed", std::vector<uint8_t>(layer.size(), 0), types, "cave_pf_1.lyr"},
+        {"playfield missing", std::nullopt, types, "cave_pf_1.lyr"},
+        {"tile types zeroed", layer, std::vector<uint8_t>(types.size(), 0), "types.typ"},
+    };
+    const uint8_t level = uint8_t(AssetNameTable::Find("cave0_0.scn"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameStateStack::Get().Reset();
+        sprite_test::ResourceService own;
+        if (c.layer) own.Add("cave_pf_1.lyr", *c.layer);
+        own.Add("types.typ", c.types);
+        qzSceneWriter scene;
+        scene.AddLayer(uint16_t(AssetNameTable::Find("cave_pf_1.lyr")));
+        own.Add("cave0_0.scn", scene.Write());
+        GameData::Get().MakeFresh();
+        // The state the file select stores as it starts a slot: its area starts in another level, which
+        // must not stand in for this one.
+        SetArea(21, level);
+        const GameLocation before = GameData::Get().Location();
+        LogCapture log;
+        world = std::make_unique<StandardWorld>(21);
+        EXPECT_EQ(world->Env()->Built(), c.named == nullptr);
+        if (c.named) {
+            EXPECT_FALSE(world->Env()->player);
+            std::map<std::string, int> naming;
+            for (const std::string& line : log.Lines())
+                if (line.find(c.named) != std::string::npos) ++naming[line];
+            EXPECT_FALSE(naming.empty());
+            for (const auto& [line, count] : naming) EXPECT_EQ(count, 1) << line;
+            EXPECT_FALSE(log.Contains("no file")) << "a placeholder taken for a file name";
+            const GameLocation after = GameData::Get().Location();
+            EXPECT_EQ(after.levelIndex, before.levelIndex);
+            EXPECT_EQ(after.room, before.room);
+            EXPECT_EQ(after.playfield, before.playfield);
+            world->Update();
+            EXPECT_TRUE(log.Contains("back to the title"));
+            EXPECT_EQ(GameStateStack::Get().Top(), StandardWorld::kTitleState);
+        }
+        world.reset(); // before its files go
     }
 }
 

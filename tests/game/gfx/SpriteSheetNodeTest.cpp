@@ -128,6 +128,10 @@ TEST(SpriteSheetNodeTest, BrokenSheetsAreRefused) {
         EXPECT_EQ(SpriteSheetNode::Lookup(handle), nullptr);
         EXPECT_TRUE(log.Contains("SpriteSheetNode(ERROR)"));
         EXPECT_EQ(SpriteSheetNode::CacheCount(), before);
+        // Every entity drawing the sheet asks for it: it is refused again, silently.
+        log.Clear();
+        EXPECT_EQ(SpriteSheetNode::Lookup(handle), nullptr);
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
         resources.manager.Release(handle);
     }
 }

@@ -90,11 +90,19 @@ TEST(TileSetFileTest, IndicesOutsideTheSetDrawNothing) {
     EXPECT_EQ(cell[8], 0);
     EXPECT_EQ(cell[7 * 16 + 15], 0);
     EXPECT_NE(cell[0], 0);
+    // The set is said to be short once: the cells met again and the metatile past it draw nothing,
+    // silently.
     log.Clear();
+    EXPECT_TRUE(file.DecodeMetatile(0, palette.data(), cell.data(), 16));
     std::fill(cell.begin(), cell.end(), 0xDEAD);
     EXPECT_TRUE(file.DecodeMetatile(1, palette.data(), cell.data(), 16));
-    EXPECT_TRUE(log.Contains("Panicf metatile 1 outside tile set test.ts4"));
     EXPECT_EQ(cell, std::vector<uint16_t>(256, 0));
+    EXPECT_TRUE(log.Lines().empty());
+    // Opened afresh, the metatile past it is the first fault met, and said.
+    ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "test.ts4"));
+    EXPECT_TRUE(file.DecodeMetatile(1, palette.data(), cell.data(), 16));
+    EXPECT_TRUE(log.Contains("Panicf metatile 1 outside tile set test.ts4"));
+    EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST(TileSetFileTest, BrokenFilesAreRefused) {
@@ -107,7 +115,11 @@ TEST(TileSetFileTest, BrokenFilesAreRefused) {
     EXPECT_FALSE(file.Open(bytes.data(), 7, "short.ts4"));
     EXPECT_FALSE(file.Open(bytes.data(), uint32_t(bytes.size() - 1), "cut.ts4"));
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(log.Lines().size(), 2u);
+    // Zeroed: no metatiles, nothing any layer could draw.
+    const std::vector<uint8_t> zeroed(bytes.size(), 0);
+    EXPECT_FALSE(file.Open(zeroed.data(), uint32_t(zeroed.size()), "zeroed.ts4"));
+    EXPECT_EQ(log.Lines().size(), 3u);
+    EXPECT_TRUE(log.Contains("tile set zeroed.ts4 holds no metatiles"));
     ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "empty.ts4"));
     EXPECT_EQ(file.TileCount(), 0u);
 }

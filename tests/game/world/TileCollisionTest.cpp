@@ -229,9 +229,13 @@ TEST_F(TileCollisionTest, ATypesetWhoseCountDisagreesWithItsSizeIsNamedInTheLog)
     half.resize(4 + TileType::kRecordSize * (records / 2) + 30);
     std::vector<uint8_t> trailing = m_types;
     trailing.push_back(0);
+    qzTypesetWriter water;
+    water.Add({23, 7 | qzTypesetWriter::kFullTile | qzTypesetWriter::Category(2), {}});
     const Case cases[] = {
         {"as written", m_types, records, false},
-        {"zeroed", std::vector<uint8_t>(m_types.size(), 0), 1, true},
+        {"water only, no solid face", water.Write(), 0, true},
+        // No type with a solid face: refused, not played open everywhere.
+        {"zeroed", std::vector<uint8_t>(m_types.size(), 0), 0, true},
         {"cut in half", half, records / 2, true},
         {"one byte past its records", trailing, records, true},
         {"three bytes", {1, 0, 0}, 0, true},
@@ -249,6 +253,13 @@ TEST_F(TileCollisionTest, ATypesetWhoseCountDisagreesWithItsSizeIsNamedInTheLog)
             EXPECT_TRUE(log.Contains("test.lyr")) << c.what;
         }
     }
+    // Each layer view binds the set (the playfield's and the level's own): its fault is said once.
+    const std::vector<uint8_t> zeroed(m_types.size(), 0);
+    LogCapture again;
+    Zd::CollisionLayer bound;
+    EXPECT_FALSE(bound.Bind(m_layer.data(), uint32_t(m_layer.size()), zeroed.data(), uint32_t(zeroed.size()),
+                            "test.lyr", "broken.typ"));
+    EXPECT_TRUE(again.Lines().empty());
 }
 
 TEST_F(TileCollisionTest, BuildTakesTheTypesetByAssetName) {
