@@ -7,8 +7,10 @@
 #include "game/ui/GameOverMenu.h"
 #include "game/ui/TitleScreen.h"
 #include "tools/qzAnimBankWriter.h"
+#include "tools/qzDemoTexts.h"
 #include "tools/qzDsFontWriter.h"
 #include "tools/qzPaletteWriter.h"
+#include "tools/qzSceneWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 
 namespace demo_menus {
@@ -17,12 +19,12 @@ namespace {
 
 // A button's three looks: up, held down (darker) and selected (lighter).
 void AddButton(std::vector<MenuPicture>& pictures, const std::string& stem, uint32_t width, uint32_t height,
-               uint32_t fill) {
+               uint32_t fill, const char* label = nullptr, uint32_t labelPixels = 0) {
     for (const char* suffix : {"_up", "_down", "_selected"}) {
         uint32_t look = fill;
         if (suffix[1] == 'd') look = (fill & 0xFF000000u) | ((fill >> 1) & 0x007F7F7Fu);
         if (suffix[1] == 's') look = (fill & 0xFF000000u) | (fill | 0x00404040u);
-        pictures.push_back({stem + suffix, width, height, look});
+        pictures.push_back({stem + suffix, width, height, look, 1.0f, label, labelPixels});
     }
 }
 
@@ -37,10 +39,10 @@ std::vector<MenuBank> MakeBanks() {
     MenuBank title{"title_menu.anb",
                    {{"title_bg", kBackW, kBackH, kNavy, kBackScale},
                     {"tavinka", 96, 160, kTeal},
-                    {"title", 256, 96, kGold},
+                    {"title", 256, 96, kGold, 1.0f, "TAVINKA\nGorvo's Gambit", 34},
                     {"legal", 256, 16, kGrey}}};
-    title.pictures.push_back({"press_up", 192, 40, kRed});
-    title.pictures.push_back({"press_down", 192, 40, 0xFF601010u});
+    title.pictures.push_back({"press_up", 192, 40, kRed, 1.0f, "Press Return", 28});
+    title.pictures.push_back({"press_down", 192, 40, 0xFF601010u, 1.0f, "Press Return", 28});
     banks.push_back(title);
 
     // The bars above and below the view: 48 x 3 units.
@@ -87,8 +89,11 @@ std::vector<MenuBank> MakeBanks() {
     options.pictures.push_back({"rect_button", 160, 40, kGrey});
     banks.push_back(options);
 
-    MenuBank gameover{"gameover.anb", {{"gameover_bg", kBackW, kBackH, 0xFF200808u, kBackScale}, {"gameover_text", 256, 64, kRed}}};
-    for (const char* button : {"retry", "quit"}) AddButton(gameover.pictures, button, 192, 48, kGrey);
+    MenuBank gameover{"gameover.anb",
+                      {{"gameover_bg", kBackW, kBackH, 0xFF200808u, kBackScale},
+                       {"gameover_text", 256, 64, kRed, 1.0f, "GAME OVER", 48}}};
+    AddButton(gameover.pictures, "retry", 192, 48, kGrey, "Retry\nfrom last save", 22);
+    AddButton(gameover.pictures, "quit", 192, 48, kGrey, "Quit\nto the title", 22);
     banks.push_back(gameover);
     return banks;
 }
@@ -108,6 +113,14 @@ std::vector<uint32_t> PlatePixels(const MenuPicture& picture) {
         for (uint32_t x = 0; x < picture.width; ++x)
             if (x < rim || y < rim || x >= picture.width - rim || y >= picture.height - rim)
                 pixels[size_t(y) * picture.width + x] = light;
+    return pixels;
+}
+
+std::vector<uint32_t> PicturePixels(const MenuPicture& picture, const std::vector<uint8_t>& outlineFont) {
+    std::vector<uint32_t> pixels = PlatePixels(picture);
+    if (picture.label)
+        demo_texts::InkLabel(outlineFont, pixels, picture.width, picture.height, picture.label, picture.labelPixels,
+                             demo_texts::kLabelInk);
     return pixels;
 }
 
@@ -144,7 +157,9 @@ std::vector<uint8_t> AreaScene() {
     sprite[kAreaRim] = qzPaletteWriter::Color15(200, 200, 208);
     sprite[kRetryFill] = qzPaletteWriter::Color15(30, 140, 140);
     sprite[kQuitFill] = qzPaletteWriter::Color15(80, 88, 104);
-    return qzPaletteWriter::WriteScenePalettes(std::vector<uint16_t>(qzPaletteWriter::kColorCount, 0), sprite);
+    return qzSceneWriter(
+               qzPaletteWriter::WriteScenePalettes(std::vector<uint16_t>(qzPaletteWriter::kColorCount, 0), sprite))
+        .Write();
 }
 
 qzEffectBankSource TitleEffectBank() {
@@ -194,13 +209,17 @@ qzEffectBankSource TitleEffectBank() {
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    return Files({});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vector<uint8_t>& outlineFont) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const MenuBank& bank : Banks()) {
         qzAnimBankSource source;
         for (const MenuPicture& picture : bank.pictures) {
             const uint32_t page = uint32_t(source.pages.size());
-            qzAnimPageSource drawn =
-                qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, picture.width, picture.height, PlatePixels(picture));
+            qzAnimPageSource drawn = qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, picture.width, picture.height,
+                                                                     PicturePixels(picture, outlineFont));
             const float k = picture.scale;
             drawn.left *= k, drawn.right *= k, drawn.top *= k, drawn.bottom *= k;
             for (qzAnimQuad& quad : drawn.quads) quad.x0 *= k, quad.y0 *= k, quad.x1 *= k, quad.y1 *= k;

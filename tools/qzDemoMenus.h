@@ -19,7 +19,11 @@ struct MenuPicture {
     uint32_t width, height;
     uint32_t fill;
     float scale = 1.0f;
+    // What the picture says, drawn in demo_texts::kLabelInk at labelPixels a line (none when null).
+    const char* label = nullptr;
+    uint32_t labelPixels = 0;
 };
+
 
 // A bank's file name and its pictures; a nine-slice bank's frames also carry the "9slice" box (the
 // middle third).
@@ -32,14 +36,17 @@ struct MenuBank {
 // Every bank the menu screens name, with every animation their tables name.
 const std::vector<MenuBank>& Banks();
 
-// The picture's pixels: the fill with a one-twelfth rim drawn lighter.
+// The picture's pixels: the fill with a one-twelfth rim drawn lighter (the label not drawn).
 std::vector<uint32_t> PlatePixels(const MenuPicture& picture);
+// The plate with its label drawn from the outline font (the bare plate without the font).
+std::vector<uint32_t> PicturePixels(const MenuPicture& picture, const std::vector<uint8_t>& outlineFont);
 
 // The game over's click areas, never drawn: "button_filebox.anm" holds the retry plate (frame 0) and
 // the quit plate (frame 1), each with box 0 round it, drawn with row 0 of "gameover_bottom.scn".
 constexpr int16_t kAreaHalfWidth = 64, kAreaHalfHeight = 16;
 enum AreaInk : uint8_t { kAreaRim = 1, kRetryFill = 2, kQuitFill = 3 };
 std::vector<uint8_t> AreaSheet();
+// A whole scene with no layers: the shop's panel shows it as its mode scene.
 std::vector<uint8_t> AreaScene();
 
 // "fx_title_screen.pfb": the title's two effects, slow motes rising over the whole screen and glints
@@ -48,7 +55,9 @@ std::vector<uint8_t> AreaScene();
 qzEffectBankSource TitleEffectBank();
 constexpr float kMoteRise = 0.6f, kGlintFall = -1.5f;
 
-// Name and bytes of each bank, then the areas' sheet and scene and the menus' bitmap font.
+// Name and bytes of each bank, then the areas' sheet and scene and the menus' bitmap font; the labels
+// are drawn from the outline font (none without it).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vector<uint8_t>& outlineFont);
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_menus

@@ -6,6 +6,7 @@
 #include "tools/qzAnimBankWriter.h"
 #include "game/core/AssetNameTable.h"
 #include "tools/qzDemoHud.h"
+#include "tools/qzDemoTexts.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzSceneWriter.h"
 #include "tools/qzTileSetWriter.h"
@@ -237,7 +238,21 @@ const std::vector<const char*>& PauseAnimations() {
     return names;
 }
 
+// What a pause bar does, by its name's stem.
+const char* PauseLabel(const std::string& name) {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"pause_text", "PAUSED"}, {"resume", "Resume"}, {"options", "Options"},
+        {"main", "To title"}, {"quit", "Quit game"}};
+    for (const auto& [stem, label] : labels)
+        if (name.starts_with(stem)) return label;
+    return nullptr;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    return Files({});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vector<uint8_t>& outlineFont) {
     qzAnimBankSource bank;
     for (const char* name : PauseAnimations()) {
         const std::string n = name;
@@ -253,6 +268,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
             const bool down = n.ends_with("_down"), selected = n.ends_with("_selected");
             pixels = Plate(w, h, selected ? kSand : kWellRim, down ? kSteel : selected ? kLand : kWell);
         }
+        if (const char* label = PauseLabel(n))
+            demo_texts::InkLabel(outlineFont, pixels, w, h, label, n == "pause_text" ? 20 : 22,
+                                 demo_texts::kLabelInk);
         const uint32_t page = uint32_t(bank.pages.size());
         bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, w, h, pixels));
         qzAnimAnimationSource animation = qzAnimBankWriter::Animation(name, {page}, 1.0f);

@@ -60,6 +60,8 @@ constexpr uint32_t kRimWidth = 16, kScreenRows = 12;
 
 // (asset name, bytes): both textures, "pause_menu.anb", "usable_items.anm", the two markers and each
 // mode scene with its layer and tile set.
+// The pause menu's bars are labelled from the outline font (none without it).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vector<uint8_t>& outlineFont);
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_panels

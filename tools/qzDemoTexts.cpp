@@ -117,7 +117,46 @@ private:
     FT_Face m_face = nullptr;
 };
 
+// The ink over the plate by the glyph's coverage, the plate's alpha kept.
+uint32_t Mix(uint32_t plate, uint32_t ink, uint8_t coverage) {
+    uint32_t mixed = plate & 0xFF000000u;
+    for (uint32_t shift : {0u, 8u, 16u}) {
+        const uint32_t under = (plate >> shift) & 0xFF, over = (ink >> shift) & 0xFF;
+        mixed |= ((under * (255u - coverage) + over * coverage) / 255u) << shift;
+    }
+    return mixed;
+}
+
 } // namespace
+
+bool InkLabel(const std::vector<uint8_t>& outlineFont, std::vector<uint32_t>& pixels, uint32_t width,
+              uint32_t height, const char* text, uint32_t textPixels, uint32_t ink) {
+    OutlineFace face(outlineFont, textPixels, nullptr);
+    if (!face.Ok() || pixels.size() != size_t(width) * height) return false;
+    std::vector<std::string> lines(1);
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n') lines.emplace_back();
+        else lines.back() += *c;
+    }
+    // The block of lines centred down, each line centred across.
+    const int32_t top = (int32_t(height) - int32_t(textPixels * lines.size())) / 2;
+    for (size_t line = 0; line < lines.size(); ++line) {
+        int32_t lineWidth = 0;
+        for (const char c : lines[line]) lineWidth += face.Load(uint8_t(c));
+        int32_t penX = (int32_t(width) - lineWidth) / 2;
+        const int32_t baseline = top + int32_t(textPixels * line) + face.Ascent();
+        for (const char c : lines[line]) {
+            const int32_t advance = face.Load(uint8_t(c));
+            face.Paint(penX, baseline, [&](int32_t x, int32_t y, uint8_t coverage) {
+                if (x < 0 || y < 0 || x >= int32_t(width) || y >= int32_t(height)) return;
+                uint32_t& p = pixels[size_t(y) * width + size_t(x)];
+                p = Mix(p, ink, coverage);
+            });
+            penX += advance;
+        }
+    }
+    return true;
+}
 
 qzDsFontSource DrawDsFont(const std::vector<uint8_t>& outlineFont, uint32_t pixels, std::string* error) {
     OutlineFace face(outlineFont, pixels, error);
@@ -162,14 +201,8 @@ std::vector<uint32_t> BannerPixels(const std::vector<uint8_t>& outlineFont, cons
         const int32_t advance = face.Load(uint8_t(*c));
         face.Paint(penX, baseline, [&](int32_t x, int32_t y, uint8_t coverage) {
             if (x < 2 || y < 2 || x + 2 >= int32_t(kBannerWidth) || y + 2 >= int32_t(kBannerHeight)) return;
-            // The ink over the plate by the glyph's coverage.
             uint32_t& p = pixels[size_t(y) * kBannerWidth + size_t(x)];
-            uint32_t mixed = 0xFF000000u;
-            for (uint32_t shift : {0u, 8u, 16u}) {
-                const uint32_t plate = (kBannerPlate >> shift) & 0xFF, ink = (kBannerInk >> shift) & 0xFF;
-                mixed |= ((plate * (255u - coverage) + ink * coverage) / 255u) << shift;
-            }
-            p = mixed;
+            p = Mix(p, kBannerInk, coverage);
         });
         penX += advance;
     }

@@ -38,6 +38,14 @@ const std::vector<const char*>& BannerTexts();
 // A banner's pixels, rows top first; empty when the outline font cannot be read.
 std::vector<uint32_t> BannerPixels(const std::vector<uint8_t>& outlineFont, const char* text);
 
+// The menus' labels' ink: a pale cream no plate or particle of the menus is drawn in.
+constexpr uint32_t kLabelInk = 0xFFF4ECD8u;
+// Draws text centred on a width x height picture (rows top first, 0xAARRGGBB), lines split at '\n' and
+// textPixels apart, the ink mixed over each pixel by the glyph's coverage; false, the picture untouched,
+// when the outline font cannot be read.
+bool InkLabel(const std::vector<uint8_t>& outlineFont, std::vector<uint32_t>& pixels, uint32_t width,
+              uint32_t height, const char* text, uint32_t textPixels, uint32_t ink);
+
 // The credits' lines (credits0, credits1, ...), each with its colour and alignment prefixes, in English.
 const std::vector<const char*>& CreditLines();
 // "tavinkacredits.loctext": the credit lines under their keys.

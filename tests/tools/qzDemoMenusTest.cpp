@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
+#include "game/gfx/SceneFile.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "game/ui/DsFont.h"
 #include "game/ui/GameOverMenu.h"
 #include "tests/support/DemoFileBytes.h"
+#include "tests/tools/DemoOutlineFont.h"
+#include "tools/qzDemoTexts.h"
 
 namespace demo_menus_test {
 
@@ -84,7 +88,7 @@ TEST(DemoMenusTest, EachAreaFrameIsAPlateWithItsBoxRoundIt) {
 
 TEST(DemoMenusTest, TheAreasSceneGivesRowZeroItsThreeInks) {
     const std::vector<uint8_t> scene = demo_menus::AreaScene();
-    ASSERT_EQ(scene.size(), 1024u);
+    ASSERT_GE(scene.size(), 1024u);
     EXPECT_EQ(demo_bytes::SceneColour(scene, 0, 0), 0u) << "ink 0 stays clear";
     std::set<uint16_t> colours;
     for (const uint8_t ink : {demo_menus::kAreaRim, demo_menus::kRetryFill, demo_menus::kQuitFill}) {
@@ -93,6 +97,51 @@ TEST(DemoMenusTest, TheAreasSceneGivesRowZeroItsThreeInks) {
         colours.insert(colour);
     }
     EXPECT_EQ(colours.size(), 3u);
+}
+
+// The shop's panel shows the scene as its mode scene: it opens whole, with no layer to draw.
+TEST(DemoMenusTest, TheAreasSceneIsAWholeSceneWithNoLayers) {
+    const std::vector<uint8_t> scene = demo_menus::AreaScene();
+    SceneFile file;
+    ASSERT_TRUE(file.Open(scene.data(), uint32_t(scene.size()), GameOverMenu::kAreaScene));
+    for (uint32_t slot = 0; slot < SceneFile::kLayerSlots; ++slot) EXPECT_EQ(file.LayerAsset(slot), 0u) << slot;
+}
+
+// Pixels of a picture drawn in the labels' ink (within 12 on each channel).
+int LabelInk(const std::vector<uint32_t>& pixels) {
+    int count = 0;
+    for (const uint32_t p : pixels) {
+        bool near = true;
+        for (const uint32_t shift : {0u, 8u, 16u})
+            near = near && std::abs(int(p >> shift & 0xFF) - int(demo_texts::kLabelInk >> shift & 0xFF)) <= 12;
+        count += near;
+    }
+    return count;
+}
+
+// The pictures a newcomer reads: the title's name and prompt, the game over's caption and both its
+// choices in every look; each carries its label, and none without the outline font.
+TEST(DemoMenusTest, TheTitleAndGameOverPicturesCarryTheirLabels) {
+    const std::vector<uint8_t> outline = demo_outline::ReadOutlineFont();
+    ASSERT_FALSE(outline.empty()) << demo_outline::kOutlineFont;
+    const std::set<std::string> labelled = {"title",        "press_up",    "press_down",     "gameover_text",
+                                            "retry_up",     "retry_down",  "retry_selected", "quit_up",
+                                            "quit_down",    "quit_selected"};
+    std::set<std::string> seen;
+    for (const demo_menus::MenuBank& bank : demo_menus::Banks()) {
+        const std::string file = bank.file;
+        if (file != "title_menu.anb" && file != "gameover.anb") continue;
+        for (const demo_menus::MenuPicture& picture : bank.pictures) {
+            if (!labelled.count(picture.name)) continue;
+            SCOPED_TRACE(picture.name);
+            seen.insert(picture.name);
+            ASSERT_NE(picture.label, nullptr);
+            EXPECT_GT(LabelInk(demo_menus::PicturePixels(picture, outline)), 40);
+            EXPECT_EQ(LabelInk(demo_menus::PicturePixels(picture, {})), 0);
+            EXPECT_EQ(LabelInk(demo_menus::PlatePixels(picture)), 0) << "the plate is not drawn in the ink";
+        }
+    }
+    EXPECT_EQ(seen, labelled);
 }
 
 TEST(DemoMenusTest, TheMenusFontOpensWithLettersAndDigits) {

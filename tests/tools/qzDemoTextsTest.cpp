@@ -21,16 +21,13 @@
 #include "game/ui/SubscreenPanel.h"
 #include "game/ui/TopHud.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
+#include "tests/tools/DemoOutlineFont.h"
 #include "tools/qzDemoTown.h"
 
 namespace demo_texts_test {
 
-constexpr const char* kOutlineFont = "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf";
-
-std::vector<uint8_t> ReadOutlineFont() {
-    std::ifstream in(kOutlineFont, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using demo_outline::kOutlineFont;
+using demo_outline::ReadOutlineFont;
 
 // Every key the panel looks a name up by: the carousel's and the shop's.
 std::set<std::string> PanelNameKeys() {

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     // The widgets' letterbox bars and the achievement banner's frame.
     const bool widgetsMade = addGlobal(demo_widgets::Files());
     // The subscreen's backdrop and map, and the pause menu's bank.
-    const bool panelsMade = addGlobal(demo_panels::Files());
+    const bool panelsMade = addGlobal(demo_panels::Files(outlineFont));
     // The ending page's font, drawn from the outline font.
     const bool textsMade = addGlobal(demo_texts::Files(outlineFont));
     // The launcher pad's sheet; its colours are in the master palette below.
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     // The story objects' and markers' sheets no other maker draws.
     const bool placedArtMade = addGlobal(demo_placed_art::Files());
     // The menu screens' banks.
-    const bool menusMade = addGlobal(demo_menus::Files());
+    const bool menusMade = addGlobal(demo_menus::Files(outlineFont));
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         logo.empty() ||

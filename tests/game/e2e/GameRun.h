@@ -334,6 +334,23 @@ struct Picture {
     }
 };
 
+// Pixels of a picture within 12 of a colour (0x..RRGGBB) whose rows lie between UI heights bottom and
+// top: the view's height is 22.5 units, up from the middle, as the menus place their pictures.
+inline int InkInBand(const Picture& picture, uint32_t colour, double bottom, double top) {
+    const double unit = picture.height / 22.5;
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        const double at = (picture.height / 2.0 - y - 0.5) / unit;
+        if (at < bottom || at > top) continue;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            count += std::abs(p[0] - int(colour >> 16 & 0xFF)) <= 12 && std::abs(p[1] - int(colour >> 8 & 0xFF)) <= 12 &&
+                     std::abs(p[2] - int(colour & 0xFF)) <= 12;
+        }
+    }
+    return count;
+}
+
 // A screenshot read back with the handheld screen's place in it: the game's view shows 191 of the
 // screen's 192 rows over the window's height (its zoom of 12224 over the height, at 64 pixels a unit),
 // centred on the screen's middle; the columns beside the 256 of the screen are margins.

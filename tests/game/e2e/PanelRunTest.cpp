@@ -17,6 +17,7 @@
 #include "tools/qzDemoHud.h"
 #include "tools/qzDemoMenus.h"
 #include "tools/qzDemoPanels.h"
+#include "tools/qzDemoTexts.h"
 #include "tools/qzDemoTown.h"
 
 using namespace game_run;
@@ -146,6 +147,14 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     EXPECT_EQ(paused.pause, 2);
     EXPECT_EQ(paused.menu, 0);
     EXPECT_GT(ChangedPixels(ShotFile(folder, kClosed), ShotFile(folder, kPaused)), 0) << "the menu shows";
+    // Each of the four bars says what it does: its label's ink on its row, none of it before the menu.
+    Picture pausedShot, closedShot;
+    ASSERT_TRUE(pausedShot.Read(ReadFile(ShotFile(folder, kPaused))));
+    ASSERT_TRUE(closedShot.Read(ReadFile(ShotFile(folder, kClosed))));
+    for (const double bar : {2.5, 0.0, -2.5, -5.0}) {
+        EXPECT_GT(InkInBand(pausedShot, demo_texts::kLabelInk, bar - 1.2, bar + 1.2), 5) << "the bar at " << bar;
+        EXPECT_EQ(InkInBand(closedShot, demo_texts::kLabelInk, bar - 1.2, bar + 1.2), 0) << "the bar at " << bar;
+    }
 
     // Options: open in place of the menu, the game still paused; Backspace leaves them without resuming
     // or reaching the game, and Space on the menu opens them again, the focus being on their button.

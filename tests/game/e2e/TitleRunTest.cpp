@@ -24,6 +24,7 @@
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoMenus.h"
+#include "tools/qzDemoTexts.h"
 
 using namespace game_run;
 
@@ -151,6 +152,10 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const auto [upper, lower] = CountHalves(picture, FillOf("title_menu.anb", "title"));
     EXPECT_GT(upper, 100) << "the logo above the middle";
     EXPECT_LT(lower, 20) << "at most a few glints below";
+    // The game's name on the logo above the middle, the prompt to start on the button below it.
+    const auto [name, prompt] = CountHalves(picture, demo_texts::kLabelInk);
+    EXPECT_GT(name, 100) << "the name on the logo";
+    EXPECT_GT(prompt, 15) << "the prompt to press a key";
     Picture next;
     ASSERT_TRUE(next.Read(ReadFile(later))) << later;
     ASSERT_EQ(next.rgb.size(), picture.rgb.size());
@@ -392,7 +397,9 @@ TEST(TitleRun, DeathOpensTheGameOverWhoseRetryReloadsTheSaveAndWhoseQuitReachesT
                " up " + key + "\n";
     };
     auto probe = [](int frame) { return "menu5+" + std::to_string(frame) + " probe\n"; };
+    const std::string shot = TempDir("game-over-shot") + "/over.bmp";
     std::string script = StartFirstSlot() + "level+20 down Right\nlevel+100 up Right\nlevel+99 probe\n";
+    script += "menu5+38 shot " + shot + "\n";
     script += probe(1) + press(40, "Down") + probe(48) + press(50, "Up") + probe(58) + press(60, "X");
     script += probe(150) + "menu5+160 down Right\nmenu5+260 up Right\n";
     script += probe(440) + press(450, "Down") + probe(458) + press(470, "X");
@@ -410,6 +417,10 @@ TEST(TitleRun, DeathOpensTheGameOverWhoseRetryReloadsTheSaveAndWhoseQuitReachesT
     EXPECT_EQ(first.choice, GameOverMenu::kRetry);
     EXPECT_EQ(MenuAt(menus, 48, over).choice, GameOverMenu::kQuit);
     EXPECT_EQ(MenuAt(menus, 58, over).choice, GameOverMenu::kRetry);
+    // The screen says it is the game over: its caption's words on their row.
+    Picture picture;
+    ASSERT_TRUE(picture.Read(ReadFile(shot))) << shot;
+    EXPECT_GT(InkInBand(picture, demo_texts::kLabelInk, 3.5, 7.0), 100) << "the game over's words";
 
     const Probe& again = At(level, 150);
     EXPECT_EQ(again.health, save.health) << "the saved health, not the dead heroine's";
