@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "engine/core/qzServices.h"
+#include "engine/core/qzMessageQueue.h"
 #include "engine/render/qzGpuReleaseList.h"
+#include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzTextureCache.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/gfx/GfxReleaseList.h"
 #include "game/gfx/LevelPreload.h"
@@ -37,6 +40,9 @@ public:
         }
     }
     ~qzBenchSpriteData() {
+        // The process-wide texture cache outlives this data and holds the files of the textures still
+        // uploading: they finish while the device and this manager live, so it keeps none of them.
+        qzTextureCache::Instance().FinishUploads();
         ClearSpriteGraphics();
         TextureSetKeepAlive::ReleaseAll();
         GfxReleaseList::Get().Clear();
@@ -46,6 +52,10 @@ public:
             qzGpuReleaseList::Get(i).Run();
             qzGpuReleaseList::Get(i).Rewind();
         }
+        // Frames ended here without a GPU worker left their done messages in its queue; the lists they
+        // stand for have just run.
+        if (!qzGpuWorker::IsRunning())
+            while (qzMessage* message = qzGpuWorker::Queue().TryPop()) delete message;
         for (qzResourceHandle* handle : handles)
             if (handle) resources.Release(handle);
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);

@@ -132,7 +132,7 @@ Door::Door(EntityEnvironment* environment, EntityLayer* layer, const LevelObject
     }
     objectType = record.type;
     UpdateAnimation();
-    depthBias = kDepthBias;
+    depthBias = record.type == kType_Gate ? uint16_t(kGateDepthBias) : kDepthBias;
     doorTarget = record.params[1];
     // Nothing shoves a door aside.
     ignoresSolids = 1;

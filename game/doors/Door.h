@@ -16,6 +16,8 @@ class Door : public ScriptedActor {
 public:
     static constexpr uint32_t kPaletteAsset = 338;
     static constexpr uint16_t kDepthBias = 1;
+    // The entrance gate draws just behind its layer, under the objects that stand in the gateway.
+    static constexpr int16_t kGateDepthBias = -1;
     enum Type : uint16_t {
         kType_CaveEntrance = 89,
         kType_LabDoorway = 102,

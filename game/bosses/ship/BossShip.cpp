@@ -569,14 +569,14 @@ void BossShip::EnterState() {
     case kState_Stomp: {
         ContactAttack();
         PlaySoundEffect(kSoundStompBlast);
-        Footfall(kPart_RightLeg);
-        // The stomp's own long shake replaces the footfall's short one.
         auto* shake = new Wobble2D;
         shake->Reset();
         shake->duration = 30;
         shake->amplitude.y = 6 * kPx;
         shake->step[1] = 3;
         Shake(shake);
+        // The landing foot's short shake follows and is the one the camera keeps.
+        Footfall(kPart_RightLeg);
         return;
     }
     case kState_Idle:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
@@ -140,9 +141,24 @@ TEST_F(DoorTest, ConstructionTakesItsStateFromTheRecordFlagsAndEntry) {
         EXPECT_EQ(door.state, c.state) << c.what;
         EXPECT_EQ(door.objectType, c.spec.type) << c.what;
         EXPECT_EQ(door.doorTarget, kTarget) << c.what;
-        EXPECT_EQ(door.depthBias, Door::kDepthBias) << c.what;
+        EXPECT_EQ(int16_t(door.depthBias), c.spec.type == Door::kType_Gate ? -1 : 1) << c.what;
         EXPECT_TRUE(door.ignoresSolids) << c.what;
         EXPECT_EQ(door.Sequence(), &Door::SequenceOf(c.spec.type, Door::SequenceForState(c.state))) << c.what;
+    }
+}
+
+TEST_F(DoorTest, TheEntranceGateDrawsBehindItsLayerAndTheOtherDoorsInFront) {
+    const int32_t layerDepth = layer.GetLayerDepth() / -4096;
+    const std::pair<uint16_t, int32_t> cases[] = {
+        {Door::kType_Gate, layerDepth + 1},
+        {Door::kType_CaveEntrance, layerDepth - 1},
+        {Door::kType_LabDoorway, layerDepth - 1},
+        {Door::kType_BossDoorway, layerDepth - 1},
+    };
+    for (const auto& [type, depth] : cases) {
+        BoxedDoor& door = MakeDoor({type, 0, 0, 0, 0});
+        door.UpdateDrawDepth();
+        EXPECT_EQ(int32_t(door.depth), depth) << "type " << type;
     }
 }
 
