@@ -23,6 +23,7 @@ constexpr const char* kLayerName = "lab3_boss_pf1.lyr";
 constexpr const char* kScriptName = "lab3_boss_pf1_s1.lyr";
 constexpr int kLeftWall = 0, kRightWall = 31; // columns
 constexpr int16_t kFloorY = demo_level::kFloorRow * 16 - 1;
+constexpr int kArenaBottom = kFloorY + 16; // the room's last pixel row, one tile row under the floor
 // Room 1 is the arena; door 0 her arrival, rect 1 the start.
 constexpr uint32_t kArenaRoom = 1;
 constexpr uint8_t kArrival = 0, kStartRect = 1;

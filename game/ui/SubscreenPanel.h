@@ -93,6 +93,10 @@ public:
     static constexpr uint8_t kShopRows = 18;
     static constexpr uint8_t kWarpEntries = 8;
     static constexpr int32_t kMarqueeStart = 490;
+    // The inventory's name line: text units are 0.6 px at the panel's scale, so 160 puts the letters in the
+    // band between the slot grid's second row (down to 96 px) and the item row (from 112 px); higher, the
+    // name would run across the grid.
+    static constexpr int32_t kInventoryNameY = 160;
     static constexpr int32_t kSoundMove = 119, kSoundRefused = 167, kSoundNo = 91, kSoundBuy = 211;
 
     struct ShopRow {

@@ -64,3 +64,32 @@ TEST(ItemNamesRun, TheRowsMarqueeNamesTheCurrentEntry) {
             EXPECT_TRUE(name == "Heart Holders" || name == "Magic Jams" || name == "Egg") << frame << ": " << name;
         }
 }
+
+// The marquee runs its name across the panel in the band under the slot grid: while it passes the grid
+// no letter lies on the grid's second row, and the name shows whole between the grid and the item row.
+TEST(ItemNamesRun, TheNameRunsUnderTheSlotGridNotOverIt) {
+    constexpr int kTab = 50, kOverGrid = 200, kEnd = kOverGrid;
+    const std::string folder = TempDir("item-name-shots");
+    const std::string script = Press(kTab, "Tab") + TakeShot(folder, kOverGrid) + EveryFrame(kTab - 5, kEnd);
+    SavedRun save;
+    save.items = {4, 15, 26};
+    save.selected = 4;
+    save.jams = 3;
+    const std::string log = RunFromSave("item-name-shots", script, kEnd, save);
+    ASSERT_EQ(NamesOf(log)[kOverGrid], "Heart Holders") << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    ScreenPicture picture;
+    ASSERT_TRUE(picture.Read(ShotFile(folder, kOverGrid)));
+    // White letters in rows [top, bottom] of the panel, across the grid's columns.
+    const auto letters = [&](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 40; x <= 216; ++x) {
+                const uint8_t* p = picture.Handheld(x, y);
+                if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++count;
+            }
+        return count;
+    };
+    // The grid's second row (the highlighted slot, the only white there otherwise, is on the first).
+    EXPECT_EQ(letters(72, 96), 0) << "letters on the slot grid";
+    EXPECT_GT(letters(97, 111), 40) << "no name under the grid";
+}

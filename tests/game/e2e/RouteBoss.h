@@ -177,7 +177,7 @@ inline void Check(const std::vector<Probe>& probes, const std::string& log, cons
     }
     EXPECT_EQ(PixelsNear(page, CreditsScreen::kColours[1]), 0) << "no credit line";
 
-    // The boss: the ship drawn where it stands (its hull over the view's top, its legs down to the
+    // The boss: the ship drawn where it stands (its hull in the view, its legs down to the
     // floor), its gold trim within its width and none in the view's columns well left of it.
     const Probe& view = At(probes, kBossShot);
     int shipX = 0;

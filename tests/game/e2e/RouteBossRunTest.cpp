@@ -2,6 +2,7 @@
 // stretch on from the real save).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -66,4 +67,32 @@ TEST(RouteBossRun, ReturnAtTheArenasCrystalSavesWhereALoadStartsHerWithTheFightA
     for (const EnemyLine& e : EnemyLinesOf(again))
         if (e.list == 'E' && e.type == kShipType && e.frame == kAgain) waiting = e.state;
     EXPECT_EQ(waiting, 21) << "the ship waits for her";
+}
+
+// Once the ship has walked in and stands holding its first barrel, the view shows its hull (the bowl of
+// planks and portholes) beside her, not only its legs and the barrels under a hull above the view.
+TEST(RouteBossRun, TheFightsViewShowsTheShipsHull) {
+    using namespace demo_ship_arena;
+    constexpr int kWallTo = 20, kStartFrom = 22, kStartTo = 54, kStands = 301;
+    const std::string folder = TempDir("ship-framed-shots");
+    const std::string script = Hold(1, kWallTo, "Right") + Hold(kStartFrom, kStartTo, "Left") +
+                               TakeShot(folder, kStands) + EveryFrame(kStands - 10, kStands);
+    const std::string log = RunFromSave("ship-framed", script, kStands, AtTheArenasCrystal());
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const Probe& view = At(probes, kStands);
+    int shipX = -1, shipState = 0;
+    for (const EnemyLine& e : EnemyLinesOf(log))
+        if (e.list == 'E' && e.type == kShipType && e.frame <= kStands) shipX = e.x, shipState = e.state;
+    ASSERT_GE(shipX, 0) << "no ship";
+    EXPECT_NE(shipState, kShipWalkInState) << "the ship still walking in";
+    // The hull's planks in the ship's columns, within the view below the top HUD.
+    const Rgb planks = Drawn(136, 80, 40);
+    const int left = std::max(shipX - 40, view.cameraX), right = std::min(shipX + 40, view.cameraX + 255);
+    const int hull = CountColour(ShotFile(folder, kStands), view, left, right, view.cameraY + 24,
+                                 view.cameraY + 191, planks);
+    EXPECT_GT(hull, 400) << "the ship at " << shipX << ", the view's top at " << view.cameraY;
+    // She is still in the view, on the floor.
+    EXPECT_GE(view.y, view.cameraY);
+    EXPECT_LE(view.y, view.cameraY + 191);
 }
