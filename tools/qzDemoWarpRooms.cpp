@@ -46,7 +46,8 @@ qzLayerWriter Room(std::initializer_list<Marker> markers, const demo_level::Door
 }
 
 std::vector<uint8_t> ForestLayer() {
-    qzLayerWriter writer = Room({{kAltarRect, kAltarArea}, {kWardrobeRect, kWardrobeArea}}, kForestArrivalArea);
+    qzLayerWriter writer =
+        Room({{kAltarRect, kAltarArea}, {kWardrobeRect, kWardrobeArea}}, kForestArrivalArea);
     writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
     // Each place's script starts the first time she is in its rect, and keeps waiting for her there.
     writer.AddActionRecord(kStartInRect, 0, kAltarRect, kAltarScript);
@@ -110,13 +111,12 @@ void AddConversations(qzLocTextSource& source) {
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
-    return {{kForestLayer, ForestLayer()},
-            {kForestScene, demo_level::OneLayerScene(kForestLayer)},
-            {kAltarScriptName, AltarScript()},
-            {kWardrobeScriptName, WardrobeScript()},
-            {kDesertLayer, DesertLayer()},
-            {kDesertScene, demo_level::OneLayerScene(kDesertLayer)},
-            {kAmbushScriptName, AmbushScript()}};
+    return {
+        {kForestLayer, ForestLayer()},       {kForestScene, demo_level::OneLayerScene(kForestLayer)},
+        {kAltarScriptName, AltarScript()},   {kWardrobeScriptName, WardrobeScript()},
+        {kDesertLayer, DesertLayer()},       {kDesertScene, demo_level::OneLayerScene(kDesertLayer)},
+        {kAmbushScriptName, AmbushScript()},
+    };
 }
 
 } // namespace demo_warp_rooms

@@ -71,7 +71,8 @@ TEST(DemoWarpRoomsTest, TheAltarAndTheWardrobeStartTheirOwnScriptsFromRectsApart
 // Return at the wardrobe: the swap, then the save once the swap is over, then it waits again.
 TEST(DemoWarpRoomsTest, TheWardrobeSwapsTheCostumeBeforeItSaves) {
     Forest forest;
-    const std::vector<LevelObjectRecord> actions = demo_layer_records::Records(forest.Open(kWardrobeScriptName));
+    const std::vector<LevelObjectRecord> actions =
+        demo_layer_records::Records(forest.Open(kWardrobeScriptName));
     ASSERT_EQ(actions.size(), 4u);
     EXPECT_EQ(actions[0].type, 215) << "waits for Return";
     EXPECT_EQ(actions[1].type, 192);

@@ -136,7 +136,8 @@ namespace {
 // Slot 0's costume word in a progress block.
 uint32_t CostumeOf(const std::vector<uint8_t>& block) {
     uint32_t word = 0;
-    if (block.size() >= GameData::kCostumeOffset + 4) std::memcpy(&word, block.data() + GameData::kCostumeOffset, 4);
+    if (block.size() >= GameData::kCostumeOffset + 4)
+        std::memcpy(&word, block.data() + GameData::kCostumeOffset, 4);
     return word;
 }
 
@@ -154,8 +155,8 @@ int DressPixels(const std::string& shot, const Probe& her, uint8_t costume) {
 TEST(WarpRoomsRun, TheWardrobesCostumeSwapIsSavedAndWornAfterALoad) {
     constexpr int kWalkFrom = 45, kWalkTo = 122, kPress = 140, kShotBefore = 130, kEnd = kPress + 200;
     const std::string shots = TempDir("wardrobe-shots");
-    const std::string script = EveryFrame(1, kEnd) + Hold(kWalkFrom, kWalkTo, "Left") + Press(kPress, "Return") +
-                               TakeShot(shots, kShotBefore) + TakeShot(shots, kEnd);
+    const std::string script = EveryFrame(1, kEnd) + Hold(kWalkFrom, kWalkTo, "Left") +
+                               Press(kPress, "Return") + TakeShot(shots, kShotBefore) + TakeShot(shots, kEnd);
     std::string home;
     const std::string log = RunScript("wardrobe", script, kEnd, [&](const std::string& h) {
         WriteSavedRun(h, InOwnLevel(kForestScene, kArea, kArrival));
@@ -197,11 +198,12 @@ TEST(WarpRoomsRun, TheWardrobesCostumeSwapIsSavedAndWornAfterALoad) {
     // A new run from that file: in the forest at the wardrobe, the word 1, drawn in the summer dress.
     constexpr int kAgain = kAfterFadeIn + 20;
     const std::string againShots = TempDir("wardrobe-again-shots");
-    const std::string again = RunScript(
-        "wardrobe-again", EveryFrame(1, kAgain) + TakeShot(againShots, kAgain), kAgain, [&](const std::string& h) {
-            std::filesystem::create_directories(h + "/Corvane/gorvosgambit");
-            std::filesystem::copy_file(route_town::SavePath(home), route_town::SavePath(h));
-        });
+    const std::string again =
+        RunScript("wardrobe-again", EveryFrame(1, kAgain) + TakeShot(againShots, kAgain), kAgain,
+                  [&](const std::string& h) {
+                      std::filesystem::create_directories(h + "/Corvane/gorvosgambit");
+                      std::filesystem::copy_file(route_town::SavePath(home), route_town::SavePath(h));
+                  });
     const std::vector<Probe> second = ProbesOf(again);
     ASSERT_FALSE(second.empty()) << again.substr(0, 4000);
     const Probe& there = At(second, kAgain);
