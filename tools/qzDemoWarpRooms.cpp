@@ -1,6 +1,7 @@
 #include "tools/qzDemoWarpRooms.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "tools/qzDemoTown.h"
 #include "tools/qzLayerWriter.h"
@@ -11,8 +12,9 @@ namespace {
 
 using demo_level::AssetIndex;
 
-constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kStartInRect = 210, kAtUp = 222;
-constexpr uint8_t kOpCollectionPanel = 15, kOpWarp = 16;
+constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kSavePoint = 198, kJump = 199, kStartInRect = 210,
+                   kAtReturn = 215, kAtUp = 222;
+constexpr uint8_t kOpCostumeSwap = 14, kOpCollectionPanel = 15, kOpWarp = 16;
 // The conversation action and the id that stands for the destination chosen in the warp panel.
 constexpr uint16_t kConversation = 184, kChosenDestination = 60000;
 
@@ -20,27 +22,43 @@ void AddMarker(qzLayerWriter& writer, const demo_level::Door& r) {
     writer.AddRect16({r.left, r.top, r.right, r.bottom, r.kind, r.target, 0, 0});
 }
 
-// A floor between two walls; room 0 the whole layer and room 1 the same, where she plays; one marker at
-// rect and the arrival at door 52.
-qzLayerWriter Room(uint8_t rect, const demo_level::Door& area, const demo_level::Door& arrival) {
+struct Marker {
+    uint8_t rect;
+    demo_level::Door area;
+};
+
+// A floor between two walls; room 0 the whole layer and room 1 the same, where she plays; the markers
+// (rising rects below the arrival's) and the arrival at door 52.
+qzLayerWriter Room(std::initializer_list<Marker> markers, const demo_level::Door& arrival) {
     qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     demo_level::AddPlainArena(writer, 0, 0, {});
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({0, 0, 511, 255});
-    demo_level::PadRects16(writer, rect);
-    AddMarker(writer, area);
+    for (const Marker& marker : markers) {
+        demo_level::PadRects16(writer, marker.rect);
+        AddMarker(writer, marker.area);
+    }
     demo_level::PadRects16(writer, kArrival);
     AddMarker(writer, arrival);
     return writer;
 }
 
 std::vector<uint8_t> ForestLayer() {
-    qzLayerWriter writer = Room(kAltarRect, kAltarArea, kForestArrivalArea);
+    qzLayerWriter writer =
+        Room({{kAltarRect, kAltarArea}, {kWardrobeRect, kWardrobeArea}}, kForestArrivalArea);
     writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
-    // Up at the altar; the panel from this place; a choice talks of the destination and warps, white; a
-    // closed panel waits again.
+    // Each place's script starts the first time she is in its rect, and keeps waiting for her there.
+    writer.AddActionRecord(kStartInRect, 0, kAltarRect, kAltarScript);
+    writer.AddActionRecord(kStartInRect, 0, kWardrobeRect, kWardrobeScript);
+    return writer.Write();
+}
+
+// Script 6: Up at the altar; the panel from this place; a choice talks of the destination and warps,
+// white; a closed panel waits again.
+std::vector<uint8_t> AltarScript() {
+    qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
     constexpr uint8_t kChosen = 2, kClosed = 0, kWhite = 0;
     writer.AddActionRecord(kAtUp, 0, kAltarRect, 1);
     writer.AddActionRecord(kScriptProgress, 1, kOpCollectionPanel, kForestEntry, kChosen, kClosed);
@@ -49,8 +67,19 @@ std::vector<uint8_t> ForestLayer() {
     return writer.Write();
 }
 
+// Script 5: Return at the wardrobe swaps her costume, then saves; then it waits for Return again.
+std::vector<uint8_t> WardrobeScript() {
+    qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
+    constexpr uint8_t kSave = 2;
+    writer.AddActionRecord(kAtReturn, 0, kWardrobeRect);
+    writer.AddActionRecord(kScriptProgress, 1, kOpCostumeSwap, kSave);
+    writer.AddActionRecord(kSavePoint, kSave);
+    writer.AddActionRecord(kJump, kSave + 1, 0);
+    return writer.Write();
+}
+
 std::vector<uint8_t> DesertLayer() {
-    qzLayerWriter writer = Room(kAmbushRect, kAmbushArea, kDesertArrivalArea);
+    qzLayerWriter writer = Room({{kAmbushRect, kAmbushArea}}, kDesertArrivalArea);
     writer.AddActionRecord(kStartInRect, 0, kAmbushRect, kAmbushScript);
     writer.AddActionRecord(kScriptEnd, 1);
     return writer.Write();
@@ -82,11 +111,12 @@ void AddConversations(qzLocTextSource& source) {
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
-    return {{kForestLayer, ForestLayer()},
-            {kForestScene, demo_level::OneLayerScene(kForestLayer)},
-            {kDesertLayer, DesertLayer()},
-            {kDesertScene, demo_level::OneLayerScene(kDesertLayer)},
-            {kAmbushScriptName, AmbushScript()}};
+    return {
+        {kForestLayer, ForestLayer()},       {kForestScene, demo_level::OneLayerScene(kForestLayer)},
+        {kAltarScriptName, AltarScript()},   {kWardrobeScriptName, WardrobeScript()},
+        {kDesertLayer, DesertLayer()},       {kDesertScene, demo_level::OneLayerScene(kDesertLayer)},
+        {kAmbushScriptName, AmbushScript()},
+    };
 }
 
 } // namespace demo_warp_rooms

@@ -2,9 +2,12 @@
 // playfield layer two blocks wide over the cave's tile set, types and palette, a floor between two walls.
 // A warp to a destination arrives at its script door's room: door 52 of playfield 0 for both.
 //
-// "forest2_0.scn" (destination 1): the warp altar near the right wall, where she arrives. Up in front of it
-// opens the warp panel from this place's entry; a chosen destination's conversation plays and she warps
-// there, a closed panel waits for Up again.
+// "forest2_0.scn" (destination 1): the warp altar near the right wall, where she arrives. Its rect starts
+// script 6: Up in front of it opens the warp panel from this place's entry; a chosen destination's
+// conversation plays and she warps there, a closed panel waits for Up again.
+//
+// Left of the altar stands the wardrobe: walking into its rect starts script 5, where Return swaps her
+// costume (the fade to black and back) and then saves the game, and it waits for Return again.
 //
 // "desert0_0.scn" (destination 5): the ambush. Walking right into rect 20 starts script 11, a script
 // layer file of no actions whose crabs come in: two at once, on both sides of the rect, and a third that
@@ -34,10 +37,14 @@ constexpr const char* kForestScene = "forest2_0.scn";
 constexpr const char* kForestLayer = "forest2_pf_1.lyr";
 constexpr uint16_t kAltarType = 132;
 inline constexpr demo_level::Object kAltar = {kAltarType, 400, kFloorY};
-constexpr uint8_t kAltarRect = 20;
+constexpr uint8_t kAltarRect = 20, kAltarScript = 6;
+constexpr const char* kAltarScriptName = "forest2_pf_1_s6.lyr";
 inline constexpr demo_level::Door kAltarArea = {352, 144, 415, 191, demo_level::kDoorMarker, 0};
 // She arrives in front of the altar.
 inline constexpr demo_level::Door kForestArrivalArea = {360, 144, 375, 191, demo_level::kDoorMarker, 0};
+constexpr uint8_t kWardrobeRect = 21, kWardrobeScript = 5;
+inline constexpr demo_level::Door kWardrobeArea = {200, 144, 231, 191, demo_level::kDoorMarker, 0};
+constexpr const char* kWardrobeScriptName = "forest2_pf_1_s5.lyr";
 
 constexpr const char* kDesertScene = "desert0_0.scn";
 constexpr const char* kDesertLayer = "desert_pf1.lyr";
@@ -61,7 +68,7 @@ constexpr uint16_t kForestConversation = 608, kDesertConversation = 604;
 constexpr uint8_t kDestinationPageFrames = 40;
 void AddConversations(qzLocTextSource& source);
 
-// (asset name, bytes): both scenes, their layers and the ambush's script layer.
+// (asset name, bytes): both scenes, their layers and the wardrobe's and the ambush's script layers.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 
 } // namespace demo_warp_rooms

@@ -1,18 +1,23 @@
 // End to end: the warp places in the real program, from saves at their arrivals. Up at the forest's
 // altar opens the warp panel; the destination picked with the keys is where she lands. In the desert,
 // walking into the ambush's rect loads a script layer whose crabs come in: two at once, the third when
-// the camera reaches it.
+// the camera reaches it. Return at the forest's wardrobe swaps her costume and saves; a run from that
+// save starts her there in it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
 #include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/RouteTown.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoEnemies.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoWarpRooms.h"
 
 using namespace game_run;
@@ -124,4 +129,89 @@ TEST(WarpRoomsRun, TheAmbushBringsItsCrabsInAtOnceAndTheWaitingOneWhenTheCameraR
             << "crab at " << crab.x;
     }
     EXPECT_GE(shown, 1) << "no crab in the view after the ambush";
+}
+
+namespace {
+
+// Slot 0's costume word in a progress block.
+uint32_t CostumeOf(const std::vector<uint8_t>& block) {
+    uint32_t word = 0;
+    if (block.size() >= GameData::kCostumeOffset + 4)
+        std::memcpy(&word, block.data() + GameData::kCostumeOffset, 4);
+    return word;
+}
+
+// Her pixels in a costume's dress colour, over her 32 x 48 drawing at a probe's place.
+int DressPixels(const std::string& shot, const Probe& her, uint8_t costume) {
+    const Rgb dress = DrawnEntry(demo_heroine::CostumeColors(costume)[demo_heroine::kDress]);
+    return CountColour(shot, her, her.x - 16, her.x + 15, her.y - 47, her.y, dress);
+}
+
+} // namespace
+
+// She walks left to the wardrobe; Return there fades to black and back with her in the summer costume,
+// the slot's costume word 1, and then saves her place and the word. A run of the game started from that
+// file finds the word in the slot and draws her in the summer costume where she stood.
+TEST(WarpRoomsRun, TheWardrobesCostumeSwapIsSavedAndWornAfterALoad) {
+    constexpr int kWalkFrom = 45, kWalkTo = 122, kPress = 140, kShotBefore = 130, kEnd = kPress + 200;
+    const std::string shots = TempDir("wardrobe-shots");
+    const std::string script = EveryFrame(1, kEnd) + Hold(kWalkFrom, kWalkTo, "Left") +
+                               Press(kPress, "Return") + TakeShot(shots, kShotBefore) + TakeShot(shots, kEnd);
+    std::string home;
+    const std::string log = RunScript("wardrobe", script, kEnd, [&](const std::string& h) {
+        WriteSavedRun(h, InOwnLevel(kForestScene, kArea, kArrival));
+        home = h;
+    });
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const Probe& stood = At(probes, kPress);
+    EXPECT_GE(stood.x, kWardrobeArea.left) << "she is not at the wardrobe";
+    EXPECT_LE(stood.x, kWardrobeArea.right);
+    EXPECT_EQ(At(probes, kEnd).x, stood.x);
+
+    // The slot's word: 0 until the swap, 1 from its middle on.
+    const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
+    const route_town::Block* start = route_town::BlockAt(blocks, kPress);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(CostumeOf(start->bytes), 0u);
+    int swapped = 0;
+    for (const route_town::Block& b : blocks)
+        if (!swapped && CostumeOf(b.bytes) == 1) swapped = b.frame;
+    ASSERT_GT(swapped, kPress) << "the slot's costume word never changed";
+    EXPECT_LE(swapped, kPress + 40);
+    EXPECT_EQ(CostumeOf(route_town::BlockAt(blocks, kEnd)->bytes), 1u);
+
+    // Drawn in her own dress before, in the summer one after.
+    const Probe& before = At(probes, kShotBefore);
+    const Probe& after = At(probes, kEnd);
+    EXPECT_GE(DressPixels(ShotFile(shots, kShotBefore), before, 0), 40);
+    EXPECT_EQ(DressPixels(ShotFile(shots, kShotBefore), before, 1), 0);
+    EXPECT_EQ(DressPixels(ShotFile(shots, kEnd), after, 0), 0);
+    EXPECT_GE(DressPixels(ShotFile(shots, kEnd), after, 1), 40);
+
+    // The file holds the word and her place at the wardrobe.
+    const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(home));
+    ASSERT_FALSE(saved.empty()) << "nothing saved";
+    EXPECT_EQ(CostumeOf(saved), 1u);
+    EXPECT_EQ(FixedToInt(route_town::LocationOf(saved).x), stood.x);
+
+    // A new run from that file: in the forest at the wardrobe, the word 1, drawn in the summer dress.
+    constexpr int kAgain = kAfterFadeIn + 20;
+    const std::string againShots = TempDir("wardrobe-again-shots");
+    const std::string again =
+        RunScript("wardrobe-again", EveryFrame(1, kAgain) + TakeShot(againShots, kAgain), kAgain,
+                  [&](const std::string& h) {
+                      std::filesystem::create_directories(h + "/Corvane/gorvosgambit");
+                      std::filesystem::copy_file(route_town::SavePath(home), route_town::SavePath(h));
+                  });
+    const std::vector<Probe> second = ProbesOf(again);
+    ASSERT_FALSE(second.empty()) << again.substr(0, 4000);
+    const Probe& there = At(second, kAgain);
+    EXPECT_EQ(LevelsOf(again).rbegin()->second, AssetNameTable::Find(kForestScene));
+    EXPECT_EQ(there.x, stood.x);
+    const std::vector<route_town::Block> loaded = route_town::BlocksOf(again);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(CostumeOf(route_town::BlockAt(loaded, kAgain)->bytes), 1u);
+    EXPECT_EQ(DressPixels(ShotFile(againShots, kAgain), there, 0), 0) << "back in her own dress";
+    EXPECT_GE(DressPixels(ShotFile(againShots, kAgain), there, 1), 40);
 }

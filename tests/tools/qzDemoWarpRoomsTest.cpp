@@ -1,0 +1,85 @@
+// The forest's two places: each rect of the layer starts its own script, named after the layer, and the
+// rects lie apart so that a press at one never wakes the other.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/core/LayerFile.h"
+#include "tests/tools/DemoLayerRecords.h"
+#include "tools/qzDemoWarpRooms.h"
+
+using namespace demo_warp_rooms;
+
+namespace {
+
+struct Forest {
+    std::map<std::string, std::vector<uint8_t>> files;
+    Forest() {
+        for (auto& [name, bytes] : Files()) files[name] = bytes;
+    }
+    // The layer of a name; a missing one fails the test and reads closed.
+    LayerFile Open(const char* name) {
+        LayerFile layer;
+        const std::vector<uint8_t>& bytes = files[name];
+        EXPECT_TRUE(layer.Open(bytes.data(), uint32_t(bytes.size()), name)) << name;
+        return layer;
+    }
+};
+
+bool Overlap(const LayerRect& a, const LayerRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+} // namespace
+
+TEST(DemoWarpRoomsTest, TheAltarAndTheWardrobeStartTheirOwnScriptsFromRectsApart) {
+    Forest forest;
+    const LayerFile layer = forest.Open(kForestLayer);
+    ASSERT_TRUE(layer.IsOpen());
+    const struct {
+        uint8_t rect, script;
+        const char* name;
+    } kPlaces[] = {{kAltarRect, kAltarScript, kAltarScriptName},
+                   {kWardrobeRect, kWardrobeScript, kWardrobeScriptName}};
+    const std::vector<LevelObjectRecord> records = demo_layer_records::Records(layer);
+    for (const auto& place : kPlaces) {
+        SCOPED_TRACE(place.name);
+        EXPECT_EQ(std::string(place.name), "forest2_pf_1_s" + std::to_string(place.script) + ".lyr");
+        int starts = 0;
+        for (const LevelObjectRecord& r : records)
+            if (r.type == 210 && r.params[1] == place.rect && r.params[2] == place.script) ++starts;
+        EXPECT_EQ(starts, 1);
+        // The script waits for its press in the same rect.
+        const LayerFile script = forest.Open(place.name);
+        ASSERT_TRUE(script.IsOpen());
+        const std::vector<LevelObjectRecord> actions = demo_layer_records::Records(script);
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(actions[0].params[0], 0);
+        EXPECT_EQ(actions[0].params[1], place.rect);
+    }
+    LayerRect altar, wardrobe, arrival;
+    ASSERT_TRUE(layer.Rect16(kAltarRect, &altar));
+    ASSERT_TRUE(layer.Rect16(kWardrobeRect, &wardrobe));
+    ASSERT_TRUE(layer.Rect16(kArrival, &arrival));
+    EXPECT_FALSE(Overlap(altar, wardrobe));
+    EXPECT_FALSE(Overlap(arrival, wardrobe)) << "she would arrive at the wardrobe";
+    EXPECT_TRUE(Overlap(arrival, altar)) << "she arrives at the altar";
+}
+
+// Return at the wardrobe: the swap, then the save once the swap is over, then it waits again.
+TEST(DemoWarpRoomsTest, TheWardrobeSwapsTheCostumeBeforeItSaves) {
+    Forest forest;
+    const std::vector<LevelObjectRecord> actions =
+        demo_layer_records::Records(forest.Open(kWardrobeScriptName));
+    ASSERT_EQ(actions.size(), 4u);
+    EXPECT_EQ(actions[0].type, 215) << "waits for Return";
+    EXPECT_EQ(actions[1].type, 192);
+    EXPECT_EQ(actions[1].params[1], 14) << "the costume swap";
+    EXPECT_EQ(actions[2].type, 198) << "the save point";
+    EXPECT_EQ(actions[1].params[2], actions[2].params[0]) << "the swap goes on to the save";
+    EXPECT_EQ(actions[3].type, 199);
+    EXPECT_GT(actions[3].params[0], actions[2].params[0]);
+    EXPECT_EQ(actions[3].params[1], 0) << "back to the wait";
+}
