@@ -54,10 +54,23 @@ GameOverMenu::GameOverMenu() {
     if (m_group) {
         qzUIGroup::AddImage(m_group, 0.0f, kBank, "gameover_bg", 0.0f);
         qzUIGroup::AddImage(m_group, 5.0f, kBank, "gameover_text", 5.0f);
-        m_buttons[0] = qzUIGroup::AddButton(m_group, 5.0f, kBank, "retry_up", 2.0f, nullptr, 5);
-        m_buttons[1] = qzUIGroup::AddButton(m_group, 5.0f, kBank, "quit_up", -1.0f, nullptr, 5);
-        for (int32_t tag = 0; tag < 2; ++tag)
-            if (m_buttons[tag]) m_buttons[tag]->SetTag(tag);
+        // Each button names its bank's look for every state it shows; the engine's defaults name no look
+        // of this bank, and a button in such a state is not drawn.
+        struct ButtonRow {
+            const char *up, *down, *selected;
+            float y;
+        };
+        static constexpr ButtonRow kRows[2] = {{"retry_up", "retry_down", "retry_selected", 2.0f},
+                                               {"quit_up", "quit_down", "quit_selected", -1.0f}};
+        for (int32_t tag = 0; tag < 2; ++tag) {
+            const ButtonRow& row = kRows[tag];
+            m_buttons[tag] = qzUIGroup::AddButton(m_group, 5.0f, kBank, row.up, row.y, nullptr, 5);
+            if (!m_buttons[tag]) continue;
+            m_buttons[tag]->states[kUIState_Default].animation = row.up;
+            m_buttons[tag]->states[kUIState_Down].animation = row.down;
+            m_buttons[tag]->states[kUIState_Selected].animation = row.selected;
+            m_buttons[tag]->SetTag(tag);
+        }
         m_group->Focus(false);
         if (m_buttons[0]) m_group->SetFocus(m_buttons[0]);
         m_group->ClearEnabled();
