@@ -233,7 +233,6 @@ TEST_F(GameOverMenuTest, ChoosingQuitPointsTheSlotAtTheTitle) {
     EXPECT_EQ(GameStateStack::Get().stateNumber, GameOverMenu::kTitleState);
 }
 
-} // namespace
 
 // Each button names its own looks in the game over bank for every state it is drawn in: the engine's
 // default names ("default", "selected", ...) are no look of that bank, and a button showing one is not drawn.
@@ -253,3 +252,5 @@ TEST_F(GameOverMenuTest, EachButtonShowsItsOwnLooksUpDownAndSelected) {
         EXPECT_STREQ(button->states[kUIState_Selected].animation, c.selected);
     }
 }
+
+} // namespace
