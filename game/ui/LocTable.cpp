@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzHash.h"
@@ -27,9 +30,12 @@ uint32_t& CurrentLanguageWord() {
     return word;
 }
 
+// Set while a table already named in the log is checked again.
+thread_local bool t_quiet = false;
+
 class TableCheck {
 public:
-    TableCheck(const uint8_t* blob, size_t size) : m_blob(blob), m_size(size) {}
+    TableCheck(const uint8_t* blob, size_t size, const char* name) : m_blob(blob), m_size(size), m_name(name) {}
 
     bool Run() {
         if (m_size < LocTable::kHeaderSize)
@@ -98,12 +104,15 @@ private:
         va_start(args, format);
         vsnprintf(why, sizeof why, format, args);
         va_end(args);
-        qzPrintf("LocTable(ERROR) : the %zu-byte string table is refused: %s\n", m_size, why);
+        if (!t_quiet)
+            qzPrintf("LocTable(ERROR) : the %zu-byte string table%s%s is refused: %s\n", m_size, *m_name ? " " : "",
+                     m_name, why);
         return false;
     }
 
     const uint8_t* m_blob;
     size_t m_size;
+    const char* m_name;
     size_t m_textEnd = 0; // just past the last zero byte; 0 when there is none
 };
 
@@ -122,13 +131,14 @@ void LocTable::SetCurrentLanguage(uint32_t languageHash) {
     CurrentLanguageWord() = languageHash;
 }
 
-bool LocTable::Relocate(void* blob, size_t size) {
+bool LocTable::Relocate(void* blob, size_t size, const char* name) {
+    if (!name) name = "";
     if (!blob) {
-        qzPrintf("LocTable(ERROR) : no string table\n");
+        qzPrintf("LocTable(ERROR) : no string table%s%s\n", *name ? " " : "", name);
         return false;
     }
     uint8_t* bytes = static_cast<uint8_t*>(blob);
-    if (!TableCheck(bytes, size).Run()) return false;
+    if (!TableCheck(bytes, size, name).Run()) return false;
     if (bytes[0] != 0) return true;
     bytes[0] = 1;
     const uint32_t languages = LoadU32(bytes + kLanguageCountAt);
@@ -140,9 +150,9 @@ bool LocTable::Relocate(void* blob, size_t size) {
     return true;
 }
 
-bool LocTable::Open(void* blob, size_t size) {
+bool LocTable::Open(void* blob, size_t size, const char* name) {
     Close();
-    if (!Relocate(blob, size)) return false;
+    if (!Relocate(blob, size, name)) return false;
     m_blob = static_cast<const uint8_t*>(blob);
     m_idBucketMask = (1u << m_blob[kIdBucketLog2At]) - 1;
     m_languageBucketMask = (1u << m_blob[kLanguageBucketLog2At]) - 1;
@@ -158,8 +168,23 @@ bool LocTable::Open(void* blob, size_t size) {
 
 bool LocTable::Open(qzResourceHandle* handle) {
     Close();
-    if (!handle || !handle->IsLoaded() || !handle->data) return false;
-    return Open(handle->data, handle->size);
+    if (!handle || !handle->IsLoaded()) return false;
+    const char* name = handle->name ? handle->name : "";
+    // The tables named in a line so far: a broken one is checked at every open, and said once.
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::unique_lock<std::mutex> guard(lock);
+    const bool first = said.count(name) == 0;
+    if (!handle->data || handle->size == 0) {
+        if (first) qzPrintf("LocTable(ERROR) : the string table %s is missing or empty\n", name);
+        said.insert(name);
+        return false;
+    }
+    t_quiet = !first;
+    const bool opened = Open(handle->data, handle->size, name);
+    t_quiet = false;
+    if (!opened) said.insert(name);
+    return opened;
 }
 
 uint32_t LocTable::Word(size_t offset) const {

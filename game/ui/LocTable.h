@@ -49,14 +49,16 @@ public:
 
     // Checks a table of size bytes; unless its flag is set, sets it and logs each language as
     // "%d: Name %s". A table whose offsets or counts do not fit it is refused with a log line and left
-    // as it was. The check runs every time: a file may arrive with its flag already set.
-    static bool Relocate(void* blob, size_t size);
+    // as it was, naming the table when a name is given. The check runs every time: a file may arrive
+    // with its flag already set.
+    static bool Relocate(void* blob, size_t size, const char* name = nullptr);
 
     LocTable() = default;
     // Relocates (see Relocate) and views the table; false, leaving the view closed, for a broken one.
     // The bytes must outlive the view's use.
-    bool Open(void* blob, size_t size);
-    // The same over a loaded resource; a handle that is not loaded yet gives false.
+    bool Open(void* blob, size_t size, const char* name = nullptr);
+    // The same over a loaded resource; a handle that is not loaded yet gives false. A file that is
+    // missing, empty or refused is named in one log line, once: screens open their table every frame.
     bool Open(qzResourceHandle* handle);
     void Close() { *this = LocTable(); }
     bool IsOpen() const { return m_blob != nullptr; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,3 +227,48 @@ TEST(LocTable, TheDemoTableHasTwoLanguages) {
 }
 
 } // namespace
+
+namespace loc_table_names {
+
+// A table that is missing, empty or refused is named in one line however often a screen opens it; a good
+// one under another name still opens, and the broken one is checked again at every open.
+TEST(LocTable, ABrokenOrMissingTableIsNamedOnceHoweverOftenItIsOpened) {
+    std::vector<uint8_t> broken = WriteLocText(TwoLanguages());
+    broken.resize(31);
+    std::vector<uint8_t> good = WriteLocText(TwoLanguages());
+    qzResourceManager resources;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t>* bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"cut_names.loctext", &broken, "string table cut_names.loctext is refused"},
+        {"empty_names.loctext", nullptr, "string table empty_names.loctext is missing or empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t none = 0;
+        qzResourceHandle* handle = c.bytes ? resources.Acquire(c.name, c.bytes->data(), uint32_t(c.bytes->size()))
+                                           : resources.Acquire(c.name, &none, 0);
+        ASSERT_NE(handle, nullptr);
+        LogCapture log;
+        for (int open = 0; open < 3; ++open) {
+            LocTable table;
+            EXPECT_FALSE(table.Open(handle));
+            EXPECT_FALSE(table.IsOpen());
+        }
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(c.line) != std::string::npos; }),
+                  1);
+        EXPECT_EQ(lines.size(), 1u);
+        resources.Release(handle);
+    }
+    qzResourceHandle* handle = resources.Acquire("good_names.loctext", good.data(), uint32_t(good.size()));
+    LocTable table;
+    EXPECT_TRUE(table.Open(handle));
+    resources.Release(handle);
+}
+
+} // namespace loc_table_names
