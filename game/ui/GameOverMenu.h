@@ -56,8 +56,6 @@ public:
     const AnimatedEntity2D* ClickArea(bool retry) const { return (retry ? m_retryArea : m_quitArea).get(); }
     const FontNode* Font() const { return m_font; }
     bool GroupEnabled() const { return m_enabled; }
-    // The retry (0) or quit (1) button; null when the group could not be made.
-    const qzUIButton* Button(int32_t tag) const { return m_buttons[tag]; }
     // Pressed this frame, by tag; filled from the UI buttons when they exist.
     bool pressed[2] = {};
 

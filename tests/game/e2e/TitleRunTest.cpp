@@ -399,7 +399,8 @@ TEST(TitleRun, DeathOpensTheGameOverWhoseRetryReloadsTheSaveAndWhoseQuitReachesT
     auto probe = [](int frame) { return "menu5+" + std::to_string(frame) + " probe\n"; };
     const std::string shot = TempDir("game-over-shot") + "/over.bmp";
     std::string script = StartFirstSlot() + "level+20 down Right\nlevel+100 up Right\nlevel+99 probe\n";
-    script += "menu5+38 shot " + shot + "\n";
+    const std::string buttonsShot = TempDir("game-over-shot") + "/buttons.bmp";
+    script += "menu5+38 shot " + shot + "\nmenu5+57 shot " + buttonsShot + "\n";
     script += probe(1) + press(40, "Down") + probe(48) + press(50, "Up") + probe(58) + press(60, "X");
     script += probe(150) + "menu5+160 down Right\nmenu5+260 up Right\n";
     script += probe(440) + press(450, "Down") + probe(458) + press(470, "X");
@@ -421,6 +422,11 @@ TEST(TitleRun, DeathOpensTheGameOverWhoseRetryReloadsTheSaveAndWhoseQuitReachesT
     Picture picture;
     ASSERT_TRUE(picture.Read(ReadFile(shot))) << shot;
     EXPECT_GT(InkInBand(picture, demo_texts::kLabelInk, 3.5, 7.0), 100) << "the game over's words";
+    // Once the screen takes presses, both buttons are drawn with their words.
+    Picture buttons;
+    ASSERT_TRUE(buttons.Read(ReadFile(buttonsShot))) << buttonsShot;
+    EXPECT_GT(InkInBand(buttons, demo_texts::kLabelInk, 1.0, 3.0), 50) << "the retry button's words";
+    EXPECT_GT(InkInBand(buttons, demo_texts::kLabelInk, -2.0, 0.0), 50) << "the quit button's words";
 
     const Probe& again = At(level, 150);
     EXPECT_EQ(again.health, save.health) << "the saved health, not the dead heroine's";

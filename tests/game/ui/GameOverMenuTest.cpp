@@ -234,23 +234,4 @@ TEST_F(GameOverMenuTest, ChoosingQuitPointsTheSlotAtTheTitle) {
 }
 
 
-// Each button names its own looks in the game over bank for every state it is drawn in: the engine's
-// default names ("default", "selected", ...) are no look of that bank, and a button showing one is not drawn.
-TEST_F(GameOverMenuTest, EachButtonShowsItsOwnLooksUpDownAndSelected) {
-    RecordingGameOver menu;
-    struct Case {
-        int32_t tag;
-        const char *up, *down, *selected;
-    };
-    const Case cases[] = {{0, "retry_up", "retry_down", "retry_selected"}, {1, "quit_up", "quit_down", "quit_selected"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.up);
-        const qzUIButton* button = menu.Button(c.tag);
-        ASSERT_NE(button, nullptr);
-        EXPECT_STREQ(button->states[kUIState_Default].animation, c.up);
-        EXPECT_STREQ(button->states[kUIState_Down].animation, c.down);
-        EXPECT_STREQ(button->states[kUIState_Selected].animation, c.selected);
-    }
-}
-
 } // namespace
