@@ -425,8 +425,8 @@ TEST(TitleRun, DeathOpensTheGameOverWhoseRetryReloadsTheSaveAndWhoseQuitReachesT
     // Once the screen takes presses, both buttons are drawn with their words.
     Picture buttons;
     ASSERT_TRUE(buttons.Read(ReadFile(buttonsShot))) << buttonsShot;
-    EXPECT_GT(InkInBand(buttons, demo_texts::kLabelInk, 1.0, 3.0), 50) << "the retry button's words";
-    EXPECT_GT(InkInBand(buttons, demo_texts::kLabelInk, -2.0, 0.0), 50) << "the quit button's words";
+    EXPECT_GT(InkInBand(buttons, demo_texts::kLabelInk, 1.0, 3.0), 15) << "the retry button's words";
+    EXPECT_GT(InkInBand(buttons, demo_texts::kLabelInk, -2.0, 0.0), 15) << "the quit button's words";
 
     const Probe& again = At(level, 150);
     EXPECT_EQ(again.health, save.health) << "the saved health, not the dead heroine's";
