@@ -23,7 +23,6 @@ constexpr const char* kLayerName = "lab3_boss_pf1.lyr";
 constexpr const char* kScriptName = "lab3_boss_pf1_s1.lyr";
 constexpr int kLeftWall = 0, kRightWall = 31; // columns
 constexpr int16_t kFloorY = demo_level::kFloorRow * 16 - 1;
-constexpr int kArenaBottom = kFloorY + 16; // the room's last pixel row, one tile row under the floor
 // Room 1 is the arena; door 0 her arrival, rect 1 the start.
 constexpr uint32_t kArenaRoom = 1;
 constexpr uint8_t kArrival = 0, kStartRect = 1;
@@ -43,6 +42,9 @@ inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {
 constexpr uint16_t kTrackType = 177, kRelaySpeed = 32;
 constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
 inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};
+// The arena room's last pixel row: the relay's row, the lowest the room must hold for its objects to be
+// made there.
+constexpr int kArenaBottom = (kRelayRow + 1) * 16 - 1;
 
 // After the fight. The seal (type 84, script object id kSealId) waits hidden over the arena's middle;
 // once the ship has sunk (it stops answering pings) it shows and is armed, and once she has taken it
