@@ -87,6 +87,16 @@ protected:
         qzSaveFileWriter::WriteFile(bodyFile, std::vector<uint8_t>(body.begin(), body.end()));
         return http_test::Curl(port, path, body.size(), bodyFile);
     }
+    // A client that posts an 8 MiB echo with a small receive buffer and does not read it: once the echo
+    // has begun, the server's send waits on it. Left open for the test to close.
+    void PostAndDoNotRead(sys::net::Socket s) {
+        const std::string request = Request("/test", std::string(8u << 20, 'b'));
+        const int small = 4096;
+        ASSERT_EQ(::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+        ASSERT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
+        ASSERT_EQ(sys::net::Send(s, request.data(), request.size()), int64_t(request.size()));
+        ASSERT_EQ(sys::net::WaitReadable(s, 30000), 1) << "the echo has begun";
+    }
     // A raw client: sends the pieces with a pause between them (then, when told, ends its side), and
     // reads until the server closes.
     std::string Raw(const std::vector<std::string>& pieces, uint32_t pauseMs, bool endSending = false) {
@@ -421,15 +431,9 @@ TEST_F(qzGameServerTest, ATricklingClientHoldsTheServerNoLongerThanTheDeadlineOr
 
 TEST_F(qzGameServerTest, AStopWakesASendToAClientThatDoesNotRead) {
     Start(600000);
-    // The echoed body fills both sides' buffers (the client's kept small), so the server's send waits
-    // on the client.
-    const std::string request = Request("/test", std::string(8u << 20, 'b'));
     sys::net::Socket s = sys::net::OpenStream();
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    ASSERT_TRUE(sys::net::Connect(s, "127.0.0.1", port));
-    ASSERT_EQ(sys::net::Send(s, request.data(), request.size()), int64_t(request.size()));
-    ASSERT_EQ(sys::net::WaitReadable(s, 30000), 1) << "the answer has begun";
+    PostAndDoNotRead(s);
+    if (HasFatalFailure()) return;
     sys::Sleep(100);
     server->Stop();
     EXPECT_TRUE(WaitEnded());
@@ -441,13 +445,9 @@ TEST_F(qzGameServerTest, AStopWakesASendToAClientThatDoesNotRead) {
 TEST_F(qzGameServerTest, AClientThatDoesNotReadItsReplyHoldsTheServerOneDeadlineAtMost) {
     Start(4000);
     LogCapture log;
-    const std::string request = Request("/test", std::string(8u << 20, 'b'));
     sys::net::Socket stuck = sys::net::OpenStream();
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    ASSERT_TRUE(sys::net::Connect(stuck, "127.0.0.1", port));
-    ASSERT_EQ(sys::net::Send(stuck, request.data(), request.size()), int64_t(request.size()));
-    ASSERT_EQ(sys::net::WaitReadable(stuck, 30000), 1) << "the echo has begun";
+    PostAndDoNotRead(stuck);
+    if (HasFatalFailure()) return;
     char head[15] = {};
     ASSERT_EQ(sys::net::Receive(stuck, head, sizeof head), int64_t(sizeof head));
     ASSERT_EQ(std::string(head, sizeof head), "HTTP/1.0 200 OK") << "the request arrived whole in time";
