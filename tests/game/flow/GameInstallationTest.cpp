@@ -13,7 +13,6 @@
 #include "engine/platform/qzProfile.h"
 #include "engine/state/qzProfileActivationState.h"
 #include "engine/state/qzStateManager.h"
-#include "game/effects/Effects.h"
 #include "game/flow/GameInstallation.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/player/PlayerForms.h"
@@ -33,6 +32,7 @@
 #include "game/world/LevelScreenRegistry.h"
 #include "game/world/PlayerFormManager.h"
 #include "game/world/ScriptManager.h"
+#include "tests/game/flow/FlowTestSupport.h"
 
 namespace {
 
@@ -45,16 +45,11 @@ struct Check {
 class GameInstallationTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        qzSetPrintHook(nullptr);
-        SetGameSaveHooks(GameSaveHooks{});
-        PlayerFormManager::InstallFactory(nullptr);
-        Effects::Uninstall();
+        flow_test::ForgetProgramInstallation();
         EntityFactory::ClearRegistry();
         ScriptManager::InstallMaker(nullptr);
         DialogueManager::InstallMaker(nullptr);
         LevelScreenRegistry::Get() = m_screens;
-        qzScriptedInput::Get().probeHandler = nullptr;
-        qzScriptedInput::Get().hashHandler = nullptr;
     }
 
 private:
