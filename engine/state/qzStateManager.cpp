@@ -564,10 +564,3 @@ qzStateManager::Hook qzStateManager::AfterDestroyHook() {
     return g_manager.afterDestroy;
 }
 
-qzStateManager::IndexHook qzStateManager::BeforeCreateHook() {
-    return g_manager.beforeCreate;
-}
-
-qzStateManager::Hook qzStateManager::ScriptCollectHook() {
-    return g_manager.collectScript;
-}

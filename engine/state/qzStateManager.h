@@ -196,8 +196,6 @@ public:
     static Hook PostUpdateHook();
     static IndexHook OnRequestHook();
     static Hook AfterDestroyHook();
-    static IndexHook BeforeCreateHook();
-    static Hook ScriptCollectHook();
 };
 
 // The engine's own creation callback: the engine states (wait 0, plain world 2, logo 3, profile
