@@ -6,6 +6,7 @@
 #include "engine/input/qzScriptedInput.h"
 #include "game/core/Fixed.h"
 #include "game/effects/Effects.h"
+#include "game/ui/MenuEngine.h"
 #include "game/world/PlayerFormManager.h"
 #include "tests/support/GameLoopHarness.h"
 #include "tools/qzDemoLevel.h"
@@ -20,9 +21,11 @@ constexpr Fixed kPx = kFixedOne;
 constexpr Fixed kFloorFeet = FixedFromInt(demo_level::kFloorRow * 16 - 1) | 0xFFF;
 
 // Takes back what the program's installation (InstallGame) set that a later test of the same process
-// would meet: the log's destination, the save hooks, the forms, the effects and the scripted run's
-// handlers. The level classes and the screens' makers stay, as every installer's tests leave them.
+// would meet: the log's destination, the save hooks, the forms, the effects, the menu screens (a
+// title a later world would open) and the scripted run's handlers. The level classes stay, as every
+// installer's tests leave them.
 inline void ForgetProgramInstallation() {
+    for (uint32_t type = 0; type < 256; ++type) MenuEngine::RegisterScreen(uint8_t(type), nullptr);
     qzSetPrintHook(nullptr);
     SetGameSaveHooks(GameSaveHooks{});
     PlayerFormManager::InstallFactory(nullptr);
