@@ -48,18 +48,27 @@ void StopAllSoundsHook() {
     qzFont::ReleaseUnused();
 }
 
+// Each frame after the states: the sound system's channel list, while it is asked for.
+void DrawActiveChannelsHook() {
+    qzSoundSystem* sound = GetSoundSystem();
+    if (sound->showChannelList) sound->channelList = sound->ActiveChannelList();
+}
+
 } // namespace
 
 void SetGameSaveHooks(const GameSaveHooks& hooks) {
     g_saveHooks = hooks;
 }
 
+const GameSaveHooks& InstalledGameSaveHooks() {
+    return g_saveHooks;
+}
+
 PendingRequestList* PendingRequests(uint32_t index) {
     return g_pending && index < 2 ? &g_pending->lists[index] : nullptr;
 }
 
-// Not yet here, each with its own part of the game: the sound console command, the sound hooks of the state
-// manager and the window icon.
+// Not yet here, each with its own part of the game: the sound console command and the window icon.
 void GameInit() {
     SetAchievementSettings(kGameAchievementCount, &GetAchievementName);
     qzProfileManager::Init();
@@ -86,6 +95,7 @@ void GameInit() {
     qzStateManager::SetActive(true);
     qzStateManager::SetPreUpdateHook(&EmptyUpdateHook);
     qzStateManager::SetOnRequestHook(&EmptyRequestHook);
+    qzStateManager::SetPostUpdateHook(&DrawActiveChannelsHook);
     qzStateManager::SetAfterDestroyHook(&StopAllSoundsHook);
     AddSystemEventListener(kQuitRequestEvent, &OnQuitRequest);
     PushFirstStates();

@@ -31,6 +31,7 @@ struct GameSaveHooks {
     void (*shutdown)() = nullptr;
 };
 void SetGameSaveHooks(const GameSaveHooks& hooks);
+const GameSaveHooks& InstalledGameSaveHooks();
 
 // The two pending-request lists (index 0 or 1); none before GameInit built them.
 PendingRequestList* PendingRequests(uint32_t index);

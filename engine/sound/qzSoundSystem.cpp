@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "engine/core/qzLog.h"
 #include "engine/sound/SoundCueTable.h"
@@ -377,6 +378,27 @@ void qzSoundSystem::ReportSoundMemory() {
             if (m_events->GroupParent(g) < 0) ReportGroup(g, 0);
     }
     qzPrintf("\n------\nEND SFX mem usage\n------\n\n");
+}
+
+std::string qzSoundSystem::ActiveChannelList() const {
+    char line[160];
+    std::snprintf(line, sizeof(line), "Active Channels: %d\n", m_events ? m_events->PlayingCount() : 0);
+    std::string text = line;
+    for (int32_t g = 0; g < m_groupCount; ++g) {
+        std::map<int32_t, int32_t> playing;
+        for (const TrackedEvent& record : m_groups[g]->tracked) {
+            uint32_t state = 0;
+            if (record.event && record.event->GetState(&state) == sys::sound::kOk &&
+                (state & sys::sound::kEventState_Playing))
+                ++playing[record.eventId];
+        }
+        for (const auto& [id, count] : playing) {
+            const char* name = SoundCueTable::Name(id);
+            std::snprintf(line, sizeof(line), "[%d] %s x %d\n", int(id), name ? name : "", int(count));
+            text += line;
+        }
+    }
+    return text;
 }
 
 void qzSoundSystem::Shutdown() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "sys/os/os.h"
@@ -103,6 +104,9 @@ public:
     void ApplyCategoryVolumes();
     // The "go" console command's memory report.
     void ReportSoundMemory();
+    // "Active Channels: n" and, group by group, one "[id] name x count" line per event id its records
+    // play (ids ascending); a line each.
+    std::string ActiveChannelList() const;
     // The per-frame step: event callbacks, the mode-1 groups' flush, ducking.
     void Update(float dt);
     void Shutdown();
@@ -131,6 +135,10 @@ public:
 
     // 0..1; the scripts' "volume" sets it.
     float masterVolume = 1.0f;
+    // While set, the state manager's post-update hook keeps channelList up to date each frame for a
+    // debug view.
+    bool showChannelList = false;
+    std::string channelList;
 
 private:
     friend class SoundGroup;

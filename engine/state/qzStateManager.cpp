@@ -301,6 +301,10 @@ void qzStateManager::SetStateFactory(CreateFn factory) {
     g_stateFactory = factory ? factory : &CreateEngineStateByKind;
 }
 
+qzStateManager::CreateFn qzStateManager::StateFactory() {
+    return g_stateFactory;
+}
+
 void qzStateManager::SetCreationCallback(CreateFn create) {
     g_manager.create = create;
 }
@@ -543,3 +547,20 @@ void qzStateManager::SetBeforeCreateHook(IndexHook hook) {
 void qzStateManager::SetScriptCollectHook(Hook hook) {
     g_manager.collectScript = hook;
 }
+
+qzStateManager::Hook qzStateManager::PreUpdateHook() {
+    return g_manager.preUpdate;
+}
+
+qzStateManager::Hook qzStateManager::PostUpdateHook() {
+    return g_manager.postUpdate;
+}
+
+qzStateManager::IndexHook qzStateManager::OnRequestHook() {
+    return g_manager.onRequest;
+}
+
+qzStateManager::Hook qzStateManager::AfterDestroyHook() {
+    return g_manager.afterDestroy;
+}
+

@@ -125,6 +125,7 @@ public:
     // What LoadStateTable installs as the creation callback; null restores the engine's own
     // (CreateEngineStateByKind). The game installs its factory before the engine boots.
     static void SetStateFactory(CreateFn factory);
+    static CreateFn StateFactory();
     static void SetCreationCallback(CreateFn create);
     static CreateFn CreationCallback();
 
@@ -190,6 +191,11 @@ public:
     static void SetBeforeCreateHook(IndexHook hook);
     // The full collection of the script state between the old states and the new one.
     static void SetScriptCollectHook(Hook hook);
+    // The hooks as installed; null where none is.
+    static Hook PreUpdateHook();
+    static Hook PostUpdateHook();
+    static IndexHook OnRequestHook();
+    static Hook AfterDestroyHook();
 };
 
 // The engine's own creation callback: the engine states (wait 0, plain world 2, logo 3, profile

@@ -24,7 +24,6 @@
 GameEntity* (*GameEntity::s_createDrop)(GameEntity&, const DropChoice&) = nullptr;
 Entity2D* (*GameEntity::s_createBurnEffect)(GameEntity&) = &CreateBurnEffectFor;
 SlashImpactChainBase* (*GameEntity::s_createSlashImpacts)(GameEntity&, const AttackRecord&, bool) = nullptr;
-void (*GameEntity::s_onCountedKill)(GameEntity&, const AttackRecord&) = nullptr;
 uint64_t GameEntity::s_createdCount = 0;
 thread_local const LevelObjectRecord* GameEntity::s_placingRecord = nullptr;
 
@@ -534,11 +533,9 @@ void GameEntity::TakeHit(AttackRecord& record) {
         if (turnOnHit & 2) SetFlipX(record.source.x < position.x);
         const bool counted = (record.kind == AttackRecord::kKind_Elephant && damage == 3) ||
                              record.kind == AttackRecord::kKind_Lightning;
-        if (counted) {
+        if (counted)
             CountKillTowardAchievement(record.kind == AttackRecord::kKind_Lightning ? kLightningKills
                                                                                     : kStomps);
-            if (s_onCountedKill) s_onCountedKill(*this, record);
-        }
         OnKilled(record);
         velocity = FixedVec2{};
         acceleration = FixedVec2{};

@@ -234,9 +234,6 @@ public:
     static GameEntity* (*s_createDrop)(GameEntity& owner, const DropChoice& choice);
     // The burn effect's factory; none: skipped.
     static Entity2D* (*s_createBurnEffect)(GameEntity& owner);
-    // Told of kills that count toward an achievement (an elephant stomp of damage 3, lightning), after
-    // the achievement's count has taken them.
-    static void (*s_onCountedKill)(GameEntity& victim, const AttackRecord& record);
     // The slash impact chain's maker, for the first spark of a whip hit (upgraded: the slot owns a
     // stronger whip); none: no sparks.
     static SlashImpactChainBase* (*s_createSlashImpacts)(GameEntity& owner, const AttackRecord& attack,

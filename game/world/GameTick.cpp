@@ -127,6 +127,14 @@ void SetMenuStateMaker(MenuStateMaker maker) {
     g_menuStateMaker = maker;
 }
 
+GameStateMaker InstalledWorldStateMaker() {
+    return g_worldStateMaker;
+}
+
+MenuStateMaker InstalledMenuStateMaker() {
+    return g_menuStateMaker;
+}
+
 std::unique_ptr<GameStateObject> CreateGameState(int32_t state) {
     const GameStateStack& stack = GameStateStack::Get();
     GameData& data = GameData::Get();

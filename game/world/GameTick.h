@@ -101,10 +101,12 @@ std::unique_ptr<GameStateObject> CreateGameState(int32_t state);
 // game's flow.
 using GameStateMaker = std::unique_ptr<GameStateObject> (*)(int32_t state);
 void SetWorldStateMaker(GameStateMaker maker);
+GameStateMaker InstalledWorldStateMaker();
 // Makes the menu engine of a screen type for the menu states; the game's flow installs it. Without one
 // the menu states have no object.
 using MenuStateMaker = std::unique_ptr<GameStateObject> (*)(uint8_t screenType);
 void SetMenuStateMaker(MenuStateMaker maker);
+MenuStateMaker InstalledMenuStateMaker();
 // The handheld game's start-up: text table, game data, and the first switch to the title screen.
 void GameStart(const uint8_t* savedGameData = nullptr, size_t savedSize = 0);
 

@@ -7,6 +7,7 @@
 #include "engine/platform/qzProfile.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/sound/qzSoundSystem.h"
 #include "engine/state/qzStateManager.h"
 
 namespace {
@@ -51,6 +52,27 @@ TEST(qzGameCallbacks, InitFrameAndShutdown) {
     EXPECT_EQ(g_completions, 2);
     EXPECT_EQ(kept->Count(), 1u);
     EXPECT_EQ(dropped->Count(), 0u);
+
+    // The state manager's hooks: every one the init installs is there, and the post-update one keeps
+    // the sound system's channel list while it is asked for.
+    struct Hook {
+        const char* name;
+        bool set;
+    };
+    for (const Hook& hook : {Hook{"pre-update", qzStateManager::PreUpdateHook() != nullptr},
+                             Hook{"on-request", qzStateManager::OnRequestHook() != nullptr},
+                             Hook{"post-update", qzStateManager::PostUpdateHook() != nullptr},
+                             Hook{"after-destroy", qzStateManager::AfterDestroyHook() != nullptr}})
+        EXPECT_TRUE(hook.set) << hook.name;
+    qzSoundSystem* sound = GetSoundSystem();
+    sound->channelList.clear();
+    qzStateManager::Update();
+    EXPECT_EQ(sound->channelList, "") << "not asked for";
+    sound->showChannelList = true;
+    qzStateManager::Update();
+    EXPECT_EQ(sound->channelList, sound->ActiveChannelList());
+    EXPECT_EQ(sound->channelList.rfind("Active Channels: ", 0), 0u);
+    sound->showChannelList = false;
 
     GameShutdown();
     EXPECT_FALSE(HasSystemEventListener(3, &OnQuitRequest));

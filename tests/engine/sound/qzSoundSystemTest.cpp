@@ -298,4 +298,27 @@ TEST(qzSoundSystem, WithoutAProjectNothingStarts) {
     EXPECT_FALSE(sound.IsInitialised());
 }
 
+TEST_F(qzSoundSystemTest, TheChannelListNamesEachPlayingIdOnceAGroupWithItsCount) {
+    EXPECT_EQ(sound.ActiveChannelList(), "Active Channels: 0\n");
+    SoundGroup* g0 = sound.Group(0);
+    SoundGroup* g1 = sound.Group(1);
+    struct Play {
+        SoundGroup* group;
+        int32_t id;
+    };
+    // Out of order and repeated: the list is sorted by id and counts the instances.
+    for (const Play& p : {Play{g0, 9}, Play{g0, 5}, Play{g0, 5}, Play{g1, 3}, Play{g0, 2}})
+        ASSERT_NE(p.group->Play(p.id), nullptr) << p.id;
+    // A stopped record is not playing any more.
+    TrackedEvent* stopped = g1->Play(7);
+    ASSERT_NE(stopped, nullptr);
+    ASSERT_EQ(stopped->event->Stop(true), sys::sound::kOk);
+    std::string expected = "Active Channels: " + std::to_string(sound.Events()->PlayingCount()) + "\n";
+    for (const auto& [id, count] : {std::pair{2, 1}, std::pair{5, 2}, std::pair{9, 1}, std::pair{3, 1}})
+        expected +=
+            "[" + std::to_string(id) + "] " + SoundCueTable::Name(id) + " x " + std::to_string(count) + "\n";
+    EXPECT_EQ(sound.ActiveChannelList(), expected);
+    EXPECT_NE(sound.Events()->PlayingCount(), 0);
+}
+
 } // namespace

@@ -15,8 +15,7 @@
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
 #include "game/flow/GameStateFactory.h"
-#include "game/effects/Effects.h"
-#include "game/flow/LevelClasses.h"
+#include "game/flow/GameInstallation.h"
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/player/PlayerForms.h"
@@ -342,19 +341,19 @@ TEST_F(HumanLevelRunTest, ThroughARoomDoorEitherWaySheWalksOnOnTheFloorAndAJumpA
 
 namespace {
 
-// The level with every class the program installs, the forms' sheets beside the heroine's.
+// The level with everything the program installs, the forms' sheets beside the heroine's.
 class ProgramLevelTest : public HumanLevelRunTest {
 protected:
     void SetUp() override {
         HumanLevelRunTest::SetUp();
         for (const auto& [name, bytes] : demo_forms::Files()) resources.Add(name, bytes);
         m_screens = LevelScreenRegistry::Get();
-        InstallLevelClasses();
+        InstallGame();
     }
     // The drawn screens and the effects go again, so that the next test's level is as bare as before.
     void TearDown() override {
         LevelScreenRegistry::Get() = m_screens;
-        Effects::Uninstall();
+        flow_test::ForgetProgramInstallation();
         HumanLevelRunTest::TearDown();
     }
 
@@ -409,7 +408,8 @@ TEST_F(ProgramLevelTest, ADeathFadesToBlackAndSlidesHerToTheMiddleOfTheScreen) {
     EnvBase* env = Level();
     ASSERT_NE(env, nullptr);
     PlayerFormManager& manager = *env->player;
-    const FixedVec2 middle{env->camera->position.x + FixedFromInt(128), env->camera->position.y + FixedFromInt(121)};
+    const FixedVec2 middle{env->camera->position.x + FixedFromInt(128),
+                           env->camera->position.y + FixedFromInt(121)};
     ASSERT_GT(std::abs(Heroine()->position.x - middle.x), FixedFromInt(8)) << "she starts off the middle";
     manager.StartDeath(false);
     int frames = 0;

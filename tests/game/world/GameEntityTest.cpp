@@ -80,8 +80,11 @@ TEST_F(GameEntityTest, DamageKillsAtHealthAndDeadEntitiesIgnoreFurtherHits) {
                           {3, 3, 0, GameEntity::kState_Dead},
                           {3, 9, 0, GameEntity::kState_Dead},
                           {0, 1, 0, GameEntity::kState_Idle}};
-    static int counted = 0;
-    GameEntity::s_onCountedKill = [](GameEntity&, const AttackRecord&) { ++counted; };
+    // Kills that count go to the stomp (13) and lightning (16) achievements' counts.
+    AchievementTable::Init(nullptr, 0);
+    auto counted = [] {
+        return GetAchievementRecord(13)->progress[0] + GetAchievementRecord(16)->progress[0];
+    };
     for (const Case& c : cases) {
         auto source = Make(90, 150);
         auto e = Make(100, 150);
@@ -96,24 +99,24 @@ TEST_F(GameEntityTest, DamageKillsAtHealthAndDeadEntitiesIgnoreFurtherHits) {
             EXPECT_EQ(e->velocity, FixedVec2{});
         }
     }
-    EXPECT_EQ(counted, 0) << "contact kills count toward nothing";
+    EXPECT_EQ(counted(), 0u) << "contact kills count toward nothing";
 
     // Stomps of damage 3 and lightning count their kills; a stomp of another damage does not.
     struct Kill {
         uint32_t kind;
         uint16_t damage;
-        int counted;
+        uint32_t counted;
     };
     for (const Kill& k : {Kill{AttackRecord::kKind_Elephant, 3, 1}, Kill{AttackRecord::kKind_Elephant, 2, 0},
                           Kill{AttackRecord::kKind_Lightning, 1, 1}}) {
-        counted = 0;
+        const uint32_t before = counted();
         auto e = Make(100, 150);
         e->health = 1;
         ASSERT_TRUE(e->ReceiveAttack(Whip(*e, k.kind, k.damage)));
         e->ProcessReceivedAttacks();
-        EXPECT_EQ(counted, k.counted) << k.kind << "/" << k.damage;
+        EXPECT_EQ(counted() - before, k.counted) << k.kind << "/" << k.damage;
     }
-    GameEntity::s_onCountedKill = nullptr;
+    AchievementTable::Shutdown();
 }
 
 TEST_F(GameEntityTest, StompAndLightningKillsCountTowardTheirAchievementsUpToTheGoal) {
