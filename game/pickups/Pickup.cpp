@@ -86,8 +86,9 @@ void Pickup::UpdateDespawn() {
 }
 
 bool Pickup::UpdateAttraction() {
+    // The frame count first: it spares the slot's item bits to every gem still settling.
     const bool pulling =
-        attracted || (GameData::Get().TestFlag(kItemList, kAttractItem) && framesInState > kAttractDelay);
+        attracted || (framesInState > kAttractDelay && GameData::Get().TestFlag(kItemList, kAttractItem));
     if (!pulling) return false;
     GameEntity* player = Player();
     if (!player || player->layer != layer) return false;
