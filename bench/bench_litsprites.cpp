@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchReleaseLists.h"
 #include "engine/core/qzServices.h"
 #include "engine/object/qzAnimInstance.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimPage.h"
-#include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzLightManager.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
@@ -88,10 +88,7 @@ public:
         qzLightManager::Init();
         qzAnimBank::PumpPageLoads();
         qzAnimPage::ReleaseQuadIndexBuffer();
-        for (uint32_t i = 0; i < 2; ++i) {
-            qzGpuReleaseList::Get(i).Run();
-            qzGpuReleaseList::Get(i).Rewind();
-        }
+        qzBenchRunReleaseLists();
         qzRenderList::FreeLayerPools();
         resources.Release(held);
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchReleaseLists.h"
 #include "engine/core/qzLog.h"
 #include "engine/object/qzMoviePlayer.h"
 #include "engine/render/qzGpuReleaseList.h"
@@ -58,10 +59,7 @@ uint32_t PlayThrough(const std::vector<uint8_t>& movie) {
     }
     if (picture && picture->layerMask)
         picture->Draw(*qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie), qzRenderContext::Current());
-    for (uint32_t i = 0; i < 2; ++i) {
-        qzGpuReleaseList::Get(i).Run();
-        qzGpuReleaseList::Get(i).Rewind();
-    }
+    qzBenchRunReleaseLists();
     return frames;
 }
 

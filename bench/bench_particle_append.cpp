@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchReleaseLists.h"
 #include "engine/core/qzEngineServices.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/render/qzDynamicBufferList.h"
-#include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
@@ -88,10 +88,7 @@ public:
         effects.clear();
         groups.clear();
         qzRenderList::FreeLayerPools();
-        for (uint32_t i = 0; i < 2; ++i) {
-            qzGpuReleaseList::Get(i).Run();
-            qzGpuReleaseList::Get(i).Rewind();
-        }
+        qzBenchRunReleaseLists();
         qzEngineServices::Get().dynamicBuffers = nullptr;
         g_buffers = nullptr;
         device.Unpublish();

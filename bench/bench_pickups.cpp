@@ -3,6 +3,7 @@
 // rest launch, bounce, land, shine now and then and at last expire; every gem that goes is placed again
 // where it started (untimed), so the crowd stays 256 strong and keeps doing all of it. The reference is 256
 // plain `GameEntity` objects with the same sheet, updated in the same run.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -158,12 +159,13 @@ void pickups_Gems(benchmark::State& state) {
     field.homing = 0;
     uint64_t frames = 0;
     // The update alone is timed: making and deleting the replacements is the level's spawning, not the
-    // gems' frame.
+    // gems' frame. Timed by hand with the steady clock, as the reference's real time is: pausing the
+    // library's timers reads the process's CPU clock, a system call on each side of the update.
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         field.Update();
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         field.Replace();
-        state.ResumeTiming();
         ++frames;
     }
     if (frames > 100 && (field.taken == takenBefore || field.homing == 0))
@@ -199,8 +201,12 @@ void pickups_PlainEntities(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(pickups_Gems)->Name("pickups/256_gems_bounce_shine_home")->Unit(benchmark::kMicrosecond);
+BENCHMARK(pickups_Gems)
+    ->Name("pickups/256_gems_bounce_shine_home")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(pickups_PlainEntities)->Name("pickups/256_plain_entities")->Unit(benchmark::kMicrosecond);
 
-QZ_FIGURE(pickups, "pickups-gems-vs-plain-entities", "pickups/256_gems_bounce_shine_home",
+// The names the benchmark library gives these runs.
+QZ_FIGURE(pickups, "pickups-gems-vs-plain-entities", "pickups/256_gems_bounce_shine_home/manual_time",
           "pickups/256_plain_entities", "<=3", "256 plain GameEntity updates");

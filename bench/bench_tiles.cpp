@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/qzBench.h"
+#include "bench/qzBenchReleaseLists.h"
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzResourceManager.h"
 #include "game/core/AssetNameTable.h"
@@ -57,6 +58,8 @@ struct TileWindowFixture {
         layer.Release();
         manager.Release(layerHandle);
         manager.Release(setHandle);
+        // The atlas went to the release list with the tile set.
+        qzBenchRunReleaseLists();
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &manager);
     }
     qzResourceManager manager;

@@ -52,22 +52,17 @@ struct Triggers {
     std::vector<std::unique_ptr<qzScriptTrigger>> list;
 };
 
-// Both benchmarks resume the very same coroutines, so neither gains from where its allocations fell.
-struct Shared {
+// Each run makes its own host and triggers and takes them down again, threads first, before the next
+// benchmark (the script benchmarks close the program's script state when they end). Both benchmarks
+// make them in the same order from a fresh state, so neither gains from where its allocations fell.
+struct TriggerSetup {
     Host host;
     Triggers triggers;
 };
-// The script benchmarks' hosts close the program's script state when they end, and with interleaved
-// repetitions they run between these two: a closed state is made again, with new triggers (the old
-// ones' threads went with it, so they are left as they are).
-Shared& Setup() {
-    static Shared* shared = nullptr;
-    if (!shared || qzScript::MainState() != shared->host.L) shared = new Shared;
-    return *shared;
-}
 
 void TriggerRunScripts(benchmark::State& state) {
-    Triggers& triggers = Setup().triggers;
+    TriggerSetup setup;
+    Triggers& triggers = setup.triggers;
     for (auto _ : state) {
         for (auto& trigger : triggers.list) trigger->RunScripts(1.0f / 60.0f);
     }
@@ -76,7 +71,8 @@ BENCHMARK(TriggerRunScripts);
 
 // The same coroutines, the triggers' own threads, resumed with the bare interpreter call.
 void TriggerResumeBare(benchmark::State& state) {
-    Triggers& triggers = Setup().triggers;
+    TriggerSetup setup;
+    Triggers& triggers = setup.triggers;
     std::vector<lua_State*> threads;
     for (auto& trigger : triggers.list) threads.push_back(trigger->GetSlot(0).thread);
     for (auto _ : state) {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/qzBenchReleaseLists.h"
 #include "engine/core/qzServices.h"
 #include "engine/core/qzMessageQueue.h"
-#include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTextureCache.h"
@@ -48,10 +48,7 @@ public:
         GfxReleaseList::Get().Clear();
         ScenePaletteNode::ClearCache();
         SpriteSheetNode::ReleaseSpriteIndexBuffer();
-        for (uint32_t i = 0; i < 2; ++i) {
-            qzGpuReleaseList::Get(i).Run();
-            qzGpuReleaseList::Get(i).Rewind();
-        }
+        qzBenchRunReleaseLists();
         // Frames ended here without a GPU worker left their done messages in its queue; the lists they
         // stand for have just run.
         if (!qzGpuWorker::IsRunning())

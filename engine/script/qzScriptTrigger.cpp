@@ -120,6 +120,13 @@ void qzScriptTrigger::Resume(qzScriptTriggerSlot& slot, lua_State* thread, int* 
 }
 
 void qzScriptTrigger::RunScripts(float step) {
+    // A thread's host record lies a kilobyte before its state: both are asked for at once, not one
+    // after the other.
+    for (const qzScriptTriggerSlot& slot : m_slots) {
+        if (!slot.thread) continue;
+        __builtin_prefetch(qzScript::ThreadState(slot.thread));
+        __builtin_prefetch(slot.thread);
+    }
     for (qzScriptTriggerSlot& slot : m_slots) {
         if (slot.thread) g_host->advanceThread(slot.thread, step);
 

@@ -86,15 +86,15 @@ void Pickup::UpdateDespawn() {
 }
 
 bool Pickup::UpdateAttraction() {
-    const bool pulling =
-        attracted || (GameData::Get().TestFlag(kItemList, kAttractItem) && framesInState > kAttractDelay);
-    if (!pulling) return false;
+    // A gem still settling, or out of her range, never needs the slot's item bits.
+    if (!attracted && framesInState <= kAttractDelay) return false;
     GameEntity* player = Player();
     if (!player || player->layer != layer) return false;
     if (!attracted) {
         const int64_t dx = int64_t(position.x) - player->position.x;
         const int64_t dy = int64_t(position.y) - player->position.y;
         if (std::llabs(dx) > kAttractRange || std::llabs(dy) > kAttractRange) return false;
+        if (!GameData::Get().TestFlag(kItemList, kAttractItem)) return false;
     }
     velocity.x = Clamp(velocity.x, kAttractMaxSpeed);
     velocity.y = Clamp(velocity.y, kAttractMaxSpeed);

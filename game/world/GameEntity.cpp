@@ -223,7 +223,8 @@ void GameEntity::Update() {
     }
     ProcessReceivedAttacks();
     if (tiltToSlope) TiltToSlope();
-    if (tileShading) ApplyTileShade();
+    // The shade only tints a sprite drawn with it; ignoreShade is never cleared once set.
+    if (tileShading && !ignoreShade) ApplyTileShade();
     UpdateDrawDepth();
     FadeTint();
     PlayStateSound();

@@ -90,8 +90,8 @@ public:
                 uint32_t use, Format format, Pool pool, uint32_t pitchAlignment = 1)
         : FakeObject(recorder, recorder->NewName("tex")), m_width(width), m_height(height), m_usage(use),
           m_format(format), m_pool(pool), m_pitchAlignment(std::max(1u, pitchAlignment)) {
-        for (uint32_t level = 0; level < levels; ++level)
-            m_levels.emplace_back(size_t(Pitch(level)) * BlockRows(format, LevelHeight(level)), uint8_t(0));
+        // A level's memory is made at its first use: a texture filled by UpdateTexture is never cleared.
+        m_levels.resize(levels);
     }
     uint32_t LevelWidth(uint32_t level) const { return std::max(1u, m_width >> level); }
     uint32_t LevelHeight(uint32_t level) const { return std::max(1u, m_height >> level); }
@@ -99,7 +99,22 @@ public:
     uint32_t Pitch(uint32_t level) const {
         return (RowSize(level) + m_pitchAlignment - 1) / m_pitchAlignment * m_pitchAlignment;
     }
-    uint8_t* Level(uint32_t level) { return m_levels[level].data(); }
+    size_t LevelBytes(uint32_t level) const {
+        return size_t(Pitch(level)) * BlockRows(m_format, LevelHeight(level));
+    }
+    uint8_t* Level(uint32_t level) {
+        if (m_levels[level].empty()) m_levels[level].assign(LevelBytes(level), uint8_t(0));
+        return m_levels[level].data();
+    }
+    // Takes a copy of source's level when this one is still unmade and both hold their rows with no
+    // padding; false otherwise.
+    bool CopyUnmadeLevel(uint32_t level, FakeTexture& source) {
+        if (!m_levels[level].empty() || Pitch(level) != RowSize(level) || source.Pitch(level) != Pitch(level) ||
+            source.LevelBytes(level) != LevelBytes(level))
+            return false;
+        m_levels[level].assign(source.Level(level), source.Level(level) + LevelBytes(level));
+        return true;
+    }
     Format GetFormat() const { return m_format; }
 
     uint32_t GetLevelCount() override { return uint32_t(m_levels.size()); }
@@ -548,6 +563,7 @@ Result FakeDevice::UpdateTexture(Texture* source, Texture* destination) {
     for (uint32_t level = 0; level < levels; ++level) {
         if (src->RowSize(level) != dst->RowSize(level) || src->LevelHeight(level) != dst->LevelHeight(level))
             return Result::kInvalidCall;
+        if (dst->CopyUnmadeLevel(level, *src)) continue;
         // Row by row: the two pitches may differ.
         for (uint32_t row = 0; row < BlockRows(src->GetFormat(), src->LevelHeight(level)); ++row)
             std::memcpy(dst->Level(level) + size_t(row) * dst->Pitch(level),

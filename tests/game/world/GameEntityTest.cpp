@@ -298,6 +298,20 @@ TEST_F(GameEntityTest, ShadeFromShadowTilesAtTheFront) {
     }
 }
 
+TEST_F(GameEntityTest, UpdateShadesOnlyWhatDrawsWithTheShade) {
+    struct Case {
+        uint8_t tileShading, ignoreShade, shade;
+    };
+    const Case cases[] = {{1, 0, 255 - 96}, {1, 1, 255}, {0, 0, 255}, {0, 1, 255}};
+    for (const Case& c : cases) {
+        auto e = Make(100, 159); // in front of a shadow tile
+        e->tileShading = c.tileShading;
+        e->ignoreShade = c.ignoreShade;
+        e->Update();
+        EXPECT_EQ(e->shade, c.shade) << int(c.tileShading) << "," << int(c.ignoreShade);
+    }
+}
+
 TEST_F(GameEntityTest, LineOfSightIsTrueWhenBlocked) {
     LogCapture log;
     auto viewer = Make(100, 150);

@@ -212,6 +212,57 @@ TEST_F(FakeDeviceTest, KeepsPicturesAsMemory) {
     device->Release();
 }
 
+// A texture's memory is made at its first use: read first it is zero; filled first by UpdateTexture it
+// holds the source's rows and none of a pitched source's padding, the first time and the next.
+TEST_F(FakeDeviceTest, TexturesReadZeroUntilWrittenAndTakeTheRowsTheyAreGiven) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    struct Case {
+        uint32_t width, height, stagingAlignment;
+    };
+    const Case cases[] = {{3, 2, 1}, {3, 2, 4}, {4, 3, 1}, {5, 1, 8}};
+    const auto levelBytes = [](Texture* texture, uint32_t width, uint32_t height) {
+        LockedRect locked{};
+        std::vector<int> bytes;
+        if (texture->LockRect(0, &locked, nullptr, lock::kReadOnly) != Result::kOk) return bytes;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < uint32_t(locked.pitch); ++x)
+                bytes.push_back(static_cast<uint8_t*>(locked.bits)[y * locked.pitch + x] + (x < width ? 0 : 1000));
+        texture->UnlockRect(0);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        m_control.lastDevice->SetStagingPitchAlignment(c.stagingAlignment);
+        Texture* staging = nullptr;
+        Texture* texture = nullptr;
+        Texture* untouched = nullptr;
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, Format::kL8, Pool::kSystemMem, &staging),
+                  Result::kOk);
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, Format::kL8, Pool::kDefault, &texture),
+                  Result::kOk);
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, Format::kL8, Pool::kDefault, &untouched),
+                  Result::kOk);
+        EXPECT_EQ(levelBytes(untouched, c.width, c.height), std::vector<int>(c.width * c.height, 0));
+        for (int pass = 0; pass < 2; ++pass) {
+            LockedRect locked{};
+            ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+            std::vector<int> expected;
+            for (uint32_t y = 0; y < c.height; ++y)
+                for (uint32_t x = 0; x < uint32_t(locked.pitch); ++x) {
+                    const uint8_t value = x < c.width ? uint8_t(1 + pass * 100 + y * 16 + x) : 0xEE;
+                    static_cast<uint8_t*>(locked.bits)[y * locked.pitch + x] = value;
+                    if (x < c.width) expected.push_back(value);
+                }
+            ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+            ASSERT_EQ(device->UpdateTexture(staging, texture), Result::kOk);
+            EXPECT_EQ(levelBytes(texture, c.width, c.height), expected)
+                << c.width << "x" << c.height << " aligned " << c.stagingAlignment << " pass " << pass;
+        }
+        for (Texture* t : {staging, texture, untouched}) t->Release();
+    }
+    device->Release();
+}
+
 // A benchmark turns the pixels off: clears and copies are recorded as before and leave the targets'
 // memory as it was; turned on again, they write it.
 TEST_F(FakeDeviceTest, ClearsAndCopiesWritePixelsOnlyWhenAskedTo) {
