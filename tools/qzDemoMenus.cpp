@@ -90,7 +90,7 @@ std::vector<MenuBank> MakeBanks() {
                      {"config_red_banner", 384, 40, kRed},
                      // The action names left of their rows; the device pictures head the two columns
                      // (drawn at half size).
-                     {"config_menu", 352, kControlsRowPixels * 14 + 10, kGrey, 1.0f,
+                     {"config_menu", 352, kControlsRowPixels * 14 + 70, kGrey, 1.0f,
                       ControlsRowNames().c_str(), 44, kControlsRowPixels},
                      {"controller", 256, 96, kGrey, 1.0f, "Controller", 44},
                      {"keyboard", 256, 96, kGrey, 1.0f, "Keyboard", 44}}};
@@ -109,9 +109,9 @@ std::vector<MenuBank> MakeBanks() {
     AddButton(options.pictures, "apply", 160, 40, kGrey, "Apply", 22);
     AddButton(options.pictures, "config", 160, 40, kGrey, "Controls", 22);
     AddButton(options.pictures, "back", 160, 40, kGrey, "Back", 22);
-    // The values' buttons, lit when focused.
-    options.pictures.push_back({"rect_button", 160, 40, kGrey});
-    options.pictures.push_back({"rect_button_selected", 160, 40, Lit(kGrey)});
+    // The values' buttons, lit when focused, as wide and high as the values they show.
+    options.pictures.push_back({"rect_button", kValueWidth, kValueHeight, kGrey});
+    options.pictures.push_back({"rect_button_selected", kValueWidth, kValueHeight, Lit(kGrey)});
     banks.push_back(options);
 
     MenuBank gameover{"gameover.anb",

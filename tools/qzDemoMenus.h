@@ -28,6 +28,8 @@ struct MenuPicture {
 
 // The options' names of their rows (resolution, display mode, music, effects), one label line per row.
 constexpr const char* kOptionsRowNames = "Resolution\nDisplay\nMusic\nEffects";
+// The options' value buttons: wide and high enough for "1920 x 1080" at the screen's size.
+constexpr uint32_t kValueWidth = 448, kValueHeight = 96;
 // The controls' rows are this many pixels apart: 0.96 units of 64 pixels.
 constexpr uint32_t kControlsRowPixels = 61;
 // The controls' key and pad boxes: wide enough for the longest label the screen writes in them.
