@@ -368,13 +368,14 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     EXPECT_GT(CountIn(controlsPicture, focused, {3.5, 5.2, 2.0, 0.25}), 50) << "the focused key";
     EXPECT_GT(CountIn(controlsPicture, focused, {9.5, 5.2, 2.0, 0.25}), 50) << "the focused button";
     EXPECT_EQ(CountIn(controlsPicture, focused, {3.5, 4.24, 2.0, 0.25}), 0) << "the row below";
-    // The last row's "BACKSPACE" lies within its box's plate, plate showing on both sides of the word.
+    // The last row's "BACKSPACE" stands clear inside its box: a quarter unit of plate at least on both
+    // sides of the word.
     const UiBox lastKey{3.5, 5.2 - 0.96 * 12, 2.4, 0.25};
     const auto [wordLeft, wordRight] = SpanIn(controlsPicture, ConfigMenu::kWhite, lastKey);
     const auto [plateLeft, plateRight] = SpanIn(controlsPicture, box, lastKey);
     ASSERT_LT(wordLeft, wordRight) << "the last row's key";
-    EXPECT_LT(plateLeft, wordLeft);
-    EXPECT_GT(plateRight, wordRight);
+    EXPECT_GT(wordLeft - plateLeft, 0.25);
+    EXPECT_GT(plateRight - wordRight, 0.25);
 
     const std::string first = TempPath("settings-first");
     const std::string ini = ReadFile(first + "/" + kSettingsFile);
