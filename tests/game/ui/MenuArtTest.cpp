@@ -17,6 +17,9 @@
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/ui/qzUINode.h"
 #include "engine/ui/qzUIRoot.h"
+#include "engine/ui/NineSliceNode.h"
+#include "engine/ui/qzUIDynamicButton.h"
+#include "engine/ui/qzUISlider.h"
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/FileMenu.h"
 #include "game/ui/GameOverMenu.h"
@@ -102,8 +105,9 @@ TEST_F(MenuArtTest, EveryScreenFindsEveryAnimationAndClickBoxItNames) {
     }
 }
 
-// The settings screens' buttons show where the focus is: each one's selected look is a picture of its bank
-// other than its resting one (a look the bank lacks falls back to the resting picture, or to none).
+// The settings screens' buttons and the sliders' thumbs show where the focus is: each one's selected look is
+// a picture of its bank other than its resting one (a look the bank lacks falls back to the resting picture,
+// or to none).
 TEST_F(MenuArtTest, TheSettingsScreensButtonsEachHaveALitLookForTheFocus) {
     OptionsMenu options;
     ConfigMenu controls;
@@ -111,6 +115,11 @@ TEST_F(MenuArtTest, TheSettingsScreensButtonsEachHaveALitLookForTheFocus) {
     for (const int32_t node : {OptionsMenu::kResolution, OptionsMenu::kMode, OptionsMenu::kApply,
                                OptionsMenu::kControls, OptionsMenu::kBack})
         buttons.emplace_back("options " + std::to_string(node), options.Node(node));
+    for (const int32_t node : {OptionsMenu::kMusic, OptionsMenu::kEffects}) {
+        const auto* slider = dynamic_cast<const qzUISlider*>(options.Node(node));
+        const qzUIDynamicButton* thumb = slider ? slider->thumb : nullptr;
+        buttons.emplace_back("slider thumb " + std::to_string(node), thumb ? thumb->background : nullptr);
+    }
     for (int32_t id = 0; id <= ConfigMenu::kBack; ++id)
         buttons.emplace_back("controls " + std::to_string(id), controls.Button(id));
     for (uint32_t row = 0; row < ConfigMenu::kActions; ++row)
