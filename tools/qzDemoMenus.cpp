@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "game/ui/ConfigMenu.h"
 #include "game/ui/GameOverMenu.h"
 #include "game/ui/TitleScreen.h"
 #include "tools/qzAnimBankWriter.h"
@@ -17,13 +18,25 @@ namespace demo_menus {
 
 namespace {
 
-// A button's three looks: up, held down (darker) and selected (lighter).
+// The focused button's look: the fill halfway to a pale yellow, lighter on every channel and of a hue
+// apart from the plates' grey rims, so it shows on any fill.
+uint32_t Lit(uint32_t fill) {
+    constexpr uint32_t kGlow = 0xFFF0A0u;
+    uint32_t lit = fill & 0xFF000000u;
+    for (const uint32_t shift : {0u, 8u, 16u}) {
+        const uint32_t c = (fill >> shift) & 0xFF, glow = (kGlow >> shift) & 0xFF;
+        lit |= std::min(255u, std::max(c + 1, (c + glow) / 2)) << shift;
+    }
+    return lit;
+}
+
+// A button's three looks: up, held down (darker) and selected (lit).
 void AddButton(std::vector<MenuPicture>& pictures, const std::string& stem, uint32_t width, uint32_t height,
                uint32_t fill, const char* label = nullptr, uint32_t labelPixels = 0) {
     for (const char* suffix : {"_up", "_down", "_selected"}) {
         uint32_t look = fill;
         if (suffix[1] == 'd') look = (fill & 0xFF000000u) | ((fill >> 1) & 0x007F7F7Fu);
-        if (suffix[1] == 's') look = (fill & 0xFF000000u) | (fill | 0x00404040u);
+        if (suffix[1] == 's') look = Lit(fill);
         pictures.push_back({stem + suffix, width, height, look, 1.0f, label, labelPixels});
     }
 }
@@ -56,8 +69,10 @@ std::vector<MenuBank> MakeBanks() {
                     {"fileselect_black_banner", 384, 48, kBlack},
                     {"fileselect_red_banner", 384, 40, kRed}}};
     for (const char* slot : {"file_a", "file_b", "file_c"}) AddButton(files.pictures, slot, 320, 64, kTeal);
-    for (const char* button : {"erase", "copy", "options", "quit", "back"})
-        AddButton(files.pictures, button, 160, 48, kGrey);
+    for (const auto& [button, label] :
+         {std::pair{"erase", "Erase"}, std::pair{"copy", "Copy"}, std::pair{"options", "Options"},
+          std::pair{"quit", "Quit"}, std::pair{"back", "Back"}})
+        AddButton(files.pictures, button, 160, 48, kGrey, label, 36);
     banks.push_back(files);
 
     MenuBank dancer{"dancer_select.anb",
@@ -73,20 +88,30 @@ std::vector<MenuBank> MakeBanks() {
                     {{"config_bg", kBackW, kBackH, kNavy, kBackScale},
                      {"config_black_banner", 384, 48, kBlack},
                      {"config_red_banner", 384, 40, kRed},
-                     {"config_menu", 256, 32, kGrey},
-                     {"controller", 128, 64, kGrey},
-                     {"keyboard", 128, 64, kGrey}}};
-    for (const char* button : {"box", "apply", "default", "back"}) AddButton(config.pictures, button, 160, 40, kGrey);
+                     // The action names left of their rows; the device pictures head the two columns
+                     // (drawn at half size).
+                     {"config_menu", 352, kControlsRowPixels * 14 + 70, kGrey, 1.0f,
+                      ControlsRowNames().c_str(), 44, kControlsRowPixels},
+                     {"controller", 256, 96, kGrey, 1.0f, "Controller", 44},
+                     {"keyboard", 256, 96, kGrey, 1.0f, "Keyboard", 44}}};
+    AddButton(config.pictures, "box", kControlsBoxWidth, kControlsBoxHeight, kGrey);
+    AddButton(config.pictures, "apply", 160, 40, kGrey, "Apply", 22);
+    AddButton(config.pictures, "default", 160, 40, kGrey, "Default", 22);
+    AddButton(config.pictures, "back", 160, 40, kGrey);
     banks.push_back(config);
 
     MenuBank options{"options_menu.anb",
                      {{"options_bg", kBackW, kBackH, kNavy, kBackScale},
                       {"options_black_banner", 384, 48, kBlack},
                       {"options_red_banner", 384, 40, kRed},
-                      {"options_text", 256, 192, kGrey}}};
-    for (const char* button : {"apply", "config", "back"})
-        AddButton(options.pictures, button, 160, 40, kGrey);
-    options.pictures.push_back({"rect_button", 160, 40, kGrey});
+                      // The rows' names, two units apart as the rows are, left of their values.
+                      {"options_text", 448, 512, kGrey, 1.0f, kOptionsRowNames, 44, 128}}};
+    AddButton(options.pictures, "apply", 160, 40, kGrey, "Apply", 22);
+    AddButton(options.pictures, "config", 160, 40, kGrey, "Controls", 22);
+    AddButton(options.pictures, "back", 160, 40, kGrey, "Back", 22);
+    // The values' buttons, lit when focused, as wide and high as the values they show.
+    options.pictures.push_back({"rect_button", kValueWidth, kValueHeight, kGrey});
+    options.pictures.push_back({"rect_button_selected", kValueWidth, kValueHeight, Lit(kGrey)});
     banks.push_back(options);
 
     MenuBank gameover{"gameover.anb",
@@ -99,6 +124,16 @@ std::vector<MenuBank> MakeBanks() {
 }
 
 } // namespace
+
+const std::string& ControlsRowNames() {
+    static const std::string names = [] {
+        std::string text;
+        for (const uint8_t action : ConfigMenu::kRowActions)
+            text += std::string(ConfigMenu::ActionName(action)) + "\n";
+        return text;
+    }();
+    return names;
+}
 
 const std::vector<MenuBank>& Banks() {
     static const std::vector<MenuBank> banks = MakeBanks();
@@ -119,8 +154,8 @@ std::vector<uint32_t> PlatePixels(const MenuPicture& picture) {
 std::vector<uint32_t> PicturePixels(const MenuPicture& picture, const std::vector<uint8_t>& outlineFont) {
     std::vector<uint32_t> pixels = PlatePixels(picture);
     if (picture.label)
-        demo_texts::InkLabel(outlineFont, pixels, picture.width, picture.height, picture.label, picture.labelPixels,
-                             demo_texts::kLabelInk);
+        demo_texts::InkLabel(outlineFont, pixels, picture.width, picture.height, picture.label,
+                             picture.labelPixels, demo_texts::kLabelInk, picture.linePixels);
     return pixels;
 }
 

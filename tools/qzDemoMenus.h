@@ -19,11 +19,24 @@ struct MenuPicture {
     uint32_t width, height;
     uint32_t fill;
     float scale = 1.0f;
-    // What the picture says, drawn in demo_texts::kLabelInk at labelPixels a line (none when null).
+    // What the picture says, drawn in demo_texts::kLabelInk at labelPixels, its lines linePixels apart
+    // (labelPixels when 0); none when null.
     const char* label = nullptr;
     uint32_t labelPixels = 0;
+    uint32_t linePixels = 0;
 };
 
+// The options' names of their rows (resolution, display mode, music, effects), one label line per row.
+constexpr const char* kOptionsRowNames = "Resolution\nDisplay\nMusic\nEffects";
+// The options' value buttons: wide and high enough for "1920 x 1080" at the screen's size.
+constexpr uint32_t kValueWidth = 448, kValueHeight = 96;
+// The controls' rows are this many pixels apart: 0.96 units of 64 pixels.
+constexpr uint32_t kControlsRowPixels = 61;
+// The controls' key and pad boxes: wide enough for the longest label the screen writes in them.
+constexpr uint32_t kControlsBoxWidth = 288, kControlsBoxHeight = 40;
+// The controls' action names, one line per row in the screen's row order; a last empty line lifts the
+// column by half a row, as the rows stand a little above the caption's middle.
+const std::string& ControlsRowNames();
 
 // A bank's file name and its pictures; a nine-slice bank's frames also carry the "9slice" box (the
 // middle third).

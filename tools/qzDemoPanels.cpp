@@ -220,6 +220,67 @@ std::vector<uint32_t> InventoryPixels() {
     return pixels;
 }
 
+std::vector<uint32_t> ShopPixels(const std::vector<uint8_t>& outlineFont) {
+    std::vector<uint32_t> pixels = InventoryPixels();
+    // The shop's name on a plate above the wells; the price's caption left of where the price shows.
+    std::vector<uint32_t> title = Plate(kShopTitleWidth, kShopTitleHeight, kSand, kShopPlate);
+    demo_texts::InkLabel(outlineFont, title, kShopTitleWidth, kShopTitleHeight, "SHOP", 30,
+                         demo_texts::kLabelInk);
+    std::vector<uint32_t> price = Plate(kShopPriceWidth, kShopPriceHeight, kWellRim, kShopPlate);
+    demo_texts::InkLabel(outlineFont, price, kShopPriceWidth, kShopPriceHeight, "Price", 20,
+                         demo_texts::kLabelInk);
+    const auto put = [&](const std::vector<uint32_t>& part, uint32_t w, uint32_t h, uint32_t left,
+                         uint32_t top) {
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                if (left + x < kWidth && top + y < kHeight)
+                    pixels[size_t(top + y) * kWidth + left + x] = part[size_t(y) * w + x];
+    };
+    put(title, kShopTitleWidth, kShopTitleHeight, kShopTitleX, kShopTitleY);
+    put(price, kShopPriceWidth, kShopPriceHeight, kShopPriceX, kShopPriceY);
+    return pixels;
+}
+
+std::vector<uint32_t> BuyPixels(const std::vector<uint8_t>& outlineFont) {
+    std::vector<uint32_t> pixels = Plate(kBuyWidth, kBuyHeight, kSand, kLand);
+    demo_texts::InkLabel(outlineFont, pixels, kBuyWidth, kBuyHeight, "BUY", 84, demo_texts::kLabelInk);
+    return pixels;
+}
+
+std::vector<uint32_t> QuestionBoxPixels() {
+    std::vector<uint32_t> pixels = Plate(kQuestionWidth, kQuestionHeight, kWellRim, kShopPlate);
+    Fill(pixels, kQuestionWidth, 12, 12, int32_t(kQuestionWidth) - 24, int32_t(kQuestionHeight) - 24,
+         kShopPlate);
+    return pixels;
+}
+
+std::vector<uint32_t> ArrowPixels() {
+    // A gold ring round the focused answer, clear inside so the answer's word shows through.
+    std::vector<uint32_t> pixels(size_t(kArrowSize) * kArrowSize, 0);
+    const double c = (kArrowSize - 1) / 2.0;
+    for (uint32_t y = 0; y < kArrowSize; ++y)
+        for (uint32_t x = 0; x < kArrowSize; ++x) {
+            const double d = std::hypot(x - c, y - c);
+            if (d <= c && d > c - 10) pixels[size_t(y) * kArrowSize + x] = d > c - 3 ? 0xFF6C5020u : kSand;
+        }
+    return pixels;
+}
+
+std::vector<uint32_t> GemPixels() {
+    // A green gem: a diamond with a light facet.
+    std::vector<uint32_t> pixels(size_t(kGemSize) * kGemSize, 0);
+    const int32_t c = int32_t(kGemSize / 2);
+    for (int32_t y = 0; y < int32_t(kGemSize); ++y)
+        for (int32_t x = 0; x < int32_t(kGemSize); ++x) {
+            const int32_t d = std::abs(x - c) + std::abs(y - c);
+            if (d < c - 2)
+                pixels[size_t(y) * kGemSize + x] = d < c / 3 && y < c ? 0xFFB8F0B0u : 0xFF30B040u;
+            else if (d < c)
+                pixels[size_t(y) * kGemSize + x] = 0xFF104818u;
+        }
+    return pixels;
+}
+
 std::vector<uint32_t> MapPixels() {
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, kSea);
     // Two islands with beaches.
@@ -279,8 +340,15 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vecto
         bank.animations.push_back(animation);
     }
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-        {"inventory_metal_bg.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, InventoryPixels())},
+        {"inventory_metal_bg.tex",
+         qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, InventoryPixels())},
         {"map01_steam.tex", qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, MapPixels())},
+        {kShopBackdrop, qzTextureWriter::WritePicture(QZ_ARGB, kWidth, kHeight, ShopPixels(outlineFont))},
+        {kBuyButton, qzTextureWriter::WritePicture(QZ_ARGB, kBuyWidth, kBuyHeight, BuyPixels(outlineFont))},
+        {kQuestionBox,
+         qzTextureWriter::WritePicture(QZ_DXT1, kQuestionWidth, kQuestionHeight, QuestionBoxPixels())},
+        {kAnswerArrow, qzTextureWriter::WritePicture(QZ_ARGB, kArrowSize, kArrowSize, ArrowPixels())},
+        {kBigGem, qzTextureWriter::WritePicture(QZ_ARGB, kGemSize, kGemSize, GemPixels())},
         {"pause_menu.anb", qzAnimBankWriter::Write(bank)},
         {"usable_items.anm", demo_hud::WriteSheet(&SlotFrame, kSlotFrames)},
         {kMarkerSheet, demo_hud::WriteSheet(&MapMarkerFrame, 1)},

@@ -43,6 +43,28 @@ std::vector<uint8_t> SelectionPixels();
 // The texture's pixels, rows top first.
 std::vector<uint32_t> InventoryPixels();
 std::vector<uint32_t> MapPixels();
+
+// The shop's pictures. Its backdrop is the inventory's with the shop's name on a plate above the wells
+// and the price's caption; the panel draws the others at its own scales (0.13 the buy button, 0.09 the
+// question's box, 0.204 the answers' arrow, 0.3 the gem), so each is as many pixels as the panel's size
+// for it over its scale.
+constexpr const char* kShopBackdrop = "shopremake01_ipadnative.tex";
+constexpr const char* kBuyButton = "shop_buyit.tex";
+constexpr const char* kQuestionBox = "shop_buy_yesno_box.tex";
+constexpr const char* kAnswerArrow = "shop_buy_arrow.tex";
+constexpr const char* kBigGem = "gem_big.tex";
+constexpr uint32_t kShopPlate = 0xFF3A2C48u;
+constexpr uint32_t kShopTitleX = 8, kShopTitleY = 4, kShopTitleWidth = 96, kShopTitleHeight = 34;
+constexpr uint32_t kShopPriceX = 34, kShopPriceY = 127, kShopPriceWidth = 60, kShopPriceHeight = 22;
+constexpr uint32_t kBuyWidth = 214, kBuyHeight = 128;
+constexpr uint32_t kQuestionWidth = 1000, kQuestionHeight = 500;
+constexpr uint32_t kArrowSize = 112, kGemSize = 40;
+// The shop's pictures' pixels, rows top first; the words drawn from the outline font (none without it).
+std::vector<uint32_t> ShopPixels(const std::vector<uint8_t>& outlineFont);
+std::vector<uint32_t> BuyPixels(const std::vector<uint8_t>& outlineFont);
+std::vector<uint32_t> QuestionBoxPixels();
+std::vector<uint32_t> ArrowPixels();
+std::vector<uint32_t> GemPixels();
 // The animations of "pause_menu.anb", in the order of their pages.
 const std::vector<const char*>& PauseAnimations();
 

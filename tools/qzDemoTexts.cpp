@@ -1,5 +1,7 @@
 #include "tools/qzDemoTexts.h"
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -127,24 +129,44 @@ uint32_t Mix(uint32_t plate, uint32_t ink, uint8_t coverage) {
     return mixed;
 }
 
-} // namespace
-
-bool InkLabel(const std::vector<uint8_t>& outlineFont, std::vector<uint32_t>& pixels, uint32_t width,
-              uint32_t height, const char* text, uint32_t textPixels, uint32_t ink) {
-    OutlineFace face(outlineFont, textPixels, nullptr);
-    if (!face.Ok() || pixels.size() != size_t(width) * height) return false;
+std::vector<std::string> Lines(const char* text) {
     std::vector<std::string> lines(1);
     for (const char* c = text; *c; ++c) {
         if (*c == '\n') lines.emplace_back();
         else lines.back() += *c;
     }
-    // The block of lines centred down, each line centred across.
-    const int32_t top = (int32_t(height) - int32_t(textPixels * lines.size())) / 2;
+    return lines;
+}
+
+int32_t LineWidth(OutlineFace& face, const std::string& line) {
+    int32_t width = 0;
+    for (const char c : line) width += face.Load(uint8_t(c));
+    return width;
+}
+
+} // namespace
+
+int32_t TextWidth(const std::vector<uint8_t>& outlineFont, const char* text, uint32_t textPixels) {
+    OutlineFace face(outlineFont, textPixels, nullptr);
+    if (!face.Ok()) return -1;
+    int32_t widest = 0;
+    for (const std::string& line : Lines(text)) widest = std::max(widest, LineWidth(face, line));
+    return widest;
+}
+
+bool InkLabel(const std::vector<uint8_t>& outlineFont, std::vector<uint32_t>& pixels, uint32_t width,
+              uint32_t height, const char* text, uint32_t textPixels, uint32_t ink, uint32_t linePixels) {
+    OutlineFace face(outlineFont, textPixels, nullptr);
+    if (!face.Ok() || pixels.size() != size_t(width) * height) return false;
+    const std::vector<std::string> lines = Lines(text);
+    const uint32_t pitch = linePixels ? linePixels : textPixels;
+    // The block of lines centred down, each line centred across and down its pitch.
+    const int32_t top =
+        (int32_t(height) - int32_t(pitch * lines.size())) / 2 + int32_t(pitch - textPixels) / 2;
     for (size_t line = 0; line < lines.size(); ++line) {
-        int32_t lineWidth = 0;
-        for (const char c : lines[line]) lineWidth += face.Load(uint8_t(c));
+        const int32_t lineWidth = LineWidth(face, lines[line]);
         int32_t penX = (int32_t(width) - lineWidth) / 2;
-        const int32_t baseline = top + int32_t(textPixels * line) + face.Ascent();
+        const int32_t baseline = top + int32_t(pitch * line) + face.Ascent();
         for (const char c : lines[line]) {
             const int32_t advance = face.Load(uint8_t(c));
             face.Paint(penX, baseline, [&](int32_t x, int32_t y, uint8_t coverage) {
@@ -259,18 +281,35 @@ std::vector<uint8_t> CreditsTable() {
     return WriteLocText(source);
 }
 
-std::vector<uint8_t> EndingsBank() {
+const char* EndingLabel(uint32_t ending) {
+    static constexpr const char* kLabels[4] = {
+        "A hero's ending\n\nTHE END - press Space", "The collector's ending\n\nTHE END - press Space",
+        "Swift and greedy\n\nTHE END - press Space", "The swift ending\n\nTHE END - press Space"};
+    return ending < 4 ? kLabels[ending] : "";
+}
+
+std::vector<uint32_t> EndingPixels(uint32_t ending, const std::vector<uint8_t>& outlineFont) {
+    std::vector<uint32_t> pixels(size_t(kEndingWidth) * kEndingHeight, kEndingColours[ending % 4]);
+    // A sun over a dark horizon; the ending's name in the sky, the way on below the horizon.
+    for (uint32_t y = 0; y < kEndingHeight; ++y)
+        for (uint32_t x = 0; x < kEndingWidth; ++x) {
+            const int32_t dx = int32_t(x) - int32_t(kEndingWidth / 2),
+                          dy = int32_t(y) - int32_t(kEndingHeight / 2);
+            if (y >= kEndingHeight * 3 / 4)
+                pixels[size_t(y) * kEndingWidth + x] = kEndingGround;
+            else if (dx * dx + dy * dy < 56 * 56)
+                pixels[size_t(y) * kEndingWidth + x] = kEndingSun;
+        }
+    InkLabel(outlineFont, pixels, kEndingWidth, kEndingHeight, EndingLabel(ending), kEndingLabelPixels,
+             kLabelInk, kEndingHeight / 3);
+    return pixels;
+}
+
+std::vector<uint8_t> EndingsBank(const std::vector<uint8_t>& outlineFont) {
     qzAnimBankSource bank;
     for (uint32_t ending = 0; ending < 4; ++ending) {
-        std::vector<uint32_t> pixels(size_t(kEndingWidth) * kEndingHeight, kEndingColours[ending]);
-        // A pale sun over a dark horizon.
-        for (uint32_t y = 0; y < kEndingHeight; ++y)
-            for (uint32_t x = 0; x < kEndingWidth; ++x) {
-                const int32_t dx = int32_t(x) - 64, dy = int32_t(y) - 40;
-                if (y >= 70) pixels[size_t(y) * kEndingWidth + x] = 0xFF202830u;
-                else if (dx * dx + dy * dy < 16 * 16) pixels[size_t(y) * kEndingWidth + x] = 0xFFF8F0D0u;
-            }
-        bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, kEndingWidth, kEndingHeight, pixels));
+        bank.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, kEndingWidth, kEndingHeight,
+                                                             EndingPixels(ending, outlineFont)));
         bank.animations.push_back(qzAnimBankWriter::Animation(EndingPage::kPictures[ending], {ending}, 1.0f));
     }
     return qzAnimBankWriter::Write(bank);
@@ -287,7 +326,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vecto
                                                                                           kBannerHeight, pixels));
     }
     files.emplace_back(CreditsScreen::kTableName, CreditsTable());
-    files.emplace_back("endings.anb", EndingsBank());
+    files.emplace_back("endings.anb", EndingsBank(outlineFont));
     return files;
 }
 

@@ -40,22 +40,30 @@ std::vector<uint32_t> BannerPixels(const std::vector<uint8_t>& outlineFont, cons
 
 // The menus' labels' ink: a pale cream no plate or particle of the menus is drawn in.
 constexpr uint32_t kLabelInk = 0xFFF4ECD8u;
-// Draws text centred on a width x height picture (rows top first, 0xAARRGGBB), lines split at '\n' and
-// textPixels apart, the ink mixed over each pixel by the glyph's coverage; false, the picture untouched,
-// when the outline font cannot be read.
+// Draws text centred on a width x height picture (rows top first, 0xAARRGGBB), lines split at '\n',
+// linePixels apart (textPixels when 0) and each centred down its line, the ink mixed over each pixel by the
+// glyph's coverage; false, the picture untouched, when the outline font cannot be read.
 bool InkLabel(const std::vector<uint8_t>& outlineFont, std::vector<uint32_t>& pixels, uint32_t width,
-              uint32_t height, const char* text, uint32_t textPixels, uint32_t ink);
+              uint32_t height, const char* text, uint32_t textPixels, uint32_t ink, uint32_t linePixels = 0);
+// The widest line of text at textPixels, in pixels; -1 when the outline font cannot be read.
+int32_t TextWidth(const std::vector<uint8_t>& outlineFont, const char* text, uint32_t textPixels);
 
 // The credits' lines (credits0, credits1, ...), each with its colour and alignment prefixes, in English.
 const std::vector<const char*>& CreditLines();
 // "tavinkacredits.loctext": the credit lines under their keys.
 std::vector<uint8_t> CreditsTable();
 
-// "endings.anb": one picture for each ending the page can choose, its colours telling them apart.
-constexpr uint32_t kEndingWidth = 128, kEndingHeight = 96;
-// The ending pictures' ground colours, in the page's ending order.
+// "endings.anb": one picture for each ending the page can choose, its colours telling them apart, each
+// naming its ending and how to go on, drawn from the outline font (unlabelled without it).
+constexpr uint32_t kEndingWidth = 512, kEndingHeight = 384, kEndingLabelPixels = 40;
+// The ending pictures' ground colours, in the page's ending order; the sun and the horizon.
 constexpr uint32_t kEndingColours[4] = {0xFF3C6CC8u, 0xFFC84C3Cu, 0xFF7C4CB4u, 0xFFE8C040u};
-std::vector<uint8_t> EndingsBank();
+constexpr uint32_t kEndingSun = 0xFFF8D070u, kEndingGround = 0xFF202830u;
+// What an ending's picture says (empty past the fourth).
+const char* EndingLabel(uint32_t ending);
+// An ending's pixels, rows top first.
+std::vector<uint32_t> EndingPixels(uint32_t ending, const std::vector<uint8_t>& outlineFont);
+std::vector<uint8_t> EndingsBank(const std::vector<uint8_t>& outlineFont = {});
 
 // (asset name, bytes): the ending page's font, the banners, the credits' table and the endings' bank; empty files when the outline font cannot
 // be read.

@@ -79,9 +79,14 @@ std::vector<uint8_t> MakeDemoSliderTrackBank() {
 
 std::vector<uint8_t> MakeDemoSliderThumbBank() {
     const Look look = {{0.85f, 0.78f, 0.45f}, {1.0f, 1.0f, 1.0f}};
+    // The focused slider's thumb: orange in a thicker white rim.
+    const Look lit = {{1.0f, 0.55f, 0.15f}, {1.0f, 1.0f, 1.0f}};
+    const qzAnimNamedSetSource named = {AnimNamedCircle("world_collision", 0, 0, 16)};
     qzAnimBankSource source;
     source.pages.push_back(
         qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, 32, 32, Panel(32, 32, 15.0f, 3.0f, look)));
-    source.animations = {Shows("default", 0, {AnimNamedCircle("world_collision", 0, 0, 16)})};
+    source.pages.push_back(
+        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, 32, 32, Panel(32, 32, 15.0f, 5.0f, lit)));
+    source.animations = {Shows("default", 0, named), Shows("selected", 1, named)};
     return qzAnimBankWriter::Write(source);
 }

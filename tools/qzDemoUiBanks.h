@@ -13,5 +13,6 @@ constexpr uint32_t kDemoPanelSize = 96;
 std::vector<uint8_t> MakeDemoPanelBank();
 // "global:slider_background.anb": a thin rounded track, 128 x 32 pixels.
 std::vector<uint8_t> MakeDemoSliderTrackBank();
-// "global:slider_arrow.anb": a round thumb, 32 x 32 pixels.
+// "global:slider_arrow.anb": a round thumb, 32 x 32 pixels, "default" and, lit for the focused slider,
+// "selected".
 std::vector<uint8_t> MakeDemoSliderThumbBank();

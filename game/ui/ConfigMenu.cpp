@@ -19,6 +19,7 @@
 #include "game/progress/GameSettingsManager.h"
 #include "game/ui/ButtonLabel.h"
 #include "game/ui/MenuMessageBox.h"
+#include "game/ui/MenuWidgets.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 
@@ -183,9 +184,12 @@ ConfigMenu::ConfigMenu(bool embeddedInOptions) : m_embedded(embeddedInOptions) {
             if (device) device->ScaleTo(0.5f, 0.5f, 0.0f, 40, nullptr);
         for (uint32_t row = 0; row < kActions; ++row) {
             const float y = 5.2f - float(row) * 0.96f;
-            m_buttons[row] = qzUIGroup::AddButton(m_group, 20.3f, bank, "box_up", y, nullptr, 5);
+            // Every button names its bank's looks: the engine's own state names are no look of this bank.
+            m_buttons[row] =
+                MenuWidgets::AddButton(m_group, 20.3f, y, bank, "box_up", "box_up", "box_selected");
             if (m_padGroup) {
-                m_padRows[row] = qzUIGroup::AddButton(m_padGroup, 26.3f, bank, "box_up", y, nullptr, 5);
+                m_padRows[row] =
+                    MenuWidgets::AddButton(m_padGroup, 26.3f, y, bank, "box_up", "box_up", "box_selected");
                 if (m_padRows[row]) m_padRows[row]->clickable = 0;
             }
         }
@@ -197,10 +201,12 @@ ConfigMenu::ConfigMenu(bool embeddedInOptions) : m_embedded(embeddedInOptions) {
                 spare->Hide();
             }
         }
-        m_buttons[kApply] = qzUIGroup::AddButton(m_group, 3.5f, bank, "apply_up", -19.6f, nullptr, 5);
-        m_buttons[kDefault] = qzUIGroup::AddButton(m_group, 9.5f, bank, "default_up", -19.6f, nullptr, 5);
-        m_buttons[kBack] =
-            qzUIGroup::AddButton(m_group, -13.5f, "global:fileselect_menu.anb", "back_up", -19.0f, nullptr, 5);
+        m_buttons[kApply] =
+            MenuWidgets::AddButton(m_group, 3.5f, -19.6f, bank, "apply_up", "apply_down", "apply_selected");
+        m_buttons[kDefault] = MenuWidgets::AddButton(m_group, 9.5f, -19.6f, bank, "default_up",
+                                                     "default_down", "default_selected");
+        m_buttons[kBack] = MenuWidgets::AddButton(m_group, -13.5f, -19.0f, "global:fileselect_menu.anb",
+                                                  "back_up", "back_down", "back_selected");
         qzUIGroup::AddImage(m_group, 0.0f, "global:blackboxes.anb", "horizontal", 11.5f);
         qzUIGroup::AddImage(m_group, 0.0f, "global:blackboxes.anb", "horizontal", -11.5f);
         for (uint32_t id = 0; id < kButtons; ++id)

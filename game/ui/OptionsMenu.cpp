@@ -21,6 +21,7 @@
 #include "game/ui/ButtonLabel.h"
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/MenuMessageBox.h"
+#include "game/ui/MenuWidgets.h"
 #include "game/world/GameStateStack.h"
 #include "game/world/GameTick.h"
 #include "sys/os/DisplayModes.h"
@@ -108,8 +109,11 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
         m_blackBanner = qzUIGroup::AddImage(m_group, -30.0f, kBank, "options_black_banner", 7.25f);
         m_redBanner = qzUIGroup::AddImage(m_group, -20.25f, kBank, "options_red_banner", 6.6f);
         m_caption = qzUIGroup::AddImage(m_group, -21.0f, kBank, "options_text", 1.0f);
-        qzUIButton* resolution = qzUIGroup::AddButton(m_group, 19.5f, kBank, "rect_button", 4.0f, nullptr, 5);
-        qzUIButton* mode = qzUIGroup::AddButton(m_group, 19.5f, kBank, "rect_button", 2.0f, nullptr, 5);
+        // Every button names its bank's looks: the engine's own state names are no look of this bank.
+        qzUIButton* resolution = MenuWidgets::AddButton(m_group, 19.5f, 4.0f, kBank, "rect_button",
+                                                        "rect_button", "rect_button_selected");
+        qzUIButton* mode = MenuWidgets::AddButton(m_group, 19.5f, 2.0f, kBank, "rect_button", "rect_button",
+                                                  "rect_button_selected");
         for (qzUIButton* rect : {resolution, mode})
             if (rect) rect->boundActions = {8, 10, 5};
         m_musicSlider = new (std::nothrow) qzUISlider();
@@ -126,9 +130,12 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
             sliders[i]->value = i == 0 ? musicValue : effectsValue;
             sliders[i]->StepValue();
         }
-        qzUIButton* apply = qzUIGroup::AddButton(m_group, 4.0f, kBank, "apply_up", -17.0f, nullptr, 5);
-        qzUIButton* controls = qzUIGroup::AddButton(m_group, 11.0f, kBank, "config_up", -17.0f, nullptr, 5);
-        qzUIButton* back = qzUIGroup::AddButton(m_group, -13.5f, kBank, "back_up", -19.0f, nullptr, 5);
+        qzUIButton* apply =
+            MenuWidgets::AddButton(m_group, 4.0f, -17.0f, kBank, "apply_up", "apply_down", "apply_selected");
+        qzUIButton* controls = MenuWidgets::AddButton(m_group, 11.0f, -17.0f, kBank, "config_up",
+                                                      "config_down", "config_selected");
+        qzUIButton* back =
+            MenuWidgets::AddButton(m_group, -13.5f, -19.0f, kBank, "back_up", "back_down", "back_selected");
         qzUIGroup::AddImage(m_group, 0.0f, "global:blackboxes.anb", "horizontal", 11.5f);
         qzUIGroup::AddImage(m_group, 0.0f, "global:blackboxes.anb", "horizontal", -11.5f);
         m_nodes[kResolution] = resolution;

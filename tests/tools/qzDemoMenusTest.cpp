@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/input/qzInputMap.h"
 #include "game/core/AssetNameTable.h"
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/SpriteSheetNode.h"
 #include "game/ui/DsFont.h"
+#include "game/ui/ConfigMenu.h"
 #include "game/ui/GameOverMenu.h"
 #include "tests/support/DemoFileBytes.h"
+#include "tests/tools/DemoLabelInk.h"
 #include "tests/tools/DemoOutlineFont.h"
 #include "tools/qzDemoTexts.h"
 
@@ -23,6 +28,8 @@ namespace demo_menus_test {
 
 using demo_bytes::U16;
 using demo_bytes::U32;
+using demo_label_ink::LabelInk;
+using demo_label_ink::LabelInkInRows;
 
 int16_t S16(const std::vector<uint8_t>& d, size_t at) {
     return int16_t(U16(d, at));
@@ -107,34 +114,37 @@ TEST(DemoMenusTest, TheAreasSceneIsAWholeSceneWithNoLayers) {
     for (uint32_t slot = 0; slot < SceneFile::kLayerSlots; ++slot) EXPECT_EQ(file.LayerAsset(slot), 0u) << slot;
 }
 
-// Pixels of a picture drawn in the labels' ink (within 12 on each channel).
-int LabelInk(const std::vector<uint32_t>& pixels) {
-    int count = 0;
-    for (const uint32_t p : pixels) {
-        bool near = true;
-        for (const uint32_t shift : {0u, 8u, 16u})
-            near = near && std::abs(int(p >> shift & 0xFF) - int(demo_texts::kLabelInk >> shift & 0xFF)) <= 12;
-        count += near;
-    }
-    return count;
-}
-
 // The pictures a newcomer reads: the title's name and prompt, the game over's caption and both its
-// choices in every look; each carries its label, and none without the outline font.
-TEST(DemoMenusTest, TheTitleAndGameOverPicturesCarryTheirLabels) {
+// choices, the file select's bottom row, the options' rows' names and buttons, the controls' action names,
+// column heads and buttons, in every look; each carries its label, and none without the outline font.
+TEST(DemoMenusTest, EveryPictureANewcomerReadsCarriesItsLabel) {
     const std::vector<uint8_t> outline = demo_outline::ReadOutlineFont();
     ASSERT_FALSE(outline.empty()) << demo_outline::kOutlineFont;
-    const std::set<std::string> labelled = {"title",        "press_up",    "press_down",     "gameover_text",
-                                            "retry_up",     "retry_down",  "retry_selected", "quit_up",
-                                            "quit_down",    "quit_selected"};
-    std::set<std::string> seen;
+    const auto looks = [](std::initializer_list<const char*> stems) {
+        std::set<std::string> names;
+        for (const char* stem : stems)
+            for (const char* suffix : {"_up", "_down", "_selected"}) names.insert(std::string(stem) + suffix);
+        return names;
+    };
+    std::map<std::string, std::set<std::string>> labelled = {
+        {"title_menu.anb", {"title", "press_up", "press_down"}},
+        {"gameover.anb", looks({"retry", "quit"})},
+        {"fileselect_menu.anb", looks({"erase", "copy", "options", "quit", "back"})},
+        {"options_menu.anb", looks({"apply", "config", "back"})},
+        {"config_menu.anb", looks({"apply", "default"})},
+    };
+    labelled["gameover.anb"].insert("gameover_text");
+    labelled["options_menu.anb"].insert("options_text");
+    for (const char* picture : {"config_menu", "keyboard", "controller"})
+        labelled["config_menu.anb"].insert(picture);
+    std::map<std::string, std::set<std::string>> seen;
     for (const demo_menus::MenuBank& bank : demo_menus::Banks()) {
-        const std::string file = bank.file;
-        if (file != "title_menu.anb" && file != "gameover.anb") continue;
+        const auto wanted = labelled.find(bank.file);
+        if (wanted == labelled.end()) continue;
         for (const demo_menus::MenuPicture& picture : bank.pictures) {
-            if (!labelled.count(picture.name)) continue;
-            SCOPED_TRACE(picture.name);
-            seen.insert(picture.name);
+            if (!wanted->second.count(picture.name)) continue;
+            SCOPED_TRACE(std::string(bank.file) + " " + picture.name);
+            seen[bank.file].insert(picture.name);
             ASSERT_NE(picture.label, nullptr);
             EXPECT_GT(LabelInk(demo_menus::PicturePixels(picture, outline)), 40);
             EXPECT_EQ(LabelInk(demo_menus::PicturePixels(picture, {})), 0);
@@ -142,6 +152,103 @@ TEST(DemoMenusTest, TheTitleAndGameOverPicturesCarryTheirLabels) {
         }
     }
     EXPECT_EQ(seen, labelled);
+}
+
+// A focused button shows it: each "_selected" look (and the values' "rect_button_selected") is filled
+// apart from its resting look, lighter on every channel.
+TEST(DemoMenusTest, EachFocusedLookIsLitApartFromItsRestingLook) {
+    int pairs = 0;
+    for (const demo_menus::MenuBank& bank : demo_menus::Banks()) {
+        std::map<std::string, uint32_t> fills;
+        for (const demo_menus::MenuPicture& picture : bank.pictures) fills[picture.name] = picture.fill;
+        for (const auto& [name, fill] : fills) {
+            const size_t at = name.rfind("_selected");
+            if (at == std::string::npos || at + 9 != name.size()) continue;
+            const std::string stem = name.substr(0, at);
+            const std::string up = stem.empty() ? "default" : stem + "_up";
+            const auto resting = fills.count(up) ? fills.find(up) : fills.find(stem);
+            ASSERT_NE(resting, fills.end()) << bank.file << " " << name;
+            SCOPED_TRACE(std::string(bank.file) + " " + name);
+            ++pairs;
+            for (const uint32_t shift : {0u, 8u, 16u})
+                EXPECT_GT(fill >> shift & 0xFF, resting->second >> shift & 0xFF) << shift;
+        }
+    }
+    EXPECT_GE(pairs, 20);
+}
+
+const demo_menus::MenuPicture& PictureOf(const char* file, const char* name) {
+    for (const demo_menus::MenuBank& bank : demo_menus::Banks())
+        for (const demo_menus::MenuPicture& picture : bank.pictures)
+            if (std::string(bank.file) == file && picture.name == name) return picture;
+    static const demo_menus::MenuPicture none{};
+    ADD_FAILURE() << file << " " << name;
+    return none;
+}
+
+// A caption's picture row of a UI height, the picture centred at centreY (64 pixels a unit, y up).
+int RowOf(const demo_menus::MenuPicture& picture, float centreY, float y) {
+    return int(picture.height / 2.0f - (y - centreY) * 64.0f);
+}
+
+// The names stand beside the rows they name: ink on each row's line, none halfway between two rows.
+TEST(DemoMenusTest, TheSettingsCaptionsNameEachRowOnItsLine) {
+    const std::vector<uint8_t> outline = demo_outline::ReadOutlineFont();
+    ASSERT_FALSE(outline.empty()) << demo_outline::kOutlineFont;
+    struct Case {
+        const char* file;
+        const char* picture;
+        float centreY;           // where the screen places the caption
+        std::vector<float> rows; // the rows' heights
+    };
+    std::vector<float> controlsRows;
+    for (uint32_t row = 0; row < ConfigMenu::kActions; ++row)
+        controlsRows.push_back(5.2f - 0.96f * float(row));
+    const Case cases[] = {{"options_menu.anb", "options_text", 1.0f, {4.0f, 2.0f, 0.0f, -2.0f}},
+                          {"config_menu.anb", "config_menu", -0.9f, controlsRows}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const demo_menus::MenuPicture& picture = PictureOf(c.file, c.picture);
+        ASSERT_NE(picture.label, nullptr);
+        const std::vector<uint32_t> pixels = demo_menus::PicturePixels(picture, outline);
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const int row = RowOf(picture, c.centreY, c.rows[i]);
+            EXPECT_GT(LabelInkInRows(pixels, picture.width, row - 8, row + 8), 20) << "row " << i;
+            if (i + 1 == c.rows.size()) continue;
+            const int between = RowOf(picture, c.centreY, (c.rows[i] + c.rows[i + 1]) / 2);
+            EXPECT_EQ(LabelInkInRows(pixels, picture.width, between - 1, between + 1), 0)
+                << "below row " << i;
+        }
+    }
+    // One action's name a row, in the screen's row order.
+    std::string names;
+    for (const uint8_t action : ConfigMenu::kRowActions)
+        names += std::string(ConfigMenu::ActionName(action)) + "\n";
+    EXPECT_EQ(demo_menus::ControlsRowNames(), names);
+    EXPECT_STREQ(PictureOf("options_menu.anb", "options_text").label, "Resolution\nDisplay\nMusic\nEffects");
+}
+
+// Every label the controls write in their boxes at the screen's size fits inside the box's rim: the
+// default keys' and buttons' names, "BACKSPACE", the prompts and the unbound row's warning.
+TEST(DemoMenusTest, TheControlsBoxesHoldTheirLongestLabels) {
+    const std::vector<uint8_t> outline = demo_outline::ReadOutlineFont();
+    ASSERT_FALSE(outline.empty()) << demo_outline::kOutlineFont;
+    std::vector<std::string> labels = {ConfigMenu::KeyName(8), ConfigMenu::KeyPrompt().text,
+                                       ConfigMenu::PadPrompt().text, ConfigMenu::KeyLabel(0).text};
+    for (const qzControlsBinding& binding : kDefaultControls) {
+        labels.push_back(ConfigMenu::KeyLabel(binding.key).text);
+        labels.push_back(ConfigMenu::PadLabel(binding.padButton).text);
+    }
+    EXPECT_EQ(labels[0], "BACKSPACE");
+    for (const char* look : {"box_up", "box_down", "box_selected"}) {
+        const demo_menus::MenuPicture& box = PictureOf("config_menu.anb", look);
+        const int inside = int(box.width) - 2 * int(std::max(1u, box.height / 12));
+        for (const std::string& label : labels) {
+            const int32_t width = demo_texts::TextWidth(outline, label.c_str(), ConfigMenu::kLabelSize);
+            ASSERT_GT(width, 0) << label;
+            EXPECT_LE(width, inside) << look << " " << label;
+        }
+    }
 }
 
 TEST(DemoMenusTest, TheMenusFontOpensWithLettersAndDigits) {

@@ -20,11 +20,14 @@
 #include "game/ui/SubscreenPanel.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
 #include "tests/support/DemoFileBytes.h"
+#include "tests/tools/DemoLabelInk.h"
+#include "tests/tools/DemoOutlineFont.h"
 #include "tools/qzDemoHud.h"
 
 namespace demo_panels_test {
 
 using DemoPanelsTest = anim_test::AnimBankFixture;
+using demo_outline::ReadOutlineFont;
 
 std::vector<uint8_t> FileOf(const std::string& wanted) {
     for (auto& [name, bytes] : demo_panels::Files())
@@ -63,6 +66,56 @@ TEST(DemoPanels, TheMapAndTheInventoryBackdropsTellApart) {
         EXPECT_EQ(at(x + 25, y + 12), demo_panels::kSteel) << "between slots after " << slot;
     }
     for (const auto& [file, bytes] : demo_panels::Files()) EXPECT_GT(bytes.size(), 64u) << file;
+}
+
+// The shop's pictures are served under the names the panel asks for, each texture of its size; the backdrop
+// is the inventory's with the shop's name and the price's caption on their plates, the buy button says
+// so, and without the outline font no word is drawn.
+TEST(DemoPanels, TheShopsPicturesSayWhatTheShopIsAndWhatItsButtonDoes) {
+    const std::vector<uint8_t> outline = ReadOutlineFont();
+    ASSERT_FALSE(outline.empty()) << demo_outline::kOutlineFont;
+    const struct {
+        const char* name;
+        uint32_t width, height;
+    } textures[] = {{demo_panels::kShopBackdrop, demo_panels::kWidth, demo_panels::kHeight},
+                    {demo_panels::kBuyButton, demo_panels::kBuyWidth, demo_panels::kBuyHeight},
+                    {demo_panels::kQuestionBox, demo_panels::kQuestionWidth, demo_panels::kQuestionHeight},
+                    {demo_panels::kAnswerArrow, demo_panels::kArrowSize, demo_panels::kArrowSize},
+                    {demo_panels::kBigGem, demo_panels::kGemSize, demo_panels::kGemSize}};
+    for (const auto& t : textures) {
+        SCOPED_TRACE(t.name);
+        const std::vector<uint8_t> bytes = FileOf(t.name);
+        ASSERT_GT(bytes.size(), 64u);
+        EXPECT_EQ(demo_bytes::U32(bytes, 4), t.width);
+        EXPECT_EQ(demo_bytes::U32(bytes, 8), t.height);
+    }
+    const std::vector<uint32_t> shop = demo_panels::ShopPixels(outline);
+    const auto inkIn = [&](uint32_t left, uint32_t top, uint32_t w, uint32_t h) {
+        int count = 0;
+        for (uint32_t y = top; y < top + h; ++y)
+            for (uint32_t x = left; x < left + w; ++x)
+                count += demo_label_ink::IsInk(shop[size_t(y) * demo_panels::kWidth + x]);
+        return count;
+    };
+    const int title = inkIn(demo_panels::kShopTitleX, demo_panels::kShopTitleY, demo_panels::kShopTitleWidth,
+                            demo_panels::kShopTitleHeight);
+    const int price = inkIn(demo_panels::kShopPriceX, demo_panels::kShopPriceY, demo_panels::kShopPriceWidth,
+                            demo_panels::kShopPriceHeight);
+    EXPECT_GT(title, 30) << "SHOP";
+    EXPECT_GT(price, 20) << "Price";
+    EXPECT_EQ(demo_label_ink::LabelInk(shop), title + price) << "no ink outside the two plates";
+    EXPECT_GT(demo_label_ink::LabelInk(demo_panels::BuyPixels(outline)), 200) << "BUY";
+    for (const std::vector<uint32_t>& bare :
+         {demo_panels::ShopPixels({}), demo_panels::BuyPixels({}), demo_panels::QuestionBoxPixels(),
+          demo_panels::ArrowPixels(), demo_panels::GemPixels()})
+        EXPECT_EQ(demo_label_ink::LabelInk(bare), 0);
+    // The backdrop keeps the inventory's wells, where the shop's rows show.
+    const std::vector<uint32_t> inventory = demo_panels::InventoryPixels();
+    for (int32_t slot = 0; slot < 12; ++slot) {
+        const size_t at =
+            size_t(45 + 27 * (slot / 6) + 12) * demo_panels::kWidth + size_t(48 + 27 * (slot % 6) + 12);
+        EXPECT_EQ(shop[at], inventory[at]) << "slot " << slot;
+    }
 }
 
 // The slots' sheet is the asset the slots ask for, one frame pair per item in the panel's own frame

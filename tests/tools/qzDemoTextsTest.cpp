@@ -21,6 +21,7 @@
 #include "game/ui/SubscreenPanel.h"
 #include "game/ui/TopHud.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
+#include "tests/tools/DemoLabelInk.h"
 #include "tests/tools/DemoOutlineFont.h"
 #include "tools/qzDemoTown.h"
 
@@ -245,6 +246,32 @@ TEST_F(DemoEndingsTest, EveryEndingHasItsPicture) {
         EXPECT_EQ(bank->FindAnimation(HashString(picture, std::strlen(picture))).FrameCount(), 1u) << picture;
     EXPECT_FALSE(bank->FindAnimation(HashString("ending", 6)));
     bank->Release();
+}
+
+// Each ending's picture names its ending in the sky and says how to go on below the horizon, each in
+// words of its own; the sun, the ground and the ending's colour are drawn in no label's ink, and without
+// the outline font the picture carries no words.
+TEST(DemoEndings, EachEndingsPictureNamesItAndSaysHowToGoOn) {
+    const std::vector<uint8_t> outline = ReadOutlineFont();
+    ASSERT_FALSE(outline.empty()) << kOutlineFont;
+    std::set<std::string> labels;
+    constexpr uint32_t w = demo_texts::kEndingWidth, h = demo_texts::kEndingHeight;
+    for (uint32_t ending = 0; ending < 4; ++ending) {
+        SCOPED_TRACE(ending);
+        labels.insert(demo_texts::EndingLabel(ending));
+        const std::vector<uint32_t> pixels = demo_texts::EndingPixels(ending, outline);
+        ASSERT_EQ(pixels.size(), size_t(w) * h);
+        EXPECT_GT(demo_label_ink::LabelInkInRows(pixels, w, 0, int(h / 3) - 1), 100) << "the ending's name";
+        EXPECT_EQ(demo_label_ink::LabelInkInRows(pixels, w, int(h / 3), int(h * 3 / 4) - 1), 0)
+            << "the sun clear";
+        EXPECT_GT(demo_label_ink::LabelInkInRows(pixels, w, int(h * 3 / 4), int(h) - 1), 100) << "the way on";
+        EXPECT_EQ(demo_label_ink::LabelInk(demo_texts::EndingPixels(ending, {})), 0);
+        EXPECT_FALSE(demo_label_ink::IsInk(demo_texts::kEndingColours[ending]));
+    }
+    EXPECT_EQ(labels.size(), 4u);
+    EXPECT_FALSE(demo_label_ink::IsInk(demo_texts::kEndingSun));
+    EXPECT_FALSE(demo_label_ink::IsInk(demo_texts::kEndingGround));
+    EXPECT_STREQ(demo_texts::EndingLabel(4), "");
 }
 
 } // namespace demo_texts_test

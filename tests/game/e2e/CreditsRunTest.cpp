@@ -229,6 +229,14 @@ TEST(CreditsRun, TheLastDoorRollsTheCreditsShowsTheEndingAndUnlocksTheMagicModeO
     for (int other = 1; other < 4; ++other) EXPECT_EQ(PixelsNear(page, EndingColour(other)), 0) << other;
     EXPECT_EQ(PixelsNear(page, CreditsScreen::kColours[1]), 0);
     EXPECT_EQ(PixelsNear(page, CreditsScreen::kColours[2]), 0);
+    // The picture names its ending above the sun and says how to go on below the horizon: the labels'
+    // ink above and below the window's middle.
+    const uint32_t ink = demo_texts::kLabelInk << 8 | 0xFF;
+    const int middle = page.picture.height / 2;
+    const int above = PixelsNearInRows(page, ink, 0, middle - 1),
+              below = PixelsNearInRows(page, ink, middle, page.picture.height);
+    EXPECT_GT(above, 60) << "the ending's name";
+    EXPECT_GT(below, 60) << "the way on";
     // The magic mode screen's gold message.
     ASSERT_TRUE(magicShot.Read(folder + "/magic.bmp"));
     EXPECT_GT(PixelsNear(magicShot, kMagicGold), 40);

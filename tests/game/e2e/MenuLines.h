@@ -2,6 +2,7 @@
 // and the colours a shot of a menu screen shows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,15 +42,23 @@ inline int FirstOf(const std::vector<MenuLine>& lines, int screen, int sub = -1)
     return 0;
 }
 
-// Window pixels within a small distance of an opaque 0xRRGGBBAA colour.
-inline int PixelsNear(const ScreenPicture& shot, uint32_t colour) {
+// Window pixels within a small distance of an opaque 0xRRGGBBAA colour, over the window's rows top to
+// bottom (inclusive).
+inline int PixelsNearInRows(const ScreenPicture& shot, uint32_t colour, int top, int bottom) {
     const int r = int(colour >> 24), g = int(colour >> 16 & 0xFF), b = int(colour >> 8 & 0xFF);
     int count = 0;
-    for (size_t i = 0; i + 2 < shot.picture.rgb.size(); i += 3) {
+    const size_t rowBytes = size_t(shot.picture.width) * 3;
+    const size_t end = std::min(shot.picture.rgb.size(), size_t(std::max(bottom + 1, 0)) * rowBytes);
+    for (size_t i = size_t(std::max(top, 0)) * rowBytes; i + 2 < end; i += 3) {
         const uint8_t* p = &shot.picture.rgb[i];
         count += std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) <= 30;
     }
     return count;
+}
+
+// The same over the whole window.
+inline int PixelsNear(const ScreenPicture& shot, uint32_t colour) {
+    return PixelsNearInRows(shot, colour, 0, shot.picture.height - 1);
 }
 
 // The ending bank's pictures are 0xAARRGGBB; as PixelsNear takes them.

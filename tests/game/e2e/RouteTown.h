@@ -23,6 +23,8 @@
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoMenus.h"
+#include "tools/qzDemoPanels.h"
+#include "tools/qzDemoTexts.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzSaveFileWriter.h"
 
@@ -181,6 +183,19 @@ inline int WhiteIn(const ScreenPicture& shot, int left, int right, int top, int 
     return count;
 }
 
+// Handheld pixels in a box drawn in the menus' label ink.
+inline int LabelInkIn(const ScreenPicture& shot, int left, int right, int top, int bottom) {
+    const uint32_t ink = demo_texts::kLabelInk;
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const uint8_t* p = shot.Handheld(x, y);
+            count += std::abs(p[0] - int(ink >> 16 & 0xFF)) <= 16 &&
+                     std::abs(p[1] - int(ink >> 8 & 0xFF)) <= 16 && std::abs(p[2] - int(ink & 0xFF)) <= 16;
+        }
+    return count;
+}
+
 inline void Check(const std::vector<Probe>& probes, const std::string& log, const std::string& shotFolder) {
     ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
     const std::vector<Tail> tails = TailsOf(log);
@@ -300,6 +315,19 @@ inline void Check(const std::vector<Probe>& probes, const std::string& log, cons
         for (const auto& b : box) {
             EXPECT_EQ(WhiteIn(before, b[0], b[1], b[2], b[3]), 0) << b[0] << " " << b[2];
             EXPECT_GE(WhiteIn(shop, b[0], b[1], b[2], b[3]), b[4]) << b[0] << " " << b[2];
+        }
+        // The shop says what it is and where its price shows: the words on the backdrop's two plates.
+        const struct {
+            uint32_t x, y, w, h;
+        } plates[] = {{demo_panels::kShopTitleX, demo_panels::kShopTitleY, demo_panels::kShopTitleWidth,
+                       demo_panels::kShopTitleHeight},
+                      {demo_panels::kShopPriceX, demo_panels::kShopPriceY, demo_panels::kShopPriceWidth,
+                       demo_panels::kShopPriceHeight}};
+        for (const auto& plate : plates) {
+            const int left = int(plate.x), right = int(plate.x + plate.w) - 1;
+            const int top = int(plate.y), bottom = int(plate.y + plate.h) - 1;
+            EXPECT_EQ(LabelInkIn(before, left, right, top, bottom), 0) << plate.x << " " << plate.y;
+            EXPECT_GE(LabelInkIn(shop, left, right, top, bottom), 10) << plate.x << " " << plate.y;
         }
     }
 

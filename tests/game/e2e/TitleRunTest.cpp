@@ -90,18 +90,43 @@ struct ColourSpot {
     double x = 0.0, y = 0.0;
 };
 
-ColourSpot SpotOf(const Picture& picture, uint32_t argb) {
-    ColourSpot spot;
+// Calls visit(x, y) in UI units for each pixel near a colour.
+template <class Visit> void EachNear(const Picture& picture, uint32_t argb, Visit visit) {
     const double unit = picture.height * 64.0 / 1080.0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
-            if (PixelNear(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12)) {
-                ++spot.count;
-                spot.x += (x + 0.5 - picture.width / 2.0) / unit;
-                spot.y += (picture.height / 2.0 - y - 0.5) / unit;
-            }
+            if (PixelNear(&picture.rgb[(size_t(y) * picture.width + x) * 3], argb, 12))
+                visit((x + 0.5 - picture.width / 2.0) / unit, (picture.height / 2.0 - y - 0.5) / unit);
+}
+
+ColourSpot SpotOf(const Picture& picture, uint32_t argb) {
+    ColourSpot spot;
+    EachNear(picture, argb, [&](double x, double y) { ++spot.count, spot.x += x, spot.y += y; });
     if (spot.count > 0) spot.x /= spot.count, spot.y /= spot.count;
     return spot;
+}
+
+// A box of UI units: its middle and half its width and height.
+struct UiBox {
+    double x, y, halfWidth, halfHeight;
+    bool Holds(double px, double py) const {
+        return std::abs(px - x) <= halfWidth && std::abs(py - y) <= halfHeight;
+    }
+};
+
+int CountIn(const Picture& picture, uint32_t argb, const UiBox& box) {
+    int count = 0;
+    EachNear(picture, argb, [&](double x, double y) { count += box.Holds(x, y); });
+    return count;
+}
+
+// The leftmost and rightmost place of a colour in a box (right below left when it is not there).
+std::pair<double, double> SpanIn(const Picture& picture, uint32_t argb, const UiBox& box) {
+    std::pair<double, double> span{1e9, -1e9};
+    EachNear(picture, argb, [&](double x, double y) {
+        if (box.Holds(x, y)) span = {std::min(span.first, x), std::max(span.second, x)};
+    });
+    return span;
 }
 
 // A save of three new files, the magic mode unlocked.
@@ -257,6 +282,9 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     const std::string shots = TempDir("settings-options");
     const std::string opening = shots + "/opening.bmp", shown = shots + "/shown.bmp";
     script += std::string(options) + "2 shot " + opening + "\n" + options + "50 shot " + shown + "\n";
+    // The file select's bottom row and the controls' rows, once each screen has slid in.
+    const std::string fileShot = shots + "/files.bmp", controlsShot = shots + "/controls.bmp";
+    script += std::string(files) + "75 shot " + fileShot + "\n" + controls + "55 shot " + controlsShot + "\n";
     for (int i = 0; i < 4; ++i) script += MarkedKey(controls, 60 + 10 * i, "Down");
     script += MarkedProbe(controls, 98) + MarkedKey(controls, 100, "Return") + MarkedProbe(controls, 110);
     script += MarkedKey(controls, 120, "K") + MarkedProbe(controls, 130);
@@ -310,6 +338,44 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     EXPECT_NEAR(late.x, -20.25 + 12.0, 0.25);
     EXPECT_NEAR(late.y, 6.6, 0.25);
     EXPECT_LT(early.count, late.count / 4) << "the banner starts off the screen's left edge";
+
+    // Every screen says what its choices are. The file select's bottom row: each button's word on it
+    // (built 12 units down, slid up by 12).
+    const uint32_t ink = demo_texts::kLabelInk;
+    Picture filesPicture, controlsPicture;
+    ASSERT_TRUE(filesPicture.Read(ReadFile(fileShot))) << fileShot;
+    ASSERT_TRUE(controlsPicture.Read(ReadFile(controlsShot))) << controlsShot;
+    for (const double x : {-13.5, -9.5, -3.5, 2.5, 8.5})
+        EXPECT_GT(CountIn(filesPicture, ink, {x, -7.0, 1.25, 0.375}), 8)
+            << "the file select's button at " << x;
+    // The options name each row beside it (the caption slid to x -3), nothing between two rows; the focused
+    // resolution button is lit, the mode button below it is not.
+    for (const double y : {4.0, 2.0, 0.0, -2.0}) {
+        EXPECT_GT(CountIn(slid, ink, {-3.0, y, 3.5, 0.35}), 20) << "the options' row at " << y;
+        EXPECT_EQ(CountIn(slid, ink, {-3.0, y - 1.0, 3.5, 0.2}), 0) << "below the options' row at " << y;
+    }
+    const uint32_t litValue = FillOf("options_menu.anb", "rect_button_selected");
+    EXPECT_GT(CountIn(slid, litValue, {7.5, 4.0, 1.25, 0.3}), 50) << "the focused value";
+    EXPECT_EQ(CountIn(slid, litValue, {7.5, 2.0, 1.25, 0.3}), 0) << "the value below it";
+    // The controls name each row's action left of its boxes (the caption slid to x -1.6); the focused
+    // first row is lit in both columns, the second is not.
+    for (uint32_t row = 0; row < ConfigMenu::kActions; ++row) {
+        const double y = 5.2 - 0.96 * row;
+        EXPECT_GT(CountIn(controlsPicture, ink, {-1.6, y, 2.75, 0.3}), 8) << "the action of row " << row;
+    }
+    const uint32_t box = FillOf("config_menu.anb", "box_up"),
+                   focused = FillOf("config_menu.anb", "box_selected");
+    EXPECT_GT(CountIn(controlsPicture, focused, {3.5, 5.2, 2.0, 0.25}), 50) << "the focused key";
+    EXPECT_GT(CountIn(controlsPicture, focused, {9.5, 5.2, 2.0, 0.25}), 50) << "the focused button";
+    EXPECT_EQ(CountIn(controlsPicture, focused, {3.5, 4.24, 2.0, 0.25}), 0) << "the row below";
+    // The last row's "BACKSPACE" stands clear inside its box: a quarter unit of plate at least on both
+    // sides of the word.
+    const UiBox lastKey{3.5, 5.2 - 0.96 * 12, 2.4, 0.25};
+    const auto [wordLeft, wordRight] = SpanIn(controlsPicture, ConfigMenu::kWhite, lastKey);
+    const auto [plateLeft, plateRight] = SpanIn(controlsPicture, box, lastKey);
+    ASSERT_LT(wordLeft, wordRight) << "the last row's key";
+    EXPECT_GT(wordLeft - plateLeft, 0.25);
+    EXPECT_GT(plateRight - wordRight, 0.25);
 
     const std::string first = TempPath("settings-first");
     const std::string ini = ReadFile(first + "/" + kSettingsFile);

@@ -9,12 +9,17 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/object/qzAnimInstance.h"
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzAnimBankCache.h"
 #include "engine/ui/qzUINode.h"
 #include "engine/ui/qzUIRoot.h"
+#include "engine/ui/NineSliceNode.h"
+#include "engine/ui/qzUIDynamicButton.h"
+#include "engine/ui/qzUISlider.h"
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/FileMenu.h"
 #include "game/ui/GameOverMenu.h"
@@ -97,6 +102,38 @@ TEST_F(MenuArtTest, EveryScreenFindsEveryAnimationAndClickBoxItNames) {
             EXPECT_GE(ofItsBank, 3) << "the screen draws from its own bank";
         }
         EXPECT_GE(nodes, ofItsBank);
+    }
+}
+
+// The settings screens' buttons and the sliders' thumbs show where the focus is: each one's selected look is
+// a picture of its bank other than its resting one (a look the bank lacks falls back to the resting picture,
+// or to none).
+TEST_F(MenuArtTest, TheSettingsScreensButtonsEachHaveALitLookForTheFocus) {
+    OptionsMenu options;
+    ConfigMenu controls;
+    std::vector<std::pair<std::string, const qzUINode*>> buttons;
+    for (const int32_t node : {OptionsMenu::kResolution, OptionsMenu::kMode, OptionsMenu::kApply,
+                               OptionsMenu::kControls, OptionsMenu::kBack})
+        buttons.emplace_back("options " + std::to_string(node), options.Node(node));
+    for (const int32_t node : {OptionsMenu::kMusic, OptionsMenu::kEffects}) {
+        const auto* slider = dynamic_cast<const qzUISlider*>(options.Node(node));
+        const qzUIDynamicButton* thumb = slider ? slider->thumb : nullptr;
+        buttons.emplace_back("slider thumb " + std::to_string(node), thumb ? thumb->background : nullptr);
+    }
+    for (int32_t id = 0; id <= ConfigMenu::kBack; ++id)
+        buttons.emplace_back("controls " + std::to_string(id), controls.Button(id));
+    for (uint32_t row = 0; row < ConfigMenu::kActions; ++row)
+        buttons.emplace_back("pad row " + std::to_string(row), controls.PadRow(row));
+    for (const auto& [name, node] : buttons) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->sprite, nullptr);
+        const char* resting = node->states[kUIState_Default].animation;
+        const char* lit = node->states[kUIState_Selected].animation;
+        ASSERT_NE(lit, nullptr);
+        EXPECT_TRUE(node->sprite->HasAnimation(resting)) << resting;
+        EXPECT_TRUE(node->sprite->HasAnimation(lit)) << lit;
+        EXPECT_STRNE(lit, resting);
     }
 }
 
