@@ -11,21 +11,7 @@
 #include "engine/resource/qzResourceHandle.h"
 #include "engine/resource/qzResourceManager.h"
 #include "tests/support/ThreadState.h"
-
-namespace {
-
-// Serves the reads posted to the queue the way the file reader ends one: the load completes (empty).
-void ServeReads(qzMessageQueue& queue, qzResourceManager& manager) {
-    while (qzMessage* request = queue.TryPop()) {
-        auto* handle = reinterpret_cast<qzResourceHandle*>(request->arg0);
-        delete[] reinterpret_cast<char*>(request->arg1);
-        manager.CompleteLoad(handle);
-        manager.Release(handle);
-        delete request;
-    }
-}
-
-} // namespace
+#include "tests/support/UnansweredReads.h"
 
 TEST(qzLoadSignal, AWaiterSleepsUntilItsLoadCompletesOrItIsCancelled) {
     const struct {
@@ -52,9 +38,9 @@ TEST(qzLoadSignal, AWaiterSleepsUntilItsLoadCompletesOrItIsCancelled) {
             cancel = true;
             waiter.join();
             EXPECT_FALSE(handle->IsLoaded());
-            ServeReads(reads, manager);
+            EndUnansweredReads(reads, manager);
         } else {
-            ServeReads(reads, manager);
+            EndUnansweredReads(reads, manager);
             waiter.join();
         }
         EXPECT_EQ(returned.load(), !c.cancel);
