@@ -87,13 +87,14 @@ TEST(ItemNamesRun, TheNameRunsUnderTheSlotGridNotOverIt) {
     ASSERT_EQ(NamesOf(log)[kOverGrid], "Heart Holders") << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     ScreenPicture picture;
     ASSERT_TRUE(picture.Read(ShotFile(folder, kOverGrid)));
-    // White letters in rows [top, bottom] and columns [left, right] of the panel.
+    // White letters in rows [top, bottom] and columns [left, right] of the panel; the light line along the
+    // frame's middle is (239, 239, 255), no letter.
     const auto letters = [&](int top, int bottom, int left = 40, int right = 216) {
         int count = 0;
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x) {
                 const uint8_t* p = picture.Handheld(x, y);
-                if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++count;
+                if (p[0] > 245 && p[1] > 245 && p[2] > 245) ++count;
             }
         return count;
     };
