@@ -78,6 +78,11 @@ qzMessage* qzMessageQueue::Receive() {
     }
 }
 
+qzMessage* qzMessageQueue::Receive(uint32_t timeoutMs) {
+    if (!m_semaphore.Wait(timeoutMs)) return nullptr;
+    return TakeHead();
+}
+
 void qzMessageQueue::Unlink(qzMessage* message) {
     sys::Lock lock(m_lock);
     if (message->owner != this) return;

@@ -47,6 +47,8 @@ public:
     qzMessage* TryPop();
     // Waits without time-out and returns the head message.
     qzMessage* Receive();
+    // Waits asleep up to timeoutMs for a message and returns the head one; none when the time ran out.
+    qzMessage* Receive(uint32_t timeoutMs);
     // Takes the message out of this queue if it is still linked here (its count stays on the semaphore
     // and is consumed by a later receive finding the list empty).
     void Unlink(qzMessage* message);

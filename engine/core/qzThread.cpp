@@ -2,12 +2,18 @@
 
 uint32_t ThreadTrampoline(void* startRecord) {
     auto* record = static_cast<qzThreadStartRecord*>(startRecord);
-    // Read everything first: the starter frees the record as soon as the id is non-zero.
+    // Read everything first: the starter frees the record as soon as started is set.
     qzThreadProc procedure = record->procedure;
     void* argument = record->argument;
     sys::AtomicStore(record->threadId, sys::CurrentThreadId());
+    record->started.Set();
     procedure(argument);
     return 0;
+}
+
+uint32_t qzWaitForThreadStart(qzThreadStartRecord& record) {
+    record.started.Wait();
+    return sys::AtomicLoad(record.threadId);
 }
 
 sys::Thread* qzStartThread(qzThreadProc procedure, void* argument, uint32_t stackSize, uint32_t* threadId) {
@@ -18,8 +24,7 @@ sys::Thread* qzStartThread(qzThreadProc procedure, void* argument, uint32_t stac
         delete record;
         return nullptr;
     }
-    uint32_t id;
-    while ((id = sys::AtomicLoad(record->threadId)) == 0) sys::YieldThread();
+    const uint32_t id = qzWaitForThreadStart(*record);
     delete record;
     if (threadId) *threadId = id;
     return thread;

@@ -7,15 +7,20 @@
 
 using qzThreadProc = void (*)(void* arg);
 
-// Allocated and freed by the starter; the new thread fills in its id.
+// Allocated and freed by the starter; the new thread fills in its id and then sets started.
 struct qzThreadStartRecord {
     qzThreadProc procedure;
     void* argument;
     uint32_t threadId;
+    sys::Event started{true, false};
 };
 
 // Common entry of every engine thread: reads the record, publishes its id, runs the procedure, exits 0.
 uint32_t ThreadTrampoline(void* startRecord);
+
+// Blocks (without spinning: on a loaded machine a spinning starter takes the processor the new thread
+// needs) until the trampoline has published the id in record; returns it.
+uint32_t qzWaitForThreadStart(qzThreadStartRecord& record);
 
 // Starts procedure(argument) through the trampoline and returns once the thread has published its id.
 // Null on failure (or without a procedure); *threadId (optional) receives the new thread's id.

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr const char* kRelocateWhat = "qzAnimBank::Relocate";
+// How long the wait for page loads sleeps before it looks again without a finished load.
+constexpr uint32_t kPageLoadLookMs = 10;
 
 struct BankState {
     qzAnimBank* first = nullptr; // list of all banks
@@ -436,14 +438,21 @@ void qzAnimBank::EndPageLoads() {
     }
 }
 
-bool qzAnimBank::TakeFinishedLoads() {
-    qzMessage* taken = FinishedLoads().TryPop();
-    if (!taken) return false;
+namespace {
+// A finished load's textures are made on the engine thread, and the bank's reference it held dropped.
+void FinishLoad(qzMessage* taken) {
     auto* message = static_cast<qzAnimPage::LoadMessage*>(taken);
     qzAnimBank* bank = message->bank;
     message->page->CreateTextures(message);
     delete message;
     bank->Release();
+}
+} // namespace
+
+bool qzAnimBank::TakeFinishedLoads() {
+    qzMessage* taken = FinishedLoads().TryPop();
+    if (!taken) return false;
+    FinishLoad(taken);
     return true;
 }
 
@@ -467,6 +476,8 @@ void qzAnimBank::WaitForPageLoads() {
         }
         FreeIdleBanks();
         if (g_banks.categoryBanks[0] == 0 || qzAnimPage::LoadingCount() == 0) return;
-        sys::YieldThread();
+        // Asleep until the decompressor posts the next load: spinning would take the processor its
+        // thread needs. The time-out looks again for what ends a wait without a post.
+        if (qzMessage* taken = FinishedLoads().Receive(kPageLoadLookMs)) FinishLoad(taken);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/render/qzShaderCache.h"
+#include "engine/resource/qzLoadSignal.h"
 #include "engine/resource/qzResourceManager.h"
 #include "sys/os/os.h"
 
@@ -121,13 +122,10 @@ bool qzShaderTable::Load(qzResourceManager* resources, sys::gpu::Device* device,
         qzPrintf("qzShaderTable::Load(ERROR) : %s cannot be acquired\n", kPakName);
         return false;
     }
-    while (!pak->IsLoaded()) {
-        if (cancel && cancel->load()) {
-            resources->Release(pak);
-            qzPrintf("qzShaderTable::Load : stopped while waiting for %s\n", kPakName);
-            return false;
-        }
-        sys::YieldThread();
+    if (!qzLoadSignal::Wait(pak, cancel)) {
+        resources->Release(pak);
+        qzPrintf("qzShaderTable::Load : stopped while waiting for %s\n", kPakName);
+        return false;
     }
     if (!pak->data || pak->size == 0) {
         qzPrintf("qzShaderTable::Load(ERROR) : the shader pak %s is missing or empty\n", kPakName);

@@ -8,6 +8,7 @@
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzMessageQueue.h"
+#include "engine/resource/qzLoadSignal.h"
 #include "engine/resource/qzPakArchive.h"
 #include "engine/resource/qzResourceHandleSlot.h"
 
@@ -254,6 +255,7 @@ void qzResourceManager::CompleteWithoutReader(qzResourceHandle* handle) {
 void qzResourceManager::CompleteLoad(qzResourceHandle* handle) {
     if (qzResourceLoadedFn loaded = LoadedCallback(handle->extension)) loaded(this, handle);
     AtomicOrFlags(&handle->flags, kResourceLoaded);
+    qzLoadSignal::Notify();
 }
 
 int32_t qzResourceManager::Release(qzResourceHandle* handle) {

@@ -3,11 +3,21 @@
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
 
-bool LayerFile::Open(const uint8_t* data, uint32_t size, const char* name) {
+namespace {
+// The fault to the caller, or to the log naming the layer.
+void Refuse(std::string* fault, const char* name, const std::string& what) {
+    if (fault)
+        *fault = what;
+    else
+        qzPrintf("LayerFile(ERROR) : layer %s: %s\n", name, what.c_str());
+}
+} // namespace
+
+bool LayerFile::Open(const uint8_t* data, uint32_t size, const char* name, std::string* fault) {
     Close();
     if (!name) name = "";
     if (!data || size < kHeaderSize) {
-        qzPrintf("LayerFile(ERROR) : layer %s has %u bytes, shorter than its header\n", name, size);
+        Refuse(fault, name, "has " + std::to_string(size) + " bytes, shorter than its header");
         return false;
     }
     const uint16_t width = LoadU16(data + 2), height = LoadU16(data + 4), blocks = LoadU16(data + 6);
@@ -24,9 +34,10 @@ bool LayerFile::Open(const uint8_t* data, uint32_t size, const char* name) {
     const uint64_t attributes = at;
     if (flags & kFlag_SeparateAttributes) at += uint64_t(blocks) * 256;
     if (at > size) {
-        qzPrintf("LayerFile(ERROR) : layer %s: %u x %u map, %u blocks and its records need %llu bytes, it "
-                 "has %u\n",
-                 name, width, height, blocks, static_cast<unsigned long long>(at), size);
+        Refuse(fault, name,
+               std::to_string(width) + " x " + std::to_string(height) + " map, " + std::to_string(blocks) +
+                   " blocks and its records need " + std::to_string(at) + " bytes, it has " +
+                   std::to_string(size));
         return false;
     }
     m_data = data;

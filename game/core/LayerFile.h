@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/core/Fixed.h"
 
@@ -36,8 +37,9 @@ public:
     static constexpr uint16_t kFlag_SeparateAttributes = 0x40;
 
     // Binds the bytes (they must outlive the view). False, with a log line naming name, when a section
-    // does not fit; the view is then empty.
-    bool Open(const uint8_t* data, uint32_t size, const char* name);
+    // does not fit; the view is then empty. With fault given, what is wrong goes there instead of the
+    // log, for a caller that names the file in a line of its own.
+    bool Open(const uint8_t* data, uint32_t size, const char* name, std::string* fault = nullptr);
     void Close() { *this = LayerFile(); }
 
     bool IsOpen() const { return m_data != nullptr; }

@@ -42,14 +42,14 @@ GuiText::~GuiText() {
 
 void GuiText::Relayout() {
     LayoutText(m_text.c_str(), fontId, x, y, width, height, flags, colour, &measuredWidth, &measuredLines, false,
-               m_vertices, m_indices, scaleX, scaleY, kAllGlyphs, nullptr);
+               m_vertices, m_indices, scaleX, scaleY, kAllGlyphs, nullptr, clip ? &*clip : nullptr);
 }
 
 void GuiText::Draw(qzRenderContext& context) {
     if (fontId == 0) return;
     const uint32_t shown = (colour & 0xFFFFFF00u) | AlphaByte(alpha);
     LayoutText(m_text.c_str(), fontId, x, y, width, height, flags, shown, &measuredWidth, &measuredLines, true,
-               m_vertices, m_indices, scaleX, scaleY, glyphLimit, &context);
+               m_vertices, m_indices, scaleX, scaleY, glyphLimit, &context, clip ? &*clip : nullptr);
 }
 
 void GuiText::SetY(int32_t value) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/gfx/GuiElement.h"
+#include "game/gfx/LayoutText.h"
 
 class qzIndexBuffer;
 class qzVertexBuffer;
@@ -39,6 +41,8 @@ public:
     uint32_t colour = 0xFFFFFFFFu;
     int32_t measuredWidth = 0;
     int32_t measuredLines = 0;
+    // When set, only what lies inside the box (in the pixels of the screen drawn on) is drawn.
+    std::optional<text_layout::ClipBox> clip;
 
 private:
     void Relayout();

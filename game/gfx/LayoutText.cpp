@@ -291,9 +291,42 @@ private:
 
 } // namespace
 
-uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t width, int32_t height,
-                         int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, GuiVertex* out,
-                         float scaleX, float scaleY, int32_t glyphLimit) {
+uint32_t text_layout::ClipQuads(GuiVertex* quads, uint32_t count, const ClipBox& box) {
+    // A value between two ends, at where between their places.
+    const auto along = [](float where, float from, float to, float atFrom, float atTo) {
+        return to == from ? atFrom : atFrom + (atTo - atFrom) * (where - from) / (to - from);
+    };
+    uint32_t kept = 0;
+    for (uint32_t q = 0; q < count; ++q) {
+        // Bottom-left, bottom-right, top-left, top-right.
+        const GuiVertex* v = quads + size_t(q) * kVerticesPerGlyph;
+        const float left = v[0].x, right = v[1].x, bottom = v[0].y, top = v[2].y;
+        if (right <= box.left || left >= box.right || bottom <= box.top || top >= box.bottom) continue;
+        const float newLeft = std::max(left, box.left), newRight = std::min(right, box.right);
+        const float newTop = std::max(top, box.top), newBottom = std::min(bottom, box.bottom);
+        const float u0 = along(newLeft, left, right, v[0].u, v[1].u);
+        const float u1 = along(newRight, left, right, v[0].u, v[1].u);
+        const float vTop = along(newTop, top, bottom, v[2].v, v[0].v);
+        const float vBottom = along(newBottom, top, bottom, v[2].v, v[0].v);
+        GuiVertex cut[kVerticesPerGlyph] = {v[0], v[1], v[2], v[3]};
+        for (uint32_t k = 0; k < kVerticesPerGlyph; ++k) {
+            const bool isRight = k % 2 == 1, isTop = k >= 2;
+            cut[k].x = isRight ? newRight : newLeft;
+            cut[k].u = isRight ? u1 : u0;
+            cut[k].y = isTop ? newTop : newBottom;
+            cut[k].v = isTop ? vTop : vBottom;
+        }
+        std::copy(cut, cut + kVerticesPerGlyph, quads + size_t(kept) * kVerticesPerGlyph);
+        ++kept;
+    }
+    return kept;
+}
+
+namespace {
+// The text's quads, uncut.
+uint32_t PlaceQuads(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t width, int32_t height,
+                    int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, GuiVertex* out,
+                    float scaleX, float scaleY, int32_t glyphLimit) {
     if ((colour & 0xFFu) == 0) return 0;
     x *= 2, y *= 2, width *= 2, height *= 2;
     const GuiFontRegistry* registry = GuiFontRegistry::Get();
@@ -347,11 +380,21 @@ uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y,
     }
     return quads;
 }
+} // namespace
+
+uint32_t LayoutTextQuads(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, GuiVertex* out,
+                         float scaleX, float scaleY, int32_t glyphLimit, const ClipBox* clip) {
+    const uint32_t quads =
+        PlaceQuads(text, fontId, x, y, width, height, flags, colour, outWidth, outLines, out, scaleX, scaleY,
+                   glyphLimit);
+    return clip && quads > 0 ? ClipQuads(out, quads, *clip) : quads;
+}
 
 void LayoutText(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t width, int32_t height,
                 int32_t flags, uint32_t colour, int32_t* outWidth, int32_t* outLines, bool draw,
                 qzVertexBuffer* vertices, qzIndexBuffer* indices, float scaleX, float scaleY, int32_t glyphLimit,
-                qzRenderContext* context) {
+                qzRenderContext* context, const ClipBox* clip) {
     const bool fits = vertices && vertices->capacity >= kMaxGlyphs * kVerticesPerGlyph;
     // A dynamic buffer takes the quads straight into its CPU copy: while a frame is recorded (a draw),
     // the copy that frame uploads, never the one the render thread may be uploading for the last.
@@ -361,7 +404,7 @@ void LayoutText(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t 
     uint8_t* copy = !direct ? nullptr : context ? vertices->RecordingCopy(frame) : vertices->WriteCopy();
     GuiVertex* out = copy ? reinterpret_cast<GuiVertex*>(copy) : g_scratch;
     const uint32_t quads = LayoutTextQuads(text, fontId, x, y, width, height, flags, colour, outWidth, outLines,
-                                           out, scaleX, scaleY, glyphLimit);
+                                           out, scaleX, scaleY, glyphLimit, clip);
     if (quads == 0) return;
     if (direct && context)
         vertices->MarkRecorded(*context, frame, quads * kVerticesPerGlyph);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
@@ -45,6 +47,8 @@ ScriptActionTable g_actions = BuiltInActions();
 bool g_actionLogged[ScriptMachine::kActionTypes] = {};
 ScriptMachine::EntityMaker g_actors[kActorTypeCount] = {};
 bool g_actorLogged[kActorTypeCount] = {};
+// The script layer files named broken, each once.
+std::set<std::string> g_brokenLayers;
 
 int32_t ActorIndex(uint16_t type) {
     for (uint32_t i = 0; i < kActorTypeCount; ++i)
@@ -91,6 +95,7 @@ void ScriptMachine::ClearRegistry() {
     for (EntityMaker& maker : g_actors) maker = nullptr;
     for (bool& logged : g_actionLogged) logged = false;
     for (bool& logged : g_actorLogged) logged = false;
+    g_brokenLayers.clear();
     g_actions = BuiltInActions();
 }
 
@@ -161,12 +166,24 @@ LevelScript* ScriptMachine::StartScript(const ScriptStartRecord& record) {
         }
         char name[ScriptStartRecord::kNameMax + 16];
         std::snprintf(name, sizeof name, "%s_s%d.lyr", record.layerName, record.scriptId);
+        // A file already named broken is not read again: its line has been written.
+        if (g_brokenLayers.count(name)) return nullptr;
         manager = qzServices::ResourceManager();
         handle = manager ? manager->Acquire(name) : nullptr;
         uint32_t size = 0;
         const uint8_t* data = LoadedData(handle, &size);
-        if (!data || !loaded.Open(data, size, name)) {
-            qzPrintf("ScriptManager(ERROR) : script layer %s could not be loaded\n", name);
+        std::string fault;
+        if (!data)
+            fault = "could not be loaded";
+        else if (!loaded.Open(data, size, name, &fault))
+            fault = "is refused (" + fault + ")";
+        // A script layer is asked for to run its records: one without any (a zeroed header) is broken,
+        // not an empty script.
+        else if (loaded.ObjectCount() == 0)
+            fault = "holds no records";
+        if (!fault.empty()) {
+            g_brokenLayers.insert(name);
+            qzPrintf("ScriptManager(ERROR) : script layer %s %s, no script starts\n", name, fault.c_str());
             if (handle) manager->Release(handle);
             return nullptr;
         }

@@ -233,6 +233,7 @@ void SubscreenPanel::OpenPanel() {
         if (GuiElement* picture = m_gui->Element(int32_t(id))) picture->layer = GuiElement::kLayerOwnerDrawn;
     marqueeX = kMarqueeStart;
     AddText(kId_ItemName, kMarqueeStart, mode == kMode_Shop ? 120 : kInventoryNameY, 800, 64, "", font, 1, kScale);
+    if (auto* name = dynamic_cast<GuiText*>(m_gui->Element(kId_ItemName))) name->clip = kNameWindow;
     if (mode == kMode_Shop) {
         AddImage(kId_QuestionBox, 276, 202, 1000, 500, "shop_buy_yesno_box.tex", true, 0.09f);
         AddButton(kId_Yes, 281, 216, 112, 112, "shop_buy_arrow.tex", "shop_buy_arrow.tex",

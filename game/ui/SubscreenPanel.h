@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/Fixed.h"
+#include "game/gfx/LayoutText.h"
 
 class GameData;
 class GuiManager;
@@ -97,6 +98,9 @@ public:
     // band between the slot grid's second row (down to 96 px) and the item row (from 112 px); higher, the
     // name would run across the grid.
     static constexpr int32_t kInventoryNameY = 160;
+    // The panel's inner box, inside the 16 px frame of its scene, in panel pixels: the marquee's name
+    // shows only there, so that it does not run in over the right frame nor out over the left one.
+    static constexpr text_layout::ClipBox kNameWindow = {16.0f, 16.0f, 240.0f, 176.0f};
     static constexpr int32_t kSoundMove = 119, kSoundRefused = 167, kSoundNo = 91, kSoundBuy = 211;
 
     struct ShopRow {

@@ -74,6 +74,24 @@ TEST(qzMessageQueue, TryPopOnEmptyReturnsNone) {
     EXPECT_EQ(queue.TryPop(), nullptr);
 }
 
+// A receive with a time-out gives the head message, or none once the time ran out on an empty queue
+// or on the count of a message its owner took out.
+TEST(qzMessageQueue, AReceiveWithATimeOutGivesTheHeadOrNone) {
+    qzMessageQueue queue;
+    qzMessage low(5, 10), high(6, 90);
+    auto* unlinked = new qzMessage(7, 50);
+    EXPECT_EQ(queue.Receive(1u), nullptr);
+    ASSERT_TRUE(queue.Post(&low));
+    ASSERT_TRUE(queue.Post(&high));
+    ASSERT_TRUE(queue.Post(unlinked));
+    delete unlinked;
+    EXPECT_EQ(queue.Receive(1u), &high);
+    EXPECT_EQ(queue.Receive(1u), &low);
+    EXPECT_EQ(queue.Receive(1u), nullptr) << "the unlinked message's count";
+    EXPECT_EQ(queue.Receive(1u), nullptr);
+    EXPECT_EQ(queue.Count(), 0u);
+}
+
 TEST(qzMessageQueue, DeletingAQueuedMessageUnlinksItAndReceiveSkipsItsCount) {
     qzMessageQueue queue;
     auto* first = new qzMessage(5, 50);

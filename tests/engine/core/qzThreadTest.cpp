@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "engine/core/qzThread.h"
+#include "tests/support/ThreadState.h"
 
 namespace {
 
@@ -32,7 +34,28 @@ void SeeRecordProc(void* arg) {
     g_idSeenByProcedure = g_record->threadId;
 }
 
+void NothingProc(void*) {}
+
 } // namespace
+
+// The starter waits for the new thread asleep: one that spun would hold a processor the new thread may
+// need, and is never seen asleep. The test plays the new thread itself, after it has seen the starter
+// sleep, and the starter then returns the id the trampoline published.
+TEST(qzThread, TheStarterSleepsUntilTheNewThreadHasStarted) {
+    qzThreadStartRecord record{NothingProc, nullptr, 0};
+    std::atomic<uint32_t> starterId{0}, returned{0};
+    std::atomic<bool> back{false};
+    std::thread starter([&] {
+        starterId = sys::CurrentThreadId();
+        returned = qzWaitForThreadStart(record);
+        back = true;
+    });
+    EXPECT_TRUE(thread_state::SeenAsleep(starterId)) << "the starter never slept while it waited";
+    EXPECT_FALSE(back.load()) << "the starter returned before the thread started";
+    EXPECT_EQ(ThreadTrampoline(&record), 0u);
+    starter.join();
+    EXPECT_EQ(returned.load(), sys::CurrentThreadId());
+}
 
 TEST(qzThread, TrampolinePublishesTheIdBeforeRunningTheProcedure) {
     int token = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "engine/resource/qzLzDecompressor.h"
 #include "tests/engine/render/AnimBankTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ThreadState.h"
 
 namespace {
 
@@ -291,7 +293,9 @@ TEST_F(PageTest, AnUnbalancedReleaseIsRefusedWithALogLine) {
     bank->Release();
 }
 
-TEST_F(PageTest, ABankStaysWhileOneOfItsPagesIsLoading) {
+// The wait for page loads sleeps while the decode is still to come (one that spun would take the
+// processor the decompressor's thread needs, and is never seen asleep) and ends once it is done.
+TEST_F(PageTest, ABankStaysWhileOneOfItsPagesIsLoadingAndTheWaitForItSleeps) {
     // Decodes wait in the decompressor's ring until its thread starts.
     qzLzDecompressor decompressor;
     qzTexture::SetDecompressor(&decompressor);
@@ -304,8 +308,18 @@ TEST_F(PageTest, ABankStaysWhileOneOfItsPagesIsLoading) {
     EXPECT_EQ(qzAnimBankCache::Find(name), bank);
     EXPECT_TRUE(bank->Page(0)->loading);
 
+    std::atomic<uint32_t> waiterId{0};
+    std::atomic<bool> back{false};
+    std::thread waiter([&] {
+        waiterId = sys::CurrentThreadId();
+        qzAnimBank::WaitForPageLoads();
+        back = true;
+    });
+    EXPECT_TRUE(thread_state::SeenAsleep(waiterId)) << "the wait never slept";
+    EXPECT_FALSE(back.load()) << "the wait ended before the decode";
+    EXPECT_EQ(qzAnimPage::LoadingCount(), 1u);
     ASSERT_TRUE(decompressor.StartDecompressionThread(1));
-    qzAnimBank::WaitForPageLoads();
+    waiter.join();
     EXPECT_EQ(qzAnimBankCache::Find(name), nullptr);
     EXPECT_EQ(qzAnimPage::LoadingCount(), 0u);
     qzTexture::SetDecompressor(nullptr);

@@ -14,6 +14,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/UnansweredReads.h"
 
 namespace {
 
@@ -127,13 +128,7 @@ TEST_F(RenderThreadShaders, StoppingWhileThePakIsStillBeingReadDoesNotHang) {
         EXPECT_FALSE(qzRenderThread::IsReady());
         EXPECT_TRUE(log.Contains("stopped while waiting for _qzshadersdx9.pak"));
     }
-    while (qzMessage* request = unread.TryPop()) {
-        auto* handle = reinterpret_cast<qzResourceHandle*>(request->arg0);
-        delete[] reinterpret_cast<char*>(request->arg1);
-        stalled.CompleteLoad(handle);
-        stalled.Release(handle);
-        delete request;
-    }
+    EndUnansweredReads(unread, stalled);
 }
 
 } // namespace

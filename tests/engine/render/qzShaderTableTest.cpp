@@ -17,6 +17,7 @@
 #include "engine/resource/qzResourceManager.h"
 #include "sys/gpu/FakeDevice.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/UnansweredReads.h"
 #include "tools/qzPakWriter.h"
 #include "tools/qzShaderPakWriter.h"
 
@@ -380,14 +381,7 @@ TEST_F(ShaderTableLoad, AWaitForAPakThatNeverArrivesEndsWhenCancelled) {
     LogCapture log;
     EXPECT_FALSE(T::Load(&stalled, device, &cancel));
     EXPECT_TRUE(log.Contains("stopped while waiting for _qzshadersdx9.pak"));
-    while (qzMessage* request = unread.TryPop()) {
-        // The request the reader would have served: its handle carries the reader's reference.
-        auto* handle = reinterpret_cast<qzResourceHandle*>(request->arg0);
-        delete[] reinterpret_cast<char*>(request->arg1);
-        stalled.CompleteLoad(handle);
-        stalled.Release(handle);
-        delete request;
-    }
+    EndUnansweredReads(unread, stalled);
 }
 
 TEST_F(ShaderTableLoad, NoResourceManagerFails) {

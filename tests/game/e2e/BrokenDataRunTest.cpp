@@ -200,6 +200,9 @@ TEST(BrokenData, AZeroedTileTypeSetIsNotPlayedAndTheTitleComesBack) {
 TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
     constexpr int kLastFrame = 120;
     const auto zero = [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); };
+    // A few steps right to the harbour sign, then Return there asks for its script layer.
+    const std::string toTheSign = Hold(70, 90, "Right") + Press(110, "Return");
+    const std::string signScript = std::string("global:") + demo_town::kSignScriptName;
     const struct {
         const char* what;
         const char* pak;
@@ -207,7 +210,13 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         std::function<void(qzPakEntryView& entry, uint32_t& size)> edit;
         const char* name;  // as the line names it
         const char* fault; // what the line says of it
+        std::string keys = {};
     } cases[] = {
+        {"the harbour sign's script layer zeroed", "global.pak", signScript.c_str(), zero,
+         demo_town::kSignScriptName, "holds no records, no script starts", toTheSign},
+        {"the harbour sign's script layer cut", "global.pak", signScript.c_str(),
+         [](qzPakEntryView&, uint32_t& size) { size /= 2; }, demo_town::kSignScriptName,
+         "is refused", toTheSign},
         {"the town's tile set zeroed", "global.pak", "global:brindleport_pf.ts4", zero, "brindleport_pf.ts4",
          "holds no metatiles"},
         {"the title's effect bank zeroed", "global.pak", "global:fx_title_screen.pfb", zero,
@@ -226,13 +235,16 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         SCOPED_TRACE(c.what);
         const std::string root = CopyProgramAndData("silent-file-program");
         ASSERT_TRUE(EditPakEntryView(root + "/data/" + c.pak, c.entry, c.edit));
-        const std::string log = RunFromSave("silent-file", std::to_string(kLastFrame) + " probe\n",
+        const std::string log = RunFromSave("silent-file", c.keys + std::to_string(kLastFrame) + " probe\n",
                                             kLastFrame, InTown(), root + "/bin/gorvosgambit");
-        int said = 0;
+        int said = 0, naming = 0;
         std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             said += line.find(c.name) != std::string::npos && line.find(c.fault) != std::string::npos;
+            naming += line.find(c.name) != std::string::npos;
+        }
         EXPECT_EQ(said, 1) << log;
+        EXPECT_EQ(naming, 1) << log;
         fs::remove_all(root);
     }
 }

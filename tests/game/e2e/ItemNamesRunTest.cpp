@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/ui/SubscreenPanel.h"
 #include "tests/game/e2e/SavedRun.h"
@@ -67,10 +68,17 @@ TEST(ItemNamesRun, TheRowsMarqueeNamesTheCurrentEntry) {
 
 // The marquee runs its name across the panel in the band under the slot grid: while it passes the grid
 // no letter lies on the grid's second row, and the name shows whole between the grid and the item row.
+// It comes in from under the panel's right frame and goes out under its left one: while it crosses
+// them, letters lie beside the frames inside and none on them.
 TEST(ItemNamesRun, TheNameRunsUnderTheSlotGridNotOverIt) {
-    constexpr int kTab = 50, kOverGrid = 200, kEnd = kOverGrid;
+    constexpr int kTab = 50, kOverGrid = 200, kEnd = 350;
+    // Frames while the name crosses the right frame and, about 230 frames after it started, the left.
+    std::vector<int> crossing;
+    for (int frame = 60; frame <= 150; frame += 6) crossing.push_back(frame);
+    for (int frame = 280; frame <= kEnd; frame += 6) crossing.push_back(frame);
     const std::string folder = TempDir("item-name-shots");
-    const std::string script = Press(kTab, "Tab") + TakeShot(folder, kOverGrid) + EveryFrame(kTab - 5, kEnd);
+    std::string script = Press(kTab, "Tab") + TakeShot(folder, kOverGrid) + EveryFrame(kTab - 5, kEnd);
+    for (int frame : crossing) script += TakeShot(folder, frame);
     SavedRun save;
     save.items = {4, 15, 26};
     save.selected = 4;
@@ -79,17 +87,31 @@ TEST(ItemNamesRun, TheNameRunsUnderTheSlotGridNotOverIt) {
     ASSERT_EQ(NamesOf(log)[kOverGrid], "Heart Holders") << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     ScreenPicture picture;
     ASSERT_TRUE(picture.Read(ShotFile(folder, kOverGrid)));
-    // White letters in rows [top, bottom] of the panel, across the grid's columns.
-    const auto letters = [&](int top, int bottom) {
+    // White letters in rows [top, bottom] and columns [left, right] of the panel; the light line along the
+    // frame's middle is (239, 239, 255), no letter.
+    const auto letters = [&](int top, int bottom, int left = 40, int right = 216) {
         int count = 0;
         for (int y = top; y <= bottom; ++y)
-            for (int x = 40; x <= 216; ++x) {
+            for (int x = left; x <= right; ++x) {
                 const uint8_t* p = picture.Handheld(x, y);
-                if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++count;
+                if (p[0] > 245 && p[1] > 245 && p[2] > 245) ++count;
             }
         return count;
     };
     // The grid's second row (the highlighted slot, the only white there otherwise, is on the first).
     EXPECT_EQ(letters(72, 96), 0) << "letters on the slot grid";
     EXPECT_GT(letters(97, 111), 40) << "no name under the grid";
+
+    // The frame is 16 px wide around the 256 x 192 panel.
+    int besideRight = 0, besideLeft = 0;
+    for (int frame : crossing) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(picture.Read(ShotFile(folder, frame)));
+        EXPECT_EQ(letters(97, 111, 0, 15), 0) << "letters on the left frame";
+        EXPECT_EQ(letters(97, 111, 240, 255), 0) << "letters on the right frame";
+        besideLeft += letters(97, 111, 16, 31);
+        besideRight += letters(97, 111, 224, 239);
+    }
+    EXPECT_GT(besideRight, 40) << "the name never came in by the right frame";
+    EXPECT_GT(besideLeft, 40) << "the name never went out by the left frame";
 }

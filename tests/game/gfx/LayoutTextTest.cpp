@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,61 @@ TEST_F(LayoutTextTest, OneGlyphsQuadAndTexelsByHand) {
     EXPECT_FLOAT_EQ(v[2].v, 1.0f - 24.0f / 84);
 }
 
+// Clipped text keeps what lies in the box: a glyph across an edge is cut there with its texels (the
+// texel at each kept place is the one the whole glyph shows there), a glyph outside or only touching
+// an edge is not drawn, and the kept glyphs stay in their order.
+TEST_F(LayoutTextTest, ClippedTextKeepsOnlyWhatLiesInsideItsBox) {
+    std::vector<GuiVertex> whole(text_layout::kMaxGlyphs * 4), cut(text_layout::kMaxGlyphs * 4);
+    const auto lay = [&](std::vector<GuiVertex>& out, const text_layout::ClipBox* clip) {
+        return LayoutTextQuads("ABCD", font, 0, 0, 200, 100, 0, 0xFFFFFFFFu, nullptr, nullptr, out.data(), 1.0f,
+                               1.0f, -1, clip);
+    };
+    ASSERT_EQ(lay(whole, nullptr), 4u);
+    // Glyph q's edges in the whole layout.
+    const auto left = [&](int q) { return whole[4 * q].x; };
+    const auto right = [&](int q) { return whole[4 * q + 1].x; };
+    const float top = whole[2].y, bottom = whole[0].y;
+    const float middle0 = (left(0) + right(0)) / 2, middle2 = (left(2) + right(2)) / 2;
+    const float across = (top + bottom) / 2;
+    const struct {
+        const char* what;
+        text_layout::ClipBox box;
+        std::vector<int> kept; // the whole layout's glyphs that are drawn, in order
+    } cases[] = {
+        {"all inside", {-1000, -1000, 1000, 1000}, {0, 1, 2, 3}},
+        {"the left edge through the first", {middle0, -1000, 1000, 1000}, {0, 1, 2, 3}},
+        {"the left edge past the first", {right(0) + 0.5f, -1000, 1000, 1000}, {1, 2, 3}},
+        {"the right edge through the third", {-1000, -1000, middle2, 1000}, {0, 1, 2}},
+        {"both edges", {right(0) + 0.5f, -1000, middle2, 1000}, {1, 2}},
+        {"the right edge on the first's left", {-1000, -1000, left(0), 1000}, {}},
+        {"the left edge on the last's right", {right(3), -1000, 1000, 1000}, {}},
+        {"the top edge across the line", {-1000, across, 1000, 1000}, {0, 1, 2, 3}},
+        {"the bottom edge across the line", {-1000, -1000, 1000, across}, {0, 1, 2, 3}},
+        {"above the line", {-1000, -1000, 1000, top}, {}},
+        {"below the line", {-1000, bottom, 1000, 1000}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(lay(cut, &c.box), uint32_t(c.kept.size()));
+        for (size_t k = 0; k < c.kept.size(); ++k) {
+            const GuiVertex* w = &whole[4 * size_t(c.kept[k])];
+            const GuiVertex* v = &cut[4 * k];
+            for (int corner = 0; corner < 4; ++corner) {
+                const GuiVertex& p = v[corner];
+                EXPECT_EQ(p.x, std::clamp(w[corner].x, c.box.left, c.box.right)) << k << "," << corner;
+                EXPECT_EQ(p.y, std::clamp(w[corner].y, c.box.top, c.box.bottom)) << k << "," << corner;
+                // The whole glyph's texel at the kept place.
+                const float u = w[0].u + (w[1].u - w[0].u) * (p.x - w[0].x) / (w[1].x - w[0].x);
+                const float t = w[2].v + (w[0].v - w[2].v) * (p.y - w[2].y) / (w[0].y - w[2].y);
+                EXPECT_FLOAT_EQ(p.u, u) << k << "," << corner;
+                EXPECT_FLOAT_EQ(p.v, t) << k << "," << corner;
+                EXPECT_EQ(p.colour, w[corner].colour);
+                EXPECT_EQ(p.z, w[corner].z);
+            }
+        }
+    }
+}
+
 class GuiTextTest : public LayoutTextTest {};
 
 TEST_F(GuiTextTest, TheWidgetOwnsItsTextAndLaysOutAgainOnTextAndGeometry) {
@@ -294,6 +351,41 @@ TEST_F(GuiTextTest, LayingOutRecordsNothingAndADrawRecordsOneIndexedDraw) {
     text->SetVisible(true);
     text->SetAlpha(0.0f);
     EXPECT_TRUE(Frame().empty());
+}
+
+// A clipped text widget draws only the glyphs its box keeps, and nothing when it keeps none.
+TEST_F(GuiTextTest, AClippedWidgetDrawsOnlyTheGlyphsItsBoxKeeps) {
+    auto* text = new GuiText(0, 0, 200, 100, 1, "abcd", font, 0, 0xFFFFFFFFu, 1.0f, 1.0f);
+    gui->Add(text);
+    std::vector<GuiVertex> whole(text_layout::kMaxGlyphs * 4);
+    ASSERT_EQ(LayoutTextQuads("abcd", font, 0, 0, 200, 100, 0, 0xFFFFFFFFu, nullptr, nullptr, whole.data(), 1.0f,
+                              1.0f, -1),
+              4u);
+    const float pastFirst = whole[1].x + 0.5f, lastLeft = whole[12].x;
+    const struct {
+        const char* what;
+        std::optional<text_layout::ClipBox> clip;
+        uint32_t glyphs; // 0: no draw at all
+    } cases[] = {
+        {"no clip", std::nullopt, 4},
+        {"the first glyph cut away", text_layout::ClipBox{pastFirst, -1000, 1000, 1000}, 3},
+        {"the first and the last cut away", text_layout::ClipBox{pastFirst, -1000, lastLeft, 1000}, 2},
+        {"all outside", text_layout::ClipBox{-1000, -1000, whole[0].x, 1000}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text->clip = c.clip;
+        const std::vector<Draw> draws = Frame();
+        if (c.glyphs == 0) {
+            EXPECT_TRUE(draws.empty());
+            continue;
+        }
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].primitiveCount, 2 * c.glyphs);
+        EXPECT_EQ(draws[0].vertexCount, 4 * c.glyphs);
+    }
+    // The measures stay the whole text's.
+    EXPECT_EQ(text->measuredWidth, 40);
 }
 
 } // namespace

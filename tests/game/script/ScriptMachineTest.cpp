@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "game/level/Chest.h"
 #include "game/blocks/ColourBlock.h"
@@ -227,6 +230,57 @@ TEST_F(ScriptMachineTest, RefusedStartNamesAndUnloadableFilesStartNothing) {
     dots.scriptId = 10;
     EXPECT_EQ(machine.StartScript(dots), nullptr);
     EXPECT_TRUE(log.Contains("could not be loaded"));
+}
+
+// A requested script layer that is missing, cut, random or zeroed starts no script and is named in one
+// line that says what is wrong with it, once, however often it is asked for again; a layer whose records
+// hold only an actor is no fault.
+TEST_F(ScriptMachineTest, ABrokenScriptLayerIsNamedInOneLineOnceAndStartsNothing) {
+    GameLayer* layer = Playfield({{0, 'a', 1}});
+    ScriptMachine& machine = level.Start();
+    const std::vector<uint8_t> good = FakeLayer({{0, 'n', 1}, {1, 'm', 1}}).Write();
+    std::vector<uint8_t> zeroed(good.size(), 0), cut(good.begin(), good.begin() + good.size() / 2),
+        random(good.size());
+    std::mt19937 bytes(14);
+    for (uint8_t& b : random) b = uint8_t(bytes());
+    qzLayerWriter actorOnly(1, 1);
+    actorOnly.AddActionRecord(206, 0);
+    const struct {
+        const char* what;
+        int id;
+        std::vector<uint8_t> file; // empty: no file of that name
+        const char* fault;         // null: no line
+    } cases[] = {
+        {"missing", 20, {}, "could not be loaded"},
+        {"zeroed", 21, zeroed, "holds no records"},
+        {"cut", 22, cut, "is refused (1 x 1 map"},
+        {"random", 23, random, "is refused ("},
+        {"only an actor", 24, actorOnly.Write(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "cave_pf_1_s" + std::to_string(c.id) + ".lyr";
+        if (!c.file.empty()) level.AddFile(name, c.file);
+        LogCapture log;
+        for (int ask = 0; ask < 3; ++ask) {
+            ScriptAction action(level.env.get(), machine.slots[0]);
+            ScriptStartRecord record;
+            action.BuildStartRecord(record, int16_t(c.id));
+            EXPECT_EQ(machine.StartScript(record), nullptr);
+        }
+        int naming = 0, saying = 0;
+        for (const std::string& line : log.Lines()) {
+            // The test's resources have no file reader: that, not the file, is what their line says.
+            naming += line.find(name) != std::string::npos && line.find("no reader for") == std::string::npos;
+            saying += c.fault && line.find(name) != std::string::npos && line.find(c.fault) != std::string::npos &&
+                      line.find("no script starts") != std::string::npos;
+        }
+        std::string all;
+        for (const std::string& line : log.Lines()) all += line;
+        EXPECT_EQ(naming, c.fault ? 1 : 0) << all;
+        EXPECT_EQ(saying, c.fault ? 1 : 0);
+    }
+    EXPECT_EQ(layer->name, kMain);
 }
 
 // A file's ordinary records go to CreateLayerObject, actors to the script object list, and a record
