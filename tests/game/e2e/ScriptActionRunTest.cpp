@@ -180,12 +180,19 @@ TEST(ScriptActionRun, ReturnAtTheCrystalSavesAndASecondRunStartsThere) {
     const std::string script = Hold(40, 46, "Right") + Press(kPress, "Return");
     std::string beforeHome, afterHome;
 
-    // Not yet written 85 frames on: the file is still the one the run started from.
-    const std::string early =
-        RunScript("crystal-early", script + EveryFrame(1, kBefore), kBefore, [&](const std::string& home) {
+    // Not yet written 85 frames on: the file is still the one the run started from. The pause menu,
+    // opened the frame after, holds the level there, so the file is read before the save however late
+    // the program is stopped.
+    constexpr int kHeld = kBefore + 4;
+    const std::string early = RunScript(
+        "crystal-early", script + Press(kBefore + 1, "P") + EveryFrame(1, kHeld), kHeld, [&](const std::string& home) {
             WriteSavedRun(home, save);
             beforeHome = home;
         });
+    const size_t held = early.find("LevelProbe: frame " + std::to_string(kHeld) + " ");
+    ASSERT_NE(held, std::string::npos) << early;
+    ASSERT_NE(early.substr(held, early.find('\n', held) - held).find(" pause 2 "), std::string::npos)
+        << "the pause menu never held the level";
     const ReadBack untouched = ReadSave(SavePath(beforeHome));
     EXPECT_TRUE(untouched.sound);
     EXPECT_EQ(untouched.location.x, GameData::kUnsetCoordinate) << early;
