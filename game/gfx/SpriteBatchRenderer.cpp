@@ -11,6 +11,7 @@
 #include "engine/platform/GameSuspend.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderList.h"
@@ -482,6 +483,16 @@ const qzShaderPair* SpriteBatchRenderer::ShaderPair() {
 
 const qzBlendBlock* SpriteBatchRenderer::BlendBlock() {
     return &kBlendPremultiplied;
+}
+
+void SpriteBatchRenderer::RequestDrawWarmup() {
+    qzDrawCombination combination;
+    combination.pair = ShaderPair();
+    combination.blend = BlendBlock();
+    combination.depth = &kDepthOff;
+    combination.raster = &kRasterNoCull;
+    combination.geometryFormat = int32_t(qzVertexBuffer::kQuadFormat);
+    qzDrawWarmup::Request(combination);
 }
 
 qzTexture* SpriteBatchRenderer::WhiteTexture() const {

@@ -143,6 +143,9 @@ public:
     // The 2-D pipeline (shader slot 739) and its blend block (ONE, INVSRCALPHA: premultiplied colour).
     static const qzShaderPair* ShaderPair();
     static const qzBlendBlock* BlendBlock();
+    // Asks the render thread to make the 2-D pipeline's draw ready (program and states) before a
+    // loading level first shows a sprite; the combination is what Draw records in the list's layers.
+    static void RequestDrawWarmup();
     // Bound on stage 0 for untextured items; the engine's white texture unless set (tests).
     qzTexture* WhiteTexture() const;
     void SetWhiteTexture(qzTexture* texture) { m_white = texture; }
