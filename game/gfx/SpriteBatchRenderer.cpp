@@ -11,7 +11,6 @@
 #include "engine/platform/GameSuspend.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzDefaultCamera.h"
-#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderList.h"
@@ -485,14 +484,18 @@ const qzBlendBlock* SpriteBatchRenderer::BlendBlock() {
     return &kBlendPremultiplied;
 }
 
-void SpriteBatchRenderer::RequestDrawWarmup() {
+qzDrawCombination SpriteBatchRenderer::DrawCombination() {
     qzDrawCombination combination;
     combination.pair = ShaderPair();
     combination.blend = BlendBlock();
     combination.depth = &kDepthOff;
     combination.raster = &kRasterNoCull;
     combination.geometryFormat = int32_t(qzVertexBuffer::kQuadFormat);
-    qzDrawWarmup::Request(combination);
+    return combination;
+}
+
+void SpriteBatchRenderer::RequestDrawWarmup() {
+    qzDrawWarmup::Request(DrawCombination());
 }
 
 qzTexture* SpriteBatchRenderer::WhiteTexture() const {
