@@ -25,10 +25,15 @@ class qzBenchSpriteData {
 public:
     using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
-    explicit qzBenchSpriteData(Files given) : files(std::move(given)) {
-        sys::gpu::InstallFakeDrivers(&control);
+    // With a window (made for OpenGL) the real device draws into it instead of the fake one.
+    explicit qzBenchSpriteData(Files given, SDL_Window* window = nullptr) : files(std::move(given)) {
         qzRenderConfig config;
-        config.word480p = true;
+        if (window) {
+            config.window = window;
+        } else {
+            sys::gpu::InstallFakeDrivers(&control);
+            config.word480p = true;
+        }
         ok = device.Create(config);
         device.Publish();
         qzServices::Set(qzServices::kSlot_ResourceManager, &resources);

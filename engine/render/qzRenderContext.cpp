@@ -4,6 +4,7 @@
 
 #include "engine/core/qzLog.h"
 #include "engine/render/qzAnimPage.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzIndexBuffer.h"
@@ -467,6 +468,16 @@ uint32_t qzRenderContext::Execute(qzRenderDevice& renderDevice) {
         qzPrintf("qzRenderContext::Execute(ERROR) : no device\n");
         return 0;
     }
+    // What loading levels asked for is made ready before the frame's own draws.
+    qzDrawWarmup::RunPending(renderDevice);
+    // The combination each draw uses, told to the warm-up when it changes.
+    qzDrawCombination drawn, noted;
+    bool anyNoted = false;
+    auto note = [&] {
+        if (anyNoted && drawn == noted) return;
+        qzDrawWarmup::NoteDrawn(drawn);
+        noted = drawn, anyNoted = true;
+    };
     uint32_t count = 0;
     while (at < end) {
         const uint32_t size = qzCommandRecordSize(at, uint32_t(end - at));
@@ -507,6 +518,7 @@ uint32_t qzRenderContext::Execute(qzRenderDevice& renderDevice) {
         }
         case kCmd_SetShaderPair: {
             const qzShaderPair* pair = As<qzCmdShaderPair>(at)->pair;
+            drawn.pair = pair;
             const qzVertexShader* vs = pair ? pair->vertexShader : nullptr;
             const qzPixelShader* ps = pair ? pair->pixelShader : nullptr;
             device->SetVertexShader(vs ? vs->deviceShader : nullptr);
@@ -541,7 +553,10 @@ uint32_t qzRenderContext::Execute(qzRenderDevice& renderDevice) {
         }
         case kCmd_SetVertexBuffer: {
             const qzGpuBuffer* buffer = As<qzCmdVertexBuffer>(at)->buffer;
-            if (buffer) renderDevice.SetFormatDeclaration(buffer->vertexFormat);
+            if (buffer) {
+                renderDevice.SetFormatDeclaration(buffer->vertexFormat);
+                drawn.geometryFormat = buffer->vertexFormat, drawn.instanceFormat = -1;
+            }
             device->SetStreamSource(0, buffer ? buffer->deviceBuffer : nullptr, 0,
                                     buffer ? buffer->stride : 0);
             break;
@@ -550,7 +565,10 @@ uint32_t qzRenderContext::Execute(qzRenderDevice& renderDevice) {
             const qzCmdInstancedStreams* r = As<qzCmdInstancedStreams>(at);
             const qzGpuBuffer* g = r->geometry;
             const qzGpuBuffer* i = r->instances;
-            if (g && i) renderDevice.SetPairDeclaration(g->vertexFormat, i->vertexFormat);
+            if (g && i) {
+                renderDevice.SetPairDeclaration(g->vertexFormat, i->vertexFormat);
+                drawn.geometryFormat = g->vertexFormat, drawn.instanceFormat = i->vertexFormat;
+            }
             device->SetStreamSource(0, g ? g->deviceBuffer : nullptr, 0, g ? g->stride : 0);
             device->SetStreamSource(1, i ? i->deviceBuffer : nullptr, i ? r->firstInstance * i->stride : 0,
                                     i ? i->stride : 0);
@@ -603,50 +621,29 @@ uint32_t qzRenderContext::Execute(qzRenderDevice& renderDevice) {
             device->SetTexture(gpu::kVertexSampler0 + As<qzCmdWord>(at)->value, nullptr);
             break;
         case kCmd_SetBlendState: {
-            const qzBlendBlock* b = As<qzCmdBlendState>(at)->block;
-            if (!b) break;
-            device->SetRenderState(gpu::RenderState::kAlphaBlendEnable, b->enable);
-            device->SetRenderState(gpu::RenderState::kColorWriteEnable, b->colorWriteMask);
-            if (b->enable) {
-                device->SetRenderState(gpu::RenderState::kSrcBlend, b->srcBlend);
-                device->SetRenderState(gpu::RenderState::kDestBlend, b->destBlend);
-                device->SetRenderState(gpu::RenderState::kSrcBlendAlpha, b->srcBlendAlpha);
-                device->SetRenderState(gpu::RenderState::kDestBlendAlpha, b->destBlendAlpha);
-            }
+            drawn.blend = As<qzCmdBlendState>(at)->block;
+            if (drawn.blend) qzApplyBlendBlock(device, *drawn.blend);
             break;
         }
         case kCmd_SetDepthState: {
-            const qzDepthBlock* b = As<qzCmdDepthState>(at)->block;
-            if (!b) break;
-            device->SetRenderState(gpu::RenderState::kZEnable, b->depthTest);
-            device->SetRenderState(gpu::RenderState::kZWriteEnable, b->depthWrite);
-            device->SetRenderState(gpu::RenderState::kZFunc, b->depthFunc);
-            device->SetRenderState(gpu::RenderState::kStencilEnable, b->stencilEnable);
-            if (b->stencilEnable) {
-                device->SetRenderState(gpu::RenderState::kStencilRef, b->stencilRef);
-                device->SetRenderState(gpu::RenderState::kStencilMask, b->stencilMask);
-                device->SetRenderState(gpu::RenderState::kStencilWriteMask, b->stencilMask);
-                device->SetRenderState(gpu::RenderState::kStencilFunc, b->stencilFunc);
-                device->SetRenderState(gpu::RenderState::kStencilFail, b->stencilFail);
-                device->SetRenderState(gpu::RenderState::kStencilZFail, b->depthFail);
-                device->SetRenderState(gpu::RenderState::kStencilPass, b->stencilPass);
-            }
+            drawn.depth = As<qzCmdDepthState>(at)->block;
+            if (drawn.depth) qzApplyDepthBlock(device, *drawn.depth);
             break;
         }
         case kCmd_SetRasterState: {
-            const qzRasterBlock* b = As<qzCmdRasterState>(at)->block;
-            if (!b) break;
-            device->SetRenderState(gpu::RenderState::kCullMode, b->cullMode);
-            device->SetRenderState(gpu::RenderState::kFillMode, b->fillMode);
+            drawn.raster = As<qzCmdRasterState>(at)->block;
+            if (drawn.raster) qzApplyRasterBlock(device, *drawn.raster);
             break;
         }
         case kCmd_Draw: {
             const qzCmdDraw* r = As<qzCmdDraw>(at);
+            note();
             device->DrawPrimitive(gpu::PrimitiveType(r->primitiveType), r->startVertex, r->primitiveCount);
             break;
         }
         case kCmd_DrawIndexed: {
             const qzCmdDrawIndexed* r = As<qzCmdDrawIndexed>(at);
+            note();
             device->DrawIndexedPrimitive(gpu::PrimitiveType(r->primitiveType), 0, 0, r->vertexCount,
                                          r->startIndex, r->primitiveCount);
             break;

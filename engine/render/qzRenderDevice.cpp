@@ -7,6 +7,7 @@
 #include "engine/core/qzAllocator.h"
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "sys/os/os.h"
@@ -198,6 +199,8 @@ void qzRenderDevice::ReleaseObjects() {
         m_device->SetTexture(0, nullptr);
         m_device->SetVertexDeclaration(nullptr);
     }
+    // The warm-up's objects and what it made ready belong to this device.
+    qzDrawWarmup::Reset();
     m_currentDecl = nullptr;
     for (gpu::VertexDeclaration*& decl : m_formatDecls) ReleaseObject(decl);
     for (gpu::VertexDeclaration*& decl : m_pairDecls) ReleaseObject(decl);

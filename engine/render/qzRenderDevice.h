@@ -62,6 +62,7 @@ public:
     bool IsExtended() const { return m_extended; }
     const sys::gpu::PresentParams& PresentParams() const { return m_params; }
     sys::gpu::Surface* BackBuffer() const { return m_backBuffer; }
+    sys::gpu::Surface* DepthStencil() const { return m_depthStencil; }
 
     // For the command stream.
     // Sets the declaration of a vertex format unless it is the current one.

@@ -33,3 +33,35 @@ void qzRenderStateBlock::Record(qzRenderContext& context) const {
     context.SetDepthState(depth);
     context.SetRasterState(raster);
 }
+
+void qzApplyBlendBlock(gpu::Device* device, const qzBlendBlock& b) {
+    device->SetRenderState(gpu::RenderState::kAlphaBlendEnable, b.enable);
+    device->SetRenderState(gpu::RenderState::kColorWriteEnable, b.colorWriteMask);
+    if (b.enable) {
+        device->SetRenderState(gpu::RenderState::kSrcBlend, b.srcBlend);
+        device->SetRenderState(gpu::RenderState::kDestBlend, b.destBlend);
+        device->SetRenderState(gpu::RenderState::kSrcBlendAlpha, b.srcBlendAlpha);
+        device->SetRenderState(gpu::RenderState::kDestBlendAlpha, b.destBlendAlpha);
+    }
+}
+
+void qzApplyDepthBlock(gpu::Device* device, const qzDepthBlock& b) {
+    device->SetRenderState(gpu::RenderState::kZEnable, b.depthTest);
+    device->SetRenderState(gpu::RenderState::kZWriteEnable, b.depthWrite);
+    device->SetRenderState(gpu::RenderState::kZFunc, b.depthFunc);
+    device->SetRenderState(gpu::RenderState::kStencilEnable, b.stencilEnable);
+    if (b.stencilEnable) {
+        device->SetRenderState(gpu::RenderState::kStencilRef, b.stencilRef);
+        device->SetRenderState(gpu::RenderState::kStencilMask, b.stencilMask);
+        device->SetRenderState(gpu::RenderState::kStencilWriteMask, b.stencilMask);
+        device->SetRenderState(gpu::RenderState::kStencilFunc, b.stencilFunc);
+        device->SetRenderState(gpu::RenderState::kStencilFail, b.stencilFail);
+        device->SetRenderState(gpu::RenderState::kStencilZFail, b.depthFail);
+        device->SetRenderState(gpu::RenderState::kStencilPass, b.stencilPass);
+    }
+}
+
+void qzApplyRasterBlock(gpu::Device* device, const qzRasterBlock& b) {
+    device->SetRenderState(gpu::RenderState::kCullMode, b.cullMode);
+    device->SetRenderState(gpu::RenderState::kFillMode, b.fillMode);
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sys/gpu/gpu.h"
+
 class qzRenderContext;
 
 // Values are the device's blend factors (sys::gpu::blend).
@@ -45,6 +47,11 @@ struct qzRenderStateBlock {
     // Records each of the three blocks unless the context already has it.
     void Record(qzRenderContext& context) const;
 };
+
+// Render thread: sets the device's render states of a block.
+void qzApplyBlendBlock(sys::gpu::Device* device, const qzBlendBlock& block);
+void qzApplyDepthBlock(sys::gpu::Device* device, const qzDepthBlock& block);
+void qzApplyRasterBlock(sys::gpu::Device* device, const qzRasterBlock& block);
 
 extern const qzBlendBlock kBlendOpaque;
 extern const qzBlendBlock kBlendAlpha;

@@ -484,6 +484,20 @@ const qzBlendBlock* SpriteBatchRenderer::BlendBlock() {
     return &kBlendPremultiplied;
 }
 
+qzDrawCombination SpriteBatchRenderer::DrawCombination() {
+    qzDrawCombination combination;
+    combination.pair = ShaderPair();
+    combination.blend = BlendBlock();
+    combination.depth = &kDepthOff;
+    combination.raster = &kRasterNoCull;
+    combination.geometryFormat = int32_t(qzVertexBuffer::kQuadFormat);
+    return combination;
+}
+
+void SpriteBatchRenderer::RequestDrawWarmup() {
+    qzDrawWarmup::Request(DrawCombination());
+}
+
 qzTexture* SpriteBatchRenderer::WhiteTexture() const {
     return m_white ? m_white : qzGpuResources::White();
 }

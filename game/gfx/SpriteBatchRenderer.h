@@ -2,7 +2,8 @@
 // shapes) is queued here as batch items under a signed layer key; at the end of the frame the batch's
 // renderable in the user-interface layer records the items as render commands in ascending key order
 // (items of one key in the order they were added) and the GUI; its cover, last in that layer, records
-// the screen fade and the letterbox bars over whatever was drawn between. After the frame has been submitted the pools and the keys are emptied (EndFrame).
+// the screen fade and the letterbox bars over whatever was drawn between. After the frame has been submitted
+// the pools and the keys are emptied (EndFrame).
 //
 // Per-frame records come from fixed pools of 512 transforms, colours and items: queuing allocates
 // nothing, and a sprite that finds a pool full is dropped for that frame with a log line.
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/core/qzMath.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderStateCache.h"
 #include "game/gfx/BatchItem.h"
 #include "game/gfx/BatchLayerTree.h"
@@ -143,6 +145,12 @@ public:
     // The 2-D pipeline (shader slot 739) and its blend block (ONE, INVSRCALPHA: premultiplied colour).
     static const qzShaderPair* ShaderPair();
     static const qzBlendBlock* BlendBlock();
+    // What an item's draw uses in the render list's layers: the 2-D pipeline, its blend block, the
+    // layers' depth and raster blocks and the quad vertex format.
+    static qzDrawCombination DrawCombination();
+    // Asks the render thread to make that draw ready (program and states) before a loading level first
+    // shows a sprite.
+    static void RequestDrawWarmup();
     // Bound on stage 0 for untextured items; the engine's white texture unless set (tests).
     qzTexture* WhiteTexture() const;
     void SetWhiteTexture(qzTexture* texture) { m_white = texture; }

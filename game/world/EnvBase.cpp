@@ -15,6 +15,7 @@
 #include "game/gfx/Entity2D.h"
 #include "game/gfx/LevelPreload.h"
 #include "game/gfx/SceneFile.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/progress/GameData.h"
@@ -447,6 +448,8 @@ bool EnvBase::LoadLevelByAssetIndex(uint32_t index) {
     AddScenes(prefix.c_str());
     LoadPreloadGroup(0);
     LoadPreloadGroup(index);
+    // The sprites' draw is made ready while the level loads, not on their first frame.
+    SpriteBatchRenderer::RequestDrawWarmup();
     return true;
 }
 

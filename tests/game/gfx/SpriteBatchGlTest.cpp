@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "engine/render/qzDrawWarmup.h"
 #include "game/core/Fixed.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 #include "tests/support/SpriteBatchGlSupport.h"
 
 namespace {
@@ -26,6 +28,20 @@ std::vector<uint8_t> SpritePixels() {
 }
 
 class SpriteBatchGl : public BatchGlFrameWorld {};
+
+// A level's load warms the combination the batch says its items draw with; a frame of a sprite must draw
+// with that very one, or the warm-up leaves the first sight of a sprite cold.
+TEST_F(SpriteBatchGl, ASpriteFrameDrawsTheCombinationALevelWarmsUp) {
+    const SpriteArt art =
+        AddSprite("test:warm", SpritePixels(), {0x7FFF, qzPaletteWriter::Color15(255, 0, 0)});
+    ASSERT_NE(art.set, nullptr);
+    const qzDrawCombination warmed = SpriteBatchRenderer::DrawCombination();
+    EXPECT_FALSE(qzDrawWarmup::IsReady(warmed));
+    EXPECT_TRUE(art.set->Draw(FixedMat22::kIdentity, {FixedFromInt(20), FixedFromInt(20)},
+                              art.palette->Row(0), 0, -4096, 0xFFFFFF, 31, false));
+    RecordAndExecute();
+    EXPECT_TRUE(qzDrawWarmup::IsReady(warmed)) << "the sprite drew with another combination";
+}
 
 TEST_F(SpriteBatchGl, APalettisedSpriteShowsItsColoursWhereItIsDrawn) {
     const SpriteArt art =

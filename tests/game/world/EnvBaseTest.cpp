@@ -7,12 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/qzDrawWarmup.h"
 #include "game/core/AssetNameTable.h"
 #include "game/core/LevelByteTable.h"
 #include "game/gfx/Entity2D.h"
 #include "game/gfx/GuiText.h"
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/ScreenFade.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 #include "game/progress/GameData.h"
 #include "game/world/EntityFactory.h"
 #include "game/world/GameEntity.h"
@@ -339,8 +341,12 @@ TEST_F(EnvBaseTest, LevelWithoutPlayfieldBuildsNothingAndNonScenesAreRefused) {
     EXPECT_TRUE(log.Contains("void EnvBase::AddScenes()"));
     EXPECT_FALSE(env->LoadLevelByAssetIndex(uint32_t(AssetNameTable::Find(kMain))));
     EXPECT_FALSE(env->LoadLevelByAssetIndex(5000));
+    qzDrawWarmup::Reset(); // what other tests' loads queued
     EXPECT_TRUE(env->LoadLevelByAssetIndex(uint32_t(AssetNameTable::Find("lab1_1.scn"))));
     EXPECT_TRUE(log.Contains("level to load is: lab1_"));
+    // The sprites' draw is queued for the render thread to make ready before the level shows.
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 1u);
+    EXPECT_FALSE(qzDrawWarmup::IsReady(SpriteBatchRenderer::DrawCombination()));
 }
 
 TEST_F(EnvBaseTest, DespawnUsesFarAndNearRectanglesAndStopsAtTheFirstInside) {

@@ -1,0 +1,209 @@
+// The draw warm-up on the real OpenGL device (SDL's offscreen driver over Mesa): combinations a loading
+// level asks for are drawn once between frames, leaving the frame's pixels, bindings and states as they
+// were, and a combination a frame has drawn is not drawn again.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/render/qzDrawWarmup.h"
+#include "engine/render/qzGpuBuffer.h"
+#include "engine/render/qzGpuResources.h"
+#include "engine/render/qzGpuWorker.h"
+#include "engine/render/qzRenderContext.h"
+#include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzShaderTable.h"
+#include "engine/resource/qzResourceManager.h"
+#include "sys/os/os.h"
+#include "tools/qzShaderPakWriter.h"
+
+namespace draw_warmup_gl_test {
+
+using namespace sys::gpu;
+using T = qzShaderTable;
+
+constexpr uint32_t kWidth = 16, kHeight = 8;
+constexpr uint32_t kBackground = 0xFF336699u;
+
+class DrawWarmupGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+        window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        qzRenderConfig config;
+        config.window = window;
+        ASSERT_TRUE(device.Create(config));
+        device.Publish();
+        d = device.Device();
+        qzShaderPakWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
+        pak = writer.Write();
+        held = resources.Acquire(T::kPakName, pak.data(), uint32_t(pak.size()));
+        ASSERT_TRUE(T::Load(&resources, d));
+        device.BeginFrame();
+    }
+    void TearDown() override {
+        if (d) {
+            device.EndFrame(sys::QueryPerformanceCounter());
+            delete qzGpuWorker::Queue().TryPop(); // no worker runs here
+            T::ReleaseAll(d);
+            device.frameRateMode = 0;
+            device.Unpublish();
+            device.Release();
+        }
+        if (held) resources.Release(held);
+        if (window) SDL_DestroyWindow(window);
+        SDL_FlushEvent(SDL_QUIT);
+    }
+
+    std::vector<uint32_t> Pixels() {
+        std::vector<uint32_t> pixels(kWidth * kHeight);
+        Surface* readback = nullptr;
+        EXPECT_EQ(
+            d->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8, Pool::kSystemMem, &readback),
+            Result::kOk);
+        EXPECT_EQ(d->GetRenderTargetData(device.BackBuffer(), readback), Result::kOk);
+        LockedRect locked{};
+        EXPECT_EQ(readback->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.bits) + y * size_t(locked.pitch),
+                        kWidth * 4);
+        readback->UnlockRect();
+        readback->Release();
+        return pixels;
+    }
+
+    SDL_Window* window = nullptr;
+    qzRenderDevice device;
+    Device* d = nullptr;
+    qzResourceManager resources;
+    std::vector<uint8_t> pak;
+    qzResourceHandle* held = nullptr;
+};
+
+// The combinations the renderer's families draw with: plain and instanced vertex streams, the state
+// blocks of the render list's layers and of the sprite batch.
+std::vector<qzDrawCombination> Combinations() {
+    auto make = [](int32_t slot, const qzBlendBlock* blend, const qzDepthBlock* depth,
+                   const qzRasterBlock* raster, int32_t geometry, int32_t instances) {
+        qzDrawCombination c;
+        c.pair = T::Pair(slot);
+        c.blend = blend, c.depth = depth, c.raster = raster;
+        c.geometryFormat = geometry, c.instanceFormat = instances;
+        return c;
+    };
+    return {
+        make(T::kSlot_Sprite2D, &kBlendAlpha, &kDepthOff, &kRasterNoCull, 4, -1),
+        make(T::kSlot_Sprite2D, &kBlendAdditive, &kDepthOff, &kRasterNoCull, 4, -1),
+        make(T::kSlot_Fade, &kBlendAlpha, &kDepthOff, &kRasterNoCull, 0, -1),
+        make(T::kSlot_Text, &kBlendOpaque, &kDepthTestWrite, &kRasterCullCW, 33, -1),
+        make(T::kParticleBFirst, &kBlendAdditive, &kDepthWriteOnly, &kRasterNoCull, 5, 18),
+        make(T::kSlot_FinalBlit, nullptr, nullptr, nullptr, 5, -1),
+    };
+}
+
+TEST_F(DrawWarmupGl, WarmsEachCombinationOnceAndLeavesNoPixelBindingOrStateBehind) {
+    ASSERT_EQ(d->Clear(0, nullptr, clear::kTarget, kBackground, 1.0f, 0), Result::kOk);
+    // States unlike every block's, so that one left behind shows.
+    const std::pair<RenderState, uint32_t> states[] = {{RenderState::kAlphaBlendEnable, 1},
+                                                       {RenderState::kSrcBlend, blend::kDestAlpha},
+                                                       {RenderState::kDestBlend, blend::kInvDestAlpha},
+                                                       {RenderState::kSrcBlendAlpha, blend::kZero},
+                                                       {RenderState::kDestBlendAlpha, blend::kOne},
+                                                       {RenderState::kColorWriteEnable, 0x7},
+                                                       {RenderState::kZEnable, 1},
+                                                       {RenderState::kZWriteEnable, 0},
+                                                       {RenderState::kZFunc, cmp::kGreater},
+                                                       {RenderState::kStencilEnable, 1},
+                                                       {RenderState::kStencilRef, 3},
+                                                       {RenderState::kStencilFunc, cmp::kEqual},
+                                                       {RenderState::kCullMode, cull::kCCW},
+                                                       {RenderState::kFillMode, fill::kSolid}};
+    for (const auto& [state, value] : states) ASSERT_EQ(d->SetRenderState(state, value), Result::kOk);
+    const Viewport viewport{2, 1, 9, 5, 0.25f, 0.75f};
+    ASSERT_EQ(d->SetViewport(viewport), Result::kOk);
+    const std::vector<uint32_t> before = Pixels();
+
+    const std::vector<qzDrawCombination> wanted = Combinations();
+    for (const qzDrawCombination& c : wanted) {
+        EXPECT_FALSE(qzDrawWarmup::IsReady(c));
+        qzDrawWarmup::Request(c);
+        qzDrawWarmup::Request(c); // asked for twice, queued once
+    }
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), wanted.size());
+    EXPECT_EQ(qzDrawWarmup::RunPending(device), wanted.size());
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 0u);
+    for (const qzDrawCombination& c : wanted) EXPECT_TRUE(qzDrawWarmup::IsReady(c));
+    // Ready combinations are not queued again.
+    for (const qzDrawCombination& c : wanted) qzDrawWarmup::Request(c);
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 0u);
+
+    EXPECT_EQ(Pixels(), before) << "the warm-up drew into the frame";
+    for (const auto& [state, value] : states) {
+        uint32_t now = 0;
+        EXPECT_EQ(d->GetRenderState(state, &now), Result::kOk);
+        EXPECT_EQ(now, value) << "render state " << uint32_t(state);
+    }
+    Viewport after{};
+    ASSERT_EQ(d->GetViewport(&after), Result::kOk);
+    EXPECT_EQ(after.x, viewport.x);
+    EXPECT_EQ(after.y, viewport.y);
+    EXPECT_EQ(after.width, viewport.width);
+    EXPECT_EQ(after.height, viewport.height);
+    EXPECT_EQ(after.minZ, viewport.minZ);
+    EXPECT_EQ(after.maxZ, viewport.maxZ);
+    Surface* target = nullptr;
+    ASSERT_EQ(d->GetRenderTarget(0, &target), Result::kOk);
+    EXPECT_EQ(target, device.BackBuffer());
+    if (target) target->Release();
+    for (uint32_t slot = 1; slot < kMaxRenderTargets; ++slot) {
+        Surface* other = nullptr;
+        d->GetRenderTarget(slot, &other);
+        EXPECT_EQ(other, nullptr) << "slot " << slot;
+        if (other) other->Release();
+    }
+}
+
+TEST_F(DrawWarmupGl, WhatAFrameDrewIsReadyAndNotWarmedAgain) {
+    ASSERT_TRUE(qzGpuResources::CreateAll());
+    qzGpuBuffer* quad = qzGpuResources::FullScreenQuad();
+    ASSERT_NE(quad, nullptr);
+    qzRenderContext context;
+    context.SetShaderPair(T::Pair(T::kSlot_Fade));
+    context.SetBlendState(&kBlendAlpha);
+    context.SetDepthState(&kDepthOff);
+    context.SetRasterState(&kRasterNoCull);
+    context.SetVertexBuffer(quad);
+    context.WriteDraw(uint32_t(PrimitiveType::kTriangleStrip), 0, 2);
+    context.Execute(device);
+    qzDrawCombination drawn;
+    drawn.pair = T::Pair(T::kSlot_Fade);
+    drawn.blend = &kBlendAlpha, drawn.depth = &kDepthOff, drawn.raster = &kRasterNoCull;
+    drawn.geometryFormat = quad->vertexFormat;
+    EXPECT_TRUE(qzDrawWarmup::IsReady(drawn));
+    qzDrawWarmup::Request(drawn);
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 0u);
+    // The same program with other states is a combination of its own.
+    qzDrawCombination other = drawn;
+    other.blend = &kBlendAdditive;
+    EXPECT_FALSE(qzDrawWarmup::IsReady(other));
+    qzDrawWarmup::Request(other);
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 1u);
+    // The next frame's execution draws it before its own records.
+    qzRenderContext next;
+    next.WriteDebugMarker("frame");
+    next.Execute(device);
+    EXPECT_TRUE(qzDrawWarmup::IsReady(other));
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 0u);
+    qzGpuResources::ReleaseAll();
+}
+
+} // namespace draw_warmup_gl_test
