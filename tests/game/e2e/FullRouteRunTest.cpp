@@ -52,10 +52,11 @@ std::string LegScript(int leg, const std::string& shots) {
 }
 
 // The line a leg's run waits for: its last level probe; the last leg's level ends at the credits, so it
-// waits for the program's frame of its last probe, the ending page long shown.
-std::string LegEnd(int leg) {
-    static constexpr int kEnds[kLegs] = {route_town::kEnd, route_cave::kEnd, route_elephant::kEnd, route_boss::kEnd};
-    return (leg + 1 < kLegs ? "LevelProbe: frame " : "frame ") + std::to_string(kEnds[leg]) + " ";
+// waits for the ending page's shot, the last thing it checks.
+std::string LegEnd(int leg, const std::string& shots) {
+    static constexpr int kEnds[kLegs - 1] = {route_town::kEnd, route_cave::kEnd, route_elephant::kEnd};
+    if (leg + 1 == kLegs) return "screenshot written to " + route_boss::EndingShot(shots);
+    return "LevelProbe: frame " + std::to_string(kEnds[leg]) + " ";
 }
 
 // Each leg's user folder starts as a copy of the one before, so it loads the save that one wrote.
@@ -66,7 +67,7 @@ Route PlayRoute(const std::string& name, const std::string& program) {
         played.shots = TempDir(name + "-shots" + std::to_string(leg));
         const std::string before = route.empty() ? std::string() : route.back().home;
         played.log = RunProgram(
-            name + "-" + std::to_string(leg), LegScript(leg, played.shots), LegEnd(leg),
+            name + "-" + std::to_string(leg), LegScript(leg, played.shots), LegEnd(leg, played.shots),
             [&](const std::string& home) {
                 played.home = home;
                 if (!before.empty()) fs::copy(before + "/Corvane", home + "/Corvane", fs::copy_options::recursive);

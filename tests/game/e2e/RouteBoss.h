@@ -43,6 +43,10 @@ constexpr int kEnd = 6000;
 // The ending page's shot, counted from its first frame.
 constexpr int kEndingShot = 100;
 
+inline std::string EndingShot(const std::string& shotFolder) {
+    return shotFolder + "/ending.bmp";
+}
+
 inline std::string Keys(int from, int to, const char* key) {
     return "level+" + std::to_string(from) + " down " + key + "\nlevel+" + std::to_string(to) + " up " + key +
            "\n";
@@ -66,7 +70,7 @@ inline std::string Script(const std::string& shotFolder) {
     s += MenuFrame(CreditsScreen::kScreenType, 1) + " down P\n";
     s += MenuFrame(EndingPage::kScreenType, 10) + " up P\n";
     s += "level+" + std::to_string(kBossShot) + " shot " + shotFolder + "/boss.bmp\n";
-    s += MenuFrame(EndingPage::kScreenType, kEndingShot) + " shot " + shotFolder + "/ending.bmp\n";
+    s += MenuFrame(EndingPage::kScreenType, kEndingShot) + " shot " + EndingShot(shotFolder) + "\n";
     return s;
 }
 
@@ -166,7 +170,7 @@ inline void Check(const std::vector<Probe>& probes, const std::string& log, cons
     EXPECT_GE(ending, 0);
     EXPECT_LT(ending, 4);
     ScreenPicture page;
-    EXPECT_TRUE(page.Read(shotFolder + "/ending.bmp"));
+    EXPECT_TRUE(page.Read(EndingShot(shotFolder)));
     if (ending >= 0 && ending < 4) {
         EXPECT_GT(PixelsNear(page, EndingColour(ending)), 400) << "the ending's picture";
         for (int other = 0; other < 4; ++other) {
