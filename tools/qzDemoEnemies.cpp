@@ -1328,11 +1328,11 @@ void AddEnemyColors(std::vector<uint16_t>& enemy) {
     set(kPincerRow, kPEdge, 24, 16, 40), set(kPincerRow, kPShellDark, 88, 40, 120);
     set(kPincerRow, kPShell, 152, 88, 192), set(kPincerRow, kPClaw, 216, 160, 232),
         set(kPincerRow, kPEye, 16, 16, 16);
-    set(kBlobRow, kBlEdge, 16, 64, 24), set(kBlobRow, kBlBody, 96, 208, 72),
+    set(kBlobRow, kBlEdge, 16, 64, 24), set(kBlobRow, kBlBody, kSlimeBody.r, kSlimeBody.g, kSlimeBody.b),
         set(kBlobRow, kBlLight, 200, 248, 168);
     // Row 12's first inks are the bones' (the shared burst colours them).
     set(kSkeletonRow, kBoneShade, 176, 160, 128), set(kSkeletonRow, kBoneEye, 232, 40, 40);
-    set(kSlimeRow, kSlEdge, 16, 64, 24), set(kSlimeRow, kSlBody, 96, 208, 72);
+    set(kSlimeRow, kSlEdge, 16, 64, 24), set(kSlimeRow, kSlBody, kSlimeBody.r, kSlimeBody.g, kSlimeBody.b);
     set(kSlimeRow, kSlLight, 200, 248, 168), set(kSlimeRow, kSlEye, 24, 24, 24);
     // Row 15's grimlets (the cannonballs' and the scripted prop's): purple, with a grey rock.
     set(kBallGrimletRow, kGEdge, 24, 16, 32), set(kBallGrimletRow, kGBody, 120, 72, 160);

@@ -50,6 +50,8 @@ struct Rgb8 {
     uint8_t r, g, b;
 };
 constexpr Rgb8 kCrabShell = {224, 88, 48};
+// The slime's body (its blobs' too).
+constexpr Rgb8 kSlimeBody = {96, 208, 72};
 
 // Frames first..last, drawn in turn with the run's drawings (a kind's own pose numbers), in a row of a
 // palette, width x height with the origin given.

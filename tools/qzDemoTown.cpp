@@ -231,7 +231,8 @@ void AddHarbourObjects(qzLayerWriter& writer) {
     writer.AddObjectRecord(ObjectRecord(kSealType, kSealX, kSealY, "boss_clear_item.anm", {kSealId}));
     writer.AddObjectRecord(ObjectRecord(kDoorwayType, kHarbourDoorwayX, kHarbourDoorwayY, "lab_doorway.anm",
                                         {kHarbourDoorwayId, kHarbourPassage, kDoorwayClosed}));
-    writer.AddObjectRecord(ObjectRecord(kMineType, kMineX, kMineY, "mine.anm"));
+    writer.AddObjectRecord(
+        ObjectRecord(kMineType, kMineX, kMineY, "mine.anm", {0, 0, 0, 0, 0, 0, kMineFlipped}));
     writer.AddObjectRecord(ObjectRecord(kBellsType, kBellsX, kBellsY, nullptr));
     writer.AddObjectRecord(ObjectRecord(kSurfType, kSurfX, kSurfY, nullptr));
 }

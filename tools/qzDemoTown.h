@@ -162,9 +162,12 @@ constexpr uint16_t kRaftSpeed = 100;
 // closed, opened through its state entry; its walk-in takes the passage back to the street.
 constexpr uint8_t kHarbourDoorwayId = 51, kDoorwayClosed = 19, kDoorwayOpening = 21;
 constexpr int16_t kHarbourDoorwayX = 1880, kHarbourDoorwayY = kFloorRow * 16 - 1;
-// The mine (type 44) at the far quay's end.
+// The mine (type 44) floats over the lower quay's end by the water, just past the seal: clear of her head
+// as she walks under it, within a jump's reach. Flipped (byte 6 bit 4), its blast knocks her to the left,
+// away from the water.
 constexpr uint16_t kMineType = 44;
-constexpr int16_t kMineX = 2504, kMineY = kFloorRow * 16 - 1;
+constexpr int16_t kMineX = 2168, kMineY = 150;
+constexpr uint8_t kMineFlipped = 0x10;
 // The bells (type 2, a periodic ambience) over the doorway; the surf (type 5, a loop) over the water.
 constexpr uint16_t kBellsType = 2, kSurfType = 5;
 constexpr int16_t kBellsX = 1880, kBellsY = 96, kSurfX = 2200, kSurfY = 216;

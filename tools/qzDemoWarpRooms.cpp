@@ -92,6 +92,9 @@ std::vector<uint8_t> AmbushScript() {
         record[1] = c.waits;
         writer.AddObjectRecord(record);
     }
+    std::array<uint8_t, 20> slime = demo_level::ObjectRecord(kAmbushSlime);
+    slime[0] = kAmbushSlimeId;
+    writer.AddObjectRecord(slime);
     return writer.Write();
 }
 

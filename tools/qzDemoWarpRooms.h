@@ -11,7 +11,8 @@
 //
 // "desert0_0.scn" (destination 5): the ambush. Walking right into rect 20 starts script 11, a script
 // layer file of no actions whose crabs come in: two at once, on both sides of the rect, and a third that
-// waits past the view's right edge until the camera reaches it.
+// waits past the view's right edge until the camera reaches it; a scripted slime comes in with the first
+// two.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,11 @@ struct AmbushCrab {
 };
 inline constexpr AmbushCrab kAmbushCrabs[] = {
     {{kCrabType, 120, kFloorY}, 0}, {{kCrabType, 300, kFloorY}, 0}, {{kCrabType, 470, kFloorY}, 1}};
+// A slime the script drives (its record carries a script object id) comes in with the first crabs,
+// on her way, in view while it rises out of a red shadow, before it moves.
+constexpr uint16_t kSlimeType = 39;
+constexpr uint8_t kAmbushSlimeId = 12;
+inline constexpr demo_level::Object kAmbushSlime = {kSlimeType, 260, kFloorY};
 
 // The conversations of the two destinations, as the destination conversation table numbers them: one
 // page each, which turns by itself after kDestinationPageFrames.

@@ -551,8 +551,8 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
 
 // The harbour's objects, one of each, stand in its room as the factory makes them: the button raises
 // the entry the lift watches and watches the one the lift raises when home; the lift, the blade and the
-// raft carry their speeds; the seal and the doorway carry the ids the harbour's script names; each
-// object with a sheet draws one the demo data holds.
+// raft carry their speeds; the seal and the doorway carry the ids the harbour's script names; the mine
+// floats in a jump's reach past the seal; each object with a sheet draws one the demo data holds.
 TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     const Files files = TownFiles();
     LayerFile street;
@@ -635,6 +635,16 @@ TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     EXPECT_LT(kSealX + 8, kWaterLeft * 16);
     EXPECT_LT(kSealY + 8, kFloorRow * 16);
     EXPECT_GT(kSealY - 8, kFloorRow * 16 - 34);
+    // The mine floats past the seal, over the quay short of the water: its box clears her hit box (36 px
+    // over her feet) as she walks under it, and lies within a small jump's reach. Flipped, its blast throws
+    // her left, away from the water.
+    const LevelObjectRecord mine = OfType(street, kMineType)[0];
+    EXPECT_GT(kMineX, kSealX);
+    EXPECT_LT(kMineX + demo_harbour::kMineBox[1], kWaterLeft * 16);
+    const int mineBottom = kMineY + demo_harbour::kMineBox[3], herTop = kFloorRow * 16 - 1 - 36;
+    EXPECT_LT(mineBottom, herTop);
+    EXPECT_GE(mineBottom, herTop - 16);
+    EXPECT_EQ(mine.params[6] & 0x10, 0x10) << "flipped";
 }
 
 // A path traveller as the level builds it: the corner its box's probe finds, then the corners the

@@ -1,5 +1,6 @@
-// The forest's two places: each rect of the layer starts its own script, named after the layer, and the
-// rects lie apart so that a press at one never wakes the other.
+// The warp places: in the forest each rect of the layer starts its own script, named after the layer, and
+// the rects lie apart so that a press at one never wakes the other; the desert's ambush brings its crabs
+// and a scripted slime.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "game/core/LayerFile.h"
+#include "game/world/EntityFactory.h"
 #include "tests/tools/DemoLayerRecords.h"
 #include "tools/qzDemoWarpRooms.h"
 
@@ -82,4 +84,30 @@ TEST(DemoWarpRoomsTest, TheWardrobeSwapsTheCostumeBeforeItSaves) {
     EXPECT_EQ(actions[3].type, 199);
     EXPECT_GT(actions[3].params[0], actions[2].params[0]);
     EXPECT_EQ(actions[3].params[1], 0) << "back to the wait";
+}
+
+// The ambush's script layer: the crabs, then the slime the script drives (a script object id), which
+// comes at once and stands in the view she has as she walks into the rect, so that it rises out of its
+// shadow where she sees it.
+TEST(DemoWarpRoomsTest, TheAmbushBringsCrabsAndAScriptedSlime) {
+    Forest places;
+    const std::vector<LevelObjectRecord> records =
+        demo_layer_records::Records(places.Open(kAmbushScriptName));
+    ASSERT_EQ(records.size(), std::size(kAmbushCrabs) + 1);
+    for (size_t i = 0; i < std::size(kAmbushCrabs); ++i) {
+        EXPECT_EQ(records[i].type, kCrabType);
+        EXPECT_EQ(records[i].params[0], 0) << "no script drives the crabs";
+    }
+    const LevelObjectRecord& slime = records.back();
+    EXPECT_STREQ(EntityFactory::Row(slime.type).className, "Slime");
+    EXPECT_NE(slime.params[0], 0) << "the script object id";
+    EXPECT_EQ(slime.params[0], kAmbushSlimeId);
+    EXPECT_EQ(slime.params[1], 0) << "comes at once";
+    EXPECT_EQ(slime.x, kAmbushSlime.x);
+    EXPECT_EQ(slime.y, kFloorY);
+    // The view centred on her at the rect's left edge, 256 px wide; the slime's drawing 32 px wide.
+    const int viewLeft = kAmbushArea.left - 128;
+    EXPECT_GE(slime.x - 16, viewLeft);
+    EXPECT_LE(slime.x + 16, viewLeft + 255);
+    EXPECT_GT(slime.x, kAmbushArea.right) << "ahead of her, where the view stays while it rises";
 }

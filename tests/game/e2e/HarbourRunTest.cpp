@@ -1,15 +1,19 @@
 // End to end: the town's harbour in the real program, from a save standing on the quay by its door. She
 // walks onto the lift's button: the lift leaves and the harbour's script opens the doorway through its
 // state entry; the lift carries her up to the pier house's roof; walking off its end she drops past the
-// blade, which cuts her once; past the blade the script arms the seal, and her touch takes it.
+// blade, which cuts her once as it goes round its loop; past the blade the script arms the seal, and her
+// touch takes it. Her jump there sets off the mine floating over her head, whose blast strikes her once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/enemies/PathHazard.h"
 #include "game/flow/LevelProbe.h"
+#include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoTown.h"
@@ -24,6 +28,12 @@ SavedRun OnTheQuay() {
 
 bool Within(int value, int low, int high) {
     return value >= low && value <= high;
+}
+
+// The frame of the last level probe line before a place in the log; 0 before the first.
+int FrameBefore(const std::string& log, size_t at) {
+    const size_t line = log.rfind("LevelProbe: frame ", at);
+    return line == std::string::npos ? 0 : std::atoi(log.c_str() + line + 18);
 }
 
 } // namespace
@@ -52,10 +62,13 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     using namespace demo_town;
     // Right from the fade's end past the button, up with the lift and off the roof's far end, over the
     // blade and onto the seal; she stops short of the water.
-    constexpr int kWalk = 40, kStop = 284, kEnd = 340;
+    // Standing past the seal she jumps into the mine over her head; its blast throws her back toward the
+    // blade, and once down she steps away from the blade's loop again.
+    constexpr int kWalk = 40, kStop = 284, kJump = 300, kStepBack = 346, kStepped = 362, kEnd = 400;
     constexpr int kButtonShot = 60, kRideShot = 130; // before she reaches the button; on the way up
     const std::string shots = TempDir("harbour-shots");
-    std::string script = Hold(kWalk, kStop, "Right") + EveryFrame(1, kEnd);
+    std::string script = Hold(kWalk, kStop, "Right") + Hold(kJump, kJump + 12, "Z") +
+                         Hold(kStepBack, kStepped, "Right") + EveryFrame(1, kEnd);
     for (int frame : {kButtonShot, kRideShot}) script += TakeShot(shots, frame);
     const std::string log = RunFromSave("harbour", script, kEnd, OnTheQuay());
     const std::vector<Probe> probes = ProbesOf(log);
@@ -127,6 +140,21 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     EXPECT_EQ(atCut.health, 11);
     EXPECT_TRUE(Within(atCut.x, kBladeLeft * 16 - 16, (kBladeRight + 1) * 16 + 16)) << atCut.x;
 
+    // The blade's lines: on the enemy list from the first frame, round its loop of path cells.
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    std::set<std::pair<int, int>> bladeAt;
+    for (int frame = 1; frame <= kEnd; ++frame) {
+        const std::vector<EnemyLine> blade = Of(enemies, frame, int(PathHazard::kObjectType));
+        ASSERT_EQ(blade.size(), 1u) << frame;
+        EXPECT_TRUE(Within(blade[0].x, kBladeLeft * 16 + 8, kBladeRight * 16 + 8)) << blade[0].x;
+        EXPECT_TRUE(Within(blade[0].y, (kBladeTopRow + 1) * 16, kFloorRow * 16)) << blade[0].y;
+        bladeAt.insert({blade[0].x, blade[0].y});
+    }
+    const auto [left, right] = std::minmax_element(bladeAt.begin(), bladeAt.end());
+    EXPECT_EQ(left->first, kBladeLeft * 16 + 8);
+    EXPECT_EQ(right->first, kBladeRight * 16 + 8);
+    EXPECT_GE(bladeAt.size(), 32u) << "it goes round, 2 px a frame";
+
     // The seal: armed past the blade, taken at her touch; one more seal, healed, the area music after
     // the fanfare.
     const int taken = FirstFrame(probes, 1, [](const Probe& p) { return p.seals > 0; });
@@ -142,14 +170,60 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     EXPECT_EQ(atSeal.music, 19);
     EXPECT_NE(log.find("Playing Music 235"), std::string::npos);
     EXPECT_NE(log.find("magic seals: 1"), std::string::npos);
+    // The mine: armed over her head where she stops, from when the view reaches it; her jump touches it
+    // and its blast strikes her once, throwing her left (it is flipped), away from the water; it is gone
+    // 31 frames after the touch.
+    const int mineIn =
+        FirstFrame(probes, 1, [&](const Probe& p) { return !Of(enemies, p.frame, kMineType).empty(); });
+    ASSERT_GT(mineIn, 0) << "the mine never came";
+    const int ahead = kMineX - At(probes, mineIn).cameraX;
+    EXPECT_GT(ahead, 256) << "it comes before the view shows it";
+    EXPECT_LE(ahead, 256 + 64) << "as the view nears it";
+    const Probe& under = At(probes, kJump - 1);
+    EXPECT_TRUE(Within(under.x, kMineX - 15, kMineX + 15)) << under.x;
+    EXPECT_EQ(under.y, kFloorRow * 16 - 1);
+    EXPECT_EQ(under.health, 12) << "walking under it does not set it off";
+    for (int frame = mineIn; frame < kJump; ++frame) {
+        const std::vector<EnemyLine> mine = Of(enemies, frame, kMineType);
+        ASSERT_EQ(mine.size(), 1u) << frame;
+        EXPECT_EQ(mine[0].x, kMineX);
+        EXPECT_EQ(mine[0].y, kMineY);
+        EXPECT_EQ(mine[0].state, 2);
+        EXPECT_EQ(mine[0].health, 5);
+    }
+    // Her hit box reaches 36 px over her feet.
+    const int touch = FirstFrame(probes, kJump, [](const Probe& p) { return p.y - 36 <= kMineY - 1; });
+    ASSERT_GT(touch, kJump) << "her jump never reached it";
+    const int struck = FirstFrame(probes, touch, [](const Probe& p) { return p.health < 12; });
+    ASSERT_GE(struck, touch);
+    EXPECT_LE(struck - touch, 7) << "the blast strikes on every sixth frame";
+    EXPECT_EQ(At(probes, struck).health, 11);
+    EXPECT_LT(At(probes, struck + 10).x, At(probes, struck).x - 10) << "thrown left";
+    int lastMine = 0;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'E' && e.type == kMineType) lastMine = std::max(lastMine, e.frame);
+    EXPECT_GE(lastMine, struck);
+    EXPECT_TRUE(Within(lastMine - touch, 29, 32)) << lastMine - touch;
+    for (int frame = struck; frame < kStepBack; ++frame) EXPECT_EQ(At(probes, frame).health, 11) << frame;
+
     const Probe& end = At(probes, kEnd);
     EXPECT_EQ(end.seals, 1);
     EXPECT_EQ(end.y, kFloorRow * 16 - 1);
     EXPECT_LT(end.x, kWaterLeft * 16) << "short of the water";
+    EXPECT_EQ(end.health, 11);
 
-    // The bells' and the surf's start lines: kind 0 of each, at the default volume.
-    EXPECT_NE(log.find("] AmbientSfxPeriodic - 0 127 "), std::string::npos) << "bells";
-    EXPECT_NE(log.find("] AmbientSfxLoop - 0 127 "), std::string::npos) << "surf";
+    // The bells' and the surf's start lines: kind 0 of each, at the default volume. The bells over the
+    // doorway start with the first view; the surf over the water as the view nears it.
+    const size_t bells = log.find("] AmbientSfxPeriodic - 0 127 "),
+                 surf = log.find("] AmbientSfxLoop - 0 127 ");
+    ASSERT_NE(bells, std::string::npos) << "bells";
+    ASSERT_NE(surf, std::string::npos) << "surf";
+    EXPECT_EQ(FrameBefore(log, bells), 0);
+    const int surfFrame = FrameBefore(log, surf);
+    ASSERT_GT(surfFrame, 0);
+    const int surfAhead = kSurfX - At(probes, surfFrame).cameraX;
+    EXPECT_GT(surfAhead, 256);
+    EXPECT_LE(surfAhead, 256 + 64);
 }
 
 // The way in and out: from the town's start, Up at the harbour gate takes her to the quay by its door;

@@ -74,11 +74,12 @@ TEST(WarpRoomsRun, TheAltarsPanelWarpsToTheDestinationPickedWithTheKeys) {
 // none before; the one waiting past the view's right edge only once she has walked on toward it.
 TEST(WarpRoomsRun, TheAmbushBringsItsCrabsInAtOnceAndTheWaitingOneWhenTheCameraReachesIt) {
     constexpr int kWalkFrom = 45, kWalkTo = 400, kEnd = 420;
-    // Shots on the way to the rect and just past it.
-    constexpr int kShotBefore = 100, kShotAfter = 150;
+    // Shots on the way to the rect and just past it; one once the slime has come out of its shadow.
+    constexpr int kShotBefore = 100, kShotAfter = 150, kShotOut = 235;
     const std::string shots = TempDir("ambush-shots");
     const std::string script = EveryFrame(1, kEnd) + Hold(kWalkFrom, kWalkTo, "Right") +
-                               TakeShot(shots, kShotBefore) + TakeShot(shots, kShotAfter);
+                               TakeShot(shots, kShotBefore) + TakeShot(shots, kShotAfter) +
+                               TakeShot(shots, kShotOut);
     const SavedRun save = InOwnLevel(kDesertScene, kArea, kArrival);
     const std::string log = RunFromSave("ambush", script, kEnd, save);
     const std::vector<Probe> probes = ProbesOf(log);
@@ -129,6 +130,51 @@ TEST(WarpRoomsRun, TheAmbushBringsItsCrabsInAtOnceAndTheWaitingOneWhenTheCameraR
             << "crab at " << crab.x;
     }
     EXPECT_GE(shown, 1) << "no crab in the view after the ambush";
+
+    // The scripted slime comes in with the first crabs, at its place, and rises out of its red shadow:
+    // held still in its first state for 72 frames, hidden behind the growing red silhouettes, then out
+    // and drawn in its own colours.
+    std::map<int, EnemyLine> slimeAt;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'E' && e.type == kSlimeType) slimeAt[e.frame] = e;
+    ASSERT_FALSE(slimeAt.empty()) << "the slime never came in";
+    const EnemyLine came = slimeAt.begin()->second;
+    EXPECT_EQ(came.frame, first);
+    EXPECT_EQ(came.x, kAmbushSlime.x);
+    EXPECT_EQ(came.y, kAmbushSlime.y);
+    constexpr int kHeld = 72;
+    int out = 0;
+    for (int frame = first; frame <= kEnd && !out; ++frame) {
+        const auto at = slimeAt.find(frame);
+        ASSERT_NE(at, slimeAt.end()) << frame;
+        if (at->second.state != came.state || at->second.x != came.x) out = frame;
+    }
+    EXPECT_EQ(out, first + kHeld) << "held back while the shadow grows and turns red";
+    ASSERT_LT(kShotAfter, first + kHeld);
+    ASSERT_GT(kShotOut, first + kHeld + 32) << "the shot comes after the shadow has faded";
+    const Rgb red = Drawn(255, 0, 0), slime = Drawn(demo_enemies::kSlimeBody.r, demo_enemies::kSlimeBody.g,
+                                                    demo_enemies::kSlimeBody.b);
+    const struct {
+        int frame;
+        bool shadow, shown;
+    } looks[] = {{kShotBefore, false, false}, {kShotAfter, true, false}, {kShotOut, false, true}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.frame);
+        const Probe& view = At(probes, look.frame);
+        const std::string shot = ShotFile(shots, look.frame);
+        const int x = kAmbushSlime.x, y = kAmbushSlime.y;
+        ASSERT_GE(x - 16, view.cameraX) << "the slime's place is in the view";
+        const int reds = CountColour(shot, view, x - 40, x + 40, y - 48, y + 8, red);
+        const int body = CountColour(shot, view, x - 16, x + 16, y - 32, y, slime);
+        if (look.shadow)
+            EXPECT_GE(reds, 10);
+        else
+            EXPECT_EQ(reds, 0);
+        if (look.shown)
+            EXPECT_GE(body, 40);
+        else
+            EXPECT_EQ(body, 0);
+    }
 }
 
 namespace {
