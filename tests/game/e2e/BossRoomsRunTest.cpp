@@ -160,7 +160,8 @@ void ExpectItEatsAMealThatGoesByItself(const std::string& log, const std::vector
     ASSERT_GT(shownAt, served);
     ASSERT_LT(shownAt, served + int(TastyMeal::kLifetime));
     ASSERT_GT(goneAt, served + int(TastyMeal::kLifetime));
-    const uint16_t plate = demo_heroine::MasterColors()[demo_bosses::kMealRow * 16 + demo_bosses::kMealPlateInk];
+    const uint16_t plate =
+        demo_heroine::MasterColors()[demo_bosses::kMealRow * 16 + demo_bosses::kMealPlateInk];
     const int x = eat->line.x, y = eat->line.y;
     auto plates = [&](int frame) {
         return CountColour(ShotFile(shots, frame), At(probes, frame), x - 16, x + 16, y - 16, y,

@@ -138,8 +138,8 @@ TEST(SpellRun, SCallsACrushPuffWhoseLightningStrikesTheCrabUnderIt) {
     constexpr int kPuffType = 0, kWaitFrames = 151, kStrikeFrames = 31, kStrikeEvery = 6;
     constexpr int kBoltLeft = -28, kBoltRight = 28;
     const std::string shots = TempDir("crush-shots");
-    const std::string script = Press(kCast, "S") + EveryFrame(1, kEnd) + TakeShot(shots, kAfterFadeIn) +
-                               TakeShot(shots, kWaiting);
+    const std::string script =
+        Press(kCast, "S") + EveryFrame(1, kEnd) + TakeShot(shots, kAfterFadeIn) + TakeShot(shots, kWaiting);
     SavedRun save;
     save.items = {11}, save.selected = 11, save.door = demo_level::kArenaStart;
     const std::string log = RunFromSave("crushpuff", script, kEnd, save);
