@@ -46,7 +46,13 @@ enum SquidInk : uint8_t {
 enum MiniInk : uint8_t { kMiEdge = 1, kMiBody, kMiLight, kMiEye };
 enum VatInk : uint8_t { kVaEdge = 1, kVaGlass, kVaBrew, kVaBrewLight, kVaCork };
 // Inks the master palette's row 10 already holds (the bat's browns and greys).
-enum MealInk : uint8_t { kMeMeat = 5, kMePlate = 6, kMePlateLight = 7, kMeEdge = 9, kMeBone = 12 };
+enum MealInk : uint8_t {
+    kMeMeat = 5,
+    kMePlate = kMealPlateInk,
+    kMePlateLight = 7,
+    kMeEdge = 9,
+    kMeBone = 12
+};
 
 enum SpyPose : uint8_t {
     kSpStand,

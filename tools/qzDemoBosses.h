@@ -20,6 +20,8 @@ constexpr const char* kVatPalette = "boss_spy_chemvat.scn";
 // The rows the sheets are drawn in.
 constexpr uint32_t kSpyBodyRow = 0, kSpyCoatRow = 1, kSquidRow = 2, kVatRow = 7, kMealRow = 10;
 constexpr uint32_t kMiniSquidRows[] = {3, 5, 6, 7, 8};
+// The meal's plate, drawn across its bottom rows in every frame: what shows the meal under the squid.
+constexpr uint8_t kMealPlateInk = 6;
 
 const std::vector<demo_enemies::SheetInfo>& Sheets();
 const demo_enemies::SheetInfo* FindSheet(const std::string& name);

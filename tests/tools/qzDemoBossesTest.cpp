@@ -148,4 +148,26 @@ TEST(DemoBossesTest, EveryRowAMiniSquidMayTakeIsColoured) {
     }
 }
 
+// The meal shows under the squid by its plate: every frame, whole to bones, draws the plate's ink along
+// its bottom rows, in a colour of the master palette's meal row that the squid's own rows never use.
+TEST(DemoBossesTest, EveryMealFrameShowsItsPlateInAColourOfItsOwn) {
+    const SheetInfo* meal = FindSheet("tastymeal.an4");
+    ASSERT_NE(meal, nullptr);
+    uint32_t frames = 0;
+    for (const demo_enemies::Run& run : meal->runs)
+        for (uint32_t f = run.first; f <= run.last; ++f, ++frames) {
+            const std::vector<uint8_t> pixels = demo_bosses::FramePixels(*meal, f);
+            ASSERT_EQ(pixels.size(), size_t(run.width) * run.height);
+            size_t plate = 0;
+            for (uint32_t y = run.height - 4; y < run.height; ++y)
+                for (uint32_t x = 0; x < run.width; ++x) plate += pixels[y * run.width + x] == kMealPlateInk;
+            EXPECT_GE(plate, 20u) << "frame " << f;
+        }
+    EXPECT_EQ(frames, meal->frames);
+    const uint16_t colour = demo_heroine::MasterColors()[kMealRow * 16 + kMealPlateInk];
+    EXPECT_NE(colour, 0);
+    const std::vector<uint16_t> boss = BossColors();
+    for (uint32_t ink = 0; ink < 16; ++ink) EXPECT_NE(boss[kSquidRow * 16 + ink], colour) << "ink " << ink;
+}
+
 } // namespace demo_bosses_test

@@ -4,7 +4,8 @@
 // its floating wait with its planner fighting, both at full health where their records put them. Then
 // each stands on its room's floor through its first plans: the spy aims, teleports between the floor
 // places and throws or kisses, then aims again; the squid drops to the floor, idles and starts a pick,
-// later surfaces from a dive at a room part and calls mini squids, one of which her lash kills.
+// later surfaces from a dive at a room part and calls mini squids, one of which her lash kills, and at
+// its fifth plan stops to eat its meal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoBossRooms.h"
+#include "tools/qzDemoBosses.h"
+#include "tools/qzDemoHeroine.h"
 
 using namespace game_run;
 
@@ -136,6 +139,38 @@ void ExpectCallsReleaseMiniSquidsAndHerLashKillsOne(const std::string& log, cons
     EXPECT_GT(gone, 0) << "the killed mini squid never went";
 }
 
+// Its eating stop: a meal appears on the layer's effects where it eats, a plate drawn at its feet, and
+// goes by itself 240 frames later while nothing else joins or leaves the effects.
+void ExpectItEatsAMealThatGoesByItself(const std::string& log, const std::vector<StateRun>& runs,
+                                       const std::string& shots, int shownAt, int goneAt) {
+    auto eat = std::find_if(runs.begin(), runs.end(),
+                            [](const StateRun& r) { return r.state == SquidBoss::kState_Eat; });
+    ASSERT_NE(eat, runs.end()) << "it never stopped to eat";
+    const std::vector<Probe> probes = ProbesOf(log);
+    const int served = FirstFrame(probes, eat->frame, [&](const Probe& p) {
+        return int(p.effects) > int(At(probes, eat->frame - 1).effects);
+    });
+    ASSERT_GT(served, 0) << "no meal joined the effects";
+    EXPECT_LE(served - eat->frame, 2);
+    const unsigned withMeal = At(probes, served).effects;
+    for (int frame = served; frame < served + int(TastyMeal::kLifetime); ++frame)
+        EXPECT_EQ(At(probes, frame).effects, withMeal) << frame;
+    EXPECT_EQ(At(probes, served + int(TastyMeal::kLifetime)).effects, withMeal - 1);
+    // The plate under the squid while the meal lasts, none once it has gone.
+    ASSERT_GT(shownAt, served);
+    ASSERT_LT(shownAt, served + int(TastyMeal::kLifetime));
+    ASSERT_GT(goneAt, served + int(TastyMeal::kLifetime));
+    const uint16_t plate =
+        demo_heroine::MasterColors()[demo_bosses::kMealRow * 16 + demo_bosses::kMealPlateInk];
+    const int x = eat->line.x, y = eat->line.y;
+    auto plates = [&](int frame) {
+        return CountColour(ShotFile(shots, frame), At(probes, frame), x - 16, x + 16, y - 16, y,
+                           DrawnEntry(plate));
+    };
+    EXPECT_GE(plates(shownAt), 20) << "at " << x << "," << y;
+    EXPECT_LE(plates(goneAt), 2);
+}
+
 } // namespace
 
 // The spy's first plans: the aim pause where it stands, teleports to the floor places, then the throw or
@@ -194,12 +229,16 @@ TEST(BossRoomsRun, ArrivingFreesTheSpyWhichStandsOnItsFloorThroughItsFirstPlan) 
 // The squid's first plan: it drops from where it floated onto the floor, idles there for its idle
 // pattern's 60 frames, then starts one of its picks (charging, eating, warning of a leap, calling the
 // mini squids) still standing on the floor. Later in the same run its dive surfaces at a room part and
-// its call releases mini squids from the spawners, one of which her lash kills.
+// its call releases mini squids from the spawners, one of which her lash kills; its fifth plan is the
+// meal.
 TEST(BossRoomsRun, ArrivingFreesTheSquidWhichDropsToItsFloorIdlesAndStartsAPick) {
     using namespace demo_boss_rooms;
-    constexpr int kEnd = 800, kIdleFrames = 60, kFirstLash = 600, kLashEvery = 14;
-    std::string script = EveryFrame(1, kEnd);
-    for (int frame = kFirstLash; frame < kEnd - 10; frame += kLashEvery) script += Press(frame, "X");
+    constexpr int kEnd = 2010, kIdleFrames = 60, kFirstLash = 600, kLastLash = 790, kLashEvery = 14;
+    // Its meal lasts from frame 1750 to 1990 of this run.
+    constexpr int kMealShown = 1800, kMealGone = 2000;
+    const std::string shots = TempDir("squid-shots");
+    std::string script = EveryFrame(1, kEnd) + TakeShot(shots, kMealShown) + TakeShot(shots, kMealGone);
+    for (int frame = kFirstLash; frame < kLastLash; frame += kLashEvery) script += Press(frame, "X");
     const std::string log = RunFromSave("squid-plans", script, kEnd, AtTheBossRooms(kSquidStart));
     ExpectFreedOnArrival(log, kSquidRoom, SquidBoss::kType, kSquidX, SquidBoss::kState_Float);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
@@ -229,5 +268,6 @@ TEST(BossRoomsRun, ArrivingFreesTheSquidWhichDropsToItsFloorIdlesAndStartsAPick)
     }
     ExpectDivesSurfaceAtRoomParts(runs);
     ExpectCallsReleaseMiniSquidsAndHerLashKillsOne(log, runs, kFirstLash);
+    ExpectItEatsAMealThatGoesByItself(log, runs, shots, kMealShown, kMealGone);
 }
 

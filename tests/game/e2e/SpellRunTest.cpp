@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/core/GameBits.h"
+#include "game/enemies/Crab.h"
+#include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 
 using namespace game_run;
@@ -126,6 +128,65 @@ TEST(SpellRun, SCallsAStormPuffThatRisesOverHer) {
     ASSERT_LT(low, 1 << 20) << "no cloud in the low shot";
     // Half a pixel a frame for the 70 frames between the shots.
     EXPECT_NEAR(low - high, 35, 3) << "low " << low << ", high " << high;
+}
+
+// A crush puff cast at the arena's arrival costs 12 magic: the cloud (type 0 on the enemy list) waits
+// 60 px under her place, drawn over her head, for 151 frames; then its lightning finds the crab that has
+// come under it, which spins off, and 31 frames on the cloud is gone.
+TEST(SpellRun, SCallsACrushPuffWhoseLightningStrikesTheCrabUnderIt) {
+    constexpr int kCast = kAfterFadeIn + 2, kWaiting = kCast + 20, kEnd = kCast + 220;
+    constexpr int kPuffType = 0, kWaitFrames = 151, kStrikeFrames = 31, kStrikeEvery = 6;
+    constexpr int kBoltLeft = -28, kBoltRight = 28;
+    const std::string shots = TempDir("crush-shots");
+    const std::string script =
+        Press(kCast, "S") + EveryFrame(1, kEnd) + TakeShot(shots, kAfterFadeIn) + TakeShot(shots, kWaiting);
+    SavedRun save;
+    save.items = {11}, save.selected = 11, save.door = demo_level::kArenaStart;
+    const std::string log = RunFromSave("crushpuff", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    EXPECT_EQ(At(probes, 1).item, 11);
+    int made = 0, last = 0;
+    for (int frame = 1; frame <= kEnd; ++frame) {
+        const std::vector<EnemyLine> puff = Of(enemies, frame, kPuffType);
+        ASSERT_LE(puff.size(), 1u) << frame;
+        if (puff.empty()) continue;
+        if (!made) made = frame;
+        last = frame;
+        // It stays where it was made, under her.
+        const Probe& her = At(probes, made);
+        EXPECT_EQ(puff[0].x, her.x) << frame;
+        EXPECT_EQ(puff[0].y, her.y + 60) << frame;
+    }
+    ASSERT_GE(made, kCast) << log;
+    EXPECT_LE(made, kCast + 2);
+    EXPECT_EQ(At(probes, made - 1).magic, 100);
+    EXPECT_EQ(At(probes, made).magic, 88);
+    EXPECT_EQ(At(probes, kEnd).magic, 88);
+    EXPECT_NEAR(last - made, kWaitFrames + kStrikeFrames, 2) << "made " << made << ", last " << last;
+    for (int frame = last + 1; frame <= kEnd; ++frame) EXPECT_TRUE(Of(enemies, frame, kPuffType).empty());
+    // Nothing is struck while it waits; its first strikes send the crab spinning off under its bolt box.
+    const int struck = FirstInState(enemies, kCrab, Crab::kState_SpinOff);
+    ASSERT_GT(struck, 0) << "the crab was never struck";
+    EXPECT_GE(struck, made + kWaitFrames);
+    EXPECT_LE(struck, made + kWaitFrames + kStrikeEvery + 1);
+    const std::vector<EnemyLine> crab = Of(enemies, struck, kCrab);
+    ASSERT_EQ(crab.size(), 1u);
+    const int puffX = At(probes, made).x;
+    EXPECT_GE(crab[0].x, puffX + kBoltLeft);
+    EXPECT_LE(crab[0].x, puffX + kBoltRight);
+    EXPECT_EQ(Of(enemies, struck - 1, kCrab).at(0).health, 1);
+    // The cloud in the shot: above her head, over its own width, where nothing was before.
+    const Probe& view = At(probes, kWaiting);
+    size_t cloud = 0, elsewhere = 0;
+    for (auto [x, y] : Changed(ShotFile(shots, kAfterFadeIn), ShotFile(shots, kWaiting), view)) {
+        const bool aboveHer = y < view.y - 44 && y >= view.y - 64;
+        if (aboveHer && std::abs(x - puffX) <= 32)
+            ++cloud;
+        else if (aboveHer)
+            ++elsewhere;
+    }
+    EXPECT_GE(cloud, 300u) << "elsewhere " << elsewhere;
 }
 
 // A potion drunk at health 5 of 12: the world holds still while she drinks, and 45 frames in she is
