@@ -1,11 +1,9 @@
 // The draw warm-up on the real OpenGL device (SDL's offscreen driver over Mesa): combinations a loading
 // level asks for are drawn once between frames, leaving the frame's pixels, bindings and states as they
 // were, and a combination a frame has drawn is not drawn again.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "engine/render/qzShaderTable.h"
 #include "engine/resource/qzResourceManager.h"
 #include "sys/os/os.h"
+#include "tests/support/GlFrame.h"
 #include "tools/qzShaderPakWriter.h"
 
 namespace draw_warmup_gl_test {
@@ -31,17 +30,8 @@ constexpr uint32_t kBackground = 0xFF336699u;
 class DrawWarmupGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-        window = SDL_CreateWindow("qzEngine", 0, 0, int(kWidth), int(kHeight),
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        qzRenderConfig config;
-        config.window = window;
-        ASSERT_TRUE(device.Create(config));
-        device.Publish();
-        d = device.Device();
+        ASSERT_NO_FATAL_FAILURE(gl.Open(kWidth, kHeight));
+        d = gl.Device();
         qzShaderPakWriter writer;
         std::string error;
         ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
@@ -55,13 +45,9 @@ protected:
             device.EndFrame(sys::QueryPerformanceCounter());
             delete qzGpuWorker::Queue().TryPop(); // no worker runs here
             T::ReleaseAll(d);
-            device.frameRateMode = 0;
-            device.Unpublish();
-            device.Release();
         }
+        gl.Close();
         if (held) resources.Release(held);
-        if (window) SDL_DestroyWindow(window);
-        SDL_FlushEvent(SDL_QUIT);
     }
 
     std::vector<uint32_t> Pixels() {
@@ -81,8 +67,8 @@ protected:
         return pixels;
     }
 
-    SDL_Window* window = nullptr;
-    qzRenderDevice device;
+    gl_frame::Window gl;
+    qzRenderDevice& device = gl.device;
     Device* d = nullptr;
     qzResourceManager resources;
     std::vector<uint8_t> pak;
