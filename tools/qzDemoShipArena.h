@@ -4,8 +4,9 @@
 // palette: a floor between two walls, as the cave's arenas. A save starts her at the arrival marker by
 // the right wall. The walking ship (variant 0, script id kShipId) waits left of her view; walking left
 // into the start rect starts script 1, which sets the ship into its walk-in, rightwards at her. The two
-// markers answer the ship's requests with their places, both within reach of her view so they are
-// placed: the first its place at the left, the second, through a relay, where its walk-in stops.
+// markers answer the ship's requests with their places, all within reach of her view so they are
+// placed: the first its place at the left, the second, through a relay, where its walk-in stops, the
+// third the floor's height at each grab.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,12 @@ inline constexpr demo_level::Object kShip = {kShipType, 168, kFloorY};
 constexpr uint8_t kArrivalEntry = 10, kThanksEntry = 11, kRelayedEntry = 15;
 // The markers and the entry each answers. The second place would come two frames after the first, while
 // the ship still takes only a first place, so a track platform passes the thanks on a few frames later.
+// The third answers each grab with its place on the floor, whose height the thrown barrel bounces on.
+constexpr uint8_t kGrabEntry = 13;
 inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {
-    {{kMarkerTwinType, 200, kFloorY}, kArrivalEntry}, {{kMarkerTwinType, 352, kFloorY}, kRelayedEntry}};
+    {{kMarkerTwinType, 200, kFloorY}, kArrivalEntry},
+    {{kMarkerTwinType, 352, kFloorY}, kRelayedEntry},
+    {{kMarkerTwinType, 280, kFloorY}, kGrabEntry}};
 // The relay: a track platform without a sheet on a path of two cells buried in the ground, whose ride out
 // and back takes three frames at 32 px a frame.
 constexpr uint16_t kTrackType = 177, kRelaySpeed = 32;

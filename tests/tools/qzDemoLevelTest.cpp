@@ -777,9 +777,9 @@ TEST(DemoLevelTest, RoomTensUpDoorBeforeItsWallEndsTheGame) {
     }
 }
 
-// The ship's arena, a level of its own: the ship (variant 0, its script id) and the two markers stand on
-// its floor between its walls; the first marker answers the ship's arrival, the second the relay that
-// passes on its thanks, the first left of the second, the ship left of the second, as its walk-in goes
+// The ship's arena, a level of its own: the ship (variant 0, its script id) and the three markers stand
+// on its floor between its walls; the first marker answers the ship's arrival, the second the relay that
+// passes on its thanks, the third each grab, the first left of the second, the ship left of the second, as its walk-in goes
 // right; the relay, a track platform, sits on its two path cells under the floor; walking into the start
 // rect starts the script that sets the ship into its walk-in. The cave's level, whose rooms all load at
 // once, holds no ship.
@@ -802,15 +802,16 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     EXPECT_EQ(ships[0].params[1], 0);
     EXPECT_TRUE(ship_rooms::Inside(arena, ships[0]));
     const std::vector<LevelObjectRecord> markers = level.Records(arenaLayer, kMarkerTwinType);
-    ASSERT_EQ(markers.size(), 2u);
+    ASSERT_EQ(markers.size(), 3u);
     std::map<uint8_t, int16_t> xs;
     for (const LevelObjectRecord& m : markers) {
         EXPECT_TRUE(ship_rooms::Inside(arena, m));
-        EXPECT_EQ(m.y, kFloorY);
+        EXPECT_EQ(m.y, kFloorY) << "the grab's answer is the barrel's floor";
         xs[m.params[1]] = m.x;
     }
-    ASSERT_EQ(xs.size(), 2u);
+    ASSERT_EQ(xs.size(), 3u);
     ASSERT_TRUE(xs.count(kArrivalEntry) && xs.count(kRelayedEntry));
+    EXPECT_EQ(xs.count(kGrabEntry), 1u) << "nothing answers the grab: the barrel's floor stays 0";
     const int16_t first = xs[kArrivalEntry], second = xs[kRelayedEntry];
     EXPECT_LT(first, second);
     EXPECT_LT(ships[0].x, second);

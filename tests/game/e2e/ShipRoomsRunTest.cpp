@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
@@ -81,14 +82,20 @@ TEST(ShipRoomsRun, TheZoneMakesCrabsAndBatsOutsideTheViewTwoAtATime) {
 // takes both places its markers give; walking on left into the start rect sends it into its walk-in,
 // rightwards, until it stands on the second place. She walks on under it to its bow and lashes at the
 // barrel it holds out: the first blow hurts it, and it runs its counter-attack (leap back, drop, splash,
-// glide left, wait, firing run, wait, jump, fall, stomp) with the fight's level bytes still clear.
+// glide left, wait, firing run, wait, jump, fall, stomp) with the fight's level bytes still clear. She
+// stops lashing and walks back left, so its next barrel is thrown and seen bouncing away.
 TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipInAndTheFirstBlowBringsItsCounterAttack) {
     using namespace demo_ship_arena;
     // Into the start rect and no further, so its footfalls miss her; once it stands, under it to its
     // bow, lashing left.
-    constexpr int kUnderFrom = 215, kUnderTo = 279, kLashFrom = 290, kLashTo = 480, kEnd = 1100;
+    constexpr int kUnderFrom = 215, kUnderTo = 279, kLashFrom = 290, kLashTo = 480, kEnd = 1820;
+    // Back left under it while it holds the next barrel, so the view takes in its bow; shots of the
+    // thrown barrel in flight and once it has left the view.
+    constexpr int kBackFrom = 1560, kBackTo = 1642, kShotA = 1712, kShotB = 1740;
     std::string script = EveryFrame(1, kEnd) + Hold(10, 24, "Left") + Hold(kUnderFrom, kUnderTo, "Left");
     for (int frame = kLashFrom; frame < kLashTo; frame += 12) script += Press(frame, "X");
+    const std::string shots = TempDir("ship-arena-shots");
+    script += Hold(kBackFrom, kBackTo, "Left") + TakeShot(shots, kShotA) + TakeShot(shots, kShotB);
     const SavedRun save = InOwnLevel(kSceneName, kArea, kArrival);
     const std::string log = RunFromSave("ship-arena", script, kEnd, save);
     const std::vector<Probe> probes = ProbesOf(log);
@@ -155,4 +162,54 @@ TEST(ShipRoomsRun, WalkingIntoTheArenaSendsTheShipInAndTheFirstBlowBringsItsCoun
         EXPECT_EQ(p.shipSunk, 0) << "frame " << p.frame;
     }
     EXPECT_EQ(probes.back().frame, kEnd);
+
+    // Left alone in its next round, it walks back to the first place, grabs a barrel, holds it out and
+    // throws it. Only the barrel flies then: it leaves the bow as the throw ends, moves left 2 px a
+    // frame and bounces on the floor the grab's marker gave, every bounce as high as the last.
+    auto stomp = std::find_if(from, chain.end(), [](const Stay& s) { return s.state == 26; });
+    auto grab = std::find_if(stomp, chain.end(), [](const Stay& s) { return s.state == 32; });
+    ASSERT_TRUE(grab != chain.end() && std::next(grab) != chain.end() && std::next(grab, 2) != chain.end())
+        << seen;
+    EXPECT_EQ(std::next(grab)->state, 33) << seen;
+    const Stay& thrown = *std::next(grab, 2);
+    ASSERT_EQ(thrown.state, 34) << seen;
+    ASSERT_NE(std::next(grab, 3), chain.end()) << seen;
+    const int throwEnd = std::next(grab, 3)->frame;
+    std::map<int, EnemyLine> barrel;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'P' && e.frame >= thrown.frame) {
+            EXPECT_EQ(barrel.count(e.frame), 0u) << "two shots at frame " << e.frame;
+            barrel[e.frame] = e;
+        }
+    ASSERT_FALSE(barrel.empty()) << "no barrel thrown";
+    EXPECT_EQ(barrel.begin()->first, throwEnd - 1) << "made as the throw ends";
+    EXPECT_LT(barrel.begin()->second.x, ship.back().x) << "from the bow, left of the hull";
+    std::vector<int> landings, peaks;
+    int top = kFloorY;
+    for (auto it = std::next(barrel.begin()); it != barrel.end(); ++it) {
+        const EnemyLine &was = std::prev(it)->second, &is = it->second;
+        EXPECT_EQ(it->first, std::prev(it)->first + 1) << "gone at frame " << it->first;
+        EXPECT_EQ(is.x, was.x - 2) << "frame " << it->first;
+        EXPECT_LE(is.y, kFloorY) << "through the floor at frame " << it->first;
+        if (is.y == kFloorY && was.y != kFloorY) {
+            if (!landings.empty()) peaks.push_back(top);
+            landings.push_back(it->first);
+            top = kFloorY;
+        }
+        top = std::min(top, is.y);
+    }
+    ASSERT_GE(landings.size(), 3u) << "it never bounced twice";
+    for (size_t i = 1; i < peaks.size(); ++i) EXPECT_NEAR(peaks[i], peaks[0], 1) << "bounce " << i;
+    EXPECT_LT(peaks[0], kFloorY - 48) << "bounces up off the floor";
+
+    // On screen it shows where its line puts it, and is gone from there once it has moved on.
+    ASSERT_TRUE(barrel.count(kShotA) && barrel.count(kShotB));
+    const EnemyLine& shown = barrel[kShotA];
+    const Probe& view = At(probes, kShotA);
+    EXPECT_EQ(At(probes, kShotB).cameraX, view.cameraX) << "the view moved between the shots";
+    int near = 0;
+    for (const auto& [x, y] : Changed(ShotFile(shots, kShotA), ShotFile(shots, kShotB), view))
+        if (std::abs(x - shown.x) <= 10 && std::abs(y - shown.y) <= 10) ++near;
+    EXPECT_GE(near, 60) << "no barrel drawn at " << shown.x << "," << shown.y;
+    EXPECT_LT(barrel[kShotB].x, view.cameraX - 8) << "still in view at the second shot";
 }
