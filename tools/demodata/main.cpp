@@ -35,6 +35,7 @@
 #include "tools/qzDemoPlacedArt.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoScripts.h"
+#include "tools/qzDemoSecondShipArena.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoSpells.h"
 #include "tools/qzDemoTown.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     // The boss rooms, a scene of their own.
     for (const auto& [name, bytes] : demo_boss_rooms::Files()) global.Add("global:" + name, bytes);
     for (const auto& [name, bytes] : demo_ship_arena::Files()) global.Add("global:" + name, bytes);
+    for (const auto& [name, bytes] : demo_second_ship_arena::Files()) global.Add("global:" + name, bytes);
     for (const auto& [name, bytes] : demo_warp_rooms::Files()) global.Add("global:" + name, bytes);
     // The conversations' box, markers, buttons and portraits.
     // Adds a maker's files to the global pak; false when one came out empty.
