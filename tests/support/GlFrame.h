@@ -43,6 +43,36 @@ inline ::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int toler
     return ::testing::AssertionSuccess();
 }
 
+// The standard shaders: a pak written from shader sources, held in a resource manager and loaded into
+// the shader table. Load reports failures as fatal test failures: call it under ASSERT_NO_FATAL_FAILURE.
+// Release gives the pak back (the shader table's own release is the caller's); again does nothing.
+class StandardShaderPak {
+public:
+    StandardShaderPak() = default;
+    ~StandardShaderPak() { Release(); }
+    StandardShaderPak(const StandardShaderPak&) = delete;
+    StandardShaderPak& operator=(const StandardShaderPak&) = delete;
+
+    void Load(qzResourceManager* resources, sys::gpu::Device* device, const std::string& shaderSources) {
+        qzShaderPakWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.AddStandardShaders(shaderSources, &error)) << error;
+        m_pak = writer.Write();
+        m_resources = resources;
+        m_held = resources->Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
+        ASSERT_TRUE(qzShaderTable::Load(resources, device));
+    }
+    void Release() {
+        if (m_held) m_resources->Release(m_held);
+        m_held = nullptr;
+    }
+
+private:
+    qzResourceManager* m_resources = nullptr;
+    std::vector<uint8_t> m_pak;
+    qzResourceHandle* m_held = nullptr;
+};
+
 // A hidden OpenGL window with a created and published render device (frame-rate mode 0: no wait).
 // Open reports failures as fatal test failures: call it under ASSERT_NO_FATAL_FAILURE.
 class Window {
@@ -150,13 +180,7 @@ public:
         targets = new qzRenderTargetTable;
         ASSERT_TRUE(qzGpuResources::CreateAll());
 
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(shaderSources, &error)) << error;
-        m_pak = writer.Write();
-        m_resources = resources;
-        m_heldPak = resources->Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(resources, Device()));
+        ASSERT_NO_FATAL_FAILURE(m_shaders.Load(resources, Device(), shaderSources));
         qzRenderList::Init();
     }
 
@@ -200,8 +224,7 @@ public:
         delete targets;
         targets = nullptr;
         Window::Close();
-        if (m_heldPak) m_resources->Release(m_heldPak);
-        m_heldPak = nullptr;
+        m_shaders.Release();
     }
 
     // The back buffer as A8R8G8B8 words, rows top first.
@@ -221,9 +244,7 @@ public:
 
 private:
     uint32_t m_width = 0, m_height = 0;
-    qzResourceManager* m_resources = nullptr;
-    std::vector<uint8_t> m_pak;
-    qzResourceHandle* m_heldPak = nullptr;
+    StandardShaderPak m_shaders;
     bool m_started = false;
 };
 

@@ -26,7 +26,6 @@
 #include "tests/support/GlFrame.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzPaletteWriter.h"
-#include "tools/qzShaderPakWriter.h"
 #include "tools/qzSpriteSheetWriter.h"
 
 namespace batch_gl_test {
@@ -54,13 +53,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(m_gl.Open(m_width, m_height));
 
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
-        m_pak = writer.Write();
-        m_shaderPak =
-            m_shaderResources.Acquire(qzShaderTable::kPakName, m_pak.data(), uint32_t(m_pak.size()));
-        ASSERT_TRUE(qzShaderTable::Load(&m_shaderResources, m_gl.Device()));
+        ASSERT_NO_FATAL_FAILURE(m_shaders.Load(&m_shaderResources, m_gl.Device(), QZ_SHADER_SOURCES));
 
         qzTransformStack::Reset();
         ScreenFade::Get().Reset();
@@ -75,13 +68,17 @@ protected:
     }
     void TearDown() override {
         TextureSetKeepAlive::ReleaseAll();
+        // A reference a test keeps would make the next test's nodes shared with this one's.
+        EXPECT_EQ(TextureSet::CacheCount(), 0u) << "a texture set reference was not given back";
+        EXPECT_EQ(SpriteSheetNode::CacheCount(), 0u) << "a sheet reference was not given back";
+        EXPECT_EQ(PaletteNode::CacheCount(), 0u) << "a palette reference was not given back";
         m_batch.reset();
         delete ScreenFade::Get().quad;
         ScreenFade::Get().quad = nullptr;
         for (qzResourceHandle* handle : m_handles) m_resources->manager.Release(handle);
         m_resources.reset(); // runs the release lists while the device lives
         qzShaderTable::ReleaseAll(m_gl.Device());
-        if (m_shaderPak) m_shaderResources.Release(m_shaderPak);
+        m_shaders.Release();
         m_gl.Close();
     }
 
@@ -122,8 +119,7 @@ protected:
 
     gl_frame::Window m_gl;
     qzResourceManager m_shaderResources;
-    std::vector<uint8_t> m_pak;
-    qzResourceHandle* m_shaderPak = nullptr;
+    gl_frame::StandardShaderPak m_shaders;
     std::unique_ptr<sprite_test::ResourceService> m_resources;
     std::vector<qzResourceHandle*> m_handles; // released before the resources go
     std::unique_ptr<SpriteBatchRenderer> m_batch;

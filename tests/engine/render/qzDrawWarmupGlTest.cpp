@@ -17,7 +17,6 @@
 #include "engine/resource/qzResourceManager.h"
 #include "sys/os/os.h"
 #include "tests/support/GlFrame.h"
-#include "tools/qzShaderPakWriter.h"
 
 namespace draw_warmup_gl_test {
 
@@ -32,12 +31,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(gl.Open(kWidth, kHeight));
         d = gl.Device();
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
-        pak = writer.Write();
-        held = resources.Acquire(T::kPakName, pak.data(), uint32_t(pak.size()));
-        ASSERT_TRUE(T::Load(&resources, d));
+        ASSERT_NO_FATAL_FAILURE(shaders.Load(&resources, d, QZ_SHADER_SOURCES));
         device.BeginFrame();
     }
     void TearDown() override {
@@ -47,7 +41,7 @@ protected:
             T::ReleaseAll(d);
         }
         gl.Close();
-        if (held) resources.Release(held);
+        shaders.Release();
     }
 
     std::vector<uint32_t> Pixels() {
@@ -71,8 +65,7 @@ protected:
     qzRenderDevice& device = gl.device;
     Device* d = nullptr;
     qzResourceManager resources;
-    std::vector<uint8_t> pak;
-    qzResourceHandle* held = nullptr;
+    gl_frame::StandardShaderPak shaders;
 };
 
 // The combinations the renderer's families draw with: plain and instanced vertex streams, the state

@@ -18,6 +18,7 @@
 #include "engine/render/qzVertexFormats.h"
 #include "engine/render/qzVertexShader.h"
 #include "engine/resource/qzResourceManager.h"
+#include "tests/support/GlFrame.h"
 #include "tests/support/LogCapture.h"
 #include "tools/qzShaderPakWriter.h"
 
@@ -62,12 +63,7 @@ protected:
         ASSERT_TRUE(device.Create(config));
         d = device.Device();
 
-        qzShaderPakWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.AddStandardShaders(QZ_SHADER_SOURCES, &error)) << error;
-        pak = writer.Write();
-        held = resources.Acquire(T::kPakName, pak.data(), uint32_t(pak.size()));
-        ASSERT_TRUE(T::Load(&resources, d));
+        ASSERT_NO_FATAL_FAILURE(shaders.Load(&resources, d, QZ_SHADER_SOURCES));
 
         ASSERT_EQ(d->CreateVertexBuffer(4096, usage::kWriteOnly, Pool::kDefault, &zeros), Result::kOk);
         void* bytes = nullptr;
@@ -89,7 +85,7 @@ protected:
             device.frameRateMode = 0;
             device.Release();
         }
-        if (held) resources.Release(held);
+        shaders.Release();
         SetLogCallback(nullptr);
         if (window) SDL_DestroyWindow(window);
         SDL_FlushEvent(SDL_QUIT);
@@ -147,8 +143,7 @@ protected:
     qzRenderDevice device;
     Device* d = nullptr;
     qzResourceManager resources;
-    std::vector<uint8_t> pak;
-    qzResourceHandle* held = nullptr;
+    gl_frame::StandardShaderPak shaders;
     VertexBuffer* zeros = nullptr;
 };
 

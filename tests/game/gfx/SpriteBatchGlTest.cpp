@@ -41,6 +41,10 @@ TEST_F(SpriteBatchGl, ASpriteFrameDrawsTheCombinationALevelWarmsUp) {
                               art.palette->Row(0), 0, -4096, 0xFFFFFF, 31, false));
     RecordAndExecute();
     EXPECT_TRUE(qzDrawWarmup::IsReady(warmed)) << "the sprite drew with another combination";
+
+    ReleaseTextureSet(art.set);
+    ReleasePaletteNode(art.palette);
+    ReleaseSpriteSheetNode(art.sheet);
 }
 
 TEST_F(SpriteBatchGl, APalettisedSpriteShowsItsColoursWhereItIsDrawn) {
