@@ -2,7 +2,8 @@
 // the start rect sends the ship into its second wait, where it takes its five places from the markers and
 // their relays; from then on its programme draws attack patterns: anchor drops with volleys, a walk to
 // the first place and a walk back with lobs, a barrel grab. A blow at the held barrel brings its
-// counter-attack, whose fast firing run lobs a grimlet ball that lets out two grimlets.
+// counter-attack, whose fast firing run lobs a grimlet ball that lets out two grimlets and its shell's
+// halves. A longer run lands all four blows and sees the ship sink and burst into debris.
 #include <gtest/gtest.h>
 
 #include <algorithm>
