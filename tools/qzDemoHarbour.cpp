@@ -98,20 +98,26 @@ std::vector<uint8_t> Blade() {
     return OneFrameSheet(c, 0, 1, kBladeBox[0], -16, kBladeBox);
 }
 
-// A round float with four spikes and a shine.
+// A round float with four spikes and a shine, one frame for each step of the mine's looping clip: the
+// shine glints round the float's light side.
 std::vector<uint8_t> SeaMine() {
     const auto [kMineEdge, kMineBody, kMineLight, kMineShine] = kMineInks;
-    qzPixelCanvas c(16, 16);
-    c.Disc(7.5, 8.5, 5.5, kMineEdge);
-    c.Disc(7.5, 8.5, 4.5, kMineBody);
-    c.Disc(6.0, 7.0, 1.5, kMineLight);
-    c.Put(5, 6, kMineShine);
-    for (int32_t i = 0; i < 3; ++i) {
-        c.Put(7, i, kMineEdge), c.Put(8, i, kMineEdge);
-        c.Put(i, 8, kMineEdge), c.Put(i, 9, kMineEdge);
-        c.Put(15 - i, 8, kMineEdge), c.Put(15 - i, 9, kMineEdge);
+    constexpr int32_t kGlint[kMineFrames][2] = {{5, 6}, {6, 5}, {7, 6}, {6, 7}};
+    std::vector<qzPixelCanvas> frames;
+    for (uint32_t frame = 0; frame < kMineFrames; ++frame) {
+        qzPixelCanvas c(16, 16);
+        c.Disc(7.5, 8.5, 5.5, kMineEdge);
+        c.Disc(7.5, 8.5, 4.5, kMineBody);
+        c.Disc(6.0, 7.0, 1.5, kMineLight);
+        c.Put(kGlint[frame][0], kGlint[frame][1], kMineShine);
+        for (int32_t i = 0; i < 3; ++i) {
+            c.Put(7, i, kMineEdge), c.Put(8, i, kMineEdge);
+            c.Put(i, 8, kMineEdge), c.Put(i, 9, kMineEdge);
+            c.Put(15 - i, 8, kMineEdge), c.Put(15 - i, 9, kMineEdge);
+        }
+        frames.push_back(c);
     }
-    return OneFrameSheet(c, 0, 1, -8, -16, kMineBox);
+    return FramesSheet(frames, 0, 1, -8, -16, kMineBox);
 }
 
 // The ambient sounds' sheet, never shown: one frame without a texture.

@@ -28,6 +28,8 @@ constexpr int16_t kLiftBox[4] = {-16, 15, -8, -1};
 constexpr int16_t kButtonBox[4] = {-8, 7, -4, -1};
 constexpr int16_t kBladeBox[4] = {-8, 7, -16, -1};
 constexpr int16_t kMineBox[4] = {-7, 7, -15, -1};
+// The mine's clip loops over four frames; each holds the same boxes, so it can be hit on every one.
+constexpr uint32_t kMineFrames = 4;
 constexpr int16_t kSpikeBox[4] = {-16, 15, -16, -1};
 
 // (asset name, bytes) for each sheet.

@@ -233,6 +233,7 @@ void AddHarbourObjects(qzLayerWriter& writer) {
                                         {kHarbourDoorwayId, kHarbourPassage, kDoorwayClosed}));
     writer.AddObjectRecord(
         ObjectRecord(kMineType, kMineX, kMineY, "mine.anm", {0, 0, 0, 0, 0, 0, kMineFlipped}));
+    writer.AddObjectRecord(ObjectRecord(kMineType, kLowMineX, kLowMineY, "mine.anm"));
     writer.AddObjectRecord(ObjectRecord(kBellsType, kBellsX, kBellsY, nullptr));
     writer.AddObjectRecord(ObjectRecord(kSurfType, kSurfX, kSurfY, nullptr));
 }

@@ -109,9 +109,9 @@ constexpr uint16_t kKeyConversation = 700;
 // quay's own door (door 14) back to door 16 beside the gate. Eastwards from door 15: the doorway, then a
 // track lift whose home is level with the quay and whose button lies on it, climbing beside the pier
 // house to its roof (the ledge); past the ledge, the lower quay with a blade circling a loop and the
-// seal; the water with a raft plying across it; the far quay with a mine. Bells ring over the
-// doorway, the surf sounds over the water. Walking onto the quay starts script 14: when she stands on the
-// button it writes the doorway's state entry (opening); once she is past the blade it arms the seal.
+// seal and a mine; the water with a raft plying across it; the far quay with a low mine. Bells ring over
+// the doorway, the surf sounds over the water. Walking onto the quay starts script 14: when she stands on
+// the button it writes the doorway's state entry (opening); once she is past the blade it arms the seal.
 constexpr int kHarbourLeft = 112, kHarbourRight = 159; // columns of its walls
 constexpr int32_t kHarbourRoom = 4;
 constexpr uint8_t kHarbourGate = 13, kHarbourExit = 14, kHarbourStart = 15, kGateArrival = 16,
@@ -168,6 +168,9 @@ constexpr int16_t kHarbourDoorwayX = 1880, kHarbourDoorwayY = kFloorRow * 16 - 1
 constexpr uint16_t kMineType = 44;
 constexpr int16_t kMineX = 2168, kMineY = 150;
 constexpr uint8_t kMineFlipped = 0x10;
+// A second mine floats low over the far quay, level with her whip as she stands (its box over rows 161
+// to 175): she can lash it from the side without touching it. Not flipped, its blast knocks her right.
+constexpr int16_t kLowMineX = 2496, kLowMineY = kFloorRow * 16 - 16;
 // The bells (type 2, a periodic ambience) over the doorway; the surf (type 5, a loop) over the water.
 constexpr uint16_t kBellsType = 2, kSurfType = 5;
 constexpr int16_t kBellsX = 1880, kBellsY = 96, kSurfX = 2200, kSurfY = 216;

@@ -357,7 +357,7 @@ std::vector<DrawnClass> DrawnClasses() {
         Still<Jug>("Jug"),
         Still<Knight>("Knight"),
         Still<Mergirl>("Mergirl"),
-        Still<Mine>("Mine"),
+        {"Mine", {&Mine::Sequence()}, Mine::kPaletteAsset, AssetNameTable::Name(Mine::kAnimationAsset)},
         Still<Mummy>("Mummy"),
         Still<Naga>("Naga"),
         Still<Orc>("Orc"),

@@ -549,10 +549,11 @@ TEST(DemoTownTest, TheCellarsDoorsLinkTheStreetTheCellarAndTheBackRoom) {
     EXPECT_EQ(street.Attribute(hanging, kHangingWallBottomRow + 1, kHangingWallColumn % 16), 0);
 }
 
-// The harbour's objects, one of each, stand in its room as the factory makes them: the button raises
+// The harbour's objects, each at its place, stand in its room as the factory makes them: the button raises
 // the entry the lift watches and watches the one the lift raises when home; the lift, the blade and the
 // raft carry their speeds; the seal and the doorway carry the ids the harbour's script names; the mine
-// floats in a jump's reach past the seal; each object with a sheet draws one the demo data holds.
+// floats in a jump's reach past the seal, and a low one in the whip's reach on the far quay; each object
+// with a sheet draws one the demo data holds.
 TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     const Files files = TownFiles();
     LayerFile street;
@@ -574,12 +575,14 @@ TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
         {kRaftType, "PathPlatform", kRaftX, kRaftY, "lounge.anm", kRaftSpeed},
         {kSealType, "BossClearItem", kSealX, kSealY, nullptr, 0},
         {kMineType, "Mine", kMineX, kMineY, nullptr, 0},
+        {kMineType, "Mine", kLowMineX, kLowMineY, nullptr, 0},
         {kBellsType, "AmbientSfxPeriodic", kBellsX, kBellsY, nullptr, 0},
         {kSurfType, "AmbientSfxLoop", kSurfX, kSurfY, nullptr, 0},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.className);
-        const std::vector<LevelObjectRecord> found = OfType(street, kind.type);
+        std::vector<LevelObjectRecord> found = OfType(street, kind.type);
+        std::erase_if(found, [&](const LevelObjectRecord& r) { return r.x != kind.x; });
         ASSERT_EQ(found.size(), 1u);
         const LevelObjectRecord& r = found[0];
         EXPECT_STREQ(EntityFactory::Row(r.type).className, kind.className);
@@ -645,6 +648,17 @@ TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     EXPECT_LT(mineBottom, herTop);
     EXPECT_GE(mineBottom, herTop - 16);
     EXPECT_EQ(mine.params[6] & 0x10, 0x10) << "flipped";
+    // The low mine floats over the far quay, past the water and short of the sea wall, with room beside it
+    // to stand clear of its box; its box lies level with the whip's (30 to 22 px over her feet).
+    ASSERT_EQ(OfType(street, kMineType).size(), 2u);
+    const LevelObjectRecord low = OfType(street, kMineType)[1];
+    EXPECT_EQ(low.x, kLowMineX);
+    EXPECT_GT(kLowMineX + demo_harbour::kMineBox[0] - 48, (kWaterRight + 1) * 16);
+    EXPECT_LT(kLowMineX + demo_harbour::kMineBox[1], kHarbourRight * 16);
+    const int floor = kFloorRow * 16 - 1;
+    EXPECT_LE(kLowMineY + demo_harbour::kMineBox[2], floor - 22);
+    EXPECT_GE(kLowMineY + demo_harbour::kMineBox[3], floor - 30);
+    EXPECT_EQ(low.params[6] & 0x10, 0) << "not flipped";
 }
 
 // A path traveller as the level builds it: the corner its box's probe finds, then the corners the

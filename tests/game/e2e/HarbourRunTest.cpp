@@ -226,6 +226,59 @@ TEST(HarbourRun, TheButtonTheLiftTheBladeTheBellsAndTheSeal) {
     EXPECT_LE(surfAhead, 256 + 64);
 }
 
+// The low mine on the far quay, lashed from the side: every lash that lands takes a point of its health
+// (5 at the start) without setting it off, and the one that takes the last point does. Its blast strikes
+// her once, standing 30 px from it inside its box, and throws her right (it is not flipped); 31 frames
+// after it went off it is gone.
+TEST(HarbourRun, LashesSetOffTheLowMineWhoseBlastThrowsHerRight) {
+    using namespace demo_town;
+    constexpr int kStand = 30; // px left of the mine, facing it
+    constexpr int kFirst = 50, kEvery = 45, kLashes = 5, kEnd = kFirst + kLashes * kEvery + 40;
+    SavedRun save = OnTheQuay();
+    save.at = {{(kLowMineX - kStand) << 12, (kFloorRow * 16 << 12) - 1}};
+    std::string script = EveryFrame(1, kEnd);
+    for (int i = 0; i < kLashes; ++i) script += Press(kFirst + i * kEvery, "X");
+    const std::string log = RunFromSave("lashed-mine", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    EXPECT_EQ(At(probes, 1).x, kLowMineX - kStand);
+    // The low mine's line at each frame (the harbour's other mine is out of view).
+    auto lowMine = [&](int frame) -> const EnemyLine* {
+        for (const EnemyLine& e : enemies)
+            if (e.frame == frame && e.list == 'E' && e.type == kMineType && e.x == kLowMineX) return &e;
+        return nullptr;
+    };
+    int health = 5, wentOff = 0, gone = 0;
+    for (int frame = 1; frame <= kEnd && !gone; ++frame) {
+        const EnemyLine* mine = lowMine(frame);
+        if (!mine) {
+            gone = frame;
+            break;
+        }
+        EXPECT_EQ(mine->y, kLowMineY);
+        EXPECT_EQ(mine->state, 2) << frame;
+        if (int(mine->health) == health) continue;
+        // One point a lash, only while she swings; none lost before the first lash.
+        EXPECT_EQ(mine->health, health - 1) << frame;
+        EXPECT_GT(frame, kFirst) << frame;
+        EXPECT_EQ(At(probes, frame).state, 27) << "lost a point outside a swing at " << frame;
+        health = mine->health;
+        if (health == 0) wentOff = frame;
+    }
+    ASSERT_GT(wentOff, 0) << "never set off; health left " << health;
+    ASSERT_GT(gone, wentOff) << "still there at the end";
+    EXPECT_TRUE(Within(gone - 1 - wentOff, 29, 32)) << gone - 1 - wentOff;
+    for (int frame = gone; frame <= kEnd; ++frame) EXPECT_EQ(lowMine(frame), nullptr) << frame;
+    // Untouched until it went off; then its blast strikes her within six frames, once.
+    for (int frame = 1; frame < wentOff; ++frame) EXPECT_EQ(At(probes, frame).health, 12) << frame;
+    const int struck = FirstFrame(probes, wentOff, [](const Probe& p) { return p.health < 12; });
+    ASSERT_GE(struck, wentOff) << "the blast never struck her";
+    EXPECT_LE(struck - wentOff, 7) << "the blast strikes on every sixth frame";
+    EXPECT_EQ(At(probes, kEnd).health, 11);
+    EXPECT_GT(At(probes, struck + 10).x, At(probes, struck).x + 10) << "thrown right";
+}
+
 // The way in and out: from the town's start, Up at the harbour gate takes her to the quay by its door;
 // walking left into the quay's door takes her back beside the gate (once she has taken an Up door, the
 // level enters every Up door she stands in).

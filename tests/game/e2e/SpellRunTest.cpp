@@ -14,6 +14,7 @@
 #include "game/enemies/Crab.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoTown.h"
 
 using namespace game_run;
 
@@ -23,6 +24,29 @@ namespace {
 constexpr uint8_t kBesideTheWall = 10;
 constexpr uint8_t kWhipUpgrade1 = uint8_t(SlotBits::kItemHairWhip1),
                   kWhipUpgrade2 = uint8_t(SlotBits::kItemHairWhip2);
+
+// A puff cloud's type on the enemy list.
+constexpr int kPuffType = 0;
+
+// The frames a puff cloud was first and last listed, 0 when never; one cloud at a time, staying where it
+// was made, 60 px under her place.
+struct PuffLife {
+    int made = 0, last = 0;
+};
+PuffLife PuffLifeOf(const std::vector<EnemyLine>& enemies, const std::vector<Probe>& probes, int lastFrame) {
+    PuffLife life;
+    for (int frame = 1; frame <= lastFrame; ++frame) {
+        const std::vector<EnemyLine> puff = Of(enemies, frame, kPuffType);
+        EXPECT_LE(puff.size(), 1u) << frame;
+        if (puff.empty()) continue;
+        if (!life.made) life.made = frame;
+        life.last = frame;
+        const Probe& her = At(probes, life.made);
+        EXPECT_EQ(puff[0].x, her.x) << frame;
+        EXPECT_EQ(puff[0].y, her.y + 60) << frame;
+    }
+    return life;
+}
 
 } // namespace
 
@@ -135,7 +159,7 @@ TEST(SpellRun, SCallsAStormPuffThatRisesOverHer) {
 // come under it, which spins off, and 31 frames on the cloud is gone.
 TEST(SpellRun, SCallsACrushPuffWhoseLightningStrikesTheCrabUnderIt) {
     constexpr int kCast = kAfterFadeIn + 2, kWaiting = kCast + 20, kEnd = kCast + 220;
-    constexpr int kPuffType = 0, kWaitFrames = 151, kStrikeFrames = 31, kStrikeEvery = 6;
+    constexpr int kWaitFrames = 151, kStrikeFrames = 31, kStrikeEvery = 6;
     constexpr int kBoltLeft = -28, kBoltRight = 28;
     const std::string shots = TempDir("crush-shots");
     const std::string script =
@@ -146,18 +170,7 @@ TEST(SpellRun, SCallsACrushPuffWhoseLightningStrikesTheCrabUnderIt) {
     const std::vector<Probe> probes = ProbesOf(log);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
     EXPECT_EQ(At(probes, 1).item, 11);
-    int made = 0, last = 0;
-    for (int frame = 1; frame <= kEnd; ++frame) {
-        const std::vector<EnemyLine> puff = Of(enemies, frame, kPuffType);
-        ASSERT_LE(puff.size(), 1u) << frame;
-        if (puff.empty()) continue;
-        if (!made) made = frame;
-        last = frame;
-        // It stays where it was made, under her.
-        const Probe& her = At(probes, made);
-        EXPECT_EQ(puff[0].x, her.x) << frame;
-        EXPECT_EQ(puff[0].y, her.y + 60) << frame;
-    }
+    const auto [made, last] = PuffLifeOf(enemies, probes, kEnd);
     ASSERT_GE(made, kCast) << log;
     EXPECT_LE(made, kCast + 2);
     EXPECT_EQ(At(probes, made - 1).magic, 100);
@@ -187,6 +200,92 @@ TEST(SpellRun, SCallsACrushPuffWhoseLightningStrikesTheCrabUnderIt) {
             ++elsewhere;
     }
     EXPECT_GE(cloud, 300u) << "elsewhere " << elsewhere;
+}
+
+// The crush puff and the mega puff, one cloud with and without the mega flag, cast in the forms' room,
+// where nothing comes under them: each costs its own magic, stays where it was made, 60 px under her
+// place, and waits its own time before it bursts for its own time. The burst (anything new under the
+// cloud but her) shows only while it strikes and a particle's life after.
+TEST(SpellRun, SCallsACrushOrAMegaPuffThatWaitsAndBurstsForItsOwnTimes) {
+    constexpr int kCast = kAfterFadeIn + 2;
+    const struct {
+        uint8_t item;
+        int cost, wait, strike;
+    } cases[] = {{11, 12, 151, 31}, {12, 20, 181, 91}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.item));
+        // Shots while it still waits, late in the burst, and once the last particle's life is over.
+        const int waiting = kCast + c.wait - 6, bursting = kCast + c.wait + c.strike - 6,
+                  over = kCast + c.wait + c.strike + 45;
+        const std::string shots = TempDir("puff-times-" + std::to_string(c.item));
+        std::string script = Press(kCast, "S") + EveryFrame(1, over) + TakeShot(shots, kAfterFadeIn);
+        for (int frame : {waiting, bursting, over}) script += TakeShot(shots, frame);
+        const std::string log =
+            RunFromSave("puff-times", script, over, {{c.item}, c.item, 12, 0, kFormsRoomStart});
+        const std::vector<Probe> probes = ProbesOf(log);
+        const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+        EXPECT_EQ(At(probes, 1).item, c.item);
+        const auto [made, last] = PuffLifeOf(enemies, probes, over);
+        ASSERT_GE(made, kCast) << log;
+        EXPECT_LE(made, kCast + 2);
+        EXPECT_EQ(At(probes, made - 1).magic, 100);
+        EXPECT_EQ(At(probes, made).magic, 100 - c.cost);
+        EXPECT_EQ(At(probes, over).magic, 100 - c.cost);
+        EXPECT_NEAR(last - made, c.wait + c.strike, 2) << "made " << made << ", last " << last;
+        EXPECT_LT(last, over);
+        // Pixels changed since the fade's end under the cloud's drawing, her own body left out.
+        const Probe& her = At(probes, made);
+        auto burst = [&](int frame) {
+            size_t count = 0;
+            for (auto [x, y] :
+                 Changed(ShotFile(shots, kAfterFadeIn), ShotFile(shots, frame), At(probes, frame)))
+                if (y > her.y - 35 && !(std::abs(x - her.x) <= 10 && y >= her.y - 40)) ++count;
+            return count;
+        };
+        EXPECT_EQ(burst(waiting), 0u);
+        EXPECT_GE(burst(bursting), 200u);
+        EXPECT_EQ(burst(over), 0u);
+    }
+}
+
+// The mega puff's bolt box is 10 px wider on each side than the crush puff's: cast 40 px left of the low
+// mine on the far quay, the mega puff's lightning reaches the mine and takes its health, where the crush
+// puff's never does. She stands outside the mine's blast.
+TEST(SpellRun, AMegaPuffsLightningReachesAMineThatACrushPuffsMisses) {
+    constexpr int kCast = kAfterFadeIn + 2, kStand = 40;
+    const struct {
+        uint8_t item;
+        bool reaches;
+    } cases[] = {{11, false}, {12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.item));
+        const int kEnd = kCast + (c.reaches ? 181 + 120 : 151 + 31 + 10);
+        SavedRun save = InOwnLevel(demo_town::kSceneName, demo_town::kArea, demo_town::kHarbourStart);
+        save.items = {c.item}, save.selected = c.item;
+        save.at = {{(demo_town::kLowMineX - kStand) << 12, (demo_town::kFloorRow * 16 << 12) - 1}};
+        const std::string log = RunFromSave("puff-mine", Press(kCast, "S") + EveryFrame(1, kEnd), kEnd, save);
+        const std::vector<Probe> probes = ProbesOf(log);
+        const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+        ASSERT_EQ(At(probes, 1).x, demo_town::kLowMineX - kStand);
+        int made = 0, firstLoss = 0;
+        for (int frame = 1; frame <= kEnd; ++frame) {
+            if (!made && !Of(enemies, frame, kPuffType).empty()) made = frame;
+            for (const EnemyLine& e : Of(enemies, frame, demo_town::kMineType))
+                if (e.x == demo_town::kLowMineX && e.health < 5 && !firstLoss) firstLoss = frame;
+        }
+        ASSERT_GT(made, 0) << log;
+        EXPECT_EQ(At(probes, made).x, demo_town::kLowMineX - kStand);
+        if (c.reaches) {
+            // Struck by its first strikes, once it stops waiting.
+            ASSERT_GT(firstLoss, 0) << "the lightning never reached the mine";
+            EXPECT_GE(firstLoss, made + 181);
+            EXPECT_LE(firstLoss, made + 181 + 7);
+        } else {
+            EXPECT_EQ(firstLoss, 0) << "struck at " << firstLoss;
+            EXPECT_TRUE(Of(enemies, kEnd, kPuffType).empty()) << "the cloud outlived its burst";
+        }
+        for (const Probe& p : probes) EXPECT_EQ(p.health, 12) << p.frame;
+    }
 }
 
 // A potion drunk at health 5 of 12: the world holds still while she drinks, and 45 frames in she is
