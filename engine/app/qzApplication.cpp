@@ -304,6 +304,8 @@ qzApplication::~qzApplication() {
 
 bool qzApplication::Run() {
     const int64_t started = sys::QueryPerformanceCounter();
+    // What went before: the loader, the static set-up, the platform and the application's objects.
+    const uint32_t programMs = sys::MillisecondsSinceProcessStart();
     g_steamStarted = sys::steam::Init();
     qzPrintf("SteamAPI Init - %s!\n", g_steamStarted ? "SUCCESS" : "FAILURE");
 
@@ -335,10 +337,11 @@ bool qzApplication::Run() {
     const uint32_t settingsMs = MillisecondsSince(started);
     SDL_Window* window = qzMainWindow::Create();
     // Each step's share, so that a slow start names the step it waited in.
-    qzPrintf("qzApplication: the window is up %u ms after the start (SDL %u ms, the GL library %u ms, the "
-             "settings %u ms, the window %u ms)\n",
-             MillisecondsSince(started), sdlMs, libraryMs - sdlMs, settingsMs - libraryMs,
-             MillisecondsSince(started) - settingsMs);
+    const uint32_t windowMs = MillisecondsSince(started);
+    qzPrintf("qzApplication: the window is up %u ms after the start (the program %u ms, SDL %u ms, the GL "
+             "library %u ms, the settings %u ms, the window %u ms)\n",
+             programMs + windowMs, programMs, sdlMs, libraryMs - sdlMs, settingsMs - libraryMs,
+             windowMs - settingsMs);
     bool launched = false;
     bool booted = false;
     if (window) {
@@ -372,7 +375,7 @@ bool qzApplication::Run() {
                     if (booted) {
                         qzPrintf("qzApplication::Run : the engine is ready, frames are running\n");
                         qzPrintf("qzApplication: the engine booted %u ms after the start\n",
-                                 MillisecondsSince(started));
+                                 programMs + MillisecondsSince(started));
                     }
                     break;
                 }

@@ -43,6 +43,9 @@ Pickup::Pickup(EntityEnvironment* environment, EntityLayer* layer, const LevelOb
     velocity.y = -20480 + GameRand() % 8192;
     velocity.x = 0;
     ignoreShade = 1;
+    // One the level placed lies until she takes it: its spawn is disarmed when it goes, so one that
+    // aged out would be lost while the level stays loaded, and a retry puts her right beside it.
+    despawnEnabled = spawn ? 0 : 1;
 }
 
 uint16_t Pickup::AnimationAssetOf(const LevelObjectRecord& record) {

@@ -1,6 +1,6 @@
 // The base of everything the heroine collects by touching it: a short launch, bounces on landing, a
 // delay before it can be taken, the optional pull toward her (the attract item), blinking and removal
-// when it lies too long, the touch test against her body, and the item-get presentation in which she
+// when a dropped one lies too long (one the level placed stays), the touch test against her body, and the item-get presentation in which she
 // holds a one-of-a-kind item over her head while its conversation plays.
 #pragma once
 
@@ -65,7 +65,7 @@ public:
     static GameEntity* Player();
 
     uint8_t attracted = 0;
-    uint8_t despawnEnabled = 1;
+    uint8_t despawnEnabled = 1; // cleared for a placed one
     uint16_t age = 0;
     uint8_t bounceCount = 0;
     uint8_t landed = 0;

@@ -2,6 +2,7 @@
 #include "sys/os/SetAside.h"
 #include "sys/os/WholeFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -419,6 +420,43 @@ uint32_t ProcessorCount() {
 
 bool SetProcessPriorityAboveNormal() {
     return ::setpriority(PRIO_PROCESS, 0, -5) == 0;
+}
+
+int64_t ProcessStartTicks(const std::string& statLine) {
+    // The name in parentheses may hold spaces and parentheses itself: the fields start after the last ')'.
+    const size_t nameEnd = statLine.rfind(')');
+    if (nameEnd == std::string::npos) return -1;
+    const char* at = statLine.c_str() + nameEnd + 1;
+    // The start time is the 22nd field; the state, the 3rd, is the first after the name.
+    for (int field = 3; field < 22; ++field) {
+        while (*at == ' ') ++at;
+        while (*at && *at != ' ') ++at;
+        if (!*at) return -1;
+    }
+    while (*at == ' ') ++at;
+    if (*at < '0' || *at > '9') return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long long ticks = std::strtoll(at, &end, 10);
+    if (errno != 0 || (*end != ' ' && *end != '\0' && *end != '\n')) return -1;
+    return ticks;
+}
+
+uint32_t MillisecondsSinceProcessStart() {
+    std::string line;
+    if (FILE* stat = std::fopen("/proc/self/stat", "re")) {
+        char buffer[1024];
+        const size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
+        std::fclose(stat);
+        line.assign(buffer, n);
+    }
+    const int64_t ticks = ProcessStartTicks(line);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    timespec now;
+    if (ticks < 0 || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+    const int64_t nowMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const int64_t startMs = ticks * 1000 / perSecond;
+    return nowMs > startMs ? uint32_t(std::min<int64_t>(nowMs - startMs, UINT32_MAX)) : 0;
 }
 
 // ---- processes and signals ---------------------------------------------------------------------

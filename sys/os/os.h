@@ -173,6 +173,11 @@ bool GetOsVersion(uint32_t* major, uint32_t* minor);
 uint32_t ProcessorCount();
 // Raises the process a step above normal priority; false when the system refuses.
 bool SetProcessPriorityAboveNormal();
+// Milliseconds since the system started this process (the loader and the static set-up included), to
+// the system's clock tick; 0 when it cannot be told.
+uint32_t MillisecondsSinceProcessStart();
+// The start time field of a process's stat line, in clock ticks after boot; -1 when the line lacks it.
+int64_t ProcessStartTicks(const std::string& statLine);
 
 // ---- processes and signals ---------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // at while the window changes (it is scaled into it): the log says what the window did.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,21 +105,27 @@ TEST(WindowRun, TheWindowsSizeIsWhatTheNextStartMakes) {
     EXPECT_EQ(WindowShotSize(folder + "/next.bmp"), std::make_pair(800, 500)) << next;
 }
 
-// A slow start says where its time went: the window's steps (SDL, the GL library, the settings, the
-// window itself) add up to the time the window took, and the boot's end follows it.
+// A slow start says where its time went, counted from the process's start: the program's own start-up
+// (the loader, the static set-up, the platform and the application's objects), SDL, the GL library, the
+// settings and the window itself add up to the time the window took, and the boot's end follows it.
 TEST(WindowRun, TheStartUpLogsTheTimeOfEachStepBeforeTheWindow) {
+    const auto launched = std::chrono::steady_clock::now();
     const std::string log = RunProgram("start-up-times", "5 probe\n", "MenuProbe: frame 5 ");
+    const auto lived = std::chrono::steady_clock::now() - launched;
     const size_t windowAt = log.find("qzApplication: the window is up ");
     ASSERT_NE(windowAt, std::string::npos) << log;
-    unsigned total = 0, sdl = 0, library = 0, settings = 0, window = 0;
+    unsigned total = 0, program = 0, sdl = 0, library = 0, settings = 0, window = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + windowAt,
-                          "qzApplication: the window is up %u ms after the start (SDL %u ms, the GL library %u "
-                          "ms, the settings %u ms, the window %u ms)",
-                          &total, &sdl, &library, &settings, &window),
-              5)
+                          "qzApplication: the window is up %u ms after the start (the program %u ms, SDL %u ms, "
+                          "the GL library %u ms, the settings %u ms, the window %u ms)",
+                          &total, &program, &sdl, &library, &settings, &window),
+              6)
         << log.substr(windowAt, 200);
-    EXPECT_LE(sdl + library + settings + window, total + 1);
-    EXPECT_GE(sdl + library + settings + window + 4, total) << "the steps are the whole of it";
+    EXPECT_GT(program, 0u) << "the process's start is known";
+    EXPECT_LE(program + sdl + library + settings + window, total + 1);
+    EXPECT_GE(program + sdl + library + settings + window + 4, total) << "the steps are the whole of it";
+    EXPECT_LT(total, std::chrono::duration_cast<std::chrono::milliseconds>(lived).count())
+        << "counted from this process's start, not the machine's";
     const size_t bootAt = log.find("qzApplication: the engine booted ");
     ASSERT_NE(bootAt, std::string::npos) << log;
     EXPECT_GT(bootAt, windowAt);

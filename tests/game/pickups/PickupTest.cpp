@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
+#include "game/pickups/Pickups.h"
+#include "game/world/EntityFactory.h"
+#include "game/world/LevelObjectSpawn.h"
 #include "tests/game/pickups/PickupTestSupport.h"
 
 namespace pickup_base_test {
@@ -124,6 +131,86 @@ TEST_F(PickupTest, BlinksAfter480FramesAndGoesAfter720) {
     EXPECT_EQ(kept.age, 0);
     EXPECT_FALSE(Removed(kept));
     EXPECT_FALSE(Hidden(kept));
+}
+
+// The level's pickups made by the program's factory from their spawns, and the drops of enemies, chests
+// and jugs.
+class PlacedPickupTest : public PickupLevel {
+protected:
+    void SetUp() override {
+        PickupLevel::SetUp();
+        Pickups::Install();
+    }
+    void TearDown() override {
+        // The entities go while their spawns are still there to hear it.
+        for (Pickup* p : made)
+            if (!Removed(*p)) p->Destroy();
+        env.ProcessDeleteQueue();
+        spawns.clear();
+        EntityFactory::ClearRegistry();
+        PickupLevel::TearDown();
+    }
+    Pickup& Placed(uint16_t type, uint16_t asset) {
+        LevelObjectRecord record = Pickup::RecordWithAsset(asset);
+        record.type = type, record.x = 64, record.y = 100;
+        spawns.push_back(std::make_unique<LevelObjectSpawn>(&env, &layer, record));
+        auto* p = dynamic_cast<Pickup*>(EntityFactory::Create(*spawns.back(), &env, &layer));
+        EXPECT_NE(p, nullptr) << type;
+        return Keep(p);
+    }
+    Pickup& Keep(Pickup* p) {
+        made.push_back(p);
+        return *p;
+    }
+    std::vector<std::unique_ptr<LevelObjectSpawn>> spawns;
+    std::vector<Pickup*> made;
+};
+
+// A gem or heart the level placed lies until she takes it: its spawn would not make it again while the
+// level stays loaded. One dropped by an enemy, a chest or a jug blinks after 480 frames and goes after 720.
+TEST_F(PlacedPickupTest, WhatTheLevelPlacesLiesUntilTakenWhatIsDroppedAgesAndGoes) {
+    struct Case {
+        const char* name;
+        std::function<Pickup&()> make;
+        bool stays;
+    } const cases[] = {
+        {"placed large gem", [&]() -> Pickup& { return Placed(143, Gem::kAssetLarge); }, true},
+        {"placed medium gem", [&]() -> Pickup& { return Placed(148, Gem::kAssetMedium); }, true},
+        {"placed small gem", [&]() -> Pickup& { return Placed(153, Gem::kAssetSmall); }, true},
+        {"placed large heart",
+         [&]() -> Pickup& { return Placed(HealthPickup::kTypeLarge, HealthPickup::kAnimationAsset); }, true},
+        {"placed small heart",
+         [&]() -> Pickup& { return Placed(HealthPickup::kTypeSmall, HealthPickup::kAnimationAsset); }, true},
+        {"dropped gem", [&]() -> Pickup& { return Keep(&File(Gem::CreateDrop(&env, &layer, 1, Gem::kSize_Medium))); },
+         false},
+        {"dropped heart",
+         [&]() -> Pickup& {
+             return Keep(&File(new HealthPickup(&env, &layer, HealthPickup::kSizeSmall,
+                                                Pickup::RecordWithAsset(HealthPickup::kAnimationAsset), nullptr)));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pickup& p = c.make();
+        Still(p, 64, 100);
+        int hiddenFrames = 0, lastFrame = 0;
+        for (int frame = 1; frame <= 800 && !Removed(p); ++frame) {
+            p.Update();
+            lastFrame = frame;
+            if (Hidden(p)) ++hiddenFrames;
+        }
+        if (c.stays) {
+            EXPECT_FALSE(Removed(p));
+            EXPECT_EQ(hiddenFrames, 0);
+            EXPECT_EQ(p.age, 0);
+            EXPECT_EQ(spawns.back()->armed, 1) << "its spawn can still make it";
+        } else {
+            EXPECT_TRUE(Removed(p));
+            EXPECT_EQ(lastFrame, 721);
+            EXPECT_GT(hiddenFrames, 0) << "it blinked first";
+        }
+    }
 }
 
 TEST_F(PickupTest, BouncesOnTheFloorAtThreeQuartersUntilItsFourthContact) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -172,6 +173,38 @@ TEST(CrtRand, FollowsTheRuntimeRecurrence) {
     EXPECT_EQ(sys::CrtRand(), 41);
     EXPECT_EQ(sys::CrtRand(), 18467);
     EXPECT_EQ(sys::CrtRand(), 6334);
+}
+
+// Taken while this program's globals are set up, after the process started.
+const auto g_setUp = std::chrono::steady_clock::now();
+
+TEST(Machine, ReadsTheStartTimeAfterTheLastParenthesisOfTheName) {
+    // Fields 3 to 21, then the start time (22) and one more.
+    const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 98765 4096";
+    struct Case {
+        const char* name;
+        std::string line;
+        int64_t ticks;
+    } const cases[] = {
+        {"a plain name", "42 (game)" + tail, 98765},
+        {"a name with spaces and a parenthesis", "42 (my game) 1 2)" + tail, 98765},
+        {"no name", "42 game" + tail, -1},
+        {"cut before the start time", "42 (game) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18", -1},
+        {"a start time that is no number", "42 (game) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x1 2", -1},
+        {"the last field", "42 (game) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 555", 555},
+        {"empty", "", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sys::ProcessStartTicks(c.line), c.ticks) << c.name;
+}
+
+TEST(Machine, CountsItsAgeFromTheProcessStart) {
+    const uint32_t age = sys::MillisecondsSinceProcessStart();
+    const auto sinceSetUp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - g_setUp)
+                                .count();
+    EXPECT_GT(age, 0u);
+    EXPECT_GE(int64_t(age), sinceSetUp) << "the process started before its globals were set up";
+    EXPECT_GE(sys::MillisecondsSinceProcessStart(), age);
 }
 
 TEST(Machine, ReportsItsFacts) {
