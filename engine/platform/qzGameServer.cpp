@@ -479,7 +479,7 @@ bool qzGameServer::Serve(int client, uint32_t peer) {
         else if (late)
             qzPrintf("qzGameServer : Request from %s not whole within %u ms\n", from.c_str(),
                      unsigned(m_settings.timeoutMs));
-        uint8_t reply[kPieceSize];
+        uint8_t reply[kReplyPiece];
         ReplySink sink{client, Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs), false};
         ByteWriter writer(reply, sizeof reply, &SendFlush, &sink);
         if (buffer) {
