@@ -42,22 +42,32 @@ constexpr float kUvInset = 0.001f;
 constexpr int32_t kCreditsState = 10;
 constexpr int32_t kLimitOfAll = 3000;
 
-// The next code point of the text, the cursor moved past it: 0 at the end.
-inline uint32_t NextCharacter(const char*& cursor) {
-    const uint8_t first = uint8_t(*cursor);
-    // Plain ASCII (and the end) without the decoder.
-    if (first < 0x80) {
-        if (first != 0) ++cursor;
-        return first;
-    }
-    const char* start = cursor;
+// The code point of a sequence starting at start (a byte of 0x80 or more); next goes past it.
+[[gnu::noinline]] uint32_t DecodeSequence(const char* start, const char** next) {
+    const char* cursor = start;
     uint32_t budget = TextStream::kUnlimited;
     const uint32_t code = DecodeUtf8(cursor, budget);
     if (cursor == start || code == 0) {
         // A byte that starts nothing: it counts alone.
-        cursor = start + 1;
+        *next = start + 1;
         return kStandIn;
     }
+    *next = cursor;
+    return code;
+}
+
+// The next code point of the text, the cursor moved past it: 0 at the end. The decoder is out of line
+// so that the cursor itself never has its address taken and stays in a register.
+inline uint32_t NextCharacter(const char*& cursor) {
+    const uint8_t first = uint8_t(*cursor);
+    // Plain ASCII (and the end) without the decoder.
+    if (first < 0x80) [[likely]] {
+        if (first != 0) ++cursor;
+        return first;
+    }
+    const char* next = cursor;
+    const uint32_t code = DecodeSequence(cursor, &next);
+    cursor = next;
     return code;
 }
 
@@ -229,18 +239,7 @@ private:
         const bool highlightBefore = m_highlight;
         const uint32_t inUseBefore = m_inUse;
         int32_t wordWidth = 0;
-        const char* end = start;
-        for (const char* cursor = start;;) {
-            const char* at = cursor;
-            const uint32_t c = NextCharacter(cursor);
-            if (EndsWord(c)) {
-                end = at;
-                break;
-            }
-            const GuiGlyphMetrics& glyph = Metrics(c);
-            wordWidth += glyph.advance;
-            Emit(c, glyph);
-        }
+        const char* end = m_writer ? WriteWord(start, wordWidth) : PlaceWord(start, wordWidth);
         if (m_lineWidth + wordWidth <= m_width) {
             m_lineWidth += wordWidth;
             return end;
@@ -272,13 +271,67 @@ private:
         return end;
     }
 
+    // Measures the word at cursor into width while its glyphs are recorded; returns its end.
+    const char* PlaceWord(const char* cursor, int32_t& width) {
+        for (;;) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            if (EndsWord(c)) return at;
+            const GuiGlyphMetrics& glyph = Metrics(c);
+            width += glyph.advance;
+            Emit(c, glyph);
+        }
+    }
+
+    // The same written straight into quads. The running values are kept in locals: any vector store may
+    // touch any memory, so members would be read back after every quad.
+    const char* WriteWord(const char* cursor, int32_t& width) {
+        QuadWriter& writer = *m_writer;
+        GuiVertex* const out = m_out;
+        const uint32_t limit = m_limit;
+        const int32_t penY = m_penY;
+        int32_t penX = m_penX, wordWidth = width;
+        uint32_t glyphs = m_glyphs, inUse = m_inUse;
+        bool highlight = m_highlight;
+        for (;;) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            if (EndsWord(c)) {
+                cursor = at;
+                break;
+            }
+            const GuiGlyphMetrics& glyph = Metrics(c);
+            wordWidth += glyph.advance;
+            if (c == '%' || c == '#') {
+                Toggle(c, highlight, inUse);
+                continue;
+            }
+            if (glyphs < kMaxGlyphs) {
+                if (glyphs < limit) writer.Write(penX, penY, inUse, glyph, out + glyphs * kVerticesPerGlyph);
+                ++glyphs;
+            }
+            penX += glyph.advance;
+        }
+        m_penX = penX;
+        m_glyphs = glyphs;
+        m_inUse = inUse;
+        m_highlight = highlight;
+        width = wordWidth;
+        return cursor;
+    }
+
+    // '%' and '#' turn their highlight on and off.
+    void Toggle(uint32_t c, bool& highlight, uint32_t& inUse) const {
+        highlight = !highlight;
+        if (!highlight)
+            inUse = m_base;
+        else
+            inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
+    }
+
     void Emit(uint32_t c, const GuiGlyphMetrics& glyph) {
         if (c == '%' || c == '#') {
-            m_highlight = !m_highlight;
-            if (!m_highlight)
-                m_inUse = m_base;
-            else
-                m_inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
+            Toggle(c, m_highlight, m_inUse);
             return;
         }
         if (m_glyphs < kMaxGlyphs) {
