@@ -70,9 +70,6 @@ public:
     static constexpr size_t kBufferStep = 1048576;
     static constexpr size_t kMaxRequest = 52428800;
     static constexpr size_t kPieceSize = 512;
-    // A reply is gathered in pieces this large before it is sent: the answers the routes give fit in one,
-    // so each goes out in a single send.
-    static constexpr size_t kReplyPiece = 8192;
     // The head (up to its blank line) and the path within it; longer ones are refused at once.
     static constexpr size_t kMaxHead = 8192;
     static constexpr size_t kMaxPath = 2048;
