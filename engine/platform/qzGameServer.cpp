@@ -451,8 +451,6 @@ bool qzGameServer::Serve(int client, uint32_t peer) {
             scan = kScan_Malformed;
             break;
         }
-        const int ready = sys::net::WaitReadable(client, uint32_t(std::min<int64_t>(left, kKillPollMs)));
-        if (ready == 0) continue;
         if (capacity - size < kPieceSize + 1) {
             auto* grown = static_cast<uint8_t*>(std::realloc(buffer, capacity + kBufferStep));
             if (!grown) {
@@ -462,7 +460,13 @@ bool qzGameServer::Serve(int client, uint32_t peer) {
             buffer = grown;
             capacity += kBufferStep;
         }
-        const int64_t n = ready < 0 ? -1 : sys::net::Receive(client, buffer + size, kPieceSize);
+        // What has arrived is taken at once; only an empty socket is waited on.
+        int64_t n = sys::net::ReceiveNow(client, buffer + size, kPieceSize);
+        if (n == sys::net::kWouldBlock) {
+            const int ready = sys::net::WaitReadable(client, uint32_t(std::min<int64_t>(left, kKillPollMs)));
+            if (ready == 0) continue;
+            n = ready < 0 ? -1 : sys::net::Receive(client, buffer + size, kPieceSize);
+        }
         if (n < 0) scan = kScan_Malformed;
         if (n <= 0) break;
         size += size_t(n);

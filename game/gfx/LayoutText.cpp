@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include <immintrin.h>
 
@@ -41,22 +42,32 @@ constexpr float kUvInset = 0.001f;
 constexpr int32_t kCreditsState = 10;
 constexpr int32_t kLimitOfAll = 3000;
 
-// The next code point of the text, the cursor moved past it: 0 at the end.
-inline uint32_t NextCharacter(const char*& cursor) {
-    const uint8_t first = uint8_t(*cursor);
-    // Plain ASCII (and the end) without the decoder.
-    if (first < 0x80) {
-        if (first != 0) ++cursor;
-        return first;
-    }
-    const char* start = cursor;
+// The code point of a sequence starting at start (a byte of 0x80 or more); next goes past it.
+[[gnu::noinline]] uint32_t DecodeSequence(const char* start, const char** next) {
+    const char* cursor = start;
     uint32_t budget = TextStream::kUnlimited;
     const uint32_t code = DecodeUtf8(cursor, budget);
     if (cursor == start || code == 0) {
         // A byte that starts nothing: it counts alone.
-        cursor = start + 1;
+        *next = start + 1;
         return kStandIn;
     }
+    *next = cursor;
+    return code;
+}
+
+// The next code point of the text, the cursor moved past it: 0 at the end. The decoder is out of line
+// so that the cursor itself never has its address taken and stays in a register.
+inline uint32_t NextCharacter(const char*& cursor) {
+    const uint8_t first = uint8_t(*cursor);
+    // Plain ASCII (and the end) without the decoder.
+    if (first < 0x80) [[likely]] {
+        if (first != 0) ++cursor;
+        return first;
+    }
+    const char* next = cursor;
+    const uint32_t code = DecodeSequence(cursor, &next);
+    cursor = next;
     return code;
 }
 
@@ -78,72 +89,100 @@ uint32_t ToVertexColour(uint32_t rgba) {
 }
 
 // Builds glyph quads. Four lanes at a time: [left, bottom, width, height] and [u0, u1, vBottom, vTop],
-// each lane computed with the same operations, in the same order, as one float at a time would.
+// each lane computed with the same operations, in the same order, as one float at a time would. What a
+// glyph's quad holds apart from its place (its texels, colour and scaled size) is worked out the first
+// time the glyph is met and kept until the colour changes.
 class QuadWriter {
 public:
     QuadWriter(const GuiFontRegistry::FontEntry& font, float scaleX, float scaleY, float e)
-        : m_scale(_mm_setr_ps(scaleX, scaleY, scaleX, scaleY)), m_inset(_mm_setr_ps(e, -e, -e, e)) {
+        : m_metrics(font.metrics), m_scale(_mm_setr_ps(scaleX, scaleY, scaleX, scaleY)),
+          m_inset(_mm_setr_ps(e, -e, -e, e)) {
         const float perTexelU = 1.0f / float(std::max(font.atlasWidth, 1));
         const float perTexelV = 1.0f / float(std::max(font.atlasHeight, 1));
         m_perTexel = _mm_setr_ps(perTexelU, perTexelU, perTexelV, perTexelV);
         SetOffsets(0, 0);
+        std::fill(std::begin(m_ready), std::end(m_ready), false);
     }
 
     void SetOffsets(int32_t horizontal, int32_t vertical) { m_offsets = _mm_setr_epi32(horizontal, vertical, 0, 0); }
 
     // The quad's four vertices (bottom-left, bottom-right, top-left, top-right) at out.
     void Write(int32_t penX, int32_t penY, uint32_t colour, const GuiGlyphMetrics& g, GuiVertex* out) {
+        if (colour != m_colourOf || !m_hasColour) {
+            m_colourOf = colour;
+            m_hasColour = true;
+            m_colour = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colour))));
+            std::fill(std::begin(m_ready), std::end(m_ready), false);
+        }
+        const size_t index = size_t(&g - m_metrics);
+        GlyphQuad& quad = g_quads[index];
+        if (!m_ready[index]) {
+            Prepare(g, quad);
+            m_ready[index] = true;
+        }
+        // [penX + xOffset + h, penY + yOffset + height + v]
+        const __m128i corner = _mm_add_epi32(_mm_add_epi32(_mm_setr_epi32(penX, penY, 0, 0), m_offsets), quad.offset);
+        const __m128 leftBottom = _mm_mul_ps(_mm_cvtepi32_ps(corner), m_scale);
+        const __m128 rightTop = _mm_add_ps(leftBottom, quad.size);
+        const __m128 rightBottom = _mm_move_ss(leftBottom, rightTop);
+        const __m128 leftTop = _mm_move_ss(rightTop, leftBottom);
+        // 96 bytes: six 16-byte stores.
+        float* v = &out->x;
+        _mm_storeu_ps(v + 0, _mm_shuffle_ps(leftBottom, quad.bottom, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(v + 4, _mm_shuffle_ps(quad.bottom, rightBottom, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_ps(v + 8, quad.bottomRight);
+        _mm_storeu_ps(v + 12, _mm_shuffle_ps(leftTop, quad.top, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(v + 16, _mm_shuffle_ps(quad.top, rightTop, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_ps(v + 20, quad.topRight);
+    }
+
+private:
+    // A glyph's quad without its place: vertex fields in the lanes the stores take them from.
+    struct GlyphQuad {
+        __m128 bottom;      // [vBottom, colour, 1, u0]
+        __m128 top;         // [vTop, colour, 1, u0]
+        __m128 bottomRight; // [1, u1, vBottom, colour]
+        __m128 topRight;    // [1, u1, vTop, colour]
+        __m128 size;        // [(width + 1) * scaleX, -((height + 1) * scaleY), 0, 0]
+        __m128i offset;     // [xOffset, yOffset + height, 0, 0]
+    };
+    static inline GlyphQuad g_quads[GuiFontRegistry::kGlyphCount];
+
+    void Prepare(const GuiGlyphMetrics& g, GlyphQuad& quad) const {
         const __m128 flipV = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
         const __m128 oneForV = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
         const __m128 negateTop = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
         const __m128 ones = _mm_set1_ps(1.0f);
-        const __m128i widthHeightPlusOne = _mm_setr_epi32(1, 1, 0, 0);
-        const __m128i heightOnly = _mm_setr_epi32(0, -1, 0, 0);
         const __m128i uvEdges = _mm_setr_epi32(0, -1, -1, 0);
-        // [left, top, xOffset, yOffset] and [width, height, advance, reserved]
+        // [left, top, xOffset, yOffset] and [width + 1, height + 1, advance, reserved]
         const __m128i box = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.left));
         const __m128i size =
-            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.width)), widthHeightPlusOne);
-        const __m128i pen = _mm_setr_epi32(penX, penY, 0, 0);
-        // [penX + xOffset + h, penY + yOffset + height + v]
-        const __m128i corner =
-            _mm_add_epi32(_mm_add_epi32(pen, m_offsets),
-                          _mm_add_epi32(_mm_shuffle_epi32(box, _MM_SHUFFLE(3, 2, 3, 2)),
-                                        _mm_and_si128(_mm_sub_epi32(size, widthHeightPlusOne), heightOnly)));
-        const __m128 place = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi64(corner, size)), m_scale);
-        const __m128 leftBottom = place;
-        const __m128 rightTop = _mm_add_ps(place, _mm_xor_ps(_mm_movehl_ps(place, place), negateTop));
+            _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.width)), _mm_setr_epi32(1, 1, 0, 0));
+        quad.offset = _mm_setr_epi32(g.xOffset, int32_t(uint32_t(g.yOffset) + uint32_t(g.height)), 0, 0);
+        const __m128 scaled =
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(size, _mm_setr_epi32(-1, -1, 0, 0))), m_scale);
+        quad.size = _mm_xor_ps(scaled, negateTop);
         // [left, left + width + 1, top + height + 1, top] in the atlas
         const __m128i atlas = _mm_add_epi32(
             _mm_shuffle_epi32(box, _MM_SHUFFLE(1, 1, 0, 0)),
             _mm_and_si128(_mm_shuffle_epi32(size, _MM_SHUFFLE(0, 1, 0, 0)), uvEdges));
         const __m128 texel = _mm_mul_ps(_mm_cvtepi32_ps(atlas), m_perTexel);
         const __m128 uv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(texel, flipV), oneForV), m_inset);
-        if (colour != m_colourOf || !m_hasColour) {
-            m_colourOf = colour;
-            m_hasColour = true;
-            m_colour = _mm_castsi128_ps(_mm_set1_epi32(int32_t(ToVertexColour(colour))));
-        }
         const __m128 oneU = _mm_unpacklo_ps(ones, uv);        // [1, u0, 1, u1]
         const __m128 vColour = _mm_unpackhi_ps(uv, m_colour); // [vBottom, c, vTop, c]
-        const __m128 rightBottom = _mm_move_ss(leftBottom, rightTop);
-        const __m128 leftTop = _mm_move_ss(rightTop, leftBottom);
-        // 96 bytes: six 16-byte stores.
-        float* v = &out->x;
-        _mm_storeu_ps(v + 0, _mm_movelh_ps(leftBottom, oneU));
-        _mm_storeu_ps(v + 4, _mm_movelh_ps(vColour, rightBottom));
-        _mm_storeu_ps(v + 8, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(1, 0, 3, 2)));
-        _mm_storeu_ps(v + 12, _mm_movelh_ps(leftTop, oneU));
-        _mm_storeu_ps(v + 16, _mm_shuffle_ps(vColour, rightTop, _MM_SHUFFLE(1, 0, 3, 2)));
-        _mm_storeu_ps(v + 20, _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(3, 2, 3, 2)));
+        quad.bottom = _mm_movelh_ps(vColour, oneU);
+        quad.top = _mm_shuffle_ps(vColour, oneU, _MM_SHUFFLE(1, 0, 3, 2));
+        quad.bottomRight = _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(1, 0, 3, 2));
+        quad.topRight = _mm_shuffle_ps(oneU, vColour, _MM_SHUFFLE(3, 2, 3, 2));
     }
 
-private:
+    const GuiGlyphMetrics* m_metrics;
     __m128 m_scale, m_inset, m_perTexel;
     __m128i m_offsets;
     __m128 m_colour = _mm_setzero_ps();
     uint32_t m_colourOf = 0;
     bool m_hasColour = false;
+    bool m_ready[GuiFontRegistry::kGlyphCount];
 };
 
 class Scanner {
@@ -200,18 +239,7 @@ private:
         const bool highlightBefore = m_highlight;
         const uint32_t inUseBefore = m_inUse;
         int32_t wordWidth = 0;
-        const char* end = start;
-        for (const char* cursor = start;;) {
-            const char* at = cursor;
-            const uint32_t c = NextCharacter(cursor);
-            if (EndsWord(c)) {
-                end = at;
-                break;
-            }
-            const GuiGlyphMetrics& glyph = Metrics(c);
-            wordWidth += glyph.advance;
-            Emit(c, glyph);
-        }
+        const char* end = m_writer ? WriteWord(start, wordWidth) : PlaceWord(start, wordWidth);
         if (m_lineWidth + wordWidth <= m_width) {
             m_lineWidth += wordWidth;
             return end;
@@ -243,13 +271,67 @@ private:
         return end;
     }
 
+    // Measures the word at cursor into width while its glyphs are recorded; returns its end.
+    const char* PlaceWord(const char* cursor, int32_t& width) {
+        for (;;) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            if (EndsWord(c)) return at;
+            const GuiGlyphMetrics& glyph = Metrics(c);
+            width += glyph.advance;
+            Emit(c, glyph);
+        }
+    }
+
+    // The same written straight into quads. The running values are kept in locals: any vector store may
+    // touch any memory, so members would be read back after every quad.
+    const char* WriteWord(const char* cursor, int32_t& width) {
+        QuadWriter& writer = *m_writer;
+        GuiVertex* const out = m_out;
+        const uint32_t limit = m_limit;
+        const int32_t penY = m_penY;
+        int32_t penX = m_penX, wordWidth = width;
+        uint32_t glyphs = m_glyphs, inUse = m_inUse;
+        bool highlight = m_highlight;
+        for (;;) {
+            const char* at = cursor;
+            const uint32_t c = NextCharacter(cursor);
+            if (EndsWord(c)) {
+                cursor = at;
+                break;
+            }
+            const GuiGlyphMetrics& glyph = Metrics(c);
+            wordWidth += glyph.advance;
+            if (c == '%' || c == '#') {
+                Toggle(c, highlight, inUse);
+                continue;
+            }
+            if (glyphs < kMaxGlyphs) {
+                if (glyphs < limit) writer.Write(penX, penY, inUse, glyph, out + glyphs * kVerticesPerGlyph);
+                ++glyphs;
+            }
+            penX += glyph.advance;
+        }
+        m_penX = penX;
+        m_glyphs = glyphs;
+        m_inUse = inUse;
+        m_highlight = highlight;
+        width = wordWidth;
+        return cursor;
+    }
+
+    // '%' and '#' turn their highlight on and off.
+    void Toggle(uint32_t c, bool& highlight, uint32_t& inUse) const {
+        highlight = !highlight;
+        if (!highlight)
+            inUse = m_base;
+        else
+            inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
+    }
+
     void Emit(uint32_t c, const GuiGlyphMetrics& glyph) {
         if (c == '%' || c == '#') {
-            m_highlight = !m_highlight;
-            if (!m_highlight)
-                m_inUse = m_base;
-            else
-                m_inUse = c == '%' ? (m_base & 0xFFu) | 0xFFFF0000u : m_base | 0xFFFFFF00u;
+            Toggle(c, m_highlight, m_inUse);
             return;
         }
         if (m_glyphs < kMaxGlyphs) {

@@ -51,11 +51,15 @@ uint8_t PathTrace::Excluded(uint8_t current, uint8_t previous) {
     return DirectionOf(-kStepX[current] - kStepX[previous], -kStepY[current] - kStepY[previous]);
 }
 
-PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, int32_t cursorX, int32_t cursorY,
-                                    uint8_t current, uint8_t excluded) {
+namespace {
+// The search itself, inlined into the trace: a step handed back through a call is put together from byte
+// stores and read back whole, which stalls the load on every cell.
+[[gnu::always_inline]] inline PathTrace::Step FindNextInline(const Zd::CollisionLayer& layer, int32_t cursorX,
+                                                            int32_t cursorY, uint8_t current, uint8_t excluded) {
+    constexpr uint8_t kNoDirection = PathTrace::kNoDirection;
     // From current round the compass, its reverse last; with no current direction, 0 to 7.
     const bool any = current >= kNoDirection;
-    const uint8_t back = any ? kNoDirection : Reverse(current);
+    const uint8_t back = any ? kNoDirection : PathTrace::Reverse(current);
     for (uint8_t k = 0; k < 9; ++k) {
         uint8_t d = back;
         if (k < 8) {
@@ -68,17 +72,23 @@ PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, int32_t cur
         const int32_t px = cursorX + kStepX[d] * kCell;
         const int32_t py = cursorY + kStepY[d] * kCell;
         const uint8_t type = TypeAt(layer, px, py);
-        if (!IsPathType(type)) continue;
-        Step step;
+        if (!PathTrace::IsPathType(type)) continue;
+        PathTrace::Step step;
         step.direction = d;
         step.type = type;
-        if (IsCorner(type)) {
-            step.anchorX = (px & ~15) + kAnchorX[type - kTypeFirstCorner];
-            step.anchorY = (py & ~15) + kAnchorY[type - kTypeFirstCorner];
+        if (PathTrace::IsCorner(type)) {
+            step.anchorX = (px & ~15) + kAnchorX[type - PathTrace::kTypeFirstCorner];
+            step.anchorY = (py & ~15) + kAnchorY[type - PathTrace::kTypeFirstCorner];
         }
         return step;
     }
-    return Step{};
+    return PathTrace::Step{};
+}
+} // namespace
+
+PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, int32_t cursorX, int32_t cursorY,
+                                    uint8_t current, uint8_t excluded) {
+    return FindNextInline(layer, cursorX, cursorY, current, excluded);
 }
 
 FixedVec2 PathTrace::PositionOnAnchor(uint8_t type, int32_t anchorX, int32_t anchorY, const TileBody& box) {
@@ -120,7 +130,7 @@ uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start,
         // A path that never returns nor dead-ends (a line into a loop) is cut off and taken as open.
         if (steps >= bound) break;
         ++steps;
-        const Step next = FindNext(layer, x, y, current, Excluded(current, previous));
+        const Step next = FindNextInline(layer, x, y, current, Excluded(current, previous));
         // Only a lone start cell has no neighbour: a one-point path.
         if (next.direction == kNoDirection) {
             end = kEnd_DeadEnd;

@@ -144,6 +144,16 @@ int64_t Receive(Socket socket, void* buffer, size_t size) {
     }
 }
 
+int64_t ReceiveNow(Socket socket, void* buffer, size_t size) {
+    if (socket < 0) return -1;
+    for (;;) {
+        const ssize_t n = ::recv(socket, buffer, size, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : -1;
+    }
+}
+
 void ShutdownSend(Socket socket) {
     if (socket >= 0) ::shutdown(socket, SHUT_WR);
 }

@@ -41,6 +41,10 @@ int64_t Send(Socket socket, const void* data, size_t size, bool more = false);
 int64_t SendWithin(Socket socket, const void* data, size_t size, uint32_t timeoutMs, bool more = false);
 // Bytes received, 0 when the peer has closed, -1 on error or time-out.
 int64_t Receive(Socket socket, void* buffer, size_t size);
+// What Receive answers for a receive that would have to wait.
+constexpr int64_t kWouldBlock = -2;
+// Receive without waiting: kWouldBlock when nothing has arrived yet.
+int64_t ReceiveNow(Socket socket, void* buffer, size_t size);
 // Ends the sending direction: what is held goes out, then the end of the stream.
 void ShutdownSend(Socket socket);
 // Shuts both directions down.

@@ -260,6 +260,19 @@ TEST_F(qzGameServerTest, ABodyInPiecesIsCollectedWhole) {
               kPage + body);
 }
 
+TEST_F(qzGameServerTest, AReplyArrivesWholeWhateverItsSizeAgainstOnePiece) {
+    Start();
+    // The echoed page is sent a piece at a time: replies just under, at and over one piece, and of several.
+    const size_t fits = qzGameServer::kPieceSize - kPage.size();
+    for (size_t size : {size_t(0), fits - 1, fits, fits + 1, 3 * qzGameServer::kPieceSize + 5}) {
+        std::string body(size, 0);
+        for (size_t i = 0; i < size; ++i) body[i] = char('a' + i % 26);
+        const std::string reply = Raw({Request("/test", body)}, 0);
+        EXPECT_EQ(reply.size(), kPage.size() + size) << size;
+        EXPECT_TRUE(reply == kPage + body) << size;
+    }
+}
+
 TEST_F(qzGameServerTest, ASilentClientIsDroppedAndTheNextAnswered) {
     Start(300);
     sys::net::Socket silent = sys::net::OpenStream();

@@ -230,6 +230,69 @@ TEST_F(LayoutTextTest, OneGlyphsQuadAndTexelsByHand) {
     EXPECT_FLOAT_EQ(v[2].v, 1.0f - 24.0f / 84);
 }
 
+TEST_F(LayoutTextTest, EveryQuadIsItsGlyphsOwnWhateverWasLaidOutBefore) {
+    // A second font whose glyphs differ in size and offset as well as in texels.
+    GuiFontRegistry::MetricsTable varied{};
+    for (int32_t i = 2; i < GuiFontRegistry::kGlyphCount; ++i)
+        varied[size_t(i)] = {(i % 16) * 10, (i / 16) * 12, i % 3, -(i % 11), 3 + i % 5, 5 + i % 7, kAdvance, 0};
+    const int32_t other = int32_t(GuiFontRegistry::Get()->AddFont(kFontAtlas, varied.data(), kLineHeight, kSpace));
+    static int32_t s_state = 0;
+    Layer2DState::Get().gameStateQuery = [] { return s_state; };
+    // Laid out one after another: repeated glyphs, colour changes, and scales, fonts and the credits'
+    // texel inset that change from one text to the next.
+    const struct {
+        const char* text;
+        float scale;
+        bool variedFont, credits;
+    } cases[] = {
+        {"abab", 1.0f, false, false},   {"abab", 0.5f, false, false}, {"abab", 0.5f, true, false},
+        {"b%ab%a", 0.5f, true, true},   {"ba#b#a", 2.0f, true, false}, {"%aa%aa#a#", 1.0f, false, false},
+        {"zaz%za%", 1.5f, true, false}, {"zaz%za%", 1.5f, false, true},
+    };
+    const uint32_t base = 0x112233CCu;
+    for (const auto& c : cases) {
+        s_state = c.credits ? 10 : 0;
+        const GuiFontRegistry::MetricsTable& table = c.variedFont ? varied : metrics;
+        std::vector<GuiVertex> v(text_layout::kMaxGlyphs * 4);
+        const uint32_t quads = LayoutTextQuads(c.text, c.variedFont ? other : font, 0, 0, 100, 100, 0, base, nullptr,
+                                               nullptr, v.data(), c.scale, c.scale, -1);
+        const float e = c.credits ? 0.0f : 0.001f;
+        uint32_t q = 0, colour = 0xCC112233u;
+        int32_t penX = 0;
+        for (const char* at = c.text; *at; ++at) {
+            if (*at == '%' || *at == '#') {
+                const uint32_t lit = *at == '%' ? 0xCCFFFF00u : 0xCCFFFFFFu;
+                colour = colour == 0xCC112233u ? lit : 0xCC112233u;
+                continue;
+            }
+            const GuiGlyphMetrics& g = table[size_t(*at - GuiFontRegistry::kFirstCode)];
+            const float left = float(penX + g.xOffset) * c.scale, right = left + float(g.width + 1) * c.scale;
+            const float bottom = float(g.yOffset + g.height + kLineHeight) * c.scale;
+            const float top = bottom - float(g.height + 1) * c.scale;
+            const float u0 = float(g.left) / kAtlasWidth + e, u1 = float(g.left + g.width + 1) / kAtlasWidth - e;
+            const float vBottom = 1.0f - float(g.top + g.height + 1) / kAtlasHeight - e;
+            const float vTop = 1.0f - float(g.top) / kAtlasHeight + e;
+            const GuiVertex want[4] = {{left, bottom, 1, u0, vBottom, colour},
+                                       {right, bottom, 1, u1, vBottom, colour},
+                                       {left, top, 1, u0, vTop, colour},
+                                       {right, top, 1, u1, vTop, colour}};
+            ASSERT_LT(q, quads) << c.text;
+            for (int k = 0; k < 4; ++k) {
+                const GuiVertex& got = v[4 * q + size_t(k)];
+                EXPECT_FLOAT_EQ(got.x, want[k].x) << c.text << " glyph " << q << " vertex " << k;
+                EXPECT_FLOAT_EQ(got.y, want[k].y) << c.text << " glyph " << q << " vertex " << k;
+                EXPECT_FLOAT_EQ(got.z, 1.0f) << c.text << " glyph " << q << " vertex " << k;
+                EXPECT_FLOAT_EQ(got.u, want[k].u) << c.text << " glyph " << q << " vertex " << k;
+                EXPECT_FLOAT_EQ(got.v, want[k].v) << c.text << " glyph " << q << " vertex " << k;
+                EXPECT_EQ(got.colour, want[k].colour) << c.text << " glyph " << q << " vertex " << k;
+            }
+            ++q;
+            penX += g.advance;
+        }
+        EXPECT_EQ(quads, q) << c.text;
+    }
+}
+
 // Clipped text keeps what lies in the box: a glyph across an edge is cut there with its texels (the
 // texel at each kept place is the one the whole glyph shows there), a glyph outside or only touching
 // an edge is not drawn, and the kept glyphs stay in their order.

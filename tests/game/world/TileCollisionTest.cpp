@@ -87,6 +87,11 @@ TEST_F(TileCollisionTest, DepthProfileAndPointQueries) {
         {300, 165, 3, 6},                                 // block 256 wraps onto block 0
         {0, 165, 3, 0},                                   // x <= 0 is open
         {512, 165, 3, 0},                                 // past the layer
+        {100, 256, 3, 0},                                 // below the layer
+        {100, 0, 3, 0},                                   // y <= 0 is open
+        {65536 + 100, 165, 3, 6},                         // coordinates are cut to 16 bits
+        {100, 65536 + 165, 2, 11},
+        {32768 + 100, 165, 3, 0},                         // and read as signed: open
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProbeCollisionLayer(c.x, c.y, c.side, probe), c.depth)

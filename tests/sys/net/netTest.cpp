@@ -63,6 +63,31 @@ TEST(Net, AConnectionCarriesBytesBothWaysAndEndsWithZero) {
     sys::net::Close(again);
 }
 
+TEST(Net, AReceiveNowNeverWaits) {
+    sys::net::Socket listening = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
+    sys::net::Socket client = sys::net::OpenStream();
+    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
+    sys::net::Socket served = sys::net::Accept(listening, 5000);
+    ASSERT_NE(served, sys::net::kInvalidSocket);
+    // With a time-out set, a receive that waited would end it with -1.
+    ASSERT_TRUE(sys::net::SetTimeouts(served, 100, 100));
+    char buffer[16] = {};
+    EXPECT_EQ(sys::net::ReceiveNow(served, buffer, sizeof buffer), sys::net::kWouldBlock) << "nothing sent yet";
+    EXPECT_EQ(sys::net::Send(client, "hello", 5), 5);
+    ASSERT_EQ(sys::net::WaitReadable(served, 5000), 1);
+    EXPECT_EQ(sys::net::ReceiveNow(served, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(sys::net::ReceiveNow(served, buffer, sizeof buffer), sys::net::kWouldBlock) << "all taken";
+    sys::net::ShutdownSend(client);
+    ASSERT_EQ(sys::net::WaitReadable(served, 5000), 1);
+    EXPECT_EQ(sys::net::ReceiveNow(served, buffer, sizeof buffer), 0) << "the peer's end";
+    EXPECT_EQ(sys::net::ReceiveNow(sys::net::kInvalidSocket, buffer, sizeof buffer), -1);
+    sys::net::Close(client);
+    sys::net::Close(served);
+    sys::net::Close(listening);
+}
+
 TEST(Net, ShuttingASocketDownWakesAReceiveWaitingOnIt) {
     sys::net::Socket listening = sys::net::OpenStream();
     ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
