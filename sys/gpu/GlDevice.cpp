@@ -1260,8 +1260,11 @@ Result GlDevice::PrepareDraw(uint32_t* instances) {
 
     for (uint32_t unit = 0; m_textureDirty && unit < kSamplerUnits; ++unit) {
         if (!(m_textureDirty & (1u << unit))) continue;
+        // Named first: making a texture's name binds it on the scratch unit, which must not be the unit
+        // the draw then binds to.
+        const GLuint name = m_textures[unit] ? m_textures[unit]->Name() : 0;
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, m_textures[unit] ? m_textures[unit]->Name() : 0);
+        glBindTexture(GL_TEXTURE_2D, name);
         m_textureDirty &= ~(1u << unit);
     }
     MOJOSHADER_glProgramReady();
