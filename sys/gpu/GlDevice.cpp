@@ -1109,6 +1109,16 @@ Result GlDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t 
     return Result::kOk;
 }
 
+Result GlDevice::GetSamplerState(uint32_t sampler, SamplerState state, uint32_t* value) {
+    if (!value) return Result::kInvalidCall;
+    *value = 0;
+    if (!m_shared->OnRenderThread()) return WrongThread("GetSamplerState");
+    const int unit = SamplerUnit(sampler);
+    if (unit < 0 || uint32_t(state) >= kSamplerStates) return Result::kInvalidCall;
+    *value = m_samplerStates[unit][uint32_t(state)];
+    return Result::kOk;
+}
+
 void GlDevice::ApplySampler(uint32_t unit) {
     const uint32_t* s = m_samplerStates[unit];
     const GLuint sampler = m_samplers[unit];
@@ -1143,6 +1153,19 @@ Result GlDevice::SetTexture(uint32_t sampler, Texture* texture) {
     if (unit < 0 || (texture && (!own || own->InSystemMemory()))) return Result::kInvalidCall;
     m_textures[unit].Reset(own);
     m_textureDirty |= 1u << unit;
+    return Result::kOk;
+}
+
+Result GlDevice::GetTexture(uint32_t sampler, Texture** texture) {
+    if (!texture) return Result::kInvalidCall;
+    *texture = nullptr;
+    if (!m_shared->OnRenderThread()) return WrongThread("GetTexture");
+    const int unit = SamplerUnit(sampler);
+    if (unit < 0) return Result::kInvalidCall;
+    if (m_textures[unit]) {
+        m_textures[unit]->AddRef();
+        *texture = m_textures[unit].Get();
+    }
     return Result::kOk;
 }
 

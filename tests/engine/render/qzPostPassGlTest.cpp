@@ -226,7 +226,8 @@ TEST_F(PostPassGl, ThePostPassAndFinalBlitFilterTheirOwnWayWhateverTheLastDrawLe
     };
     for (size_t i = 0; i < std::size(leftovers); i += 2) {
         for (uint32_t stage = 0; stage < 3; ++stage) {
-            ASSERT_EQ(d->SetSamplerState(stage, leftovers[i].first, leftovers[i].second), sys::gpu::Result::kOk);
+            ASSERT_EQ(d->SetSamplerState(stage, leftovers[i].first, leftovers[i].second),
+                      sys::gpu::Result::kOk);
             ASSERT_EQ(d->SetSamplerState(stage, leftovers[i + 1].first, leftovers[i + 1].second),
                       sys::gpu::Result::kOk);
         }
