@@ -1,5 +1,6 @@
 #include "engine/render/qzDrawWarmup.h"
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzShaderPair.h"
+#include "engine/render/qzTexture.h"
 #include "engine/render/qzVertexFormats.h"
 #include "engine/render/qzVertexShader.h"
 
@@ -21,7 +23,10 @@ struct CombinationHash {
         for (const void* p : {static_cast<const void*>(c.blend), static_cast<const void*>(c.depth),
                               static_cast<const void*>(c.raster)})
             h = h * 31 + std::hash<const void*>()(p);
-        return h * 31 + size_t(uint32_t(c.geometryFormat) * 64u + uint32_t(c.instanceFormat + 1));
+        h = h * 31 + size_t(uint32_t(c.geometryFormat) * 64u + uint32_t(c.instanceFormat + 1));
+        const qzDrawSampling& s = c.sampling;
+        for (uint32_t word : {s.format, uint32_t(s.shape), s.address, s.filter}) h = h * 31 + word;
+        return h;
     }
 };
 
@@ -29,6 +34,14 @@ struct CombinationHash {
 // frame's format, and zeroed vertices, which every shader turns into one point: no pixel is covered.
 constexpr uint32_t kTargetSize = 4;
 constexpr uint32_t kZeroBytes = 3 * 2048;
+// Sides of the sampled textures: a power of two, and one that is not (whole blocks of compressed formats).
+constexpr uint32_t kPow2Side = 4, kOtherSide = 12;
+
+struct SampledTexture {
+    uint32_t format = 0;
+    uint8_t shape = 0;
+    gpu::Texture* texture = nullptr;
+};
 
 struct Warmup {
     std::mutex mutex;
@@ -38,6 +51,7 @@ struct Warmup {
     gpu::Surface* target = nullptr;
     gpu::Surface* depth = nullptr;
     gpu::VertexBuffer* zeros = nullptr;
+    std::vector<SampledTexture> textures; // made on first need, by format and shape
 };
 
 Warmup& State() {
@@ -54,12 +68,41 @@ void ReleaseObjects(Warmup& w) {
     ReleaseObject(w.target);
     ReleaseObject(w.depth);
     ReleaseObject(w.zeros);
+    for (SampledTexture& t : w.textures) ReleaseObject(t.texture);
+    w.textures.clear();
     w.device = nullptr;
 }
 
 bool ValidFormat(int32_t format) {
     return format >= 0 && uint32_t(format) < qzVertexFormats::kCount;
 }
+
+bool ValidSampling(const qzDrawSampling& s) {
+    gpu::FormatInfo info{};
+    return s.format == 0 ||
+           (gpu::GetFormatInfo(gpu::Format(s.format), &info) && info.isTexture && !info.isDepth);
+}
+
+// A texture of the sampling's format and shape (none when the device refuses it); its texels are never
+// seen, as the draw covers no pixel.
+gpu::Texture* SampledTextureFor(Warmup& w, const qzDrawSampling& s) {
+    for (const SampledTexture& t : w.textures)
+        if (t.format == s.format && t.shape == s.shape) return t.texture;
+    const uint32_t width = s.shape & qzDrawSampling::kShape_WidthPow2 ? kPow2Side : kOtherSide;
+    const uint32_t height = s.shape & qzDrawSampling::kShape_HeightPow2 ? kPow2Side : kOtherSide;
+    const uint32_t levels = s.shape & qzDrawSampling::kShape_Mipped ? 2 : 1;
+    gpu::Texture* texture = nullptr;
+    if (gpu::Failed(w.device->CreateTexture(width, height, levels, 0, gpu::Format(s.format),
+                                            gpu::Pool::kDefault, &texture)))
+        texture = nullptr;
+    w.textures.push_back({s.format, s.shape, texture});
+    return texture;
+}
+
+// The stage 0 sampler states a sampling sets, kept and put back around the warm-up.
+constexpr gpu::SamplerState kKeptSamplerStates[] = {
+    gpu::SamplerState::kAddressU, gpu::SamplerState::kAddressV, gpu::SamplerState::kMinFilter,
+    gpu::SamplerState::kMagFilter};
 
 bool MakeObjects(Warmup& w, gpu::Device* device) {
     if (w.device == device && w.target && w.depth && w.zeros) return true;
@@ -112,6 +155,16 @@ void Draw(qzRenderDevice& renderDevice, Warmup& w, const qzDrawCombination& c) {
     if (c.raster) qzApplyRasterBlock(device, *c.raster);
     device->SetVertexShader(vs->deviceShader);
     device->SetPixelShader(ps->deviceShader);
+    if (c.sampling.format != 0) {
+        if (gpu::Texture* texture = SampledTextureFor(w, c.sampling)) {
+            const qzDrawSampling& s = c.sampling;
+            device->SetSamplerState(0, gpu::SamplerState::kAddressU, s.address);
+            device->SetSamplerState(0, gpu::SamplerState::kAddressV, s.address);
+            device->SetSamplerState(0, gpu::SamplerState::kMinFilter, s.filter);
+            device->SetSamplerState(0, gpu::SamplerState::kMagFilter, s.filter);
+            device->SetTexture(0, texture);
+        }
+    }
     if (c.instanceFormat >= 0) {
         renderDevice.SetPairDeclaration(c.geometryFormat, c.instanceFormat);
         device->SetStreamSource(0, w.zeros, 0, qzVertexFormats::Stride(uint32_t(c.geometryFormat)));
@@ -129,9 +182,23 @@ void Draw(qzRenderDevice& renderDevice, Warmup& w, const qzDrawCombination& c) {
 
 } // namespace
 
+qzDrawSampling qzDrawSampling::Of(const qzTexture& texture) {
+    qzDrawSampling s;
+    const qzTextureFormat* format = qzTexture::Format(texture.format);
+    s.format = format ? uint32_t(format->deviceFormat) : 0;
+    if (std::has_single_bit(texture.width)) s.shape |= kShape_WidthPow2;
+    if (std::has_single_bit(texture.height)) s.shape |= kShape_HeightPow2;
+    // Levels 0: the full chain.
+    if (texture.levels != 1 && (texture.width > 1 || texture.height > 1)) s.shape |= kShape_Mipped;
+    s.address = texture.samplerWords[0];
+    s.filter = texture.samplerWords[1];
+    return s;
+}
+
 void qzDrawWarmup::Request(const qzDrawCombination& combination) {
     if (!combination.pair || !ValidFormat(combination.geometryFormat) ||
-        (combination.instanceFormat != -1 && !ValidFormat(combination.instanceFormat)))
+        (combination.instanceFormat != -1 && !ValidFormat(combination.instanceFormat)) ||
+        !ValidSampling(combination.sampling))
         return;
     Warmup& w = State();
     std::lock_guard<std::mutex> lock(w.mutex);
@@ -179,6 +246,11 @@ uint32_t qzDrawWarmup::RunPending(qzRenderDevice& renderDevice) {
     device->GetViewport(&viewport);
     uint32_t states[std::size(kKeptStates)] = {};
     for (size_t i = 0; i < std::size(kKeptStates); ++i) device->GetRenderState(kKeptStates[i], &states[i]);
+    gpu::Texture* stage0 = nullptr;
+    device->GetTexture(0, &stage0);
+    uint32_t samplerStates[std::size(kKeptSamplerStates)] = {};
+    for (size_t i = 0; i < std::size(kKeptSamplerStates); ++i)
+        device->GetSamplerState(0, kKeptSamplerStates[i], &samplerStates[i]);
 
     device->SetRenderTarget(0, w.target);
     for (uint32_t i = 1; i < gpu::kMaxRenderTargets; ++i) device->SetRenderTarget(i, nullptr);
@@ -201,6 +273,10 @@ uint32_t qzDrawWarmup::RunPending(qzRenderDevice& renderDevice) {
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetStreamSource(1, nullptr, 0, 0);
     for (size_t i = 0; i < std::size(kKeptStates); ++i) device->SetRenderState(kKeptStates[i], states[i]);
+    for (size_t i = 0; i < std::size(kKeptSamplerStates); ++i)
+        device->SetSamplerState(0, kKeptSamplerStates[i], samplerStates[i]);
+    device->SetTexture(0, stage0);
+    if (stage0) stage0->Release();
     device->SetDepthStencilSurface(renderDevice.DepthStencil());
     for (uint32_t i = 0; i < gpu::kMaxRenderTargets; ++i) {
         if (i == 0 && !targets[0]) continue; // slot 0 always holds a target

@@ -5,6 +5,9 @@
 // combinations it will draw; the render thread draws each once, before the next frame it executes, into
 // a small target of its own with vertices that cover no pixel, and puts back every binding and state it
 // changed. What a frame draws counts as ready too, so a combination is warmed at most once per device.
+// The software driver also compiles a program for each texture format, mix of power-of-two sides and
+// mip levels, and address and filter mode a draw samples with: a combination may name what its stage 0
+// samples, and the warm-up binds a tiny texture of that kind with those sampler states.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,24 @@
 #include "engine/render/qzRenderStateBlock.h"
 
 class qzRenderDevice;
+class qzTexture;
 struct qzShaderPair;
+
+// What a draw samples on stage 0.
+struct qzDrawSampling {
+    static constexpr uint8_t kShape_WidthPow2 = 1, kShape_HeightPow2 = 2, kShape_Mipped = 4;
+
+    // The device format; 0: whatever texture the device holds, with its sampler states.
+    uint32_t format = 0;
+    uint8_t shape = 0;
+    // The sampler words the draw sets: both address modes, and both the minifying and magnifying filters.
+    uint32_t address = 0;
+    uint32_t filter = 0;
+
+    // The texture's device format, shape and sampler words.
+    static qzDrawSampling Of(const qzTexture& texture);
+    bool operator==(const qzDrawSampling&) const = default;
+};
 
 struct qzDrawCombination {
     const qzShaderPair* pair = nullptr;
@@ -24,6 +44,7 @@ struct qzDrawCombination {
     // Vertex formats of stream 0 and of the instance stream (-1: not instanced).
     int32_t geometryFormat = 0;
     int32_t instanceFormat = -1;
+    qzDrawSampling sampling;
 
     bool operator==(const qzDrawCombination&) const = default;
 };
@@ -31,7 +52,7 @@ struct qzDrawCombination {
 class qzDrawWarmup {
 public:
     // Any thread: queues the combination unless it is ready or queued already. Combinations without a
-    // pair or with a format outside the vertex formats are ignored.
+    // pair, with a format outside the vertex formats or sampling a format no texture has are ignored.
     static void Request(const qzDrawCombination& combination);
     // Combinations queued and not yet drawn.
     static uint32_t PendingCount();

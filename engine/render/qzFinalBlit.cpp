@@ -99,6 +99,9 @@ void qzFinalBlit::Draw(qzRenderLayer&, qzRenderContext& context) {
     context.SetVertexConstants(0, texel, 1);
 
     RecordStageStatePair(context, 0, gpu::address::kClamp, gpu::address::kClamp);
+    // Its own filter, not the last sprite's: the stretch reads between texels.
+    context.WriteSamplerFilter(0, uint32_t(gpu::TextureFilter::kLinear),
+                               uint32_t(gpu::TextureFilter::kLinear));
     context.SetRenderTargetTexture(0, sourceTarget);
     context.WriteSkip4();
     context.SetVertexBuffer(qzGpuResources::FullScreenTriangle());

@@ -146,9 +146,13 @@ void qzPostEffectPass::Render(PostParameters& p) {
     const qzRenderThread* thread = qzRenderThread::Instance();
     p.flags = Throttle(p.flags, thread ? thread->GpuTime() : 0.0f);
 
+    // Filters too: the sprites drawn before leave their own, and each mix is a program of its own to a
+    // software driver.
     for (uint32_t stage = 0; stage < 3; ++stage) {
         device->SetSamplerState(stage, gpu::SamplerState::kAddressU, gpu::address::kClamp);
         device->SetSamplerState(stage, gpu::SamplerState::kAddressV, gpu::address::kClamp);
+        device->SetSamplerState(stage, gpu::SamplerState::kMinFilter, uint32_t(gpu::TextureFilter::kLinear));
+        device->SetSamplerState(stage, gpu::SamplerState::kMagFilter, uint32_t(gpu::TextureFilter::kLinear));
     }
     renderDevice->SetFormatDeclaration(kPostVertexFormat);
     device->SetStreamSourceFreq(0, 1);

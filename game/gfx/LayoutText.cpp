@@ -497,7 +497,7 @@ void LayoutText(const char* text, int32_t fontId, int32_t x, int32_t y, int32_t 
     SpriteBatchRenderer* batch = SpriteBatchRenderer::Instance();
     if (!draw || !fits || !indices || !context || !batch) return;
     const GuiFontRegistry::FontEntry* font = GuiFontRegistry::Get()->Find(uint32_t(fontId));
-    if (font->texture) font->texture->samplerWords[0] = 2;
+    if (font->texture) font->texture->samplerWords[0] = GuiImage::kAddressMode;
     batch->BindSpriteTexture(*context, font->texture);
     batch->SetCurrentColor(0xFFFFFFFFu);
     context->SetVertexBuffer(vertices);

@@ -19,6 +19,7 @@
 #include "engine/render/qzTransformStack.h"
 #include "engine/render/qzVertexBuffer.h"
 #include "game/core/Fixed.h"
+#include "game/gfx/GuiImage.h"
 #include "game/gfx/ScreenFade.h"
 #include "game/gfx/SpriteBatchRenderable.h"
 #include "sys/gpu/gpu.h"
@@ -484,8 +485,9 @@ const qzBlendBlock* SpriteBatchRenderer::BlendBlock() {
     return &kBlendPremultiplied;
 }
 
-qzDrawCombination SpriteBatchRenderer::DrawCombination() {
+qzDrawCombination SpriteBatchRenderer::DrawCombination(const qzDrawSampling& sampling) {
     qzDrawCombination combination;
+    combination.sampling = sampling;
     combination.pair = ShaderPair();
     combination.blend = BlendBlock();
     combination.depth = &kDepthOff;
@@ -496,6 +498,26 @@ qzDrawCombination SpriteBatchRenderer::DrawCombination() {
 
 void SpriteBatchRenderer::RequestDrawWarmup() {
     qzDrawWarmup::Request(DrawCombination());
+    constexpr uint8_t kPow2 = qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2;
+    // Sprite sheets: single-level 16-bit textures with power-of-two sides and the plain sampler words.
+    qzDrawSampling sheet;
+    sheet.format = uint32_t(TextureFormatTable[QZ_U16].deviceFormat);
+    sheet.shape = kPow2;
+    qzDrawWarmup::Request(DrawCombination(sheet));
+    if (const qzTexture* white = qzGpuResources::White())
+        qzDrawWarmup::Request(DrawCombination(qzDrawSampling::Of(*white)));
+    // Widget images and fonts come in any size: each mix of power-of-two sides.
+    for (uint8_t shape = 0; shape <= kPow2; ++shape) {
+        qzDrawSampling widget;
+        widget.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
+        widget.shape = shape;
+        widget.address = GuiImage::kAddressMode;
+        qzDrawWarmup::Request(DrawCombination(widget));
+    }
+}
+
+void SpriteBatchRenderer::RequestDrawWarmup(const qzTexture& texture) {
+    qzDrawWarmup::Request(DrawCombination(qzDrawSampling::Of(texture)));
 }
 
 qzTexture* SpriteBatchRenderer::WhiteTexture() const {

@@ -147,10 +147,14 @@ public:
     static const qzBlendBlock* BlendBlock();
     // What an item's draw uses in the render list's layers: the 2-D pipeline, its blend block, the
     // layers' depth and raster blocks and the quad vertex format.
-    static qzDrawCombination DrawCombination();
+    // With a sampling: the same draw sampling such a texture with its sampler words.
+    static qzDrawCombination DrawCombination(const qzDrawSampling& sampling = {});
     // Asks the render thread to make that draw ready (program and states) before a loading level first
-    // shows a sprite.
+    // shows a sprite: as it samples the sprite sheets, the white texture, and widget and font textures of
+    // every shape.
     static void RequestDrawWarmup();
+    // The draw sampling the texture, for a texture the level made while loading.
+    static void RequestDrawWarmup(const qzTexture& texture);
     // Bound on stage 0 for untextured items; the engine's white texture unless set (tests).
     qzTexture* WhiteTexture() const;
     void SetWhiteTexture(qzTexture* texture) { m_white = texture; }

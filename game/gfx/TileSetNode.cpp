@@ -9,6 +9,7 @@
 #include "engine/resource/qzResourceHandle.h"
 #include "game/core/HashNodeCache.h"
 #include "game/core/TileDecoderTable.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 #include "game/gfx/TextureSet.h"
 
 namespace {
@@ -154,6 +155,7 @@ void TileSetNode::BuildAtlas(const uint16_t* newPalette) {
     ++stats.textures;
     stats.bytes += uint64_t(atlasWidth) * atlasHeight * 2;
     atlas->Create(texels.data(), atlasWidth, atlasHeight, QZ_U16, 1);
+    SpriteBatchRenderer::RequestDrawWarmup(*atlas);
 }
 
 void ReleaseTileSetNode(TileSetNode* node) {

@@ -739,6 +739,27 @@ Result FakeDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_
     return Result::kOk;
 }
 
+Result FakeDevice::GetSamplerState(uint32_t sampler, SamplerState state, uint32_t* value) {
+    if (!value) return Result::kInvalidCall;
+    Result r = Record("GetSamplerState", Fmt("%u, %u", sampler, unsigned(state)));
+    if (Failed(r)) return r;
+    *value = SamplerStateValue(sampler, state);
+    return Result::kOk;
+}
+
+Result FakeDevice::GetTexture(uint32_t sampler, Texture** texture) {
+    if (!texture) return Result::kInvalidCall;
+    *texture = nullptr;
+    Result r = Record("GetTexture", Fmt("%u", sampler));
+    if (Failed(r)) return r;
+    const bool pixel = sampler < kPixelSamplerCount;
+    if (!pixel && (sampler < kVertexSampler0 || sampler >= kVertexSampler0 + kVertexSamplerCount))
+        return Result::kInvalidCall;
+    *texture = BoundTexture(sampler);
+    if (*texture) (*texture)->AddRef();
+    return Result::kOk;
+}
+
 Result FakeDevice::SetTexture(uint32_t sampler, Texture* texture) {
     Result r = Record("SetTexture", Fmt("%u, ", sampler) + NameOf(texture));
     if (Failed(r)) return r;

@@ -1109,6 +1109,16 @@ Result GlDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t 
     return Result::kOk;
 }
 
+Result GlDevice::GetSamplerState(uint32_t sampler, SamplerState state, uint32_t* value) {
+    if (!value) return Result::kInvalidCall;
+    *value = 0;
+    if (!m_shared->OnRenderThread()) return WrongThread("GetSamplerState");
+    const int unit = SamplerUnit(sampler);
+    if (unit < 0 || uint32_t(state) >= kSamplerStates) return Result::kInvalidCall;
+    *value = m_samplerStates[unit][uint32_t(state)];
+    return Result::kOk;
+}
+
 void GlDevice::ApplySampler(uint32_t unit) {
     const uint32_t* s = m_samplerStates[unit];
     const GLuint sampler = m_samplers[unit];
@@ -1143,6 +1153,19 @@ Result GlDevice::SetTexture(uint32_t sampler, Texture* texture) {
     if (unit < 0 || (texture && (!own || own->InSystemMemory()))) return Result::kInvalidCall;
     m_textures[unit].Reset(own);
     m_textureDirty |= 1u << unit;
+    return Result::kOk;
+}
+
+Result GlDevice::GetTexture(uint32_t sampler, Texture** texture) {
+    if (!texture) return Result::kInvalidCall;
+    *texture = nullptr;
+    if (!m_shared->OnRenderThread()) return WrongThread("GetTexture");
+    const int unit = SamplerUnit(sampler);
+    if (unit < 0) return Result::kInvalidCall;
+    if (m_textures[unit]) {
+        m_textures[unit]->AddRef();
+        *texture = m_textures[unit].Get();
+    }
     return Result::kOk;
 }
 
@@ -1260,8 +1283,11 @@ Result GlDevice::PrepareDraw(uint32_t* instances) {
 
     for (uint32_t unit = 0; m_textureDirty && unit < kSamplerUnits; ++unit) {
         if (!(m_textureDirty & (1u << unit))) continue;
+        // Named first: making a texture's name binds it on the scratch unit, which must not be the unit
+        // the draw then binds to.
+        const GLuint name = m_textures[unit] ? m_textures[unit]->Name() : 0;
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, m_textures[unit] ? m_textures[unit]->Name() : 0);
+        glBindTexture(GL_TEXTURE_2D, name);
         m_textureDirty &= ~(1u << unit);
     }
     MOJOSHADER_glProgramReady();

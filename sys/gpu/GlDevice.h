@@ -85,7 +85,9 @@ public:
     Result SetRenderState(RenderState state, uint32_t value) override;
     Result GetRenderState(RenderState state, uint32_t* value) override;
     Result SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;
+    Result GetSamplerState(uint32_t sampler, SamplerState state, uint32_t* value) override;
     Result SetTexture(uint32_t sampler, Texture* texture) override;
+    Result GetTexture(uint32_t sampler, Texture** texture) override;
 
     Result SetVertexDeclaration(VertexDeclaration* decl) override;
     Result SetVertexShader(VertexShader* shader) override;

@@ -404,7 +404,10 @@ public:
     virtual Result SetRenderState(RenderState state, uint32_t value) = 0;
     virtual Result GetRenderState(RenderState state, uint32_t* value) = 0;
     virtual Result SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) = 0;
+    virtual Result GetSamplerState(uint32_t sampler, SamplerState state, uint32_t* value) = 0;
     virtual Result SetTexture(uint32_t sampler, Texture* texture) = 0;
+    // The texture bound to the sampler with one more reference; none when the sampler is empty.
+    virtual Result GetTexture(uint32_t sampler, Texture** texture) = 0;
 
     virtual Result SetVertexDeclaration(VertexDeclaration* decl) = 0;
     virtual Result SetVertexShader(VertexShader* shader) = 0;

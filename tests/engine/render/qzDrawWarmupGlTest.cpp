@@ -89,6 +89,31 @@ std::vector<qzDrawCombination> Combinations() {
     };
 }
 
+// The sprite draw sampling textures of each kind the driver tells apart: format, power-of-two sides,
+// mip levels, address and filter modes.
+std::vector<qzDrawCombination> SamplingCombinations() {
+    using S = qzDrawSampling;
+    const S samplings[] = {
+        {uint32_t(Format::kA1R5G5B5), S::kShape_WidthPow2 | S::kShape_HeightPow2, address::kClamp,
+         uint32_t(TextureFilter::kPoint)},
+        {uint32_t(Format::kA1R5G5B5), S::kShape_WidthPow2 | S::kShape_HeightPow2, 0, 0},
+        {uint32_t(Format::kA8R8G8B8), 0, address::kMirror, 0},
+        {uint32_t(Format::kA8R8G8B8), S::kShape_WidthPow2, address::kMirror, 0},
+        {uint32_t(Format::kDxt5), S::kShape_HeightPow2 | S::kShape_Mipped, address::kWrap,
+         uint32_t(TextureFilter::kLinear)},
+    };
+    std::vector<qzDrawCombination> out;
+    for (const S& sampling : samplings) {
+        qzDrawCombination c;
+        c.pair = T::Pair(T::kSlot_Sprite2D);
+        c.blend = &kBlendAlpha, c.depth = &kDepthOff, c.raster = &kRasterNoCull;
+        c.geometryFormat = 4;
+        c.sampling = sampling;
+        out.push_back(c);
+    }
+    return out;
+}
+
 TEST_F(DrawWarmupGl, WarmsEachCombinationOnceAndLeavesNoPixelBindingOrStateBehind) {
     ASSERT_EQ(d->Clear(0, nullptr, clear::kTarget, kBackground, 1.0f, 0), Result::kOk);
     // States unlike every block's, so that one left behind shows.
@@ -111,7 +136,20 @@ TEST_F(DrawWarmupGl, WarmsEachCombinationOnceAndLeavesNoPixelBindingOrStateBehin
     ASSERT_EQ(d->SetViewport(viewport), Result::kOk);
     const std::vector<uint32_t> before = Pixels();
 
-    const std::vector<qzDrawCombination> wanted = Combinations();
+    // Stage 0's texture and sampler states, unlike any sampling's.
+    sys::gpu::Texture* bound = nullptr;
+    ASSERT_EQ(d->CreateTexture(2, 2, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &bound), Result::kOk);
+    ASSERT_EQ(d->SetTexture(0, bound), Result::kOk);
+    const std::pair<SamplerState, uint32_t> samplerStates[] = {
+        {SamplerState::kAddressU, address::kBorder},
+        {SamplerState::kAddressV, address::kClamp},
+        {SamplerState::kMinFilter, uint32_t(TextureFilter::kAnisotropic)},
+        {SamplerState::kMagFilter, uint32_t(TextureFilter::kLinear)}};
+    for (const auto& [state, value] : samplerStates)
+        ASSERT_EQ(d->SetSamplerState(0, state, value), Result::kOk);
+
+    std::vector<qzDrawCombination> wanted = Combinations();
+    for (const qzDrawCombination& c : SamplingCombinations()) wanted.push_back(c);
     for (const qzDrawCombination& c : wanted) {
         EXPECT_FALSE(qzDrawWarmup::IsReady(c));
         qzDrawWarmup::Request(c);
@@ -131,6 +169,17 @@ TEST_F(DrawWarmupGl, WarmsEachCombinationOnceAndLeavesNoPixelBindingOrStateBehin
         EXPECT_EQ(d->GetRenderState(state, &now), Result::kOk);
         EXPECT_EQ(now, value) << "render state " << uint32_t(state);
     }
+    for (const auto& [state, value] : samplerStates) {
+        uint32_t now = 0;
+        EXPECT_EQ(d->GetSamplerState(0, state, &now), Result::kOk);
+        EXPECT_EQ(now, value) << "sampler state " << uint32_t(state);
+    }
+    sys::gpu::Texture* stage0 = nullptr;
+    ASSERT_EQ(d->GetTexture(0, &stage0), Result::kOk);
+    EXPECT_EQ(stage0, bound);
+    if (stage0) stage0->Release();
+    d->SetTexture(0, nullptr);
+    bound->Release();
     Viewport after{};
     ASSERT_EQ(d->GetViewport(&after), Result::kOk);
     EXPECT_EQ(after.x, viewport.x);
@@ -148,6 +197,15 @@ TEST_F(DrawWarmupGl, WarmsEachCombinationOnceAndLeavesNoPixelBindingOrStateBehin
         d->GetRenderTarget(slot, &other);
         EXPECT_EQ(other, nullptr) << "slot " << slot;
         if (other) other->Release();
+    }
+}
+
+TEST_F(DrawWarmupGl, SamplingsNoTextureCanHaveAreIgnored) {
+    for (Format format : {Format::kD24S8, Format::kD16, Format::kIndex16, Format(12345u)}) {
+        qzDrawCombination c = SamplingCombinations()[0];
+        c.sampling.format = uint32_t(format);
+        qzDrawWarmup::Request(c);
+        EXPECT_EQ(qzDrawWarmup::PendingCount(), 0u) << uint32_t(format);
     }
 }
 

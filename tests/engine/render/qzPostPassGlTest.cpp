@@ -210,6 +210,35 @@ TEST_F(PostPassGl, A4By3WindowShowsThe16By9PictureBetweenBlackBars) {
     EXPECT_TRUE(RgbNear(BackBuffer()[0], kScene, 2));
 }
 
+TEST_F(PostPassGl, ThePostPassAndFinalBlitFilterTheirOwnWayWhateverTheLastDrawLeft) {
+    // Letterboxed, the picture is scaled, so the blit reads between texels and its filter shows.
+    ASSERT_NO_FATAL_FAILURE(Start(64, 48));
+    Frame();
+    const std::vector<uint32_t> own = BackBuffer();
+    sys::gpu::Device* d = m_gl.device.Device();
+    ASSERT_NE(d, nullptr);
+    // What a sprite's draw leaves behind on the stages the passes read.
+    const std::pair<sys::gpu::SamplerState, uint32_t> leftovers[] = {
+        {sys::gpu::SamplerState::kMinFilter, uint32_t(sys::gpu::TextureFilter::kPoint)},
+        {sys::gpu::SamplerState::kMagFilter, uint32_t(sys::gpu::TextureFilter::kPoint)},
+        {sys::gpu::SamplerState::kMinFilter, uint32_t(sys::gpu::TextureFilter::kNone)},
+        {sys::gpu::SamplerState::kMagFilter, uint32_t(sys::gpu::TextureFilter::kNone)},
+    };
+    for (size_t i = 0; i < std::size(leftovers); i += 2) {
+        for (uint32_t stage = 0; stage < 3; ++stage) {
+            ASSERT_EQ(d->SetSamplerState(stage, leftovers[i].first, leftovers[i].second),
+                      sys::gpu::Result::kOk);
+            ASSERT_EQ(d->SetSamplerState(stage, leftovers[i + 1].first, leftovers[i + 1].second),
+                      sys::gpu::Result::kOk);
+        }
+        Frame();
+        const std::vector<uint32_t> after = BackBuffer();
+        size_t differing = 0;
+        for (size_t p = 0; p < own.size(); ++p) differing += after[p] != own[p];
+        EXPECT_EQ(differing, 0u) << "filter " << leftovers[i].second << " left on the stages";
+    }
+}
+
 // Runs the reader on the file; its output, or a failure when it cannot run.
 std::string ReadWithPillow(const std::string& image) {
     const char* python = "/usr/bin/python3";

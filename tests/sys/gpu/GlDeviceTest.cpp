@@ -331,6 +331,32 @@ TEST_F(GlDeviceTest, UploadedTexturesAreSampledTexelForPixel) {
     }
 }
 
+TEST_F(GlDeviceTest, ATexturesFirstDrawSamplesItAndNotTheTextureBoundBefore) {
+    // An uploaded red texture drawn first leaves its name bound on unit 0.
+    Ptr<Texture> staging, red, fresh;
+    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &staging),
+              Result::kOk);
+    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &red), Result::kOk);
+    LockedRect locked{};
+    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+    const uint32_t kRed = 0xFFFF0000u;
+    std::memcpy(locked.bits, &kRed, 4);
+    ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+    ASSERT_EQ(m_device->UpdateTexture(staging, red), Result::kOk);
+    ASSERT_EQ(m_device->SetTexture(0, red), Result::kOk);
+    Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu, m_texturePs);
+    ASSERT_EQ(ReadBack()[0], kRed);
+    // A texture never uploaded gets its name at its first draw; that draw samples it as later ones do.
+    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &fresh), Result::kOk);
+    ASSERT_EQ(m_device->SetTexture(0, fresh), Result::kOk);
+    Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu, m_texturePs);
+    const uint32_t first = ReadBack()[0];
+    Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu, m_texturePs);
+    EXPECT_EQ(first, ReadBack()[0]);
+    EXPECT_NE(first, kRed);
+    ASSERT_EQ(m_device->SetTexture(0, nullptr), Result::kOk);
+}
+
 // Texel-to-pixel mapping over a whole target, every pixel checked against the platform's rule: the
 // pixel centre (x, y) samples texture coordinate u = (x - left edge) / width + u at the left edge;
 // point sampling takes texel floor(u x width), so a point exactly between texels takes the one right
