@@ -381,8 +381,11 @@ bool qzApplication::Run() {
         }
 
         SDL_Event event;
+        const uint32_t pollMs = EventPollMilliseconds(SDL_GetCurrentVideoDriver());
         for (;;) {
-            if (!SDL_WaitEvent(&event)) {
+            if (pollMs > 0) {
+                while (!SDL_PollEvent(&event)) sys::Sleep(pollMs);
+            } else if (!SDL_WaitEvent(&event)) {
                 // Without events there is no way to be told to quit: quit now.
                 qzPrintf("qzApplication: the event queue failed (%s); quitting\n", SDL_GetError());
                 RequestQuit();
@@ -484,6 +487,16 @@ void StopWatchingQuitSignals() {
 }
 
 // ---- the event loop --------------------------------------------------------------------------------
+
+uint32_t EventPollMilliseconds(const char* videoDriver) {
+    // The drivers without a screen cannot block on their queue: SDL's wait polls every millisecond
+    // there, a wake-up that cost a tenth of a core. No user types into them; what other threads push
+    // (quit, title, window requests) can wait a few milliseconds.
+    if (!videoDriver) return 0;
+    for (const char* headless : {"offscreen", "dummy"})
+        if (std::strcmp(videoDriver, headless) == 0) return kHeadlessEventPollMs;
+    return 0;
+}
 
 void SetMainWindowTitle(const char* title) {
     std::lock_guard<std::mutex> lock(g_eventsMutex);
