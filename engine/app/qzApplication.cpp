@@ -50,6 +50,9 @@ qzRenderThread* g_renderThread = nullptr;
 qzEngine* g_engine = nullptr;
 qzLzDecompressor* g_decompressor = nullptr;
 
+// How often the first thread looks whether the engine has booted.
+constexpr uint32_t kBootPollMs = 5;
+
 sys::Thread* g_launcher = nullptr;
 bool g_steamStarted = false;
 
@@ -361,7 +364,8 @@ bool qzApplication::Run() {
     if (launched) {
         // Window events wait until the engine has booted (or has given up, or the launcher could
         // not start it and has already torn everything down). Sleeping rather than yielding keeps a
-        // core free for the boot.
+        // core free for the boot; the boot takes seconds, so a look every few milliseconds is soon
+        // enough, and a look every millisecond cost a tenth of a second of processor time.
         for (;;) {
             {
                 sys::Lock lock(g_inputLock);
@@ -377,7 +381,7 @@ bool qzApplication::Run() {
                     break;
                 }
             }
-            sys::Sleep(1);
+            sys::Sleep(kBootPollMs);
         }
 
         SDL_Event event;
