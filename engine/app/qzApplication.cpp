@@ -50,6 +50,9 @@ qzRenderThread* g_renderThread = nullptr;
 qzEngine* g_engine = nullptr;
 qzLzDecompressor* g_decompressor = nullptr;
 
+// How often the first thread looks whether the engine has booted.
+constexpr uint32_t kBootPollMs = 5;
+
 sys::Thread* g_launcher = nullptr;
 bool g_steamStarted = false;
 
@@ -364,7 +367,8 @@ bool qzApplication::Run() {
     if (launched) {
         // Window events wait until the engine has booted (or has given up, or the launcher could
         // not start it and has already torn everything down). Sleeping rather than yielding keeps a
-        // core free for the boot.
+        // core free for the boot; the boot takes seconds, so a look every few milliseconds is soon
+        // enough, and a look every millisecond cost a tenth of a second of processor time.
         for (;;) {
             {
                 sys::Lock lock(g_inputLock);
@@ -380,12 +384,15 @@ bool qzApplication::Run() {
                     break;
                 }
             }
-            sys::Sleep(1);
+            sys::Sleep(kBootPollMs);
         }
 
         SDL_Event event;
+        const uint32_t pollMs = EventPollMilliseconds(SDL_GetCurrentVideoDriver());
         for (;;) {
-            if (!SDL_WaitEvent(&event)) {
+            if (pollMs > 0) {
+                while (!SDL_PollEvent(&event)) sys::Sleep(pollMs);
+            } else if (!SDL_WaitEvent(&event)) {
                 // Without events there is no way to be told to quit: quit now.
                 qzPrintf("qzApplication: the event queue failed (%s); quitting\n", SDL_GetError());
                 RequestQuit();
@@ -487,6 +494,16 @@ void StopWatchingQuitSignals() {
 }
 
 // ---- the event loop --------------------------------------------------------------------------------
+
+uint32_t EventPollMilliseconds(const char* videoDriver) {
+    // The drivers without a screen cannot block on their queue: SDL's wait polls every millisecond
+    // there, a wake-up that cost a tenth of a core. No user types into them; what other threads push
+    // (quit, title, window requests) can wait a few milliseconds.
+    if (!videoDriver) return 0;
+    for (const char* headless : {"offscreen", "dummy"})
+        if (std::strcmp(videoDriver, headless) == 0) return kHeadlessEventPollMs;
+    return 0;
+}
 
 void SetMainWindowTitle(const char* title) {
     std::lock_guard<std::mutex> lock(g_eventsMutex);

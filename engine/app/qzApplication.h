@@ -66,6 +66,11 @@ bool RelaunchIfRequested(const std::string& executablePath);
 // does not exist (mouse and key events are then ignored). False when the loop ends.
 bool HandleApplicationEvent(const SDL_Event& event, qzInputManager* input);
 
+// How long the first thread's loop sleeps between looks for an event under a video driver (SDL's name)
+// that cannot wait for one: SDL would look every millisecond there. 0: SDL waits for the next event.
+constexpr uint32_t kHeadlessEventPollMs = 10;
+uint32_t EventPollMilliseconds(const char* videoDriver);
+
 // The keys the window keeps for itself, whatever the game binds: Alt+Return switches full screen,
 // Alt+F4 closes the window.
 enum class WindowKey : uint8_t { kNone, kFullScreen, kQuit };

@@ -127,6 +127,24 @@ TEST(qzApplicationEvents, LosingFocusClearsTheKeys) {
     EXPECT_TRUE(WindowHasFocus());
 }
 
+// The loop sleeps between looks only under the drivers without a screen, under the names SDL gives
+// them; a driver that can wait for its events keeps SDL's wait (no delay on a player's keys).
+TEST(qzApplicationEvents, OnlyTheHeadlessDriversPollTheirQueue) {
+    const struct {
+        const char* driver;
+        uint32_t pollMs;
+    } cases[] = {{"offscreen", kHeadlessEventPollMs}, {"dummy", kHeadlessEventPollMs}, {"x11", 0},
+                 {"wayland", 0}, {"kmsdrm", 0}, {"offscreenx", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EventPollMilliseconds(c.driver), c.pollMs) << (c.driver ? c.driver : "(none)");
+    EXPECT_GT(kHeadlessEventPollMs, 1u);
+
+    // The runs without a display use the offscreen driver (SDL offers "dummy" only when asked by name).
+    ASSERT_EQ(SDL_VideoInit("offscreen"), 0) << SDL_GetError();
+    EXPECT_EQ(EventPollMilliseconds(SDL_GetCurrentVideoDriver()), kHeadlessEventPollMs);
+    SDL_VideoQuit();
+}
+
 TEST_F(QuitTest, OnTheEngineThreadAQuitGoesThroughTheWindow) {
     QuitState().engineThreadId = sys::CurrentThreadId();
     RequestQuit();
