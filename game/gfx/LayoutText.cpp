@@ -69,7 +69,7 @@ uint32_t PeekCharacter(const char* cursor) {
     return NextCharacter(cursor);
 }
 
-bool EndsWord(uint32_t c) {
+bool EndsLayoutWord(uint32_t c) {
     return c == 0 || c == ' ' || c == '\r' || c == '\n';
 }
 
@@ -204,7 +204,7 @@ private:
         for (const char* cursor = start;;) {
             const char* at = cursor;
             const uint32_t c = NextCharacter(cursor);
-            if (EndsWord(c)) {
+            if (EndsLayoutWord(c)) {
                 end = at;
                 break;
             }
