@@ -15,5 +15,3 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
 # Build and test jobs: every core unless the caller set `jobs` (e.g. `jobs=3 scripts/test` on a shared machine).
 jobs="${jobs:-$(nproc 2>/dev/null || echo 2)}"
-# The test programs' precompiled headers: ccache may reuse a compile that used one.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"

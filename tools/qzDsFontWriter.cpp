@@ -12,10 +12,10 @@ constexpr size_t kGlyphSize = 40;
 constexpr uint32_t kMaxBucketCount = 1023;
 constexpr uint8_t kMaxAtlasLog2 = 15;
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void PutFont32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     std::memcpy(out.data() + at, &v, 4);
 }
-void Put16(std::vector<uint8_t>& out, size_t at, int16_t v) {
+void PutFont16(std::vector<uint8_t>& out, size_t at, int16_t v) {
     std::memcpy(out.data() + at, &v, 2);
 }
 
@@ -73,34 +73,34 @@ std::vector<uint8_t> WriteDsFont(const qzDsFontSource& source) {
     const size_t glyphsAt = bucketsAt + 4 * size_t{buckets};
     size_t bitmapAt = glyphsAt + kGlyphSize * glyphs.size();
     std::vector<uint8_t> out(bitmapAt, 0);
-    Put32(out, 0, uint32_t(log2));
-    Put32(out, 4, uint32_t(bucketsAt));
-    Put32(out, 8, uint32_t(glyphs.size()));
-    Put32(out, 12, uint32_t(glyphsAt));
-    Put32(out, 20, source.lineHeight);
-    Put32(out, 24, source.spaceAdvance);
+    PutFont32(out, 0, uint32_t(log2));
+    PutFont32(out, 4, uint32_t(bucketsAt));
+    PutFont32(out, 8, uint32_t(glyphs.size()));
+    PutFont32(out, 12, uint32_t(glyphsAt));
+    PutFont32(out, 20, source.lineHeight);
+    PutFont32(out, 24, source.spaceAdvance);
     out[28] = source.atlasWidthLog2;
     out[29] = source.atlasHeightLog2;
 
     uint32_t record = 0;
     for (uint32_t b = 0; b < buckets; ++b) {
         if (members[b].size() > kMaxBucketCount) return {};
-        Put32(out, bucketsAt + 4 * b, record << 10 | uint32_t(members[b].size()));
+        PutFont32(out, bucketsAt + 4 * b, record << 10 | uint32_t(members[b].size()));
         for (size_t index : members[b]) {
             const qzDsFontGlyph& g = glyphs[index];
             const size_t at = glyphsAt + kGlyphSize * record++;
-            Put32(out, at, g.codePoint);
+            PutFont32(out, at, g.codePoint);
             out[at + 8] = g.width;
             out[at + 9] = g.height;
             out[at + 10] = static_cast<uint8_t>(g.verticalOffset);
             out[at + 11] = static_cast<uint8_t>(g.leading);
             out[at + 12] = static_cast<uint8_t>(g.trailing);
-            Put16(out, at + 32, g.atlasLeft);
-            Put16(out, at + 34, g.atlasTop);
-            Put16(out, at + 36, static_cast<int16_t>(g.atlasLeft + g.width));
-            Put16(out, at + 38, static_cast<int16_t>(g.atlasTop + g.height));
+            PutFont16(out, at + 32, g.atlasLeft);
+            PutFont16(out, at + 34, g.atlasTop);
+            PutFont16(out, at + 36, static_cast<int16_t>(g.atlasLeft + g.width));
+            PutFont16(out, at + 38, static_cast<int16_t>(g.atlasTop + g.height));
             if (g.height == 0) continue;
-            Put32(out, at + 4, uint32_t(bitmapAt));
+            PutFont32(out, at + 4, uint32_t(bitmapAt));
             const size_t rowBytes = (g.width + 1u) / 2;
             out.resize(bitmapAt + rowBytes * g.height, 0);
             for (uint32_t r = 0; r < g.height; ++r)

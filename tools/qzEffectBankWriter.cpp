@@ -8,7 +8,7 @@
 
 namespace {
 
-void PutU32(qzPropertyBytes& out, uint32_t value) {
+void PutBankU32(qzPropertyBytes& out, uint32_t value) {
     const size_t at = out.size();
     out.resize(at + 4);
     std::memcpy(out.data() + at, &value, 4);
@@ -16,7 +16,7 @@ void PutU32(qzPropertyBytes& out, uint32_t value) {
 void PutF32(qzPropertyBytes& out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    PutU32(out, bits);
+    PutBankU32(out, bits);
 }
 void PutU64At(std::vector<uint8_t>& out, size_t at, uint64_t value) {
     std::memcpy(out.data() + at, &value, 8);
@@ -40,14 +40,14 @@ void CopyName(char* destination, size_t room, const std::string& name) {
 
 qzPropertyBytes PropScalar(float value) {
     qzPropertyBytes out;
-    PutU32(out, kProp_ScalarConstant);
+    PutBankU32(out, kProp_ScalarConstant);
     PutF32(out, value);
     return out;
 }
 
 qzPropertyBytes PropScalarRandom(float lo, float hi) {
     qzPropertyBytes out;
-    PutU32(out, kProp_ScalarRandom);
+    PutBankU32(out, kProp_ScalarRandom);
     PutF32(out, lo);
     PutF32(out, hi);
     return out;
@@ -55,7 +55,7 @@ qzPropertyBytes PropScalarRandom(float lo, float hi) {
 
 qzPropertyBytes PropVector(float x, float y, float z) {
     qzPropertyBytes out;
-    PutU32(out, kProp_VectorConstant);
+    PutBankU32(out, kProp_VectorConstant);
     PutF32(out, x);
     PutF32(out, y);
     PutF32(out, z);
@@ -64,32 +64,32 @@ qzPropertyBytes PropVector(float x, float y, float z) {
 
 qzPropertyBytes PropVectorRandom(float x0, float y0, float z0, float x1, float y1, float z1) {
     qzPropertyBytes out;
-    PutU32(out, kProp_VectorRandom);
+    PutBankU32(out, kProp_VectorRandom);
     for (float v : {x0, y0, z0, x1, y1, z1}) PutF32(out, v);
     return out;
 }
 
 qzPropertyBytes PropColour(uint32_t argb) {
     qzPropertyBytes out;
-    PutU32(out, kProp_ColourConstant);
-    PutU32(out, argb);
+    PutBankU32(out, kProp_ColourConstant);
+    PutBankU32(out, argb);
     return out;
 }
 
 qzPropertyBytes PropColourRandom(uint32_t lo, uint32_t hi) {
     qzPropertyBytes out;
-    PutU32(out, kProp_ColourRandom);
-    PutU32(out, lo);
-    PutU32(out, hi);
+    PutBankU32(out, kProp_ColourRandom);
+    PutBankU32(out, lo);
+    PutBankU32(out, hi);
     return out;
 }
 
 qzPropertyBytes PropLinear(uint32_t type, float period,
                            const std::vector<std::vector<std::pair<float, float>>>& curves) {
     qzPropertyBytes out;
-    PutU32(out, type);
+    PutBankU32(out, type);
     PutF32(out, period);
-    for (const auto& curve : curves) PutU32(out, static_cast<uint32_t>(curve.size()));
+    for (const auto& curve : curves) PutBankU32(out, static_cast<uint32_t>(curve.size()));
     for (const auto& curve : curves)
         for (const auto& [t, v] : curve) {
             PutF32(out, t);
@@ -113,9 +113,9 @@ qzBezierKey StraightBezierKey(float t0, float v0, float t1, float v1) {
 
 qzPropertyBytes PropBezier(uint32_t type, float period, const std::vector<std::vector<qzBezierKey>>& curves) {
     qzPropertyBytes out;
-    PutU32(out, type);
+    PutBankU32(out, type);
     PutF32(out, period);
-    for (const auto& curve : curves) PutU32(out, static_cast<uint32_t>(curve.size()));
+    for (const auto& curve : curves) PutBankU32(out, static_cast<uint32_t>(curve.size()));
     for (const auto& curve : curves)
         for (const qzBezierKey& key : curve) {
             const auto* p = reinterpret_cast<const uint8_t*>(&key);
@@ -127,8 +127,8 @@ qzPropertyBytes PropBezier(uint32_t type, float period, const std::vector<std::v
 qzPropertyBytes PropComposite(uint32_t type, std::initializer_list<uint32_t> words,
                               const std::vector<qzPropertyBytes>& children) {
     qzPropertyBytes out;
-    PutU32(out, type);
-    for (uint32_t word : words) PutU32(out, word);
+    PutBankU32(out, type);
+    for (uint32_t word : words) PutBankU32(out, word);
     for (size_t i = 0; i < children.size() && i < PropertyReferenceCount(type); ++i) {
         const size_t field = PropertyReferenceOffset(type, uint32_t(i));
         const uint32_t offset = static_cast<uint32_t>(out.size() - field);

@@ -7,7 +7,7 @@
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+void PutAtlasU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
@@ -34,9 +34,9 @@ std::vector<uint8_t> WriteGlyphAtlas(const std::vector<uint8_t>& outlineFont, co
     const int32_t height = GuiFontRegistry::GridAtlasHeight(layout);
     const size_t pixelsAt = GuiFontRegistry::kAtlasHeaderSize;
     std::vector<uint8_t> out(pixelsAt + size_t(width) * size_t(height) * 4, 0);
-    PutU32(out, 0, uint32_t(pixelsAt));
-    PutU32(out, 4, uint32_t(height));
-    PutU32(out, 8, uint32_t(width));
+    PutAtlasU32(out, 0, uint32_t(pixelsAt));
+    PutAtlasU32(out, 4, uint32_t(height));
+    PutAtlasU32(out, 8, uint32_t(width));
     // White everywhere; only the alpha carries the glyphs.
     for (size_t p = pixelsAt; p < out.size(); p += 4) out[p] = out[p + 1] = out[p + 2] = 0xFF;
 
@@ -72,8 +72,8 @@ std::vector<uint8_t> WriteGlyphAtlas(const std::vector<uint8_t>& outlineFont, co
 std::vector<uint8_t> WriteBlankGlyphAtlas(uint32_t width, uint32_t height) {
     const size_t pixelsAt = GuiFontRegistry::kAtlasHeaderSize;
     std::vector<uint8_t> out(pixelsAt + size_t(width) * height * 4, 0xFF);
-    PutU32(out, 0, uint32_t(pixelsAt));
-    PutU32(out, 4, height);
-    PutU32(out, 8, width);
+    PutAtlasU32(out, 0, uint32_t(pixelsAt));
+    PutAtlasU32(out, 4, height);
+    PutAtlasU32(out, 8, width);
     return out;
 }

@@ -22,7 +22,7 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-void PutU32(std::vector<uint8_t>* out, size_t at, uint32_t v) {
+void PutLzU32(std::vector<uint8_t>* out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -178,7 +178,7 @@ bool qzLzWriter::AppendBlock(const uint8_t* data, size_t size, std::vector<uint8
     if (data == nullptr || size == 0 || size > 0xFFFFFFFFu) return false;
     const size_t headerAt = out->size();
     out->insert(out->end(), {'Q', 'Z', 'L', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    PutU32(out, headerAt + 8, static_cast<uint32_t>(size));
+    PutLzU32(out, headerAt + 8, static_cast<uint32_t>(size));
     Reset(size);
 
     BlockEmitter emit(out, headerAt);
@@ -208,7 +208,7 @@ bool qzLzWriter::AppendBlock(const uint8_t* data, size_t size, std::vector<uint8
         lastDistance = m.distance;
     }
     emit.Finish(data + literalStart, size - literalStart);
-    PutU32(out, headerAt + 4, static_cast<uint32_t>(out->size() - headerAt));
+    PutLzU32(out, headerAt + 4, static_cast<uint32_t>(out->size() - headerAt));
     return true;
 }
 
@@ -230,11 +230,11 @@ std::vector<uint8_t> qzLzWriter::CompressStream(const uint8_t* data, size_t size
     for (size_t i = 0; i < count; ++i) {
         const size_t at = i * chunkSize;
         if (out.size() > 0xFFFFFFFFu) return {};
-        PutU32(&out, kLzStreamHeaderSize + 4 * i, static_cast<uint32_t>(out.size()));
+        PutLzU32(&out, kLzStreamHeaderSize + 4 * i, static_cast<uint32_t>(out.size()));
         if (!AppendBlock(data + at, std::min(chunkSize, size - at), &out)) return {};
     }
     if (out.size() > 0xFFFFFFFFu) return {};
-    PutU32(&out, 4, static_cast<uint32_t>(out.size()));
+    PutLzU32(&out, 4, static_cast<uint32_t>(out.size()));
     return out;
 }
 

@@ -12,7 +12,7 @@ uint64_t RoundUp(uint64_t value, uint64_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-void PutU32(uint8_t* at, uint32_t value) {
+void PutPakU32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
@@ -49,13 +49,13 @@ std::vector<uint8_t> qzPakWriter::Write() const {
     }
 
     std::vector<uint8_t> out(total, 0);
-    PutU32(&out[0], static_cast<uint32_t>(dataArea - kPakDataAreaBase));
-    PutU32(&out[4], static_cast<uint32_t>(m_files.size()));
+    PutPakU32(&out[0], static_cast<uint32_t>(dataArea - kPakDataAreaBase));
+    PutPakU32(&out[4], static_cast<uint32_t>(m_files.size()));
     size_t pos = sizeof(qzPakHeader);
     for (size_t i = 0; i < m_files.size(); ++i) {
         const File& file = m_files[i];
-        PutU32(&out[pos + offsetof(qzPakEntryHeader, offset)], static_cast<uint32_t>(offsets[i]));
-        PutU32(&out[pos + offsetof(qzPakEntryHeader, size)], static_cast<uint32_t>(file.bytes.size()));
+        PutPakU32(&out[pos + offsetof(qzPakEntryHeader, offset)], static_cast<uint32_t>(offsets[i]));
+        PutPakU32(&out[pos + offsetof(qzPakEntryHeader, size)], static_cast<uint32_t>(file.bytes.size()));
         std::memcpy(&out[pos + sizeof(qzPakEntryHeader)], file.name.data(), file.name.size());
         pos += PakEntrySize(static_cast<uint32_t>(file.name.size()));
         if (!file.bytes.empty())

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 namespace {
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+void PutScene16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
 }
-void Put32(std::vector<uint8_t>& out, size_t at, int32_t v) {
+void PutScene32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     const uint32_t u = uint32_t(v);
     for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(u >> (8 * i));
 }
@@ -33,9 +33,9 @@ std::vector<uint8_t> qzSceneWriter::Write() const {
     std::vector<uint8_t> out(kSize, 0);
     std::copy(m_palettes.begin(), m_palettes.end(), out.begin());
     for (uint32_t i = 0; i < kLayerSlots; ++i) {
-        Put16(out, kLayersOffset + 2 * i, m_slots[i].asset);
-        Put32(out, kLayersOffset + 20 + 4 * i, m_slots[i].horizontal);
-        Put32(out, kLayersOffset + 60 + 4 * i, m_slots[i].vertical);
+        PutScene16(out, kLayersOffset + 2 * i, m_slots[i].asset);
+        PutScene32(out, kLayersOffset + 20 + 4 * i, m_slots[i].horizontal);
+        PutScene32(out, kLayersOffset + 60 + 4 * i, m_slots[i].vertical);
     }
     if (m_truncate < out.size()) out.resize(m_truncate);
     return out;

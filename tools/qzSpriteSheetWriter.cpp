@@ -6,11 +6,11 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+void PutSheet16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
     out[at] = static_cast<uint8_t>(v);
     out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void PutSheet32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -88,8 +88,8 @@ std::vector<uint8_t> qzSpriteSheetWriter::Write() const {
         std::vector<uint8_t> record(58 + 6 * n, 0);
         for (int b = 0; b < 4; ++b)
             for (int i = 0; i < 6; ++i)
-                Put16(record, (b * 6 + i) * 2, static_cast<uint16_t>(frameSet.boxes[b][i]));
-        for (int i = 0; i < 4; ++i) Put16(record, 48 + 2 * i, static_cast<uint16_t>(frameSet.bounds[i]));
+                PutSheet16(record, (b * 6 + i) * 2, static_cast<uint16_t>(frameSet.boxes[b][i]));
+        for (int i = 0; i < 4; ++i) PutSheet16(record, 48 + 2 * i, static_cast<uint16_t>(frameSet.bounds[i]));
         record[56] = static_cast<uint8_t>(n);
         std::vector<uint8_t> tiles;
         for (uint32_t j = 0; j < n; ++j) {
@@ -107,9 +107,9 @@ std::vector<uint8_t> qzSpriteSheetWriter::Write() const {
             uint16_t attribute =
                 static_cast<uint16_t>(first | (texture.shape & 3) << 10 | (texture.size & 3) << 12);
             if (j == 0 && m_eightBit) attribute |= 0x8000;
-            Put16(record, 58 + 2 * j, static_cast<uint16_t>(texture.x));
-            Put16(record, 58 + 2 * (n + j), static_cast<uint16_t>(texture.y));
-            Put16(record, 58 + 2 * (2 * n + j), attribute);
+            PutSheet16(record, 58 + 2 * j, static_cast<uint16_t>(texture.x));
+            PutSheet16(record, 58 + 2 * (n + j), static_cast<uint16_t>(texture.y));
+            PutSheet16(record, 58 + 2 * (2 * n + j), attribute);
         }
         recordOffsets.push_back(recordsStart + static_cast<uint32_t>(records.size()));
         records.insert(records.end(), record.begin(), record.end());
@@ -121,11 +121,11 @@ std::vector<uint8_t> qzSpriteSheetWriter::Write() const {
         }
     }
     std::vector<uint8_t> out(recordsStart, 0);
-    Put16(out, 6, static_cast<uint16_t>(count));
-    Put32(out, 8, recordsStart + static_cast<uint32_t>(records.size()));
+    PutSheet16(out, 6, static_cast<uint16_t>(count));
+    PutSheet32(out, 8, recordsStart + static_cast<uint32_t>(records.size()));
     for (uint32_t i = 0; i < count; ++i) {
-        Put32(out, kHeaderSize + kEntrySize * i, recordOffsets[i]);
-        Put32(out, kHeaderSize + kEntrySize * i + 4, tileOffsets[i]);
+        PutSheet32(out, kHeaderSize + kEntrySize * i, recordOffsets[i]);
+        PutSheet32(out, kHeaderSize + kEntrySize * i + 4, tileOffsets[i]);
     }
     out.insert(out.end(), records.begin(), records.end());
     out.insert(out.end(), tileData.begin(), tileData.end());

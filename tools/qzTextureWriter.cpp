@@ -8,11 +8,11 @@
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+void PutTextureU32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
-void Put(std::vector<uint8_t>& out, const void* bytes, size_t size) {
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     out.insert(out.end(), p, p + size);
 }
@@ -39,7 +39,7 @@ int Distance(const Rgb& a, const Rgb& b) {
     return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
 }
 
-Rgb Mix(const Rgb& a, const Rgb& b, int wa, int wb) {
+Rgb MixRgb(const Rgb& a, const Rgb& b, int wa, int wb) {
     const int sum = wa + wb;
     return {(wa * a.r + wb * b.r) / sum, (wa * a.g + wb * b.g) / sum, (wa * a.b + wb * b.b) / sum};
 }
@@ -103,10 +103,10 @@ void ColourBlock(const uint32_t* argb16, bool transparentAllowed, bool dxt5, uin
     palette[0] = From565(c0), palette[1] = From565(c1);
     const int count = three ? 3 : (c0 == c1 && !dxt5 ? 1 : 4);
     if (three) {
-        palette[2] = Mix(palette[0], palette[1], 1, 1);
+        palette[2] = MixRgb(palette[0], palette[1], 1, 1);
     } else {
-        palette[2] = Mix(palette[0], palette[1], 2, 1);
-        palette[3] = Mix(palette[0], palette[1], 1, 2);
+        palette[2] = MixRgb(palette[0], palette[1], 2, 1);
+        palette[3] = MixRgb(palette[0], palette[1], 1, 2);
     }
     uint32_t indices = 0;
     for (int i = 0; i < 16; ++i) {
@@ -170,10 +170,10 @@ std::vector<uint8_t> qzTextureWriter::Convert(uint32_t format, uint32_t width, u
                 uint8_t bytes[16];
                 if (format == QZ_DXT1) {
                     EncodeDxt1Block(block, bytes);
-                    Put(out, bytes, 8);
+                    PutBytes(out, bytes, 8);
                 } else {
                     EncodeDxt5Block(block, bytes);
-                    Put(out, bytes, 16);
+                    PutBytes(out, bytes, 16);
                 }
             }
         return out;
@@ -183,7 +183,7 @@ std::vector<uint8_t> qzTextureWriter::Convert(uint32_t format, uint32_t width, u
                     b = float(pixel & 0xFF) / 255.0f, a = float(pixel >> 24) / 255.0f;
         switch (format) {
         case QZ_XRGB:
-            PutU32(out, pixel | 0xFF000000u);
+            PutTextureU32(out, pixel | 0xFF000000u);
             break;
         case QZ_A8R8:
             out.push_back(Luminance(pixel));
@@ -194,28 +194,28 @@ std::vector<uint8_t> qzTextureWriter::Convert(uint32_t format, uint32_t width, u
             break;
         case QZ_F32: {
             const float l = float(Luminance(pixel)) / 255.0f;
-            Put(out, &l, 4);
+            PutBytes(out, &l, 4);
             break;
         }
         case QZ_FLOAT4: {
             const float c[4] = {r, g, b, a};
-            Put(out, c, 16);
+            PutBytes(out, c, 16);
             break;
         }
         case QZ_HALF4: {
             const uint16_t c[4] = {ToHalf(r), ToHalf(g), ToHalf(b), ToHalf(a)};
-            Put(out, c, 8);
+            PutBytes(out, c, 8);
             break;
         }
         case QZ_U16: {
             const Rgb c = Channels(pixel);
             const uint16_t v = uint16_t(((pixel >> 24) >= 128 ? 0x8000 : 0) | (c.r >> 3) << 10 |
                                         (c.g >> 3) << 5 | (c.b >> 3));
-            Put(out, &v, 2);
+            PutBytes(out, &v, 2);
             break;
         }
         default: // the four 32-bit colour formats
-            PutU32(out, pixel);
+            PutTextureU32(out, pixel);
             break;
         }
     }
@@ -227,13 +227,13 @@ std::vector<uint8_t> qzTextureWriter::Write(uint32_t format, uint32_t width, uin
     std::vector<uint8_t> out;
     if (!qzTexture::Format(format) || size == 0 || size != qzTexture::ByteSize(format, width, height))
         return out;
-    PutU32(out, format);
-    PutU32(out, width);
-    PutU32(out, height);
+    PutTextureU32(out, format);
+    PutTextureU32(out, width);
+    PutTextureU32(out, height);
     out.resize(kHeaderSize, 0);
     const std::vector<uint8_t> block = LzCompressBlock(pixels, size);
     if (block.empty()) return {};
-    Put(out, block.data(), block.size());
+    PutBytes(out, block.data(), block.size());
     return out;
 }
 

@@ -40,7 +40,7 @@ namespace {
 
 constexpr uint32_t kNoThread = 0xFFFFFFFFu;
 
-qzEngine* g_engine = nullptr;
+qzEngine* g_theEngine = nullptr;
 sys::Thread* g_engineThread = nullptr;
 uint32_t g_engineThreadId = kNoThread;
 
@@ -66,7 +66,7 @@ float ClampStep(float seconds) {
 qzEngine::qzEngine()
     : setTitle(&SetMainWindowTitle), requestQuit(&RequestQuit), m_allocators(DefaultAllocator()),
       m_frameSemaphore(2, kQueueSemaphoreMax) {
-    g_engine = this;
+    g_theEngine = this;
     qzGpuWorker::SetFrameSemaphore(&m_frameSemaphore);
     // The animation banks' page counters and the outline-font library arrive with their owners.
 }
@@ -75,11 +75,11 @@ qzEngine::~qzEngine() {
     while (RenderThreadRuns()) sys::Sleep(1);
     qzGpuWorker::SetFrameSemaphore(nullptr);
     DeleteInputManager();
-    if (g_engine == this) g_engine = nullptr;
+    if (g_theEngine == this) g_theEngine = nullptr;
 }
 
 qzEngine* qzEngine::Instance() {
-    return g_engine;
+    return g_theEngine;
 }
 
 // ---- what the layers below reach of the engine object ------------------------------------------
@@ -173,13 +173,13 @@ void qzEngine::SetTitleText(const char* text) {
 // ---- the engine thread ---------------------------------------------------------------------------
 
 bool qzEngine::StartEngineThread() {
-    if (!g_engine) {
+    if (!g_theEngine) {
         qzPrintf("qzEngine::StartEngineThread(ERROR) : no engine object\n");
         return false;
     }
     if (g_engineThread) return false;
     uint32_t id = 0;
-    g_engineThread = qzStartThread(&EngineThreadProc, g_engine, kStackSize, &id);
+    g_engineThread = qzStartThread(&EngineThreadProc, g_theEngine, kStackSize, &id);
     if (!g_engineThread) {
         qzPrintf("qzEngine::StartEngineThread(ERROR) : the thread could not be started\n");
         return false;

@@ -8,7 +8,7 @@ namespace {
 
 constinit qzGameAllocatorsHook g_gameAllocatorsHook = nullptr;
 
-qzGlobalAllocators& Globals() {
+qzGlobalAllocators& AllocatorGlobals() {
     return qzCoreGlobals::Get().allocators;
 }
 
@@ -22,12 +22,12 @@ qzGlobalAllocators::~qzGlobalAllocators() {
 
 qzAllocator* GetGlobalAllocator(uint32_t index) {
     if (index >= kGlobalAllocatorCount) return nullptr;
-    std::optional<qzAllocator>& record = Globals().records[index];
+    std::optional<qzAllocator>& record = AllocatorGlobals().records[index];
     return record ? &*record : nullptr;
 }
 
 void InitMemoryPools() {
-    qzGlobalAllocators& globals = Globals();
+    qzGlobalAllocators& globals = AllocatorGlobals();
     if (globals.initialised) return;
     for (uint32_t i = 0; i < kGlobalAllocatorCount; ++i)
         if (i != kAllocator_Render) globals.records[i].emplace(nullptr);
@@ -38,7 +38,7 @@ void InitMemoryPools() {
 }
 
 qzAllocator* CreateRenderAllocator() {
-    std::optional<qzAllocator>& record = Globals().records[kAllocator_Render];
+    std::optional<qzAllocator>& record = AllocatorGlobals().records[kAllocator_Render];
     if (!record) record.emplace(nullptr);
     return &*record;
 }
@@ -48,7 +48,7 @@ void SetGameAllocatorsHook(qzGameAllocatorsHook hook) {
 }
 
 bool CreateGameAllocators() {
-    qzGlobalAllocators& globals = Globals();
+    qzGlobalAllocators& globals = AllocatorGlobals();
     qzAllocator* parent = DefaultAllocator();
     if (!parent) {
         qzPrintf("CreateGameAllocators(ERROR) : no default allocator yet\n");
@@ -61,11 +61,11 @@ bool CreateGameAllocators() {
 }
 
 qzAllocator* GameAllocator() {
-    std::optional<qzAllocator>& record = Globals().game;
+    std::optional<qzAllocator>& record = AllocatorGlobals().game;
     return record ? &*record : nullptr;
 }
 
 qzAllocator* StateAllocator() {
-    std::optional<qzAllocator>& record = Globals().state;
+    std::optional<qzAllocator>& record = AllocatorGlobals().state;
     return record ? &*record : nullptr;
 }

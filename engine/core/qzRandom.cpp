@@ -14,8 +14,8 @@ struct ThreadRandomState {
 thread_local ThreadRandomState t_random;
 
 constexpr double kMaxValue = 2147483647.0;
-constexpr float kTwoPi = 6.28318530718f;
-constexpr float kPi = 3.14159265359f;
+constexpr float kFullTurn = 6.28318530718f;
+constexpr float kHalfTurn = 3.14159265359f;
 
 inline uint32_t Rotl(uint32_t x, int k) {
     return (x << k) | (x >> (32 - k));
@@ -61,23 +61,23 @@ float RandomFloatRange(float a, float b) {
 }
 
 Vec3 RandomUnitVectorXY() {
-    const float angle = Unit() * kTwoPi;
+    const float angle = Unit() * kFullTurn;
     return {std::cos(angle), std::sin(angle), 0.0f};
 }
 
 Vec3 RandomUnitVectorYZ() {
-    const float angle = Unit() * kTwoPi;
+    const float angle = Unit() * kFullTurn;
     return {0.0f, std::cos(angle), std::sin(angle)};
 }
 
 Vec3 RandomUnitVectorXZ() {
-    const float angle = Unit() * kTwoPi;
+    const float angle = Unit() * kFullTurn;
     return {std::cos(angle), 0.0f, std::sin(angle)};
 }
 
 Vec3 RandomUnitVector() {
-    const float theta = Unit() * kTwoPi;
-    const float phi = Unit() * kPi;
+    const float theta = Unit() * kFullTurn;
+    const float phi = Unit() * kHalfTurn;
     const float sinPhi = std::sin(phi);
     return {std::cos(theta) * sinPhi, std::sin(theta) * sinPhi, std::cos(phi)};
 }

@@ -5,12 +5,12 @@
 
 namespace {
 
-void* g_services[qzServices::kSlotCount] = {};
+void* g_serviceSlots[qzServices::kSlotCount] = {};
 
 } // namespace
 
 void* qzServices::Get(uint32_t slot) {
-    return slot < kSlotCount ? sys::AtomicLoad(g_services[slot]) : nullptr;
+    return slot < kSlotCount ? sys::AtomicLoad(g_serviceSlots[slot]) : nullptr;
 }
 
 void qzServices::Set(uint32_t slot, void* service) {
@@ -18,10 +18,10 @@ void qzServices::Set(uint32_t slot, void* service) {
         qzPrintf("qzServices::Set(ERROR) : no slot %u\n", slot);
         return;
     }
-    sys::AtomicStore(g_services[slot], service);
+    sys::AtomicStore(g_serviceSlots[slot], service);
 }
 
 bool qzServices::ClearIf(uint32_t slot, void* service) {
     if (slot >= kSlotCount) return false;
-    return sys::AtomicCompareExchange(g_services[slot], static_cast<void*>(nullptr), service) == service;
+    return sys::AtomicCompareExchange(g_serviceSlots[slot], static_cast<void*>(nullptr), service) == service;
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-Vec3 ReadVec3(const uint8_t* at) {
+Vec3 ReadStreamedVec3(const uint8_t* at) {
     Vec3 v;
     memcpy(&v.x, at, 4);
     memcpy(&v.y, at + 4, 4);
@@ -128,8 +128,8 @@ void qzModelStreamer::LoadGroup(uint32_t index) {
     float q[4];
     memcpy(q, d + qzStreamedGroupDescriptor::kRotation, sizeof q);
     model.rotation = {q[0], q[1], q[2], q[3]};
-    model.scale = ReadVec3(d + qzStreamedGroupDescriptor::kScale);
-    model.position = ReadVec3(d + qzStreamedGroupDescriptor::kPosition);
+    model.scale = ReadStreamedVec3(d + qzStreamedGroupDescriptor::kScale);
+    model.position = ReadStreamedVec3(d + qzStreamedGroupDescriptor::kPosition);
     model.SetNodeBit2(d[qzStreamedGroupDescriptor::kFogAllowed] == 0);
     static constexpr uint8_t kSwitchBits[4] = {0x4, 0x8, 0x10, 0x20};
     for (int k = 0; k < 4; ++k) {

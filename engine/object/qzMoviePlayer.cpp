@@ -28,7 +28,7 @@ constexpr int kLoadWaitMs = 5000;
 // of decoder memory for one broken frame.
 constexpr unsigned kMaxFrameSide = 2048;
 
-uint32_t ReadU32(const uint8_t* at) {
+uint32_t ReadIvfU32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
@@ -41,7 +41,7 @@ unsigned DecoderThreads() {
     return std::clamp(sys::ProcessorCount(), 1u, 12u);
 }
 
-void ReleaseHandle(qzResourceHandle*& handle) {
+void ReleaseMovieHandle(qzResourceHandle*& handle) {
     if (!handle) return;
     if (qzResourceManager* resources = qzServices::ResourceManager()) resources->Release(handle);
     handle = nullptr;
@@ -78,7 +78,7 @@ bool qzReadIvfHeader(const uint8_t* data, size_t size, qzIvfInfo* info, const ch
         qzPrintf("qzMoviePlayer(ERROR) : %s: the video is not VP8\n", name);
         return false;
     }
-    const uint32_t rate = ReadU32(data + 16), scale = ReadU32(data + 20);
+    const uint32_t rate = ReadIvfU32(data + 16), scale = ReadIvfU32(data + 20);
     const uint32_t timeBase = scale ? rate / scale : 0;
     if (timeBase < 1) {
         qzPrintf("qzMoviePlayer(ERROR) : %s: the video's time base %u / %u is below one tick a second\n",
@@ -122,7 +122,7 @@ void qzMoviePlayer::CloseVideo() {
         delete m_decoder;
         m_decoder = nullptr;
     }
-    ReleaseHandle(m_video);
+    ReleaseMovieHandle(m_video);
     m_cursor = m_end = nullptr;
     m_timeBase = 0;
 }
@@ -135,7 +135,7 @@ void qzMoviePlayer::CloseSound() {
             sound->Events()->ReleaseStream(m_sound);
         m_sound = nullptr;
     }
-    ReleaseHandle(m_audio);
+    ReleaseMovieHandle(m_audio);
 }
 
 void qzMoviePlayer::Open(const char* name) {
@@ -234,8 +234,8 @@ void qzMoviePlayer::Update(float step) {
             m_ended = 1;
             break;
         }
-        const uint32_t frameSize = ReadU32(m_cursor);
-        const uint32_t timestamp = ReadU32(m_cursor + 4); // the low half of the u64
+        const uint32_t frameSize = ReadIvfU32(m_cursor);
+        const uint32_t timestamp = ReadIvfU32(m_cursor + 4); // the low half of the u64
         const uint8_t* frame = m_cursor + qzIvfInfo::kFrameHeaderSize;
         if (frameSize > left - qzIvfInfo::kFrameHeaderSize) {
             qzPrintf(

@@ -115,7 +115,7 @@ bool FieldIsFree(const qzFixUpContext& context, const uint8_t* field) {
     return true;
 }
 
-bool Refuse(const qzFixUpContext& context, const uint8_t* record, uint32_t classId, const char* why) {
+bool RefuseRecord(const qzFixUpContext& context, const uint8_t* record, uint32_t classId, const char* why) {
     qzPrintf("qzFixUpDescriptor(ERROR) : the record of class 0x%08x at byte %zu %s\n", classId,
              size_t(record - context.blob), why);
     return false;
@@ -251,12 +251,12 @@ bool qzFixUpDescriptor(const qzFixUpContext& context, void* descriptor) {
 
     const bool withPath = layout->references == qzRecordReferences::NameAndPath;
     const size_t fields = (withPath ? kRecordPathOffset : kRecordNameOffset) + sizeof(uint32_t);
-    if (!context.Contains(record, fields)) return Refuse(context, record, classId, "runs past the file");
+    if (!context.Contains(record, fields)) return RefuseRecord(context, record, classId, "runs past the file");
 
     uint8_t* const nameField = record + kRecordNameOffset;
     uint8_t* const pathField = record + kRecordPathOffset;
     if (!FieldIsFree(context, nameField))
-        return Refuse(context, record, classId, "shares its name bytes with the file's tables or strings");
+        return RefuseRecord(context, record, classId, "shares its name bytes with the file's tables or strings");
 
     bool sound = true;
     const char* name = nullptr;
@@ -264,28 +264,28 @@ bool qzFixUpDescriptor(const qzFixUpContext& context, void* descriptor) {
     if (nameIndex != UINT32_MAX && context.strings.slots) {
         const uint8_t* entry = context.strings.Entry(nameIndex);
         if (!entry || !context.Contains(entry, sizeof(uint32_t) + 1))
-            sound = Refuse(context, record, classId, "names a string beyond the string table");
+            sound = RefuseRecord(context, record, classId, "names a string beyond the string table");
         else
             name = reinterpret_cast<const char*>(entry + sizeof(uint32_t));
     }
     // A target that cannot be reached from the field (never within one file) is no reference.
     if (!qzWriteNarrowRef(nameField, name)) {
         qzWriteNarrowRef(nameField, nullptr);
-        sound = Refuse(context, record, classId, "has a name it cannot refer to");
+        sound = RefuseRecord(context, record, classId, "has a name it cannot refer to");
     }
     if (!withPath) return sound;
 
     if (!FieldIsFree(context, pathField))
-        return Refuse(context, record, classId, "shares its path bytes with the file's tables or strings");
+        return RefuseRecord(context, record, classId, "shares its path bytes with the file's tables or strings");
     const uint8_t* path = nullptr;
     const uint32_t pathIndex = LoadU32(pathField);
     if (pathIndex != UINT32_MAX && context.firstRecords.slots) {
         path = context.firstRecords.Entry(pathIndex);
-        if (!path) sound = Refuse(context, record, classId, "names a record beyond the first record table");
+        if (!path) sound = RefuseRecord(context, record, classId, "names a record beyond the first record table");
     }
     if (!qzWriteNarrowRef(pathField, path)) {
         qzWriteNarrowRef(pathField, nullptr);
-        sound = Refuse(context, record, classId, "has a path record it cannot refer to");
+        sound = RefuseRecord(context, record, classId, "has a path record it cannot refer to");
     }
     return sound;
 }

@@ -5,11 +5,11 @@
 
 namespace {
 
-btVector3 Bt(const Vec3& v) {
+btVector3 ToBullet(const Vec3& v) {
     return btVector3(v.x, v.y, v.z);
 }
 
-Vec3 FromBt(const btVector3& v) {
+Vec3 FromBullet(const btVector3& v) {
     Vec3 out;
     out.Set(v.x(), v.y(), v.z());
     return out;
@@ -49,9 +49,9 @@ Vec3* qzPhysicsActor::GetPosition(Vec3* out) const {
     if (m_parts.motionState) {
         btTransform t;
         m_parts.motionState->getWorldTransform(t);
-        origin = FromBt(t.getOrigin());
+        origin = FromBullet(t.getOrigin());
     } else if (m_parts.body) {
-        origin = FromBt(m_parts.body->getWorldTransform().getOrigin());
+        origin = FromBullet(m_parts.body->getWorldTransform().getOrigin());
     }
     origin.Set(origin.x - m_centreOffset.x, origin.y - m_centreOffset.y, origin.z - m_centreOffset.z);
     auto* entity =
@@ -75,7 +75,7 @@ void qzPhysicsActor::SetPosition(const Vec3& position) {
         GetOwner() && GetOwner()->IsA(qzClassId::qzEntity) ? static_cast<qzEntity*>(GetOwner()) : nullptr;
     if (entity && entity->KeepsBodyInParentSpace()) p = entity->ParentToWorld(p);
     Wake();
-    const btVector3 origin = Bt(Add(p, m_centreOffset));
+    const btVector3 origin = ToBullet(Add(p, m_centreOffset));
     if (m_parts.motionState) {
         btTransform t;
         m_parts.motionState->getWorldTransform(t);
@@ -149,8 +149,8 @@ void qzPhysicsActor::Freeze() {
     if (m_frozen) return;
     m_frozen = 1;
     if (!m_parts.body) return;
-    m_savedLinear = FromBt(m_parts.body->getLinearVelocity());
-    m_savedAngular = FromBt(m_parts.body->getAngularVelocity());
+    m_savedLinear = FromBullet(m_parts.body->getLinearVelocity());
+    m_savedAngular = FromBullet(m_parts.body->getAngularVelocity());
 }
 
 void qzPhysicsActor::Unfreeze() {
@@ -158,12 +158,12 @@ void qzPhysicsActor::Unfreeze() {
     m_frozen = 0;
     if (!m_parts.body) return;
     Wake();
-    m_parts.body->setLinearVelocity(Bt(m_savedLinear));
-    m_parts.body->setAngularVelocity(Bt(m_savedAngular));
+    m_parts.body->setLinearVelocity(ToBullet(m_savedLinear));
+    m_parts.body->setAngularVelocity(ToBullet(m_savedAngular));
 }
 
 void qzPhysicsActor::SaveVelocity() {
-    m_savedLinear = m_parts.body ? FromBt(m_parts.body->getLinearVelocity()) : Vec3{};
+    m_savedLinear = m_parts.body ? FromBullet(m_parts.body->getLinearVelocity()) : Vec3{};
 }
 
 void qzPhysicsActor::SaveVelocityAndNotify() {
@@ -212,8 +212,8 @@ void qzPhysicsActor::GetBounds(Vec3* centre, Vec3* halfExtents) const {
     if (!m_parts.shape || !m_parts.body) return;
     btVector3 lo, hi;
     m_parts.shape->getAabb(m_parts.body->getWorldTransform(), lo, hi);
-    *centre = FromBt((lo + hi) * 0.5f);
-    *halfExtents = FromBt((hi - lo) * 0.5f);
+    *centre = FromBullet((lo + hi) * 0.5f);
+    *halfExtents = FromBullet((hi - lo) * 0.5f);
 }
 
 void qzPhysicsActor::OnContact(const qzContactInfo* contact) {

@@ -15,7 +15,7 @@ qzEntity* ParentSpaceEntity(qzGameObject* owner) {
 }
 
 // A component that is not a number counts as moving.
-bool IsZero(const Vec3& v) {
+bool IsZeroVector(const Vec3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
@@ -159,14 +159,14 @@ void qzPhysicsCharacter::PreStepPhase(int phase) {
         if (mover && m_moves) mover->Carry(mover->m_displacement);
         return;
     case 4:
-        if (mover && mover->AcceptsPushes() && !IsZero(mover->m_push)) {
+        if (mover && mover->AcceptsPushes() && !IsZeroVector(mover->m_push)) {
             Vec3 horizontal = mover->m_push;
             horizontal.y = 0.0f;
             mover->Move(horizontal, true, m_group, m_mask);
         }
         return;
     case 5:
-        if (mover && mover->AcceptsPushes() && !IsZero(mover->m_push)) {
+        if (mover && mover->AcceptsPushes() && !IsZeroVector(mover->m_push)) {
             Vec3 vertical;
             vertical.y = mover->m_push.y;
             mover->Move(vertical, true, m_group, m_mask);

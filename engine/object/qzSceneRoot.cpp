@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kStack = qzTransformStack::kSceneStack;
+constexpr int kRootStack = qzTransformStack::kSceneStack;
 
 } // namespace
 
@@ -34,8 +34,8 @@ qzSceneRoot::~qzSceneRoot() {
 
 void qzSceneRoot::Update(float step) {
     // Each frame's walk starts from an empty stack, whatever a previous walk left on it.
-    while (qzTransformStack::Depth(kStack) >= 0) qzTransformStack::Pop(kStack);
-    qzTransformStack::Push({}, kIdentityQuat, {1.0f, 1.0f, 1.0f}, 0, kStack);
+    while (qzTransformStack::Depth(kRootStack) >= 0) qzTransformStack::Pop(kRootStack);
+    qzTransformStack::Push({}, kIdentityQuat, {1.0f, 1.0f, 1.0f}, 0, kRootStack);
 
     UpdateComponents(step);
     for (qzListLink<qzGameObject>* link = m_children.head; link; link = link->next) link->item->Update(step);
@@ -43,7 +43,7 @@ void qzSceneRoot::Update(float step) {
         m_rootEntity->Update(step);
         PurgeDestroyed(m_rootEntity);
     }
-    qzTransformStack::Pop(kStack);
+    qzTransformStack::Pop(kRootStack);
 }
 
 void qzSceneRoot::Reserved18() {}

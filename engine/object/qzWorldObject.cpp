@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kStack = qzTransformStack::kSceneStack;
+constexpr int kObjectStack = qzTransformStack::kSceneStack;
 constexpr uint32_t kMaxQuerySets = 16;
 
 // Animation event kinds.
@@ -134,8 +134,8 @@ void qzWorldObject::UpdateComponents(float step) {
     Vec3 projected, layerScale;
     qzLayerTransformPoint(position, link->GetLayerIndex(), &projected, &layerScale);
     const Vec3 scale = {LocalScale().x * layerScale.x, LocalScale().y * layerScale.y, LocalScale().z};
-    qzTransformStack::Pop(kStack);
-    qzTransformStack::Push(projected, rotation, scale, GetInheritFlags(), kStack);
+    qzTransformStack::Pop(kObjectStack);
+    qzTransformStack::Push(projected, rotation, scale, GetInheritFlags(), kObjectStack);
     qzGameObject::UpdateComponents(step);
     // The children are drawn where the object is, not where its layer shows it.
     PushTransform();

@@ -38,7 +38,7 @@ constexpr uint32_t kGrowth = 36;
 constexpr uint32_t kWidth = 37;
 constexpr uint32_t kRebuild = 39;
 constexpr uint32_t kLightningFormat = 19;
-constexpr uint32_t kChildTransformFlags = 7;
+constexpr uint32_t kBoltTransformFlags = 7;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Uniform in [-w, w] from the thread's generator.
@@ -596,7 +596,7 @@ void qzLightningEmitter::PlaceSubEffects(float dt, bool emitting) {
         sub->localPosition = at;
         sub->localRotation = turn;
         if (emitting) sub->elapsed = clock;
-        sub->SetGroupMask(kChildTransformFlags);
+        sub->SetGroupMask(kBoltTransformFlags);
         if (sub->visible != visible) {
             sub->visible = visible;
             sub->ApplyVisibility();

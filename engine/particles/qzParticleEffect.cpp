@@ -22,7 +22,7 @@ bool g_randomTableFilled = false;
 // A capacity no bank needs; larger ones are refused before anything is allocated.
 constexpr int32_t kMaxCapacity = 1 << 20;
 
-float Unit() {
+float EffectUnitRandom() {
     return static_cast<float>(NextThreadRandom() / 2147483647.0);
 }
 
@@ -62,7 +62,7 @@ float RandomTableLookup(uint32_t index, float x) {
 qzParticleEffect::qzParticleEffect()
     : m_settings{0, 0, 1, 1, 0, 2, 50, 0, {0.0f, 0.0f, 0.0f}, 1.5f, 3.6f, 1.0f} {
     if (!g_randomTableFilled) {
-        for (float& entry : g_randomTable) entry = Unit();
+        for (float& entry : g_randomTable) entry = EffectUnitRandom();
         g_randomTableFilled = true;
     }
 }
@@ -125,18 +125,18 @@ bool qzParticleEffect::Init(const qzEffectSettings& settings) {
 void qzParticleEffect::RandomizeParticle(qzParticleRecord* record, const qzTemplateTracks& t) const {
     static const uint32_t kAxes[8] = {0, 7, 3, 6, 5, 1, 2, 4};
     record->axesMask = t.rotationAxes < 8 ? kAxes[t.rotationAxes] : 0;
-    record->scaleX = t.scaleXMin + Unit() * (t.scaleXMax - t.scaleXMin);
+    record->scaleX = t.scaleXMin + EffectUnitRandom() * (t.scaleXMax - t.scaleXMin);
     record->scaleY =
-        t.uniformScale == 0 ? t.scaleYMin + Unit() * (t.scaleYMax - t.scaleYMin) : record->scaleX;
+        t.uniformScale == 0 ? t.scaleYMin + EffectUnitRandom() * (t.scaleYMax - t.scaleYMin) : record->scaleX;
     const float bases[6] = {t.rotationXBase, t.rotationYBase, t.rotationZBase,
                             t.spinXBase,     t.spinYBase,     t.spinZBase};
     const float spreads[6] = {t.rotationXSpread, t.rotationYSpread, t.rotationZSpread,
                               t.spinXSpread,     t.spinYSpread,     t.spinZSpread};
     for (int i = 0; i < 6; ++i) {
-        const float value = bases[i] + spreads[i] * (2.0f * Unit() - 1.0f);
+        const float value = bases[i] + spreads[i] * (2.0f * EffectUnitRandom() - 1.0f);
         (i < 3 ? record->rotation[i] : record->spin[i - 3]) = value;
     }
-    const float u = Unit();
+    const float u = EffectUnitRandom();
     for (int i = 0; i < 4; ++i)
         record->colour[i] =
             static_cast<uint8_t>(t.colourMin[i] + int(float(t.colourMax[i] - t.colourMin[i]) * u));

@@ -24,7 +24,7 @@ namespace gpu = sys::gpu;
 
 namespace {
 
-constexpr uint32_t kCurveTextureFormat = 9;
+constexpr uint32_t kGroupCurveFormat = 9;
 constexpr uint32_t kNodeLocalSpace = 1u << 0;
 constexpr uint32_t kNodeFacing = 1u << 1;
 constexpr uint32_t kNodeSecondPass = 1u << 2;
@@ -67,7 +67,7 @@ bool Relative(const qzEmitterRenderNode* node) {
     return !(node->nodeFlags & kNodeLocalSpace) && (node->nodeFlags & (kNodeFacing | kNodeRotated));
 }
 
-void CopyName(char* out, const char* in) {
+void CopyGroupName(char* out, const char* in) {
     std::memcpy(out, in, 63);
     out[63] = '\0';
 }
@@ -221,8 +221,8 @@ void qzParticleRenderGroup::SetDescription(const uint8_t* in) {
     type = d.type;
     renderList = d.renderList;
     if (layerTable && renderList <= 2) SetRenderLayer(layerTable[renderList]);
-    CopyName(d.textureAName, d.textureAName);
-    CopyName(d.textureBName, d.textureBName);
+    CopyGroupName(d.textureAName, d.textureAName);
+    CopyGroupName(d.textureBName, d.textureBName);
     desc = d;
     lit = d.lit ? 1 : 0;
     // Only sheet A's starts keep within its frame count.
@@ -325,7 +325,7 @@ int32_t qzParticleRenderGroup::TemplateSlot(const qzParticleSet& set) {
     ReleaseOwnCurveTexture();
     curveTexture = nullptr;
     if (auto* texture = new (std::nothrow) qzTexture) {
-        texture->Create(m_curveBlocks, kCurveSamples, kCurveRows * templateSlotCount, kCurveTextureFormat, 1);
+        texture->Create(m_curveBlocks, kCurveSamples, kCurveRows * templateSlotCount, kGroupCurveFormat, 1);
         curveTexture = texture;
         m_ownsCurveTexture = true;
     }

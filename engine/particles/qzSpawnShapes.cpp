@@ -6,7 +6,7 @@
 
 namespace {
 
-float Unit() {
+float ShapeUnitRandom() {
     return static_cast<float>(NextThreadRandom() / 2147483647.0);
 }
 
@@ -21,7 +21,7 @@ void Finish(const Vec3& centre, const Vec3& offset, Vec3* point, Vec3* direction
 void SpawnEllipsoid(const Vec3& centre, const Vec3& radii, Vec3* point, Vec3* direction) {
     const Vec3 w = RandomUnitVector();
     const Vec3 e = {radii.x * w.x, radii.y * w.y, radii.z * w.z};
-    const float v = Unit();
+    const float v = ShapeUnitRandom();
     *point = centre + e * v;
     const float length = e.Length();
     if (length > 0.0f) *direction = e * (1.0f / length);
@@ -30,9 +30,9 @@ void SpawnEllipsoid(const Vec3& centre, const Vec3& radii, Vec3* point, Vec3* di
 void SpawnEllipsoidShell(const Vec3& centre, const Vec3& radii, const Vec3& thickness, Vec3* point,
                          Vec3* direction) {
     Vec3 r;
-    r.x = radii.x + thickness.x * Unit();
-    r.y = radii.y + thickness.y * Unit();
-    r.z = radii.z + thickness.z * Unit();
+    r.x = radii.x + thickness.x * ShapeUnitRandom();
+    r.y = radii.y + thickness.y * ShapeUnitRandom();
+    r.z = radii.z + thickness.z * ShapeUnitRandom();
     Vec3 w;
     if (r.x == 0.0f)
         w = RandomUnitVectorYZ();
@@ -47,7 +47,7 @@ void SpawnEllipsoidShell(const Vec3& centre, const Vec3& radii, const Vec3& thic
 
 void SpawnCylinder(const Vec3& centre, float radiusX, float radiusZ, float height, Vec3* point,
                    Vec3* direction) {
-    const float v = Unit();
+    const float v = ShapeUnitRandom();
     const Vec3 w = RandomUnitVectorXZ();
     Vec3 offset;
     offset.x = v * w.x * radiusX;
@@ -58,8 +58,8 @@ void SpawnCylinder(const Vec3& centre, float radiusX, float radiusZ, float heigh
 
 void SpawnCylinderShell(const Vec3& centre, float radiusX, float radiusZ, float height, const Vec3& thickness,
                         Vec3* point, Vec3* direction) {
-    const float rx = radiusX + thickness.x * Unit();
-    const float rz = radiusZ + thickness.z * Unit();
+    const float rx = radiusX + thickness.x * ShapeUnitRandom();
+    const float rz = radiusZ + thickness.z * ShapeUnitRandom();
     const Vec3 w = RandomUnitVectorXZ();
     Vec3 offset;
     offset.x = w.x * rx;

@@ -30,8 +30,8 @@ constexpr const char kTestPage[] =
 
 ServerPlayerRecord* g_players = nullptr;
 uint8_t g_kill = 0;
-std::mutex g_settingsLock;
-GameServerSettings g_settings;
+std::mutex g_serverSettingsLock;
+GameServerSettings g_serverSettings;
 std::mutex g_logLock;
 std::deque<std::string> g_log;
 
@@ -104,13 +104,13 @@ ServerPlayerRecord* ServerPlayerTable() {
 }
 
 void SetGameServerSettings(const GameServerSettings& settings) {
-    std::lock_guard<std::mutex> hold(g_settingsLock);
-    g_settings = settings;
+    std::lock_guard<std::mutex> hold(g_serverSettingsLock);
+    g_serverSettings = settings;
 }
 
 GameServerSettings GetGameServerSettings() {
-    std::lock_guard<std::mutex> hold(g_settingsLock);
-    return g_settings;
+    std::lock_guard<std::mutex> hold(g_serverSettingsLock);
+    return g_serverSettings;
 }
 
 void SetServerKillFlag(bool kill) {

@@ -67,7 +67,7 @@ void TakeReceivers() {
     }
 }
 
-void WorkerProc(void*) {
+void LightWorkerProc(void*) {
     Manager& m = M();
     for (;;) {
         m.work.Wait();
@@ -192,7 +192,7 @@ void qzLightManager::Start(uint32_t engineWorkers) {
     sys::AtomicStore(m.quit, uint8_t(0));
     const uint32_t count = WorkerCountFor(engineWorkers);
     for (uint32_t i = 0; i < count; ++i) {
-        sys::Thread* thread = qzStartThread(WorkerProc, nullptr, kWorkerStackSize);
+        sys::Thread* thread = qzStartThread(LightWorkerProc, nullptr, kWorkerStackSize);
         if (!thread) {
             qzPrintf("qzLightManager: could not start light worker %u\n", i);
             break;

@@ -29,7 +29,7 @@ void PacingSleep(uint32_t milliseconds, int64_t remainingTicks) {
         sys::SleepMicroseconds(uint32_t(remainingTicks * 1000000 / sys::QueryPerformanceFrequency()));
 }
 
-template <class T> void ReleaseObject(T*& object) {
+template <class T> void ReleaseDeviceObject(T*& object) {
     if (object) object->Release();
     object = nullptr;
 }
@@ -202,14 +202,14 @@ void qzRenderDevice::ReleaseObjects() {
     // The warm-up's objects and what it made ready belong to this device.
     qzDrawWarmup::Reset();
     m_currentDecl = nullptr;
-    for (gpu::VertexDeclaration*& decl : m_formatDecls) ReleaseObject(decl);
-    for (gpu::VertexDeclaration*& decl : m_pairDecls) ReleaseObject(decl);
+    for (gpu::VertexDeclaration*& decl : m_formatDecls) ReleaseDeviceObject(decl);
+    for (gpu::VertexDeclaration*& decl : m_pairDecls) ReleaseDeviceObject(decl);
     for (gpu::Surface*& surface : m_selectedSurfaces) surface = nullptr;
-    ReleaseObject(m_backBuffer);
-    ReleaseObject(m_depthStencil);
-    ReleaseObject(m_eventQuery);
-    ReleaseObject(m_device);
-    ReleaseObject(m_driver);
+    ReleaseDeviceObject(m_backBuffer);
+    ReleaseDeviceObject(m_depthStencil);
+    ReleaseDeviceObject(m_eventQuery);
+    ReleaseDeviceObject(m_device);
+    ReleaseDeviceObject(m_driver);
     m_extended = false;
 }
 
@@ -217,7 +217,7 @@ void qzRenderDevice::BeginFrame() {
     if (!m_device) return;
     gpu::Surface* back = nullptr;
     m_device->GetBackBuffer(&back);
-    ReleaseObject(m_backBuffer);
+    ReleaseDeviceObject(m_backBuffer);
     m_backBuffer = back;
     if (selectedTargets[0] == -1) m_selectedSurfaces[0] = m_backBuffer;
     m_device->BeginScene();

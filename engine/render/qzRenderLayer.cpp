@@ -26,8 +26,8 @@ namespace {
 uint32_t g_layerCounter = 0;
 qzRenderLayer* g_layerByBit[qzRenderLayer::kLayerCount] = {};
 
-constexpr uint32_t kReferenceWidth = 1920;
-constexpr uint32_t kReferenceHeight = 1080;
+constexpr uint32_t kLayerReferenceWidth = 1920;
+constexpr uint32_t kLayerReferenceHeight = 1080;
 
 // A viewport coordinate: the float plus 0.5, truncated, kept within 16 bits.
 uint16_t ViewportWord(float value) {
@@ -249,8 +249,8 @@ void qzRenderLayer::TargetSize(uint32_t* width, uint32_t* height) const {
         *width = device->windowWidth;
         *height = device->windowHeight;
     } else {
-        *width = kReferenceWidth;
-        *height = kReferenceHeight;
+        *width = kLayerReferenceWidth;
+        *height = kLayerReferenceHeight;
     }
 }
 

@@ -25,7 +25,7 @@ sys::Semaphore& DoneSemaphore() {
     return qzRenderGlobals::Get().renderDone;
 }
 
-void DropQueued(qzMessageQueue& queue) {
+void DropQueuedMessages(qzMessageQueue& queue) {
     while (qzMessage* message = queue.TryPop()) delete message;
 }
 
@@ -108,7 +108,7 @@ void qzRenderThread::Stop() {
     m_thread = nullptr;
     m_stopping.store(false);
     // Frames posted to a thread that ended early.
-    DropQueued(m_queue);
+    DropQueuedMessages(m_queue);
 }
 
 void qzRenderThread::ThreadProc(void* self) {

@@ -11,13 +11,13 @@
 
 namespace {
 
-template <class Shader> struct Cache {
+template <class Shader> struct KindCache {
     qzShaderBucket buckets[qzShaderCache::kBucketCount];
     uint32_t count = 0;
 };
 
-Cache<qzVertexShader> g_vertexShaders;
-Cache<qzPixelShader> g_pixelShaders;
+KindCache<qzVertexShader> g_vertexShaders;
+KindCache<qzPixelShader> g_pixelShaders;
 
 // The device-side pieces that differ between the two kinds.
 struct VertexKind {
@@ -28,7 +28,7 @@ struct VertexKind {
         return device->CreateVertexShader(code, size, out);
     }
     static void Unbind(sys::gpu::Device* device) { device->SetVertexShader(nullptr); }
-    static Cache<Shader>& Table() { return g_vertexShaders; }
+    static KindCache<Shader>& Table() { return g_vertexShaders; }
 };
 
 struct PixelKind {
@@ -39,7 +39,7 @@ struct PixelKind {
         return device->CreatePixelShader(code, size, out);
     }
     static void Unbind(sys::gpu::Device* device) { device->SetPixelShader(nullptr); }
-    static Cache<Shader>& Table() { return g_pixelShaders; }
+    static KindCache<Shader>& Table() { return g_pixelShaders; }
 };
 
 // The bytes of the resource of name, when it is there now: shaders are read from the loaded shader pak,
@@ -65,7 +65,7 @@ typename Kind::Shader* Get(sys::gpu::Device* device, qzResourceManager* resource
     if (!name || !*name) return nullptr;
     const size_t length = std::strlen(name);
     const uint32_t hash = HashString(name, length);
-    Cache<Shader>& cache = Kind::Table();
+    KindCache<Shader>& cache = Kind::Table();
     qzShaderBucket& bucket = cache.buckets[hash % qzShaderCache::kBucketCount];
     for (qzShaderCacheNode* node = bucket.head; node; node = node->next) {
         Shader* shader = static_cast<Shader*>(node->shader);

@@ -12,7 +12,7 @@
 
 namespace {
 
-qzShaderPair g_slots[qzShaderTable::kSlotCount];
+qzShaderPair g_shaderSlots[qzShaderTable::kSlotCount];
 std::atomic<bool> g_loaded{false};
 
 // ---- permutation runs ----------------------------------------------------------------------------
@@ -152,7 +152,7 @@ bool qzShaderTable::Load(qzResourceManager* resources, sys::gpu::Device* device,
     }
 
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        qzShaderPair& pair = g_slots[slot];
+        qzShaderPair& pair = g_shaderSlots[slot];
         qzVertexShader* vertex = qzShaderCache::GetVertexShader(device, resources, names[2 * slot].text);
         qzShaderCache::ReleaseVertexShader(device, pair.vertexShader);
         pair.vertexShader = vertex;
@@ -169,7 +169,7 @@ bool qzShaderTable::Load(qzResourceManager* resources, sys::gpu::Device* device,
 
 void qzShaderTable::ReleaseAll(sys::gpu::Device* device) {
     g_loaded.store(false);
-    for (qzShaderPair& pair : g_slots) ReleaseSlot(device, pair);
+    for (qzShaderPair& pair : g_shaderSlots) ReleaseSlot(device, pair);
 }
 
 bool qzShaderTable::IsLoaded() {
@@ -178,7 +178,7 @@ bool qzShaderTable::IsLoaded() {
 
 const qzShaderPair* qzShaderTable::Pair(int32_t slot) {
     if (slot < 0 || slot >= int32_t(kSlotCount)) return nullptr;
-    return &g_slots[slot];
+    return &g_shaderSlots[slot];
 }
 
 // ---- lookups -------------------------------------------------------------------------------------

@@ -384,28 +384,28 @@ int32_t qzTexture::PendingDecodeCount() {
 
 namespace {
 // The count sits in front of the elements, padded to keep them aligned.
-constexpr size_t kArrayPrefix =
+constexpr size_t kTextureArrayPrefix =
     (sizeof(uint32_t) + alignof(qzTexture) - 1) / alignof(qzTexture) * alignof(qzTexture);
 } // namespace
 
 qzTexture* qzTexture::NewArray(uint32_t count) {
-    uint8_t* block = static_cast<uint8_t*>(::operator new(kArrayPrefix + sizeof(qzTexture) * size_t(count)));
+    uint8_t* block = static_cast<uint8_t*>(::operator new(kTextureArrayPrefix + sizeof(qzTexture) * size_t(count)));
     std::memcpy(block, &count, sizeof count);
-    qzTexture* array = reinterpret_cast<qzTexture*>(block + kArrayPrefix);
+    qzTexture* array = reinterpret_cast<qzTexture*>(block + kTextureArrayPrefix);
     for (uint32_t i = 0; i < count; ++i) new (&array[i]) qzTexture;
     return array;
 }
 
 uint32_t qzTexture::ArrayCount(const qzTexture* array) {
     uint32_t count = 0;
-    if (array) std::memcpy(&count, reinterpret_cast<const uint8_t*>(array) - kArrayPrefix, sizeof count);
+    if (array) std::memcpy(&count, reinterpret_cast<const uint8_t*>(array) - kTextureArrayPrefix, sizeof count);
     return count;
 }
 
 void qzTexture::DeleteArray(qzTexture* array) {
     if (!array) return;
     for (uint32_t i = ArrayCount(array); i-- > 0;) array[i].~qzTexture();
-    ::operator delete(reinterpret_cast<uint8_t*>(array) - kArrayPrefix);
+    ::operator delete(reinterpret_cast<uint8_t*>(array) - kTextureArrayPrefix);
 }
 
 void qzTexture::RunRelease(qzTexture* texture, bool flagA, bool flagB, bool flagC) {

@@ -21,7 +21,7 @@ struct Format {
     VertexElement elements[qzVertexFormats::kMaxElements];
 };
 
-const Format kFormats[qzVertexFormats::kCount] = {
+const Format kVertexFormats[qzVertexFormats::kCount] = {
     /* 0 */ {1, {E(0, F3, POS)}},
     /* 1 */ {1, {E(0, F3, TEX)}},
     /* 2 */ {1, {E(0, F4, POS)}},
@@ -79,8 +79,8 @@ const VertexElement* qzVertexFormats::Elements(uint32_t format, uint32_t* count)
         if (count) *count = 0;
         return nullptr;
     }
-    if (count) *count = kFormats[format].count;
-    return kFormats[format].elements;
+    if (count) *count = kVertexFormats[format].count;
+    return kVertexFormats[format].elements;
 }
 
 uint32_t qzVertexFormats::Stride(uint32_t format) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kWhat = "qzEntityTypeDatabase";
+constexpr const char* kDatabaseWhat = "qzEntityTypeDatabase";
 
 constexpr size_t kDescriptorCountAt = 4;
 constexpr size_t kDescriptorsAt = 8;
@@ -33,7 +33,7 @@ constinit qzEntityTypeDatabase* g_database = nullptr;
 
 // The handle lives in the engine's globals, so that it is released in their order and only
 // through a manager that still exists.
-qzResourceHandleSlot& Slot() {
+qzResourceHandleSlot& DatabaseSlot() {
     return qzResourceGlobals::Get().entityTypes;
 }
 
@@ -56,13 +56,13 @@ bool qzEntityTypeDatabase::Open(void* blob, size_t size, const char* name) {
     m_name = name ? name : kName;
     uint8_t* bytes = static_cast<uint8_t*>(blob);
     if (!bytes || size < kHeaderSize) {
-        qzPrintf("%s(ERROR) : %s: a %zu-byte database has no room for its header\n", kWhat, m_name,
+        qzPrintf("%s(ERROR) : %s: a %zu-byte database has no room for its header\n", kDatabaseWhat, m_name,
                  bytes ? size : 0);
         return false;
     }
     // A zeroed file reads as a valid empty database, but no object could ever be made from it.
     if (LoadU32(bytes + kDescriptorCountAt) == 0) {
-        qzPrintf("%s(ERROR) : %s: the %zu-byte database holds no descriptors\n", kWhat, m_name, size);
+        qzPrintf("%s(ERROR) : %s: the %zu-byte database holds no descriptors\n", kDatabaseWhat, m_name, size);
         return false;
     }
     const bool opened = bytes[0] ? Check(bytes, size) : Relocate(bytes, size);
@@ -75,7 +75,7 @@ bool qzEntityTypeDatabase::Open(void* blob, size_t size, const char* name) {
 }
 
 bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
-    qzRelocationPlan plan(blob, size, kWhat, m_name);
+    qzRelocationPlan plan(blob, size, kDatabaseWhat, m_name);
     // Counts and padding are plain data; byte 0 is the flag.
     if (!plan.Protect(1, 7) || !plan.Protect(16, 8)) return false;
 
@@ -154,7 +154,7 @@ bool qzEntityTypeDatabase::Relocate(uint8_t* blob, size_t size) {
         refused.insert(record - kRecordOffset);
         qzPrintf(
             "%s(ERROR) : %s: the descriptor at byte %zu (class 0x%08x) failed its fix-up and is not served\n",
-            kWhat, m_name, record - kRecordOffset, DescriptorClassId(blob + record));
+            kDatabaseWhat, m_name, record - kRecordOffset, DescriptorClassId(blob + record));
     }
     for (size_t i = 0; i < descriptors.size() && !refused.empty(); ++i)
         if (refused.count(descriptors[i])) memset(blob + descriptorTable + i * 8, 0, 8);
@@ -189,7 +189,7 @@ void qzEntityTypeDatabase::Serve(uint8_t* blob, size_t size, const uint8_t* tabl
                 } else {
                     qzPrintf("%s(ERROR) : %s: descriptor %u (class 0x%08x) names none of the database's "
                              "strings and is not served\n",
-                             kWhat, m_name, i, DescriptorClassId(record));
+                             kDatabaseWhat, m_name, i, DescriptorClassId(record));
                     record = nullptr;
                 }
             }
@@ -214,7 +214,7 @@ bool qzEntityTypeDatabase::Check(uint8_t* blob, size_t size) {
     auto fail = [&](const char* what) {
         qzPrintf("%s(ERROR) : %s: the %zu-byte database is marked relocated but its %s does not lie inside "
                  "it\n",
-                 kWhat, m_name, size, what);
+                 kDatabaseWhat, m_name, size, what);
         return false;
     };
 
@@ -274,15 +274,15 @@ uint8_t* qzEntityTypeDatabase::FindDescriptorOfClass(uint32_t classId) const {
 
 const qzEntityTypeDatabase* qzEntityTypeDatabase::Get() {
     // A manager that went away took the database's bytes with it and emptied the slot.
-    return Slot().Handle() ? g_database : nullptr;
+    return DatabaseSlot().Handle() ? g_database : nullptr;
 }
 
 qzResourceHandle* qzEntityTypeDatabase::Handle() {
-    return Slot().Handle();
+    return DatabaseSlot().Handle();
 }
 
 bool LoadEntityTypeDatabase() {
-    if (Slot().Handle()) return g_database != nullptr;
+    if (DatabaseSlot().Handle()) return g_database != nullptr;
     delete g_database;
     g_database = nullptr;
     qzResourceManager* resources = qzServices::ResourceManager();
@@ -291,7 +291,7 @@ bool LoadEntityTypeDatabase() {
         return false;
     }
     qzResourceHandle* handle = resources->Acquire(qzEntityTypeDatabase::kName);
-    Slot().Hold(resources, handle);
+    DatabaseSlot().Hold(resources, handle);
     if (!handle || !handle->IsLoaded() || !handle->data) {
         qzPrintf("LoadEntityTypeDatabase(ERROR) : %s is missing\n", qzEntityTypeDatabase::kName);
         return false;
@@ -309,5 +309,5 @@ bool LoadEntityTypeDatabase() {
 void ReleaseEntityTypeDatabase() {
     delete g_database;
     g_database = nullptr;
-    Slot().Release();
+    DatabaseSlot().Release();
 }

@@ -19,7 +19,7 @@ constexpr float kPi = 3.14159265f;
 constexpr float kPixelsPerUnit = 64.0f;
 constexpr uint32_t kTaglineColour = 0xffffffffu;
 
-void SetSceneClear(uint32_t colour) {
+void SetBlankSceneClear(uint32_t colour) {
     if (qzRenderLayer* scene = qzRenderLayer::FromBit(qzRenderLayer::kBit_Scene)) {
         scene->flags |= qzRenderLayer::kFlag_ClearColor;
         scene->clearColor = colour;
@@ -56,7 +56,7 @@ qzBlankWorld::~qzBlankWorld() {
     delete m_tagline;
     delete m_logo;
     delete m_glow;
-    SetSceneClear(0);
+    SetBlankSceneClear(0);
     qzAnimBank::WaitForPageLoads();
 }
 
@@ -67,7 +67,7 @@ void qzBlankWorld::OnEnter() {
     m_logo = PlayLogo(ui, kLogoBank, kLogoDepth);
     m_glow = PlayLogo(ui, kGlowBank, kGlowDepth);
     if (m_glow) m_glow->visible = 0;
-    SetSceneClear(kClearColor);
+    SetBlankSceneClear(kClearColor);
 
     BuildRandomTagline();
     const float scale = m_logo ? m_logo->local.scale.x : 1.0f;

@@ -7,7 +7,7 @@
 
 namespace {
 
-void SetSceneClear(uint32_t colour) {
+void SetStdSceneClear(uint32_t colour) {
     if (qzRenderLayer* scene = qzRenderLayer::FromBit(qzRenderLayer::kBit_Scene)) {
         scene->flags |= qzRenderLayer::kFlag_ClearColor;
         scene->clearColor = colour;
@@ -17,12 +17,12 @@ void SetSceneClear(uint32_t colour) {
 } // namespace
 
 qzStdWorld::~qzStdWorld() {
-    SetSceneClear(0);
+    SetStdSceneClear(0);
 }
 
 void qzStdWorld::OnEnter() {
     m_elapsed = 0.0f;
-    SetSceneClear(kClearColor);
+    SetStdSceneClear(kClearColor);
 }
 
 void qzStdWorld::UpdateState() {

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr uint32_t kCarriageReturn = 0x0D, kLineFeed = 0x0A, kNoBreakSpace = 0xA0;
+constexpr uint32_t kWrapCarriageReturn = 0x0D, kWrapLineFeed = 0x0A, kWrapNoBreakSpace = 0xA0;
 
-enum class LineEnd { kText, kHard, kSoft };
+enum class WrapLineEnd { kText, kHard, kSoft };
 
 } // namespace
 
@@ -29,19 +29,19 @@ WrapResult WrapText(const char* text, const GlyphMetrics& font, int32_t maxWidth
         const char* breakAt = lineStart;
         uint32_t breakRemaining = remaining, breakLength = 0;
         bool breakFound = false, nonSpaceSeen = false;
-        LineEnd end = LineEnd::kText;
+        WrapLineEnd end = WrapLineEnd::kText;
 
         for (uint32_t c = stream.Peek(0); c != 0; c = stream.Peek(0)) {
             const uint32_t n = stream.Peek(1);
-            if (c == kCarriageReturn || c == kLineFeed) {
+            if (c == kWrapCarriageReturn || c == kWrapLineFeed) {
                 stream.Skip();
                 --remaining;
-                if (c == kCarriageReturn && n == kLineFeed) {
+                if (c == kWrapCarriageReturn && n == kWrapLineFeed) {
                     stream.Skip();
                     --remaining;
                 }
                 current = stream.Position();
-                end = LineEnd::kHard;
+                end = WrapLineEnd::kHard;
                 break;
             }
             // c is only peeked: the code point before it is the stream's current one.
@@ -57,11 +57,11 @@ WrapResult WrapText(const char* text, const GlyphMetrics& font, int32_t maxWidth
                 length = breakLength;
                 current = breakAt;
                 remaining = breakRemaining;
-                end = LineEnd::kSoft;
+                end = WrapLineEnd::kSoft;
                 break;
             }
             if (!afterHardBreak && !nonSpaceSeen) {
-                if (c == ' ' || c == kNoBreakSpace) {
+                if (c == ' ' || c == kWrapNoBreakSpace) {
                     // The spaces of a soft break are dropped from the start of the next line.
                     stream.Skip();
                     --remaining;
@@ -78,15 +78,15 @@ WrapResult WrapText(const char* text, const GlyphMetrics& font, int32_t maxWidth
         }
 
         // The text ended (or stopped at a byte that ends it) with nothing left for this line: no line.
-        if (end == LineEnd::kText && length == 0) {
+        if (end == WrapLineEnd::kText && length == 0) {
             current = lineStart;
             break;
         }
         if (lines) lines[result.lines] = {lineStart, length};
         ++result.lines;
-        afterHardBreak = end == LineEnd::kHard;
+        afterHardBreak = end == WrapLineEnd::kHard;
         // A byte that cannot be decoded ends the text; wrapping stops rather than start there again.
-        if (end == LineEnd::kText) break;
+        if (end == WrapLineEnd::kText) break;
     }
     result.codePoints = TextStream::kUnlimited - remaining;
     result.stop = current;

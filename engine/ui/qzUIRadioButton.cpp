@@ -16,7 +16,7 @@ uint32_t Alpha(const qzAnimInstance* sprite) {
     return sprite->Quad().color & 0xFF000000u;
 }
 
-void SetAlpha(qzAnimInstance* sprite, uint32_t alpha) {
+void SetSpriteAlpha(qzAnimInstance* sprite, uint32_t alpha) {
     if (sprite) sprite->Quad().color = (sprite->Quad().color & 0x00FFFFFFu) | alpha;
 }
 
@@ -72,8 +72,8 @@ void qzUIRadioButton::Update(float step) {
     if (!highlight) return;
     if (sprite) highlight->local.scale = sprite->local.scale;
     const uint32_t alpha = Alpha(highlight);
-    SetAlpha(sprite, alpha);
-    SetAlpha(icon, alpha);
+    SetSpriteAlpha(sprite, alpha);
+    SetSpriteAlpha(icon, alpha);
 }
 
 void qzUIRadioButton::ComputeVisualState() {

@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr uint8_t kRow = 7;
+constexpr uint8_t kGullRow = 7;
 constexpr AnimFrameStep kStanding[] = {{1, 66}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kGliding[] = {{6, 50}, {6, 51}, {6, 52}, {6, 53}, {6, 54}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kFlying[] = {{4, 40}, {4, 41}, {4, 42}, {4, 43}, {kAnimStep_Loop, 0}};
 constexpr AnimSequenceDesc kStandingClip =
-    MakeAnimSequence("npc_gull.anm", kRow, kStanding, std::size(kStanding));
+    MakeAnimSequence("npc_gull.anm", kGullRow, kStanding, std::size(kStanding));
 constexpr AnimSequenceDesc kGlidingClip =
-    MakeAnimSequence("npc_gull.anm", kRow, kGliding, std::size(kGliding));
-constexpr AnimSequenceDesc kFlyingClip = MakeAnimSequence("npc_gull.anm", kRow, kFlying, std::size(kFlying));
+    MakeAnimSequence("npc_gull.anm", kGullRow, kGliding, std::size(kGliding));
+constexpr AnimSequenceDesc kFlyingClip = MakeAnimSequence("npc_gull.anm", kGullRow, kFlying, std::size(kFlying));
 
 constexpr uint32_t kBlinkFrames = 15;
 constexpr Fixed kPerchFall = kFixedOne;
@@ -29,7 +29,7 @@ constexpr Fixed kClimbBase = -204, kClimbLimitBase = -5324;
 constexpr Fixed kHomeward = 81;
 constexpr int32_t kFarFromSpawn = 50, kFarDrift = 60, kNearDrift = 35, kGlideWithin = 50;
 constexpr Fixed kLandWithin = 0x3000, kLandedWithin = kFixedOne;
-constexpr uint32_t kClassSolid = 7, kClassFloor = 6;
+constexpr uint32_t kGullClassSolid = 7, kGullClassFloor = 6;
 
 uint32_t IdlePeriod() {
     return uint32_t(60 + GameRand() % 150);
@@ -82,7 +82,7 @@ bool AmbientGull::OnGround() {
     const int32_t bottom = box.y + box.bottom;
     for (int32_t x : {box.x + box.left, box.x + box.right}) {
         const uint32_t c = TileClassAt(x, bottom);
-        if (c == kClassSolid || c == kClassFloor) return true;
+        if (c == kGullClassSolid || c == kGullClassFloor) return true;
     }
     return false;
 }

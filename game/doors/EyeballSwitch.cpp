@@ -5,13 +5,13 @@
 #include "game/world/EntityFactory.h"
 
 namespace {
-constexpr AnimSequenceDesc kSequence =
+constexpr AnimSequenceDesc kSwitchSequence =
     MakeAnimSequence("eyeball_switch.anm", LabEyeball::kPaletteRow, kLabEyeSteps, std::size(kLabEyeSteps));
 } // namespace
 
 EyeballSwitch::EyeballSwitch(EntityEnvironment* environment, EntityLayer* layer,
                              const LevelObjectRecord& record, LevelObjectSpawn* spawn)
-    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, kSequence, 128) {
+    : LabEyeball(environment, layer, kAnimationAsset, kPaletteAsset, record, spawn, kSwitchSequence, 128) {
     RestoreSetting(record.params[1], 1);
     ShowSetting();
     // The frame is the setting; the clip must not step it away.

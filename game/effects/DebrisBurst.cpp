@@ -9,7 +9,7 @@
 #include "game/world/GameTick.h"
 
 namespace {
-constexpr uint16_t kLifetimeMin = 60, kLifetimeMax = 160;
+constexpr uint16_t kDebrisBurstLifetimeMin = 60, kDebrisBurstLifetimeMax = 160;
 constexpr uint8_t kDepth = 2;
 constexpr Fixed kGravity = 819;
 constexpr int16_t kSpin = 1536;
@@ -31,8 +31,8 @@ DebrisBurst::DebrisBurst(EntityEnvironment* env, EntityLayer* layer, const char*
     set.emissionCount = uint16_t(count);
     set.rate = Fixed(count * kFixedOne);
     set.depthKeyMin = set.depthKeyMax = kDepth;
-    set.lifetimeMin = kLifetimeMin;
-    set.lifetimeMax = kLifetimeMax;
+    set.lifetimeMin = kDebrisBurstLifetimeMin;
+    set.lifetimeMax = kDebrisBurstLifetimeMax;
     for (int i = 0; i < 4; ++i) set.velocityBox[i] = velocityBox[i];
     set.acceleration = FixedVec2{0, kGravity};
     set.spinMin = -kSpin;

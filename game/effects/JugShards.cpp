@@ -10,7 +10,7 @@
 namespace {
 constexpr const char* kAnimation = "jug_shard.anm";
 constexpr const char* kPalette = "master_global_palette_1.scn";
-constexpr Fixed kGravity = 819;
+constexpr Fixed kJugShardsGravity = 819;
 constexpr Fixed kBounce = -3072; // three quarters back up, per whole pixel of fall
 } // namespace
 
@@ -28,7 +28,7 @@ JugShards::JugShards(EntityEnvironment* env, EntityLayer* layer, uint8_t firstFr
     set.rate = kFixedOne;
     set.lifetimeMin = set.lifetimeMax = kLifetime;
     for (int i = 0; i < 4; ++i) set.velocityBox[i] = velocityBox[i];
-    set.acceleration = FixedVec2{0, kGravity};
+    set.acceleration = FixedVec2{0, kJugShardsGravity};
 }
 
 void JugShards::UpdateState() {

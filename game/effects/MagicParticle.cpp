@@ -5,17 +5,17 @@
 #include "game/world/EntityLayer.h"
 
 namespace {
-constexpr uint8_t kRow = 12;
-constexpr int16_t kSpin = 1536;
+constexpr uint8_t kMagicParticleRow = 12;
+constexpr int16_t kMagicParticleSpin = 1536;
 } // namespace
 
 MagicParticle::MagicParticle(EntityEnvironment* env, EntityLayer* layer)
     : ParticleEmitter(env, "magic_particle.anm", kCount, layer ? layer->GetLayerDepth() : 0, layer) {
     Particles2D& set = *particles;
-    EffectFamily::UseBurstAtOnce(*this, kRow, kLifetime);
+    EffectFamily::UseBurstAtOnce(*this, kMagicParticleRow, kLifetime);
     // The rule sets every velocity: a random first step would leave the ring uneven.
     for (Fixed& bound : set.velocityBox) bound = 0;
-    set.spinMin = -kSpin, set.spinMax = kSpin;
+    set.spinMin = -kMagicParticleSpin, set.spinMax = kMagicParticleSpin;
     set.renderFlags = Particles2D::kRender_Rotate;
     EffectFamily::AppendToItemDisplay(layer, this);
 }

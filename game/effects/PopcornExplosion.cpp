@@ -8,14 +8,14 @@
 #include "game/world/GameTick.h"
 
 namespace {
-constexpr uint8_t kRow = 11;
+constexpr uint8_t kPopcornExplosionRow = 11;
 constexpr uint16_t kRemaining = 120;
 constexpr int32_t kParkedPixels = 100;
 } // namespace
 
 void SetupPopcornBurst(ParticleEmitter& emitter, EntityLayer* layer, const CollisionBox& box) {
     Particles2D& set = *emitter.particles;
-    EffectFamily::UseMasterPalette(emitter, kRow);
+    EffectFamily::UseMasterPalette(emitter, kPopcornExplosionRow);
     set.animationMode = Particles2D::kAnim_ByAge;
     set.emissionMode = Particles2D::kEmit_Continuous;
     set.rate = 0;

@@ -10,8 +10,8 @@
 #include "game/world/EntityLayer.h"
 
 namespace {
-constexpr uint8_t kRow = 12;
-constexpr int16_t kSpin = 1536;
+constexpr uint8_t kPropMagicSparklesRow = 12;
+constexpr int16_t kPropMagicSparklesSpin = 1536;
 constexpr Fixed kTopSpeed = 16384;
 constexpr int32_t kAbovePixels = 16;
 } // namespace
@@ -20,14 +20,14 @@ PropMagicSparkles::PropMagicSparkles(EntityEnvironment* env, EntityLayer* layer)
     : ParticleEmitter(env, "magic_particle.anm", kCount, layer ? layer->GetLayerDepth() : 0, layer),
       env(env) {
     Particles2D& set = *particles;
-    EffectFamily::UseMasterPalette(*this, kRow);
+    EffectFamily::UseMasterPalette(*this, kPropMagicSparklesRow);
     set.animationMode = Particles2D::kAnim_Random;
     set.emissionMode = Particles2D::kEmit_Count;
     set.emissionCount = kCount;
     set.rate = kFixedHalf;
     set.lifetimeMin = set.lifetimeMax = kLifetime;
     for (Fixed& bound : set.velocityBox) bound = 0; // the rule throws each sparkle itself
-    set.spinMin = -kSpin, set.spinMax = kSpin;
+    set.spinMin = -kPropMagicSparklesSpin, set.spinMax = kPropMagicSparklesSpin;
     set.renderFlags = Particles2D::kRender_Rotate;
     EffectFamily::AppendToItemDisplay(layer, this);
 }

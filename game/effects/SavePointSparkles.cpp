@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr const char* kAnimation = "magic_particle.anm";
-constexpr const char* kPalette = "master_global_palette_1.scn";
+constexpr const char* kSavePointSparklesAnimation = "magic_particle.anm";
+constexpr const char* kSavePointSparklesPalette = "master_global_palette_1.scn";
 constexpr uint8_t kPaletteRow = 12;
 constexpr int32_t kOffscreen = -256; // a new sparkle's first frame, before it is placed
 constexpr int32_t kRingPixels = 200, kRingSpread = 50;
@@ -20,10 +20,10 @@ constexpr int32_t kAimAbovePixels = 15;
 
 SavePointSparkles::SavePointSparkles(EntityEnvironment* environment, EntityLayer* layer, const FixedVec2& at,
                                      uint16_t frames)
-    : ParticleEmitter(environment, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0, layer),
+    : ParticleEmitter(environment, kSavePointSparklesAnimation, kCount, layer ? layer->GetLayerDepth() : 0, layer),
       environment(environment) {
     Particles2D& set = *particles;
-    UsePalette(kPalette, kPaletteRow);
+    UsePalette(kSavePointSparklesPalette, kPaletteRow);
     set.animationMode = Particles2D::kAnim_Random;
     set.emissionMode = Particles2D::kEmit_Frames;
     set.emissionCount = frames;

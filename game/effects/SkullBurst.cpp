@@ -5,21 +5,21 @@
 #include "game/effects/EffectFamily.h"
 
 namespace {
-constexpr uint8_t kRow = 5;
+constexpr uint8_t kSkullBurstRow = 5;
 constexpr Fixed kSweepRate = 819, kSteadyRate = 163;
 constexpr int32_t kBandTop = 28, kBandBottom = 36;
 constexpr int32_t kLineStart = 32, kLineStep = 3; // px below, per frame up
-constexpr uint16_t kAlphaBits = 31 << 10;
+constexpr uint16_t kSkullBurstAlphaBits = 31 << 10;
 
 void SetAlpha(Particles2D& set, int32_t alpha) {
-    set.startFade = uint16_t((set.startFade & ~kAlphaBits) | (alpha << 10));
+    set.startFade = uint16_t((set.startFade & ~kSkullBurstAlphaBits) | (alpha << 10));
 }
 } // namespace
 
 SkullBurst::SkullBurst(EntityEnvironment* env, EntityLayer* layer, uint8_t width)
     : ParticleEmitter(env, "skull.anm", kCount, layer ? layer->GetLayerDepth() : 0, layer) {
     Particles2D& set = *particles;
-    EffectFamily::UseMasterPalette(*this, kRow);
+    EffectFamily::UseMasterPalette(*this, kSkullBurstRow);
     set.animationMode = Particles2D::kAnim_Random;
     set.emissionMode = Particles2D::kEmit_Continuous;
     set.rate = kSweepRate;

@@ -16,7 +16,7 @@ uint32_t SlashImpactChain::s_created = 0;
 
 namespace {
 
-constexpr int32_t kDepth = 2;
+constexpr int32_t kSlashImpactChainDepth = 2;
 
 } // namespace
 
@@ -130,7 +130,7 @@ void SlashImpactChain::DrawSpark(const FixedVec2& camera) {
     if (!set || !row) return;
     const FixedVec2 at{position.x - camera.x, position.y - camera.y};
     // The release list takes its own reference: the element keeps the one it holds.
-    if (set->Draw(FixedMat22::kIdentity, at, row, flip, DepthKeyToLayerDepth(kDepth), colour, uint32_t(alpha),
+    if (set->Draw(FixedMat22::kIdentity, at, row, flip, DepthKeyToLayerDepth(kSlashImpactChainDepth), colour, uint32_t(alpha),
                   false))
         GfxReleaseList::Get().Push(set);
 }

@@ -5,9 +5,9 @@
 #include "game/world/EntityFactory.h"
 
 namespace {
-constexpr AnimFrameStep kFlameSteps[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kFlame =
-    MakeAnimSequence("torch_flame.anm", 5, kFlameSteps, std::size(kFlameSteps));
+constexpr AnimFrameStep kTorchFlameSteps[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kTorchFlame =
+    MakeAnimSequence("torch_flame.anm", 5, kTorchFlameSteps, std::size(kTorchFlameSteps));
 } // namespace
 
 Torch::Torch(const EntityConstructArgs& args)
@@ -20,11 +20,11 @@ Torch::Torch(EntityEnvironment* env, EntityLayer* layer, const LevelObjectRecord
     tileContacts = 0;
     ignoreShade = 1;
     depthBias = 2;
-    PlayAnimation(&kFlame, true);
+    PlayAnimation(&kTorchFlame, true);
 }
 
 const AnimSequenceDesc& Torch::Clip() {
-    return kFlame;
+    return kTorchFlame;
 }
 
 GameEntity* Torch::Construct(const EntityConstructArgs& args) {

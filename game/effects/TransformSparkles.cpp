@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr const char* kAnimation = "magic_particle.anm";
-constexpr const char* kPalette = "master_global_palette_1.scn";
-constexpr uint8_t kPaletteRow = 12;
+constexpr const char* kTransformSparklesAnimation = "magic_particle.anm";
+constexpr const char* kTransformSparklesPalette = "master_global_palette_1.scn";
+constexpr uint8_t kTransformSparklesPaletteRow = 12;
 constexpr uint16_t kLifetime = 120;
 constexpr int32_t kSpreadPixels = 128;
 constexpr Fixed kDrift = 2048;
@@ -18,9 +18,9 @@ constexpr int16_t kFadeStep = -1536;
 } // namespace
 
 TransformSparkles::TransformSparkles(Scene2D* scene, EntityLayer* layer, const FixedVec2& at)
-    : ParticleEmitter(scene, kAnimation, kCount, layer ? layer->GetLayerDepth() : 0, layer) {
+    : ParticleEmitter(scene, kTransformSparklesAnimation, kCount, layer ? layer->GetLayerDepth() : 0, layer) {
     Particles2D& set = *particles;
-    UsePalette(kPalette, kPaletteRow);
+    UsePalette(kTransformSparklesPalette, kTransformSparklesPaletteRow);
     set.animationMode = Particles2D::kAnim_Random;
     set.emissionMode = Particles2D::kEmit_Continuous;
     set.rate = kFixedHalf;

@@ -9,19 +9,19 @@
 
 namespace {
 
-constexpr AnimFrameStep kWalkSteps[] = {{4, 8}, {4, 9}, {4, 10}, {4, 11}, {kAnimStep_Loop, 0}};
+constexpr AnimFrameStep kCrabWalkSteps[] = {{4, 8}, {4, 9}, {4, 10}, {4, 11}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kTurnSteps[] = {{4, 1}, {4, 2}, {4, 3}, {4, 4},
                                         {4, 5}, {4, 6}, {4, 7}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kHitSteps[] = {{4, 0}, {kAnimStep_End, 0}};
 
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kCrabOnGround = GameEntity::kContact_Bottom;
 constexpr uint32_t kFootTileEvery = 3;
 constexpr Fixed kFootTileStep = FixedFromInt(2);
 
 } // namespace
 
 const AnimSequenceDesc Crab::kWalk =
-    MakeAnimSequence("crab.anm", kPaletteRow, kWalkSteps, std::size(kWalkSteps));
+    MakeAnimSequence("crab.anm", kPaletteRow, kCrabWalkSteps, std::size(kCrabWalkSteps));
 const AnimSequenceDesc Crab::kTurn =
     MakeAnimSequence("crab.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
 const AnimSequenceDesc Crab::kHit =
@@ -120,7 +120,7 @@ void Crab::UpdateAnimation() {
         return;
     }
     default:
-        if (tileContacts & kOnGround) {
+        if (tileContacts & kCrabOnGround) {
             if (velocity.x == 0 && state == kState_Idle) {
                 if (ai) ai->stateTimer = 0;
                 return;

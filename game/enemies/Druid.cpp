@@ -23,7 +23,7 @@ const ClipRun kWalk("druid.anm", Druid::kPaletteRow, 55, 72, 6, kAnimStep_Loop);
 const ClipRun kIdle("druid.anm", Druid::kPaletteRow, 35, 42, 6, kAnimStep_Loop);
 const ClipRun kConjure("druid.anm", Druid::kPaletteRow, 13, 20, 5, kAnimStep_Loop);
 const ClipRun kCast("druid.anm", Druid::kPaletteRow, 43, 54, kStepTicks, kAnimStep_End);
-const ClipRun kDeath("druid.anm", Druid::kPaletteRow, 21, 34, 6, kAnimStep_End);
+const ClipRun kDruidDeath("druid.anm", Druid::kPaletteRow, 21, 34, 6, kAnimStep_End);
 const ClipRun kSpell("druid.anm", Druid::kPaletteRow, 0, 12, 4, kAnimStep_End);
 const ClipRun kBurst("popcorn_explosion.anm", DruidSpell::kBurstRow, 0, 11, 4, kAnimStep_End);
 
@@ -79,8 +79,8 @@ const AnimSequenceDesc& Druid::ClipOf(uint8_t state) {
     static const StateClip kClips[] = {{kState_Walk, &kWalk},
                                        {kState_Conjure, &kConjure},
                                        {kState_Cast, &kCast},
-                                       {10, &kDeath},
-                                       {kState_Dead, &kDeath}};
+                                       {10, &kDruidDeath},
+                                       {kState_Dead, &kDruidDeath}};
     return ClipOfState(kClips, state, kIdle);
 }
 
@@ -165,7 +165,7 @@ void Druid::UpdateAnimation() {
     switch (state) {
     case 10:
     case kState_Dead:
-        PlayDeathClip(*this, kDeath.desc);
+        PlayDeathClip(*this, kDruidDeath.desc);
         return;
     case kState_Turn:
         TurnAtOnce(*this, kIdle.desc);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kRow = 0;
+constexpr uint8_t kGrimletsRow = 0;
 
 // Frames 0-6, then round again from frame 2.
 std::vector<AnimFrameStep> BlownSteps() {
@@ -26,12 +26,12 @@ std::vector<AnimFrameStep> BlownSteps() {
     return steps;
 }
 
-const ClipRun kBlown("grimlet.anm", kRow, BlownSteps());
-const ClipRun kRun("grimlet.anm", kRow, 30, 35, 4, kAnimStep_Loop);
-const ClipRun kThrow("grimlet.anm", kRow, 7, 11, 4, kAnimStep_End);
-const ClipRun kShot("grimlet.anm", kRow, 12, 12, 4, kAnimStep_End);
+const ClipRun kBlown("grimlet.anm", kGrimletsRow, BlownSteps());
+const ClipRun kRun("grimlet.anm", kGrimletsRow, 30, 35, 4, kAnimStep_Loop);
+const ClipRun kThrow("grimlet.anm", kGrimletsRow, 7, 11, 4, kAnimStep_End);
+const ClipRun kShot("grimlet.anm", kGrimletsRow, 12, 12, 4, kAnimStep_End);
 // Its step lengths change with the speed of the last walker to start walking.
-ClipRun g_walk("grimlet.anm", kRow, 44, 51, 3, kAnimStep_Loop);
+ClipRun g_walk("grimlet.anm", kGrimletsRow, 44, 51, 3, kAnimStep_Loop);
 
 } // namespace
 
@@ -281,7 +281,7 @@ void GrimletWalker::UpdateAnimation() {
 Projectile* GrimletWalker::LaunchShot() {
     EntityList2D* shots = Projectile::ShotList(*this);
     if (!shots) return nullptr;
-    auto* shot = new Projectile(environment, layer, kAnimationAsset, kPaletteAsset, &kShot.desc, kRow, true);
+    auto* shot = new Projectile(environment, layer, kAnimationAsset, kPaletteAsset, &kShot.desc, kGrimletsRow, true);
     shot->position = shot->previousPosition =
         FixedVec2{position.x, FixedWrapSub(position.y, FixedFromInt(kShotAbove))};
     shot->depth = depth - 1;

@@ -41,7 +41,7 @@ constexpr std::array<AnimFrameStep, 21> Walk(int16_t ticks) {
 }
 
 constexpr auto kIdleSteps = Run<8>(34, 1, 6, kAnimStep_Loop);
-constexpr auto kWalkSteps = Walk(4);
+constexpr auto kKnightWalkSteps = Walk(4);
 constexpr auto kRunSteps = Walk(2);
 constexpr auto kRaiseSteps = Run<9>(50, 1, 3, kAnimStep_End);
 constexpr auto kLowerSteps = Run<9>(58, -1, 4, kAnimStep_End);
@@ -60,14 +60,14 @@ template <size_t N> constexpr AnimSequenceDesc Clip(const std::array<AnimFrameSt
     return MakeAnimSequence("knight.anm", kClipRow, steps.data(), N);
 }
 
-constexpr AnimSequenceDesc kIdle = Clip(kIdleSteps);
-constexpr AnimSequenceDesc kWalk = Clip(kWalkSteps);
-constexpr AnimSequenceDesc kRun = Clip(kRunSteps);
+constexpr AnimSequenceDesc kKnightIdle = Clip(kIdleSteps);
+constexpr AnimSequenceDesc kKnightWalk = Clip(kKnightWalkSteps);
+constexpr AnimSequenceDesc kKnightRun = Clip(kRunSteps);
 constexpr AnimSequenceDesc kRaise = Clip(kRaiseSteps);
 constexpr AnimSequenceDesc kLower = Clip(kLowerSteps);
 constexpr AnimSequenceDesc kGuard = Clip(kGuardSteps);
 constexpr AnimSequenceDesc kBlock = Clip(kBlockSteps);
-constexpr AnimSequenceDesc kDeath = Clip(kDeathSteps);
+constexpr AnimSequenceDesc kKnightDeath = Clip(kDeathSteps);
 const AnimSequenceDesc kAttack = Clip(s_attackSteps);
 constexpr AnimSequenceDesc kPlainShot =
     MakeAnimSequence("knight.anm", Knight::kShotPaletteRow, kShotSteps.data(), kShotSteps.size());
@@ -113,9 +113,9 @@ void Knight::ResetAttackClip() {
 const AnimSequenceDesc& Knight::ClipOf(uint8_t state) {
     switch (state) {
     case kState_Walk:
-        return kWalk;
+        return kKnightWalk;
     case kState_Retreat:
-        return kRun;
+        return kKnightRun;
     case kState_RaiseShield:
         return kRaise;
     case kState_LowerShield:
@@ -128,9 +128,9 @@ const AnimSequenceDesc& Knight::ClipOf(uint8_t state) {
         return kAttack;
     case 10:
     case kState_Dead:
-        return kDeath;
+        return kKnightDeath;
     default:
-        return kIdle;
+        return kKnightIdle;
     }
 }
 
@@ -284,12 +284,12 @@ void Knight::UpdateAnimation() {
     case kState_Turn:
         SetFlipX((flags & kFlag_FlipX) == 0);
         if (ai) ai->stateTimer = 0;
-        PlayAnimation(&kIdle, false);
+        PlayAnimation(&kKnightIdle, false);
         return;
     case 10:
     case kState_Dead:
-        if (framesInState > 9 && Sequence() == &kDeath && Ended()) return;
-        PlayAnimation(&kDeath, false);
+        if (framesInState > 9 && Sequence() == &kKnightDeath && Ended()) return;
+        PlayAnimation(&kKnightDeath, false);
         if (Ended() && ai) ai->stateTimer = 0;
         return;
     case kState_RaiseShield:

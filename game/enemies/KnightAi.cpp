@@ -6,14 +6,14 @@
 namespace {
 
 enum KnightState : uint8_t {
-    kIdle = 2,
-    kWalk = 3,
-    kAttack = 12,
-    kTurn = 15,
+    kKnightAiIdle = 2,
+    kKnightAiWalk = 3,
+    kKnightAiAttack = 12,
+    kKnightAiTurn = 15,
     kRaiseShield = 20,
     kLowerShield = 21,
-    kGuard = 22,
-    kBlock = 23,
+    kKnightAiGuard = 22,
+    kKnightAiBlock = 23,
     kRetreat = 25,
 };
 
@@ -33,19 +33,19 @@ void KnightAi::PlanCommands() {
 void KnightAi::QueueAttackTail() {
     RunState(kLowerShield, 240);
     queue.Push(AiCommand::kTestCondition, 0, 0);
-    RunState(kAttack, 300);
-    RunState((GameRand() & 1) == 0 ? kRetreat : kIdle, 60);
+    RunState(kKnightAiAttack, 300);
+    RunState((GameRand() & 1) == 0 ? kRetreat : kKnightAiIdle, 60);
 }
 
 void KnightAi::PlanFallback(uint32_t kind, bool clear) {
     if (clear) queue.Clear();
     if (kind == kPlan_Patrol) {
-        RunState(kWalk, 300);
-        RunState(kIdle, 60);
-        RunState(kTurn, 120);
+        RunState(kKnightAiWalk, 300);
+        RunState(kKnightAiIdle, 60);
+        RunState(kKnightAiTurn, 120);
     } else if (kind == kPlan_Engage) {
         RunState(kRaiseShield, 120);
-        RunState(kGuard, GuardFrames());
+        RunState(kKnightAiGuard, GuardFrames());
         QueueAttackTail();
     }
 }
@@ -54,8 +54,8 @@ bool KnightAi::TurnBackAtEdges(uint32_t events) {
     if (!(events & (kEvent_NoGround | kEvent_Wall))) return true;
     queue.Clear();
     stateTimer = 0;
-    RunState(kIdle, 60);
-    RunState(kTurn, 120);
+    RunState(kKnightAiIdle, 60);
+    RunState(kKnightAiTurn, 120);
     return (events & kEvent_Wall) == 0;
 }
 
@@ -80,8 +80,8 @@ bool KnightAi::HandleEvent(uint32_t events) {
         queue.Clear();
         stateTimer = 0;
         queue.Push(AiCommand::kTestCondition, 0, 0);
-        RunState(kBlock, 120);
-        if (GameRand() % 4 != 0) RunState(kGuard, 15);
+        RunState(kKnightAiBlock, 120);
+        if (GameRand() % 4 != 0) RunState(kKnightAiGuard, 15);
         QueueAttackTail();
     } else if (!(events & kEvent_Near)) {
         queue.Clear();
@@ -92,7 +92,7 @@ bool KnightAi::HandleEvent(uint32_t events) {
         queue.Clear();
         stateTimer = 0;
         RunState(kRaiseShield, 120);
-        RunState(kGuard, GuardFrames());
+        RunState(kKnightAiGuard, GuardFrames());
         QueueAttackTail();
     }
     if (!(events & (kEvent_NoGround | kEvent_Wall))) return true;

@@ -37,17 +37,17 @@ void Mergirl::StartAttackDamage2(EnemyBase& enemy) {
 
 namespace {
 
-constexpr int16_t kStepTicks = 5;
+constexpr int16_t kMergirlStepTicks = 5;
 
-const ClipRun kIdle("mergirl.anm", Mergirl::kPaletteRow, 70, 77, kStepTicks, kAnimStep_Loop);
-const ClipRun kSubmerged("mergirl.anm", Mergirl::kPaletteRow, 98, 101, kStepTicks, kAnimStep_Loop);
-const ClipRun kSurface("mergirl.anm", Mergirl::kPaletteRow, 38, 48, kStepTicks, kAnimStep_End);
-const ClipRun kDive("mergirl.anm", Mergirl::kPaletteRow, 21, 37, kStepTicks, kAnimStep_End);
-const ClipRun kRise("mergirl.anm", Mergirl::kPaletteRow, 102, 110, kStepTicks, kAnimStep_End);
-const ClipRun kHover("mergirl.anm", Mergirl::kPaletteRow, 67, 69, kStepTicks, kAnimStep_Loop);
-const ClipRun kSpit("mergirl.anm", Mergirl::kPaletteRow, 49, 58, kStepTicks, kAnimStep_End);
+const ClipRun kMergirlIdle("mergirl.anm", Mergirl::kPaletteRow, 70, 77, kMergirlStepTicks, kAnimStep_Loop);
+const ClipRun kSubmerged("mergirl.anm", Mergirl::kPaletteRow, 98, 101, kMergirlStepTicks, kAnimStep_Loop);
+const ClipRun kSurface("mergirl.anm", Mergirl::kPaletteRow, 38, 48, kMergirlStepTicks, kAnimStep_End);
+const ClipRun kDive("mergirl.anm", Mergirl::kPaletteRow, 21, 37, kMergirlStepTicks, kAnimStep_End);
+const ClipRun kRise("mergirl.anm", Mergirl::kPaletteRow, 102, 110, kMergirlStepTicks, kAnimStep_End);
+const ClipRun kHover("mergirl.anm", Mergirl::kPaletteRow, 67, 69, kMergirlStepTicks, kAnimStep_Loop);
+const ClipRun kSpit("mergirl.anm", Mergirl::kPaletteRow, 49, 58, kMergirlStepTicks, kAnimStep_End);
 const ClipRun kKiss("mergirl.anm", Mergirl::kPaletteRow, 78, 97, 4, kAnimStep_End);
-const ClipRun kDeath("mergirl.anm", Mergirl::kPaletteRow, 0, 20, kStepTicks, kAnimStep_End);
+const ClipRun kMergirlDeath("mergirl.anm", Mergirl::kPaletteRow, 0, 20, kMergirlStepTicks, kAnimStep_End);
 const ClipRun kBubble("player_bubble.anm", Mergirl::kBubbleRow, 0, 3, 5, kAnimStep_Loop);
 const ClipRun kKissShot("mergirl.anm", Mergirl::kKissRow, 59, 66, 5, kAnimStep_Loop);
 
@@ -80,8 +80,8 @@ const AnimSequenceDesc& Mergirl::ClipOf(uint8_t state) {
     static const StateClip kClips[] = {{kState_Submerged, &kSubmerged}, {kState_Surface, &kSurface},
                                        {kState_Dive, &kDive},           {kState_Rise, &kRise},
                                        {kState_Hover, &kHover},         {kState_Spit, &kSpit},
-                                       {kState_Kiss, &kKiss},           {kState_Dead, &kDeath}};
-    return ClipOfState(kClips, state, kIdle);
+                                       {kState_Kiss, &kKiss},           {kState_Dead, &kMergirlDeath}};
+    return ClipOfState(kClips, state, kMergirlIdle);
 }
 
 void Mergirl::EnterState() {
@@ -150,7 +150,7 @@ void Mergirl::UpdateAnimation() {
         SetAnimation(&ClipOf(state), false);
         return;
     case kState_Dead:
-        PlayDeathClip(*this, kDeath.desc);
+        PlayDeathClip(*this, kMergirlDeath.desc);
         return;
     case kState_Surface:
     case kState_Dive:
@@ -160,10 +160,10 @@ void Mergirl::UpdateAnimation() {
         PlayClipToEnd(*this, ClipOf(state));
         return;
     case kState_Turn:
-        TurnAtOnce(*this, kIdle.desc);
+        TurnAtOnce(*this, kMergirlIdle.desc);
         return;
     default:
-        SetAnimation(&kIdle.desc, false);
+        SetAnimation(&kMergirlIdle.desc, false);
         return;
     }
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr AnimFrameStep kIdleSteps[] = {
+constexpr AnimFrameStep kMummyIdleSteps[] = {
     {6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {6, 6}, {6, 7}, {6, 8}, {kAnimStep_Loop, 0}};
-constexpr AnimFrameStep kWalkSteps[] = {{4, 9},
+constexpr AnimFrameStep kMummyWalkSteps[] = {{4, 9},
                                         {4, 10},
                                         {4, 11},
                                         {4, 12},
@@ -23,24 +23,24 @@ constexpr AnimFrameStep kWalkSteps[] = {{4, 9},
                                         {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kWindUpSteps[] = {{4, 19}, {4, 20}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kLungeSteps[] = {{4, 21}, {4, 22}, {4, 23}, {4, 24}, {4, 25}, {kAnimStep_End, 0}};
-constexpr AnimFrameStep kTurnSteps[] = {{4, 26}, {4, 27}, {4, 28}, {4, 29}, {4, 30}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kMummyTurnSteps[] = {{4, 26}, {4, 27}, {4, 28}, {4, 29}, {4, 30}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kDeadSteps[] = {{4, 29}, {kAnimStep_End, 0}};
 
 constexpr Fixed kNearRange = FixedFromInt(64);
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kMummyOnGround = GameEntity::kContact_Bottom;
 
 } // namespace
 
 const AnimSequenceDesc Mummy::kIdle =
-    MakeAnimSequence("mummy.anm", kPaletteRow, kIdleSteps, std::size(kIdleSteps));
+    MakeAnimSequence("mummy.anm", kPaletteRow, kMummyIdleSteps, std::size(kMummyIdleSteps));
 const AnimSequenceDesc Mummy::kWalk =
-    MakeAnimSequence("mummy.anm", kPaletteRow, kWalkSteps, std::size(kWalkSteps));
+    MakeAnimSequence("mummy.anm", kPaletteRow, kMummyWalkSteps, std::size(kMummyWalkSteps));
 const AnimSequenceDesc Mummy::kWindUp =
     MakeAnimSequence("mummy.anm", kPaletteRow, kWindUpSteps, std::size(kWindUpSteps));
 const AnimSequenceDesc Mummy::kLunge =
     MakeAnimSequence("mummy.anm", kPaletteRow, kLungeSteps, std::size(kLungeSteps));
 const AnimSequenceDesc Mummy::kTurn =
-    MakeAnimSequence("mummy.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
+    MakeAnimSequence("mummy.anm", kPaletteRow, kMummyTurnSteps, std::size(kMummyTurnSteps));
 const AnimSequenceDesc Mummy::kDead =
     MakeAnimSequence("mummy.anm", kPaletteRow, kDeadSteps, std::size(kDeadSteps));
 
@@ -157,7 +157,7 @@ void Mummy::UpdateAnimation() {
             if (ai) ai->HandleEvent(0x08 | (IsFacingPlayer() ? 0u : MummyAi::kEvent_Behind));
             return;
         }
-        if (tileContacts & kOnGround) {
+        if (tileContacts & kMummyOnGround) {
             if (IsBlockedFront() || IsLedgeAhead(false)) {
                 if (ai) ai->stateTimer = 0;
             } else {

@@ -26,9 +26,9 @@ constexpr AnimFrameStep kSlitherSteps[] = {{6, 10},
 constexpr AnimFrameStep kCoilSteps[] = {{6, 0}, {6, 1}, {6, 2}, {kAnimStep_End, 0}};
 constexpr AnimFrameStep kAirborneSteps[] = {{6, 3}, {6, 4}, {6, 5}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kLandSteps[] = {{6, 6}, {6, 7}, {6, 8}, {6, 9}, {kAnimStep_End, 0}};
-constexpr AnimFrameStep kTurnSteps[] = {{6, 20}, {6, 21}, {6, 22}, {6, 23}, {6, 24}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kNagaTurnSteps[] = {{6, 20}, {6, 21}, {6, 22}, {6, 23}, {6, 24}, {kAnimStep_End, 0}};
 
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kNagaOnGround = GameEntity::kContact_Bottom;
 constexpr int32_t kLedgeProbeBelow = 8;
 constexpr int32_t kBonesAbove = 8;
 
@@ -49,7 +49,7 @@ const AnimSequenceDesc Naga::kAirborne =
 const AnimSequenceDesc Naga::kLand =
     MakeAnimSequence("naga.anm", kPaletteRow, kLandSteps, std::size(kLandSteps));
 const AnimSequenceDesc Naga::kTurn =
-    MakeAnimSequence("naga.anm", kPaletteRow, kTurnSteps, std::size(kTurnSteps));
+    MakeAnimSequence("naga.anm", kPaletteRow, kNagaTurnSteps, std::size(kNagaTurnSteps));
 
 Naga::Naga(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
            LevelObjectSpawn* spawn)
@@ -114,7 +114,7 @@ void Naga::EnterState() {
 }
 
 void Naga::UpdateState() {
-    if (spawnInEffect && spawnInEffect->phase < 2) tileContacts |= kOnGround;
+    if (spawnInEffect && spawnInEffect->phase < 2) tileContacts |= kNagaOnGround;
     EnemyBase::UpdateState();
 }
 
@@ -148,7 +148,7 @@ void Naga::RunState() {
         acceleration.y = gravity;
         ApplyFriction();
         if (IsBlockedBehind()) events |= AiBehaviorBase::kEvent_Wall;
-        if ((tileContacts & kOnGround) && IsLedgeAhead(true)) {
+        if ((tileContacts & kNagaOnGround) && IsLedgeAhead(true)) {
             events |= AiBehaviorBase::kEvent_NoGround;
             if (IsLeapBlocked()) events |= kEvent_LeapBlocked;
         }
@@ -156,7 +156,7 @@ void Naga::RunState() {
             const Fixed speed = Fixed(int16_t(walkSpeed));
             ApproachVelocityX((flags & kFlag_FlipX) ? -speed : speed, walkAccel);
         }
-        if (!(tileContacts & kOnGround) && framesInState > 1) {
+        if (!(tileContacts & kNagaOnGround) && framesInState > 1) {
             acceleration.y = airWalkGravity;
             state = kState_Fall;
         }
@@ -169,7 +169,7 @@ void Naga::RunState() {
         break;
     case kState_Fall:
         CollideWithTiles();
-        if (tileContacts & kOnGround) {
+        if (tileContacts & kNagaOnGround) {
             acceleration.y = airWalkGravity;
             velocity.y = 0;
             state = kState_Land;
@@ -190,7 +190,7 @@ void Naga::RunState() {
         acceleration.y = 0;
         velocity.y = FixedWrapAdd(velocity.y, kLeapGravity);
         ApplyFriction();
-        if (tileContacts & kOnGround) {
+        if (tileContacts & kNagaOnGround) {
             velocity.y = 0;
             state = kState_Land;
         }

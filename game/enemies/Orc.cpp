@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kOrcOnGround = GameEntity::kContact_Bottom;
 constexpr uint32_t kBlinkFrames = 4;
 
 const ClipRun kIdleRun("orc.anm", Orc::kPaletteRow, 10, 21, 4, kAnimStep_Loop);
@@ -154,7 +154,7 @@ void Orc::ShakeCamera() {
 
 void Orc::ReportWalk() {
     uint32_t events = 0;
-    if ((tileContacts & kOnGround) && IsLedgeAhead(false)) {
+    if ((tileContacts & kOrcOnGround) && IsLedgeAhead(false)) {
         velocity.x = 0;
         ApplyFriction();
         events |= AiBehaviorBase::kEvent_NoGround;
@@ -168,7 +168,7 @@ void Orc::ReportCharge() {
     ++flightFrames;
     acceleration.y = 0;
     uint32_t events = IsBlockedFront() ? uint32_t(AiBehaviorBase::kEvent_Wall) : 0u;
-    if ((tileContacts & kOnGround) && IsLedgeAhead(false)) events |= AiBehaviorBase::kEvent_NoGround;
+    if ((tileContacts & kOrcOnGround) && IsLedgeAhead(false)) events |= AiBehaviorBase::kEvent_NoGround;
     const FixedVec2* heroine = environment ? environment->GetPlayerPosition() : nullptr;
     if (flightFrames > kLongFlight ||
         (heroine && std::llabs(int64_t(heroine->x) - position.x) <= FixedFromInt(kAboveHer)))
@@ -191,7 +191,7 @@ void Orc::RunState() {
         acceleration.y = kPoundFall;
         velocity.x = 0;
         ApplyFriction();
-        if (tileContacts & kOnGround) {
+        if (tileContacts & kOrcOnGround) {
             PlaySoundEffect(kSound_Pound);
             ShakeCamera();
             if (ai) ai->stateTimer = 0;

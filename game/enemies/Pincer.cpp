@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kPincerOnGround = GameEntity::kContact_Bottom;
 
 const ClipRun kLeapRun("pincer.anm", Pincer::kPaletteRow, 0, 4, 2, kAnimStep_Loop);
 const ClipRun kTopRun("pincer.anm", Pincer::kPaletteRow, 5, 9, 4, kAnimStep_End);
 const ClipRun kFallRun("pincer.anm", Pincer::kPaletteRow, {{4, 11}, {4, 10}, {kAnimStep_Loop, 0}});
 const ClipRun kSplashRun("pincer.anm", Pincer::kPaletteRow, 12, 15, 4, kAnimStep_End);
-const ClipRun kHitRun("pincer.anm", Pincer::kPaletteRow, 0, 0, 4, kAnimStep_End);
+const ClipRun kPincerHitRun("pincer.anm", Pincer::kPaletteRow, 0, 0, 4, kAnimStep_End);
 
 } // namespace
 
@@ -26,7 +26,7 @@ const AnimSequenceDesc& Pincer::kLeap = kLeapRun.desc;
 const AnimSequenceDesc& Pincer::kTop = kTopRun.desc;
 const AnimSequenceDesc& Pincer::kFallClip = kFallRun.desc;
 const AnimSequenceDesc& Pincer::kSplash = kSplashRun.desc;
-const AnimSequenceDesc& Pincer::kHit = kHitRun.desc;
+const AnimSequenceDesc& Pincer::kHit = kPincerHitRun.desc;
 
 Pincer::Pincer(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record,
                LevelObjectSpawn* spawn)
@@ -129,7 +129,7 @@ uint32_t Pincer::Fall() {
     WaterEffects();
     // It meets solid ground only on the way down, so that it can land out of water.
     CollideWithTiles();
-    if ((tileContacts & kOnGround) || ProbeWater() == kFullyInWater || IsOnClass1Tile())
+    if ((tileContacts & kPincerOnGround) || ProbeWater() == kFullyInWater || IsOnClass1Tile())
         return PincerAi::kEvent_PhaseOver;
     // The fall lasts until it lands: ended early it would leap again from mid-air, higher each time.
     if (ai && ai->stateTimer <= framesInState + 1) ai->stateTimer = uint16_t(framesInState + 2);

@@ -16,22 +16,22 @@
 
 namespace {
 
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
-constexpr uint8_t kRow = Scarecrow::kPaletteRow;
+constexpr uint8_t kScarecrowOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kScarecrowRow = Scarecrow::kPaletteRow;
 constexpr int16_t kMarkerTick = 120; // "EFFECTS_INTERFACE_TEXT_ADVANCE_PROMPT"
 constexpr int16_t kMarkerBurst = 81; // "EFFECTS_EXPLODE_JET"
 
-const ClipRun kIdleRun("scarecrow.anm", kRow, 44, 52, 4, kAnimStep_Loop);
-const ClipRun kHopRun("scarecrow.anm", kRow, 93, 110, 5, kAnimStep_Loop);
-const ClipRun kRiseRun("scarecrow.anm", kRow, 0, 6, 6, kAnimStep_End);
-const ClipRun kAimRun("scarecrow.anm", kRow, 7, 8, 6, kAnimStep_Loop);
-const ClipRun kFireRun("scarecrow.anm", kRow, MakeAnimRunWithMarker(9, 8, 6, 3, kMarkerTick));
-const ClipRun kWindUpRun("scarecrow.anm", kRow, 68, 81, 4, kAnimStep_End);
-const ClipRun kHoldRun("scarecrow.anm", kRow, 82, 83, 6, kAnimStep_Loop);
-const ClipRun kThrowRun("scarecrow.anm", kRow, MakeAnimRunWithMarker(84, 9, 4, 3, kMarkerTick));
-const ClipRun kDeathRun("scarecrow.anm", kRow, MakeAnimRunWithMarker(33, 11, 4, 1, kMarkerBurst));
-const ClipRun kBombRun("scarecrow.anm", kRow, 53, 60, 4, kAnimStep_Loop);
-const ClipRun kFlamesRun("scarecrow.anm", kRow, 61, 66, 6, kAnimStep_End);
+const ClipRun kScarecrowIdleRun("scarecrow.anm", kScarecrowRow, 44, 52, 4, kAnimStep_Loop);
+const ClipRun kHopRun("scarecrow.anm", kScarecrowRow, 93, 110, 5, kAnimStep_Loop);
+const ClipRun kRiseRun("scarecrow.anm", kScarecrowRow, 0, 6, 6, kAnimStep_End);
+const ClipRun kScarecrowAimRun("scarecrow.anm", kScarecrowRow, 7, 8, 6, kAnimStep_Loop);
+const ClipRun kFireRun("scarecrow.anm", kScarecrowRow, MakeAnimRunWithMarker(9, 8, 6, 3, kMarkerTick));
+const ClipRun kWindUpRun("scarecrow.anm", kScarecrowRow, 68, 81, 4, kAnimStep_End);
+const ClipRun kHoldRun("scarecrow.anm", kScarecrowRow, 82, 83, 6, kAnimStep_Loop);
+const ClipRun kThrowRun("scarecrow.anm", kScarecrowRow, MakeAnimRunWithMarker(84, 9, 4, 3, kMarkerTick));
+const ClipRun kScarecrowDeathRun("scarecrow.anm", kScarecrowRow, MakeAnimRunWithMarker(33, 11, 4, 1, kMarkerBurst));
+const ClipRun kBombRun("scarecrow.anm", kScarecrowRow, 53, 60, 4, kAnimStep_Loop);
+const ClipRun kFlamesRun("scarecrow.anm", kScarecrowRow, 61, 66, 6, kAnimStep_End);
 const ClipRun kBoltRun("scarecrow.anm", Scarecrow::kShooterRow, 27, 31, 4, kAnimStep_End);
 const ClipRun kBoltFlightRun("scarecrow.anm", Scarecrow::kShooterRow, 22, 25, 4, kAnimStep_Loop);
 
@@ -45,15 +45,15 @@ Fixed TwentiethsOfPixel(int32_t twentieths) {
 
 } // namespace
 
-const AnimSequenceDesc& Scarecrow::kIdle = kIdleRun.desc;
+const AnimSequenceDesc& Scarecrow::kIdle = kScarecrowIdleRun.desc;
 const AnimSequenceDesc& Scarecrow::kHop = kHopRun.desc;
 const AnimSequenceDesc& Scarecrow::kRise = kRiseRun.desc;
-const AnimSequenceDesc& Scarecrow::kAim = kAimRun.desc;
+const AnimSequenceDesc& Scarecrow::kAim = kScarecrowAimRun.desc;
 const AnimSequenceDesc& Scarecrow::kFire = kFireRun.desc;
 const AnimSequenceDesc& Scarecrow::kWindUp = kWindUpRun.desc;
 const AnimSequenceDesc& Scarecrow::kHold = kHoldRun.desc;
 const AnimSequenceDesc& Scarecrow::kThrow = kThrowRun.desc;
-const AnimSequenceDesc& Scarecrow::kDeath = kDeathRun.desc;
+const AnimSequenceDesc& Scarecrow::kDeath = kScarecrowDeathRun.desc;
 const AnimSequenceDesc& ScarecrowBolt::kClip = kBoltRun.desc;
 const AnimSequenceDesc& ScarecrowBolt::kFlight = kBoltFlightRun.desc;
 const AnimSequenceDesc& ScarecrowBomb::kClip = kBombRun.desc;
@@ -164,7 +164,7 @@ void Scarecrow::UpdateAnimation() {
         SetAnimation(velocity.x != 0 ? &kHop : &kIdle, false);
         return;
     default: {
-        const bool still = !(tileContacts & kOnGround) || (state == kState_Idle && velocity.x == 0);
+        const bool still = !(tileContacts & kScarecrowOnGround) || (state == kState_Idle && velocity.x == 0);
         SetAnimation(still ? &kIdle : &kHop, false);
         return;
     }

@@ -17,18 +17,18 @@
 
 namespace {
 
-constexpr uint8_t kRow = Skeleton::kPaletteRow;
+constexpr uint8_t kSkeletonRow = Skeleton::kPaletteRow;
 
-const ClipRun kIdle("skeleton.anm", kRow, 38, 48, 5, kAnimStep_Loop);
+const ClipRun kSkeletonIdle("skeleton.anm", kSkeletonRow, 38, 48, 5, kAnimStep_Loop);
 // Shared by every skeleton: each walk rewrites its ticks for the pace it picked.
-ClipRun s_walk("skeleton.anm", kRow, 61, 72, Skeleton::kPaces[0].ticks, kAnimStep_Loop);
-const ClipRun kWindUp("skeleton.anm", kRow, 49, 53, 6, kAnimStep_End);
-const ClipRun kAim("skeleton.anm", kRow, 34, 37, 4, kAnimStep_Loop);
-const ClipRun kThrow("skeleton.anm", kRow, 54, 60, 2, kAnimStep_End);
-const ClipRun kLying("skeleton.anm", kRow, 33, 33, 4, kAnimStep_End);
-const ClipRun kGetUp("skeleton.anm", kRow, 33, 12, 4, kAnimStep_End);
-const ClipRun kCollapse("skeleton.anm", kRow, 12, 33, 5, kAnimStep_End);
-const ClipRun kBone("skeleton.anm", kRow, 0, 11, 4, kAnimStep_Loop);
+ClipRun s_walk("skeleton.anm", kSkeletonRow, 61, 72, Skeleton::kPaces[0].ticks, kAnimStep_Loop);
+const ClipRun kWindUp("skeleton.anm", kSkeletonRow, 49, 53, 6, kAnimStep_End);
+const ClipRun kAim("skeleton.anm", kSkeletonRow, 34, 37, 4, kAnimStep_Loop);
+const ClipRun kSkeletonThrow("skeleton.anm", kSkeletonRow, 54, 60, 2, kAnimStep_End);
+const ClipRun kLying("skeleton.anm", kSkeletonRow, 33, 33, 4, kAnimStep_End);
+const ClipRun kGetUp("skeleton.anm", kSkeletonRow, 33, 12, 4, kAnimStep_End);
+const ClipRun kCollapse("skeleton.anm", kSkeletonRow, 12, 33, 5, kAnimStep_End);
+const ClipRun kBone("skeleton.anm", kSkeletonRow, 0, 11, 4, kAnimStep_Loop);
 
 void SetWalkTicks(int16_t ticks) {
     for (AnimFrameStep& step : s_walk.steps)
@@ -67,8 +67,8 @@ GameEntity* Skeleton::Construct(const EntityConstructArgs& args) {
 
 const AnimSequenceDesc& Skeleton::ClipOf(uint8_t state) {
     static const StateClip kClips[] = {
-        {kState_Idle, &kIdle}, {kState_Turn, &kIdle},   {kState_Walk, &s_walk},  {kState_WindUp, &kWindUp},
-        {kState_Aim, &kAim},   {kState_Throw, &kThrow}, {kState_Lying, &kLying}, {kState_GetUp, &kGetUp}};
+        {kState_Idle, &kSkeletonIdle}, {kState_Turn, &kSkeletonIdle},   {kState_Walk, &s_walk},  {kState_WindUp, &kWindUp},
+        {kState_Aim, &kAim},   {kState_Throw, &kSkeletonThrow}, {kState_Lying, &kLying}, {kState_GetUp, &kGetUp}};
     return ClipOfState(kClips, state, kCollapse);
 }
 
@@ -263,7 +263,7 @@ void Skeleton::UpdateAnimation() {
     playing = 1;
     switch (state) {
     case kState_Turn:
-        TurnAtOnce(*this, kIdle.desc);
+        TurnAtOnce(*this, kSkeletonIdle.desc);
         return;
     case kState_Dead:
         PlayDeathClip(*this, kCollapse.desc);

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr uint8_t kRow = Slime::kPaletteRow;
+constexpr uint8_t kSlimeRow = Slime::kPaletteRow;
 constexpr uint32_t kClassSolid = 7, kClassFloor = 6;
 
-const ClipRun kBoil("slime.anm", kRow, 0, 4, 4, kAnimStep_Loop);
-const ClipRun kIdle("slime.anm", kRow, 21, 26, 4, kAnimStep_Loop);
-const ClipRun kWalk("slime.anm", kRow, 27, 35, 4, kAnimStep_Loop);
-const ClipRun kDeath("slime.anm", kRow, 5, 20, 4, kAnimStep_End);
+const ClipRun kBoil("slime.anm", kSlimeRow, 0, 4, 4, kAnimStep_Loop);
+const ClipRun kSlimeIdle("slime.anm", kSlimeRow, 21, 26, 4, kAnimStep_Loop);
+const ClipRun kSlimeWalk("slime.anm", kSlimeRow, 27, 35, 4, kAnimStep_Loop);
+const ClipRun kSlimeDeath("slime.anm", kSlimeRow, 5, 20, 4, kAnimStep_End);
 
 } // namespace
 
@@ -45,8 +45,8 @@ GameEntity* Slime::Construct(const EntityConstructArgs& args) {
 
 const AnimSequenceDesc& Slime::ClipOf(uint8_t state) {
     static const StateClip kClips[] = {
-        {kState_Boil, &kBoil}, {kState_Walk, &kWalk}, {kState_Dead, &kDeath}, {kState_Idle, &kIdle}};
-    return ClipOfState(kClips, state, kIdle);
+        {kState_Boil, &kBoil}, {kState_Walk, &kSlimeWalk}, {kState_Dead, &kSlimeDeath}, {kState_Idle, &kSlimeIdle}};
+    return ClipOfState(kClips, state, kSlimeIdle);
 }
 
 void Slime::Destroy() {
@@ -90,14 +90,14 @@ void Slime::UpdateAnimation() {
         return;
     case kState_Dead:
         if (framesInState == kDeathSoundFrame) PlaySoundEffect(kSound_Die);
-        PlayDeathClip(*this, kDeath.desc);
+        PlayDeathClip(*this, kSlimeDeath.desc);
         return;
     case kState_Turn:
-        TurnAtOnce(*this, kIdle.desc);
+        TurnAtOnce(*this, kSlimeIdle.desc);
         return;
     default: {
         const bool still = !(tileContacts & kContact_Bottom) || (state == kState_Idle && velocity.x == 0);
-        SetAnimation(still ? &kIdle.desc : &kWalk.desc, false);
+        SetAnimation(still ? &kSlimeIdle.desc : &kSlimeWalk.desc, false);
         return;
     }
     }

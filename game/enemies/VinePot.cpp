@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr uint8_t kRow = 0;
+constexpr uint8_t kVinePotRow = 0;
 constexpr uint16_t kAsleepFrame = 23;
 
-const ClipRun kWake("vinepot.anm", kRow, 23, 33, VinePot::kStep, kAnimStep_End);
-const ClipRun kRise("vinepot.anm", kRow, 83, 98, VinePot::kStep, kAnimStep_End);
-const ClipRun kWatch("vinepot.anm", kRow, 34, 56, VinePot::kStep, kAnimStep_End);
-const ClipRun kWatchLoop("vinepot.anm", kRow, 34, 56, VinePot::kStep, kAnimStep_Loop);
-const ClipRun kSpit("vinepot.anm", kRow, MakeAnimRunWithMarker(58, 8, VinePot::kStep, 5, 16));
-const ClipRun kClose("vinepot.anm", kRow, 33, 23, VinePot::kStep, kAnimStep_End);
-const ClipRun kDeath("vinepot.anm", kRow, 0, 22, 5, kAnimStep_End);
-const ClipRun kSeed("vinepot.anm", kRow, 67, 74, 4, kAnimStep_Loop);
+const ClipRun kWake("vinepot.anm", kVinePotRow, 23, 33, VinePot::kStep, kAnimStep_End);
+const ClipRun kVinePotRise("vinepot.anm", kVinePotRow, 83, 98, VinePot::kStep, kAnimStep_End);
+const ClipRun kWatch("vinepot.anm", kVinePotRow, 34, 56, VinePot::kStep, kAnimStep_End);
+const ClipRun kWatchLoop("vinepot.anm", kVinePotRow, 34, 56, VinePot::kStep, kAnimStep_Loop);
+const ClipRun kVinePotSpit("vinepot.anm", kVinePotRow, MakeAnimRunWithMarker(58, 8, VinePot::kStep, 5, 16));
+const ClipRun kClose("vinepot.anm", kVinePotRow, 33, 23, VinePot::kStep, kAnimStep_End);
+const ClipRun kVinePotDeath("vinepot.anm", kVinePotRow, 0, 22, 5, kAnimStep_End);
+const ClipRun kSeed("vinepot.anm", kVinePotRow, 67, 74, 4, kAnimStep_Loop);
 
 } // namespace
 
@@ -216,7 +216,7 @@ void VinePot::RunState() {
             DropItem();
             PlaySoundEffect(kSound_LobbedOut);
         }
-        if (Sequence() == &kDeath.desc && Ended()) {
+        if (Sequence() == &kVinePotDeath.desc && Ended()) {
             // The burst goes off once and finishes alone after the pot has gone.
             if (deathCounter == 0 && layer) {
                 CollisionBox box;
@@ -254,33 +254,33 @@ void VinePot::UpdateAnimation() {
         return;
     case kState_Rise:
         if (!wakeFlag) {
-            SetAnimation(&kRise.desc, framesInState == 0);
+            SetAnimation(&kVinePotRise.desc, framesInState == 0);
             wakeFlag = 1;
         } else {
-            ShowClipOnEntry(kRise.desc, kWatch.desc);
+            ShowClipOnEntry(kVinePotRise.desc, kWatch.desc);
         }
         return;
     case kState_Watch:
-        ShowClipOnEntry(kWatch.desc, kRise.desc);
+        ShowClipOnEntry(kWatch.desc, kVinePotRise.desc);
         return;
     case kState_WatchLoop:
         SetAnimation(&kWatchLoop.desc, false);
         return;
     case kState_Attack:
-        SetAnimation(&kSpit.desc, false);
+        SetAnimation(&kVinePotSpit.desc, false);
         return;
     case kState_Turn:
         SetFlipX((flags & kFlag_FlipX) == 0);
         ai->stateTimer = 0;
-        SetAnimation(&kSpit.desc, true);
+        SetAnimation(&kVinePotSpit.desc, true);
         return;
     case kState_Close:
         SetAnimation(&kClose.desc, false);
         return;
     case kState_Dying:
     case kState_Dead:
-        if (state == kState_Dead && framesInState >= 10 && Sequence() == &kDeath.desc) return;
-        SetAnimation(&kDeath.desc, false);
+        if (state == kState_Dead && framesInState >= 10 && Sequence() == &kVinePotDeath.desc) return;
+        SetAnimation(&kVinePotDeath.desc, false);
         return;
     default:
         return;
@@ -298,7 +298,7 @@ void VinePot::ShowClipOnEntry(const AnimSequenceDesc& clip, const AnimSequenceDe
 Projectile* VinePot::SpitSeed() {
     EntityList2D* shots = Projectile::ShotList(*this);
     if (!shots || state != kState_Attack) return nullptr;
-    auto* seed = new Projectile(environment, layer, kAnimationAsset, kPaletteAsset, &kSeed.desc, kRow, true);
+    auto* seed = new Projectile(environment, layer, kAnimationAsset, kPaletteAsset, &kSeed.desc, kVinePotRow, true);
     const bool facingLeft = (flags & kFlag_FlipX) != 0;
     seed->velocity = FixedVec2{facingLeft ? -kSeedSpeed : kSeedSpeed, 0};
     Projectile::Launch(*this, seed, kSeedAhead, kSeedAbove, *shots);

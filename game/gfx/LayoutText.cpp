@@ -80,7 +80,7 @@ uint32_t PeekCharacter(const char* cursor) {
     return NextCharacter(cursor);
 }
 
-bool EndsWord(uint32_t c) {
+bool EndsLayoutWord(uint32_t c) {
     return c == 0 || c == ' ' || c == '\r' || c == '\n';
 }
 
@@ -276,7 +276,7 @@ private:
         for (;;) {
             const char* at = cursor;
             const uint32_t c = NextCharacter(cursor);
-            if (EndsWord(c)) return at;
+            if (EndsLayoutWord(c)) return at;
             const GuiGlyphMetrics& glyph = Metrics(c);
             width += glyph.advance;
             Emit(c, glyph);
@@ -296,7 +296,7 @@ private:
         for (;;) {
             const char* at = cursor;
             const uint32_t c = NextCharacter(cursor);
-            if (EndsWord(c)) {
+            if (EndsLayoutWord(c)) {
                 cursor = at;
                 break;
             }

@@ -12,7 +12,7 @@
 
 namespace {
 
-HashNodeCache<ScenePaletteNode, ScenePaletteNode::kBucketCount>& Cache() {
+HashNodeCache<ScenePaletteNode, ScenePaletteNode::kBucketCount>& ScenePaletteCache() {
     static HashNodeCache<ScenePaletteNode, ScenePaletteNode::kBucketCount> cache;
     return cache;
 }
@@ -29,7 +29,7 @@ ScenePaletteNode* ScenePaletteNode::Lookup(qzResourceHandle* scene) {
     }
     const uint32_t key = PointerKey(data);
     if (ScenePaletteNode* found =
-            Cache().Find(key, [scene](const ScenePaletteNode* node) { return node->Resource() == scene; })) {
+            ScenePaletteCache().Find(key, [scene](const ScenePaletteNode* node) { return node->Resource() == scene; })) {
         found->AddRef();
         return found;
     }
@@ -42,17 +42,17 @@ ScenePaletteNode* ScenePaletteNode::Lookup(qzResourceHandle* scene) {
     node->refCount = 1;
     std::memcpy(node->colors, data + 2 * kColorCount, 2 * kColorCount);
     std::memcpy(node->colors + kColorCount, data, 2 * kColorCount);
-    Cache().Append(node);
+    ScenePaletteCache().Append(node);
     return node;
 }
 
 uint32_t ScenePaletteNode::CacheCount() {
-    return Cache().Count();
+    return ScenePaletteCache().Count();
 }
 
 void ScenePaletteNode::ClearCache() {
-    Cache().ForEach([](ScenePaletteNode* node) {
-        Cache().Unlink(node);
+    ScenePaletteCache().ForEach([](ScenePaletteNode* node) {
+        ScenePaletteCache().Unlink(node);
         node->resource.Release();
         delete node;
     });

@@ -12,12 +12,12 @@
 
 namespace {
 
-struct QuadVertex {
+struct FadeVertex {
     float x, y, z;
     float u, v;
     uint32_t color;
 };
-static_assert(sizeof(QuadVertex) == qzVertexBuffer::kQuadStride);
+static_assert(sizeof(FadeVertex) == qzVertexBuffer::kQuadStride);
 
 } // namespace
 
@@ -122,7 +122,7 @@ bool ScreenFade::CreateQuad() {
     if (!device) return false;
     const float w = static_cast<float>(device->backBufferWidth);
     const float h = static_cast<float>(device->backBufferHeight);
-    const QuadVertex vertices[4] = {
+    const FadeVertex vertices[4] = {
         {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
         {0.0f, -h, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu},
         {w, 0.0f, 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu},

@@ -31,7 +31,7 @@ bool SpriteShapeOf(uint16_t attribute, SpriteShape* shape) {
 
 namespace {
 
-HashNodeCache<SpriteSheetNode, SpriteSheetNode::kBucketCount>& Cache() {
+HashNodeCache<SpriteSheetNode, SpriteSheetNode::kBucketCount>& SheetCache() {
     static HashNodeCache<SpriteSheetNode, SpriteSheetNode::kBucketCount> cache;
     return cache;
 }
@@ -128,7 +128,7 @@ SpriteSheetNode* SpriteSheetNode::Lookup(qzResourceHandle* sheet) {
         return nullptr;
     }
     const uint32_t key = PointerKey(data);
-    if (SpriteSheetNode* found = Cache().Find(
+    if (SpriteSheetNode* found = SheetCache().Find(
             key, [sheet](const SpriteSheetNode* node) { return node->resource.Handle() == sheet; })) {
         found->AddRef();
         return found;
@@ -145,12 +145,12 @@ SpriteSheetNode* SpriteSheetNode::Lookup(qzResourceHandle* sheet) {
     MakeIndexBuffer();
     node->key = key;
     node->refCount = 1;
-    Cache().Append(node);
+    SheetCache().Append(node);
     return node;
 }
 
 uint32_t SpriteSheetNode::CacheCount() {
-    return Cache().Count();
+    return SheetCache().Count();
 }
 
 qzIndexBuffer* SpriteSheetNode::SpriteIndexBuffer() {
@@ -210,7 +210,7 @@ void ReleaseSpriteSheetNode(SpriteSheetNode* node) {
         return;
     }
     node->refCount = 0;
-    Cache().Unlink(node);
+    SheetCache().Unlink(node);
     node->resource.Release();
     delete node;
 }

@@ -21,7 +21,7 @@ using namespace sprite_sheet;
 
 namespace {
 
-HashNodeCache<TextureSet, TextureSet::kBucketCount>& Cache() {
+HashNodeCache<TextureSet, TextureSet::kBucketCount>& TextureSetCache() {
     static HashNodeCache<TextureSet, TextureSet::kBucketCount> cache;
     return cache;
 }
@@ -111,7 +111,7 @@ void Drop(TextureSet* set) {
         return;
     }
     set->refCount = 0;
-    Cache().Unlink(set);
+    TextureSetCache().Unlink(set);
     for (qzVertexBuffer* buffer : set->vertexBuffers)
         if (buffer) buffer->ReleaseLater();
     const char* name = set->sheet ? set->sheet->Name() : "";
@@ -148,7 +148,7 @@ TextureSet* TextureSet::Lookup(SpriteSheetNode* sheet, uint32_t index) {
     if (!frameSet) return nullptr;
     // A plain 32-bit sum of the node's address and the index.
     const uint32_t key = PointerKey(sheet, index);
-    if (TextureSet* found = Cache().Find(key, [sheet, index](const TextureSet* set) {
+    if (TextureSet* found = TextureSetCache().Find(key, [sheet, index](const TextureSet* set) {
             return set->sheet == sheet && set->frameSetIndex == index;
         })) {
         found->AddRef();
@@ -167,12 +167,12 @@ TextureSet* TextureSet::Lookup(SpriteSheetNode* sheet, uint32_t index) {
     set->vertexBuffers.assign(n, nullptr);
     if (HaveDevice())
         for (uint32_t j = 0; j < n; ++j) set->vertexBuffers[j] = MakeQuad(frameSet, j);
-    Cache().Append(set);
+    TextureSetCache().Append(set);
     return set;
 }
 
 uint32_t TextureSet::CacheCount() {
-    return Cache().Count();
+    return TextureSetCache().Count();
 }
 
 uint32_t TextureSet::TextureCount() const {

@@ -14,12 +14,12 @@
 
 namespace {
 
-HashNodeCache<TileSetNode, TileSetNode::kBucketCount>& Cache() {
+HashNodeCache<TileSetNode, TileSetNode::kBucketCount>& TileSetCache() {
     static HashNodeCache<TileSetNode, TileSetNode::kBucketCount> cache;
     return cache;
 }
 
-const uint8_t* DataOf(const TileSetNode* node) {
+const uint8_t* TileDataOf(const TileSetNode* node) {
     const qzResourceHandle* handle = node->resource.Handle();
     return handle ? handle->data : nullptr;
 }
@@ -63,7 +63,7 @@ TileSetNode* TileSetNode::Lookup(qzResourceHandle* tileSet) {
     }
     const uint32_t key = PointerKey(data);
     if (TileSetNode* found =
-            Cache().Find(key, [data](const TileSetNode* node) { return DataOf(node) == data; })) {
+            TileSetCache().Find(key, [data](const TileSetNode* node) { return TileDataOf(node) == data; })) {
         found->AddRef();
         return found;
     }
@@ -78,12 +78,12 @@ TileSetNode* TileSetNode::Lookup(qzResourceHandle* tileSet) {
     node->refCount = 1;
     node->file = file;
     node->eightBit = file.IsEightBit() ? 1 : 0;
-    Cache().Append(node);
+    TileSetCache().Append(node);
     return node;
 }
 
 uint32_t TileSetNode::CacheCount() {
-    return Cache().Count();
+    return TileSetCache().Count();
 }
 
 void TileSetNode::BuildAtlas(const uint16_t* newPalette) {
@@ -165,7 +165,7 @@ void ReleaseTileSetNode(TileSetNode* node) {
         return;
     }
     node->refCount = 0;
-    Cache().Unlink(node);
+    TileSetCache().Unlink(node);
     QueueAtlasRelease(node);
     node->resource.Release();
     delete node;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kClip = MakeAnimSequence("dance_spirit.anm", 0, kSteps, std::size(kSteps));
+constexpr AnimFrameStep kSpiritSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kSpiritClip = MakeAnimSequence("dance_spirit.anm", 0, kSpiritSteps, std::size(kSpiritSteps));
 
 } // namespace
 
@@ -20,7 +20,7 @@ DanceSpirit::DanceSpirit(EntityEnvironment* environment, EntityLayer* layer, con
                          LevelObjectSpawn* spawn)
     : ScriptedActor(environment, layer, record, kAnimationAsset, kPaletteAsset, spawn) {
     depthBias = kDepthBias;
-    SetAnimation(&kClip, true);
+    SetAnimation(&kSpiritClip, true);
     alpha = 0;
     state = kState_Hidden;
 }
@@ -77,7 +77,7 @@ void DanceSpirit::ApplyGravity() {
 }
 
 const AnimSequenceDesc& DanceSpirit::Clip() {
-    return kClip;
+    return kSpiritClip;
 }
 
 GameEntity* DanceSpirit::Construct(const EntityConstructArgs& args) {

@@ -18,9 +18,9 @@ constexpr AnimFrameStep kLargeSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimS
 constexpr AnimFrameStep kMediumSteps[] = {{6, 4}, {6, 5}, {6, 6}, {6, 7}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kSmallSteps[] = {{6, 8}, {6, 9}, {6, 10}, {6, 11}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kHugeSteps[] = {{6, 12}, {6, 13}, {6, 14}, {6, 15}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kLarge = MakeAnimSequence("jug.anm", Jug::kPaletteRow, kLargeSteps, 5);
+constexpr AnimSequenceDesc kLargeJug = MakeAnimSequence("jug.anm", Jug::kPaletteRow, kLargeSteps, 5);
 constexpr AnimSequenceDesc kMedium = MakeAnimSequence("jug.anm", Jug::kPaletteRow, kMediumSteps, 5);
-constexpr AnimSequenceDesc kSmall = MakeAnimSequence("jug.anm", Jug::kPaletteRow, kSmallSteps, 5);
+constexpr AnimSequenceDesc kSmallJug = MakeAnimSequence("jug.anm", Jug::kPaletteRow, kSmallSteps, 5);
 constexpr AnimSequenceDesc kHuge = MakeAnimSequence("jug.anm", Jug::kPaletteRow, kHugeSteps, 5);
 
 constexpr int32_t kSoundShatterSmall = 36;  // "EFFECTS_CLAY_JUG_SHATTER_SMALL"
@@ -28,10 +28,10 @@ constexpr int32_t kSoundShatterMedium = 35; // "EFFECTS_CLAY_JUG_SHATTER_MEDIUM"
 constexpr int32_t kSoundShatterLarge = 34;  // "EFFECTS_CLAY_JUG_SHATTER_LARGE"
 
 // Rows for kinds 2, 3, 4 and 5.
-const Jug::KindInfo kKinds[] = {
-    {kSoundShatterSmall, 3, MagicRefill::kSizeSmall, Gem::kSize_Small, &kSmall},
+const Jug::KindInfo kJugKinds[] = {
+    {kSoundShatterSmall, 3, MagicRefill::kSizeSmall, Gem::kSize_Small, &kSmallJug},
     {kSoundShatterMedium, 4, MagicRefill::kSizeLarge, Gem::kSize_Medium, &kMedium},
-    {kSoundShatterLarge, 5, MagicRefill::kSizeLarge, Gem::kSize_Medium, &kLarge},
+    {kSoundShatterLarge, 5, MagicRefill::kSizeLarge, Gem::kSize_Medium, &kLargeJug},
     {kSoundShatterLarge, 6, MagicRefill::kSizeLarge, Gem::kSize_Large, &kHuge},
 };
 
@@ -63,7 +63,7 @@ Jug::Jug(EntityEnvironment* environment, EntityLayer* layer, int32_t jugKind, co
 }
 
 const Jug::KindInfo& Jug::InfoOf(int32_t jugKind) {
-    return kKinds[std::clamp(jugKind, kKindSmall, kKindHuge) - kKindSmall];
+    return kJugKinds[std::clamp(jugKind, kKindSmall, kKindHuge) - kKindSmall];
 }
 
 void Jug::SetAnimation() {

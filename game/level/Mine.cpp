@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kClip = MakeAnimSequence("mine.anm", Mine::kPaletteRow, kSteps, 5);
+constexpr AnimFrameStep kMineSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kMineClip = MakeAnimSequence("mine.anm", Mine::kPaletteRow, kMineSteps, 5);
 
 constexpr uint32_t kHerBox = 1, kTriggerBox = 2;
 constexpr Fixed kBurstSpreadX = 4096; // the popcorn drifts sideways up to 1 px per frame, never up or down
@@ -29,7 +29,7 @@ Mine::Mine(EntityEnvironment* environment, EntityLayer* layer, const LevelObject
     SetHealth(kHealth);
     maxHealth = kHealth;
     state = kState_Idle;
-    PlayAnimation(&kClip, true);
+    PlayAnimation(&kMineClip, true);
 
     blastBox.left = kBlastLeft, blastBox.right = kBlastRight;
     blastBox.top = kBlastTop, blastBox.bottom = kBlastBottom;
@@ -54,7 +54,7 @@ GameEntity* Mine::Construct(const EntityConstructArgs& args) {
 }
 
 const AnimSequenceDesc& Mine::Sequence() {
-    return kClip;
+    return kMineClip;
 }
 
 void Mine::EnterState() {
@@ -94,7 +94,7 @@ void Mine::CheckTrigger() {
 
 void Mine::UpdateAnimation() {
     playing = 1;
-    PlayAnimation(&kClip, false);
+    PlayAnimation(&kMineClip, false);
 }
 
 void Mine::StrikeInBlast() {

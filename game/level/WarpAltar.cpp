@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kClip =
-    MakeAnimSequence("warp_altar.an4", WarpAltar::kPaletteRow, kSteps, std::size(kSteps));
+constexpr AnimFrameStep kAltarSteps[] = {{6, 0}, {6, 1}, {6, 2}, {6, 3}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kAltarClip =
+    MakeAnimSequence("warp_altar.an4", WarpAltar::kPaletteRow, kAltarSteps, std::size(kAltarSteps));
 
 } // namespace
 
@@ -19,17 +19,17 @@ WarpAltar::WarpAltar(EntityEnvironment* environment, EntityLayer* layer, const L
     position = previousPosition = record.Position();
     depthBias = kDepthBias;
     state = kState_Idle;
-    SetAnimation(&kClip, true);
+    SetAnimation(&kAltarClip, true);
 }
 
 void WarpAltar::EnterState() {
     if (state != kState_Idle) return;
     flags &= ~uint32_t(kFlag_Hidden);
-    SetAnimation(&kClip, false);
+    SetAnimation(&kAltarClip, false);
 }
 
 const AnimSequenceDesc& WarpAltar::Clip() {
-    return kClip;
+    return kAltarClip;
 }
 
 GameEntity* WarpAltar::Construct(const EntityConstructArgs& args) {

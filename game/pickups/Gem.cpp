@@ -25,11 +25,11 @@ constexpr GemSteps MakeSteps() {
     }
     return out;
 }
-constexpr GemSteps kSteps = MakeSteps();
+constexpr GemSteps kGemSteps = MakeSteps();
 constexpr uint32_t kRows[5] = {5, 6, 6, 5, 6};
 
 template <size_t N> constexpr AnimSequenceDesc Colour(const char (&name)[N], int c) {
-    return MakeAnimSequence(name, kRows[c], kSteps.colour[c], 7);
+    return MakeAnimSequence(name, kRows[c], kGemSteps.colour[c], 7);
 }
 template <size_t N> constexpr std::array<AnimSequenceDesc, 5> Colours(const char (&name)[N]) {
     return {Colour(name, 0), Colour(name, 1), Colour(name, 2), Colour(name, 3), Colour(name, 4)};

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr AnimFrameStep kLargeSteps[] = {
+constexpr AnimFrameStep kLargeHealthSteps[] = {
     {4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {kAnimStep_Loop, 0}};
-constexpr AnimFrameStep kSmallSteps[] = {{6, 8}, {6, 9}, {6, 10}, {6, 11}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kLarge =
-    MakeAnimSequence("health_pickup.anm", HealthPickup::kPaletteRow, kLargeSteps, 9);
-constexpr AnimSequenceDesc kSmall =
-    MakeAnimSequence("health_pickup.anm", HealthPickup::kPaletteRow, kSmallSteps, 5);
+constexpr AnimFrameStep kSmallHealthSteps[] = {{6, 8}, {6, 9}, {6, 10}, {6, 11}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kLargeHealthClip =
+    MakeAnimSequence("health_pickup.anm", HealthPickup::kPaletteRow, kLargeHealthSteps, 9);
+constexpr AnimSequenceDesc kSmallHealthClip =
+    MakeAnimSequence("health_pickup.anm", HealthPickup::kPaletteRow, kSmallHealthSteps, 5);
 
 } // namespace
 
@@ -27,7 +27,7 @@ HealthPickup::HealthPickup(EntityEnvironment* environment, EntityLayer* layer, i
 }
 
 const AnimSequenceDesc& HealthPickup::SequenceOf(int32_t size) {
-    return size == kSizeSmall ? kSmall : kLarge;
+    return size == kSizeSmall ? kSmallHealthClip : kLargeHealthClip;
 }
 
 Fixed HealthPickup::SwaySpeed(int32_t counter) {

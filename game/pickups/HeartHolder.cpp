@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{8, 0}, {8, 1}, {8, 2}, {8, 1}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kSequence =
-    MakeAnimSequence("heart_holder.anm", HeartHolder::kPaletteRow, kSteps, 5);
+constexpr AnimFrameStep kHolderSteps[] = {{8, 0}, {8, 1}, {8, 2}, {8, 1}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kHolderSequence =
+    MakeAnimSequence("heart_holder.anm", HeartHolder::kPaletteRow, kHolderSteps, 5);
 
 } // namespace
 
@@ -22,11 +22,11 @@ HeartHolder::HeartHolder(EntityEnvironment* environment, EntityLayer* layer, con
     bounceCount = kBouncesBeforeRest - 1; // one bounce, then it lies still
     depthBias = ItemPickups::kDepthBias;
     despawnEnabled = 0;
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kHolderSequence, false);
 }
 
 void HeartHolder::EnterState() {
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kHolderSequence, false);
 }
 
 void HeartHolder::OnCollect() {

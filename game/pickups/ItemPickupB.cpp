@@ -14,7 +14,7 @@ constexpr Kind kKinds[2] = {{29, 4, 29, 10030}, {30, 5, 30, 10032}}; // "beans",
 
 constexpr AnimFrameStep kBeanSteps[] = {{60, 20}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kGrinderSteps[] = {{60, 21}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kSequences[2] = {MakeAnimSequence("you_got_items.anm", 0, kBeanSteps, 2),
+constexpr AnimSequenceDesc kItemBSequences[2] = {MakeAnimSequence("you_got_items.anm", 0, kBeanSteps, 2),
                                             MakeAnimSequence("you_got_items.anm", 0, kGrinderSteps, 2)};
 
 } // namespace
@@ -27,11 +27,11 @@ ItemPickupB::ItemPickupB(EntityEnvironment* environment, EntityLayer* layer, con
     bounceCount = kBouncesBeforeRest; // lies still at the first contact
     depthBias = ItemPickups::kDepthBias;
     despawnEnabled = 0;
-    PlayAnimation(&kSequences[this->variant], false);
+    PlayAnimation(&kItemBSequences[this->variant], false);
 }
 
 void ItemPickupB::EnterState() {
-    PlayAnimation(&kSequences[variant], false);
+    PlayAnimation(&kItemBSequences[variant], false);
 }
 
 void ItemPickupB::OnCollect() {

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{10, 0}, {6, 1}, {6, 2}, {6, 1}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kSequence = MakeAnimSequence("key.anm", KeyPickup::kPaletteRow, kSteps, 5);
-constexpr uint32_t kBodyBox = 0;
+constexpr AnimFrameStep kKeySteps[] = {{10, 0}, {6, 1}, {6, 2}, {6, 1}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kKeySequence = MakeAnimSequence("key.anm", KeyPickup::kPaletteRow, kKeySteps, 5);
+constexpr uint32_t kKeyBodyBox = 0;
 
 } // namespace
 
@@ -20,7 +20,7 @@ KeyPickup::KeyPickup(EntityEnvironment* environment, EntityLayer* layer, const L
     velocity.y = kLaunch;
     depthBias = kDepthBias;
     despawnEnabled = 0;
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kKeySequence, false);
 }
 
 KeyPickup::~KeyPickup() {
@@ -28,7 +28,7 @@ KeyPickup::~KeyPickup() {
 }
 
 void KeyPickup::EnterState() {
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kKeySequence, false);
 }
 
 void KeyPickup::UpdateState() {
@@ -45,7 +45,7 @@ void KeyPickup::TryCollect() {
     GameEntity* player = Player();
     if (!player || player->layer != layer) return;
     CollisionBox box;
-    GetCollisionBox(box, kBodyBox);
+    GetCollisionBox(box, kKeyBodyBox);
     const int32_t px = FixedToInt(player->position.x), py = FixedToInt(player->position.y);
     if (px >= box.x + box.left && px <= box.x + box.right && py >= box.y + box.top &&
         py <= box.y + box.bottom)

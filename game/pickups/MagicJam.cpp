@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{9, 0}, {9, 1}, {9, 2}, {9, 1}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kSequence = MakeAnimSequence("magicjam.an4", MagicJam::kPaletteRow, kSteps, 5);
+constexpr AnimFrameStep kJamSteps[] = {{9, 0}, {9, 1}, {9, 2}, {9, 1}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kJamSequence = MakeAnimSequence("magicjam.an4", MagicJam::kPaletteRow, kJamSteps, 5);
 
 } // namespace
 
@@ -20,11 +20,11 @@ MagicJam::MagicJam(EntityEnvironment* environment, EntityLayer* layer, const Lev
     bounceCount = kBouncesBeforeRest - 1;
     depthBias = ItemPickups::kDepthBias;
     despawnEnabled = 0;
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kJamSequence, false);
 }
 
 void MagicJam::EnterState() {
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kJamSequence, false);
 }
 
 void MagicJam::OnCollect() {

@@ -7,10 +7,10 @@
 namespace {
 
 // One frame a size: frame 0 the small bottle, frame 1 the large one.
-constexpr AnimFrameStep kSmallSteps[] = {{60, 0}, {kAnimStep_Loop, 0}};
-constexpr AnimFrameStep kLargeSteps[] = {{60, 1}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kSmall = MakeAnimSequence("magic.anm", MagicRefill::kPaletteRow, kSmallSteps, 2);
-constexpr AnimSequenceDesc kLarge = MakeAnimSequence("magic.anm", MagicRefill::kPaletteRow, kLargeSteps, 2);
+constexpr AnimFrameStep kSmallRefillSteps[] = {{60, 0}, {kAnimStep_Loop, 0}};
+constexpr AnimFrameStep kLargeRefillSteps[] = {{60, 1}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kSmallRefill = MakeAnimSequence("magic.anm", MagicRefill::kPaletteRow, kSmallRefillSteps, 2);
+constexpr AnimSequenceDesc kLargeRefill = MakeAnimSequence("magic.anm", MagicRefill::kPaletteRow, kLargeRefillSteps, 2);
 
 } // namespace
 
@@ -26,7 +26,7 @@ int32_t MagicRefill::AmountOf(int32_t size) {
 }
 
 const AnimSequenceDesc* MagicRefill::SequenceOf(int32_t size) {
-    return size == kSizeSmall ? &kSmall : size == kSizeLarge ? &kLarge : nullptr;
+    return size == kSizeSmall ? &kSmallRefill : size == kSizeLarge ? &kLargeRefill : nullptr;
 }
 
 void MagicRefill::SetAnimation() {

@@ -19,7 +19,7 @@ namespace {
 constexpr uint8_t kItemList = 6;
 constexpr Fixed kAttractAbovePlayer = 65536;             // 16 px
 constexpr Fixed kHeldAhead = 36864, kHeldAbove = 122880; // 9 px, 30 px
-constexpr uint32_t kFilterValue = 192, kAttractedFilterValue = 128;
+constexpr uint32_t kPickupFilterValue = 192, kAttractedFilterValue = 128;
 constexpr uint32_t kBodyBox = 0, kTouchBox = 1;
 
 Fixed Clamp(Fixed v, Fixed limit) {
@@ -34,7 +34,7 @@ Pickup::Pickup(EntityEnvironment* environment, EntityLayer* layer, const LevelOb
     tileContacts = 0;
     tileProbe.layer = layer ? layer->GetCollisionLayer() : nullptr;
     tileProbe.filter.mode = TileFilter::kClassMask;
-    tileProbe.filter.value = kFilterValue;
+    tileProbe.filter.value = kPickupFilterValue;
     SetHealth(1);
     depthBias = 3;
     state = kState_Flying;

@@ -2,12 +2,12 @@
 
 namespace {
 
-constexpr AnimFrameStep kLargeSteps[] = {{1, 0}, {kAnimStep_End, 0}};
-constexpr AnimFrameStep kSmallSteps[] = {{1, 1}, {kAnimStep_End, 0}};
-constexpr AnimSequenceDesc kLarge =
-    MakeAnimSequence("digits_time_increase.an4", TimeBonusDigits::kPaletteRow, kLargeSteps, 2);
-constexpr AnimSequenceDesc kSmall =
-    MakeAnimSequence("digits_time_increase.an4", TimeBonusDigits::kPaletteRow, kSmallSteps, 2);
+constexpr AnimFrameStep kLargeDigitSteps[] = {{1, 0}, {kAnimStep_End, 0}};
+constexpr AnimFrameStep kSmallDigitSteps[] = {{1, 1}, {kAnimStep_End, 0}};
+constexpr AnimSequenceDesc kLargeDigits =
+    MakeAnimSequence("digits_time_increase.an4", TimeBonusDigits::kPaletteRow, kLargeDigitSteps, 2);
+constexpr AnimSequenceDesc kSmallDigits =
+    MakeAnimSequence("digits_time_increase.an4", TimeBonusDigits::kPaletteRow, kSmallDigitSteps, 2);
 
 } // namespace
 
@@ -25,7 +25,7 @@ TimeBonusDigits::TimeBonusDigits(EntityEnvironment* environment, EntityLayer* la
 }
 
 const AnimSequenceDesc& TimeBonusDigits::SequenceOf(bool large) {
-    return large ? kLarge : kSmall;
+    return large ? kLargeDigits : kSmallDigits;
 }
 
 void TimeBonusDigits::EnterState() {

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr AnimFrameStep kSteps[] = {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {kAnimStep_Loop, 0}};
-constexpr AnimSequenceDesc kSequence = MakeAnimSequence("warpsquid.an4", WarpSquid::kPaletteRow, kSteps, 5);
+constexpr AnimFrameStep kSquidSteps[] = {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {kAnimStep_Loop, 0}};
+constexpr AnimSequenceDesc kSquidSequence = MakeAnimSequence("warpsquid.an4", WarpSquid::kPaletteRow, kSquidSteps, 5);
 
 } // namespace
 
@@ -17,12 +17,12 @@ WarpSquid::WarpSquid(EntityEnvironment* environment, EntityLayer* layer, const L
     : Pickup(environment, layer, record, spawn, ItemPickups::kPaletteUncommon), record(record) {
     depthBias = ItemPickups::kDepthBias;
     despawnEnabled = 0;
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kSquidSequence, false);
     if (ItemPickups::IsTaken(record)) state = kState_Owned;
 }
 
 void WarpSquid::EnterState() {
-    PlayAnimation(&kSequence, false);
+    PlayAnimation(&kSquidSequence, false);
 }
 
 void WarpSquid::UpdateState() {

@@ -14,16 +14,16 @@ constexpr AnimFrameStep kFloatSteps[] = {{12, 0}, {12, 1}, {12, 2}, {12, 3}, {kA
 constexpr AnimSequenceDesc kFloat =
     MakeAnimSequence("player_bubble.anm", PlayerBubble::kPaletteRow, kFloatSteps, std::size(kFloatSteps));
 
-constexpr uint32_t kTrailColour = 0x8888FF;
-constexpr Fixed kInitialStrength = 16;
+constexpr uint32_t kBubbleTrailColour = 0x8888FF;
+constexpr Fixed kBubbleInitialStrength = 16;
 
 } // namespace
 
 PlayerBubble::PlayerBubble(EntityEnvironment* environment, EntityLayer* layer, uint32_t unused, bool hostile)
-    : PlayerShot(environment, layer, kAnimationAsset, kPaletteAsset, kPaletteRow, kTrailColour),
+    : PlayerShot(environment, layer, kAnimationAsset, kPaletteAsset, kPaletteRow, kBubbleTrailColour),
       hostile(hostile ? 1 : 0),
       attack(hostile ? AttackRecord::kKind_EnemyContact : AttackRecord::kKind_PlayerBubble, 1, position.x,
-             position.y, kFixedOne, 0, kInitialStrength, uint8_t(hostile ? 1 : 0), 0, 0, 1) {
+             position.y, kFixedOne, 0, kBubbleInitialStrength, uint8_t(hostile ? 1 : 0), 0, 0, 1) {
     (void)unused;
     PlayAnimation(&kFloat, false);
 }

@@ -9,14 +9,14 @@ namespace {
 
 using namespace clip_pieces;
 
-struct ClipSource {
+struct HumanClipSource {
     HumanClip clip;
     AnimClipPieces normal;
     AnimClipPieces summer;
 };
 
 // The crouch rows are generated (FillAnimStepRunShort); every other row is written out here.
-const ClipSource kSources[] = {
+const HumanClipSource kHumanSources[] = {
     {HumanClip::kIdle, {R(469, 475, 6), kLoop}, {R(503, 516, 6), kLoop}},
     {HumanClip::kIdleFull, {R(84, 99, 4), kLoop}, {R(84, 99, 4), kLoop}},
     {HumanClip::kIdleWeak, {R(324, 332, 4), kLoop}, {R(355, 363, 4), kLoop}},
@@ -122,23 +122,23 @@ const ClipSource kSources[] = {
     {HumanClip::kPose75, {R(675, 672, 6), kEnd}, {R(719, 716, 6), kEnd}},
     {HumanClip::kPose76, {R(407, 408, 6), kLoop}, {R(436, 437, 6), kLoop}},
 };
-static_assert(std::size(kSources) == kHumanClipCount, "one row per clip");
+static_assert(std::size(kHumanSources) == kHumanClipCount, "one row per clip");
 
 constexpr int16_t kCrouchStart[kHumanCostumeCount] = {203, 230};
 constexpr int16_t kCrouchFrames = 7;
 constexpr int16_t kCrouchDuration = 2;
 
-struct ClipSet {
+struct HumanClipSet {
     std::vector<AnimFrameStep> steps[kHumanCostumeCount][kHumanClipCount];
     AnimSequenceDesc clips[kHumanCostumeCount][kHumanClipCount];
     std::vector<AnimFrameStep> drinkCopySteps;
     AnimSequenceDesc drinkCopy;
 
-    ClipSet() {
+    HumanClipSet() {
         static constexpr char kNormal[] = "tavinka.anm";
         static constexpr char kSummer[] = "summer_tavinka.anm";
         for (uint32_t i = 0; i < kHumanClipCount; ++i) {
-            const ClipSource& source = kSources[i];
+            const HumanClipSource& source = kHumanSources[i];
             const uint32_t clip = static_cast<uint32_t>(source.clip);
             for (uint8_t costume = 0; costume < kHumanCostumeCount; ++costume) {
                 std::vector<AnimFrameStep>& out = steps[costume][clip];
@@ -162,8 +162,8 @@ struct ClipSet {
     }
 };
 
-ClipSet& Clips() {
-    static ClipSet set;
+HumanClipSet& TheHumanClips() {
+    static HumanClipSet set;
     return set;
 }
 
@@ -195,26 +195,26 @@ void SetStepDurations16(AnimFrameStep* steps, int16_t duration) {
 
 const AnimSequenceDesc& PlayerHumanClips::Get(HumanClip clip, uint8_t costume) {
     const uint32_t index = static_cast<uint32_t>(clip) < kHumanClipCount ? static_cast<uint32_t>(clip) : 0;
-    return Clips().clips[costume == 0 ? 0 : 1][index];
+    return TheHumanClips().clips[costume == 0 ? 0 : 1][index];
 }
 
 const AnimSequenceDesc& PlayerHumanClips::DrinkCopy() {
-    return Clips().drinkCopy;
+    return TheHumanClips().drinkCopy;
 }
 
 void PlayerHumanClips::SetSpinDurations(int16_t duration) {
     for (uint8_t costume = 0; costume < kHumanCostumeCount; ++costume)
-        SetStepDurations32(Clips().Steps(costume, HumanClip::kSpin).data(), duration);
+        SetStepDurations32(TheHumanClips().Steps(costume, HumanClip::kSpin).data(), duration);
 }
 
 void PlayerHumanClips::SetSpinLoopDurations(int16_t duration) {
     for (uint8_t costume = 0; costume < kHumanCostumeCount; ++costume)
-        SetStepDurations16(Clips().Steps(costume, HumanClip::kSpinLoop).data(), duration);
+        SetStepDurations16(TheHumanClips().Steps(costume, HumanClip::kSpinLoop).data(), duration);
 }
 
 void PlayerHumanClips::SetBlinkHoldDuration(int16_t duration) {
     for (uint8_t costume = 0; costume < kHumanCostumeCount; ++costume)
-        SetFrameDurations(Clips().Steps(costume, HumanClip::kBlinkHold).data(), 1, duration);
+        SetFrameDurations(TheHumanClips().Steps(costume, HumanClip::kBlinkHold).data(), 1, duration);
 }
 
 void PlayerHumanClips::ResetRuntimeTables() {

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int32_t kSoundLand2 = 195, kSoundLand3 = 196, kSoundLandFeet = 171;
 // Her dust: row 3, five puffs spread 1 px.
-constexpr uint8_t kDustRow = 3;
-constexpr uint16_t kDustCount = 5, kEffectSpread = 1;
+constexpr uint8_t kHumanFormDustRow = 3;
+constexpr uint16_t kHumanFormDustCount = 5, kEffectSpread = 1;
 constexpr int32_t kBubblesAbovePixels = 10;
 
 uint32_t AssetOf(uint8_t costume, bool palette) {
@@ -30,7 +30,7 @@ uint32_t AssetOf(uint8_t costume, bool palette) {
     return palette ? PlayerHumanClips::kPaletteAssetNormal : PlayerHumanClips::kAnimAssetNormal;
 }
 
-bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
+bool IsAnyOf(uint8_t value, std::initializer_list<uint8_t> set) {
     for (uint8_t v : set)
         if (v == value) return true;
     return false;
@@ -250,8 +250,8 @@ void PlayerHumanForm::UpdatePhysics() {
     const bool grounded = ((tileContacts | solidContacts) & kContact_Bottom) != 0;
     auto dust = [&](Fixed x, uint8_t direction) {
         if (!layer) return;
-        auto* puff = new LandingDust(environment, layer, "landing_dust.anm", kDustRow, direction != 0,
-                                     kDustCount, kEffectSpread);
+        auto* puff = new LandingDust(environment, layer, "landing_dust.anm", kHumanFormDustRow, direction != 0,
+                                     kHumanFormDustCount, kEffectSpread);
         puff->SetPosition(FixedVec2{x, position.y});
     };
     const bool solidLanded = (solidContacts & kContact_Bottom) && !(solidContactsPrevious & kContact_Bottom);
@@ -260,7 +260,7 @@ void PlayerHumanForm::UpdatePhysics() {
         // The state already left the air: the one before it is what she landed from.
         const uint8_t from = enteredState;
         qzPrintf("Prev state: %u\n", from);
-        if (!OneOf(from, {3, 4, 69, 79}) && !OneOf(state, {2, 26, 46, 65, 66})) {
+        if (!IsAnyOf(from, {3, 4, 69, 79}) && !IsAnyOf(state, {2, 26, 46, 65, 66})) {
             if (GameTick::Get().frameCounter % 3 == 0)
                 PlaySoundEffect(fallFrames > 28 ? kSoundLand3 : kSoundLand2);
             PlaySoundEffect(kSoundLandFeet);

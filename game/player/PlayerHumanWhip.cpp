@@ -14,7 +14,7 @@ constexpr Fixed kAirDrift = 2048;   // 0.5 px a frame towards the held direction
 constexpr Fixed kAirStop = 4096;    // 1 px a frame towards rest with nothing held
 constexpr Fixed kGroundSlow = 2048; // 0.5 px a frame towards rest
 constexpr int32_t kEnemyList = 1;
-constexpr uint8_t kProbeTop = 1, kProbeAbove = 4;
+constexpr uint8_t kHumanWhipProbeTop = 1, kHumanWhipProbeAbove = 4;
 constexpr uint32_t kWaterMiddle = 2, kWaterBottom = 4;
 constexpr int32_t kSoundWhipCrack = 168;
 constexpr int32_t kSoundVoiceA = 197, kSoundVoiceB = 198;
@@ -148,7 +148,7 @@ void PlayerHumanForm::RunWhip(bool grounded, int32_t direction) {
             if (IsFreeBelow()) Go(6);
         } else if (Held(kButton_Down) || (Crouched(variant) && ceiling)) {
             Go(26);
-        } else if (Held(kButton_Up) && (ProbeTileClass3() & (kProbeTop | kProbeAbove))) {
+        } else if (Held(kButton_Up) && (ProbeTileClass3() & (kHumanWhipProbeTop | kHumanWhipProbeAbove))) {
             Go(28);
         } else {
             Go(2);

@@ -9,12 +9,12 @@ namespace {
 
 using namespace clip_pieces;
 
-struct ClipSource {
+struct MermaidClipSource {
     MermaidClip clip;
     AnimClipPieces pieces;
 };
 
-const ClipSource kSources[] = {
+const MermaidClipSource kMermaidSources[] = {
     {MermaidClip::kIdle, {R(17, 27, 6), kLoop}},
     {MermaidClip::kSwim, {R(66, 71, 6), kLoop}},
     {MermaidClip::kSwimUp, {R(78, 83, 4), kLoop}},
@@ -30,14 +30,14 @@ const ClipSource kSources[] = {
     // The fall runs once from 42, then repeats its last six frames (47-52).
     {MermaidClip::kFall, {R(42, 52, 4), J(5)}},
 };
-static_assert(std::size(kSources) == kMermaidClipCount, "one row per clip");
+static_assert(std::size(kMermaidSources) == kMermaidClipCount, "one row per clip");
 
-struct ClipSet {
+struct MermaidClipSet {
     std::vector<AnimFrameStep> steps[kMermaidClipCount];
     AnimSequenceDesc clips[kMermaidClipCount];
 
-    ClipSet() {
-        for (const ClipSource& source : kSources) {
+    MermaidClipSet() {
+        for (const MermaidClipSource& source : kMermaidSources) {
             const uint32_t i = static_cast<uint32_t>(source.clip);
             std::vector<AnimFrameStep>& out = steps[i];
             AppendAnimClipPieces(out, source.pieces);
@@ -47,8 +47,8 @@ struct ClipSet {
     }
 };
 
-const ClipSet& Clips() {
-    static const ClipSet set;
+const MermaidClipSet& TheMermaidClips() {
+    static const MermaidClipSet set;
     return set;
 }
 
@@ -56,5 +56,5 @@ const ClipSet& Clips() {
 
 const AnimSequenceDesc& PlayerMermaidClips::Get(MermaidClip clip) {
     const uint32_t index = static_cast<uint32_t>(clip) < kMermaidClipCount ? static_cast<uint32_t>(clip) : 0;
-    return Clips().clips[index];
+    return TheMermaidClips().clips[index];
 }

@@ -22,9 +22,9 @@ namespace {
 
 constexpr uint32_t kClassWaterEdge = 4, kClassWater = 8;
 // Dust: row 3, five puffs spread 1 px.
-constexpr uint8_t kDustRow = 3;
-constexpr uint16_t kDustCount = 5, kEffectSpread = 1;
-constexpr int32_t kBubblesAbovePixels = 10;
+constexpr uint8_t kMermaidFormDustRow = 3;
+constexpr uint16_t kMermaidFormDustCount = 5, kMermaidFormEffectSpread = 1;
+constexpr int32_t kMermaidFormBubblesAbovePixels = 10;
 constexpr uint8_t kBubbleDelayBase = 30, kBubbleDelaySpread = 45;
 constexpr uint8_t kEntryBurstFrames = 30, kEntryBurstSpacing = 5, kEntryBigBurstFrames = 10;
 constexpr Fixed kFloatSpeedLimit = 8192;
@@ -268,8 +268,8 @@ void PlayerMermaidForm::UpdateWaterEffects() {
         PlaySoundEffect(kSoundLand);
         if (layer) {
             for (const bool right : {true, false}) {
-                auto* puff = new LandingDust(environment, layer, "landing_dust.anm", kDustRow, right,
-                                             kDustCount, kEffectSpread);
+                auto* puff = new LandingDust(environment, layer, "landing_dust.anm", kMermaidFormDustRow, right,
+                                             kMermaidFormDustCount, kMermaidFormEffectSpread);
                 puff->SetPosition(position);
             }
         }
@@ -300,7 +300,7 @@ void PlayerMermaidForm::UpdateWaterEffects() {
 void PlayerMermaidForm::Bubbles(uint32_t count) {
     if (!layer) return;
     auto* group = new AirBubbles(environment, layer, count);
-    group->SetPosition(FixedVec2{position.x, position.y - FixedFromInt(kBubblesAbovePixels)});
+    group->SetPosition(FixedVec2{position.x, position.y - FixedFromInt(kMermaidFormBubblesAbovePixels)});
 }
 
 uint32_t PlayerMermaidForm::CollideWithTiles() {

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr Fixed kSwimSpeed = 8192, kSwimClimb = 6144, kSwimUpSpeed = 10240;
-constexpr Fixed kSwimStep = 768, kIdleDrag = 384, kSurfaceBrake = 2048, kLandBrake = 2048;
+constexpr Fixed kMermaidStatesSwimSpeed = 8192, kSwimClimb = 6144, kSwimUpSpeed = 10240;
+constexpr Fixed kMermaidStatesSwimStep = 768, kIdleDrag = 384, kSurfaceBrake = 2048, kLandBrake = 2048;
 constexpr Fixed kDiveRise = -6144, kDiveRiseStep = 1536, kDiveDrift = 3072;
 constexpr Fixed kFlopSpeed = 3072, kRoomSwimSpeed = 8192, kRoomSwimVertical = 10240;
 constexpr Fixed kSlamFall = 16384, kZoneDrift = 2048, kZoneWidth = 1048576;
@@ -204,7 +204,7 @@ void PlayerMermaidForm::RunState() {
     case 22:
         break;
     case 23:
-        ApproachVelocityY(kSlamFall, kSwimStep);
+        ApproachVelocityY(kSlamFall, kMermaidStatesSwimStep);
         if (tileContacts & kContact_Bottom) {
             PlaySoundEffect(kSoundSlam);
             auto* shake = new Wobble2D();
@@ -224,7 +224,7 @@ void PlayerMermaidForm::RunState() {
         } else if (Standing()) {
             Go(30);
         } else {
-            ApproachVelocityX(HeldDirection() * hopSpeed, kSwimStep);
+            ApproachVelocityX(HeldDirection() * hopSpeed, kMermaidStatesSwimStep);
         }
         break;
     case 25:
@@ -253,8 +253,8 @@ void PlayerMermaidForm::RunState() {
         } else if (Held(kButton_Left | kButton_Right)) {
             Go(29);
         } else {
-            ApproachVelocityX(0, kSwimStep);
-            ApproachVelocityY(0, kSwimStep);
+            ApproachVelocityX(0, kMermaidStatesSwimStep);
+            ApproachVelocityY(0, kMermaidStatesSwimStep);
         }
         break;
     case 29:
@@ -269,7 +269,7 @@ void PlayerMermaidForm::RunState() {
         } else if (BackToHumanPressed()) {
             ReturnToHuman();
         } else if (Held(kButton_Left | kButton_Right)) {
-            ApproachVelocityX(FacingLeft() ? -kFlopSpeed : kFlopSpeed, kSwimStep);
+            ApproachVelocityX(FacingLeft() ? -kFlopSpeed : kFlopSpeed, kMermaidStatesSwimStep);
         } else {
             Go(28);
         }
@@ -291,7 +291,7 @@ void PlayerMermaidForm::RunState() {
                    ((solidContacts & kContact_Bottom) && framesInState > 2)) {
             Go(30);
         } else {
-            ApproachVelocityX(HeldDirection() * hopSpeed, kSwimStep);
+            ApproachVelocityX(HeldDirection() * hopSpeed, kMermaidStatesSwimStep);
         }
         break;
     case 32:
@@ -307,7 +307,7 @@ void PlayerMermaidForm::RunState() {
         } else if (Standing()) {
             Go(30);
         } else if (Held(kButton_Left | kButton_Right)) {
-            ApproachVelocityX(FacingLeft() ? -hopSpeed : hopSpeed, kSwimStep);
+            ApproachVelocityX(FacingLeft() ? -hopSpeed : hopSpeed, kMermaidStatesSwimStep);
         }
         break;
     case 35:
@@ -360,21 +360,21 @@ void PlayerMermaidForm::RunSwim(uint32_t w) {
         if (zone)
             velocity.y = -kSwimClimb;
         else
-            ApproachVelocityY(-kSwimClimb, kSwimStep);
+            ApproachVelocityY(-kSwimClimb, kMermaidStatesSwimStep);
     } else if (Held(kButton_Down)) {
         clip(MermaidClip::kSwimDown);
         if (zone)
             velocity.y = kSwimClimb;
         else
-            ApproachVelocityY(kSwimClimb, kSwimStep);
+            ApproachVelocityY(kSwimClimb, kMermaidStatesSwimStep);
     } else {
         clip(MermaidClip::kSwim);
-        ApproachVelocityY(0, kSwimStep);
+        ApproachVelocityY(0, kMermaidStatesSwimStep);
     }
     if (zone)
-        velocity.x = direction * kSwimSpeed;
+        velocity.x = direction * kMermaidStatesSwimSpeed;
     else
-        ApproachVelocityX(direction * kSwimSpeed, kSwimStep);
+        ApproachVelocityX(direction * kMermaidStatesSwimSpeed, kMermaidStatesSwimStep);
 }
 
 void PlayerMermaidForm::RunSwimVertical(uint32_t w, bool up) {
@@ -399,15 +399,15 @@ void PlayerMermaidForm::RunSwimVertical(uint32_t w, bool up) {
     else if (up && w == kSurface)
         ApproachVelocityY(0, kSurfaceBrake);
     else
-        ApproachVelocityY(speed, kSwimStep);
-    ApproachVelocityX(0, kSwimStep);
+        ApproachVelocityY(speed, kMermaidStatesSwimStep);
+    ApproachVelocityX(0, kMermaidStatesSwimStep);
 }
 
 void PlayerMermaidForm::RunDive() {
     if (framesInState >= kDiveRiseFrom && framesInState <= kDiveRiseTo)
         ApproachVelocityY(kDiveRise, kDiveRiseStep);
     else
-        ApproachVelocityY(0, kSwimStep);
+        ApproachVelocityY(0, kMermaidStatesSwimStep);
     if (Ended()) {
         Go(ProbeWater() ? 18 : 33);
         return;
@@ -415,24 +415,24 @@ void PlayerMermaidForm::RunDive() {
     const bool left = FacingLeft();
     if (Held(left ? kButton_Left : kButton_Right)) {
         if (framesInState >= kDiveSwimFrom) Go(19);
-        ApproachVelocityX(left ? -kDiveDrift : kDiveDrift, kSwimStep);
+        ApproachVelocityX(left ? -kDiveDrift : kDiveDrift, kMermaidStatesSwimStep);
     } else {
-        ApproachVelocityX(0, kSwimStep);
+        ApproachVelocityX(0, kMermaidStatesSwimStep);
     }
 }
 
 void PlayerMermaidForm::RunBubbleBurst() {
     const int32_t direction = HeldDirection();
     if (direction != 0)
-        velocity.x = direction * kSwimSpeed;
+        velocity.x = direction * kMermaidStatesSwimSpeed;
     else
-        ApproachVelocityX(0, kSwimStep);
+        ApproachVelocityX(0, kMermaidStatesSwimStep);
     if (Held(kButton_Up))
         velocity.y = -kSwimUpSpeed;
     else if (Held(kButton_Down))
         velocity.y = kSwimUpSpeed;
     else
-        ApproachVelocityY(0, kSwimStep);
+        ApproachVelocityY(0, kMermaidStatesSwimStep);
     if (framesInState == kBurstShotFrame) {
         PlaySoundEffect(kSoundShot);
         // The burst takes no magic; it only needs some.

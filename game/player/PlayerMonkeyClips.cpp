@@ -8,15 +8,15 @@ namespace {
 
 using namespace clip_pieces;
 
-struct ClipSource {
+struct MonkeyClipSource {
     MonkeyClip clip;
     uint32_t paletteRow;
     AnimClipPieces pieces;
 };
 
-constexpr int16_t kUp = PlayerMonkeyClips::kSoundClimbUp, kDown = PlayerMonkeyClips::kSoundClimbDown;
+constexpr int16_t kMonkeyClipsUp = PlayerMonkeyClips::kSoundClimbUp, kMonkeyClipsDown = PlayerMonkeyClips::kSoundClimbDown;
 
-const ClipSource kSources[] = {
+const MonkeyClipSource kMonkeySources[] = {
     {MonkeyClip::kIdle, 0, {R(10, 25, 4), kLoop}},
     {MonkeyClip::kWalk, 0, {R(55, 64, 3), kLoop}},
     {MonkeyClip::kRun, 0, {R(45, 54, 2), kLoop}},
@@ -24,22 +24,22 @@ const ClipSource kSources[] = {
     {MonkeyClip::kLand, 0, {R(28, 32, 4), kEnd}},
     {MonkeyClip::kHurt, 0, {R(4, 9, 4), kEnd}},
     {MonkeyClip::kHang, 0, {R(41, 44, 6), kLoop}},
-    {MonkeyClip::kClimbUp, 0, {R(33, 34, 4), M(kUp), R(35, 38, 4), M(kUp), R(39, 40, 4), kLoop}},
-    {MonkeyClip::kClimbDown, 0, {R(40, 38, 3), M(kDown), R(37, 33, 3), M(kDown), kLoop}},
+    {MonkeyClip::kClimbUp, 0, {R(33, 34, 4), M(kMonkeyClipsUp), R(35, 38, 4), M(kMonkeyClipsUp), R(39, 40, 4), kLoop}},
+    {MonkeyClip::kClimbDown, 0, {R(40, 38, 3), M(kMonkeyClipsDown), R(37, 33, 3), M(kMonkeyClipsDown), kLoop}},
     {MonkeyClip::kWallCling, 0, {R(69, 71, 4), kLoop}},
     {MonkeyClip::kWallLean, 0, {R(72, 73, 5), kEnd}},
     {MonkeyClip::kWallClimb, 0, {R(65, 68, 4), kLoop}},
     {MonkeyClip::kWallLeap, 1, {R(0, 3, 5), kLoop}},
 };
-static_assert(sizeof(kSources) / sizeof(kSources[0]) == kMonkeyClipCount, "one row per clip");
+static_assert(sizeof(kMonkeySources) / sizeof(kMonkeySources[0]) == kMonkeyClipCount, "one row per clip");
 
-struct ClipSet {
+struct MonkeyClipSet {
     std::vector<AnimFrameStep> steps[kMonkeyClipCount];
     AnimSequenceDesc clips[kMonkeyClipCount];
 
-    ClipSet() {
+    MonkeyClipSet() {
         static constexpr char kName[] = "monkey.anm";
-        for (const ClipSource& source : kSources) {
+        for (const MonkeyClipSource& source : kMonkeySources) {
             const uint32_t i = static_cast<uint32_t>(source.clip);
             AppendAnimClipPieces(steps[i], source.pieces);
             clips[i] = MakeAnimSequence(kName, source.paletteRow, steps[i].data(), steps[i].size());
@@ -47,8 +47,8 @@ struct ClipSet {
     }
 };
 
-const ClipSet& Clips() {
-    static const ClipSet set;
+const MonkeyClipSet& TheMonkeyClips() {
+    static const MonkeyClipSet set;
     return set;
 }
 
@@ -56,5 +56,5 @@ const ClipSet& Clips() {
 
 const AnimSequenceDesc& PlayerMonkeyClips::Get(MonkeyClip clip) {
     const uint32_t index = static_cast<uint32_t>(clip) < kMonkeyClipCount ? static_cast<uint32_t>(clip) : 0;
-    return Clips().clips[index];
+    return TheMonkeyClips().clips[index];
 }

@@ -13,13 +13,13 @@
 namespace {
 
 constexpr int32_t kSoundLand = 125, kSoundHurt = 141, kSoundLeap = 159;
-constexpr uint8_t kDustRow = 3;
-constexpr uint16_t kDustCount = 5, kDustSpread = 1;
+constexpr uint8_t kMonkeyFormDustRow = 3;
+constexpr uint16_t kMonkeyFormDustCount = 5, kMonkeyFormDustSpread = 1;
 constexpr uint32_t kAttackRam = 9;
 constexpr uint8_t kEntryWalkIn = 3, kEntryRammed = 36;
 constexpr uint8_t kBlinkFrames = 80;
 constexpr uint32_t kProbeAll = 192, kProbeSolidOnly = 128;
-constexpr int32_t kStepHeight = 2, kBumpDepth = 8;
+constexpr int32_t kMonkeyFormStepHeight = 2, kBumpDepth = 8;
 constexpr uint8_t kSolidHeld = 0x10;
 
 // The leap keeps her on one of two pixel rows of a 16-px tile row.
@@ -171,7 +171,7 @@ void PlayerMonkeyForm::CheckLanding() {
     if (!layer) return;
     for (const bool right : {true, false}) {
         auto* dust =
-            new LandingDust(environment, layer, "landing_dust.anm", kDustRow, right, kDustCount, kDustSpread);
+            new LandingDust(environment, layer, "landing_dust.anm", kMonkeyFormDustRow, right, kMonkeyFormDustCount, kMonkeyFormDustSpread);
         dust->SetPosition(position);
     }
 }
@@ -316,7 +316,7 @@ uint32_t PlayerMonkeyForm::CollideWithTiles() {
     }
     const TileBody before = BodyBox();
     TileBody after = before;
-    uint32_t r = SnapTileBodyToFloor(after, tileProbe, kStepHeight);
+    uint32_t r = SnapTileBodyToFloor(after, tileProbe, kMonkeyFormStepHeight);
     r |= ResolveTileCollisionIterative(after, tileProbe);
     const bool onSolid = (solidContacts & kContact_Bottom) != 0;
     const int32_t facing = FacingLeft() ? -1 : 1;

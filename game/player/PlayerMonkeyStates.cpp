@@ -10,7 +10,7 @@ constexpr Fixed kClimbUpSpeed = -6144, kClimbDownSpeed = 12288;
 constexpr Fixed kLandSlow = 1088, kFallSlow = 1536;
 constexpr uint32_t kClingHoldFrames = 15;
 constexpr uint32_t kJumpClingDelay = 10;
-constexpr uint32_t kBothProbes = 5, kProbeTop = 1, kProbeLow = 4;
+constexpr uint32_t kBothProbes = 5, kMonkeyStatesProbeTop = 1, kProbeLow = 4;
 
 } // namespace
 
@@ -302,7 +302,7 @@ void PlayerMonkeyForm::RunClimb() {
         else
             Go(6);
     } else if (Held(kButton_Up)) {
-        if (ProbeTileClass3() & kProbeTop)
+        if (ProbeTileClass3() & kMonkeyStatesProbeTop)
             ApproachVelocityY(kClimbUpSpeed, kVelocityStep);
         else
             velocity.y = 0;

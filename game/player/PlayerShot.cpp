@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint16_t kTrailImages = 4;
 constexpr uint16_t kTrailSpacing = 2;
-constexpr int32_t kStepHeight = 3;
+constexpr int32_t kShotStepHeight = 3;
 
 } // namespace
 
@@ -36,7 +36,7 @@ void PlayerShot::Draw(const FixedVec2& camera) {
 
 uint32_t PlayerShot::CollideWithTiles() {
     TileBody body = BodyBox();
-    uint32_t contacts = SnapTileBodyToFloor(body, tileProbe, kStepHeight);
+    uint32_t contacts = SnapTileBodyToFloor(body, tileProbe, kShotStepHeight);
     contacts |= ResolveTileCollision(body, tileProbe, false);
     tileContacts = uint8_t(contacts);
     if (contacts || (solidContacts & (kContact_Left | kContact_Right | kContact_Top | kContact_Bottom)))

@@ -5,18 +5,18 @@
 
 namespace {
 
-constexpr const char* kFile = "espresso_machine.anm";
-constexpr uint32_t kRow = 12;
+constexpr const char* kEspressoMachineFile = "espresso_machine.anm";
+constexpr uint32_t kEspressoMachineRow = 12;
 
-struct Clips {
-    StoryClip idle{kFile, kRow, {0, 1}, 6, kAnimStep_Loop};
-    StoryClip waiting{kFile, kRow, {2, 3, 4, 5, 4, 3}, 6, kAnimStep_Loop};
-    StoryClip heating{kFile, kRow, {6, 7, 8}, 6, kAnimStep_Loop, 1};
-    StoryClip pouring{kFile, kRow, StoryClip::Frames(9, 15), 6, kAnimStep_End};
-    StoryClip done{kFile, kRow, {16, 17}, 6, kAnimStep_Loop};
+struct EspressoMachineClips {
+    StoryClip idle{kEspressoMachineFile, kEspressoMachineRow, {0, 1}, 6, kAnimStep_Loop};
+    StoryClip waiting{kEspressoMachineFile, kEspressoMachineRow, {2, 3, 4, 5, 4, 3}, 6, kAnimStep_Loop};
+    StoryClip heating{kEspressoMachineFile, kEspressoMachineRow, {6, 7, 8}, 6, kAnimStep_Loop, 1};
+    StoryClip pouring{kEspressoMachineFile, kEspressoMachineRow, StoryClip::Frames(9, 15), 6, kAnimStep_End};
+    StoryClip done{kEspressoMachineFile, kEspressoMachineRow, {16, 17}, 6, kAnimStep_Loop};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const EspressoMachineClips& TheEspressoMachineClips() {
+    static const EspressoMachineClips clips;
     return clips;
 }
 
@@ -27,7 +27,7 @@ EspressoMachine::EspressoMachine(EntityEnvironment* environment, EntityLayer* la
     : ScriptedActor(environment, layer, record, kAnimationAsset, StoryNpcs::kUncommonPalette, spawn) {
     depthBias = kDepthBias;
     if (record.params[3] == 1) StoryNpcs::SetHidden(*this, true);
-    SetAnimation(TheClips().idle, false);
+    SetAnimation(TheEspressoMachineClips().idle, false);
 }
 
 void EspressoMachine::EnterState() {
@@ -57,15 +57,15 @@ void EspressoMachine::ApplyGravity() {
 const AnimSequenceDesc* EspressoMachine::SequenceOf(uint8_t state) {
     switch (state) {
     case kState_Waiting:
-        return TheClips().waiting;
+        return TheEspressoMachineClips().waiting;
     case kState_Heating:
-        return TheClips().heating;
+        return TheEspressoMachineClips().heating;
     case kState_Pouring:
-        return TheClips().pouring;
+        return TheEspressoMachineClips().pouring;
     case kState_Done:
-        return TheClips().done;
+        return TheEspressoMachineClips().done;
     default:
-        return TheClips().idle;
+        return TheEspressoMachineClips().idle;
     }
 }
 

@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Clips {
+struct NpcDwellingClips {
     StoryClip lounge{"lounge.anm", 1, {0, 1, 2}, 6, kAnimStep_Loop};
     StoryClip house{"house.anm", 0, {0}, 1, kAnimStep_End};
     StoryClip tent{"npc_tent.an8", 0, {0, 1, 2, 3}, 12, kAnimStep_Loop};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const NpcDwellingClips& TheNpcDwellingClips() {
+    static const NpcDwellingClips clips;
     return clips;
 }
 
@@ -33,11 +33,11 @@ void NpcDwelling::EnterState() {
 const AnimSequenceDesc* NpcDwelling::SequenceOf(uint16_t type) {
     switch (type) {
     case kTypeLounge:
-        return TheClips().lounge;
+        return TheNpcDwellingClips().lounge;
     case kTypeHouse:
-        return TheClips().house;
+        return TheNpcDwellingClips().house;
     case kTypeTent:
-        return TheClips().tent;
+        return TheNpcDwellingClips().tent;
     default:
         return nullptr;
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kRow = 10;
+constexpr uint32_t kNpcGorvoRow = 10;
 constexpr int16_t kStepFrames = 6;
 
 struct Run {
@@ -26,11 +26,11 @@ constexpr Run kRuns[NpcGorvo::kClipCount] = {
     {42, 47, kAnimStep_Loop}, {48, 52, kAnimStep_End},  {53, 55, kAnimStep_Loop}, {56, 59, kAnimStep_End},
     {60, 68, kAnimStep_End},  {68, 60, kAnimStep_End}};
 
-struct Clips {
+struct NpcGorvoClips {
     std::vector<AnimFrameStep> steps[NpcGorvo::kClipCount];
     AnimSequenceDesc clips[NpcGorvo::kClipCount] = {};
 
-    Clips() {
+    NpcGorvoClips() {
         for (int c = 0; c < NpcGorvo::kClipCount; ++c) {
             const Run& r = kRuns[c];
             steps[c] =
@@ -38,7 +38,7 @@ struct Clips {
                     ? MakeAnimRun(r.first, int16_t(r.last - r.first + 1), kStepFrames, r.tail)
                     : MakeAnimRunDescending(r.last, int16_t(r.first - r.last + 1), kStepFrames, r.tail);
             std::strncpy(clips[c].fileName, "gorvo.anm", kAnimFileNameSize - 1);
-            clips[c].paletteRow = kRow;
+            clips[c].paletteRow = kNpcGorvoRow;
             clips[c].steps = steps[c].data();
             clips[c].stepCount = uint32_t(steps[c].size());
         }
@@ -115,7 +115,7 @@ GameEntity* NpcGorvo::Construct(const EntityConstructArgs& args) {
 }
 
 const AnimSequenceDesc& NpcGorvo::ClipOf(Clip clip) {
-    static const Clips clips;
+    static const NpcGorvoClips clips;
     return clips.clips[clip < kClipCount ? clip : A];
 }
 

@@ -5,18 +5,18 @@
 
 namespace {
 
-constexpr const char* kFile = "npc_marro_spider.anm";
-constexpr uint32_t kRow = 9;
+constexpr const char* kNpcMarroSpiderFile = "npc_marro_spider.anm";
+constexpr uint32_t kNpcMarroSpiderRow = 9;
 
-struct Clips {
-    StoryClip folded{kFile, kRow, StoryClip::Frames(15, 0), 6, kAnimStep_End};
-    StoryClip unfold{kFile, kRow, StoryClip::Frames(0, 15), 6, kAnimStep_End};
-    StoryClip dance{kFile, kRow, StoryClip::Frames(16, 24), 6, kAnimStep_Loop};
+struct NpcMarroSpiderClips {
+    StoryClip folded{kNpcMarroSpiderFile, kNpcMarroSpiderRow, StoryClip::Frames(15, 0), 6, kAnimStep_End};
+    StoryClip unfold{kNpcMarroSpiderFile, kNpcMarroSpiderRow, StoryClip::Frames(0, 15), 6, kAnimStep_End};
+    StoryClip dance{kNpcMarroSpiderFile, kNpcMarroSpiderRow, StoryClip::Frames(16, 24), 6, kAnimStep_Loop};
     // Its own clip, so that folding always plays even from the folded pose.
-    StoryClip fold{kFile, kRow, StoryClip::Frames(15, 0), 6, kAnimStep_End};
+    StoryClip fold{kNpcMarroSpiderFile, kNpcMarroSpiderRow, StoryClip::Frames(15, 0), 6, kAnimStep_End};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const NpcMarroSpiderClips& TheNpcMarroSpiderClips() {
+    static const NpcMarroSpiderClips clips;
     return clips;
 }
 
@@ -27,7 +27,7 @@ NpcMarroSpider::NpcMarroSpider(EntityEnvironment* environment, EntityLayer* laye
     : ScriptedActor(environment, layer, record, kAnimationAsset, StoryNpcs::kUncommonPalette, spawn) {
     depthBias = kDepthBias;
     StoryNpcs::SetHidden(*this, true);
-    SetAnimation(TheClips().folded, false);
+    SetAnimation(TheNpcMarroSpiderClips().folded, false);
 }
 
 void NpcMarroSpider::ApplyGravity() {
@@ -38,13 +38,13 @@ void NpcMarroSpider::ApplyGravity() {
 const AnimSequenceDesc* NpcMarroSpider::SequenceOf(uint8_t state) {
     switch (state) {
     case kState_Unfold:
-        return TheClips().unfold;
+        return TheNpcMarroSpiderClips().unfold;
     case kState_Dance:
-        return TheClips().dance;
+        return TheNpcMarroSpiderClips().dance;
     case kState_Fold:
-        return TheClips().fold;
+        return TheNpcMarroSpiderClips().fold;
     default:
-        return TheClips().folded;
+        return TheNpcMarroSpiderClips().folded;
     }
 }
 

@@ -5,21 +5,21 @@
 
 namespace {
 
-constexpr const char* kFile = "npc_marrowin.anm";
-constexpr uint32_t kRow = 12;
+constexpr const char* kNpcMarrowinFile = "npc_marrowin.anm";
+constexpr uint32_t kNpcMarrowinRow = 12;
 
-struct Clips {
-    StoryClip idle{kFile, kRow, StoryClip::Frames(6, 21), 4, kAnimStep_Loop};
-    StoryClip rise{kFile, kRow,           StoryClip::Join({22, 23, 24, 25}, StoryClip::Frames(0, 5)),
+struct NpcMarrowinClips {
+    StoryClip idle{kNpcMarrowinFile, kNpcMarrowinRow, StoryClip::Frames(6, 21), 4, kAnimStep_Loop};
+    StoryClip rise{kNpcMarrowinFile, kNpcMarrowinRow,           StoryClip::Join({22, 23, 24, 25}, StoryClip::Frames(0, 5)),
                    6,     kAnimStep_Loop, 4};
-    StoryClip stand{kFile, kRow, StoryClip::Frames(22, 28), 6, kAnimStep_End};
-    StoryClip sway{kFile, kRow, StoryClip::Frames(28, 35), 6, kAnimStep_Loop};
-    StoryClip sink{kFile, kRow, StoryClip::Frames(28, 22), 6, kAnimStep_End};
-    StoryClip reach{kFile, kRow, StoryClip::Frames(44, 51), 6, kAnimStep_End};
-    StoryClip beckon{kFile, kRow, StoryClip::Frames(36, 43), 6, kAnimStep_Loop};
+    StoryClip stand{kNpcMarrowinFile, kNpcMarrowinRow, StoryClip::Frames(22, 28), 6, kAnimStep_End};
+    StoryClip sway{kNpcMarrowinFile, kNpcMarrowinRow, StoryClip::Frames(28, 35), 6, kAnimStep_Loop};
+    StoryClip sink{kNpcMarrowinFile, kNpcMarrowinRow, StoryClip::Frames(28, 22), 6, kAnimStep_End};
+    StoryClip reach{kNpcMarrowinFile, kNpcMarrowinRow, StoryClip::Frames(44, 51), 6, kAnimStep_End};
+    StoryClip beckon{kNpcMarrowinFile, kNpcMarrowinRow, StoryClip::Frames(36, 43), 6, kAnimStep_Loop};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const NpcMarrowinClips& TheNpcMarrowinClips() {
+    static const NpcMarrowinClips clips;
     return clips;
 }
 
@@ -32,28 +32,28 @@ NpcMarrowin::NpcMarrowin(EntityEnvironment* environment, EntityLayer* layer, con
     if (record.params[2] != 0) state = record.params[2];
     if (record.params[3] == kHiddenRule && StoryNpcs::StoryBit(kHiddenStoryBit))
         StoryNpcs::SetHidden(*this, true);
-    SetAnimation(TheClips().idle, false);
+    SetAnimation(TheNpcMarrowinClips().idle, false);
 }
 
 const AnimSequenceDesc* NpcMarrowin::SequenceOf(uint8_t state) {
     switch (state) {
     case 19:
-        return TheClips().rise;
+        return TheNpcMarrowinClips().rise;
     case 20:
-        return TheClips().stand;
+        return TheNpcMarrowinClips().stand;
     case 21:
-        return TheClips().sway;
+        return TheNpcMarrowinClips().sway;
     case 22:
-        return TheClips().sink;
+        return TheNpcMarrowinClips().sink;
     case 24:
-        return TheClips().reach;
+        return TheNpcMarrowinClips().reach;
     case 25:
-        return TheClips().beckon;
+        return TheNpcMarrowinClips().beckon;
     case kState_Attack:
     case 23:
         return nullptr;
     default:
-        return TheClips().idle;
+        return TheNpcMarrowinClips().idle;
     }
 }
 

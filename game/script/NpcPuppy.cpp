@@ -12,22 +12,22 @@
 
 namespace {
 
-constexpr const char* kFile = "npc_puppy.anm";
-constexpr uint32_t kRow = 5;
+constexpr const char* kNpcPuppyFile = "npc_puppy.anm";
+constexpr uint32_t kNpcPuppyRow = 5;
 constexpr uint8_t kList3 = 3;
 constexpr uint32_t kFlashFrames = 4;
 constexpr int32_t kGemSpread = 3;  // 0-2 px per frame sideways
 constexpr Fixed kGemRise = -20480; // at least 5 px per frame up
 constexpr int32_t kGemRiseSpread = 20480;
 
-struct Clips {
-    StoryClip idle{kFile, kRow, StoryClip::Frames(1, 5), 4, kAnimStep_Loop};
-    StoryClip walk{kFile, kRow, StoryClip::Frames(6, 10), 4, kAnimStep_Loop};
-    StoryClip tumble{kFile, kRow, {0}, 1, kAnimStep_Loop};
-    StoryClip turn{kFile, kRow, StoryClip::Frames(11, 15), 3, kAnimStep_End};
+struct NpcPuppyClips {
+    StoryClip idle{kNpcPuppyFile, kNpcPuppyRow, StoryClip::Frames(1, 5), 4, kAnimStep_Loop};
+    StoryClip walk{kNpcPuppyFile, kNpcPuppyRow, StoryClip::Frames(6, 10), 4, kAnimStep_Loop};
+    StoryClip tumble{kNpcPuppyFile, kNpcPuppyRow, {0}, 1, kAnimStep_Loop};
+    StoryClip turn{kNpcPuppyFile, kNpcPuppyRow, StoryClip::Frames(11, 15), 3, kAnimStep_End};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const NpcPuppyClips& TheNpcPuppyClips() {
+    static const NpcPuppyClips clips;
     return clips;
 }
 
@@ -38,7 +38,7 @@ NpcPuppy::NpcPuppy(EntityEnvironment* environment, EntityLayer* layer, const Lev
     : ScriptedActor(environment, layer, record, kAnimationAsset, StoryNpcs::kNpcPalette, spawn) {
     depthBias = kDepthBias;
     awayFrames = 0;
-    SetAnimation(TheClips().idle, false);
+    SetAnimation(TheNpcPuppyClips().idle, false);
     if (record.params[3] == 1) {
         const bool shown = StoryNpcs::ListBit(kList3, kShownBit) && !StoryNpcs::ListBit(kList3, kGoneBit);
         StoryNpcs::SetHidden(*this, !shown);
@@ -57,10 +57,10 @@ void NpcPuppy::EnterState() {
     case kState_Knocked:
         PlaySoundEffect(kSoundKnocked);
         velocity.y = kTumbleLaunch;
-        SetAnimation(TheClips().tumble, false);
+        SetAnimation(TheNpcPuppyClips().tumble, false);
         break;
     case kState_Turn:
-        SetAnimation(TheClips().turn, false);
+        SetAnimation(TheNpcPuppyClips().turn, false);
         break;
     default:
         break;
@@ -83,7 +83,7 @@ void NpcPuppy::ApplyGravity() {
         velocity.x = 0;
         if (Ended()) {
             SetFlipX(!(flags & kFlag_FlipX));
-            SetAnimation(TheClips().walk, false);
+            SetAnimation(TheNpcPuppyClips().walk, false);
             state = kState_Walk;
         }
         break;
@@ -136,15 +136,15 @@ void NpcPuppy::Tumble() {
 void NpcPuppy::UpdateAnimation() {
     switch (state) {
     case kState_Walk:
-        SetAnimation(TheClips().walk, false);
+        SetAnimation(TheNpcPuppyClips().walk, false);
         break;
     case kState_Knocked:
-        SetAnimation(TheClips().tumble, false);
+        SetAnimation(TheNpcPuppyClips().tumble, false);
         break;
     case kState_Turn:
         break; // started on entry, left to run out
     default:
-        SetAnimation(TheClips().idle, false);
+        SetAnimation(TheNpcPuppyClips().idle, false);
         break;
     }
 }

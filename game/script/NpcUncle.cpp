@@ -8,21 +8,21 @@
 
 namespace {
 
-constexpr const char* kFile = "uncle_quillo.anm";
-constexpr uint32_t kRow = 9;
+constexpr const char* kNpcUncleFile = "uncle_quillo.anm";
+constexpr uint32_t kNpcUncleRow = 9;
 
-struct Clips {
-    StoryClip idle{kFile, kRow, StoryClip::Frames(35, 45), 6, kAnimStep_Loop};
-    StoryClip walk{kFile, kRow, StoryClip::Frames(48, 57), 4, kAnimStep_Loop};
-    StoryClip pose{kFile, kRow, {46, 47}, 6, kAnimStep_Loop};
-    StoryClip sit{kFile, kRow, {29, 30, 31}, 6, kAnimStep_End};
-    StoryClip breathe{kFile, kRow, {28, 29}, 12, kAnimStep_End};
-    StoryClip breatheOut{kFile, kRow, {28, 27}, 12, kAnimStep_End};
-    StoryClip smash{kFile, kRow, StoryClip::Frames(0, 18), 6, kAnimStep_End};
-    StoryClip stand{kFile, kRow, StoryClip::Frames(19, 25), 6, kAnimStep_End};
+struct NpcUncleClips {
+    StoryClip idle{kNpcUncleFile, kNpcUncleRow, StoryClip::Frames(35, 45), 6, kAnimStep_Loop};
+    StoryClip walk{kNpcUncleFile, kNpcUncleRow, StoryClip::Frames(48, 57), 4, kAnimStep_Loop};
+    StoryClip pose{kNpcUncleFile, kNpcUncleRow, {46, 47}, 6, kAnimStep_Loop};
+    StoryClip sit{kNpcUncleFile, kNpcUncleRow, {29, 30, 31}, 6, kAnimStep_End};
+    StoryClip breathe{kNpcUncleFile, kNpcUncleRow, {28, 29}, 12, kAnimStep_End};
+    StoryClip breatheOut{kNpcUncleFile, kNpcUncleRow, {28, 27}, 12, kAnimStep_End};
+    StoryClip smash{kNpcUncleFile, kNpcUncleRow, StoryClip::Frames(0, 18), 6, kAnimStep_End};
+    StoryClip stand{kNpcUncleFile, kNpcUncleRow, StoryClip::Frames(19, 25), 6, kAnimStep_End};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const NpcUncleClips& TheNpcUncleClips() {
+    static const NpcUncleClips clips;
     return clips;
 }
 
@@ -56,7 +56,7 @@ NpcUncle::NpcUncle(EntityEnvironment* environment, EntityLayer* layer, const Lev
     default:
         break;
     }
-    SetAnimation(TheClips().idle, false);
+    SetAnimation(TheNpcUncleClips().idle, false);
 }
 
 bool NpcUncle::HeroineResting() const {
@@ -70,7 +70,7 @@ void NpcUncle::EnterState() {
         SetFlipX(!(flags & kFlag_FlipX));
         state = kState_Idle;
     } else if (state == kState_Breathe) {
-        SetAnimation(TheClips().breathe, true);
+        SetAnimation(TheNpcUncleClips().breathe, true);
     }
 }
 
@@ -83,21 +83,21 @@ void NpcUncle::ApplyGravity() {
 const AnimSequenceDesc* NpcUncle::SequenceOf(uint8_t state) {
     switch (state) {
     case kState_Walk:
-        return TheClips().walk;
+        return TheNpcUncleClips().walk;
     case kState_Pose:
-        return TheClips().pose;
+        return TheNpcUncleClips().pose;
     case kState_Sit:
-        return TheClips().sit;
+        return TheNpcUncleClips().sit;
     case kState_Breathe:
-        return TheClips().breathe;
+        return TheNpcUncleClips().breathe;
     case kState_BreatheOut:
-        return TheClips().breatheOut;
+        return TheNpcUncleClips().breatheOut;
     case kState_Smash:
-        return TheClips().smash;
+        return TheNpcUncleClips().smash;
     case kState_Stand:
-        return TheClips().stand;
+        return TheNpcUncleClips().stand;
     default:
-        return TheClips().idle;
+        return TheNpcUncleClips().idle;
     }
 }
 
@@ -107,7 +107,7 @@ void NpcUncle::UpdateAnimation() {
     switch (state) {
     case kState_Sit:
         if (Ended() && framesInState > kSettleFrames) {
-            SetAnimation(TheClips().idle, false);
+            SetAnimation(TheNpcUncleClips().idle, false);
             state = kState_Idle;
         }
         break;

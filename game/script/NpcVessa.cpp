@@ -5,21 +5,21 @@
 
 namespace {
 
-constexpr const char* kFile = "npc_vessa.anm";
-constexpr uint32_t kRow = 10;
+constexpr const char* kNpcVessaFile = "npc_vessa.anm";
+constexpr uint32_t kNpcVessaRow = 10;
 
-struct Clips {
-    StoryClip idle{kFile, kRow, StoryClip::Frames(0, 6), 6, kAnimStep_Loop};
-    StoryClip kneel{kFile, kRow, StoryClip::Frames(8, 13), 6, kAnimStep_Loop};
-    StoryClip rise{kFile, kRow, StoryClip::Frames(14, 19), 6, kAnimStep_End};
-    StoryClip kneelDown{kFile, kRow, StoryClip::Frames(19, 14), 6, kAnimStep_End};
-    StoryClip wait{kFile, kRow, {20, 21, 22, 23, 22, 21}, 6, kAnimStep_Loop};
-    StoryClip cast{kFile, kRow, {24, 25, 26}, 6, kAnimStep_Loop, 1};
-    StoryClip release{kFile, kRow, StoryClip::Frames(27, 33), 6, kAnimStep_End};
-    StoryClip glow{kFile, kRow, {34, 35}, 6, kAnimStep_Loop};
+struct NpcVessaClips {
+    StoryClip idle{kNpcVessaFile, kNpcVessaRow, StoryClip::Frames(0, 6), 6, kAnimStep_Loop};
+    StoryClip kneel{kNpcVessaFile, kNpcVessaRow, StoryClip::Frames(8, 13), 6, kAnimStep_Loop};
+    StoryClip rise{kNpcVessaFile, kNpcVessaRow, StoryClip::Frames(14, 19), 6, kAnimStep_End};
+    StoryClip kneelDown{kNpcVessaFile, kNpcVessaRow, StoryClip::Frames(19, 14), 6, kAnimStep_End};
+    StoryClip wait{kNpcVessaFile, kNpcVessaRow, {20, 21, 22, 23, 22, 21}, 6, kAnimStep_Loop};
+    StoryClip cast{kNpcVessaFile, kNpcVessaRow, {24, 25, 26}, 6, kAnimStep_Loop, 1};
+    StoryClip release{kNpcVessaFile, kNpcVessaRow, StoryClip::Frames(27, 33), 6, kAnimStep_End};
+    StoryClip glow{kNpcVessaFile, kNpcVessaRow, {34, 35}, 6, kAnimStep_Loop};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const NpcVessaClips& TheNpcVessaClips() {
+    static const NpcVessaClips clips;
     return clips;
 }
 
@@ -44,27 +44,27 @@ NpcVessa::NpcVessa(EntityEnvironment* environment, EntityLayer* layer, const Lev
     default:
         break;
     }
-    SetAnimation(TheClips().idle, false);
+    SetAnimation(TheNpcVessaClips().idle, false);
 }
 
 const AnimSequenceDesc* NpcVessa::SequenceOf(uint8_t state) {
     switch (state) {
     case kState_Kneel:
-        return TheClips().kneel;
+        return TheNpcVessaClips().kneel;
     case kState_Rise:
-        return TheClips().rise;
+        return TheNpcVessaClips().rise;
     case kState_KneelDown:
-        return TheClips().kneelDown;
+        return TheNpcVessaClips().kneelDown;
     case kState_Wait:
-        return TheClips().wait;
+        return TheNpcVessaClips().wait;
     case kState_Cast:
-        return TheClips().cast;
+        return TheNpcVessaClips().cast;
     case kState_Release:
-        return TheClips().release;
+        return TheNpcVessaClips().release;
     case kState_Glow:
-        return TheClips().glow;
+        return TheNpcVessaClips().glow;
     default:
-        return TheClips().idle;
+        return TheNpcVessaClips().idle;
     }
 }
 

@@ -5,16 +5,16 @@
 
 namespace {
 
-constexpr const char* kFile = "quillo_rock.anm";
-constexpr uint32_t kRow = 11;
+constexpr const char* kQuilloRockFile = "quillo_rock.anm";
+constexpr uint32_t kQuilloRockRow = 11;
 
-struct Clips {
-    StoryClip whole{kFile, kRow, {0}, 6, kAnimStep_End};
-    StoryClip crumbling{kFile, kRow, StoryClip::Frames(0, 13), 6, kAnimStep_End};
-    StoryClip rubble{kFile, kRow, {13}, 6, kAnimStep_End};
+struct QuilloRockClips {
+    StoryClip whole{kQuilloRockFile, kQuilloRockRow, {0}, 6, kAnimStep_End};
+    StoryClip crumbling{kQuilloRockFile, kQuilloRockRow, StoryClip::Frames(0, 13), 6, kAnimStep_End};
+    StoryClip rubble{kQuilloRockFile, kQuilloRockRow, {13}, 6, kAnimStep_End};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const QuilloRockClips& TheQuilloRockClips() {
+    static const QuilloRockClips clips;
     return clips;
 }
 
@@ -25,13 +25,13 @@ QuilloRock::QuilloRock(EntityEnvironment* environment, EntityLayer* layer, const
     : ScriptedActor(environment, layer, record, kAnimationAsset, StoryNpcs::kUncommonPalette, spawn) {
     depthBias = kDepthBias;
     if (record.params[3] == 1) StoryNpcs::SetHidden(*this, StoryNpcs::StoryBit(4));
-    SetAnimation(TheClips().whole, false);
+    SetAnimation(TheQuilloRockClips().whole, false);
 }
 
 const AnimSequenceDesc* QuilloRock::SequenceOf(uint8_t state) {
-    if (state == kState_Crumbling) return TheClips().crumbling;
-    if (state == kState_Rubble) return TheClips().rubble;
-    return TheClips().whole;
+    if (state == kState_Crumbling) return TheQuilloRockClips().crumbling;
+    if (state == kState_Rubble) return TheQuilloRockClips().rubble;
+    return TheQuilloRockClips().whole;
 }
 
 void QuilloRock::EnterState() {

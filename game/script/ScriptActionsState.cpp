@@ -16,7 +16,7 @@
 
 namespace {
 
-uint16_t P4(const LevelObjectRecord& record) {
+uint16_t StateP4(const LevelObjectRecord& record) {
     return uint16_t(record.params[4] | record.params[5] << 8);
 }
 
@@ -250,7 +250,7 @@ uint16_t ScriptActionSavePoint::Update() {
 
 ScriptActionProgress::ScriptActionProgress(EnvBase* env, LevelScript* script, const LevelObjectRecord& record)
     : ScriptAction(env, script), operation(record.params[1]), p2(record.params[2]), p3(record.params[3]),
-      p4(P4(record)) {}
+      p4(StateP4(record)) {}
 
 uint16_t ScriptActionProgress::Start() {
     conversationStarted = 0;

@@ -15,13 +15,13 @@ uint16_t Word(const LevelObjectRecord& record) {
     return uint16_t(record.params[4] | record.params[5] << 8);
 }
 
-GameEntity* PlayerForm(EnvBase* env) {
+GameEntity* ActivePlayerForm(EnvBase* env) {
     return env && env->player ? env->player->form : nullptr;
 }
 
 void StopHumanSpells(EnvBase* env) {
     if (PlayerTargetForm != 0) return;
-    if (GameEntity* form = PlayerForm(env)) PlayerFormManager::Factory().StopSpells(*form);
+    if (GameEntity* form = ActivePlayerForm(env)) PlayerFormManager::Factory().StopSpells(*form);
 }
 
 bool ReplyVisible(EnvBase* env, uint8_t id) {
@@ -78,7 +78,7 @@ uint16_t ScriptActionMoveActor::Start() {
 uint16_t ScriptActionMoveActor::Update() {
     if (state == kState_Done) return kStatus_Done;
     const bool reply = ReplyVisible(env, mover);
-    if (mover == kPlayerId ? !PlayerForm(env) : !FindActor(mover)) {
+    if (mover == kPlayerId ? !ActivePlayerForm(env) : !FindActor(mover)) {
         state = kState_Done;
         return reply ? kStatus_Done : kStatus_Running;
     }
@@ -89,7 +89,7 @@ uint16_t ScriptActionMoveActor::Update() {
     // A destination that is gone (or never was) gives no point to walk to: nothing can arrive.
     const GameEntity* destination = nullptr;
     if (destinationFound)
-        destination = destinationId == kPlayerId ? PlayerForm(env) : FindActor(destinationId);
+        destination = destinationId == kPlayerId ? ActivePlayerForm(env) : FindActor(destinationId);
     if (!destination) {
         state = kState_Done;
         return kStatus_Done;
@@ -235,7 +235,7 @@ uint16_t ScriptActionWalkToActor::Update() {
     ++counter;
     const GameEntity* target = FindActor(actor);
     if (target) actorX = target->position.x;
-    GameEntity* form = PlayerForm(env);
+    GameEntity* form = ActivePlayerForm(env);
     switch (phase) {
     case 0:
         if (counter <= 3) return kStatus_Running;

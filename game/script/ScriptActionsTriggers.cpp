@@ -18,7 +18,7 @@ int16_t P2(const LevelObjectRecord& record) {
     return int16_t(record.params[2]);
 }
 
-uint16_t P4(const LevelObjectRecord& record) {
+uint16_t TriggerP4(const LevelObjectRecord& record) {
     return uint16_t(record.params[4] | record.params[5] << 8);
 }
 
@@ -195,7 +195,7 @@ uint16_t ScriptActionWaitLevelByte::Update() {
 
 ScriptActionWaitTimer::ScriptActionWaitTimer(EnvBase* env, LevelScript* script,
                                              const LevelObjectRecord& record)
-    : ScriptAction(env, script), finishAtOnce(record.params[1] ? 1 : 0), frames(P4(record)) {}
+    : ScriptAction(env, script), finishAtOnce(record.params[1] ? 1 : 0), frames(TriggerP4(record)) {}
 
 uint16_t ScriptActionWaitTimer::Start() {
     counter = 0;
@@ -240,7 +240,7 @@ uint16_t ScriptActionWaitUpInRect::Update() {
 
 ScriptActionCountdown::ScriptActionCountdown(EnvBase* env, LevelScript* script,
                                              const LevelObjectRecord& record)
-    : ScriptAction(env, script), frames(P4(record)) {}
+    : ScriptAction(env, script), frames(TriggerP4(record)) {}
 
 uint16_t ScriptActionCountdown::Update() {
     if (state == kState_Done) return kStatus_Done;

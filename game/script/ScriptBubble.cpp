@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr uint32_t kRow = 6;
+constexpr uint32_t kScriptBubbleRow = 6;
 constexpr AnimFrameStep kFloatingSteps[] = {{12, 0}, {12, 1}, {12, 2}, {12, 3}, {kAnimStep_Loop, 0}};
 constexpr AnimFrameStep kHeldSteps[] = {{6, 0}, {kAnimStep_End, 0}};
 constexpr AnimSequenceDesc kFloating =
-    MakeAnimSequence("player_bubble.anm", kRow, kFloatingSteps, std::size(kFloatingSteps));
+    MakeAnimSequence("player_bubble.anm", kScriptBubbleRow, kFloatingSteps, std::size(kFloatingSteps));
 constexpr AnimSequenceDesc kHeld =
-    MakeAnimSequence("player_bubble.anm", kRow, kHeldSteps, std::size(kHeldSteps));
+    MakeAnimSequence("player_bubble.anm", kScriptBubbleRow, kHeldSteps, std::size(kHeldSteps));
 
 } // namespace
 

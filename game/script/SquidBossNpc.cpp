@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr const char* kFile = "boss_squid.anm";
-constexpr uint32_t kRow = 2;
+constexpr const char* kSquidBossNpcFile = "boss_squid.anm";
+constexpr uint32_t kSquidBossNpcRow = 2;
 
-struct Clips {
-    StoryClip idle{kFile, kRow, StoryClip::Frames(23, 27), 6, kAnimStep_Loop};
-    StoryClip gobble{kFile, kRow, StoryClip::Frames(28, 35), 3, kAnimStep_Loop};
-    StoryClip wriggle{kFile, kRow, StoryClip::Frames(36, 40), 6, kAnimStep_Loop};
-    StoryClip flee{kFile, kRow, StoryClip::Frames(18, 22), 2, kAnimStep_Loop};
+struct SquidBossNpcClips {
+    StoryClip idle{kSquidBossNpcFile, kSquidBossNpcRow, StoryClip::Frames(23, 27), 6, kAnimStep_Loop};
+    StoryClip gobble{kSquidBossNpcFile, kSquidBossNpcRow, StoryClip::Frames(28, 35), 3, kAnimStep_Loop};
+    StoryClip wriggle{kSquidBossNpcFile, kSquidBossNpcRow, StoryClip::Frames(36, 40), 6, kAnimStep_Loop};
+    StoryClip flee{kSquidBossNpcFile, kSquidBossNpcRow, StoryClip::Frames(18, 22), 2, kAnimStep_Loop};
 };
-const Clips& TheClips() {
-    static const Clips clips;
+const SquidBossNpcClips& TheSquidBossNpcClips() {
+    static const SquidBossNpcClips clips;
     return clips;
 }
 
@@ -34,7 +34,7 @@ SquidBossNpc::SquidBossNpc(EntityEnvironment* environment, EntityLayer* layer,
         state = kState_Lounge;
         StoryNpcs::SetHidden(*this, !StoryNpcs::StoryBit(9));
     }
-    SetAnimation(TheClips().idle, false);
+    SetAnimation(TheSquidBossNpcClips().idle, false);
 }
 
 void SquidBossNpc::EnterState() {
@@ -64,13 +64,13 @@ void SquidBossNpc::ApplyGravity() {
 const AnimSequenceDesc* SquidBossNpc::SequenceOf(uint8_t state) {
     switch (state) {
     case kState_Gobble:
-        return TheClips().gobble;
+        return TheSquidBossNpcClips().gobble;
     case kState_Wriggle:
-        return TheClips().wriggle;
+        return TheSquidBossNpcClips().wriggle;
     case kState_Flee:
-        return TheClips().flee;
+        return TheSquidBossNpcClips().flee;
     default:
-        return TheClips().idle;
+        return TheSquidBossNpcClips().idle;
     }
 }
 

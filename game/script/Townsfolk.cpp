@@ -10,15 +10,15 @@ struct Class {
     const char* name;
     EntityConstructor construct;
 };
-constexpr Class kClasses[] = {{"ScriptedNpc", &ScriptedNpc::Construct},
+constexpr Class kTownsfolkClasses[] = {{"ScriptedNpc", &ScriptedNpc::Construct},
                               {"TownsfolkNpc", &TownsfolkNpc::Construct},
                               {"NpcGorvo", &NpcGorvo::Construct}};
 } // namespace
 
 void Townsfolk::Install() {
-    for (const Class& c : kClasses) EntityFactory::Register(c.name, c.construct);
+    for (const Class& c : kTownsfolkClasses) EntityFactory::Register(c.name, c.construct);
 }
 
 void Townsfolk::Uninstall() {
-    for (const Class& c : kClasses) EntityFactory::Register(c.name, nullptr);
+    for (const Class& c : kTownsfolkClasses) EntityFactory::Register(c.name, nullptr);
 }

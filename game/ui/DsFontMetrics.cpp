@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsBreakingNeighbour(uint32_t c) {
+bool IsMetricsBreakingNeighbour(uint32_t c) {
     return c == 0 || c == 0x0A || c == 0x0D || c == 0x20 || c == 0xA0;
 }
 
@@ -18,7 +18,7 @@ int32_t DsFontMetrics::GlyphAdvance(uint32_t previous, uint32_t current, uint32_
         return int32_t(std::min<uint32_t>(m_font.SpaceAdvance(), INT32_MAX));
     const DsGlyph glyph = m_font.FindGlyph(current);
     int32_t advance = glyph.width;
-    if (!IsBreakingNeighbour(previous)) advance += glyph.leading;
-    if (!IsBreakingNeighbour(next)) advance += glyph.trailing;
+    if (!IsMetricsBreakingNeighbour(previous)) advance += glyph.leading;
+    if (!IsMetricsBreakingNeighbour(next)) advance += glyph.trailing;
     return advance;
 }

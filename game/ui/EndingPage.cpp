@@ -29,8 +29,8 @@ constexpr uint32_t kEndingAchievements[4] = {7, 8, 9, 10};
 constexpr uint32_t kAllEndingsAchievement = 11;
 constexpr uint32_t kFewHeartsAchievement = 12;
 constexpr uint8_t kFewHearts = 3;
-constexpr uint32_t kActionInteract = 5;
-constexpr uint32_t kActionSkip = 11;
+constexpr uint32_t kEndingPageActionInteract = 5;
+constexpr uint32_t kEndingPageActionSkip = 11;
 
 } // namespace
 
@@ -86,7 +86,7 @@ void EndingPage::UpdateState() {
     UpdateSoundFocus();
     const ButtonInput input = ReadPlayerActions();
     // Return presses on as it does on every menu, whatever the interact key is bound to.
-    const bool press = input.pressed[kActionInteract] || input.pressed[kActionSkip] || input.enterPressed;
+    const bool press = input.pressed[kEndingPageActionInteract] || input.pressed[kEndingPageActionSkip] || input.enterPressed;
     if (press && m_minimum == 0 && !m_left) m_leave = kLeaveFrames;
 }
 

@@ -22,8 +22,8 @@ namespace {
 constexpr float kTweenSeconds = 0.3f;
 constexpr int32_t kTweenEase = 5;
 constexpr int32_t kMusicFadeFrames = 90;
-constexpr int32_t kSoundBack = 91;
-constexpr int32_t kSoundSelect = 94;
+constexpr int32_t kModeSelectScreenSoundBack = 91;
+constexpr int32_t kModeSelectScreenSoundSelect = 94;
 constexpr float kBoxDepth = -0.00002f;
 constexpr float kFrontDepth = -0.00001f;
 
@@ -181,7 +181,7 @@ void ModeSelectScreen::UpdateState() {
     if ((GameTick::Get().newlyPressed & kButton_Cancel) && !GameStateStack::Get().busy && !m_slidingOut) {
         m_back = true;
         m_chosen = kTag_Back;
-        Menu::PlaySound(kSoundBack);
+        Menu::PlaySound(kModeSelectScreenSoundBack);
         SlideOut();
         return;
     }
@@ -193,12 +193,12 @@ void ModeSelectScreen::Choose(int32_t index) {
     if (index == kTag_Back) {
         m_back = true;
         m_chosen = kTag_Back;
-        Menu::PlaySound(kSoundBack);
+        Menu::PlaySound(kModeSelectScreenSoundBack);
         SlideOut();
         return;
     }
     if (index != kTag_Heroine && index != kTag_Dancer) return;
-    Menu::PlaySound(kSoundSelect);
+    Menu::PlaySound(kModeSelectScreenSoundSelect);
     // The slot's mode byte and its mode word: the costume word, the magic mode dressing her in the
     // alternate costume.
     GameData& data = GameData::Get();

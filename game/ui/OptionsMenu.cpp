@@ -30,13 +30,13 @@ namespace {
 
 sys::DisplayModes* g_displayModes = nullptr;
 
-constexpr const char* kBank = "global:options_menu.anb";
-constexpr uint32_t kWhite = 0xffffffffu;
+constexpr const char* kOptionsMenuBank = "global:options_menu.anb";
+constexpr uint32_t kOptionsMenuWhite = 0xffffffffu;
 constexpr uint32_t kDimTint = 0xff212121u;
-constexpr int32_t kLabelSize = 80;
+constexpr int32_t kOptionsMenuLabelSize = 80;
 constexpr const char* kUnappliedText = "You have unapplied changes, \nare you sure you want to \nleave this screen?";
 
-constexpr int32_t kEaseFrame = 5, kEaseButtons = 4;
+constexpr int32_t kOptionsMenuEaseFrame = 5, kOptionsMenuEaseButtons = 4;
 
 float Clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
@@ -105,14 +105,14 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
     OpenGui();
     m_group = CreateGroup("OptionsMenu");
     if (m_group) {
-        qzUIGroup::AddImage(m_group, 0.0f, kBank, "options_bg", 0.0f);
-        m_blackBanner = qzUIGroup::AddImage(m_group, -30.0f, kBank, "options_black_banner", 7.25f);
-        m_redBanner = qzUIGroup::AddImage(m_group, -20.25f, kBank, "options_red_banner", 6.6f);
-        m_caption = qzUIGroup::AddImage(m_group, -21.0f, kBank, "options_text", 1.0f);
+        qzUIGroup::AddImage(m_group, 0.0f, kOptionsMenuBank, "options_bg", 0.0f);
+        m_blackBanner = qzUIGroup::AddImage(m_group, -30.0f, kOptionsMenuBank, "options_black_banner", 7.25f);
+        m_redBanner = qzUIGroup::AddImage(m_group, -20.25f, kOptionsMenuBank, "options_red_banner", 6.6f);
+        m_caption = qzUIGroup::AddImage(m_group, -21.0f, kOptionsMenuBank, "options_text", 1.0f);
         // Every button names its bank's looks: the engine's own state names are no look of this bank.
-        qzUIButton* resolution = MenuWidgets::AddButton(m_group, 19.5f, 4.0f, kBank, "rect_button",
+        qzUIButton* resolution = MenuWidgets::AddButton(m_group, 19.5f, 4.0f, kOptionsMenuBank, "rect_button",
                                                         "rect_button", "rect_button_selected");
-        qzUIButton* mode = MenuWidgets::AddButton(m_group, 19.5f, 2.0f, kBank, "rect_button", "rect_button",
+        qzUIButton* mode = MenuWidgets::AddButton(m_group, 19.5f, 2.0f, kOptionsMenuBank, "rect_button", "rect_button",
                                                   "rect_button_selected");
         for (qzUIButton* rect : {resolution, mode})
             if (rect) rect->boundActions = {8, 10, 5};
@@ -131,11 +131,11 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
             sliders[i]->StepValue();
         }
         qzUIButton* apply =
-            MenuWidgets::AddButton(m_group, 4.0f, -17.0f, kBank, "apply_up", "apply_down", "apply_selected");
-        qzUIButton* controls = MenuWidgets::AddButton(m_group, 11.0f, -17.0f, kBank, "config_up",
+            MenuWidgets::AddButton(m_group, 4.0f, -17.0f, kOptionsMenuBank, "apply_up", "apply_down", "apply_selected");
+        qzUIButton* controls = MenuWidgets::AddButton(m_group, 11.0f, -17.0f, kOptionsMenuBank, "config_up",
                                                       "config_down", "config_selected");
         qzUIButton* back =
-            MenuWidgets::AddButton(m_group, -13.5f, -19.0f, kBank, "back_up", "back_down", "back_selected");
+            MenuWidgets::AddButton(m_group, -13.5f, -19.0f, kOptionsMenuBank, "back_up", "back_down", "back_selected");
         qzUIGroup::AddImage(m_group, 0.0f, "global:blackboxes.anb", "horizontal", 11.5f);
         qzUIGroup::AddImage(m_group, 0.0f, "global:blackboxes.anb", "horizontal", -11.5f);
         m_nodes[kResolution] = resolution;
@@ -161,8 +161,8 @@ OptionsMenu::OptionsMenu(bool inGame) : m_inGame(inGame) {
     for (int32_t index = 0; index < kNodes; ++index)
         if (auto* node = static_cast<qzUIButton*>(m_nodes[index])) node->SetTag(index);
     buttons.assign(m_nodes, m_nodes + kNodes);
-    m_labelTexts[0] = ButtonLabel::Attach(m_nodes[kResolution], kLabelSize, "", kWhite);
-    m_labelTexts[1] = ButtonLabel::Attach(m_nodes[kMode], kLabelSize, "", kWhite);
+    m_labelTexts[0] = ButtonLabel::Attach(m_nodes[kResolution], kOptionsMenuLabelSize, "", kOptionsMenuWhite);
+    m_labelTexts[1] = ButtonLabel::Attach(m_nodes[kMode], kOptionsMenuLabelSize, "", kOptionsMenuWhite);
     ShowLabels();
     SetButtonEnabled(kApply, false);
     SlideIn();
@@ -212,7 +212,7 @@ void OptionsMenu::SetButtonLabel(int32_t index, const char* text) {
     if (index != kResolution && index != kMode) return;
     const int32_t which = index == kMode ? 1 : 0;
     m_labels[which] = text ? text : "";
-    ButtonLabel::Set(m_labelTexts[which], kLabelSize, m_labels[which].c_str(), kWhite);
+    ButtonLabel::Set(m_labelTexts[which], kOptionsMenuLabelSize, m_labels[which].c_str(), kOptionsMenuWhite);
 }
 
 void OptionsMenu::ShowLabels() {
@@ -235,16 +235,16 @@ void OptionsMenu::ShowMessageBox(const char* text) {
 std::vector<MenuNodeSlide> OptionsMenu::NodeSlides() const {
     // Out, the red banner and the right-hand column go further than they came in.
     return {
-        {m_blackBanner, 0.225f, 30.0f, 0.0f, -30.0f, 0.0f, kEaseFrame},
-        {m_redBanner, 0.0f, 12.0f, 0.0f, -24.0f, 0.0f, kEaseFrame},
-        {m_caption, 0.15f, 18.0f, 0.0f, -18.0f, 0.0f, kEaseFrame},
-        {m_nodes[kBack], 0.0f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseFrame},
-        {m_nodes[kResolution], 0.0f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
-        {m_nodes[kMode], 0.075f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
-        {m_nodes[kMusic], 0.15f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
-        {m_nodes[kEffects], 0.225f, -12.0f, 0.0f, 18.0f, 0.0f, kEaseFrame},
-        {m_nodes[kApply], 0.075f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseButtons},
-        {m_nodes[kControls], 0.15f, 0.0f, 12.0f, 0.0f, -12.0f, kEaseButtons},
+        {m_blackBanner, 0.225f, 30.0f, 0.0f, -30.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_redBanner, 0.0f, 12.0f, 0.0f, -24.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_caption, 0.15f, 18.0f, 0.0f, -18.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_nodes[kBack], 0.0f, 0.0f, 12.0f, 0.0f, -12.0f, kOptionsMenuEaseFrame},
+        {m_nodes[kResolution], 0.0f, -12.0f, 0.0f, 18.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_nodes[kMode], 0.075f, -12.0f, 0.0f, 18.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_nodes[kMusic], 0.15f, -12.0f, 0.0f, 18.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_nodes[kEffects], 0.225f, -12.0f, 0.0f, 18.0f, 0.0f, kOptionsMenuEaseFrame},
+        {m_nodes[kApply], 0.075f, 0.0f, 12.0f, 0.0f, -12.0f, kOptionsMenuEaseButtons},
+        {m_nodes[kControls], 0.15f, 0.0f, 12.0f, 0.0f, -12.0f, kOptionsMenuEaseButtons},
     };
 }
 
@@ -387,7 +387,7 @@ void OptionsMenu::OnButton(int32_t index) {
                 StartExit();
             m_mode = kMode_Leaving;
         }
-        if (m_group) m_group->SetTint(&kWhite);
+        if (m_group) m_group->SetTint(&kOptionsMenuWhite);
         break;
     default:
         break;
@@ -448,7 +448,7 @@ void OptionsMenu::AnswerBox() {
             m_group->SetFocus(static_cast<qzUIButton*>(focus));
         }
         m_mode = kMode_Normal;
-        if (m_group) m_group->SetTint(&kWhite);
+        if (m_group) m_group->SetTint(&kOptionsMenuWhite);
     }
     if (m_quitting) return;
     if (m_group) {

@@ -23,7 +23,7 @@ namespace {
 
 TitleScreen::ParticleSource g_particles = nullptr;
 
-constexpr int32_t kSoundSelect = 94;
+constexpr int32_t kTitleScreenSoundSelect = 94;
 constexpr float kEffectDepth = -0.00001f;
 
 bool AnyStartKeyHeld(const MenuInputFrame& input) {
@@ -122,7 +122,7 @@ void TitleScreen::UpdateIdle(const MenuInputFrame& input) {
     }
     root.inputEnabled = 1;
     if (input.keyPressed[MenuWidgets::kKeyEscape]) {
-        Menu::PlaySound(kSoundSelect);
+        Menu::PlaySound(kTitleScreenSoundSelect);
         ShowMessageBox(kQuitText);
         return;
     }
@@ -146,13 +146,13 @@ void TitleScreen::UpdateQuitBox() {
     if (qzUIMessageBox::result == qzUIMessageBox::kResult_Pending) return;
     if (qzUIMessageBox::result == qzUIMessageBox::kResult_Yes) {
         if (!m_quitRequested) {
-            Menu::PlaySound(kSoundSelect);
+            Menu::PlaySound(kTitleScreenSoundSelect);
             Menu::RequestQuit(3);
         }
         m_quitRequested = true;
         return;
     }
-    Menu::PlaySound(kSoundSelect);
+    Menu::PlaySound(kTitleScreenSoundSelect);
     subState = kSub_Idle;
     m_waitKeysUp = true;
     MenuWidgets::Untint(m_group);

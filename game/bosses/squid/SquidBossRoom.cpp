@@ -17,7 +17,7 @@ constexpr uint32_t kEntry_Landed = 3;
 constexpr uint32_t kEntry_Warn = 4;
 constexpr uint32_t kEntry_HideParts = 5;
 constexpr uint32_t kEntry_SurfaceHere = 6;
-constexpr uint8_t kOnGround = GameEntity::kContact_Bottom;
+constexpr uint8_t kRoomOnGround = GameEntity::kContact_Bottom;
 
 const ClipRun kWarning("boss_squid.anm", SquidBossRoomPart::kPaletteRow, 4, 4, 180, kAnimStep_End);
 const ClipRun kChosen("boss_squid.anm", SquidBossRoomPart::kPaletteRow, 5, 5, 180, kAnimStep_End);
@@ -235,7 +235,7 @@ void MiniSquid::RunState() {
     switch (state) {
     case kState_Drop:
         gravity = airWalkGravity = kDropGravity;
-        if (tileContacts & kOnGround) {
+        if (tileContacts & kRoomOnGround) {
             PlaySoundEffect(kSound_Land);
             gravity = airWalkGravity = kLandedGravity;
             if (ai) ai->stateTimer = 0;
