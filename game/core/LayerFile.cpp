@@ -64,24 +64,6 @@ uint16_t LayerFile::DrawIndexMask() const {
     return (m_flags & kFlag_DrawIndex10Bits) ? 0x3FF : 0x7FF;
 }
 
-uint32_t LayerFile::BlockAt(int32_t blockX, int32_t blockY) const {
-    if (!m_data || blockX < 0 || blockY < 0 || blockX >= m_width || blockY >= m_height) return 0xFFFF;
-    return LoadU16(m_data + kHeaderSize + 2 * (uint32_t(blockY) * m_width + uint32_t(blockX)));
-}
-
-uint16_t LayerFile::TileWord(uint32_t block, uint32_t row, uint32_t column) const {
-    if (!m_data || block >= m_blockCount || row >= kBlockSide || column >= kBlockSide) return 0;
-    return LoadU16(m_data + m_blocksOffset + block * kBlockBytes + 2 * (row * kBlockSide + column));
-}
-
-uint8_t LayerFile::Attribute(uint32_t block, uint32_t row, uint32_t column) const {
-    if (!m_data || block >= m_blockCount || row >= kBlockSide || column >= kBlockSide) return 0;
-    if (m_flags & kFlag_SeparateAttributes)
-        return m_data[m_attributesOffset + block * 256 + row * kBlockSide + column];
-    const uint16_t word = TileWord(block, row, column);
-    return uint8_t((m_flags & kFlag_Attribute5Bits) ? word >> 11 : word >> 10);
-}
-
 const uint8_t* LayerFile::ObjectRecord(uint32_t index) const {
     if (!m_data || index >= m_objectCount) return nullptr;
     return m_data + m_objectsOffset + index * kObjectRecordSize;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/qzByteRead.h"
 #include "game/core/Fixed.h"
 
 // A rectangle read as Fixed values, right and bottom one pixel past the last (x1 + 1) * 4096.
@@ -56,11 +57,24 @@ public:
     // 0xFFFF with flag 0x40, else 0x3FF with flag 0x20, else 0x7FF.
     uint16_t DrawIndexMask() const;
     // The block number of a map cell; 0xFFFF outside the map.
-    uint32_t BlockAt(int32_t blockX, int32_t blockY) const;
+    // Inline: tile collision reads a block and an attribute for every probe point.
+    uint32_t BlockAt(int32_t blockX, int32_t blockY) const {
+        if (!m_data || blockX < 0 || blockY < 0 || blockX >= m_width || blockY >= m_height) return 0xFFFF;
+        return LoadU16(m_data + kHeaderSize + 2 * (uint32_t(blockY) * m_width + uint32_t(blockX)));
+    }
     // The tile word at (row, column) of a block; 0 (empty) for a block past the count.
-    uint16_t TileWord(uint32_t block, uint32_t row, uint32_t column) const;
+    uint16_t TileWord(uint32_t block, uint32_t row, uint32_t column) const {
+        if (!m_data || block >= m_blockCount || row >= kBlockSide || column >= kBlockSide) return 0;
+        return LoadU16(m_data + m_blocksOffset + block * kBlockBytes + 2 * (row * kBlockSide + column));
+    }
     // The collision attribute of a tile; 0 (open) for a block past the count.
-    uint8_t Attribute(uint32_t block, uint32_t row, uint32_t column) const;
+    uint8_t Attribute(uint32_t block, uint32_t row, uint32_t column) const {
+        if (!m_data || block >= m_blockCount || row >= kBlockSide || column >= kBlockSide) return 0;
+        if (m_flags & kFlag_SeparateAttributes)
+            return m_data[m_attributesOffset + block * 256 + row * kBlockSide + column];
+        const uint16_t word = TileWord(block, row, column);
+        return uint8_t((m_flags & kFlag_Attribute5Bits) ? word >> 11 : word >> 10);
+    }
     // The 20-byte object record index; none past the count.
     const uint8_t* ObjectRecord(uint32_t index) const;
     // The rectangle index of either kind; false past the count.

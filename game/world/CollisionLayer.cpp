@@ -15,59 +15,6 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/HashNodeCache.h"
 
-uint32_t TileType::GetSideDepth(uint32_t px, uint32_t py, uint32_t side) const {
-    uint32_t c, i;
-    switch (side & 3) {
-    case 0:
-        c = px, i = py;
-        break;
-    case 1:
-        c = 15 - px, i = py;
-        break;
-    case 2:
-        c = py, i = px;
-        break;
-    default:
-        c = 15 - py, i = px;
-        break;
-    }
-    const uint32_t d = profiles[side & 3][i & 15];
-    return c < d ? 0 : c - d + 1;
-}
-
-bool TileFilter::AcceptsType(const TileType& type) const {
-    switch (mode) {
-    case kClassMask:
-        return (value >> type.Class() & 1) != 0;
-    case kClassEquals:
-        return type.Class() == value;
-    case kIdMask:
-        return (value >> (type.id & 31) & 1) != 0;
-    case kIdEquals:
-        return type.id == value;
-    default:
-        return true;
-    }
-}
-
-bool TileFilter::AcceptsCategories(const TileType& type) const {
-    const uint32_t cat = type.Categories();
-    if (anyOf && !(cat & anyOf)) return false;
-    if (allOf && (cat & allOf) != allOf) return false;
-    if (noneOf && (cat & noneOf)) return false;
-    if (notAllOf && (cat & notAllOf) == notAllOf) return false;
-    return true;
-}
-
-TileFilter TileFilter::Excluding(uint32_t mask) const {
-    TileFilter f = *this;
-    f.noneOf |= mask;
-    f.anyOf &= ~mask;
-    f.allOf &= ~mask;
-    f.notAllOf &= ~mask;
-    return f;
-}
-
 TileFilter TileFilter::RequiringAny(uint32_t mask) const {
     TileFilter f = *this;
     f.anyOf |= mask;
@@ -90,15 +37,6 @@ uint32_t OppositeDirectionBit(uint32_t bit) {
     default:
         return 0;
     }
-}
-
-bool TileMatches(const TileType& type, uint32_t px, uint32_t py, uint32_t tileSide, const TileFilter& filter,
-                 bool checkSolidFace, bool checkDepth) {
-    if (!filter.AcceptsType(type) || !filter.AcceptsCategories(type)) return false;
-    if (checkSolidFace && !type.HasSolidFace(tileSide)) return false;
-    if (checkDepth && !(type.flags & TileType::kFullTile) && type.GetSideDepth(px, py, tileSide) == 0)
-        return false;
-    return true;
 }
 
 namespace {
@@ -200,20 +138,6 @@ bool CollisionLayer::Build(qzResourceHandle* layer) {
     }
     if (!types) qzPrintf("Zd::CollisionLayer: layer %s has no typeset: it is open everywhere\n", name);
     return Bind(data, size, types, typesSize, name, typesetName);
-}
-
-const TileType* CollisionLayer::TypeRecord(uint32_t index) const {
-    if (!m_types || index >= m_typeCount) return nullptr;
-    return reinterpret_cast<const TileType*>(m_types + size_t(index) * TileType::kRecordSize);
-}
-
-uint8_t CollisionLayer::GetTileType(uint16_t x, uint16_t y) const {
-    const uint32_t block = m_file.BlockAt(x >> 8, y >> 8);
-    if (block == 0xFFFF && (int32_t(x >> 8) >= m_file.Width() || int32_t(y >> 8) >= m_file.Height()))
-        return 0;
-    // The tile index is 16 bits: blocks past 255 wrap onto the low ones.
-    const uint16_t tile = uint16_t(block * 256 + ((y >> 4) & 15) * 16 + ((x >> 4) & 15));
-    return m_file.Attribute(tile >> 8, (tile >> 4) & 15, tile & 15);
 }
 
 uint8_t CollisionLayer::GetTileTypeAt(int32_t x, int32_t y) const {

@@ -22,7 +22,25 @@ struct TileType {
     uint32_t Categories() const { return flags >> 10; }
     bool HasSolidFace(uint32_t side) const { return (flags >> (6 + side) & 1) != 0; }
     // Pixels of solid behind tile side's face at (px, py) inside the tile, 0 where it is open.
-    uint32_t GetSideDepth(uint32_t px, uint32_t py, uint32_t side) const;
+    uint32_t GetSideDepth(uint32_t px, uint32_t py, uint32_t side) const {
+        uint32_t c, i;
+        switch (side & 3) {
+        case 0:
+            c = px, i = py;
+            break;
+        case 1:
+            c = 15 - px, i = py;
+            break;
+        case 2:
+            c = py, i = px;
+            break;
+        default:
+            c = 15 - py, i = px;
+            break;
+        }
+        const uint32_t d = profiles[side & 3][i & 15];
+        return c < d ? 0 : c - d + 1;
+    }
 };
 static_assert(sizeof(TileType) == TileType::kRecordSize);
 
@@ -36,10 +54,38 @@ struct TileFilter {
     uint32_t noneOf = 0;
     uint32_t notAllOf = 0;
 
-    bool AcceptsType(const TileType& type) const;
-    bool AcceptsCategories(const TileType& type) const;
+    // Inline, as the rest of the tile tests: they run for every probe point of every moving body.
+    bool AcceptsType(const TileType& type) const {
+        switch (mode) {
+        case kClassMask:
+            return (value >> type.Class() & 1) != 0;
+        case kClassEquals:
+            return type.Class() == value;
+        case kIdMask:
+            return (value >> (type.id & 31) & 1) != 0;
+        case kIdEquals:
+            return type.id == value;
+        default:
+            return true;
+        }
+    }
+    bool AcceptsCategories(const TileType& type) const {
+        const uint32_t cat = type.Categories();
+        if (anyOf && !(cat & anyOf)) return false;
+        if (allOf && (cat & allOf) != allOf) return false;
+        if (noneOf && (cat & noneOf)) return false;
+        if (notAllOf && (cat & notAllOf) == notAllOf) return false;
+        return true;
+    }
     // The filter without categories in mask: they leave every mask and join noneOf.
-    TileFilter Excluding(uint32_t mask) const;
+    TileFilter Excluding(uint32_t mask) const {
+        TileFilter f = *this;
+        f.noneOf |= mask;
+        f.anyOf &= ~mask;
+        f.allOf &= ~mask;
+        f.notAllOf &= ~mask;
+        return f;
+    }
     // The filter requiring any of the categories in mask: they join anyOf and leave the others.
     TileFilter RequiringAny(uint32_t mask) const;
 };
@@ -61,8 +107,14 @@ inline uint32_t OppositeSide(uint32_t side) {
 }
 // Contact bits: 1 <-> 2, 4 <-> 8, anything else 0.
 uint32_t OppositeDirectionBit(uint32_t bit);
-bool TileMatches(const TileType& type, uint32_t px, uint32_t py, uint32_t tileSide, const TileFilter& filter,
-                 bool checkSolidFace, bool checkDepth);
+inline bool TileMatches(const TileType& type, uint32_t px, uint32_t py, uint32_t tileSide,
+                        const TileFilter& filter, bool checkSolidFace, bool checkDepth) {
+    if (!filter.AcceptsType(type) || !filter.AcceptsCategories(type)) return false;
+    if (checkSolidFace && !type.HasSolidFace(tileSide)) return false;
+    if (checkDepth && !(type.flags & TileType::kFullTile) && type.GetSideDepth(px, py, tileSide) == 0)
+        return false;
+    return true;
+}
 
 namespace Zd {
 
@@ -90,12 +142,23 @@ public:
     uint32_t TypeCount() const { return m_typeCount; }
 
     // The type index at pixel (x, y), 16-bit arithmetic as the layer addresses blocks 0..255.
-    uint8_t GetTileType(uint16_t x, uint16_t y) const;
+    // Inline: every probe point of every moving body asks it.
+    uint8_t GetTileType(uint16_t x, uint16_t y) const {
+        const uint32_t block = m_file.BlockAt(x >> 8, y >> 8);
+        if (block == 0xFFFF && (int32_t(x >> 8) >= m_file.Width() || int32_t(y >> 8) >= m_file.Height()))
+            return 0;
+        // The tile index is 16 bits: blocks past 255 wrap onto the low ones.
+        const uint16_t tile = uint16_t(block * 256 + ((y >> 4) & 15) * 16 + ((x >> 4) & 15));
+        return m_file.Attribute(tile >> 8, (tile >> 4) & 15, tile & 15);
+    }
     // 0 at x <= 0, y <= 0 or beyond the layer.
     uint8_t GetTileTypeAt(int32_t x, int32_t y) const;
     // The record of the type at a point; none when the typeset has none.
     const TileType* GetTileTypeInfoAt(int32_t x, int32_t y) const;
-    const TileType* TypeRecord(uint32_t index) const;
+    const TileType* TypeRecord(uint32_t index) const {
+        if (!m_types || index >= m_typeCount) return nullptr;
+        return reinterpret_cast<const TileType*>(m_types + size_t(index) * TileType::kRecordSize);
+    }
 
     bool TestTile(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter, bool checkSolidFace,
                   bool checkDepth) const;
