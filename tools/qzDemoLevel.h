@@ -367,15 +367,15 @@ inline constexpr Object kCaveRoomObjects[] = {
     {131, 4880, kArenaFloorY},             // the warp squid
     {132, 4940, kArenaFloorY},             // the warp altar
     {122, 5000, 150},                      // the boss's item, waiting for a script's toss
-    {107, 5210, kArenaFloorY},             // room 13: a dwelling
-    {13, 5250, kArenaFloorY, kGorvoAsset}, // the story folk
-    {74, 5290, kArenaFloorY},
-    {75, 5330, kArenaFloorY},
-    {78, 5370, kArenaFloorY},
-    {79, 5410, kArenaFloorY},
-    {93, 5450, 160},
-    {98, 5490, kArenaFloorY},
-    {110, 5530, kArenaFloorY},
+    {107, 5200, kArenaFloorY},             // room 13: a dwelling
+    {98, 5232, kArenaFloorY},              // the coffee machine and the rock, in the arrival's view
+    {110, 5262, kArenaFloorY},
+    {13, 5292, kArenaFloorY, kGorvoAsset}, // the story folk
+    {74, 5322, kArenaFloorY},
+    {75, 5352, kArenaFloorY},
+    {78, 5390, kArenaFloorY},
+    {79, 5420, kArenaFloorY},
+    {93, 5434, 160}, // the spirit, hidden until a script shows it, inside the arrival's spawn reach
     {158, 5580, kArenaFloorY, kHolderAsset}, // a heart holder past the folk, off her way through
     {18, 5730, 150},                     // room 14: a skull emitter
     {178, 5712, 128},                    // the spiked block, on its loop's bottom left corner

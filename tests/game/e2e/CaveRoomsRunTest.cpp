@@ -1,7 +1,8 @@
 // End to end: the four rooms past room 10, from a save standing on room 10's ledge. Each Up door by a
 // room's left wall takes her on, room by room, to room 14; every object of the enemy list in those rooms
 // comes to life where its record puts it, and none of it hurts her on the way. Room 14's path solids go
-// round their rings of path cells, and the pale girl of room 13 shows her dress's colour where she stands.
+// round their rings of path cells, and the pale girl of room 13 shows her dress's colour where she stands,
+// as the coffee machine and the rock at rest show their bodies' colours at theirs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoPlacedArt.h"
 #include "tools/qzDemoTownsfolk.h"
 
 using namespace game_run;
@@ -122,6 +124,32 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     EXPECT_GT(CountColour(shot, view, girl.x - 8, girl.x + 8, girl.y - 32, girl.y, dress), 30);
     EXPECT_EQ(CountColour(shot, view, girl.x - 80, girl.x - 24, girl.y - 32, girl.y, dress), 0)
         << "only where she stands";
+    // The coffee machine and the rock, each drawn at rest in its own row's body colour where its record
+    // puts it, and only there.
+    const struct {
+        const char* className;
+        uint32_t row;
+    } kStill[] = {{"EspressoMachine", 12}, {"QuilloRock", 11}};
+    auto placeOf = [](const char* className) {
+        return *std::find_if(std::begin(demo_level::kCaveRoomObjects), std::end(demo_level::kCaveRoomObjects),
+                             [&](const demo_level::Object& o) {
+                                 const char* name = EntityFactory::Row(o.type).className;
+                                 return name && std::string(name) == className;
+                             });
+    };
+    for (const auto& still : kStill) {
+        SCOPED_TRACE(still.className);
+        const demo_level::Object& at = placeOf(still.className);
+        const Rgb body = DrawnEntry(demo_placed_art::RowColor(demo_placed_art::kUncommonPalette, still.row,
+                                                              demo_placed_art::kOwnInks.body));
+        EXPECT_GT(CountColour(shot, view, at.x - 8, at.x + 8, at.y - 18, at.y, body), 30);
+        for (const auto& other : kStill) {
+            if (&other == &still) continue;
+            const demo_level::Object& there = placeOf(other.className);
+            EXPECT_EQ(CountColour(shot, view, there.x - 8, there.x + 8, there.y - 18, there.y, body), 0)
+                << "seen at " << other.className << "'s place";
+        }
+    }
     const int hurt = FirstFrame(probes, 1, [&](const Probe& p) { return p.health < probes.front().health; });
     EXPECT_EQ(hurt, 0) << "hurt at frame " << hurt;
 }
