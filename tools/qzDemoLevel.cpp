@@ -452,6 +452,7 @@ std::vector<uint8_t> MainLayer() {
         std::array<uint8_t, 20> record = ObjectRecord(object);
         if (object.type == kMachineType) record[0] = kMachineId;
         if (object.type == kRockType) record[0] = kRockId;
+        if (object.type == kSpiritType) record[0] = kSpiritId;
         writer.AddObjectRecord(record);
     }
     writer.AddObjectRecord(ObjectRecord(kChargeScarecrow));
@@ -502,13 +503,17 @@ std::vector<uint8_t> DanceScript() {
     return writer.Write();
 }
 
-// Script 14: once she is in room 13 and a while has passed, the machine heats and the rock crumbles.
+// Script 14: once she is in room 13 and a while has passed, the machine heats and the rock crumbles; the
+// spirit sparkles and then shows itself.
 std::vector<uint8_t> FolkScript() {
     qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
     writer.AddActionRecord(217, 0, kFolkRect);
     writer.AddActionRecord(221, 1, 0, 0, 0, kFolkDelay);
     writer.AddActionRecord(195, 2, kMachineId, kMachineHeating, 1);
     writer.AddActionRecord(195, 2, kRockId, kRockCrumbling, 1);
+    writer.AddActionRecord(195, 3, kSpiritId, kSpiritSparkling, 1);
+    writer.AddActionRecord(221, 4, 0, 0, 0, kSparkleFrames);
+    writer.AddActionRecord(195, 5, kSpiritId, kSpiritShown, 1);
     return writer.Write();
 }
 

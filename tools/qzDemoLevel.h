@@ -354,7 +354,7 @@ constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "el
 // A pickup draws and touches with the sheet its record names: the elephant's token is on the held items'
 // sheet, the heart holder on its own.
 constexpr uint16_t kHeldAsset = 139, kHolderAsset = 145; // "you_got_items.anm", "heart_holder.anm"
-constexpr uint16_t kMachineType = 98, kRockType = 110;
+constexpr uint16_t kMachineType = 98, kRockType = 110, kSpiritType = 93;
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
@@ -371,12 +371,12 @@ inline constexpr Object kCaveRoomObjects[] = {
     {107, 5200, kArenaFloorY},             // room 13: a dwelling
     {kMachineType, 5232, kArenaFloorY},    // the coffee machine and the rock, in the arrival's view
     {kRockType, 5262, kArenaFloorY},
+    {kSpiritType, 5232, 150},              // the spirit over the machine, hidden until the script shows it
     {13, 5292, kArenaFloorY, kGorvoAsset}, // the story folk
     {74, 5322, kArenaFloorY},
     {75, 5352, kArenaFloorY},
     {78, 5390, kArenaFloorY},
     {79, 5420, kArenaFloorY},
-    {93, 5434, 160}, // the spirit, hidden until a script shows it, inside the arrival's spawn reach
     {158, 5580, kArenaFloorY, kHolderAsset}, // a heart holder past the folk, off her way through
     {18, 5730, 150},                         // room 14: a skull emitter
     {178, 5712, 128},                        // the spiked block, on its loop's bottom left corner
@@ -430,11 +430,11 @@ constexpr const char* kCaveSaveScriptName = "cave_pf_1_s12.lyr";
 constexpr uint8_t kDanceScript = 13, kTokenItemBit = 35, kElephantFormItem = 18;
 constexpr const char* kDanceScriptName = "cave_pf_1_s13.lyr";
 // Room 13's story objects at work: layer 1's script starts script 14, which waits for her in the room's
-// rect (a marker), lets a while pass and then sets the coffee machine heating and the rock crumbling,
-// each found by its id (its record's byte 0).
-constexpr uint8_t kFolkRect = 58, kFolkScript = 14, kMachineId = 70, kRockId = 71;
-constexpr uint8_t kMachineHeating = 20, kRockCrumbling = 19;
-constexpr uint16_t kFolkDelay = 60;
+// rect (a marker), lets a while pass and then sets the coffee machine heating and the rock crumbling; then
+// the spirit sparkles, and a while later shows itself. Each is found by its id (its record's byte 0).
+constexpr uint8_t kFolkRect = 58, kFolkScript = 14, kMachineId = 70, kRockId = 71, kSpiritId = 72;
+constexpr uint8_t kMachineHeating = 20, kRockCrumbling = 19, kSpiritSparkling = 19, kSpiritShown = 20;
+constexpr uint16_t kFolkDelay = 60, kSparkleFrames = 40;
 inline constexpr Door kFolkArea = {5120, 96, 5631, 191, kDoorMarker, 0};
 constexpr const char* kFolkScriptName = "cave_pf_1_s14.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.

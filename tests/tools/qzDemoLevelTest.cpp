@@ -13,6 +13,7 @@
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/TileSetFile.h"
 #include "game/level/ZLauncher.h"
+#include "game/level/DanceSpirit.h"
 #include "game/progress/GameData.h"
 #include "game/script/EspressoMachine.h"
 #include "game/script/QuilloRock.h"
@@ -1153,7 +1154,7 @@ TEST(DemoLevelTest, TheCaveRoomsPickupsNameTheirSheets) {
 
 // Room 13's script: started as the level loads, it waits for her anywhere in room 13 (a marker rect round
 // its arrival and its story objects), lets a while pass, then sets the machine heating and the rock
-// crumbling, each by the id its record carries.
+// crumbling and the spirit sparkling, and after another pause shows the spirit, each by its record's id.
 TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling) {
     using namespace demo_level;
     std::map<std::string, std::vector<uint8_t>> files;
@@ -1182,12 +1183,19 @@ TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling)
     const struct {
         uint16_t type;
         uint8_t id, state;
-    } kCases[] = {{kMachineType, kMachineId, EspressoMachine::kState_Heating},
-                  {kRockType, kRockId, QuilloRock::kState_Crumbling}};
+        uint8_t after; // the key frame it is set after: the first pause, or the spirit's own
+    } kCases[] = {{kMachineType, kMachineId, EspressoMachine::kState_Heating, 0},
+                  {kRockType, kRockId, QuilloRock::kState_Crumbling, 0},
+                  {kSpiritType, kSpiritId, DanceSpirit::kState_Sparkling, 0},
+                  {kSpiritType, kSpiritId, DanceSpirit::kState_Shown, 1}};
     const std::vector<LevelObjectRecord> actions = Records(script);
     const LevelObjectRecord* wait = Action(actions, 217);
-    const LevelObjectRecord* pause = Action(actions, 221);
-    ASSERT_TRUE(wait && pause);
+    std::vector<const LevelObjectRecord*> pauses;
+    for (const LevelObjectRecord& r : actions)
+        if (r.type == 221) pauses.push_back(&r);
+    ASSERT_TRUE(wait && pauses.size() == 2u);
+    const LevelObjectRecord* pause = pauses[0];
+    EXPECT_EQ(pauses[1]->params[4] | pauses[1]->params[5] << 8, kSparkleFrames);
     EXPECT_EQ(wait->params[1], kFolkRect);
     EXPECT_GT(pause->params[0], wait->params[0]);
     EXPECT_EQ(pause->params[1], 0) << "counted, not cut short";
@@ -1204,10 +1212,9 @@ TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling)
         EXPECT_EQ(placed, 1);
         int set = 0;
         for (const LevelObjectRecord& r : actions)
-            if (r.type == 195 && r.params[1] == c.id) {
+            if (r.type == 195 && r.params[1] == c.id && r.params[2] == c.state) {
                 ++set;
-                EXPECT_EQ(r.params[2], c.state);
-                EXPECT_GT(r.params[0], pause->params[0]) << "after the pause";
+                EXPECT_GT(r.params[0], pauses[c.after]->params[0]) << "after the pause";
             }
         EXPECT_EQ(set, 1);
     }

@@ -3,7 +3,7 @@
 // comes to life where its record puts it, and none of it hurts her on the way. Room 14's path solids go
 // round their rings of path cells, and the pale girl of room 13 shows her dress's colour where she stands.
 // In room 13 the coffee machine and the rock stand at rest until its script sets the machine heating and
-// the rock crumbling to rubble.
+// the rock crumbling to rubble, and the spirit over the machine, hidden until then, shows itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "game/world/EntityFactory.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoPlacedArt.h"
 #include "tools/qzDemoTownsfolk.h"
@@ -131,7 +132,7 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
         << "only where she stands";
     // The coffee machine and the rock: at rest once the room has faded in, the rock whole and the machine
     // without steam; once room 13's script has set them going, the rock is rubble sunk to the floor and the
-    // machine steams and pours.
+    // machine steams and pours, and the spirit has come out.
     auto placeOf = [](uint16_t type) {
         return *std::find_if(std::begin(demo_level::kCaveRoomObjects), std::end(demo_level::kCaveRoomObjects),
                              [&](const demo_level::Object& o) { return o.type == type; });
@@ -145,6 +146,10 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     const Rgb machineBody = ink(kMachineRow, demo_placed_art::kOwnInks.body);
     const Rgb steam = ink(kMachineRow, demo_placed_art::kOwnInks.accent);
     const Rgb rockBody = ink(kRockRow, demo_placed_art::kOwnInks.body);
+    // The spirit over the machine draws its body in her costume's hair colour, and shows only once the
+    // script has shown it.
+    const demo_level::Object& spirit = placeOf(demo_level::kSpiritType);
+    const Rgb spiritBody = DrawnEntry(demo_heroine::CostumeColors(0)[demo_heroine::kHair]);
     const int arrived =
         FirstFrame(probes, 1, [](const Probe& p) { return p.room == int(demo_level::kFolkRoom); });
     ASSERT_GT(arrived, 0);
@@ -162,8 +167,8 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     const struct {
         const char* what;
         int frame;
-        int rockHigh, rockLow, machine, steam; // pixel counts; -1: none at all
-    } kStates[] = {{"at rest", before, 40, 1, 30, -1}, {"at work", kFolkShot, -1, 15, 30, 2}};
+        int rockHigh, rockLow, machine, steam, spirit; // pixel counts; -1: none at all
+    } kStates[] = {{"at rest", before, 40, 1, 30, -1, -1}, {"at work", kFolkShot, -1, 15, 30, 2, 40}};
     for (const auto& c : kStates) {
         SCOPED_TRACE(c.what);
         const std::string picture = ShotFile(shots, c.frame);
@@ -181,6 +186,7 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
         expect(count(rock, -7, 0, rockBody), c.rockLow);
         expect(count(machine, -24, -4, machineBody), c.machine);
         expect(count(machine, -32, 0, steam), c.steam);
+        expect(count(spirit, -30, 4, spiritBody), c.spirit);
         // Each only where it stands.
         EXPECT_EQ(count(machine, -32, 0, rockBody), 0);
         EXPECT_EQ(count(rock, -32, 0, machineBody), 0);
