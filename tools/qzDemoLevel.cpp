@@ -415,6 +415,9 @@ std::vector<uint8_t> MainLayer() {
     static_assert(kCaveSaveRect == kPedestalRect + 1);
     const Door& crystal = kCaveSaveArea;
     writer.AddRect16({crystal.left, crystal.top, crystal.right, crystal.bottom, crystal.kind, 0, 0, 0});
+    static_assert(kFolkRect == kCaveSaveRect + 1);
+    const Door& folk = kFolkArea;
+    writer.AddRect16({folk.left, folk.top, folk.right, folk.bottom, folk.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
     // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own.
     writer.AddActionRecord(181, 1, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
@@ -422,6 +425,7 @@ std::vector<uint8_t> MainLayer() {
     writer.AddActionRecord(209, 3, 0, kLeverScript);
     writer.AddActionRecord(209, 0, 0, kPedestalScript);
     writer.AddActionRecord(209, 0, 0, kCaveSaveScript);
+    writer.AddActionRecord(209, 0, 0, kFolkScript);
     writer.AddActionRecord(209, 0, 0, kDanceScript);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
@@ -444,7 +448,13 @@ std::vector<uint8_t> MainLayer() {
         record[1] = weight;
         writer.AddObjectRecord(record);
     }
-    for (const Object& object : kCaveRoomObjects) writer.AddObjectRecord(ObjectRecord(object));
+    for (const Object& object : kCaveRoomObjects) {
+        std::array<uint8_t, 20> record = ObjectRecord(object);
+        if (object.type == kMachineType) record[0] = kMachineId;
+        if (object.type == kRockType) record[0] = kRockId;
+        if (object.type == kSpiritType) record[0] = kSpiritId;
+        writer.AddObjectRecord(record);
+    }
     writer.AddObjectRecord(ObjectRecord(kChargeScarecrow));
     writer.AddObjectRecord(ObjectRecord(kCrystalHeart));
     return writer.Write();
@@ -490,6 +500,20 @@ std::vector<uint8_t> DanceScript() {
     writer.AddActionRecord(181, 1, kItems, kTokenItemBit, 1, kGive);
     writer.AddActionRecord(199, 2, 1);
     writer.AddActionRecord(204, kGive, kElephantFormItem, 1);
+    return writer.Write();
+}
+
+// Script 14: once she is in room 13 and a while has passed, the machine heats and the rock crumbles; the
+// spirit sparkles and then shows itself.
+std::vector<uint8_t> FolkScript() {
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(217, 0, kFolkRect);
+    writer.AddActionRecord(221, 1, 0, 0, 0, kFolkDelay);
+    writer.AddActionRecord(195, 2, kMachineId, kMachineHeating, 1);
+    writer.AddActionRecord(195, 2, kRockId, kRockCrumbling, 1);
+    writer.AddActionRecord(195, 3, kSpiritId, kSpiritSparkling, 1);
+    writer.AddActionRecord(221, 4, 0, 0, 0, kSparkleFrames);
+    writer.AddActionRecord(195, 5, kSpiritId, kSpiritShown, 1);
     return writer.Write();
 }
 
@@ -601,6 +625,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kPedestalScriptName, PedestalScript()},
         {kCaveSaveScriptName, AtReturnAgainAndAgain("cave_pf.ts4", kCaveSaveRect, 198)},
         {kDanceScriptName, DanceScript()},
+        {kFolkScriptName, FolkScript()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

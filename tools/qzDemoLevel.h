@@ -354,6 +354,7 @@ constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "el
 // A pickup draws and touches with the sheet its record names: the elephant's token is on the held items'
 // sheet, the heart holder on its own.
 constexpr uint16_t kHeldAsset = 139, kHolderAsset = 145; // "you_got_items.anm", "heart_holder.anm"
+constexpr uint16_t kMachineType = 98, kRockType = 110, kSpiritType = 93;
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
@@ -367,21 +368,21 @@ inline constexpr Object kCaveRoomObjects[] = {
     {131, 4880, kArenaFloorY},             // the warp squid
     {132, 4940, kArenaFloorY},             // the warp altar
     {122, 5000, 150},                      // the boss's item, waiting for a script's toss
-    {107, 5210, kArenaFloorY},             // room 13: a dwelling
-    {13, 5250, kArenaFloorY, kGorvoAsset}, // the story folk
-    {74, 5290, kArenaFloorY},
-    {75, 5330, kArenaFloorY},
-    {78, 5370, kArenaFloorY},
-    {79, 5410, kArenaFloorY},
-    {93, 5450, 160},
-    {98, 5490, kArenaFloorY},
-    {110, 5530, kArenaFloorY},
+    {107, 5200, kArenaFloorY},             // room 13: a dwelling
+    {kMachineType, 5232, kArenaFloorY},    // the coffee machine and the rock, in the arrival's view
+    {kRockType, 5262, kArenaFloorY},
+    {kSpiritType, 5232, 150},              // the spirit over the machine, hidden until the script shows it
+    {13, 5292, kArenaFloorY, kGorvoAsset}, // the story folk
+    {74, 5322, kArenaFloorY},
+    {75, 5352, kArenaFloorY},
+    {78, 5390, kArenaFloorY},
+    {79, 5420, kArenaFloorY},
     {158, 5580, kArenaFloorY, kHolderAsset}, // a heart holder past the folk, off her way through
-    {18, 5730, 150},                     // room 14: a skull emitter
-    {178, 5712, 128},                    // the spiked block, on its loop's bottom left corner
-    {176, 5792, 160},                    // the flipper, likewise
-    {173, 5872, 160, kHaltingDeckAsset}, // a halting platform, drawn as the lift's deck
-    {88, 6060, 120},                     // the underwater run's marker, in the pool
+    {18, 5730, 150},                         // room 14: a skull emitter
+    {178, 5712, 128},                        // the spiked block, on its loop's bottom left corner
+    {176, 5792, 160},                        // the flipper, likewise
+    {173, 5872, 160, kHaltingDeckAsset},     // a halting platform, drawn as the lift's deck
+    {88, 6060, 120},                         // the underwater run's marker, in the pool
 };
 // A hopping scarecrow in room 12, right of the elephant's token and out of view from its arrival: weak
 // enough to fall to one charge of the elephant. The layer's last record.
@@ -428,6 +429,14 @@ constexpr const char* kCaveSaveScriptName = "cave_pf_1_s12.lyr";
 // the dance already, else tests the token's bit every other frame until it is set.
 constexpr uint8_t kDanceScript = 13, kTokenItemBit = 35, kElephantFormItem = 18;
 constexpr const char* kDanceScriptName = "cave_pf_1_s13.lyr";
+// Room 13's story objects at work: layer 1's script starts script 14, which waits for her in the room's
+// rect (a marker), lets a while pass and then sets the coffee machine heating and the rock crumbling; then
+// the spirit sparkles, and a while later shows itself. Each is found by its id (its record's byte 0).
+constexpr uint8_t kFolkRect = 58, kFolkScript = 14, kMachineId = 70, kRockId = 71, kSpiritId = 72;
+constexpr uint8_t kMachineHeating = 20, kRockCrumbling = 19, kSpiritSparkling = 19, kSpiritShown = 20;
+constexpr uint16_t kFolkDelay = 60, kSparkleFrames = 40;
+inline constexpr Door kFolkArea = {5120, 96, 5631, 191, kDoorMarker, 0};
+constexpr const char* kFolkScriptName = "cave_pf_1_s14.lyr";
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

@@ -13,7 +13,10 @@
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/TileSetFile.h"
 #include "game/level/ZLauncher.h"
+#include "game/level/DanceSpirit.h"
 #include "game/progress/GameData.h"
+#include "game/script/EspressoMachine.h"
+#include "game/script/QuilloRock.h"
 #include "game/world/CollisionLayer.h"
 #include "game/world/EnvBase.h"
 #include "game/world/LevelObjectSpawn.h"
@@ -46,7 +49,7 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 11u);
+    ASSERT_EQ(files.size(), 12u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
@@ -970,7 +973,9 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     ASSERT_NE(starter, main.end());
     EXPECT_EQ(starter->params[0], 0) << "as the level loads";
     for (const LevelObjectRecord& r : main)
-        if (&r != &*starter && !(r.type == 209 && (r.params[2] == kCaveSaveScript || r.params[2] == kDanceScript)) &&
+        if (&r != &*starter &&
+            !(r.type == 209 && (r.params[2] == kCaveSaveScript || r.params[2] == kDanceScript ||
+                                r.params[2] == kFolkScript)) &&
             (r.type == 181 || r.type == 209 || r.type == 222)) {
             EXPECT_GT(r.params[0], 0) << "a key frame of its own: " << r.type;
         }
@@ -1144,6 +1149,74 @@ TEST(DemoLevelTest, TheCaveRoomsPickupsNameTheirSheets) {
                 EXPECT_EQ(object.asset, c.asset);
             }
         EXPECT_EQ(placed, 1);
+    }
+}
+
+// Room 13's script: started as the level loads, it waits for her anywhere in room 13 (a marker rect round
+// its arrival and its story objects), lets a while pass, then sets the machine heating and the rock
+// crumbling and the spirit sparkling, and after another pause shows the spirit, each by its record's id.
+TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling) {
+    using namespace demo_level;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    LayerFile layer, script;
+    ASSERT_TRUE(
+        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
+    EXPECT_EQ(std::string("cave_pf_1_s") + std::to_string(kFolkScript) + ".lyr", kFolkScriptName);
+    const std::vector<uint8_t>& bytes = files[kFolkScriptName];
+    ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), kFolkScriptName));
+
+    const std::vector<LevelObjectRecord> main = Records(layer);
+    EXPECT_TRUE(std::any_of(main.begin(), main.end(), [](const LevelObjectRecord& r) {
+        return r.type == 209 && r.params[2] == kFolkScript;
+    })) << "nothing starts it";
+
+    LayerRect room{}, arrival{};
+    ASSERT_TRUE(layer.Rect16(kFolkRect, &room));
+    constexpr uint32_t kArrival = kCaveRoomsDoor + 5; // room 13's arrival
+    ASSERT_TRUE(layer.Rect16(kArrival, &arrival));
+    EXPECT_EQ(room.kind, kDoorMarker) << "a marker, no door";
+    EXPECT_GE(room.left, FixedFromInt(kFolkRoomLeft * 16));
+    EXPECT_LE(room.right, FixedFromInt(kHazardRoomLeft * 16));
+    EXPECT_TRUE(room.Contains((arrival.left + arrival.right) / 2, arrival.bottom));
+
+    const struct {
+        uint16_t type;
+        uint8_t id, state;
+        uint8_t after; // the key frame it is set after: the first pause, or the spirit's own
+    } kCases[] = {{kMachineType, kMachineId, EspressoMachine::kState_Heating, 0},
+                  {kRockType, kRockId, QuilloRock::kState_Crumbling, 0},
+                  {kSpiritType, kSpiritId, DanceSpirit::kState_Sparkling, 0},
+                  {kSpiritType, kSpiritId, DanceSpirit::kState_Shown, 1}};
+    const std::vector<LevelObjectRecord> actions = Records(script);
+    const LevelObjectRecord* wait = Action(actions, 217);
+    std::vector<const LevelObjectRecord*> pauses;
+    for (const LevelObjectRecord& r : actions)
+        if (r.type == 221) pauses.push_back(&r);
+    ASSERT_TRUE(wait && pauses.size() == 2u);
+    const LevelObjectRecord* pause = pauses[0];
+    EXPECT_EQ(pauses[1]->params[4] | pauses[1]->params[5] << 8, kSparkleFrames);
+    EXPECT_EQ(wait->params[1], kFolkRect);
+    EXPECT_GT(pause->params[0], wait->params[0]);
+    EXPECT_EQ(pause->params[1], 0) << "counted, not cut short";
+    EXPECT_EQ(pause->params[4] | pause->params[5] << 8, kFolkDelay);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.type);
+        int placed = 0;
+        for (const LevelObjectRecord& r : main)
+            if (r.type == c.type) {
+                ++placed;
+                EXPECT_EQ(r.params[0], c.id);
+                EXPECT_TRUE(room.Contains(FixedFromInt(r.x), FixedFromInt(r.y)));
+            }
+        EXPECT_EQ(placed, 1);
+        int set = 0;
+        for (const LevelObjectRecord& r : actions)
+            if (r.type == 195 && r.params[1] == c.id && r.params[2] == c.state) {
+                ++set;
+                EXPECT_GT(r.params[0], pauses[c.after]->params[0]) << "after the pause";
+            }
+        EXPECT_EQ(set, 1);
     }
 }
 
