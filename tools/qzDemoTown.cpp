@@ -444,11 +444,12 @@ std::vector<uint8_t> HarbourScript() {
     return writer.Write();
 }
 
-// Script 15: Return beside the uncle, then his talk.
+// Script 15: Return beside the uncle, then his talk; once it is closed he takes the coffee beans.
 std::vector<uint8_t> UncleScript() {
     qzLayerWriter writer = ScriptLayer();
     writer.AddActionRecord(214, 0, kUncleId, kUncleReach, kUncleReachUp);
     writer.AddActionRecord(184, 1, 0, 0, 0, kUncleConversation);
+    writer.AddActionRecord(204, 2, kUncleTakenItem, 0);
     return writer.Write();
 }
 

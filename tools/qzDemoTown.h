@@ -216,6 +216,9 @@ constexpr uint8_t kUncleScript = 15;
 constexpr const char* kUncleScriptName = "brindleport_pf1_s15.lyr";
 constexpr uint8_t kUncleReach = 24, kUncleReachUp = 40; // half width and height of 214's box
 constexpr uint16_t kUncleConversation = 5150;
+// What the uncle takes once his talk is closed: the coffee beans, whose giving shows a banner.
+constexpr uint8_t kUncleTakenItem = 29;
+constexpr const char* kUncleTakenText = "Gave the COFFEE BEANS!";
 constexpr const char* kUnclePortrait = "quillo_normal";
 // Under the save house's eaves a drip (type 95); on its roof a weathervane (type 134); over its door an
 // Up prompt (type 16, byte 10 = 8: never retired), shown while she stands within 10 px of it.

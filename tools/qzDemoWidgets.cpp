@@ -27,7 +27,7 @@ std::vector<uint8_t> BannerFrame() {
             if (d > kRadius) continue;
             const bool rim = d > kRadius - kRim || x < kRim || y < kRim || x >= kBannerWidth - kRim ||
                              y >= kBannerHeight - kRim;
-            argb[size_t(y) * kBannerWidth + x] = rim ? 0xFFD8A838u : 0xE0182028u;
+            argb[size_t(y) * kBannerWidth + x] = rim ? kBannerRim : kBannerInside;
         }
     return qzTextureWriter::WritePicture(QZ_ARGB, kBannerWidth, kBannerHeight, argb);
 }

@@ -157,6 +157,10 @@ void LevelProbe::Log(uint32_t frame) {
     if ((hudView && hudView->bannerTimer) || name)
         qzPrintf("UiProbe: frame %u banner %u name %s\n", frame, hudView ? hudView->bannerTimer : 0u,
                  name ? name->Text().c_str() : "");
+    // While the achievement popup shows: its frames left, its alpha and its text.
+    if (const AchievementPopup* popup = env->banner.get(); popup && popup->text)
+        qzPrintf("PopupProbe: frame %u left %u alpha %.3f text %s\n", frame, unsigned(popup->framesLeft),
+                 double(popup->alpha), popup->text->Text().c_str());
     if (EntityLayer* playfield = env->GetCurrentPlayfield())
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
     static uint8_t printed[GameData::kBlockSize];

@@ -1,5 +1,6 @@
 #include "game/ui/MenuMessageBox.h"
 
+#include "engine/ui/qzUIDynamicButton.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
 
@@ -18,6 +19,8 @@ qzUIMessageBox* Create(const char* name, float sizeX, float sizeY) {
     box->backgroundBank = "global:messagebox.anb";
     box->backgroundSize[0] = sizeX;
     box->backgroundSize[1] = sizeY;
+    // Off to the left until shown: each Show slides it in by the same distance.
+    box->SetPosition(-kSlide, 0.0f);
     box->buttonBank = "global:yes_button.anb";
     box->buttonOffset[0] = -4.0f;
     box->buttonOffset[1] = 1.0f;
@@ -43,6 +46,8 @@ void Show(qzUIMessageBox* box, const char* text, uint32_t alignment) {
     box->SetMessage(text, 0xFFFFFFFFu);
     (void)alignment; // the message text keeps the box kit's alignment until it takes one per box
     box->Focus(false);
+    // The one-pass focus lands on the first button, Yes: a stray Return must not answer it.
+    box->SetFocus(box->noButton);
 }
 
 void Hide(qzUIMessageBox* box) {

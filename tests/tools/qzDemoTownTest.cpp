@@ -14,6 +14,7 @@
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
 #include "game/script/PortraitTable.h"
+#include "game/script/ScriptActionsState.h"
 #include "game/script/NpcUncle.h"
 #include "game/script/TownsfolkClips.h"
 #include "game/ambience/AmbientFish.h"
@@ -882,8 +883,8 @@ TEST(DemoTownTest, TheSquaresPeopleAndCreaturesStandInOrderBeforeTheGate) {
     EXPECT_GT(FixedToInt(arrival.left), FixedToInt(entry.right));
 }
 
-// Coming near the uncle starts script 15: Return in his box (action 214 on his id) and then his talk,
-// pages with his portrait on the right whose texture the demo draws.
+// Coming near the uncle starts script 15: Return in his box (action 214 on his id), then his talk,
+// pages with his portrait on the right whose texture the demo draws, then he takes the coffee beans.
 TEST(DemoTownTest, TheUnclesScriptWaitsForReturnBesideHimAndStartsHisTalk) {
     const Files files = TownFiles();
     LayerFile street, script;
@@ -903,7 +904,7 @@ TEST(DemoTownTest, TheUnclesScriptWaitsForReturnBesideHimAndStartsHisTalk) {
               FixedToInt(entry.right) + 64); // Return in the cutscene's rect is no talk
     ASSERT_TRUE(OpenLayer(files, kUncleScriptName, script));
     const std::vector<LevelObjectRecord> steps = Records(script);
-    ASSERT_EQ(steps.size(), 2u);
+    ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].type, 214);
     EXPECT_EQ(steps[0].params[1], kUncleId);
     EXPECT_EQ(steps[0].params[2], kUncleReach);
@@ -911,6 +912,13 @@ TEST(DemoTownTest, TheUnclesScriptWaitsForReturnBesideHimAndStartsHisTalk) {
     EXPECT_EQ(steps[1].type, 184);
     EXPECT_EQ(steps[1].params[0], 1);
     EXPECT_EQ(P4(steps[1]), kUncleConversation);
+    // Once the talk is closed he takes an item whose giving shows a banner.
+    EXPECT_EQ(steps[2].type, ScriptActionGiveItem::kType);
+    EXPECT_EQ(steps[2].params[0], 2);
+    EXPECT_EQ(steps[2].params[1], kUncleTakenItem);
+    EXPECT_NE(steps[2].params[2], 1) << "taken, not given";
+    ASSERT_NE(ScriptActionGiveItem::TakeBanner(kUncleTakenItem), nullptr);
+    EXPECT_STREQ(ScriptActionGiveItem::TakeBanner(kUncleTakenItem), kUncleTakenText);
 
     std::vector<uint8_t> bytes = StringTable();
     LocTable table;

@@ -264,7 +264,8 @@ constexpr const char* kSaveFile = "Corvane/gorvosgambit/save0.sav";
 
 } // namespace
 
-// From the file select to the options, on to the controls: JUMP (row 4) captures K and is applied, back to
+// From the file select to the options, on to the controls (a display mode stepped on and not applied first
+// opens the leave box: "No" stays, "Yes" drops it): JUMP (row 4) captures K and is applied, back to
 // the options; there "Stretch" and a music volume four steps lower are applied, and back to the file
 // select. The settings file the run leaves holds the mode and the volume, the save the binding. A later
 // run on those files draws the level stretched into the window's sides, K jumps and Z no longer does, and
@@ -275,9 +276,19 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     const char* controls = "menu9+";
     std::string script = Press(kTitleKeyFrame, "Return");
     script += MarkedKey(files, 80, "Right") + MarkedKey(files, 90, "Return");
-    // Resolution, mode, music, effects, controls.
+    // Resolution, mode (stepped on, so that apply is on), music, effects, controls.
     for (int i = 0; i < 4; ++i) script += MarkedKey(options, 60 + 10 * i, "Down");
+    script += MarkedKey(options, 65, "Right");
     script += MarkedProbe(options, 98) + MarkedKey(options, 100, "Return");
+    // The unapplied mode asks before leaving: "No" (focused) stays, "Yes" drops the change and goes on.
+    const std::string boxShots = TempDir("settings-box");
+    const std::string boxShot = boxShots + "/box.bmp", boxGoneShot = boxShots + "/gone.bmp";
+    script += MarkedProbe(options, 140) + std::string(options) + "140 shot " + boxShot + "\n";
+    script += MarkedKey(options, 150, "Return") + MarkedProbe(options, 165);
+    script += std::string(options) + "175 shot " + boxGoneShot + "\n";
+    script += MarkedKey(options, 180, "Return") + MarkedProbe(options, 215);
+    script += MarkedKey(options, 220, "Right") + MarkedKey(options, 230, "Return");
+    script += MarkedProbe(options, 240);
     // The options' red banner: still off to the left as the screen opens, slid in once its tween ran.
     const std::string shots = TempDir("settings-options");
     const std::string opening = shots + "/opening.bmp", shown = shots + "/shown.bmp";
@@ -310,6 +321,32 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     const int kOptions = OptionsMenu::kScreenType, kControls = ConfigMenu::kScreenType;
 
     EXPECT_EQ(MenuAt(probes, 98, kOptions).focus, OptionsMenu::kControls) << log;
+    struct BoxStep {
+        int frame, mode, choice;
+        const char* what;
+    };
+    const BoxStep kBoxSteps[] = {
+        {140, OptionsMenu::kMode_LeaveBox, OptionsMenu::kExit_Controls, "the unapplied mode opens the box"},
+        {165, OptionsMenu::kMode_Normal, OptionsMenu::kExit_Controls, "No closes it and stays"},
+        {215, OptionsMenu::kMode_LeaveBox, OptionsMenu::kExit_Controls, "asked again"},
+    };
+    for (const BoxStep& step : kBoxSteps) {
+        const MenuProbe& p = MenuAt(probes, step.frame, kOptions);
+        EXPECT_EQ(p.mode, step.mode) << step.what;
+        EXPECT_EQ(p.choice, step.choice) << step.what;
+    }
+    EXPECT_EQ(MenuAt(probes, 165, kOptions).focus, OptionsMenu::kControls) << "No gives the focus back";
+    EXPECT_NE(MenuAt(probes, 240, kOptions).mode, OptionsMenu::kMode_LeaveBox) << "Yes answered";
+    // The box slides in to the middle: its Yes right of the middle, not lit ("No" has the focus); gone
+    // once answered.
+    Picture boxPicture, boxGone;
+    ASSERT_TRUE(boxPicture.Read(ReadFile(boxShot))) << boxShot;
+    ASSERT_TRUE(boxGone.Read(ReadFile(boxGoneShot))) << boxGoneShot;
+    const uint32_t answer = FillOf("yes_button.anb", "default"), litAnswer = FillOf("yes_button.anb", "selected");
+    const UiBox yes{4.0, -1.0, 2.0, 1.0};
+    EXPECT_GT(CountIn(boxPicture, answer, yes), 50) << "the box's Yes";
+    EXPECT_EQ(CountIn(boxPicture, litAnswer, yes), 0) << "Yes is not the focused answer";
+    EXPECT_EQ(CountIn(boxGone, answer, {0.0, 0.0, 8.0, 6.0}), 0) << "the box gone once answered";
     const MenuProbe& row = MenuAt(probes, 98, kControls);
     EXPECT_EQ(row.game, OptionsMenu::kControlsState);
     EXPECT_EQ(row.focus, 4) << "the jump row";

@@ -1,9 +1,11 @@
 // End to end: the town square's people in the real program, from a save east of the square's entry
 // with the puppy's bit set. The townsfolk wander; a lash at the puppy spills its gems into her purse;
 // running right past the shed sends its gulls up; Return beside the uncle opens his talk with his
-// portrait; and the guard holds her short of the gate however long she runs.
+// portrait, and once it is closed he takes the coffee beans under the achievement popup; and the guard
+// holds her short of the gate however long she runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -16,6 +18,7 @@
 #include "tools/qzDemoTexts.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzDemoTownsfolk.h"
+#include "tools/qzDemoWidgets.h"
 
 using namespace game_run;
 
@@ -74,6 +77,52 @@ std::map<int, int> BannerCountdowns(const std::string& log) {
     return countdowns;
 }
 
+// The achievement popup's lines: frame, frames left, alpha and text.
+struct PopupLine {
+    int frame = 0, left = 0;
+    double alpha = 0.0;
+    std::string text;
+};
+
+std::vector<PopupLine> PopupLines(const std::string& log) {
+    std::vector<PopupLine> popups;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        PopupLine p;
+        int n = 0;
+        if (std::sscanf(line.c_str(), "PopupProbe: frame %d left %d alpha %lf text %n", &p.frame, &p.left,
+                        &p.alpha, &n) == 3 &&
+            n > 0) {
+            p.text = line.substr(size_t(n));
+            popups.push_back(p);
+        }
+    }
+    return popups;
+}
+
+// The popup's alpha once the update that left it with `left` frames has run: a fade in over its first 20
+// frames, held, a fade out over its last 19.
+double PopupAlpha(int left) {
+    const int t = left + 1;
+    if (t >= 81) return (100 - t) / 20.0;
+    if (t >= 20) return 19 / 20.0;
+    return t / 20.0;
+}
+
+// Handheld pixels within 24 of a colour: the popup draws a little see-through.
+int NearOnScreen(const std::string& shot, uint32_t argb) {
+    ScreenPicture picture;
+    EXPECT_TRUE(picture.Read(shot)) << shot;
+    int count = 0;
+    for (int y = 0; y < 192 && picture.picture.width; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t* p = picture.Handheld(x, y);
+            count += std::abs(p[0] - int(argb >> 16 & 0xFF)) <= 24 &&
+                     std::abs(p[1] - int(argb >> 8 & 0xFF)) <= 24 && std::abs(p[2] - int(argb & 0xFF)) <= 24;
+        }
+    return count;
+}
+
 } // namespace
 
 TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
@@ -87,6 +136,10 @@ TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
                          TakeShot(shots, kTalk - 2) + TakeShot(shots, kTalkShot) + PagesTurned(kClose) +
                          Hold(kOn, kEnd - 20, "Right") + EveryFrame(1, kEnd);
     for (int frame : kShots) script += TakeShot(shots, frame);
+    // Once the talk is closed the uncle takes the coffee beans: shots across its popup and after it.
+    std::vector<int> popupShots;
+    for (int frame = kClose + 10; frame <= kEnd; frame += 20) popupShots.push_back(frame);
+    for (int frame : popupShots) script += TakeShot(shots, frame);
     const std::string log = RunFromSave("square-people", script, kEnd, InTheSquare());
     const std::vector<Probe> probes = ProbesOf(log);
     const Probe& start = At(probes, 1);
@@ -150,6 +203,48 @@ TEST(TownSquareRun, TownsfolkThePuppyTheGullsTheUnclesTalkAndTheGuard) {
     EXPECT_GT(shown.dialogue, 0);
     EXPECT_EQ(ColourOnScreen(ShotFile(shots, kTalk - 2), At(probes, kTalk - 2), coatRgb), 0);
     EXPECT_GT(ColourOnScreen(ShotFile(shots, kTalkShot), shown, coatRgb), 500);
+
+    // Once the talk is closed he takes the beans: the popup names them for 100 frames, one step a frame,
+    // fading in and out, its gold frame on the screen while it holds and gone after.
+    const std::vector<PopupLine> popup = PopupLines(log);
+    ASSERT_FALSE(popup.empty()) << "no popup";
+    EXPECT_GT(popup.front().frame, kTalkShot);
+    EXPECT_GE(popup.front().left, 99);
+    EXPECT_EQ(popup.back().left, 0);
+    EXPECT_GE(popup.size(), 100u);
+    EXPECT_LE(popup.size(), 101u);
+    double brightest = 0.0;
+    for (size_t i = 0; i < popup.size(); ++i) {
+        const PopupLine& p = popup[i];
+        EXPECT_EQ(p.text, demo_town::kUncleTakenText) << p.frame;
+        if (p.left < 100) {
+            EXPECT_NEAR(p.alpha, PopupAlpha(p.left), 1e-3) << p.frame;
+        }
+        if (i > 0) {
+            EXPECT_EQ(p.frame, popup[i - 1].frame + 1);
+            EXPECT_EQ(p.left, popup[i - 1].left - 1) << p.frame;
+        }
+        brightest = std::max(brightest, p.alpha);
+    }
+    EXPECT_NEAR(brightest, 0.95, 1e-3);
+    // Its frame's gold against what the street shows of it (the gulls' beaks) once it is gone.
+    constexpr uint32_t kPopupRim = demo_widgets::kBannerRim;
+    int held = 0, after = 0, leastHeld = 1 << 30, mostAfter = 0;
+    for (int frame : popupShots) {
+        const auto line =
+            std::find_if(popup.begin(), popup.end(), [&](const PopupLine& p) { return p.frame == frame; });
+        const int gold = NearOnScreen(ShotFile(shots, frame), kPopupRim);
+        if (line != popup.end() && line->alpha > 0.9) {
+            ++held;
+            leastHeld = std::min(leastHeld, gold);
+        } else if (frame > popup.back().frame) {
+            ++after;
+            mostAfter = std::max(mostAfter, gold);
+        }
+    }
+    EXPECT_GT(leastHeld, mostAfter + 80) << "the popup's frame while it holds, gone after";
+    EXPECT_GT(held, 0) << "popup from " << popup.front().frame << " to " << popup.back().frame;
+    EXPECT_GT(after, 0) << "popup from " << popup.front().frame << " to " << popup.back().frame;
 
     // On to the gate once the talk is closed: the guard holds her left of it, however long she runs.
     const Probe& end = At(probes, kEnd);
