@@ -344,9 +344,15 @@ TEST_F(EnvBaseTest, LevelWithoutPlayfieldBuildsNothingAndNonScenesAreRefused) {
     qzDrawWarmup::Reset(); // what other tests' loads queued
     EXPECT_TRUE(env->LoadLevelByAssetIndex(uint32_t(AssetNameTable::Find("lab1_1.scn"))));
     EXPECT_TRUE(log.Contains("level to load is: lab1_"));
-    // The sprites' draw is queued for the render thread to make ready before the level shows.
-    EXPECT_EQ(qzDrawWarmup::PendingCount(), 1u);
+    // The sprites' draws (one for each kind of texture they sample) are queued for the render thread to
+    // make ready before the level shows: the load queues just what the sprite renderer asks for.
+    const uint32_t queued = qzDrawWarmup::PendingCount();
+    EXPECT_GT(queued, 1u);
     EXPECT_FALSE(qzDrawWarmup::IsReady(SpriteBatchRenderer::DrawCombination()));
+    qzDrawWarmup::Reset();
+    SpriteBatchRenderer::RequestDrawWarmup();
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), queued);
+    qzDrawWarmup::Reset();
 }
 
 TEST_F(EnvBaseTest, DespawnUsesFarAndNearRectanglesAndStopsAtTheFirstInside) {
