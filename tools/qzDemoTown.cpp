@@ -274,7 +274,8 @@ void AddCellarObjects(qzLayerWriter& writer) {
         int16_t x;
         uint8_t contents, flagIndex;
     } kBackChests[] = {{kJamChestX, kChestContentsJam, kJamFlagIndex},
-                       {kHalfKeyChestX, kChestContentsHalfKey, kHalfKeyFlagIndex}};
+                       {kHalfKeyChestX, kChestContentsHalfKey, kHalfKeyFlagIndex},
+                       {kBeansChestX, kChestContentsBeans, kBeansFlagIndex}};
     for (const auto& chest : kBackChests)
         writer.AddObjectRecord(ObjectRecord(kChestType, chest.x, kChestY, "chest_small.anm",
                                             {0, chest.contents, 1, chest.flagIndex, kCellarFlagList}));
@@ -488,6 +489,8 @@ const std::vector<Page>& Pages() {
          kHarbourPortrait, true, true, 0},
         {kJamConversation, "You got a MAGIC JAM. Sweet and strong.", 1, kHeroinePortrait, kHarbourPortrait,
          true, true, 0},
+        {kBeansConversation, "You got the BEANS. They smell of a long morning.", 1, kHeroinePortrait,
+         kHarbourPortrait, true, true, 0},
         {kHalfKeyConversation, "You got HALF A KEY. Where is the other half.", 1, kHeroinePortrait,
          kHarbourPortrait, true, true, 0},
         {kSignConversation,
@@ -513,9 +516,9 @@ const std::vector<Page>& Pages() {
 
 const std::vector<uint16_t>& Ends() {
     static const std::vector<uint16_t> kEnds = {
-        kKeyConversation + 1,    kJamConversation + 1,    kHalfKeyConversation + 1,
-        kSignConversation + 2,   kYesConversation + 1,    kNoConversation + 1,
-        kNoticeConversation + 1, kSquareConversation + 1, kUncleConversation + 2};
+        kKeyConversation + 1,    kJamConversation + 1,  kHalfKeyConversation + 1, kBeansConversation + 1,
+        kSignConversation + 2,   kYesConversation + 1,  kNoConversation + 1,      kNoticeConversation + 1,
+        kSquareConversation + 1, kUncleConversation + 2};
     return kEnds;
 }
 

@@ -178,8 +178,9 @@ TEST(DemoTownTest, TheQuestionBranchesToOneConversationPerAnswer) {
     for (auto& [name, bytes] : demo_dialogue::Files()) textures.insert(name);
     std::set<uint32_t> glyphs = {' '};
     for (const qzDsFontGlyph& g : MakeTestDsFont().glyphs) glyphs.insert(g.codePoint);
-    for (uint16_t first : {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation,
-                           kSquareConversation, kKeyConversation, kJamConversation, kHalfKeyConversation}) {
+    for (uint16_t first :
+         {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation, kSquareConversation,
+          kKeyConversation, kJamConversation, kHalfKeyConversation, kBeansConversation}) {
         SCOPED_TRACE(first);
         const std::vector<Section> conversation = Conversation(table, first);
         ASSERT_FALSE(conversation.empty());
@@ -475,16 +476,15 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     EXPECT_LT(kGreatJugX, kWhipBlockX);
 }
 
-// The back room's treasure, east of her arrival and short of the shop: a small jug of the magic drop,
-// one bottle; small chests of a magic jam and of the first half key, each taken flag its own.
-TEST(DemoTownTest, TheBackRoomHoldsAMagicJugAndChestsOfAJamAndAHalfKey) {
+// The back room's treasure, clear of her arrival and short of the shop: a small jug of the magic drop,
+// one bottle; small chests of a magic jam, of the first half key and of beans, each taken flag its own.
+TEST(DemoTownTest, TheBackRoomHoldsAMagicJugAndChestsOfAJamAHalfKeyAndBeans) {
     const Files files = TownFiles();
     LayerFile street;
     ASSERT_TRUE(OpenLayer(files, kLayerName, street));
     const LayerRect back = RoomOf(street, kBackRoom);
     auto inBack = [&](const LevelObjectRecord& r) {
-        return back.Contains(FixedFromInt(r.x), FixedFromInt(r.y)) && r.x > kBackArrivalArea.right &&
-               r.x + 12 < kShopArea.left;
+        return back.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
     };
     std::vector<LevelObjectRecord> jugs = OfType(street, kSmallJugType);
     std::erase_if(jugs, [&](const LevelObjectRecord& r) { return !inBack(r); });
@@ -499,7 +499,9 @@ TEST(DemoTownTest, TheBackRoomHoldsAMagicJugAndChestsOfAJamAndAHalfKey) {
     const struct {
         int16_t x;
         uint8_t contents, flagIndex;
-    } kChests[] = {{kJamChestX, 5, kJamFlagIndex}, {kHalfKeyChestX, 8, kHalfKeyFlagIndex}};
+    } kChests[] = {{kJamChestX, 5, kJamFlagIndex},
+                   {kHalfKeyChestX, 8, kHalfKeyFlagIndex},
+                   {kBeansChestX, 6, kBeansFlagIndex}};
     ASSERT_EQ(chests.size(), std::size(kChests));
     for (size_t i = 0; i < std::size(kChests); ++i) {
         SCOPED_TRACE(i);
@@ -510,9 +512,14 @@ TEST(DemoTownTest, TheBackRoomHoldsAMagicJugAndChestsOfAJamAndAHalfKey) {
         EXPECT_EQ(chest.params[3], kChests[i].flagIndex);
         EXPECT_EQ(chest.params[4], kCellarFlagList);
         EXPECT_EQ(Asset(chest), AssetNameTable::Find("chest_small.anm"));
+        // Clear of her arrival, where the passage lands her, and of the shopkeeper's rect.
+        EXPECT_TRUE(chest.x + 12 < kBackArrivalArea.left || chest.x - 12 > kBackArrivalArea.right);
+        EXPECT_LT(chest.x + 12, kShopArea.left);
     }
+    EXPECT_GT(kMagicJugX - 12, kBackArrivalArea.right);
     // Every taken flag of the cellar's list is its own.
-    const uint8_t flags[] = {kKeyFlagIndex, kDoorFlagIndex, kJamFlagIndex, kHalfKeyFlagIndex};
+    const uint8_t flags[] = {kKeyFlagIndex, kDoorFlagIndex, kJamFlagIndex, kHalfKeyFlagIndex,
+                             kBeansFlagIndex};
     for (size_t i = 0; i < std::size(flags); ++i)
         for (size_t j = i + 1; j < std::size(flags); ++j) EXPECT_NE(flags[i], flags[j]);
 }

@@ -1,7 +1,7 @@
 // End to end: the level's gems and hearts in the real program. The shared route takes every gem on its
 // way, one save owns the attract item and stands among gems, and another, hurt, runs over the pit to
 // the heart beyond it. In the town's back room a jug's bottle gives magic and chests give a jam and a
-// half key.
+// half key, and beans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,18 +116,19 @@ TEST(PickupRun, TheHeartPastThePitGivesFourHealth) {
 
 // The town's back room, from its door with 50 magic: her lash breaks the small jug and she walks onto
 // its bottle, 20 more magic; her lash opens the first chest and she walks onto the jam flying from it,
-// the second's half key likewise. Each starts its own item talk, with her control locked until Return
-// has closed it.
-TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAndAHalfKey) {
+// the second's half key likewise, then back west to the stair's chest for its beans. Each starts its
+// own item talk, with her control locked until Return has closed it.
+TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAHalfKeyAndBeans) {
     constexpr int kWhipJug = 50, kToBottle = 100, kOnBottle = 112, kWhipJam = 250, kToJam = 330;
-    constexpr int kToKey = 830, kEnd = 1250;
+    constexpr int kToKey = 830, kToBeans = 1170, kEnd = 1450;
     SavedRun save = InOwnLevel(demo_town::kSceneName, demo_town::kArea, demo_town::kBackArrival);
     save.magic = 50;
     std::string script = Press(kWhipJug, "X") + Hold(kToBottle, kOnBottle, "Right") +
                          Hold(200, 212, "Right") + Press(kWhipJam, "X") + Hold(kToJam, kToJam + 10, "Right") +
                          Hold(700, 710, "Right") + Press(750, "X") + Hold(kToKey, kToKey + 12, "Right") +
+                         Hold(1000, 1070, "Left") + Press(1090, "X") + Hold(kToBeans, kToBeans + 10, "Left") +
                          EveryFrame(1, kEnd);
-    for (int frame = 420; frame <= 1200; frame += 40) script += Press(frame, "Return");
+    for (int frame = 420; frame <= 1400; frame += 40) script += Press(frame, "Return");
     const std::string log = RunFromSave("pickup-back-room", script, kEnd, save);
     const std::vector<Probe> probes = ProbesOf(log);
     ASSERT_FALSE(probes.empty()) << log;
@@ -145,7 +146,7 @@ TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAndAHalfKey) {
         }
     }
 
-    // The jam, then the half key: each item talk starts as she reaches it, locks her control until
+    // The jam, the half key, then the beans: each item talk starts as she reaches it, locks her control until
     // Return has closed it, and the next starts only after.
     const struct {
         const char* name;
@@ -153,7 +154,8 @@ TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAndAHalfKey) {
         int from;
         int16_t chestX;
     } kItems[] = {{"jam", demo_town::kJamConversation, kToJam, demo_town::kJamChestX},
-                  {"half key", demo_town::kHalfKeyConversation, kToKey, demo_town::kHalfKeyChestX}};
+                  {"half key", demo_town::kHalfKeyConversation, kToKey, demo_town::kHalfKeyChestX},
+                  {"beans", demo_town::kBeansConversation, kToBeans, demo_town::kBeansChestX}};
     for (const auto& item : kItems) {
         SCOPED_TRACE(item.name);
         EXPECT_NE(At(probes, item.from).conversation, int(item.conversation));
@@ -169,6 +171,6 @@ TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAndAHalfKey) {
         EXPECT_EQ(At(probes, back).dialogue, 0);
         EXPECT_EQ(At(probes, (talk + back) / 2).control, 0);
     }
-    EXPECT_EQ(At(probes, kEnd).conversation, int(demo_town::kHalfKeyConversation));
+    EXPECT_EQ(At(probes, kEnd).conversation, int(demo_town::kBeansConversation));
     EXPECT_EQ(At(probes, kEnd).control, 1);
 }
