@@ -146,8 +146,8 @@ TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAHalfKeyAndBeans) {
         }
     }
 
-    // The jam, the half key, then the beans: each item talk starts as she reaches it, locks her control until
-    // Return has closed it, and the next starts only after.
+    // The jam, the half key, then the beans: each item talk starts as she reaches it and locks her
+    // control until Return has closed it; the next starts only after.
     const struct {
         const char* name;
         uint16_t conversation;
