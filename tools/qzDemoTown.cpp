@@ -268,6 +268,17 @@ void AddCellarObjects(qzLayerWriter& writer) {
     writer.AddObjectRecord(
         ObjectRecord(kDoorwayType, kDoorwayX, kDoorwayY, "lab_doorway.anm",
                      {kDoorwayId, kPassage, kDoorwayLocked, kDoorFlagIndex, kCellarFlagList}));
+    writer.AddObjectRecord(
+        ObjectRecord(kSmallJugType, kMagicJugX, kJugY, "jug.anm", {0, kJugDropMagic, 0, 0, 1}));
+    const struct {
+        int16_t x;
+        uint8_t contents, flagIndex;
+    } kBackChests[] = {{kJamChestX, kChestContentsJam, kJamFlagIndex},
+                       {kHalfKeyChestX, kChestContentsHalfKey, kHalfKeyFlagIndex},
+                       {kBeansChestX, kChestContentsBeans, kBeansFlagIndex}};
+    for (const auto& chest : kBackChests)
+        writer.AddObjectRecord(ObjectRecord(kChestType, chest.x, kChestY, "chest_small.anm",
+                                            {0, chest.contents, 1, chest.flagIndex, kCellarFlagList}));
 }
 
 std::vector<uint8_t> StreetLayer() {
@@ -477,6 +488,12 @@ const std::vector<Page>& Pages() {
     static const std::vector<Page> kPages = {
         {kKeyConversation, "You got a KEY. It opens one locked door - use it with Up.", 1, kHeroinePortrait,
          kHarbourPortrait, true, true, 0},
+        {kJamConversation, "You got a MAGIC JAM. Sweet and strong.", 1, kHeroinePortrait, kHarbourPortrait,
+         true, true, 0},
+        {kBeansConversation, "You got the BEANS. They smell of a long morning.", 1, kHeroinePortrait,
+         kHarbourPortrait, true, true, 0},
+        {kHalfKeyConversation, "You got HALF A KEY. Where is the other half.", 1, kHeroinePortrait,
+         kHarbourPortrait, true, true, 0},
         {kSignConversation,
          "HARBOUR NOTICE. The ferry leaves at first light. Travellers sign the book below.", 2,
          kHeroinePortrait, kHarbourPortrait, true, true, 0},
@@ -500,8 +517,9 @@ const std::vector<Page>& Pages() {
 
 const std::vector<uint16_t>& Ends() {
     static const std::vector<uint16_t> kEnds = {
-        kKeyConversation + 1,    kSignConversation + 2,   kYesConversation + 1,  kNoConversation + 1,
-        kNoticeConversation + 1, kSquareConversation + 1, kUncleConversation + 2};
+        kKeyConversation + 1,    kJamConversation + 1,  kHalfKeyConversation + 1, kBeansConversation + 1,
+        kSignConversation + 2,   kYesConversation + 1,  kNoConversation + 1,      kNoticeConversation + 1,
+        kSquareConversation + 1, kUncleConversation + 2};
     return kEnds;
 }
 

@@ -103,6 +103,16 @@ constexpr uint8_t kDoorwayId = 30, kDoorwayLocked = 20;
 constexpr int16_t kDoorwayX = 1480, kDoorwayY = kFloorRow * 16 - 1;
 // The item talk the key's presentation starts.
 constexpr uint16_t kKeyConversation = 700;
+// The back room's treasure, eastwards from door 12: a small jug holding a bottle of magic, a small chest
+// holding a magic jam and one holding the first half of a key, both short of the shop; west of door 12,
+// on the stair, a small chest of beans. Their taken flags are in the cellar's list.
+constexpr uint8_t kJugDropMagic = 4;
+constexpr int16_t kMagicJugX = 1600;
+constexpr uint8_t kChestContentsJam = 5, kChestContentsBeans = 6, kChestContentsHalfKey = 8;
+constexpr uint8_t kJamFlagIndex = 8, kHalfKeyFlagIndex = 9, kBeansFlagIndex = 10;
+constexpr int16_t kJamChestX = 1640, kHalfKeyChestX = 1664, kBeansChestX = 1544;
+// The item talks the jam's, the half key's and the beans' presentations start.
+constexpr uint16_t kJamConversation = 10000, kHalfKeyConversation = 10034, kBeansConversation = 10030;
 
 // The harbour: blocks 7 to 9 of the layer (room 4), between the harbour wall (column 112) and the sea
 // wall (159). Up at the harbour gate on the street (door 13) takes her to door 15 on the quay; Up at the

@@ -179,8 +179,9 @@ TEST(DemoTownTest, TheQuestionBranchesToOneConversationPerAnswer) {
     for (auto& [name, bytes] : demo_dialogue::Files()) textures.insert(name);
     std::set<uint32_t> glyphs = {' '};
     for (const qzDsFontGlyph& g : MakeTestDsFont().glyphs) glyphs.insert(g.codePoint);
-    for (uint16_t first : {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation,
-                           kSquareConversation, kKeyConversation}) {
+    for (uint16_t first :
+         {kSignConversation, kYesConversation, kNoConversation, kNoticeConversation, kSquareConversation,
+          kKeyConversation, kJamConversation, kHalfKeyConversation, kBeansConversation}) {
         SCOPED_TRACE(first);
         const std::vector<Section> conversation = Conversation(table, first);
         ASSERT_FALSE(conversation.empty());
@@ -397,7 +398,8 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
         return cellar.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
     };
 
-    const std::vector<LevelObjectRecord> chests = OfType(street, kChestType);
+    std::vector<LevelObjectRecord> chests = OfType(street, kChestType);
+    std::erase_if(chests, [&](const LevelObjectRecord& r) { return !inCellar(r); });
     ASSERT_EQ(chests.size(), 1u);
     const LevelObjectRecord& chest = chests[0];
     EXPECT_STREQ(EntityFactory::Row(chest.type).className, "Chest");
@@ -419,7 +421,8 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     } jugs[] = {{166, 2, kSmallJugX}, {167, 5, kGreatJugX}};
     for (const auto& jug : jugs) {
         SCOPED_TRACE(jug.type);
-        const std::vector<LevelObjectRecord> found = OfType(street, jug.type);
+        std::vector<LevelObjectRecord> found = OfType(street, jug.type);
+        std::erase_if(found, [&](const LevelObjectRecord& r) { return !inCellar(r); });
         ASSERT_EQ(found.size(), 1u);
         EXPECT_STREQ(EntityFactory::Row(jug.type).className, "Jug");
         EXPECT_EQ(EntityFactory::Row(jug.type).extra[0], jug.kind);
@@ -430,6 +433,7 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     }
     // The small jug holds a gem, so the run's gems grow whatever the random roll.
     EXPECT_EQ(OfType(street, kSmallJugType)[0].params[1], 1);
+    ASSERT_TRUE(inCellar(OfType(street, kSmallJugType)[0]));
 
     const std::vector<LevelObjectRecord> blocks = OfType(street, kWhipBlockType);
     ASSERT_EQ(blocks.size(), 2u);
@@ -471,6 +475,54 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     EXPECT_GT(doorway.x, kWhipBlockX) << "behind the blocks";
     EXPECT_LE(chest.x, kSmallJugX);
     EXPECT_LT(kGreatJugX, kWhipBlockX);
+}
+
+// The back room's treasure, clear of her arrival and short of the shop: a small jug of the magic drop,
+// one bottle; small chests of a magic jam, of the first half key and of beans, each taken flag its own.
+TEST(DemoTownTest, TheBackRoomHoldsAMagicJugAndChestsOfAJamAHalfKeyAndBeans) {
+    const Files files = TownFiles();
+    LayerFile street;
+    ASSERT_TRUE(OpenLayer(files, kLayerName, street));
+    const LayerRect back = RoomOf(street, kBackRoom);
+    auto inBack = [&](const LevelObjectRecord& r) {
+        return back.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
+    };
+    std::vector<LevelObjectRecord> jugs = OfType(street, kSmallJugType);
+    std::erase_if(jugs, [&](const LevelObjectRecord& r) { return !inBack(r); });
+    ASSERT_EQ(jugs.size(), 1u);
+    EXPECT_EQ(jugs[0].x, kMagicJugX);
+    EXPECT_EQ(jugs[0].y, kFloorRow * 16 - 1);
+    EXPECT_EQ(jugs[0].params[1], 4) << "the magic drop";
+    EXPECT_EQ(jugs[0].params[4] | jugs[0].params[5] << 8, 1);
+
+    std::vector<LevelObjectRecord> chests = OfType(street, kChestType);
+    std::erase_if(chests, [&](const LevelObjectRecord& r) { return !inBack(r); });
+    const struct {
+        int16_t x;
+        uint8_t contents, flagIndex;
+    } kChests[] = {{kJamChestX, 5, kJamFlagIndex},
+                   {kHalfKeyChestX, 8, kHalfKeyFlagIndex},
+                   {kBeansChestX, 6, kBeansFlagIndex}};
+    ASSERT_EQ(chests.size(), std::size(kChests));
+    for (size_t i = 0; i < std::size(kChests); ++i) {
+        SCOPED_TRACE(i);
+        const LevelObjectRecord& chest = chests[i];
+        EXPECT_EQ(chest.x, kChests[i].x);
+        EXPECT_EQ(chest.params[1], kChests[i].contents);
+        EXPECT_EQ(chest.params[2], 1);
+        EXPECT_EQ(chest.params[3], kChests[i].flagIndex);
+        EXPECT_EQ(chest.params[4], kCellarFlagList);
+        EXPECT_EQ(Asset(chest), AssetNameTable::Find("chest_small.anm"));
+        // Clear of her arrival, where the passage lands her, and of the shopkeeper's rect.
+        EXPECT_TRUE(chest.x + 12 < kBackArrivalArea.left || chest.x - 12 > kBackArrivalArea.right);
+        EXPECT_LT(chest.x + 12, kShopArea.left);
+    }
+    EXPECT_GT(kMagicJugX - 12, kBackArrivalArea.right);
+    // Every taken flag of the cellar's list is its own.
+    const uint8_t flags[] = {kKeyFlagIndex, kDoorFlagIndex, kJamFlagIndex, kHalfKeyFlagIndex,
+                             kBeansFlagIndex};
+    for (size_t i = 0; i < std::size(flags); ++i)
+        for (size_t j = i + 1; j < std::size(flags); ++j) EXPECT_NE(flags[i], flags[j]);
 }
 
 // The doorway's walk-in takes its passage, a door kept out of the touch test, to a marker in the back
@@ -1003,9 +1055,11 @@ TEST(DemoTownTest, TheShopkeeperStandsInTheBackRoomAndTheWestDoorLeadsToTheCave)
         inShop += shop.Contains(FixedFromInt(boy.x), FixedFromInt(boy.y)) &&
                   back.Contains(FixedFromInt(boy.x), FixedFromInt(boy.y));
     EXPECT_EQ(inShop, 1);
-    EXPECT_TRUE(back.Contains(shop.left, shop.bottom - kFixedOne) && back.Contains(shop.right, shop.bottom - kFixedOne));
+    EXPECT_TRUE(back.Contains(shop.left, shop.bottom - kFixedOne) &&
+                back.Contains(shop.right, shop.bottom - kFixedOne));
     EXPECT_EQ(cave.flags, demo_level::kDoorModeUp);
-    EXPECT_EQ(EnvBase::DoorKindToSceneIndex(int32_t(cave.kind) - 5), AssetNameTable::Find(demo_level::kSceneName));
+    EXPECT_EQ(EnvBase::DoorKindToSceneIndex(int32_t(cave.kind) - 5),
+              AssetNameTable::Find(demo_level::kSceneName));
     EXPECT_EQ(cave.target, demo_level::kTownArrival);
     EXPECT_LT(cave.right, house.left);
     EXPECT_LT(cave.right, start.left);

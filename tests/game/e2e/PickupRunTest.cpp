@@ -1,14 +1,17 @@
 // End to end: the level's gems and hearts in the real program. The shared route takes every gem on its
 // way, one save owns the attract item and stands among gems, and another, hurt, runs over the pit to
-// the heart beyond it.
+// the heart beyond it. In the town's back room a jug's bottle gives magic and chests give a jam and a
+// half key, and beans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/game/e2e/SavedRun.h"
 #include "tests/support/DemoLevelRoute.h"
+#include "tools/qzDemoTown.h"
 
 using namespace game_run;
 
@@ -109,4 +112,65 @@ TEST(PickupRun, TheHeartPastThePitGivesFourHealth) {
             EXPECT_EQ(p.health, 10) << p.frame;
         }
     }
+}
+
+// The town's back room, from its door with 50 magic: her lash breaks the small jug and she walks onto
+// its bottle, 20 more magic; her lash opens the first chest and she walks onto the jam flying from it,
+// the second's half key likewise, then back west to the stair's chest for its beans. Each starts its
+// own item talk, with her control locked until Return has closed it.
+TEST(PickupRun, TheBackRoomsJugGivesMagicAndItsChestsAJamAHalfKeyAndBeans) {
+    constexpr int kWhipJug = 50, kToBottle = 100, kOnBottle = 112, kWhipJam = 250, kToJam = 330;
+    constexpr int kToKey = 830, kToBeans = 1170, kEnd = 1450;
+    SavedRun save = InOwnLevel(demo_town::kSceneName, demo_town::kArea, demo_town::kBackArrival);
+    save.magic = 50;
+    std::string script = Press(kWhipJug, "X") + Hold(kToBottle, kOnBottle, "Right") +
+                         Hold(200, 212, "Right") + Press(kWhipJam, "X") + Hold(kToJam, kToJam + 10, "Right") +
+                         Hold(700, 710, "Right") + Press(750, "X") + Hold(kToKey, kToKey + 12, "Right") +
+                         Hold(1000, 1070, "Left") + Press(1090, "X") + Hold(kToBeans, kToBeans + 10, "Left") +
+                         EveryFrame(1, kEnd);
+    for (int frame = 420; frame <= 1400; frame += 40) script += Press(frame, "Return");
+    const std::string log = RunFromSave("pickup-back-room", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log;
+    EXPECT_EQ(At(probes, 1).room, demo_town::kBackRoom);
+
+    // The bottle: 20 points, taken on the jug's spot, and never again.
+    EXPECT_EQ(At(probes, kToBottle).magic, 50);
+    const int filled = FirstFrame(probes, 1, [](const Probe& p) { return p.magic != 50; });
+    ASSERT_GT(filled, kToBottle) << log;
+    EXPECT_LE(filled, kOnBottle + 2);
+    EXPECT_LE(std::abs(At(probes, filled).x - demo_town::kMagicJugX), 12);
+    for (const Probe& p : probes) {
+        if (p.frame >= filled) {
+            EXPECT_EQ(p.magic, 70) << p.frame;
+        }
+    }
+
+    // The jam, the half key, then the beans: each item talk starts as she reaches it and locks her
+    // control until Return has closed it; the next starts only after.
+    const struct {
+        const char* name;
+        uint16_t conversation;
+        int from;
+        int16_t chestX;
+    } kItems[] = {{"jam", demo_town::kJamConversation, kToJam, demo_town::kJamChestX},
+                  {"half key", demo_town::kHalfKeyConversation, kToKey, demo_town::kHalfKeyChestX},
+                  {"beans", demo_town::kBeansConversation, kToBeans, demo_town::kBeansChestX}};
+    for (const auto& item : kItems) {
+        SCOPED_TRACE(item.name);
+        EXPECT_NE(At(probes, item.from).conversation, int(item.conversation));
+        const int talk = FirstFrame(probes, item.from,
+                                    [&](const Probe& p) { return p.conversation == item.conversation; });
+        ASSERT_GT(talk, item.from) << log;
+        EXPECT_LE(talk, item.from + 20);
+        EXPECT_LE(std::abs(At(probes, talk).x - item.chestX), 24) << "beside the chest";
+        EXPECT_NE(At(probes, talk).dialogue, 0);
+        const int back = FirstFrame(probes, talk + 1, [](const Probe& p) { return p.control == 1; });
+        ASSERT_GT(back, talk) << log;
+        EXPECT_GE(back - talk, 140) << "the presentation's length at least";
+        EXPECT_EQ(At(probes, back).dialogue, 0);
+        EXPECT_EQ(At(probes, (talk + back) / 2).control, 0);
+    }
+    EXPECT_EQ(At(probes, kEnd).conversation, int(demo_town::kBeansConversation));
+    EXPECT_EQ(At(probes, kEnd).control, 1);
 }

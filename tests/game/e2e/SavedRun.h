@@ -63,6 +63,8 @@ struct SavedRun {
     uint8_t magicModeUnlocked = 0;
     // A settings record from an earlier run, with its bindings; none: the first run's settings.
     std::optional<qzSettingsRecordSource> settings = std::nullopt;
+    // Magic points held.
+    uint8_t magic = 100;
 };
 
 // A save at a door of a level of one playfield, of its own scene and area.
@@ -87,7 +89,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     data.SetPotions(save.potions);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
-    block[GameData::kMagicOffset] = 100;
+    block[GameData::kMagicOffset] = save.magic;
     block[GameData::kHealthOffset] = save.health;
     if (save.gems >= 0) data.SetGems(uint32_t(save.gems));
     if (save.holders) {
