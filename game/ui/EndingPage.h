@@ -7,7 +7,7 @@
 
 #include "game/ui/MenuScreen.h"
 
-class FontNode;
+struct FontNode;
 
 // The ending of the last ChooseEnding: 0 to 3.
 extern int32_t ChosenEnding;
