@@ -8,6 +8,27 @@
 
 namespace {
 
+// A listening socket on the loopback, a client connected to it and the connection it accepted, all
+// closed when it goes. Open reports failures as fatal: call it under ASSERT_NO_FATAL_FAILURE.
+struct ConnectedPair {
+    sys::net::Socket listening = sys::net::kInvalidSocket;
+    sys::net::Socket client = sys::net::kInvalidSocket;
+    sys::net::Socket served = sys::net::kInvalidSocket;
+
+    void Open() {
+        listening = sys::net::OpenStream();
+        ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
+        client = sys::net::OpenStream();
+        ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
+        served = sys::net::Accept(listening, 5000);
+        ASSERT_NE(served, sys::net::kInvalidSocket);
+    }
+    ~ConnectedPair() {
+        for (sys::net::Socket socket : {served, client, listening})
+            if (socket != sys::net::kInvalidSocket) sys::net::Close(socket);
+    }
+};
+
 TEST(Net, AddressesParseOnlyAsDottedIpv4) {
     uint32_t a = 0;
     EXPECT_TRUE(sys::net::ParseAddress("127.0.0.1", &a));
@@ -64,12 +85,9 @@ TEST(Net, AConnectionCarriesBytesBothWaysAndEndsWithZero) {
 }
 
 TEST(Net, AReceiveNowNeverWaits) {
-    sys::net::Socket listening = sys::net::OpenStream();
-    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
-    sys::net::Socket client = sys::net::OpenStream();
-    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
-    sys::net::Socket served = sys::net::Accept(listening, 5000);
-    ASSERT_NE(served, sys::net::kInvalidSocket);
+    ConnectedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Open());
+    const sys::net::Socket client = pair.client, served = pair.served;
     // With a time-out set, a receive that waited would end it with -1.
     ASSERT_TRUE(sys::net::SetTimeouts(served, 100, 100));
     char buffer[16] = {};
@@ -83,18 +101,12 @@ TEST(Net, AReceiveNowNeverWaits) {
     ASSERT_EQ(sys::net::WaitReadable(served, 5000), 1);
     EXPECT_EQ(sys::net::ReceiveNow(served, buffer, sizeof buffer), 0) << "the peer's end";
     EXPECT_EQ(sys::net::ReceiveNow(sys::net::kInvalidSocket, buffer, sizeof buffer), -1);
-    sys::net::Close(client);
-    sys::net::Close(served);
-    sys::net::Close(listening);
 }
 
 TEST(Net, ShuttingASocketDownWakesAReceiveWaitingOnIt) {
-    sys::net::Socket listening = sys::net::OpenStream();
-    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
-    sys::net::Socket client = sys::net::OpenStream();
-    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
-    sys::net::Socket served = sys::net::Accept(listening, 5000);
-    ASSERT_NE(served, sys::net::kInvalidSocket);
+    ConnectedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Open());
+    const sys::net::Socket served = pair.served;
     // A time-out far longer than the test: -1 would mean the wait ran out instead of being woken.
     ASSERT_TRUE(sys::net::SetTimeouts(served, 60000, 60000));
     int64_t received = -2;
@@ -106,20 +118,14 @@ TEST(Net, ShuttingASocketDownWakesAReceiveWaitingOnIt) {
     sys::net::ShutdownBoth(served);
     waiting.join();
     EXPECT_EQ(received, 0);
-    sys::net::Close(served);
-    sys::net::Close(client);
-    sys::net::Close(listening);
 }
 
 // A bounded send gives up on a peer that does not read once the time is spent, and delivers to one
 // that does.
 TEST(Net, ASendWithinATimeEndsWhenThePeerDoesNotRead) {
-    sys::net::Socket listening = sys::net::OpenStream();
-    ASSERT_TRUE(sys::net::BindAndListen(listening, "127.0.0.1", 0, 4));
-    sys::net::Socket client = sys::net::OpenStream();
-    ASSERT_TRUE(sys::net::Connect(client, "127.0.0.1", sys::net::LocalPort(listening)));
-    sys::net::Socket served = sys::net::Accept(listening, 5000);
-    ASSERT_NE(served, sys::net::kInvalidSocket);
+    ConnectedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Open());
+    const sys::net::Socket client = pair.client, served = pair.served;
     // Blocking sends here would wait a minute: the bound must come from the call itself.
     ASSERT_TRUE(sys::net::SetTimeouts(served, 60000, 60000));
     const std::string small = "hello";
@@ -129,9 +135,6 @@ TEST(Net, ASendWithinATimeEndsWhenThePeerDoesNotRead) {
     const std::string big(32u << 20, 'x'); // more than both sides' buffers hold
     EXPECT_EQ(sys::net::SendWithin(served, big.data(), big.size(), 200), -1);
     EXPECT_EQ(sys::net::SendWithin(-1, small.data(), small.size(), 200), -1);
-    sys::net::Close(served);
-    sys::net::Close(client);
-    sys::net::Close(listening);
 }
 
 } // namespace
