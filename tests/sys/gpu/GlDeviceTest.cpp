@@ -134,6 +134,20 @@ protected:
         return {2.0f * sx / float(w) - 1.0f, 1.0f - 2.0f * sy / float(h), 0.5f, color, u, v};
     }
 
+    // A one-texel A8R8G8B8 texture in the default pool holding colour, uploaded from a staging copy.
+    // Reports failures as fatal: call it under ASSERT_NO_FATAL_FAILURE.
+    void UploadTexel(uint32_t colour, Texture** texture) {
+        Ptr<Texture> staging;
+        ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &staging),
+                  Result::kOk);
+        ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kDefault, texture), Result::kOk);
+        LockedRect locked{};
+        ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+        std::memcpy(locked.bits, &colour, 4);
+        ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+        ASSERT_EQ(m_device->UpdateTexture(staging, *texture), Result::kOk);
+    }
+
     // Two triangles, clockwise on screen, covering [x0, x1) x [y0, y1) in screen pixels.
     void Quad(float x0, float y0, float x1, float y1, uint32_t color, PixelShader* ps, uint32_t w = kWidth,
               uint32_t h = kHeight) {
@@ -333,16 +347,9 @@ TEST_F(GlDeviceTest, UploadedTexturesAreSampledTexelForPixel) {
 
 TEST_F(GlDeviceTest, ATexturesFirstDrawSamplesItAndNotTheTextureBoundBefore) {
     // An uploaded red texture drawn first leaves its name bound on unit 0.
-    Ptr<Texture> staging, red, fresh;
-    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &staging),
-              Result::kOk);
-    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &red), Result::kOk);
-    LockedRect locked{};
-    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+    Ptr<Texture> red, fresh;
     const uint32_t kRed = 0xFFFF0000u;
-    std::memcpy(locked.bits, &kRed, 4);
-    ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
-    ASSERT_EQ(m_device->UpdateTexture(staging, red), Result::kOk);
+    ASSERT_NO_FATAL_FAILURE(UploadTexel(kRed, &red));
     ASSERT_EQ(m_device->SetTexture(0, red), Result::kOk);
     Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu, m_texturePs);
     ASSERT_EQ(ReadBack()[0], kRed);
@@ -513,16 +520,8 @@ TEST_F(GlDeviceTest, TextureFormatsSampleAsOnThePlatform) {
 
 // The sRGB sampler state turns stored sRGB values into linear ones as they are read.
 TEST_F(GlDeviceTest, SrgbSamplerStateDecodesOnRead) {
-    Ptr<Texture> staging, texture;
-    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &staging),
-              Result::kOk);
-    ASSERT_EQ(m_device->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &texture), Result::kOk);
-    LockedRect locked{};
-    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
-    const uint32_t grey = 0xFF808080u;
-    std::memcpy(locked.bits, &grey, 4);
-    ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
-    ASSERT_EQ(m_device->UpdateTexture(staging, texture), Result::kOk);
+    Ptr<Texture> texture;
+    ASSERT_NO_FATAL_FAILURE(UploadTexel(0xFF808080u, &texture));
     ASSERT_EQ(m_device->SetTexture(0, texture), Result::kOk);
     const struct {
         uint32_t srgb;
