@@ -257,6 +257,11 @@ inline std::string LevelFrames(const std::string& script) {
     return text;
 }
 
+// A script holding this line plays the logo and the intro whole; every other run skips both with a
+// key, as a player may (they are half of a short run's time).
+constexpr const char* kWholeStart = "# the logo and the intro play whole\n";
+constexpr const char* kSkipStart = "logo+1 down Return\nlogo+3 up Return\nintro+1 down Return\nintro+3 up Return\n";
+
 // Starts the program with a script of timed events and waits until its log shows the text.
 // prepare, when given, readies the user folder first; programPath runs another copy of the program.
 inline std::string RunProgram(const std::string& name, const std::string& script, const std::string& until,
@@ -265,7 +270,8 @@ inline std::string RunProgram(const std::string& name, const std::string& script
     const std::string home = TempDir(name);
     if (prepare) prepare(home);
     const std::string path = home + "/script.txt";
-    std::ofstream(path) << script;
+    const bool whole = script.find(kWholeStart) != std::string::npos;
+    std::ofstream(path) << (whole ? "" : kSkipStart) << script;
     Program program(programPath, home, {"QZ_SCRIPTED_INPUT=" + path});
     EXPECT_TRUE(program.Started());
     EXPECT_TRUE(program.WaitFor(until)) << program.Text();

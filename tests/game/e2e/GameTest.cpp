@@ -680,7 +680,7 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
     const std::string folder = TempDir("two-shots");
     const std::string first = folder + "/first.bmp", second = folder + "/second.bmp";
     const std::string third = folder + "/third.bmp";
-    std::string script;
+    std::string script = kWholeStart;
     for (int frame = 1; frame <= 60; ++frame) {
         if (frame == 30) script += "30 shot " + first + "\n";
         if (frame == 31) script += "31 shot " + second + "\n";

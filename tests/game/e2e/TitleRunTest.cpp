@@ -155,6 +155,10 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     script += "menu4+1 probe\n";
     const std::string log = RunProgram("title", script, "MenuProbe: frame 1 ");
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
+    // The run's Return on the logo and on the intro skipped both, and the key reached no later screen.
+    EXPECT_NE(log.find("StartStates: a key ends the logo after "), std::string::npos) << log;
+    EXPECT_NE(log.find("StartStates: a key ends the intro, on to \"Client\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("the logo has shown for"), std::string::npos) << log;
 
     const MenuProbe& idle = MenuAt(probes, 30, TitleScreen::kScreenType);
     EXPECT_EQ(idle.game, 3);
