@@ -97,6 +97,27 @@ Hashes HashesOf(const std::string& log) {
     return hashes;
 }
 
+// Where two plays part: the first hash that differs and each play's log lines of the 60 frames before it.
+std::string FirstDifference(const Hashes& played, const Hashes& expected, const std::string& playedLog,
+                            const std::string& expectedLog) {
+    size_t n = 0;
+    while (n < played.size() && n < expected.size() && played[n] == expected[n]) ++n;
+    if (n == played.size() && n == expected.size()) return "no difference";
+    const int frame = n < expected.size() ? expected[n].first : played[n].first;
+    auto around = [&](const std::string& log) {
+        std::string lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            int at = -1;
+            if (std::sscanf(line.c_str(), "LevelProbe: frame %d", &at) == 1 && at > frame - 60 && at <= frame)
+                lines += line + "\n";
+        }
+        return lines;
+    };
+    return "first difference at hash " + std::to_string(n) + " (frame " + std::to_string(frame) +
+           ")\nthis play:\n" + around(playedLog) + "the first play:\n" + around(expectedLog);
+}
+
 // A leg that loads the save of the leg before: from its first level frame she stands where the file was
 // saved, and the block the game holds is the saved one, time aside.
 void CheckLoadedWhereSaved(const Leg& saving, const Leg& loading) {
@@ -155,9 +176,12 @@ TEST(FullRouteRun, ANewFileToTheEndingGivesOneSequenceOfStateHashesInThisBuildAn
         for (const auto& [frame, hash] : hashes) distinct.insert(hash);
         EXPECT_GT(distinct.size(), hashes.size() / 2) << "leg " << leg;
         const char* other = withRelease ? "the release program" : "this build";
-        EXPECT_EQ(HashesOf(again[leg].log), hashes) << "leg " << leg << ": a play of " << other << " differs";
-        EXPECT_EQ(HashesOf(thrice[leg].log), hashes) << "leg " << leg << ": a second play of " << other
-                                                     << " differs";
+        EXPECT_EQ(HashesOf(again[leg].log), hashes)
+            << "leg " << leg << ": a play of " << other << " differs: "
+            << FirstDifference(HashesOf(again[leg].log), hashes, again[leg].log, first[leg].log);
+        EXPECT_EQ(HashesOf(thrice[leg].log), hashes)
+            << "leg " << leg << ": a second play of " << other << " differs: "
+            << FirstDifference(HashesOf(thrice[leg].log), hashes, thrice[leg].log, first[leg].log);
     }
     if (!withRelease) std::printf("QZ_RELEASE_GAME names no release program: the release is not compared\n");
 }
