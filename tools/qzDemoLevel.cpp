@@ -562,6 +562,16 @@ void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
     paint.Commit(firstBlock);
 }
 
+qzLayerWriter PlainRoomLayer() {
+    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    AddPlainArena(writer, 0, 0, {});
+    writer.AddRect8({0, 0, 511, 255});
+    writer.AddRect8({0, 0, 511, 255});
+    return writer;
+}
+
 std::vector<uint16_t> LayerPalette() {
     std::vector<uint16_t> colors(256, 0);
     for (uint32_t i = 0; i < 256; ++i) colors[i] = LayerColor(i);

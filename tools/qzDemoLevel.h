@@ -530,6 +530,9 @@ struct Cell {
 // then the cells given.
 void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
                    const std::vector<Cell>& cells = {});
+// A layer of its own scene, two blocks wide over the cave's tile set and types: a floor between walls at
+// its ends; room 0 the whole layer and room 1 the same, where she plays.
+qzLayerWriter PlainRoomLayer();
 
 // A script that waits for Return in a rect, runs one action and waits for her again.
 std::vector<uint8_t> AtReturnAgainAndAgain(const char* tileSet, uint8_t rect, uint16_t action);

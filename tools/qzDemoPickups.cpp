@@ -50,7 +50,7 @@ enum Ink : uint8_t {
     kWood = 6,
     kTimeGlass = 7,
     kSand = 8,
-    kPlus = 9,
+    kPlus = kDigitsInk,
     kTimeWhite = 10,
 };
 

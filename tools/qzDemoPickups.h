@@ -40,6 +40,8 @@ constexpr uint32_t kMagicRow = 7;
 constexpr uint32_t kHourglassFrames = 4;
 constexpr uint32_t kTimeRow = 15;
 constexpr uint32_t kDigitsLarge = 0, kDigitsSmall = 1;
+// The ink of kTimeRow the digits' glyphs (and the hourglass's plus) are drawn in; a dark edge rings them.
+constexpr uint8_t kDigitsInk = 9;
 
 // Every sheet, in a fixed order.
 const std::vector<SheetInfo>& Sheets();

@@ -10,8 +10,6 @@ namespace demo_warp_rooms {
 
 namespace {
 
-using demo_level::AssetIndex;
-
 constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kSavePoint = 198, kJump = 199, kStartInRect = 210,
                    kAtReturn = 215, kAtUp = 222;
 constexpr uint8_t kOpCostumeSwap = 14, kOpCollectionPanel = 15, kOpWarp = 16;
@@ -30,12 +28,7 @@ struct Marker {
 // A floor between two walls; room 0 the whole layer and room 1 the same, where she plays; the markers
 // (rising rects below the arrival's) and the arrival at door 52.
 qzLayerWriter Room(std::initializer_list<Marker> markers, const demo_level::Door& arrival) {
-    qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
-    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
-    writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    demo_level::AddPlainArena(writer, 0, 0, {});
-    writer.AddRect8({0, 0, 511, 255});
-    writer.AddRect8({0, 0, 511, 255});
+    qzLayerWriter writer = demo_level::PlainRoomLayer();
     for (const Marker& marker : markers) {
         demo_level::PadRects16(writer, marker.rect);
         AddMarker(writer, marker.area);

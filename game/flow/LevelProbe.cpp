@@ -9,6 +9,8 @@
 #include "game/flow/WorldStateWrapper.h"
 #include "game/gfx/GuiManager.h"
 #include "game/doors/Door.h"
+#include "game/pickups/TimeBonusDigits.h"
+#include "game/pickups/TimeBonusPickup.h"
 #include "game/platforms/TrackPlatform.h"
 #include "game/bosses/ship/BossShip.h"
 #include "game/progress/GameData.h"
@@ -58,6 +60,18 @@ template <class T> const T* FirstInRoom(const EnvBase& env) {
             if (found && room->Contains(found->position.x, found->position.y)) return found;
         }
     return nullptr;
+}
+
+// The entities of class T in every list of her layer.
+template <class T> unsigned CountOnHerLayer(const EnvBase& env) {
+    const GameEntity* heroine = env.playerEntity;
+    auto* layer = heroine ? dynamic_cast<GameLayer*>(heroine->layer) : nullptr;
+    unsigned count = 0;
+    if (!layer) return count;
+    for (const EntityList2D& list : layer->lists)
+        for (const Entity2D* e = list.head; e; e = e->next)
+            if (dynamic_cast<const T*>(e)) ++count;
+    return count;
 }
 
 } // namespace
@@ -161,6 +175,12 @@ void LevelProbe::Log(uint32_t frame) {
     if (const AchievementPopup* popup = env->banner.get(); popup && popup->text)
         qzPrintf("PopupProbe: frame %u left %u alpha %.3f text %s\n", frame, unsigned(popup->framesLeft),
                  double(popup->alpha), popup->text->Text().c_str());
+    // While the level's countdown exists: its frames left, whether it runs, and the time bonuses and
+    // their rising digits on her layer.
+    if (const CountdownTimer* countdown = env->countdown.get())
+        qzPrintf("CountdownProbe: frame %u left %u running %u bonuses %u digits %u\n", frame,
+                 unsigned(countdown->framesLeft), unsigned(countdown->running),
+                 CountOnHerLayer<TimeBonusPickup>(*env), CountOnHerLayer<TimeBonusDigits>(*env));
     if (EntityLayer* playfield = env->GetCurrentPlayfield())
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
     static uint8_t printed[GameData::kBlockSize];

@@ -8,8 +8,10 @@
 // ship fight leaves (its result, 10, and its sinking, 20), and last the world's pause kind (0 playing,
 // 1 the subscreen, 2 the pause menu), the subscreen's mode and cursor and the pause menu's state.
 // While the area banner counts down or the subscreen is open, a second line: the banner's countdown
-// and the item name the panel's marquee shows. The progress block's line comes with the first probe
-// and with each later probe that finds the block changed, play time aside.
+// and the item name the panel's marquee shows. While the level's countdown exists, a line of its frames
+// left, whether it runs, and the time bonuses and their rising digits on her layer. The progress
+// block's line comes with the first probe and with each later probe that finds the block changed, play
+// time aside.
 #pragma once
 
 #include <cstdint>

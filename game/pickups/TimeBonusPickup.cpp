@@ -3,6 +3,7 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/pickups/TimeBonusDigits.h"
+#include "game/world/EntityFactory.h"
 #include "game/world/EnvBase.h"
 
 TimeBonusPickup::TimeBonusPickup(EntityEnvironment* environment, EntityLayer* layer,
@@ -35,12 +36,14 @@ void TimeBonusPickup::OnCollect() {
         PlaySoundEffect(kSoundTaken);
         level->countdown->framesLeft += uint32_t(bonusFrames);
         GameEntity* player = Player();
-        if (player && layer) {
+        // The digits live in the layer's ambient list, updated after the objects the same frame.
+        EntityList2D* ambient = layer ? layer->GetList(kEntityList_Background) : nullptr;
+        if (player && ambient) {
             auto* digits = new TimeBonusDigits(environment, layer, bonusFrames > kFramesSmall);
             const FixedVec2 at{player->position.x, player->position.y - kDigitsAbove};
             digits->SetPosition(at);
             digits->previousPosition = at;
-            layer->AppendEffect(digits);
+            ambient->Append(digits);
         }
     }
     Destroy();

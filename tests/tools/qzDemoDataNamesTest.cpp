@@ -19,6 +19,7 @@
 #include "tools/qzDemoPlacedArt.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoSpells.h"
+#include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzDemoWarpRooms.h"
 #include "tools/qzDemoWidgets.h"
@@ -29,6 +30,6 @@ TEST(DemoDataNamesTest, EveryMakersFilesHaveNamesOfTheirOwn) {
          demo_spells::Files, demo_pickups::Files, demo_forms::Files, demo_script_objects::Files,
          demo_items::Files, demo_items::Palettes, demo_jugs::Files, demo_chests::Files, demo_doors::Files,
          demo_eyeballs::Files, demo_blocks::Files, demo_widgets::Files, demo_bosses::Files, demo_placed_art::Files,
-         demo_warp_rooms::Files});
+         demo_warp_rooms::Files, demo_timed_room::Files});
     EXPECT_GT(files.size(), 40u);
 }

@@ -38,6 +38,7 @@
 #include "tools/qzDemoSecondShipArena.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoSpells.h"
+#include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzDemoHud.h"
 #include "tools/qzDemoUiBanks.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : demo_ship_arena::Files()) global.Add("global:" + name, bytes);
     for (const auto& [name, bytes] : demo_second_ship_arena::Files()) global.Add("global:" + name, bytes);
     for (const auto& [name, bytes] : demo_warp_rooms::Files()) global.Add("global:" + name, bytes);
+    for (const auto& [name, bytes] : demo_timed_room::Files()) global.Add("global:" + name, bytes);
     // The conversations' box, markers, buttons and portraits.
     // Adds a maker's files to the global pak; false when one came out empty.
     const auto addGlobal = [&global](const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {

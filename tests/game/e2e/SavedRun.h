@@ -147,19 +147,25 @@ inline const Probe& At(const std::vector<Probe>& probes, int frame) {
     return p ? *p : kNone;
 }
 
-// The scene (its asset index) each level probe line names, by frame.
-inline std::map<int, int> LevelsOf(const std::string& log) {
-    std::map<int, int> levels;
+// A named field (" name N") of each level probe line, by frame.
+inline std::map<int, int> ProbeFieldOf(const std::string& log, const std::string& name) {
+    std::map<int, int> values;
     std::istringstream text(log);
+    const std::string key = " " + name + " ";
     for (std::string line; std::getline(text, line);) {
-        int frame = 0, level = 0;
-        const size_t at = line.find(" level ");
+        int frame = 0, value = 0;
+        const size_t at = line.find(key);
         if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
             std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
-            std::sscanf(line.c_str() + at, " level %d", &level) == 1)
-            levels[frame] = level;
+            std::sscanf(line.c_str() + at + key.size(), "%d", &value) == 1)
+            values[frame] = value;
     }
-    return levels;
+    return values;
+}
+
+// The scene (its asset index) each level probe line names, by frame.
+inline std::map<int, int> LevelsOf(const std::string& log) {
+    return ProbeFieldOf(log, "level");
 }
 
 // The first frame at or after from whose probe satisfies the test; 0 when none does.

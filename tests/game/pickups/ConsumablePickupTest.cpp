@@ -45,11 +45,13 @@ protected:
     bool Removed(const Entity2D& e) const { return e.ownerList == &level.deleteQueue; }
     EntityList2D& Effects() { return layer.lists[kEntityList_Effects]; }
     EntityList2D& Objects() { return layer.lists[kEntityList_Pickups]; }
-    template <class T> T* FirstEffect() {
-        for (Entity2D* e = Effects().head; e; e = e->next)
+    EntityList2D& Ambient() { return layer.lists[kEntityList_Background]; }
+    template <class T> T* FirstIn(EntityList2D& list) {
+        for (Entity2D* e = list.head; e; e = e->next)
             if (auto* found = dynamic_cast<T*>(e)) return found;
         return nullptr;
     }
+    template <class T> T* FirstEffect() { return FirstIn<T>(Effects()); }
     // A pickup of type T at (x, y), held by the pickups list.
     template <class T, class... Args> T& Place(int32_t x, int32_t y, Args... args) {
         auto* pickup = new T(&level, &layer, args...);
@@ -271,6 +273,7 @@ TEST_F(ConsumablePickupTest, TimeBonusWithoutACountdownVanishesSilently) {
         EXPECT_TRUE(Removed(bonus));
         EXPECT_TRUE(sounds.Take({TimeBonusPickup::kSoundTaken, MagicRefill::kSoundTaken}).empty());
         EXPECT_EQ(Effects().count, 0);
+        EXPECT_EQ(Ambient().count, 0);
         level.ProcessDeleteQueue();
     }
 }
@@ -309,13 +312,15 @@ TEST_F(ConsumablePickupTest, TimeBonusAddsItsFramesAndShowsItsDigitsAboveHer) {
         EXPECT_EQ(level.countdown->framesLeft, uint32_t(1000 + c.frames));
         EXPECT_EQ(sounds.Take({TimeBonusPickup::kSoundTaken, MagicRefill::kSoundTaken}),
                   std::vector<int32_t>{TimeBonusPickup::kSoundTaken});
-        auto* digits = FirstEffect<TimeBonusDigits>();
+        // The digits go to the layer's ambient list, nowhere else.
+        auto* digits = FirstIn<TimeBonusDigits>(Ambient());
         ASSERT_NE(digits, nullptr);
-        EXPECT_EQ(Effects().count, 1);
+        EXPECT_EQ(Ambient().count, 1);
+        EXPECT_EQ(Effects().count, 0);
         EXPECT_EQ(digits->ShownFrame(), c.digitFrame);
         EXPECT_EQ(digits->paletteRow, 15);
         EXPECT_EQ(digits->position, (FixedVec2{FixedFromInt(60), FixedFromInt(150 - 42)}));
-        Effects().DeleteAll();
+        Ambient().DeleteAll();
         level.ProcessDeleteQueue();
     }
 }

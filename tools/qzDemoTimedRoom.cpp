@@ -1,0 +1,43 @@
+#include "tools/qzDemoTimedRoom.h"
+
+#include <array>
+
+#include "game/level/Jug.h"
+#include "game/script/ScriptActionsTriggers.h"
+#include "tools/qzLayerWriter.h"
+
+namespace demo_timed_room {
+
+namespace {
+
+std::vector<uint8_t> RoomLayer() {
+    qzLayerWriter writer = demo_level::PlainRoomLayer();
+    // Her arrival, then the countdown's rect, in the order of their indices.
+    static_assert(kArrival == 0 && kCountdownRect == 1);
+    for (const demo_level::Door& r : {kArrivalArea, kCountdownArea})
+        writer.AddRect16({r.left, r.top, r.right, r.bottom, r.kind, r.target, 0, 0});
+    writer.AddActionRecord(ScriptActionEnterRect::kType, 0, kCountdownRect, kCountdownScript);
+    std::array<uint8_t, 20> jug =
+        demo_level::ObjectRecord({kJugType, kJugX, kFloorY, demo_level::AssetIndex("jug.anm")});
+    jug[1] = Jug::kDrop_TimeBonus, jug[2] = kLargeBonus, jug[4] = 1;
+    writer.AddObjectRecord(jug);
+    return writer.Write();
+}
+
+std::vector<uint8_t> CountdownScript() {
+    qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(ScriptActionCountdown::kType, 0, 0, 0, 0, kCountdownFrames);
+    return writer.Write();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
+    return {
+        {kLayerName, RoomLayer()},
+        {kSceneName, demo_level::OneLayerScene(kLayerName)},
+        {kCountdownScriptName, CountdownScript()},
+    };
+}
+
+} // namespace demo_timed_room

@@ -1,0 +1,44 @@
+// The demo data's timed room, "scarecrowfield0_0.scn": one playfield layer two blocks wide over the
+// cave's tile set, types and palette, a floor between two walls. She arrives near the left wall (door 0);
+// walking right into rect 1 starts script 2, whose one action puts up the level's countdown. Past the
+// rect stands a small jug whose drop is a large time bonus: breaking it and taking the bonus adds 20 s
+// to the countdown. When the countdown runs out, the script takes her control away.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/qzDemoLevel.h"
+
+namespace demo_timed_room {
+
+// The area that starts in this scene.
+constexpr uint32_t kArea = 24;
+constexpr const char* kSceneName = "scarecrowfield0_0.scn";
+constexpr const char* kLayerName = "scarecrowfield_pf1.lyr";
+constexpr int16_t kFloorY = demo_level::kFloorRow * 16 - 1;
+// Room 1 (the whole layer, as room 0 is the level's), where she plays.
+constexpr uint32_t kRoom = 1;
+
+// The rects: her arrival near the left wall, then the countdown's rect right of it.
+constexpr uint8_t kArrival = 0, kCountdownRect = 1;
+inline constexpr demo_level::Door kArrivalArea = {40, 144, 55, 191, demo_level::kDoorMarker, 0};
+inline constexpr demo_level::Door kCountdownArea = {64, 144, 95, 191, demo_level::kDoorMarker, 0};
+
+// Script 2: the countdown action, its start in frames (4 s).
+constexpr uint8_t kCountdownScript = 2;
+constexpr const char* kCountdownScriptName = "scarecrowfield_pf1_s2.lyr";
+constexpr uint16_t kCountdownFrames = 240;
+
+// The small jug (type 166) past the rect, standing on the floor: its drop a time bonus, byte 2
+// non-zero (the large one), one of it.
+constexpr uint16_t kJugType = 166;
+constexpr uint8_t kLargeBonus = 1;
+constexpr int16_t kJugX = 120;
+
+// (asset name, bytes): the scene, its layer and the countdown's script layer.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
+
+} // namespace demo_timed_room
