@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "engine/core/qzHash.h"
@@ -131,6 +132,41 @@ void qzUIRoot::SetScale(float s) {
 
 Vec3 qzUIRoot::PointerToVirtual(const Vec3& pointer) const {
     return {pointer.x / m_scale, -pointer.y / m_scale, pointer.z};
+}
+
+namespace {
+
+// The least depth of the nodes under object that are no group, at base depth plus object's own.
+float NearestNodeDepth(const qzGameObject* object, float base, float nearest) {
+    for (const qzGameObject* child = object->FirstChild(); child; child = child->NextSibling()) {
+        if (child->IsDestroyRequested()) continue;
+        float depth = base;
+        if (const qzTransformComponent* transform = child->GetTransformComponent()) {
+            Vec3 position;
+            transform->GetPosition(&position);
+            depth += position.z;
+            if (!child->IsA(qzUIGroup::kClassId)) nearest = std::fmin(nearest, depth);
+        }
+        nearest = NearestNodeDepth(child, depth, nearest);
+    }
+    return nearest;
+}
+
+} // namespace
+
+float qzUIRoot::FrontDepth(const qzGameObject* except) const {
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const qzGameObject* group = FirstChild(); group; group = group->NextSibling()) {
+        if (group == except || group->IsDestroyRequested()) continue;
+        float depth = 0.0f;
+        if (const qzTransformComponent* transform = group->GetTransformComponent()) {
+            Vec3 position;
+            transform->GetPosition(&position);
+            depth = position.z;
+        }
+        nearest = NearestNodeDepth(group, depth, nearest);
+    }
+    return nearest;
 }
 
 void qzUIRoot::DispatchPointer() {
