@@ -25,6 +25,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoMenus.h"
 #include "tools/qzDemoTexts.h"
+#include "tools/qzDemoUiBanks.h"
 
 using namespace game_run;
 
@@ -337,15 +338,19 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     }
     EXPECT_EQ(MenuAt(probes, 165, kOptions).focus, OptionsMenu::kControls) << "No gives the focus back";
     EXPECT_NE(MenuAt(probes, 240, kOptions).mode, OptionsMenu::kMode_LeaveBox) << "Yes answered";
-    // The box slides in to the middle: its Yes right of the middle, not lit ("No" has the focus); gone
-    // once answered.
+    // The box slides in to the middle, drawn over the whole screen: its panel in the middle (its left half
+    // where the rows' names lie), its Yes right of it, not lit, and its No left of it, lit ("No" has the
+    // focus); gone once answered.
     Picture boxPicture, boxGone;
     ASSERT_TRUE(boxPicture.Read(ReadFile(boxShot))) << boxShot;
     ASSERT_TRUE(boxGone.Read(ReadFile(boxGoneShot))) << boxGoneShot;
     const uint32_t answer = FillOf("yes_button.anb", "default"), litAnswer = FillOf("yes_button.anb", "selected");
-    const UiBox yes{4.0, -1.0, 2.0, 1.0};
+    const UiBox yes{4.0, -1.0, 2.0, 1.0}, no{-4.0, -1.0, 2.0, 1.0}, panel{-0.45, 0.0, 0.35, 1.1};
+    EXPECT_GT(CountIn(boxPicture, DemoPanelMiddleFill(), panel), 300) << "the box's panel";
     EXPECT_GT(CountIn(boxPicture, answer, yes), 50) << "the box's Yes";
     EXPECT_EQ(CountIn(boxPicture, litAnswer, yes), 0) << "Yes is not the focused answer";
+    EXPECT_GT(CountIn(boxPicture, litAnswer, no), 50) << "the box's No, the focused answer";
+    EXPECT_EQ(CountIn(boxPicture, answer, no), 0) << "No is lit";
     EXPECT_EQ(CountIn(boxGone, answer, {0.0, 0.0, 8.0, 6.0}), 0) << "the box gone once answered";
     const MenuProbe& row = MenuAt(probes, 98, kControls);
     EXPECT_EQ(row.game, OptionsMenu::kControlsState);
