@@ -77,6 +77,11 @@ uint32_t DemoPanelMiddleFill() {
     return Pack(fill[0] * shade, fill[1] * shade, fill[2] * shade, 1.0f);
 }
 
+uint32_t DemoPanelRim() {
+    const float* rim = kPanelResting.rim;
+    return Pack(rim[0], rim[1], rim[2], 1.0f);
+}
+
 std::vector<uint8_t> MakeDemoSliderTrackBank() {
     const Look look = {{0.18f, 0.20f, 0.26f}, {0.55f, 0.60f, 0.70f}};
     qzAnimBankSource source;
