@@ -136,17 +136,21 @@ Vec3 qzUIRoot::PointerToVirtual(const Vec3& pointer) const {
 
 namespace {
 
-// The least depth of the nodes under object that are no group, at base depth plus object's own.
+// The z of object's own transform; 0 without one.
+float OwnDepth(const qzGameObject* object) {
+    Vec3 position = kZeroVector;
+    if (const qzTransformComponent* transform = object->GetTransformComponent())
+        transform->GetPosition(&position);
+    return position.z;
+}
+
+// The least of nearest and the depths of the nodes under object that are no group, object lying at base.
 float NearestNodeDepth(const qzGameObject* object, float base, float nearest) {
     for (const qzGameObject* child = object->FirstChild(); child; child = child->NextSibling()) {
         if (child->IsDestroyRequested()) continue;
-        float depth = base;
-        if (const qzTransformComponent* transform = child->GetTransformComponent()) {
-            Vec3 position;
-            transform->GetPosition(&position);
-            depth += position.z;
-            if (!child->IsA(qzUIGroup::kClassId)) nearest = std::fmin(nearest, depth);
-        }
+        const float depth = base + OwnDepth(child);
+        if (child->GetTransformComponent() && !child->IsA(qzUIGroup::kClassId))
+            nearest = std::fmin(nearest, depth);
         nearest = NearestNodeDepth(child, depth, nearest);
     }
     return nearest;
@@ -156,16 +160,9 @@ float NearestNodeDepth(const qzGameObject* object, float base, float nearest) {
 
 float qzUIRoot::FrontDepth(const qzGameObject* except) const {
     float nearest = std::numeric_limits<float>::infinity();
-    for (const qzGameObject* group = FirstChild(); group; group = group->NextSibling()) {
-        if (group == except || group->IsDestroyRequested()) continue;
-        float depth = 0.0f;
-        if (const qzTransformComponent* transform = group->GetTransformComponent()) {
-            Vec3 position;
-            transform->GetPosition(&position);
-            depth = position.z;
-        }
-        nearest = NearestNodeDepth(group, depth, nearest);
-    }
+    for (const qzGameObject* group = FirstChild(); group; group = group->NextSibling())
+        if (group != except && !group->IsDestroyRequested())
+            nearest = NearestNodeDepth(group, OwnDepth(group), nearest);
     return nearest;
 }
 

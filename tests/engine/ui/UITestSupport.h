@@ -59,7 +59,8 @@ inline void DrawnDepths(const qzGameObject* object, std::vector<float>& depths) 
         const qzComponent* component = object->GetComponentInSlot(slot);
         const auto* sprite = dynamic_cast<const qzAnimInstance*>(component);
         // A nine-slice's own sprite is never drawn.
-        if (sprite && sprite->visible && sprite->Bank() && !slice) depths.push_back(sprite->Quad().world.m[2][3]);
+        if (sprite && sprite->visible && sprite->Bank() && !slice)
+            depths.push_back(sprite->Quad().world.m[2][3]);
         const auto* text = dynamic_cast<const qzTextComponent*>(component);
         if (text && text->IsVisible() && text->Node()) depths.push_back(text->Node()->world.m[2][3]);
     }

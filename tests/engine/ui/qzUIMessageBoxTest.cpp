@@ -121,12 +121,14 @@ TEST_F(qzUIMessageBoxTest, AShownBoxDrawsInFrontOfEveryNodeOfTheOtherGroups) {
     const struct {
         const char* what;
         int before, after;
-    } cases[] = {{"alone", 0, 0}, {"over one node", 1, 0}, {"over many nodes", 12, 0}, {"over a later group", 3, 5}};
+    } cases[] = {
+        {"alone", 0, 0}, {"over one node", 1, 0}, {"over many nodes", 12, 0}, {"over a later group", 3, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto fill = [](const char* name, int nodes) {
             qzUIGroup* group = qzUI::CreateGroup(name);
-            for (int i = 0; i < nodes; ++i) qzUIGroup::AddImage(group, float(i), kButtonBank, "default", 0.0f);
+            for (int i = 0; i < nodes; ++i)
+                qzUIGroup::AddImage(group, float(i), kButtonBank, "default", 0.0f);
         };
         fill("before", c.before);
         qzUIMessageBox* box = MakeBox(3.0f);

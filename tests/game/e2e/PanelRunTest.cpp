@@ -320,7 +320,8 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
 
     EXPECT_EQ(PauseAt(probes, kMenu).pause, 2);
     EXPECT_EQ(PauseAt(probes, kMenu).menu, int(ui::PauseMenu::kState_Main));
-    const Rgb answer = BankFill("yes_button.anb", "default"), litAnswer = BankFill("yes_button.anb", "selected");
+    const Rgb answer = BankFill("yes_button.anb", "default"),
+              litAnswer = BankFill("yes_button.anb", "selected");
     const Rgb panelRim = RgbOf(DemoPanelRim());
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.key);

@@ -133,7 +133,8 @@ std::pair<double, double> SpanIn(const Picture& picture, uint32_t argb, const Ui
 // A Yes/No box shown in the middle, drawn over the whole screen: its panel (the left half of it), its Yes
 // right of it at rest and its No left of it lit, as the focused answer.
 void ExpectBoxAskingNo(const Picture& shot) {
-    const uint32_t answer = FillOf("yes_button.anb", "default"), litAnswer = FillOf("yes_button.anb", "selected");
+    const uint32_t answer = FillOf("yes_button.anb", "default"),
+                   litAnswer = FillOf("yes_button.anb", "selected");
     const UiBox yes{4.0, -1.0, 2.0, 1.0}, no{-4.0, -1.0, 2.0, 1.0};
     EXPECT_GT(CountIn(shot, DemoPanelMiddleFill(), {-0.45, 0.0, 0.35, 1.1}), 300) << "the box's panel";
     EXPECT_GT(CountIn(shot, answer, yes), 50) << "the box's Yes";
@@ -231,10 +232,11 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
               key(282, "Right") + key(290, "Space") + probe(310);
     // Up to A and start it.
     script += key(320, "Up") + probe(328) + key(330, "Return") + "level+1 probe\n";
-    const std::string log = RunProgram("file-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
-        WriteSavedRun(home, SavedRun{});
-        WriteWideWindow(home);
-    });
+    const std::string log =
+        RunProgram("file-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
+            WriteSavedRun(home, SavedRun{});
+            WriteWideWindow(home);
+        });
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
     const int files = FileMenu::kScreenType;
 
