@@ -24,6 +24,11 @@ struct Look {
     float rim[3];
 };
 
+// How much darker a panel's fill is at its bottom than at its top.
+constexpr float kShadeDrop = 0.25f;
+// The message box's panel at rest.
+constexpr Look kPanelResting = {{0.10f, 0.14f, 0.24f}, {0.62f, 0.70f, 0.86f}};
+
 // A rounded panel filling a width x height picture: a rim of rimWidth pixels around the fill.
 std::vector<uint32_t> Panel(uint32_t width, uint32_t height, float radius, float rimWidth, const Look& look) {
     std::vector<uint32_t> pixels(size_t(width) * height);
@@ -35,7 +40,7 @@ std::vector<uint32_t> Panel(uint32_t width, uint32_t height, float radius, float
             const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
             const float inner = std::clamp(0.5f - (d + rimWidth), 0.0f, 1.0f);
             // A soft vertical shade makes the fill read as a surface.
-            const float shade = 1.0f - 0.25f * (float(y) / float(height));
+            const float shade = 1.0f - kShadeDrop * (float(y) / float(height));
             float c[3];
             for (int k = 0; k < 3; ++k) c[k] = look.rim[k] + (look.fill[k] * shade - look.rim[k]) * inner;
             pixels[size_t(y) * width + x] = Pack(c[0], c[1], c[2], cover);
@@ -54,17 +59,27 @@ qzAnimAnimationSource Shows(const char* name, uint32_t page, const qzAnimNamedSe
 
 std::vector<uint8_t> MakeDemoPanelBank() {
     const uint32_t s = kDemoPanelSize;
-    const Look normal = {{0.10f, 0.14f, 0.24f}, {0.62f, 0.70f, 0.86f}};
     const Look lit = {{0.20f, 0.32f, 0.55f}, {1.00f, 0.86f, 0.40f}};
     const qzAnimNamedSetSource named = {AnimNamedBox("9slice", 0, 0, s / 3.0f, s / 3.0f),
                                         AnimNamedBox("world_collision", 0, 0, float(s), float(s))};
     qzAnimBankSource source;
     source.pages.push_back(
-        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 4.0f, normal)));
+        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 4.0f, kPanelResting)));
     source.pages.push_back(
         qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 6.0f, lit)));
     source.animations = {Shows("default", 0, named), Shows("selected", 1, named)};
     return qzAnimBankWriter::Write(source);
+}
+
+uint32_t DemoPanelMiddleFill() {
+    const float shade = 1.0f - kShadeDrop / 2.0f;
+    const float* fill = kPanelResting.fill;
+    return Pack(fill[0] * shade, fill[1] * shade, fill[2] * shade, 1.0f);
+}
+
+uint32_t DemoPanelRim() {
+    const float* rim = kPanelResting.rim;
+    return Pack(rim[0], rim[1], rim[2], 1.0f);
 }
 
 std::vector<uint8_t> MakeDemoSliderTrackBank() {

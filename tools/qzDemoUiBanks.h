@@ -11,6 +11,10 @@ constexpr uint32_t kDemoPanelSize = 96;
 
 // "global:messagebox.anb": "default" a dark panel with a light rim, "selected" the same lit up.
 std::vector<uint8_t> MakeDemoPanelBank();
+// The resting panel's fill (ARGB) halfway down: it darkens by a quarter from top to bottom.
+uint32_t DemoPanelMiddleFill();
+// The resting panel's rim (ARGB).
+uint32_t DemoPanelRim();
 // "global:slider_background.anb": a thin rounded track, 128 x 32 pixels.
 std::vector<uint8_t> MakeDemoSliderTrackBank();
 // "global:slider_arrow.anb": a round thumb, 32 x 32 pixels, "default" and, lit for the focused slider,

@@ -1,10 +1,13 @@
 #include "engine/ui/qzUIMessageBox.h"
 
+#include <cmath>
 #include <new>
 
 #include "engine/object/qzTextComponent.h"
+#include "engine/object/qzTransformComponent.h"
 #include "engine/ui/NineSliceNode.h"
 #include "engine/ui/qzUIDynamicButton.h"
+#include "engine/ui/qzUIRoot.h"
 
 int32_t qzUIMessageBox::result = qzUIMessageBox::kResult_Pending;
 uint8_t qzUIMessageBox::answered = 0;
@@ -12,6 +15,8 @@ uint8_t qzUIMessageBox::answered = 0;
 namespace {
 // How far in front of the box's depth its buttons and message lie.
 constexpr float kFrontOffset = 0.0005f;
+// How far the box's farthest node lies in front of the nearest node of the other groups: one node step.
+constexpr float kFrontGap = 1.0f;
 } // namespace
 
 void qzUIMessageBox::SetMessage(const char* text, uint32_t colour) {
@@ -62,6 +67,17 @@ void qzUIMessageBox::Build() {
     answered = 0;
     result = kResult_Pending;
     Show();
+}
+
+void qzUIMessageBox::Show() {
+    qzUIGroup::Show();
+    // Each group starts a ten-thousandth nearer than the one before and each of its nodes a whole unit
+    // nearer, so at its own depth a box would lie under the later nodes of the screen it asks over.
+    if (!m_transform) return;
+    Vec3 position;
+    m_transform->GetPosition(&position);
+    position.z = std::fmin(0.0f, qzUIRoot::Get().FrontDepth(this) - kFrontGap - childDepth);
+    m_transform->SetPosition(position);
 }
 
 void qzUIMessageBox::OnYes(qzUINode*, uint8_t) {

@@ -31,6 +31,9 @@ public:
     // Makes the Yes and No buttons, the background (when both sizes are above 0) and the message text
     // (when a message is set); focuses the box, resets the answer and shows the box.
     void Build();
+    // Slot 29: shows the box and its nodes and brings the box in front of every node of the other
+    // groups, whose depths it would otherwise interleave with.
+    void Show() override;
     // The press callbacks of the buttons.
     static void OnYes(qzUINode* node, uint8_t trigger);
     static void OnNo(qzUINode* node, uint8_t trigger);

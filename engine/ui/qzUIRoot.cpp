@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "engine/core/qzHash.h"
@@ -131,6 +132,38 @@ void qzUIRoot::SetScale(float s) {
 
 Vec3 qzUIRoot::PointerToVirtual(const Vec3& pointer) const {
     return {pointer.x / m_scale, -pointer.y / m_scale, pointer.z};
+}
+
+namespace {
+
+// The z of object's own transform; 0 without one.
+float OwnDepth(const qzGameObject* object) {
+    Vec3 position = kZeroVector;
+    if (const qzTransformComponent* transform = object->GetTransformComponent())
+        transform->GetPosition(&position);
+    return position.z;
+}
+
+// The least of nearest and the depths of the nodes under object that are no group, object lying at base.
+float NearestNodeDepth(const qzGameObject* object, float base, float nearest) {
+    for (const qzGameObject* child = object->FirstChild(); child; child = child->NextSibling()) {
+        if (child->IsDestroyRequested()) continue;
+        const float depth = base + OwnDepth(child);
+        if (child->GetTransformComponent() && !child->IsA(qzUIGroup::kClassId))
+            nearest = std::fmin(nearest, depth);
+        nearest = NearestNodeDepth(child, depth, nearest);
+    }
+    return nearest;
+}
+
+} // namespace
+
+float qzUIRoot::FrontDepth(const qzGameObject* except) const {
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const qzGameObject* group = FirstChild(); group; group = group->NextSibling())
+        if (group != except && !group->IsDestroyRequested())
+            nearest = NearestNodeDepth(group, OwnDepth(group), nearest);
+    return nearest;
 }
 
 void qzUIRoot::DispatchPointer() {

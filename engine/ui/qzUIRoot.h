@@ -46,6 +46,9 @@ public:
     float Scale() const { return m_scale; }
     // The root transform's scale becomes (s, s, 1).
     void SetScale(float s);
+    // The least depth (nearest the viewer) that a node of any group but except lies at, its parents'
+    // depths added; infinity when no such node has a transform.
+    float FrontDepth(const qzGameObject* except) const;
     bool IsUpdating() const { return m_updating; }
 
     float depthCounter = kStartDepth;

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/object/qzAnimInstance.h"
+#include "engine/object/qzTextComponent.h"
+#include "engine/text/qzTextNode.h"
+#include "engine/ui/NineSliceNode.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIInput.h"
@@ -42,6 +46,26 @@ inline qzAnimBankSource BankWithEntries(const std::vector<const char*>& animatio
         source.animations.push_back(animation);
     }
     return source;
+}
+
+// The depths the UI layer orders the shown pictures and texts of object and under it by (the nearer,
+// the smaller): each sprite, nine-slice and text as last placed.
+inline void DrawnDepths(const qzGameObject* object, std::vector<float>& depths) {
+    const auto* node = dynamic_cast<const qzUINode*>(object);
+    if (node && !(node->flags & qzUINode::kFlagVisible)) return;
+    const auto* slice = dynamic_cast<const NineSliceNode*>(object);
+    if (slice && slice->GeometryReady()) depths.push_back(slice->renderable.world.m[2][3]);
+    for (uint32_t slot = 0; slot < object->GetSlotCapacity(); ++slot) {
+        const qzComponent* component = object->GetComponentInSlot(slot);
+        const auto* sprite = dynamic_cast<const qzAnimInstance*>(component);
+        // A nine-slice's own sprite is never drawn.
+        if (sprite && sprite->visible && sprite->Bank() && !slice)
+            depths.push_back(sprite->Quad().world.m[2][3]);
+        const auto* text = dynamic_cast<const qzTextComponent*>(component);
+        if (text && text->IsVisible() && text->Node()) depths.push_back(text->Node()->world.m[2][3]);
+    }
+    for (const qzGameObject* child = object->FirstChild(); child; child = child->NextSibling())
+        DrawnDepths(child, depths);
 }
 
 class UIFixture : public anim_test::AnimFixture {

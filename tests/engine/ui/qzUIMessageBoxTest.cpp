@@ -114,6 +114,58 @@ TEST_F(qzUIMessageBoxTest, BuildPlacesAndLinksTheButtonsWithOrWithoutABackground
     }
 }
 
+// Shown, a box draws over every node of the other groups however many they hold (their nodes step a
+// whole unit nearer each, the groups only a ten-thousandth), also over a group made after it, and keeps
+// that depth while it slides and when shown again; with nothing to cover it keeps its own depth.
+TEST_F(qzUIMessageBoxTest, AShownBoxDrawsInFrontOfEveryNodeOfTheOtherGroups) {
+    const struct {
+        const char* what;
+        int before, after;
+    } cases[] = {
+        {"alone", 0, 0}, {"over one node", 1, 0}, {"over many nodes", 12, 0}, {"over a later group", 3, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fill = [](const char* name, int nodes) {
+            qzUIGroup* group = qzUI::CreateGroup(name);
+            for (int i = 0; i < nodes; ++i)
+                qzUIGroup::AddImage(group, float(i), kButtonBank, "default", 0.0f);
+        };
+        fill("before", c.before);
+        qzUIMessageBox* box = MakeBox(3.0f);
+        box->ClearEnabled();
+        box->Hide();
+        fill("after", c.after);
+        box->SetEnabled();
+        box->Show();
+        box->MoveBy(2.0f, 0.0f, 0.05f, 0, nullptr);
+        Settle(8);
+        EXPECT_FLOAT_EQ(box->Position().x, 2.0f);
+        std::vector<float> boxDepths, others;
+        ui_test::DrawnDepths(box, boxDepths);
+        ui_test::DrawnDepths(qzUI::FindGroup("before"), others);
+        ui_test::DrawnDepths(qzUI::FindGroup("after"), others);
+        ASSERT_EQ(boxDepths.size(), 3u) << "the background and both buttons";
+        ASSERT_EQ(others.size(), size_t(c.before + c.after));
+        for (const float depth : boxDepths)
+            for (const float other : others) EXPECT_LT(depth, other);
+        // The buttons stay in front of the box's own background.
+        std::vector<float> yes, background;
+        ui_test::DrawnDepths(box->yesButton, yes);
+        ui_test::DrawnDepths(box->background, background);
+        ASSERT_EQ(yes.size(), 1u);
+        ASSERT_EQ(background.size(), 1u);
+        EXPECT_LT(yes[0], background[0]);
+        if (others.empty()) {
+            EXPECT_EQ(box->Position().z, 0.0f);
+        }
+        const float shown = box->Position().z;
+        box->Hide();
+        box->Show();
+        EXPECT_EQ(box->Position().z, shown) << "shown again at the same depth";
+        for (const char* name : {"before", "box", "after"}) qzUI::DestroyGroup(name);
+    }
+}
+
 TEST_F(qzUIMessageBoxTest, SetMessageCopiesTheTextAndTakesTheMessageFont) {
     qzUIMessageBox* box = qzUI::CreateMessageBox("box");
     char text[] = "Quit?";

@@ -19,6 +19,7 @@
 #include "tools/qzDemoPanels.h"
 #include "tools/qzDemoTexts.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoUiBanks.h"
 
 using namespace game_run;
 
@@ -56,11 +57,16 @@ int ChangedPixels(const std::string& before, const std::string& after) {
     return int(Changed(before, after, Probe{}).size());
 }
 
+// The red, green and blue of an ARGB word.
+Rgb RgbOf(uint32_t argb) {
+    return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+}
+
 // A picture's fill in a menu bank of the demo data, as drawn.
 Rgb BankFill(const std::string& bank, const std::string& picture) {
     for (const demo_menus::MenuBank& b : demo_menus::Banks())
         for (const demo_menus::MenuPicture& p : b.pictures)
-            if (bank == b.file && picture == p.name) return {int(p.fill >> 16 & 0xFF), int(p.fill >> 8 & 0xFF), int(p.fill & 0xFF)};
+            if (bank == b.file && picture == p.name) return RgbOf(p.fill);
     ADD_FAILURE() << "no picture " << picture << " in " << bank;
     return {-100, -100, -100};
 }
@@ -314,6 +320,9 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
 
     EXPECT_EQ(PauseAt(probes, kMenu).pause, 2);
     EXPECT_EQ(PauseAt(probes, kMenu).menu, int(ui::PauseMenu::kState_Main));
+    const Rgb answer = BankFill("yes_button.anb", "default"),
+              litAnswer = BankFill("yes_button.anb", "selected");
+    const Rgb panelRim = RgbOf(DemoPanelRim());
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.key);
         const int asked = r.ask + kAnswerAfter - 2, answered = r.ask + kAnswerAfter + 5;
@@ -324,6 +333,12 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
         EXPECT_EQ(PauseAt(probes, closed).pause, 2);
         const int boxShown = ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, asked));
         EXPECT_GT(boxShown, 1000) << "the box over the dimmed menu";
+        // In front of the menu's buttons (a UI unit is about 8.5 handheld pixels): its panel's rim in
+        // the middle, Yes right of it at rest, No left of it lit as the focused answer.
+        const std::string askedShot = ShotFile(folder, asked);
+        EXPECT_GT(CountColour(askedShot, Probe{}, 110, 146, 80, 112, panelRim), 10) << "the box's panel";
+        EXPECT_GT(CountColour(askedShot, Probe{}, 150, 174, 98, 110, answer), 30) << "the box's Yes";
+        EXPECT_GT(CountColour(askedShot, Probe{}, 82, 106, 98, 110, litAnswer), 30) << "the box's No";
         EXPECT_LT(ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, closed)), boxShown / 10)
             << "the menu as before the question";
     }

@@ -25,6 +25,7 @@
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoMenus.h"
 #include "tools/qzDemoTexts.h"
+#include "tools/qzDemoUiBanks.h"
 
 using namespace game_run;
 
@@ -129,6 +130,19 @@ std::pair<double, double> SpanIn(const Picture& picture, uint32_t argb, const Ui
     return span;
 }
 
+// A Yes/No box shown in the middle, drawn over the whole screen: its panel (the left half of it), its Yes
+// right of it at rest and its No left of it lit, as the focused answer.
+void ExpectBoxAskingNo(const Picture& shot) {
+    const uint32_t answer = FillOf("yes_button.anb", "default"),
+                   litAnswer = FillOf("yes_button.anb", "selected");
+    const UiBox yes{4.0, -1.0, 2.0, 1.0}, no{-4.0, -1.0, 2.0, 1.0};
+    EXPECT_GT(CountIn(shot, DemoPanelMiddleFill(), {-0.45, 0.0, 0.35, 1.1}), 300) << "the box's panel";
+    EXPECT_GT(CountIn(shot, answer, yes), 50) << "the box's Yes";
+    EXPECT_EQ(CountIn(shot, litAnswer, yes), 0) << "Yes is not the focused answer";
+    EXPECT_GT(CountIn(shot, litAnswer, no), 50) << "the box's No, the focused answer";
+    EXPECT_EQ(CountIn(shot, answer, no), 0) << "No is lit";
+}
+
 // A save of three new files, the magic mode unlocked.
 void WriteMagicSave(const std::string& home) {
     const std::string folder = home + "/Corvane/gorvosgambit";
@@ -137,6 +151,13 @@ void WriteMagicSave(const std::string& home) {
     source.magicModeUnlocked = 1;
     ASSERT_TRUE(qzSaveFileWriter::WriteFile(
         folder + "/save0.sav", qzSaveFileWriter::Build("magic", qzSaveFileWriter::BuildBlock(source))));
+}
+
+// A window wider than the handheld screen, so that its sides are margins unless the picture is stretched.
+void WriteWideWindow(const std::string& home) {
+    std::filesystem::create_directories(home + "/Corvane/gorvosgambit");
+    std::ofstream(home + "/" + kSettingsFile)
+        << "windowed=true\r\nresolutionX=854\r\nresolutionY=480\r\nwindowWidth=854\r\nwindowHeight=480\r\n";
 }
 
 } // namespace
@@ -210,12 +231,16 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     script += key(140, "Return") + probe(170) + key(172, "Right") + key(180, "Space") + probe(200);
     // From B: down to C, down to Erase; erase mode focuses A: down to B, open the box, Yes.
     script += key(210, "Down") + key(220, "Down") + key(230, "Return") + probe(238);
-    script += key(240, "Down") + key(250, "Return") + probe(280) + key(282, "Right") + key(290, "Space") +
-              probe(310);
+    const std::string eraseShot = TempDir("file-select-box") + "/erase.bmp";
+    script += key(240, "Down") + key(250, "Return") + "menu4+278 shot " + eraseShot + "\n" + probe(280) +
+              key(282, "Right") + key(290, "Space") + probe(310);
     // Up to A and start it.
     script += key(320, "Up") + probe(328) + key(330, "Return") + "level+1 probe\n";
-    const std::string log = RunProgram("file-select", script, "LevelProbe: frame 1 ",
-                                       [](const std::string& home) { WriteSavedRun(home, SavedRun{}); });
+    const std::string log =
+        RunProgram("file-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
+            WriteSavedRun(home, SavedRun{});
+            WriteWideWindow(home);
+        });
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
     const int files = FileMenu::kScreenType;
 
@@ -234,6 +259,9 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     EXPECT_EQ(copied.choice, FileMenu::kButton_FileB);
     EXPECT_EQ(MenuAt(probes, 238, files).mode, FileMenu::kMode_Erase);
     EXPECT_EQ(MenuAt(probes, 280, files).mode, FileMenu::kMode_EraseBox);
+    Picture erasing;
+    ASSERT_TRUE(erasing.Read(ReadFile(eraseShot))) << eraseShot;
+    ExpectBoxAskingNo(erasing);
     const MenuProbe& erased = MenuAt(probes, 310, files);
     EXPECT_EQ(erased.mode, FileMenu::kMode_Play);
     EXPECT_EQ(erased.focus, FileMenu::kButton_FileB);
@@ -254,14 +282,6 @@ std::string MarkedKey(const char* mark, int frame, const char* name) {
 }
 std::string MarkedProbe(const char* mark, int frame) {
     return std::string(mark) + std::to_string(frame) + " probe\n";
-}
-
-// The value of a key of a settings file's text; empty when it has none.
-// A window wider than the handheld screen, so that its sides are margins unless the picture is stretched.
-void WriteWideWindow(const std::string& home) {
-    std::filesystem::create_directories(home + "/Corvane/gorvosgambit");
-    std::ofstream(home + "/" + kSettingsFile)
-        << "windowed=true\r\nresolutionX=854\r\nresolutionY=480\r\nwindowWidth=854\r\nwindowHeight=480\r\n";
 }
 
 constexpr const char* kSaveFile = "Corvane/gorvosgambit/save0.sav";
@@ -341,16 +361,14 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     }
     EXPECT_EQ(MenuAt(probes, 165, kOptions).focus, OptionsMenu::kControls) << "No gives the focus back";
     EXPECT_NE(MenuAt(probes, 240, kOptions).mode, OptionsMenu::kMode_LeaveBox) << "Yes answered";
-    // The box slides in to the middle: its Yes right of the middle, not lit ("No" has the focus); gone
-    // once answered.
+    // The box slides in to the middle over the whole screen (the rows' names lie under its panel's left
+    // half); gone once answered.
     Picture boxPicture, boxGone;
     ASSERT_TRUE(boxPicture.Read(ReadFile(boxShot))) << boxShot;
     ASSERT_TRUE(boxGone.Read(ReadFile(boxGoneShot))) << boxGoneShot;
-    const uint32_t answer = FillOf("yes_button.anb", "default"), litAnswer = FillOf("yes_button.anb", "selected");
-    const UiBox yes{4.0, -1.0, 2.0, 1.0};
-    EXPECT_GT(CountIn(boxPicture, answer, yes), 50) << "the box's Yes";
-    EXPECT_EQ(CountIn(boxPicture, litAnswer, yes), 0) << "Yes is not the focused answer";
-    EXPECT_EQ(CountIn(boxGone, answer, {0.0, 0.0, 8.0, 6.0}), 0) << "the box gone once answered";
+    ExpectBoxAskingNo(boxPicture);
+    EXPECT_EQ(CountIn(boxGone, FillOf("yes_button.anb", "default"), {0.0, 0.0, 8.0, 6.0}), 0)
+        << "the box gone once answered";
     const MenuProbe& row = MenuAt(probes, 98, kControls);
     EXPECT_EQ(row.game, OptionsMenu::kControlsState);
     EXPECT_EQ(row.focus, 4) << "the jump row";

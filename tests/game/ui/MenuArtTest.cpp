@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "engine/ui/qzUIRoot.h"
 #include "engine/ui/NineSliceNode.h"
 #include "engine/ui/qzUIDynamicButton.h"
+#include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUISlider.h"
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/FileMenu.h"
@@ -26,6 +28,7 @@
 #include "game/ui/ModeSelectScreen.h"
 #include "game/ui/OptionsMenu.h"
 #include "game/ui/TitleScreen.h"
+#include "tests/engine/ui/UITestSupport.h"
 #include "tests/game/ui/MenuFakes.h"
 #include "tests/support/SpriteTestSupport.h"
 #include "tools/qzDemoUiBanks.h"
@@ -134,6 +137,44 @@ TEST_F(MenuArtTest, TheSettingsScreensButtonsEachHaveALitLookForTheFocus) {
         EXPECT_TRUE(node->sprite->HasAnimation(resting)) << resting;
         EXPECT_TRUE(node->sprite->HasAnimation(lit)) << lit;
         EXPECT_STRNE(lit, resting);
+    }
+}
+
+// A screen's Yes/No box draws over all of the screen it asks over: every picture and text of the box
+// lies nearer than every one of the screen's groups, however many nodes those hold.
+TEST_F(MenuArtTest, EachScreensBoxDrawsInFrontOfTheWholeScreen) {
+    struct Case {
+        const char* screen;
+        std::function<std::unique_ptr<MenuScreen>()> make;
+        const char* box;
+    } cases[] = {
+        {"options", [] { return std::make_unique<OptionsMenu>(); }, "OptionsMessageBox"},
+        {"controls", [] { return std::make_unique<ConfigMenu>(); }, "ConfigMessageBox"},
+        {"file select", [] { return std::make_unique<FileMenu>(); }, FileMenu::kBoxName},
+        {"title", [] { return std::make_unique<TitleScreen>(); }, TitleScreen::kBoxName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::unique_ptr<MenuScreen> screen = c.make();
+        screen->ShowMessageBox("Sure?");
+        auto* box = dynamic_cast<qzUIMessageBox*>(qzUI::FindGroup(c.box));
+        ASSERT_NE(box, nullptr);
+        // The pages load and the nine-slice builds within a few frames.
+        for (int frame = 0; frame < 10; ++frame) {
+            qzAnimBank::WaitForPageLoads();
+            qzUIRoot::Get().Update(1.0f / 60.0f);
+        }
+        ASSERT_NE(box->background, nullptr);
+        ASSERT_TRUE(box->background->GeometryReady());
+        std::vector<float> boxDepths, screenDepths;
+        ui_test::DrawnDepths(box, boxDepths);
+        for (const qzGameObject* group = qzUIRoot::Get().FirstChild(); group; group = group->NextSibling())
+            if (group != box) ui_test::DrawnDepths(group, screenDepths);
+        // The background, Yes, No and the message, and the buttons' labels where they have them.
+        EXPECT_GE(boxDepths.size(), 4u);
+        EXPECT_GE(screenDepths.size(), 5u);
+        for (const float depth : boxDepths)
+            EXPECT_LT(depth, *std::min_element(screenDepths.begin(), screenDepths.end()));
     }
 }
 
