@@ -1,5 +1,6 @@
 #include "game/flow/LevelProbe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -22,6 +23,8 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
+#include "game/world/ParticleEmitter.h"
+#include "game/world/Particles2D.h"
 #include "game/world/ScriptManager.h"
 #include "game/gfx/GuiText.h"
 #include "game/ui/LevelPanels.h"
@@ -161,8 +164,10 @@ void LevelProbe::Log(uint32_t frame) {
     if (const AchievementPopup* popup = env->banner.get(); popup && popup->text)
         qzPrintf("PopupProbe: frame %u left %u alpha %.3f text %s\n", frame, unsigned(popup->framesLeft),
                  double(popup->alpha), popup->text->Text().c_str());
-    if (EntityLayer* playfield = env->GetCurrentPlayfield())
+    if (EntityLayer* playfield = env->GetCurrentPlayfield()) {
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
+        qzPrintf("%s", EmitterLines(frame, *playfield).c_str());
+    }
     static uint8_t printed[GameData::kBlockSize];
     static bool anyPrinted = false;
     const uint8_t* block = GameData::Get().Block();
@@ -209,6 +214,39 @@ std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
                           frame, tag, unsigned(entity->objectType), unsigned(entity->state),
                           unsigned(entity->health), mode, FixedToInt(entity->position.x),
                           FixedToInt(entity->position.y));
+            out += line;
+        }
+    }
+    return out;
+}
+
+std::string LevelProbe::EmitterLines(uint32_t frame, EntityLayer& layer) {
+    std::string out;
+    const std::pair<uint32_t, char> lists[] = {{kEntityList_Effects, 'X'}, {kEntityList_ItemGet, 'I'}};
+    for (const auto& [role, tag] : lists) {
+        const EntityList2D* list = layer.GetList(role);
+        for (const Entity2D* e = list ? list->head : nullptr; e; e = e->next) {
+            const auto* emitter = dynamic_cast<const ParticleEmitter*>(e);
+            if (!emitter || !emitter->particles) continue;
+            const Particles2D& set = *emitter->particles;
+            int32_t box[4] = {0, 0, 0, 0};
+            bool any = false;
+            for (const Particle2D& p : set.particles) {
+                if (p.lifetime == 0) continue;
+                const int32_t x = FixedToInt(p.position.x), y = FixedToInt(p.position.y);
+                if (!any) box[0] = box[2] = x, box[1] = box[3] = y;
+                box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+                any = true;
+            }
+            char line[200];
+            std::snprintf(
+                line, sizeof line,
+                "EmitterProbe: frame %u list %c count %u x %d y %d rate %d live %u left %u box %d %d "
+                "%d %d\n",
+                frame, tag, unsigned(set.capacity), FixedToInt(emitter->position.x),
+                FixedToInt(emitter->position.y), int(set.rate), unsigned(set.LiveCount()),
+                unsigned(set.emissionCount), box[0], box[1], box[2], box[3]);
             out += line;
         }
     }
