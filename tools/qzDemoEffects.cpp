@@ -36,8 +36,8 @@ enum Ink : uint8_t {
     kHeartLight = 14,
     kSparkWhite = 15,
     // Row 12.
-    kMagicOuter = 1,
-    kMagicMid = 2,
+    kMagicOuter = kMagicOuterInk,
+    kMagicMid = kMagicMidInk,
     kMagicCore = 3,
     kSlashOuter = 6,
     kSlashMid = 7,
@@ -350,7 +350,7 @@ void AddColors(std::vector<uint16_t>& master) {
         set(row, kAsh, 96, 88, 88);
     }
     // Row 12: magic, the whip's sparks, the burn effect.
-    set(12, kMagicOuter, 232, 112, 248), set(12, kMagicMid, 248, 184, 255),
+    set(kMagicRow, kMagicOuter, 232, 112, 248), set(kMagicRow, kMagicMid, 248, 184, 255),
         set(12, kMagicCore, 255, 255, 255);
     set(12, kSlashOuter, 96, 200, 255), set(12, kSlashMid, 184, 240, 255), set(12, kSlashCore, 255, 255, 255);
     set(12, kBurnRed, 216, 56, 24), set(12, kBurnYellow, 255, 224, 96), set(12, kBurnOrange, 248, 136, 32);

@@ -27,6 +27,10 @@ constexpr const char* kWhitePalette = "white.scn";
 
 // The torch's inks in row 5 of the master palette: its holder, then its flame from red to the core.
 constexpr uint8_t kTorchInkFirst = 6, kTorchInkLast = 10;
+// The magic sparkles' inks in row 12 of the master palette: the outer glow and the middle (the core is
+// white).
+constexpr uint32_t kMagicRow = 12;
+constexpr uint8_t kMagicOuterInk = 1, kMagicMidInk = 2;
 
 // Every sheet, in a fixed order.
 const std::vector<SheetInfo>& Sheets();

@@ -453,6 +453,12 @@ std::vector<uint8_t> MainLayer() {
         if (object.type == kMachineType) record[0] = kMachineId;
         if (object.type == kRockType) record[0] = kRockId;
         if (object.type == kSpiritType) record[0] = kSpiritId;
+        if (object.type == kEggType) {
+            record[0] = kEggId;
+            // A prop draws with the sheet its record names.
+            const uint16_t egg = AssetIndex("egg.an4");
+            record[12] = uint8_t(egg), record[13] = uint8_t(egg >> 8);
+        }
         writer.AddObjectRecord(record);
     }
     writer.AddObjectRecord(ObjectRecord(kChargeScarecrow));
@@ -503,17 +509,25 @@ std::vector<uint8_t> DanceScript() {
     return writer.Write();
 }
 
-// Script 14: once she is in room 13 and a while has passed, the machine heats and the rock crumbles; the
-// spirit sparkles and then shows itself.
+// Script 14: the chef stands in room 13 from the start; once she is in the room and a while has passed,
+// the machine heats, the rock crumbles and the chef works; the spirit sparkles and then shows itself as
+// the egg starts drawing magic.
 std::vector<uint8_t> FolkScript() {
     qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    Object chef = kChef;
+    chef.asset = AssetIndex("npc_chef.anm");
+    std::array<uint8_t, 20> chefRecord = ObjectRecord(chef);
+    chefRecord[0] = kChefId;
+    writer.AddObjectRecord(chefRecord);
     writer.AddActionRecord(217, 0, kFolkRect);
     writer.AddActionRecord(221, 1, 0, 0, 0, kFolkDelay);
     writer.AddActionRecord(195, 2, kMachineId, kMachineHeating, 1);
     writer.AddActionRecord(195, 2, kRockId, kRockCrumbling, 1);
+    writer.AddActionRecord(195, 2, kChefId, kChefBusy, 1);
     writer.AddActionRecord(195, 3, kSpiritId, kSpiritSparkling, 1);
     writer.AddActionRecord(221, 4, 0, 0, 0, kSparkleFrames);
     writer.AddActionRecord(195, 5, kSpiritId, kSpiritShown, 1);
+    writer.AddActionRecord(195, 5, kEggId, kEggSparkles, 1);
     return writer.Write();
 }
 

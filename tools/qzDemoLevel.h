@@ -354,7 +354,7 @@ constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "el
 // A pickup draws and touches with the sheet its record names: the elephant's token is on the held items'
 // sheet, the heart holder on its own.
 constexpr uint16_t kHeldAsset = 139, kHolderAsset = 145; // "you_got_items.anm", "heart_holder.anm"
-constexpr uint16_t kMachineType = 98, kRockType = 110, kSpiritType = 93;
+constexpr uint16_t kMachineType = 98, kRockType = 110, kSpiritType = 93, kEggType = 96;
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
     {223, 4280, 110},                      // the two-state eye
@@ -372,6 +372,7 @@ inline constexpr Object kCaveRoomObjects[] = {
     {kMachineType, 5232, kArenaFloorY},    // the coffee machine and the rock, in the arrival's view
     {kRockType, 5262, kArenaFloorY},
     {kSpiritType, 5232, 150},              // the spirit over the machine, hidden until the script shows it
+    {kEggType, 5290, 100},                 // an egg floating over the folk, for the script to fill
     {13, 5292, kArenaFloorY, kGorvoAsset}, // the story folk
     {74, 5322, kArenaFloorY},
     {75, 5352, kArenaFloorY},
@@ -429,11 +430,17 @@ constexpr const char* kCaveSaveScriptName = "cave_pf_1_s12.lyr";
 // the dance already, else tests the token's bit every other frame until it is set.
 constexpr uint8_t kDanceScript = 13, kTokenItemBit = 35, kElephantFormItem = 18;
 constexpr const char* kDanceScriptName = "cave_pf_1_s13.lyr";
-// Room 13's story objects at work: layer 1's script starts script 14, which waits for her in the room's
-// rect (a marker), lets a while pass and then sets the coffee machine heating and the rock crumbling; then
-// the spirit sparkles, and a while later shows itself. Each is found by its id (its record's byte 0).
+// Room 13's story objects at work: layer 1's script starts script 14, which makes the chef by the room's
+// left wall (a record of its own) and waits for her in the room's rect (a marker), lets a while pass and
+// then sets the coffee machine heating, the rock crumbling and the chef at work; then the spirit sparkles,
+// and a while later shows itself as the egg draws magic out of her. Each is found by its id (its record's
+// byte 0).
 constexpr uint8_t kFolkRect = 58, kFolkScript = 14, kMachineId = 70, kRockId = 71, kSpiritId = 72;
+constexpr uint8_t kChefId = 73, kEggId = 74;
 constexpr uint8_t kMachineHeating = 20, kRockCrumbling = 19, kSpiritSparkling = 19, kSpiritShown = 20;
+constexpr uint8_t kChefBusy = 18, kEggSparkles = 24;
+constexpr uint16_t kChefType = 55;
+inline constexpr Object kChef = {kChefType, 5146, kArenaFloorY};
 constexpr uint16_t kFolkDelay = 60, kSparkleFrames = 40;
 inline constexpr Door kFolkArea = {5120, 96, 5631, 191, kDoorMarker, 0};
 constexpr const char* kFolkScriptName = "cave_pf_1_s14.lyr";

@@ -129,6 +129,19 @@ void DrawMarker(qzPixelCanvas& c, const Inks& k) {
     c.Outline(k.outline);
 }
 
+// An egg standing on its broad end, speckled, with a glint.
+void DrawEgg(qzPixelCanvas& c, const Inks& k) {
+    for (int32_t y = 2; y <= 15; ++y) {
+        const double t = (y - 2) / 13.0, half = 5.5 * std::sqrt(std::sin(3.14159265 * (0.15 + 0.85 * t)));
+        for (int32_t x = 0; x < 16; ++x)
+            if (std::fabs(x - 7.5) <= half) c.Put(x, y, k.body);
+    }
+    for (const auto& [x, y] : {std::array<int32_t, 2>{6, 6}, {9, 9}, {5, 11}, {10, 13}, {8, 4}})
+        c.Put(x, y, k.shade);
+    c.Put(5, 5, k.light), c.Put(5, 6, k.light);
+    c.Outline(k.outline);
+}
+
 SheetInfo Sheet(const char* name, Drawing drawing, uint32_t frames, const char* palette, uint32_t row,
                 bool ownRow, Inks inks, uint8_t shape, uint8_t size, int16_t left, int16_t right,
                 int16_t top) {
@@ -171,6 +184,8 @@ const std::vector<SheetInfo>& SheetList() {
     constexpr Inks kSpiritInks = {demo_heroine::kOutline, demo_heroine::kHair, demo_heroine::kEye,
                                   demo_heroine::kSkin, demo_heroine::kBelt};
     constexpr Inks kMarkerInks = {4, 2, 1, 3, 12};
+    // The egg: row 5's bone (shell), its shade, the heart's red (speckles) and the spark's white.
+    constexpr Inks kEggInks = {12, 11, 13, 15, 14};
     static const std::vector<SheetInfo> kSheets = {
         Sheet("npc_marro_spider.anm", Drawing::kSpider, 25, kUncommonPalette, 9, true, kOwnInks, 1, 2, -12,
               11, -14),
@@ -185,6 +200,7 @@ const std::vector<SheetInfo>& SheetList() {
               -26),
         Sheet("position_marker.an4", Drawing::kMarker, 1, kMasterPalette, 6, false, kMarkerInks, 0, 1, -5, 4,
               -15),
+        Sheet("egg.an4", Drawing::kEgg, 1, kMasterPalette, 5, false, kEggInks, 0, 1, -6, 5, -14),
     };
     return kSheets;
 }
@@ -226,6 +242,9 @@ std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
         break;
     case Drawing::kMarker:
         DrawMarker(c, k);
+        break;
+    case Drawing::kEgg:
+        DrawEgg(c, k);
         break;
     }
     return c.pixels;

@@ -1,9 +1,10 @@
 // The demo data's sheets for the story objects and markers the cave's rooms hold that no other maker
 // draws: the spider that unfolds and dances, the coffee machine, the rock that crumbles, the floating
-// spirit, the warp altar (awake and asleep) and the position marker. Flat shapes in a few inks, 4-bit,
+// spirit, the warp altar (awake and asleep), the position marker and the speckled egg a script fills with
+// magic. Flat shapes in a few inks, 4-bit,
 // every box of a frame set to the drawing's body. The rows of the uncommon palette and of the second
 // global palette that the spider, the machine, the rock and the altar use are this maker's own; the
-// spirit and the marker draw with inks the master palette's rows already hold.
+// spirit, the marker and the egg draw with inks the master palette's rows already hold.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct Inks {
 // Own rows take inks 1 to 5 in that order.
 inline constexpr Inks kOwnInks = {1, 2, 3, 4, 5};
 
-enum class Drawing : uint8_t { kSpider, kMachine, kRock, kSpirit, kAltar, kSleepingAltar, kMarker };
+enum class Drawing : uint8_t { kSpider, kMachine, kRock, kSpirit, kAltar, kSleepingAltar, kMarker, kEgg };
 
 struct SheetInfo {
     const char* name;

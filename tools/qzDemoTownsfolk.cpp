@@ -11,7 +11,7 @@ namespace demo_townsfolk {
 
 namespace {
 
-enum class Figure : uint8_t { kBoy, kGuard, kUncle, kPuppy, kGull, kFish, kVane, kPrompt };
+enum class Figure : uint8_t { kBoy, kGuard, kUncle, kChef, kPuppy, kGull, kFish, kVane, kPrompt };
 
 struct Shape {
     uint8_t shape, size;
@@ -22,6 +22,7 @@ Figure FigureOf(const SheetInfo& sheet) {
     const std::string name = sheet.name;
     if (name == "npc_guard.anm") return Figure::kGuard;
     if (name == "uncle_quillo.anm") return Figure::kUncle;
+    if (name == "npc_chef.anm") return Figure::kChef;
     if (name == "npc_puppy.anm") return Figure::kPuppy;
     if (name == "npc_gull.anm") return Figure::kGull;
     if (name == "npc_fishblue.anm") return Figure::kFish;
@@ -70,6 +71,21 @@ void DrawPerson(qzPixelCanvas& c, uint32_t step, Figure figure) {
         c.Line(14, 0, 14, 31, kOutline);
         c.Put(14, 0, kBeak), c.Put(14, 1, kBeak);
     }
+    if (figure == Figure::kChef) { // a tall hat and an apron
+        Fill(c, 4, 0, 12, 3, kShirt);
+        Fill(c, 3, 3, 13, 4, kShirtDark);
+        Fill(c, 5, 17, 10, 24, kShirtDark);
+    }
+}
+
+// The chef stands still; at work his right arm holds a pan out, tossed up on every other frame.
+void DrawChef(qzPixelCanvas& c, uint32_t frame) {
+    DrawPerson(c, 0, Figure::kChef);
+    if (frame < kChefWorkFrame) return;
+    const int32_t toss = frame % 2 == 0 ? 0 : -2;
+    c.Line(11, 16, 13, 14 + toss, kSkin);
+    Fill(c, 12, 12 + toss, 15, 13 + toss, kBeak);
+    Fill(c, 13, 11 + toss, 14, 11 + toss, kBeak);
 }
 
 void DrawPuppy(qzPixelCanvas& c, uint32_t frame) {
@@ -167,6 +183,7 @@ const std::vector<SheetInfo>& Sheets() {
         Sheet("npc_boy.anm", 13, kNpcPalette1, kBoyRow, -6, 6, -30, 0),
         Sheet("npc_guard.anm", 11, kNpcPalette1, kGuardRow, -6, 6, -30, 0),
         Sheet("uncle_quillo.anm", 58, kNpcPalette2, kUncleRow, -6, 6, -30, 0),
+        Sheet("npc_chef.anm", kChefFrames, kNpcPalette2, kChefRow, -6, 6, -32, 0),
         Sheet("npc_puppy.anm", 16, kNpcPalette2, kPuppyRow, -12, 12, -24, 0), // up into her lash
         Sheet("npc_gull.anm", 68, kNpcPalette2, kGullRow, -6, 6, -12, 0),
         Sheet("npc_vessa.anm", 36, kNpcPalette2, kVessaRow, -6, 6, -30, 0),
@@ -206,6 +223,9 @@ std::vector<uint8_t> FramePixels(const SheetInfo& sheet, uint32_t frame) {
     case Figure::kPrompt:
         DrawPrompt(c, frame);
         break;
+    case Figure::kChef:
+        DrawChef(c, frame);
+        break;
     default:
         DrawPerson(c, frame % 4, figure);
         break;
@@ -227,6 +247,9 @@ std::vector<uint16_t> PaletteColors(const char* palette) {
                 P::Color15(224, 224, 232)});
     } else if (std::strcmp(palette, kNpcPalette2) == 0) {
         PutRow(colors, kPuppyRow, {P::Color15(216, 160, 88), P::Color15(136, 88, 40), 0, 0, 0, 0});
+        PutRow(colors, kChefRow,
+               {P::Color15(224, 228, 240), P::Color15(168, 172, 184), P::Color15(56, 56, 64), brown, skin,
+                P::Color15(48, 112, 200)});
         PutRow(colors, kGullRow,
                {P::Color15(248, 248, 248), P::Color15(152, 160, 176), 0, 0, 0, P::Color15(248, 160, 32)});
         PutRow(colors, kUncleRow,

@@ -1,5 +1,6 @@
 // The demo data's people and creatures of the town square: a boy in two shirts (the townsfolk's row
-// and its alternative), a guard, the uncle, the puppy, a gull and a fish, and the cave's story folk, as
+// and its alternative), a guard, the uncle, the puppy, a gull and a fish, and the cave's story folk and
+// its chef (in his white hat, idle, or tossing a pan at work), as
 // 4-bit sheets with the origin at the feet (the fish's at its middle), every box of a frame set to the
 // body; and the two npc palettes whose rows they are drawn in. Frames a clip never shows repeat the
 // figure's first drawing.
@@ -38,9 +39,13 @@ struct SheetInfo {
 
 // Rows of "master_npc_palette_1.scn": the boy's two, the guard's.
 constexpr uint32_t kBoyRow = 0, kBoyAltRow = 1, kGuardRow = 8;
-// Rows of "master_npc_palette_2.scn": the puppy's, the gull's, the uncle's; the cave folk's (the woman in
-// teal, the pale girl in the magenta dress).
-constexpr uint32_t kPuppyRow = 5, kGullRow = 7, kUncleRow = 9, kVessaRow = 10, kMarrowinRow = 12;
+// Rows of "master_npc_palette_2.scn": the puppy's, the chef's, the gull's, the uncle's; the cave folk's
+// (the woman in teal, the pale girl in the magenta dress).
+constexpr uint32_t kPuppyRow = 5, kChefRow = 6, kGullRow = 7, kUncleRow = 9, kVessaRow = 10,
+                   kMarrowinRow = 12;
+// The chef's sheet: standing frames, then from kChefWorkFrame on the frames with the pan in his hand
+// (drawn in the kBeak ink, which only they use).
+constexpr uint32_t kChefFrames = 24, kChefWorkFrame = 16;
 
 const std::vector<SheetInfo>& Sheets();
 const SheetInfo* FindSheet(const std::string& name);

@@ -1,5 +1,6 @@
 #include "game/flow/LevelProbe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -24,6 +25,8 @@
 #include "game/world/PlayerFormManager.h"
 #include "game/world/GameEntity.h"
 #include "game/world/GameTick.h"
+#include "game/world/ParticleEmitter.h"
+#include "game/world/Particles2D.h"
 #include "game/world/ScriptManager.h"
 #include "game/gfx/GuiText.h"
 #include "game/ui/LevelPanels.h"
@@ -181,8 +184,10 @@ void LevelProbe::Log(uint32_t frame) {
         qzPrintf("CountdownProbe: frame %u left %u running %u bonuses %u digits %u\n", frame,
                  unsigned(countdown->framesLeft), unsigned(countdown->running),
                  CountOnHerLayer<TimeBonusPickup>(*env), CountOnHerLayer<TimeBonusDigits>(*env));
-    if (EntityLayer* playfield = env->GetCurrentPlayfield())
+    if (EntityLayer* playfield = env->GetCurrentPlayfield()) {
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
+        qzPrintf("%s", EmitterLines(frame, *playfield).c_str());
+    }
     static uint8_t printed[GameData::kBlockSize];
     static bool anyPrinted = false;
     const uint8_t* block = GameData::Get().Block();
@@ -213,26 +218,62 @@ bool LevelProbe::ProgressChanged(const uint8_t* a, const uint8_t* b, size_t size
     return false;
 }
 
-std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
+namespace {
+
+// The lines that lineOf writes for each entity of class T on the two lists, in list order; each list is
+// named by its tag.
+template <class T, class LineOf>
+std::string ListedLines(EntityLayer& layer, const std::pair<uint32_t, char> (&lists)[2], LineOf lineOf) {
     std::string out;
-    const std::pair<uint32_t, char> lists[] = {{kEntityList_Enemies, 'E'}, {kEntityList_Projectiles, 'P'}};
     for (const auto& [role, tag] : lists) {
         const EntityList2D* list = layer.GetList(role);
-        for (const Entity2D* e = list ? list->head : nullptr; e; e = e->next) {
-            const auto* entity = dynamic_cast<const GameEntity*>(e);
-            if (!entity) continue;
-            const auto* enemy = dynamic_cast<const EnemyBase*>(entity);
-            const unsigned mode = enemy && enemy->ai ? enemy->ai->mode : 0u;
-            char line[160];
-            std::snprintf(line, sizeof line,
-                          "EnemyProbe: frame %u list %c type %u state %u health %u mode %u x %d y %d\n",
-                          frame, tag, unsigned(entity->objectType), unsigned(entity->state),
-                          unsigned(entity->health), mode, FixedToInt(entity->position.x),
-                          FixedToInt(entity->position.y));
-            out += line;
-        }
+        for (const Entity2D* e = list ? list->head : nullptr; e; e = e->next)
+            if (const auto* entity = dynamic_cast<const T*>(e)) out += lineOf(*entity, tag);
     }
     return out;
+}
+
+} // namespace
+
+std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
+    const std::pair<uint32_t, char> lists[] = {{kEntityList_Enemies, 'E'}, {kEntityList_Projectiles, 'P'}};
+    return ListedLines<GameEntity>(layer, lists, [frame](const GameEntity& entity, char tag) {
+        const auto* enemy = dynamic_cast<const EnemyBase*>(&entity);
+        const unsigned mode = enemy && enemy->ai ? enemy->ai->mode : 0u;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "EnemyProbe: frame %u list %c type %u state %u health %u mode %u x %d y %d\n", frame,
+                      tag, unsigned(entity.objectType), unsigned(entity.state), unsigned(entity.health), mode,
+                      FixedToInt(entity.position.x), FixedToInt(entity.position.y));
+        return std::string(line);
+    });
+}
+
+std::string LevelProbe::EmitterLines(uint32_t frame, EntityLayer& layer) {
+    const std::pair<uint32_t, char> lists[] = {{kEntityList_Effects, 'X'}, {kEntityList_ItemGet, 'I'}};
+    return ListedLines<ParticleEmitter>(layer, lists, [frame](const ParticleEmitter& emitter, char tag) {
+        if (!emitter.particles) return std::string();
+        const Particles2D& set = *emitter.particles;
+        int32_t box[4] = {0, 0, 0, 0};
+        bool any = false;
+        for (const Particle2D& p : set.particles) {
+            if (p.lifetime == 0) continue;
+            const int32_t x = FixedToInt(p.position.x), y = FixedToInt(p.position.y);
+            if (!any) box[0] = box[2] = x, box[1] = box[3] = y;
+            box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+            any = true;
+        }
+        char line[200];
+        std::snprintf(
+            line, sizeof line,
+            "EmitterProbe: frame %u list %c count %u x %d y %d rate %d live %u left %u box %d %d %d "
+            "%d\n",
+            frame, tag, unsigned(set.capacity), FixedToInt(emitter.position.x),
+            FixedToInt(emitter.position.y), int(set.rate), unsigned(set.LiveCount()),
+            unsigned(set.emissionCount), box[0], box[1], box[2], box[3]);
+        return std::string(line);
+    });
 }
 
 std::string LevelProbe::Line(const Fields& f) {

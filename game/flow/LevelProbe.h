@@ -9,9 +9,9 @@
 // 1 the subscreen, 2 the pause menu), the subscreen's mode and cursor and the pause menu's state.
 // While the area banner counts down or the subscreen is open, a second line: the banner's countdown
 // and the item name the panel's marquee shows. While the level's countdown exists, a line of its frames
-// left, whether it runs, and the time bonuses and their rising digits on her layer. The progress
-// block's line comes with the first probe and with each later probe that finds the block changed, play
-// time aside.
+// left, whether it runs, and the time bonuses and their rising digits on her layer. Then a line per
+// enemy and shot, and per particle emitter, of the playfield. The progress block's line comes with the
+// first probe and with each later probe that finds the block changed, play time aside.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,10 @@ public:
     // One line per game entity of the layer's enemy list, then of its projectile list (E and P): its
     // object type, state, health, behaviour mode (0 without one) and whole-pixel position.
     static std::string EnemyLines(uint32_t frame, EntityLayer& layer);
+    // One line per particle emitter of the layer's effect list, then of its item display list (X and I):
+    // its particle count, whole-pixel position, spawn rate (20.12), live particles, emissions left and
+    // the whole-pixel box round its live particles (left top right bottom; 0 0 0 0 without any).
+    static std::string EmitterLines(uint32_t frame, EntityLayer& layer);
     // While a menu state runs: the frame, the game state, the engine's state, its screen type, the
     // screen's sub-state and input flag (-1 and 0 without a screen) and its GUI manager's widgets.
     static std::string MenuLine(uint32_t frame, int32_t gameState, const MenuEngine& engine);

@@ -48,6 +48,7 @@
 #include "game/platforms/Flipper.h"
 #include "game/blocks/GolemStatue.h"
 #include "game/pickups/HealthPickup.h"
+#include "game/level/InteractiveProp.h"
 #include "game/level/Jug.h"
 #include "game/level/Mine.h"
 #include "game/platforms/PositionMarker.h"
@@ -327,6 +328,10 @@ std::vector<DrawnClass> DrawnClasses() {
     return {
         {"DanceSpirit", {&DanceSpirit::Clip()}, DanceSpirit::kPaletteAsset},
         {"EspressoMachine", AllStates(EspressoMachine::SequenceOf), StoryNpcs::kUncommonPalette},
+        // The egg that room 13's script fills with magic.
+        {"InteractiveProp",
+         {InteractiveProp::StartClip(demo_level::kEggType, 0)},
+         uint32_t(EntityFactory::Row(demo_level::kEggType).extra[0])},
         {"Flipper", {}, PathFollower::kPaletteAsset, AssetNameTable::Name(Flipper::kAnimationAsset)},
         {"NpcGorvo", gorvo, NpcGorvo::kPaletteAsset},
         {"NpcMarroSpider", AllStates(NpcMarroSpider::SequenceOf), StoryNpcs::kUncommonPalette},

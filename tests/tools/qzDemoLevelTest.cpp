@@ -14,7 +14,9 @@
 #include "game/gfx/TileSetFile.h"
 #include "game/level/ZLauncher.h"
 #include "game/level/DanceSpirit.h"
+#include "game/level/InteractiveProp.h"
 #include "game/progress/GameData.h"
+#include "game/script/ChefNpc.h"
 #include "game/script/EspressoMachine.h"
 #include "game/script/QuilloRock.h"
 #include "game/world/CollisionLayer.h"
@@ -1152,9 +1154,10 @@ TEST(DemoLevelTest, TheCaveRoomsPickupsNameTheirSheets) {
     }
 }
 
-// Room 13's script: started as the level loads, it waits for her anywhere in room 13 (a marker rect round
-// its arrival and its story objects), lets a while pass, then sets the machine heating and the rock
-// crumbling and the spirit sparkling, and after another pause shows the spirit, each by its record's id.
+// Room 13's script: started as the level loads, it makes the chef from a record of its own, waits for her
+// anywhere in room 13 (a marker rect round its arrival and its story objects), lets a while pass, then
+// sets the machine heating, the rock crumbling, the chef at work and the spirit sparkling, and after
+// another pause shows the spirit and sets the egg sparkling, each by its record's id.
 TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling) {
     using namespace demo_level;
     std::map<std::string, std::vector<uint8_t>> files;
@@ -1180,15 +1183,18 @@ TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling)
     EXPECT_LE(room.right, FixedFromInt(kHazardRoomLeft * 16));
     EXPECT_TRUE(room.Contains((arrival.left + arrival.right) / 2, arrival.bottom));
 
+    const std::vector<LevelObjectRecord> actions = Records(script);
     const struct {
         uint16_t type;
         uint8_t id, state;
         uint8_t after; // the key frame it is set after: the first pause, or the spirit's own
-    } kCases[] = {{kMachineType, kMachineId, EspressoMachine::kState_Heating, 0},
-                  {kRockType, kRockId, QuilloRock::kState_Crumbling, 0},
-                  {kSpiritType, kSpiritId, DanceSpirit::kState_Sparkling, 0},
-                  {kSpiritType, kSpiritId, DanceSpirit::kState_Shown, 1}};
-    const std::vector<LevelObjectRecord> actions = Records(script);
+        const std::vector<LevelObjectRecord>* records; // where its record is: layer 1's or the script's
+    } kCases[] = {{kMachineType, kMachineId, EspressoMachine::kState_Heating, 0, &main},
+                  {kRockType, kRockId, QuilloRock::kState_Crumbling, 0, &main},
+                  {ChefNpc::kRecordType, kChefId, ChefNpc::kState_Busy, 0, &actions},
+                  {kSpiritType, kSpiritId, DanceSpirit::kState_Sparkling, 0, &main},
+                  {kSpiritType, kSpiritId, DanceSpirit::kState_Shown, 1, &main},
+                  {kEggType, kEggId, InteractiveProp::kState_Sparkles, 1, &main}};
     const LevelObjectRecord* wait = Action(actions, 217);
     std::vector<const LevelObjectRecord*> pauses;
     for (const LevelObjectRecord& r : actions)
@@ -1203,11 +1209,15 @@ TEST(DemoLevelTest, RoomThirteensScriptSetsTheMachineHeatingAndTheRockCrumbling)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.type);
         int placed = 0;
-        for (const LevelObjectRecord& r : main)
+        for (const LevelObjectRecord& r : *c.records)
             if (r.type == c.type) {
                 ++placed;
                 EXPECT_EQ(r.params[0], c.id);
                 EXPECT_TRUE(room.Contains(FixedFromInt(r.x), FixedFromInt(r.y)));
+                // The chef draws with the sheet his record names.
+                if (c.type == ChefNpc::kRecordType) {
+                    EXPECT_STREQ(AssetNameTable::Name(r.params[12] | r.params[13] << 8), "npc_chef.anm");
+                }
             }
         EXPECT_EQ(placed, 1);
         int set = 0;

@@ -13,6 +13,7 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
+#include "game/script/ChefNpc.h"
 #include "game/script/PortraitTable.h"
 #include "game/script/ScriptActionsState.h"
 #include "game/script/NpcUncle.h"
@@ -1002,6 +1003,7 @@ TEST(DemoTownTest, TheSquaresSheetsHoldTheFramesTheirClipsShowInColouredRows) {
     for (uint32_t n = 0; n < TownsfolkClips::kClipCount; ++n)
         for (uint32_t type : {kBoyType, kGuardType}) clips.push_back(TownsfolkClips::Clip(type, n));
     for (uint8_t state = 0; state < 32; ++state) clips.push_back(NpcUncle::SequenceOf(state));
+    for (uint8_t state = 0; state < 32; ++state) clips.push_back(ChefNpc::SequenceOf(state));
     clips.push_back(&AmbientGull::StandingClip());
     clips.push_back(&AmbientGull::GlidingClip());
     clips.push_back(&AmbientGull::FlyingClip());

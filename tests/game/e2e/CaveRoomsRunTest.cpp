@@ -3,7 +3,10 @@
 // comes to life where its record puts it, and none of it hurts her on the way. Room 14's path solids go
 // round their rings of path cells, and the pale girl of room 13 shows her dress's colour where she stands.
 // In room 13 the coffee machine and the rock stand at rest until its script sets the machine heating and
-// the rock crumbling to rubble, and the spirit over the machine, hidden until then, shows itself.
+// the rock crumbling to rubble, and the spirit over the machine, hidden until then, shows itself. The
+// script makes the chef by the wall, who stands idle until it sets him tossing his pan; the spirit
+// sparkles in a burst that falls away once it shows itself, and then the egg floating over the folk draws
+// sparkles out of her that fly to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "game/world/EntityFactory.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoEffects.h"
 #include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoPlacedArt.h"
@@ -51,9 +55,14 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     constexpr int kFolkShot = kFirstStep + 3 * kStepEvery + kFolkStay - 10; // in room 13, before its door
     // Shots of room 13's first frames, to pick one between the fade in and the script's changes.
     constexpr int kEarlyFrom = kFirstStep + 2 * kStepEvery + 110, kEarlyEvery = 5, kEarlyShots = 16;
+    // Shots while the spirit's burst sparkles, to pick one before the egg's sparkles start; and one a clip
+    // step before the last, to see the chef's pan move.
+    constexpr int kBurstFrom = kEarlyFrom + 85, kBurstEvery = 10, kBurstShots = 3;
+    constexpr int kChefShot = kFolkShot - 6;
     const std::string shots = TempDir("cave-rooms-shots");
-    std::string script = TakeShot(shots, kFolkShot) + EveryFrame(1, kEnd);
+    std::string script = TakeShot(shots, kFolkShot) + TakeShot(shots, kChefShot) + EveryFrame(1, kEnd);
     for (int i = 0; i < kEarlyShots; ++i) script += TakeShot(shots, kEarlyFrom + i * kEarlyEvery);
+    for (int i = 0; i < kBurstShots; ++i) script += TakeShot(shots, kBurstFrom + i * kBurstEvery);
     for (int step = 0; step < kSteps; ++step) {
         const int at = kFirstStep + step * kStepEvery + (step >= 3 ? kFolkStay : 0);
         script += Hold(at, at + 12, "Left") + Hold(at + 16, at + 22, "Up");
@@ -193,4 +202,166 @@ TEST(CaveRoomsRun, TheLedgeDoorLeadsThroughRoomsElevenToFourteen) {
     }
     const int hurt = FirstFrame(probes, 1, [&](const Probe& p) { return p.health < probes.front().health; });
     EXPECT_EQ(hurt, 0) << "hurt at frame " << hurt;
+
+    // The chef, made by room 13's script: idle in his white jacket with empty hands, then at work with his
+    // pan, tossed up and caught as his clip steps on.
+    const demo_townsfolk::SheetInfo& chefSheet = *demo_townsfolk::FindSheet("npc_chef.anm");
+    const std::vector<uint16_t> npcColors = demo_townsfolk::PaletteColors(chefSheet.palette);
+    const Rgb jacket = DrawnEntry(npcColors[chefSheet.row * 16 + demo_townsfolk::kShirt]);
+    const Rgb pan = DrawnEntry(npcColors[chefSheet.row * 16 + demo_townsfolk::kBeak]);
+    const demo_level::Object& chef = demo_level::kChef;
+    // The top row of the pan in a shot; -1 when it is not drawn.
+    auto panTop = [&](int frame) {
+        for (int y = chef.y - 32; y <= chef.y; ++y)
+            if (CountColour(ShotFile(shots, frame), At(probes, frame), chef.x - 15, chef.x + 15, y, y, pan) >
+                0)
+                return y;
+        return -1;
+    };
+    const struct {
+        const char* what;
+        int frame;
+        bool panShown;
+    } kChef[] = {
+        {"idle", before, false}, {"at work", kChefShot, true}, {"at work a step on", kFolkShot, true}};
+    for (const auto& c : kChef) {
+        SCOPED_TRACE(c.what);
+        const std::string picture = ShotFile(shots, c.frame);
+        const Probe& at = At(probes, c.frame);
+        EXPECT_GT(CountColour(picture, at, chef.x - 8, chef.x + 8, chef.y - 32, chef.y, jacket), 20);
+        const int panPixels = CountColour(picture, at, chef.x - 15, chef.x + 15, chef.y - 32, chef.y, pan);
+        if (c.panShown)
+            EXPECT_GE(panPixels, 6);
+        else
+            EXPECT_EQ(panPixels, 0);
+    }
+    const int tossed = panTop(kChefShot), caught = panTop(kFolkShot);
+    ASSERT_GT(tossed, 0);
+    ASSERT_GT(caught, 0);
+    EXPECT_EQ(std::abs(tossed - caught), 2) << "the pan stays put between two steps of his clip";
+
+    // The spirit's burst: made 25 px over it once the script sets it sparkling, half a sparkle a frame
+    // until the script shows the spirit; then no more are made, those made fall away under their gravity
+    // and end at their 60th frame, and the burst stays in the effect list.
+    const std::vector<EmitterLine> emitters = EmitterLinesOf(log);
+    auto linesOf = [&](char list, int count, int x, int y) {
+        std::vector<EmitterLine> out;
+        for (const EmitterLine& e : emitters)
+            if (e.list == list && e.count == count && e.x == x && e.y == y) out.push_back(e);
+        return out;
+    };
+    const std::vector<EmitterLine> burst = linesOf('X', 30, spirit.x, spirit.y - 25);
+    ASSERT_FALSE(burst.empty()) << "no burst over the spirit";
+    const int burstMade = burst.front().frame;
+    EXPECT_GE(burstMade, arrived + demo_level::kFolkDelay);
+    EXPECT_EQ(burst.front().rate, 2048);
+    int released = 0, gone = 0, lowest = 0, lastLive = 0;
+    for (const EmitterLine& e : burst) {
+        SCOPED_TRACE(e.frame);
+        if (!released && e.rate == 0) released = e.frame;
+        if (released && !gone && e.live == 0) gone = e.frame;
+        if (!released && e.frame - burstMade < 60) {
+            // Half a sparkle a frame, none ended yet.
+            EXPECT_NEAR(e.live, (e.frame - burstMade) / 2, 1);
+        }
+        if (released) {
+            EXPECT_LE(e.live, lastLive) << "made after its release";
+        }
+        lastLive = e.live;
+        if (e.live == 0) continue;
+        // Thrown at most 2 px a frame up, pulled down by 0.05 px a frame: never 40 px over the burst; at
+        // most 1.5 px a frame across over their 60 frames.
+        EXPECT_GE(e.box[1], e.y - 41);
+        EXPECT_GE(e.box[0], e.x - 91);
+        EXPECT_LE(e.box[2], e.x + 91);
+        lowest = std::max(lowest, e.box[3] - e.y);
+    }
+    EXPECT_NEAR(released - burstMade, demo_level::kSparkleFrames, 2) << "not released as the spirit shows";
+    ASSERT_GT(gone, 0) << "its sparkles never all ended";
+    EXPECT_LE(gone - released, 61);
+    EXPECT_GT(lowest, 60) << "its sparkles do not fall";
+    EXPECT_GT(burst.back().frame, gone + 30) << "it left the effect list";
+
+    // The egg's sparkles: made 5 px over the egg once the spirit shows; half a sparkle a frame, each thrown
+    // out from 16 px over her and pulled to the egg, ending where it arrives, long before its 600 frames;
+    // none strays far from her or the egg.
+    const demo_level::Object& egg = placeOf(demo_level::kEggType);
+    const std::vector<EmitterLine> drawn = linesOf('I', 180, egg.x, egg.y - 5);
+    ASSERT_FALSE(drawn.empty()) << "no sparkles at the egg";
+    const int eggMade = drawn.front().frame;
+    EXPECT_GE(eggMade, released);
+    EXPECT_EQ(drawn.front().rate, 2048);
+    EXPECT_EQ(drawn.front().left, 180);
+    bool thrown = false;
+    int ended = 0, born = 0;
+    for (const EmitterLine& e : drawn) {
+        const Probe* her = ProbeAt(probes, e.frame);
+        if (!her || her->room != int(demo_level::kFolkRoom) || e.frame > eggMade + 150) break;
+        SCOPED_TRACE(e.frame);
+        EXPECT_NEAR(e.left, 180 - (e.frame - eggMade + 1) / 2, 1);
+        // The first sparkle is born at the egg and thrown from over her head at its next frame.
+        if (!born && e.live > 0) {
+            born = e.frame;
+            EXPECT_EQ(e.box[0], e.x);
+            EXPECT_EQ(e.box[1], e.y);
+        } else if (born && e.frame == born + 1) {
+            thrown = true;
+            EXPECT_EQ(e.live, 1);
+            EXPECT_NEAR(e.box[0], her->x, 5);
+            EXPECT_NEAR(e.box[1], her->y - 16, 5);
+        }
+        ended = std::max(ended, (180 - e.left) - e.live);
+        if (e.live == 0) continue;
+        EXPECT_GE(e.box[0], her->x - 40);
+        EXPECT_LE(e.box[2], egg.x + 40);
+        EXPECT_GE(e.box[1], egg.y - 5 - 40);
+        EXPECT_LE(e.box[3], her->y + 5);
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_GT(ended, 30) << "sparkles do not end on arriving";
+
+    // Drawn: the burst's sparkles round the spirit while it sparkles, the egg's at the egg and over her
+    // once it draws them; none of either before.
+    const std::vector<uint16_t> master = demo_heroine::MasterColors();
+    const demo_placed_art::SheetInfo& eggSheet = *demo_placed_art::FindSheet("egg.an4");
+    const Rgb shell = DrawnEntry(master[eggSheet.row * 16 + eggSheet.inks.body]);
+    const Rgb magic[] = {DrawnEntry(master[demo_effects::kMagicRow * 16 + demo_effects::kMagicOuterInk]),
+                         DrawnEntry(master[demo_effects::kMagicRow * 16 + demo_effects::kMagicMidInk])};
+    int burstShot = 0;
+    for (int i = 0; i < kBurstShots; ++i) {
+        const int frame = kBurstFrom + i * kBurstEvery;
+        const auto at =
+            std::find_if(burst.begin(), burst.end(), [&](const EmitterLine& e) { return e.frame == frame; });
+        if (at != burst.end() && at->rate != 0 && at->live >= 4 && frame < eggMade) burstShot = frame;
+    }
+    ASSERT_GT(burstShot, 0) << "no shot of the burst alone (made at frame " << burstMade << ")";
+    auto sparkles = [&](int frame, int left, int right, int top, int bottom) {
+        int n = 0;
+        for (const Rgb& colour : magic)
+            n += CountColour(ShotFile(shots, frame), At(probes, frame), left, right, top, bottom, colour);
+        return n;
+    };
+    const Probe& last = At(probes, kFolkShot);
+    const struct {
+        const char* what;
+        int frame;
+        int burst, egg, overHer; // sparkle pixels round each, at least; -1: none at all
+    } kSparkles[] = {
+        {"before", before, -1, -1, -1}, {"the burst", burstShot, 4, 0, 0}, {"the egg's", kFolkShot, 0, 4, 4}};
+    for (const auto& c : kSparkles) {
+        SCOPED_TRACE(c.what);
+        auto expect = [](int seen, int wanted) {
+            if (wanted < 0)
+                EXPECT_EQ(seen, 0);
+            else
+                EXPECT_GE(seen, wanted);
+        };
+        expect(sparkles(c.frame, spirit.x - 20, spirit.x + 20, spirit.y - 45, spirit.y - 10), c.burst);
+        expect(sparkles(c.frame, egg.x - 35, egg.x + 35, egg.y - 40, egg.y + 15), c.egg);
+        expect(sparkles(c.frame, last.x - 24, last.x + 24, last.y - 40, last.y), c.overHer);
+        EXPECT_GT(CountColour(ShotFile(shots, c.frame), At(probes, c.frame), egg.x - 8, egg.x + 8, egg.y - 16,
+                              egg.y, shell),
+                  30)
+            << "the egg is not drawn";
+    }
 }

@@ -1,4 +1,5 @@
-// The enemy lines the level's probe writes, one per enemy and shot, read back from a run's log.
+// The enemy lines the level's probe writes, one per enemy and shot, and its particle emitters' lines, read
+// back from a run's log.
 #pragma once
 
 #include <cstdio>
@@ -44,6 +45,29 @@ inline int FirstInState(const std::vector<EnemyLine>& lines, int type, int state
     for (const EnemyLine& e : lines)
         if (e.list == 'E' && e.type == type && e.state == state && e.frame >= from) return e.frame;
     return 0;
+}
+
+// One particle emitter's line of a probe: X of the effect list, I of the item display list.
+struct EmitterLine {
+    int frame = -1;
+    char list = '?';
+    int count = 0, x = 0, y = 0, rate = 0, live = 0, left = 0;
+    int box[4] = {}; // left top right bottom of its live particles
+};
+
+inline std::vector<EmitterLine> EmitterLinesOf(const std::string& log) {
+    std::vector<EmitterLine> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        EmitterLine e;
+        if (std::sscanf(
+                line.c_str(),
+                "EmitterProbe: frame %d list %c count %d x %d y %d rate %d live %d left %d box %d %d %d %d",
+                &e.frame, &e.list, &e.count, &e.x, &e.y, &e.rate, &e.live, &e.left, &e.box[0], &e.box[1],
+                &e.box[2], &e.box[3]) == 12)
+            lines.push_back(e);
+    }
+    return lines;
 }
 
 } // namespace game_run
