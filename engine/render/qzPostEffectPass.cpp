@@ -1,15 +1,19 @@
 #include "engine/render/qzPostEffectPass.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuResources.h"
 #include "engine/render/qzPixelShader.h"
 #include "engine/render/qzRenderContext.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzRenderThread.h"
+#include "engine/render/qzShaderPair.h"
 #include "engine/render/qzShaderTable.h"
 #include "engine/render/qzStereoEyeCamera.h"
 #include "engine/render/qzVertexShader.h"
@@ -71,6 +75,32 @@ void DrawQuad(gpu::Device* device) {
     device->DrawPrimitive(gpu::PrimitiveType::kTriangleList, 0, 2);
 }
 
+bool HasShaders(int32_t slot) {
+    const qzShaderPair* pair = qzShaderTable::Pair(slot);
+    return pair && pair->vertexShader && pair->vertexShader->deviceShader && pair->pixelShader &&
+           pair->pixelShader->deviceShader;
+}
+
+// What the composite samples the scene image with.
+qzDrawSampling SceneSampling(const qzRenderTargetTable::Entry& scene) {
+    qzDrawSampling sampling;
+    sampling.format = scene.surface ? uint32_t(scene.surface->GetDesc().format) : 0;
+    if (std::has_single_bit(scene.width)) sampling.shape |= qzDrawSampling::kShape_WidthPow2;
+    if (std::has_single_bit(scene.height)) sampling.shape |= qzDrawSampling::kShape_HeightPow2;
+    sampling.address = gpu::address::kClamp;
+    sampling.filter = uint32_t(gpu::TextureFilter::kLinear);
+    return sampling;
+}
+
+void ColourToFloats(uint32_t argb, float out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = float((argb >> (i < 3 ? 16 - 8 * i : 24)) & 0xFF) / 255.0f;
+}
+
+// The stream's cache knows nothing of the textures the pass binds: leave none bound.
+void UnbindTextures(gpu::Device* device) {
+    for (uint32_t stage = 0; stage < 3; ++stage) device->SetTexture(stage, nullptr);
+}
+
 } // namespace
 
 qzPostEffectPass::qzPostEffectPass() : qzRenderable(0) {}
@@ -103,10 +133,35 @@ void qzPostEffectPass::CopyParameters(uint32_t frameIndex) {
     frames[frameIndex & 1] = parameters;
 }
 
+bool qzPostEffectPass::FlatScene(const qzRenderLayer& layer, int32_t sceneTarget, uint32_t* colour) const {
+    bool cleared = false;
+    for (const auto* link = qzRenderList::Layers().head; link; link = link->next) {
+        const qzRenderLayer& each = *link->item;
+        const bool last = &each == &layer;
+        bool writesScene = false;
+        for (int32_t target : each.renderTargets) writesScene = writesScene || target == sceneTarget;
+        // A post draw may bind any target, so one ahead of this pass counts wherever its layer draws.
+        if (!each.DrawsNothingBefore(last ? this : nullptr) &&
+            (writesScene || each.PostDrawCount() != 0 || last))
+            return false;
+        if (writesScene && (each.flags & qzRenderLayer::kFlag_Enabled) &&
+            (each.flags & qzRenderLayer::kFlag_ClearColor)) {
+            if (each.renderTargets[0] != sceneTarget || !each.ClearsEveryPixel()) return false;
+            cleared = true;
+            *colour = each.clearColor;
+        }
+        if (last) return cleared;
+    }
+    return false;
+}
+
 void qzPostEffectPass::Draw(qzRenderLayer& layer, qzRenderContext& context) {
     if (!qzShaderTable::IsLoaded()) return;
     const qzRenderDevice* device = qzRenderDevice::Instance();
-    CopyParameters(device ? device->updateFrameIndex : 0);
+    const uint32_t frameIndex = device ? device->updateFrameIndex & 1 : 0;
+    CopyParameters(frameIndex);
+    SceneImage& scene = scenes[frameIndex];
+    scene.flat = FlatScene(layer, frames[frameIndex].sceneTarget, &scene.colour);
     // The callback changes shaders, constants, textures, targets and states behind the stream's back:
     // the cache starts over, and what the layer's later draws take for granted is recorded again.
     context.WriteCallback(&qzPostEffectPass::RenderCallback, this, true);
@@ -121,7 +176,8 @@ void qzPostEffectPass::RenderCallback(void* pass) {
     const qzRenderDevice* device = qzRenderDevice::Instance();
     if (!pass || !device) return;
     qzPostEffectPass* self = static_cast<qzPostEffectPass*>(pass);
-    self->Render(self->frames[device->renderFrameIndex & 1]);
+    const uint32_t frameIndex = device->renderFrameIndex & 1;
+    self->Render(self->frames[frameIndex], self->scenes[frameIndex]);
 }
 
 uint32_t qzPostEffectPass::Throttle(uint32_t flags, float gpuTime) {
@@ -134,7 +190,7 @@ uint32_t qzPostEffectPass::Throttle(uint32_t flags, float gpuTime) {
     return flags;
 }
 
-void qzPostEffectPass::Render(PostParameters& p) {
+void qzPostEffectPass::Render(PostParameters& p, const SceneImage& sceneImage) {
     qzRenderDevice* renderDevice = qzRenderDevice::Instance();
     gpu::Device* device = renderDevice ? renderDevice->Device() : nullptr;
     qzRenderTargetTable* table = qzRenderTargetTable::Instance();
@@ -168,6 +224,38 @@ void qzPostEffectPass::Render(PostParameters& p) {
     const qzRenderTargetTable::Entry* blurA = table->Find(p.blurTargetA);
     const qzRenderTargetTable::Entry* blurB = table->Find(p.blurTargetB);
     const bool blurred = (depthOfField || bloom) && blurA && blurB;
+    const bool antiAliasing = (p.flags & kEffect_AntiAliasing) != 0;
+    const bool lensWarp = (p.flags & kEffect_LensWarp) != 0;
+    const int32_t composite =
+        qzShaderTable::SelectPost(depthOfField && blurred, bloom && blurred, antiAliasing,
+                                  (p.flags & kEffect_Bit3) != 0, lensWarp, (p.flags & kEffect_Bit4) != 0);
+
+    // Every tap of a one-colour image reads that colour, so the composite writes it everywhere unless
+    // the warp blacks out the corners or a blur rounds it: a flat fill writes the same pixels without
+    // the edge search's nine reads a pixel.
+    if (sceneImage.flat && !blurred && !lensWarp && HasShaders(qzShaderTable::kSlot_Fade)) {
+        BindTexture(device, 0, nullptr);
+        BindTexture(device, 1, nullptr);
+        BindTarget(*renderDevice, p.resultTarget);
+        SetViewport(device, renderDevice->backBufferWidth, renderDevice->backBufferHeight);
+        ApplyBlend(device, kBlendOpaqueRgb);
+        BindPair(device, qzShaderTable::kSlot_Fade);
+        float colour[4];
+        ColourToFloats(sceneImage.colour, colour);
+        device->SetPixelShaderConstantF(0, colour, 1);
+        DrawQuad(device);
+        // The composite's program is made ready before the first frame with a picture in the scene.
+        qzDrawCombination combination;
+        combination.pair = qzShaderTable::Pair(composite);
+        combination.blend = &kBlendOpaqueRgb;
+        combination.depth = &kDepthOff;
+        combination.raster = &kRasterNoCull;
+        combination.geometryFormat = kPostVertexFormat;
+        combination.sampling = SceneSampling(*scene);
+        qzDrawWarmup::Request(combination);
+        UnbindTextures(device);
+        return;
+    }
 
     if (blurred) {
         // Downsample the scene into the first blur target.
@@ -205,11 +293,7 @@ void qzPostEffectPass::Render(PostParameters& p) {
     }
 
     // The composite.
-    const bool antiAliasing = (p.flags & kEffect_AntiAliasing) != 0;
-    const bool lensWarp = (p.flags & kEffect_LensWarp) != 0;
-    BindPair(device, qzShaderTable::SelectPost(depthOfField && blurred, bloom && blurred, antiAliasing,
-                                               (p.flags & kEffect_Bit3) != 0, lensWarp,
-                                               (p.flags & kEffect_Bit4) != 0));
+    BindPair(device, composite);
     BindTexture(device, 0, nullptr);
     BindTexture(device, 1, nullptr);
     BindTarget(*renderDevice, p.resultTarget);
@@ -249,6 +333,5 @@ void qzPostEffectPass::Render(PostParameters& p) {
     if (blurred) BindTexture(device, 1, blurA);
     DrawQuad(device);
 
-    // The stream's cache knows nothing of these textures: leave none bound.
-    for (uint32_t stage = 0; stage < 3; ++stage) device->SetTexture(stage, nullptr);
+    UnbindTextures(device);
 }

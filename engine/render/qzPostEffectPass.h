@@ -72,11 +72,23 @@ public:
     uint32_t Throttle(uint32_t flags, float gpuTime);
     uint32_t ThrottleCount() const { return m_throttle; }
 
+    // Engine thread, while recording the lit-scene layer: whether the scene image is one colour this
+    // frame, the colour of its clear, because no layer recorded so far draws into it (up to this pass
+    // in the layer's post-draw list) and the last one to clear it clears all of it.
+    bool FlatScene(const qzRenderLayer& layer, int32_t sceneTarget, uint32_t* colour) const;
+
+    // What the frame copy knows of the scene image: one colour, with that colour (A8R8G8B8).
+    struct SceneImage {
+        bool flat = false;
+        uint32_t colour = 0;
+    };
+
     PostParameters parameters;
     PostParameters frames[2];
+    SceneImage scenes[2];
 
 private:
-    void Render(PostParameters& frame);
+    void Render(PostParameters& frame, const SceneImage& scene);
 
     uint32_t m_throttle = 0; // frames left with anti-aliasing off; render thread only
 };

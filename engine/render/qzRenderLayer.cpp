@@ -233,6 +233,27 @@ void qzRenderLayer::SortSlice() {
     }
 }
 
+// ---- what a frame writes -------------------------------------------------------------------------
+
+bool qzRenderLayer::DrawsNothingBefore(const qzRenderable* postDraw) const {
+    if (!(flags & kFlag_Enabled)) return true;
+    return m_sliceCount == 0 && (m_postDraw.Empty() || *m_postDraw.begin() == postDraw);
+}
+
+bool qzRenderLayer::ClearsEveryPixel() const {
+    if (!(flags & kFlag_Enabled) || !(flags & kFlag_ClearColor)) return false;
+    // Each camera pass clears its own viewport: one of them whole, or the two eyes' halves.
+    bool left = false, right = false;
+    for (uint32_t slot = 0; slot < kCameraSlots; ++slot) {
+        const qzViewportRect* rect = m_viewports[slot];
+        if (!m_cameras[slot] || !rect || rect->y0 > 0.0f || rect->y1 < 1.0f) continue;
+        if (rect->x0 <= 0.0f && rect->x1 >= 1.0f) return true;
+        left = left || (rect->x0 <= 0.0f && rect->x1 >= 0.5f);
+        right = right || (rect->x0 <= 0.5f && rect->x1 >= 1.0f);
+    }
+    return left && right;
+}
+
 // ---- recording -----------------------------------------------------------------------------------
 
 void qzRenderLayer::TargetSize(uint32_t* width, uint32_t* height) const {

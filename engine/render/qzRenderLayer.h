@@ -94,6 +94,7 @@ public:
     bool Contains(const qzRenderable* renderable) const { return m_renderables.Contains(renderable); }
     bool PostDrawContains(const qzRenderable* renderable) const { return m_postDraw.Contains(renderable); }
     uint32_t RenderableCount() const { return m_renderables.Count(); }
+    uint32_t PostDrawCount() const { return m_postDraw.Count(); }
     // Empties both lists, clearing the layer's bit in every renderable, and frees their chunks.
     void FreeLists();
 
@@ -113,6 +114,11 @@ public:
     // camera's frustum; a box touching a plane is kept. What no longer fits in the tables is left out
     // with a log line.
     void CullAndSort();
+    // After this frame's cull: whether recording the layer draws nothing into its targets before the
+    // given renderable of its post-draw list (none: before the list's end). The clear does not count.
+    bool DrawsNothingBefore(const qzRenderable* postDraw) const;
+    // Whether the colour clear before the camera passes reaches every pixel of the first target.
+    bool ClearsEveryPixel() const;
     // Records the layer: render targets, then per camera pass the viewport, the clear, the state
     // blocks and the visible renderables in key order; then the full-target viewport, the resolve,
     // command 30 and the post-draw list. Among equal keys the renderable collected later draws first.

@@ -140,16 +140,16 @@ inline void RunLayerFrame(qzRenderDevice& device) {
     context.Reset();
 }
 
-// The back buffer as A8R8G8B8 words, rows top first.
-inline std::vector<uint32_t> ReadBackBuffer(qzRenderDevice& device, sys::gpu::Device* d, uint32_t width,
-                                            uint32_t height) {
+// A render target of width x height as A8R8G8B8 words, rows top first.
+inline std::vector<uint32_t> ReadTarget(sys::gpu::Device* d, sys::gpu::Surface* target, uint32_t width,
+                                        uint32_t height) {
     using namespace sys::gpu;
     std::vector<uint32_t> pixels(size_t(width) * height);
     Surface* readback = nullptr;
     EXPECT_EQ(d->CreateOffscreenPlainSurface(width, height, Format::kA8R8G8B8, Pool::kSystemMem, &readback),
               Result::kOk);
     if (!readback) return pixels;
-    EXPECT_EQ(d->GetRenderTargetData(device.BackBuffer(), readback), Result::kOk);
+    EXPECT_EQ(d->GetRenderTargetData(target, readback), Result::kOk);
     LockedRect locked{};
     EXPECT_EQ(readback->LockRect(&locked, nullptr, lock::kReadOnly), Result::kOk);
     for (uint32_t y = 0; y < height && locked.bits; ++y)
@@ -158,6 +158,12 @@ inline std::vector<uint32_t> ReadBackBuffer(qzRenderDevice& device, sys::gpu::De
     readback->UnlockRect();
     readback->Release();
     return pixels;
+}
+
+// The back buffer as A8R8G8B8 words, rows top first.
+inline std::vector<uint32_t> ReadBackBuffer(qzRenderDevice& device, sys::gpu::Device* d, uint32_t width,
+                                            uint32_t height) {
+    return ReadTarget(d, device.BackBuffer(), width, height);
 }
 
 // A window whose frames go through the layers: the render-target table, the shared GPU resources, the

@@ -22,6 +22,7 @@
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzRenderTargetTable.h"
 #include "engine/render/qzScreenshot.h"
+#include "tests/engine/render/RenderListTestSupport.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -135,6 +136,62 @@ TEST(PostEffectPass, ASlowFrameTurnsAntiAliasingOffUntilSixtyFastFrames) {
     for (int frame = 0; frame < 30; ++frame) pass.Throttle(aa, fast);
     EXPECT_EQ(pass.Throttle(aa, slow), 0u);
     EXPECT_EQ(pass.ThrottleCount(), 60u);
+}
+
+// The scene image is one colour when nothing but the scene layer's clear reaches it before the pass.
+using layer_test::RenderListTest;
+
+TEST_F(RenderListTest, TheSceneIsFlatOnlyWhenNothingButItsClearReachesItBeforeThePass) {
+    using layer_test::NoteRenderable;
+    const uint32_t kScene = qzRenderLayer::kBit_Scene, kLit = qzRenderLayer::kBit_LitScene;
+    const int32_t sceneTarget = PostParameters().sceneTarget;
+    NoteRenderable seen(1), culled(2, nullptr, qzRenderable::kFlag_Cull), extra(3);
+    seen.Place({0, 0, 0});
+    culled.Place({-100, 0, 0});
+    const struct {
+        const char* name;
+        // The layer set up: a renderable added (or a post draw), its flags changed or retargeted.
+        uint32_t bit;
+        NoteRenderable* renderable;
+        bool asPostDraw;
+        uint32_t clearFlags; // the scene layer's colour-clear flag and enable bit as set, ~0u: as booted
+        int32_t target;      // the layer's first target, -2: as booted
+        int32_t askedTarget;
+        bool flat;
+    } cases[] = {
+        {"as booted", kScene, nullptr, false, ~0u, -2, sceneTarget, true},
+        {"a picture in the scene layer", kScene, &seen, false, ~0u, -2, sceneTarget, false},
+        {"a picture in the lit-scene layer", kLit, &seen, false, ~0u, -2, sceneTarget, false},
+        {"only a culled one", kScene, &culled, false, ~0u, -2, sceneTarget, true},
+        {"a picture in a frame layer", qzRenderLayer::kBit_UserInterface, &seen, false, ~0u, -2, sceneTarget,
+         true},
+        {"a post draw in the scene layer", kScene, &extra, true, ~0u, -2, sceneTarget, false},
+        {"a post draw in a back-buffer layer", 0, &extra, true, ~0u, -2, sceneTarget, false},
+        {"a back-buffer layer drawing into the scene", 1, &seen, false, ~0u, sceneTarget, sceneTarget, false},
+        {"the scene not cleared", kScene, nullptr, false, qzRenderLayer::kFlag_Enabled, -2, sceneTarget,
+         false},
+        {"the scene layer off", kScene, nullptr, false, qzRenderLayer::kFlag_ClearColor, -2, sceneTarget,
+         false},
+        {"another image read as the scene", kScene, nullptr, false, ~0u, -2, sceneTarget + 1, false},
+    };
+    for (const auto& c : cases) {
+        qzRenderList::FreeLayerPools();
+        qzRenderList::Init();
+        qzRenderLayer& scene = Layer(kScene);
+        scene.clearColor = 0x80204060u;
+        qzRenderLayer& layer = Layer(c.bit);
+        if (c.renderable) c.asPostDraw ? layer.AddPostDraw(c.renderable) : layer.Add(c.renderable);
+        if (c.clearFlags != ~0u)
+            scene.flags = (scene.flags & ~(qzRenderLayer::kFlag_Enabled | qzRenderLayer::kFlag_ClearColor)) |
+                          c.clearFlags;
+        if (c.target != -2) layer.renderTargets[0] = c.target;
+        qzRenderList::PrepareFrame();
+        uint32_t colour = 0;
+        EXPECT_EQ(qzPostEffectPass::Get().FlatScene(Layer(kLit), c.askedTarget, &colour), c.flat) << c.name;
+        if (c.flat) {
+            EXPECT_EQ(colour, 0x80204060u) << c.name;
+        }
+    }
 }
 
 TEST(PostEffectPass, RecordsNothingBeforeTheShadersAreLoaded) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +83,23 @@ protected:
     }
 
     // One frame: culled, recorded through every layer and executed here, as the render thread would.
-    void Frame() {
-        gl_frame::RunLayerFrame(m_gl.device);
-    }
+    void Frame() { gl_frame::RunLayerFrame(m_gl.device); }
 
     // The back buffer as A8R8G8B8 words, rows top first.
     std::vector<uint32_t> BackBuffer() { return m_gl.BackBuffer(); }
+    // The frame image the post pass writes, its alpha too.
+    std::vector<uint32_t> FrameImage() {
+        const qzRenderTargetTable::Entry* frame = m_gl.targets->Find(qzRenderTargetTable::kTarget_Frame);
+        return gl_frame::ReadTarget(m_gl.Device(), frame->surface, frame->width, frame->height);
+    }
+    // Fills the frame image, alpha included, as earlier frames might have left it.
+    void FillFrameImage(uint32_t color) {
+        sys::gpu::Device* d = m_gl.Device();
+        const qzRenderTargetTable::Entry* frame = m_gl.targets->Find(qzRenderTargetTable::kTarget_Frame);
+        ASSERT_EQ(d->SetRenderTarget(0, frame->surface), sys::gpu::Result::kOk);
+        ASSERT_EQ(d->Clear(0, nullptr, sys::gpu::clear::kTarget, color, 1.0f, 0), sys::gpu::Result::kOk);
+        ASSERT_EQ(d->SetRenderTarget(0, m_gl.device.BackBuffer()), sys::gpu::Result::kOk);
+    }
     static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
         return pixels[size_t(y) * kWidth + x];
     }
@@ -116,6 +128,50 @@ TEST_F(PostPassGl, AFrameThroughTheLayersPostPassAndFinalBlitReachesTheBackBuffe
     EXPECT_TRUE(RgbNear(At(pixels, 16, 28), kScene, 2));
     EXPECT_TRUE(RgbNear(At(pixels, 48, 8), kScene, 2));
     EXPECT_EQ(At(pixels, 30, 20) >> 24, 0xFFu);
+}
+
+// With nothing in the scene but its clear, the pass writes what the composite would, pixel for pixel,
+// and the frame image keeps its alpha; a blur still reads the scene.
+TEST_F(PostPassGl, AnEmptySceneGivesTheCompositesPixelsAndTheFrameKeepsItsAlpha) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_boxes.boxes.clear();
+    constexpr uint32_t kAlpha = 0x5A123456u; // the frame image before the pass
+    const uint32_t aa = qzPostEffectPass::kEffect_AntiAliasing, bloom = qzPostEffectPass::kEffect_Bloom;
+    const struct {
+        uint32_t clear;
+        uint32_t flags;
+        bool exact; // without a blur the image is the clear colour itself
+    } cases[] = {
+        {kScene, aa, true},      {0xFF000000u, aa, true}, {0x00FFFFFFu, aa, true},
+        {0x7F01FE80u, aa, true}, {kScene, 0, true},       {kScene, aa | bloom, false},
+    };
+    qzRenderLayer* scene = qzRenderList::Layer(qzRenderLayer::kBit_Scene);
+    qzPostEffectPass& pass = qzPostEffectPass::Get();
+    for (const auto& c : cases) {
+        scene->clearColor = c.clear;
+        pass.parameters.flags = c.flags;
+        std::vector<uint32_t> images[2];
+        for (bool picture : {true, false}) {
+            // A renderable in the scene layer makes the pass read the scene image, even one drawing nothing.
+            if (picture)
+                scene->Add(&m_boxes);
+            else
+                m_boxes.RemoveFromAllLayers();
+            ASSERT_NO_FATAL_FAILURE(FillFrameImage(kAlpha));
+            Frame();
+            EXPECT_EQ(pass.scenes[m_gl.device.updateFrameIndex & 1].flat, !picture) << std::hex << c.clear;
+            images[picture] = FrameImage();
+        }
+        const uint32_t want = c.exact ? (kAlpha & 0xFF000000u) | (c.clear & 0x00FFFFFFu)
+                                      : MapRgb(c.clear, [](double v) { return std::min(1.0, v + v * v); });
+        size_t differing = 0, wrong = 0;
+        for (size_t p = 0; p < images[0].size(); ++p) {
+            differing += images[0][p] != images[1][p];
+            wrong += c.exact ? images[0][p] != want : !RgbNear(images[0][p], want, 3);
+        }
+        EXPECT_EQ(differing, 0u) << std::hex << c.clear << " flags " << c.flags;
+        EXPECT_EQ(wrong, 0u) << std::hex << c.clear << " flags " << c.flags << ": " << images[0][0];
+    }
 }
 
 TEST_F(PostPassGl, BrightnessRaisesEveryChannelToAPower) {

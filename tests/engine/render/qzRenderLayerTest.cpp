@@ -257,6 +257,66 @@ TEST_P(LayerCullTest, OnlyBoxesWhollyOutsideASidePlaneAreLeftOut) {
 INSTANTIATE_TEST_SUITE_P(Planes, LayerCullTest, ::testing::ValuesIn(kCullCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- what a frame writes ---------------------------------------------------------------------------
+
+TEST_F(RenderListTest, ALayerDrawsNothingOnlyWithoutVisibleRenderablesAndWithNoPostDrawAhead) {
+    NoteRenderable seen(1), culled(2, nullptr, kCull), first(3), second(4);
+    seen.Place({0, 0, 0});
+    culled.Place({-100, 0, 0});
+    enum Asked { kNone, kFirst, kSecond };
+    const struct {
+        const char* name;
+        uint32_t flags;
+        std::vector<NoteRenderable*> renderables, postDraws;
+        Asked asked;
+        bool nothing;
+    } cases[] = {
+        {"empty", kOn, {}, {}, kNone, true},
+        {"a visible renderable", kOn, {&seen}, {}, kNone, false},
+        {"only a culled one", kOn, {&culled}, {}, kNone, true},
+        {"switched off", 0, {&seen}, {&first}, kNone, true},
+        {"a post draw before the list's end", kOn, {}, {&first}, kNone, false},
+        {"nothing ahead of the first post draw", kOn, {}, {&first, &second}, kFirst, true},
+        {"one post draw ahead of the second", kOn, {}, {&first, &second}, kSecond, false},
+        {"a visible renderable ahead of the first post draw", kOn, {&seen}, {&first}, kFirst, false},
+    };
+    qzRenderLayer& layer = Layer(0);
+    for (const auto& c : cases) {
+        layer.FreeLists();
+        layer.flags = c.flags;
+        for (NoteRenderable* r : c.renderables) layer.Add(r);
+        for (NoteRenderable* r : c.postDraws) layer.AddPostDraw(r);
+        qzRenderList::PrepareFrame();
+        const qzRenderable* asked = c.asked == kFirst ? &first : c.asked == kSecond ? &second : nullptr;
+        EXPECT_EQ(layer.DrawsNothingBefore(asked), c.nothing) << c.name;
+    }
+    layer.FreeLists();
+}
+
+TEST_F(RenderListTest, TheColourClearReachesEveryPixelThroughOneCameraOrBothEyes) {
+    const struct {
+        const char* name;
+        bool stereo;
+        uint32_t flags;
+        bool every;
+    } cases[] = {
+        {"one camera", false, kOn | kColour, true},
+        {"only depth cleared", false, kOn | kDepth, false},
+        {"switched off", false, kColour, false},
+        {"both eyes' halves", true, kOn | kColour, true},
+    };
+    for (const auto& c : cases) {
+        qzRenderList::FreeLayerPools();
+        qzRenderList::RequestStereo(c.stereo);
+        qzRenderList::Init();
+        // The user-interface layer draws through the eyes in stereo.
+        qzRenderLayer& layer = Layer(qzRenderLayer::kBit_UserInterface);
+        ASSERT_EQ(layer.CameraSlot(1) != nullptr, c.stereo) << c.name;
+        layer.flags = c.flags;
+        EXPECT_EQ(layer.ClearsEveryPixel(), c.every) << c.name;
+    }
+}
+
 TEST_F(RenderListTest, ABoxTouchingASidePlaneIsKeptAndOneJustBeyondIsCulled) {
     qzRenderList::PrepareFrame();
     const qzFrustum frustum = qzDefaultCamera::Get().frustum;
