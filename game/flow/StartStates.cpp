@@ -8,7 +8,7 @@
 #include "game/flow/MovieWorld.h"
 #include "game/ui/TitleScreen.h"
 
-void StartStates::Update(float step, bool skipKey) {
+void StartStates::Update(float step, bool (*skipKey)()) {
     // Only a state that has been created counts: during a switch the old one may still be live.
     if (qzStateManager::Countdown() != 0 || qzStateManager::LiveStateCount() == 0) return;
     const int32_t current = qzStateManager::CurrentState();
@@ -22,7 +22,7 @@ void StartStates::Update(float step, bool skipKey) {
     }
     if (record.kind == kStateKind_Movie) {
         // A refused request (another switch runs) is asked again next frame.
-        m_introKey = m_introKey || skipKey;
+        m_introKey = m_introKey || (skipKey && skipKey());
         if (!m_introKey || m_leftIntro || qzStateManager::IsSwitching()) return;
         const int32_t next = qzStateManager::FindState(MovieWorld::kNextState);
         if (next >= 0 && qzStateManager::RequestState(next)) {
@@ -33,7 +33,7 @@ void StartStates::Update(float step, bool skipKey) {
     }
     if (record.kind != kStateKind_Blank || m_leftLogo) return;
     m_logoTime += step;
-    m_logoKey = m_logoKey || skipKey;
+    m_logoKey = m_logoKey || (skipKey && skipKey());
     // Summed frame steps fall a hair short of whole seconds.
     if (!m_logoKey && m_logoTime < kLogoSeconds - 0.001f) return;
     const int32_t next = qzStateManager::FindState(kStateAfterLogo);

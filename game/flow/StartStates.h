@@ -14,10 +14,11 @@ public:
     static constexpr const char* kLogoMark = "logo";
     static constexpr const char* kIntroMark = "intro";
 
-    // Once per frame (the game's frame callback) with the frame step and whether a key that starts the
-    // title went down this frame: logs a state that has started since the last call, counts the time
-    // the logo screen has run and asks for the next state once.
-    void Update(float step, bool skipKey = false);
+    // Once per frame (the game's frame callback) with the frame step and what tells whether a key that
+    // starts the title went down this frame (asked only on the logo and the intro): logs a state that
+    // has started since the last call, counts the time the logo screen has run and asks for the next
+    // state once.
+    void Update(float step, bool (*skipKey)() = nullptr);
 
     // A key that starts the title went down this frame on player 0's keyboard.
     static bool SkipKeyPressed();

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr float kFrameStep = 1.0f / 60.0f;
+// A key that starts the title went down this frame, or none did.
+bool (*const kKey)() = [] { return true; };
+bool (*const kNoKey)() = [] { return false; };
 
 class StartStatesTest : public EngineStateTest {
 protected:
@@ -101,13 +104,13 @@ TEST_F(StartStatesTest, AKeyOnTheLogoGoesOnToTheIntroAtOnce) {
         LogCapture log;
         ASSERT_TRUE(qzStateManager::RequestState(qzStateManager::FindState("Dev Init")));
         Settle();
-        states.Update(kFrameStep, true);
+        states.Update(kFrameStep, kKey);
         qzStateManager::Update();
         ASSERT_TRUE(qzStateManager::RequestState(qzStateManager::FindState("QZSplash")));
         Settle();
         for (int i = 0; i < c.keyFrame; ++i) Frame();
         EXPECT_FALSE(states.LeftLogo());
-        states.Update(kFrameStep, c.keyFrame >= 0);
+        states.Update(kFrameStep, c.keyFrame >= 0 ? kKey : kNoKey);
         qzStateManager::Update();
         EXPECT_EQ(states.LeftLogo(), c.leaves);
         for (int i = 0; i < 30; ++i) Frame();
