@@ -373,11 +373,20 @@ uint16_t Asset(const LevelObjectRecord& r) {
     return uint16_t(r.params[12] | r.params[13] << 8);
 }
 
-// The cellar's objects, by type, in the order the layer lists them.
+// The street's objects, by type, in the order the layer lists them.
 std::vector<LevelObjectRecord> OfType(const LayerFile& layer, uint16_t type) {
     std::vector<LevelObjectRecord> found;
     for (const LevelObjectRecord& r : Records(layer))
         if (r.type == type) found.push_back(r);
+    return found;
+}
+
+// Those of them standing in a room.
+std::vector<LevelObjectRecord> OfTypeIn(const LayerFile& layer, uint16_t type, const LayerRect& room) {
+    std::vector<LevelObjectRecord> found = OfType(layer, type);
+    std::erase_if(found, [&](const LevelObjectRecord& r) {
+        return !room.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
+    });
     return found;
 }
 
@@ -399,8 +408,7 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
         return cellar.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
     };
 
-    std::vector<LevelObjectRecord> chests = OfType(street, kChestType);
-    std::erase_if(chests, [&](const LevelObjectRecord& r) { return !inCellar(r); });
+    std::vector<LevelObjectRecord> chests = OfTypeIn(street, kChestType, cellar);
     ASSERT_EQ(chests.size(), 1u);
     const LevelObjectRecord& chest = chests[0];
     EXPECT_STREQ(EntityFactory::Row(chest.type).className, "Chest");
@@ -422,8 +430,7 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     } jugs[] = {{166, 2, kSmallJugX}, {167, 5, kGreatJugX}};
     for (const auto& jug : jugs) {
         SCOPED_TRACE(jug.type);
-        std::vector<LevelObjectRecord> found = OfType(street, jug.type);
-        std::erase_if(found, [&](const LevelObjectRecord& r) { return !inCellar(r); });
+        std::vector<LevelObjectRecord> found = OfTypeIn(street, jug.type, cellar);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_STREQ(EntityFactory::Row(jug.type).className, "Jug");
         EXPECT_EQ(EntityFactory::Row(jug.type).extra[0], jug.kind);
@@ -461,8 +468,7 @@ TEST(DemoTownTest, TheCellarHoldsTheChestsKeyTheJugsTheWhipBlocksAndTheLockedDoo
     EXPECT_LT(floorTop - blocks[1].y, 35);
     EXPECT_GE(floorTop - wallBottom - 1, 35);
 
-    std::vector<LevelObjectRecord> doors = OfType(street, kDoorwayType);
-    std::erase_if(doors, [&](const LevelObjectRecord& r) { return !inCellar(r); });
+    std::vector<LevelObjectRecord> doors = OfTypeIn(street, kDoorwayType, cellar);
     ASSERT_EQ(doors.size(), 1u);
     const LevelObjectRecord& doorway = doors[0];
     EXPECT_STREQ(EntityFactory::Row(doorway.type).className, "Door");
@@ -485,19 +491,14 @@ TEST(DemoTownTest, TheBackRoomHoldsAMagicJugAndChestsOfAJamAHalfKeyAndBeans) {
     LayerFile street;
     ASSERT_TRUE(OpenLayer(files, kLayerName, street));
     const LayerRect back = RoomOf(street, kBackRoom);
-    auto inBack = [&](const LevelObjectRecord& r) {
-        return back.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
-    };
-    std::vector<LevelObjectRecord> jugs = OfType(street, kSmallJugType);
-    std::erase_if(jugs, [&](const LevelObjectRecord& r) { return !inBack(r); });
+    std::vector<LevelObjectRecord> jugs = OfTypeIn(street, kSmallJugType, back);
     ASSERT_EQ(jugs.size(), 1u);
     EXPECT_EQ(jugs[0].x, kMagicJugX);
     EXPECT_EQ(jugs[0].y, kFloorRow * 16 - 1);
     EXPECT_EQ(jugs[0].params[1], 4) << "the magic drop";
     EXPECT_EQ(jugs[0].params[4] | jugs[0].params[5] << 8, 1);
 
-    std::vector<LevelObjectRecord> chests = OfType(street, kChestType);
-    std::erase_if(chests, [&](const LevelObjectRecord& r) { return !inBack(r); });
+    std::vector<LevelObjectRecord> chests = OfTypeIn(street, kChestType, back);
     const struct {
         int16_t x;
         uint8_t contents, flagIndex;
@@ -665,10 +666,7 @@ TEST(DemoTownTest, TheHarbourHoldsItsObjectsInItsRoom) {
     const LevelObjectRecord seal = OfType(street, kSealType)[0];
     EXPECT_EQ(seal.params[0], kSealId);
     EXPECT_EQ(seal.params[1], 0) << "not gated";
-    std::vector<LevelObjectRecord> doorways = OfType(street, kDoorwayType);
-    std::erase_if(doorways, [&](const LevelObjectRecord& r) {
-        return !harbour.Contains(FixedFromInt(r.x), FixedFromInt(r.y));
-    });
+    std::vector<LevelObjectRecord> doorways = OfTypeIn(street, kDoorwayType, harbour);
     ASSERT_EQ(doorways.size(), 1u);
     const LevelObjectRecord& doorway = doorways[0];
     EXPECT_EQ(doorway.params[0], kHarbourDoorwayId);
