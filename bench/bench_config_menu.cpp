@@ -91,7 +91,6 @@ void ControlsScreenFrame30(benchmark::State& state) {
     for (auto _ : state) {
         screen.Frame();
         benchmark::ClobberMemory();
-        if (screen.data.control.lastDevice) screen.data.control.lastDevice->TakeCalls();
     }
 }
 

@@ -95,6 +95,7 @@ void SignalFrame() {
 void MeasureEmptyFrames(benchmark::State& state, bool renderThreadSide) {
     InitMemoryPools();
     sys::gpu::FakeControl control;
+    control.recordCalls = false; // the record is no work of ours
     sys::gpu::InstallFakeDrivers(&control);
     // A small back buffer: the fake device keeps it in memory, and filling it is no cost of ours.
     qzRenderConfig config;

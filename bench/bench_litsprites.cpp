@@ -35,6 +35,7 @@ constexpr uint32_t kContextBytes = 8u << 20;
 class LitSpriteFrame {
 public:
     LitSpriteFrame() : context(kContextBytes) {
+        control.recordCalls = false; // the record is no work of ours
         sys::gpu::InstallFakeDrivers(&control);
         qzRenderConfig config;
         config.word480p = true;

@@ -70,6 +70,7 @@ void MovieUpdate720p(benchmark::State& state) {
         return;
     }
     sys::gpu::FakeControl control;
+    control.recordCalls = false; // the record is no work of ours
     sys::gpu::InstallFakeDrivers(&control);
     qzRenderConfig config;
     config.word480p = true;
@@ -84,7 +85,6 @@ void MovieUpdate720p(benchmark::State& state) {
     uint32_t frames = 0;
     for (auto _ : state) {
         frames = PlayThrough(movie);
-        control.lastDevice->TakeCalls();
     }
     state.counters["frames"] = frames;
     qzSetPrintHook(nullptr);

@@ -36,6 +36,7 @@ qzDynamicBufferList* Buffers() {
 class AppendFrame {
 public:
     AppendFrame() {
+        control.recordCalls = false; // the record is no work of ours
         sys::gpu::InstallFakeDrivers(&control);
         qzRenderConfig config;
         config.word480p = true;

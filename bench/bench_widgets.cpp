@@ -138,8 +138,6 @@ void WidgetScreen64(benchmark::State& state) {
         gui.UpdateAll();
         gui.DrawLayer0(kit.context);
         benchmark::DoNotOptimize(kit.context.Used());
-        // The fake device keeps a line for every buffer write.
-        if (kit.data.control.lastDevice) kit.data.control.lastDevice->TakeCalls();
     }
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,15 @@ public:
     // Seconds per iteration, one entry per repetition in the order they ran.
     std::map<std::string, std::vector<double>> seconds;
 
+    // Run one benchmark at a time, the context is printed once, with room for the longest name.
+    bool ReportContext(const Context& context) override {
+        if (m_contextShown) return true;
+        m_contextShown = true;
+        Context wide = context;
+        wide.name_field_width = std::max<size_t>(context.name_field_width, 72);
+        return ConsoleReporter::ReportContext(wide);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
@@ -38,6 +50,9 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    bool m_contextShown = false;
 };
 
 struct Spread {
@@ -72,6 +87,67 @@ bool MeetsGoal(double ratio, const std::string& goal) {
     return false;
 }
 
+// A benchmark name as a filter that matches only it.
+std::string ExactFilter(const std::string& name) {
+    std::string out = "^";
+    for (char c : name) {
+        if (std::strchr(".[]{}()\\*+?|^$", c)) out += '\\';
+        out += c;
+    }
+    return out + "$";
+}
+
+// The benchmarks of the figures, in groups: the benchmarks of a figure, joined with those of every
+// figure that shares one of them.
+std::vector<std::vector<std::string>> FigureGroups() {
+    std::vector<std::vector<std::string>> groups;
+    for (const Figure& f : Figures()) {
+        std::vector<std::string> members{f.numerator};
+        if (f.constantSeconds <= 0) members.push_back(f.denominator);
+        std::vector<std::string> joined;
+        for (auto g = groups.begin(); g != groups.end();) {
+            const bool shares = std::any_of(members.begin(), members.end(), [&](const std::string& m) {
+                return std::find(g->begin(), g->end(), m) != g->end();
+            });
+            if (!shares) {
+                ++g;
+                continue;
+            }
+            joined.insert(joined.end(), g->begin(), g->end());
+            g = groups.erase(g);
+        }
+        for (const std::string& m : members)
+            if (std::find(joined.begin(), joined.end(), m) == joined.end()) joined.push_back(m);
+        groups.push_back(std::move(joined));
+    }
+    return groups;
+}
+
+// One figure's benchmarks (a group) at a time, the groups in a random order: with the library's
+// repetitions interleaved, a figure's ratios compare runs made seconds apart, so a spell of load on the
+// machine falls on both sides of a ratio or on neither. Benchmarks of no figure run last, when no filter
+// is given.
+void RunByFigure(CapturingReporter& reporter) {
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    const bool everything = filter.empty() || filter == "all" || filter == ".";
+    const std::regex pattern(everything ? "." : filter, std::regex::extended);
+    std::vector<std::string> specs;
+    std::string all;
+    for (const std::vector<std::string>& group : FigureGroups()) {
+        std::string spec;
+        for (const std::string& name : group) {
+            spec += (spec.empty() ? "" : "|") + ExactFilter(name);
+            all += (all.empty() ? "" : "|") + ExactFilter(name);
+        }
+        if (std::any_of(group.begin(), group.end(),
+                        [&](const std::string& name) { return std::regex_search(name, pattern); }))
+            specs.push_back(spec);
+    }
+    std::shuffle(specs.begin(), specs.end(), std::mt19937{std::random_device{}()});
+    for (const std::string& spec : specs) benchmark::RunSpecifiedBenchmarks(&reporter, spec);
+    if (everything && !all.empty()) benchmark::RunSpecifiedBenchmarks(&reporter, "-" + all);
+}
+
 } // namespace
 
 qzFigureRegistrar::qzFigureRegistrar(const char* name, const char* numerator, const char* denominator,
@@ -90,14 +166,28 @@ int main(int argc, char** argv) {
     // the work measured, on both sides of a figure alike.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // --by_figure: one figure's benchmarks at a time (above).
+    bool byFigure = false;
+    for (int i = 1; i < argc;) {
+        if (std::strcmp(argv[i], "--by_figure") != 0) {
+            ++i;
+            continue;
+        }
+        byFigure = true;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     CapturingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (byFigure)
+        RunByFigure(reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Each repetition gives one ratio: the n-th run of the numerator over the n-th run of the
-    // denominator, which ran close to it in time. The figure is their median; the spread lines,
-    // printed first, keep the figure lines together at the end for scripts.
+    // denominator. The figure is their median; the spread lines, printed first, keep the figure lines
+    // together at the end for scripts.
     std::vector<std::pair<const Figure*, Spread>> results;
     for (const Figure& f : Figures()) {
         auto top = reporter.seconds.find(f.numerator);

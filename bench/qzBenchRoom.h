@@ -269,8 +269,6 @@ public:
             // The engine's frame credit, which the end of the frame gave back.
             engine->FrameSemaphore().Wait(0);
         }
-        // The fake device keeps a line for every call.
-        if (data.control.lastDevice) data.control.lastDevice->TakeCalls();
     }
 
     qzBenchSpriteData data;

@@ -31,6 +31,7 @@ public:
         if (window) {
             config.window = window;
         } else {
+            control.recordCalls = false; // the record is no work of ours
             sys::gpu::InstallFakeDrivers(&control);
             config.word480p = true;
         }

@@ -17,10 +17,21 @@ struct FakeRecorder {
     int queryPolls = 0;
     uint32_t serial = 0;
     size_t live = 0;
+    bool keepCalls = true; // set once, before the device is handed out
 
-    Result Record(const char* name, const std::string& args) {
+    // args is the text of the arguments, or a callable that makes it: it is made only when calls are
+    // kept.
+    template <class Args> Result Record(const char* name, const Args& args) {
+        std::string line;
+        if (keepCalls) {
+            if constexpr (std::is_invocable_v<const Args&>)
+                line = std::string(name) + "(" + args() + ")";
+            else
+                line = std::string(name) + "(" + args + ")";
+        }
         std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(std::string(name) + "(" + args + ")");
+        if (keepCalls) calls.push_back(std::move(line));
+        if (failures.empty()) return Result::kOk;
         auto found = failures.find(std::string_view(name));
         return found == failures.end() ? Result::kOk : found->second;
     }
@@ -67,7 +78,7 @@ public:
     uint32_t Release() override {
         uint32_t left = m_refs.fetch_sub(1) - 1;
         if (left == 0) {
-            m_recorder->Record("Destroyed", Name());
+            m_recorder->Record("Destroyed", [&] { return Name(); });
             {
                 std::lock_guard<std::mutex> lock(m_recorder->mutex);
                 --m_recorder->live;
@@ -109,8 +120,8 @@ public:
     // Takes a copy of source's level when this one is still unmade and both hold their rows with no
     // padding; false otherwise.
     bool CopyUnmadeLevel(uint32_t level, FakeTexture& source) {
-        if (!m_levels[level].empty() || Pitch(level) != RowSize(level) || source.Pitch(level) != Pitch(level) ||
-            source.LevelBytes(level) != LevelBytes(level))
+        if (!m_levels[level].empty() || Pitch(level) != RowSize(level) ||
+            source.Pitch(level) != Pitch(level) || source.LevelBytes(level) != LevelBytes(level))
             return false;
         m_levels[level].assign(source.Level(level), source.Level(level) + LevelBytes(level));
         return true;
@@ -125,7 +136,8 @@ public:
     }
     Result GetSurfaceLevel(uint32_t level, Surface** surface) override;
     Result LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) override {
-        Result r = Recorder().Record("LockRect", Fmt("%s, %u, 0x%x", Name().c_str(), level, flags));
+        Result r =
+            Recorder().Record("LockRect", [&] { return Fmt("%s, %u, 0x%x", Name().c_str(), level, flags); });
         if (Failed(r)) return r;
         if (!locked || level >= m_levels.size()) return Result::kInvalidCall;
         FormatInfo info;
@@ -139,7 +151,7 @@ public:
         return Result::kOk;
     }
     Result UnlockRect(uint32_t level) override {
-        return Recorder().Record("UnlockRect", Fmt("%s, %u", Name().c_str(), level));
+        return Recorder().Record("UnlockRect", [&] { return Fmt("%s, %u", Name().c_str(), level); });
     }
 
 private:
@@ -174,7 +186,7 @@ public:
     }
     SurfaceDesc GetDesc() override { return m_desc; }
     Result LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) override {
-        Result r = Recorder().Record("LockRect", Fmt("%s, 0x%x", Name().c_str(), flags));
+        Result r = Recorder().Record("LockRect", [&] { return Fmt("%s, 0x%x", Name().c_str(), flags); });
         if (Failed(r)) return r;
         if (!locked) return Result::kInvalidCall;
         uint32_t pitch;
@@ -188,7 +200,9 @@ public:
         locked->bits = memory + size_t(top) * pitch + size_t(left) * info.bytesPerBlock;
         return Result::kOk;
     }
-    Result UnlockRect() override { return Recorder().Record("UnlockRect", Name()); }
+    Result UnlockRect() override {
+        return Recorder().Record("UnlockRect", [&] { return Name(); });
+    }
 
 private:
     FakeTexture* m_texture = nullptr;
@@ -200,7 +214,7 @@ private:
 Result FakeTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
     if (!surface) return Result::kInvalidCall;
     *surface = nullptr;
-    Result r = Recorder().Record("GetSurfaceLevel", Fmt("%s, %u", Name().c_str(), level));
+    Result r = Recorder().Record("GetSurfaceLevel", [&] { return Fmt("%s, %u", Name().c_str(), level); });
     if (Failed(r)) return r;
     if (level >= m_levels.size()) return Result::kInvalidCall;
     // The surface shares the recorder through the texture's own.
@@ -217,13 +231,15 @@ public:
     const std::vector<uint8_t>& Memory() const { return m_memory; }
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
         Result r = this->Recorder().Record(
-            "Lock", Fmt("%s, %u, %u, 0x%x", this->Name().c_str(), offset, size, flags));
+            "Lock", [&] { return Fmt("%s, %u, %u, 0x%x", this->Name().c_str(), offset, size, flags); });
         if (Failed(r)) return r;
         if (!data || offset > m_memory.size() || size > m_memory.size() - offset) return Result::kInvalidCall;
         *data = m_memory.data() + offset;
         return Result::kOk;
     }
-    Result Unlock() override { return this->Recorder().Record("Unlock", this->Name()); }
+    Result Unlock() override {
+        return this->Recorder().Record("Unlock", [&] { return this->Name(); });
+    }
 
 private:
     std::vector<uint8_t> m_memory;
@@ -257,14 +273,14 @@ class FakeQuery : public FakeObject<Query> {
 public:
     using FakeObject::FakeObject;
     Result Issue(uint32_t flags) override {
-        Result r = Recorder().Record("Issue", Fmt("%s, 0x%x", Name().c_str(), flags));
+        Result r = Recorder().Record("Issue", [&] { return Fmt("%s, 0x%x", Name().c_str(), flags); });
         if (Failed(r)) return r;
         std::lock_guard<std::mutex> lock(Recorder().mutex);
         m_pollsLeft = Recorder().queryPolls;
         return Result::kOk;
     }
     Result GetData(void* data, uint32_t size, uint32_t flags) override {
-        Result r = Recorder().Record("GetData", Fmt("%s, 0x%x", Name().c_str(), flags));
+        Result r = Recorder().Record("GetData", [&] { return Fmt("%s, 0x%x", Name().c_str(), flags); });
         if (Failed(r)) return r;
         if (m_pollsLeft < 0) return Result::kNotReady;
         if (m_pollsLeft > 0) {
@@ -350,6 +366,7 @@ FakeDevice::FakeDevice(bool extended, const PresentParams& params, FakeControl* 
     : m_recorder(std::make_shared<FakeRecorder>()), m_control(control), m_extended(extended) {
     const uint32_t width = params.backBufferWidth ? params.backBufferWidth : 640;
     const uint32_t height = params.backBufferHeight ? params.backBufferHeight : 480;
+    m_recorder->keepCalls = !control || control->recordCalls;
     {
         std::lock_guard<std::mutex> lock(m_recorder->mutex);
         ++m_recorder->live;
@@ -385,7 +402,7 @@ uint32_t FakeDevice::Release() {
     return left;
 }
 
-Result FakeDevice::Record(const char* name, const std::string& args) {
+template <class Args> Result FakeDevice::Record(const char* name, const Args& args) {
     return m_recorder->Record(name, args);
 }
 
@@ -468,7 +485,8 @@ const uint8_t* FakeDevice::BackBufferPixels(uint32_t* pitch) const {
         std::lock_guard<std::mutex> failLock(m_recorder->mutex);                                             \
         auto failure = m_recorder->failures.find(std::string_view(NAME));                                    \
         if (failure != m_recorder->failures.end()) {                                                         \
-            m_recorder->calls.push_back(std::string(NAME) + "(" + (ARGS) + ") -> failed");                   \
+            if (m_recorder->keepCalls)                                                                       \
+                m_recorder->calls.push_back(std::string(NAME) + "(" + (ARGS) + ") -> failed");               \
             return failure->second;                                                                          \
         }                                                                                                    \
     } while (0);                                                                                             \
@@ -476,7 +494,8 @@ const uint8_t* FakeDevice::BackBufferPixels(uint32_t* pitch) const {
         auto* made = MAKE;                                                                                   \
         *(OUT) = made;                                                                                       \
         std::lock_guard<std::mutex> lock(m_recorder->mutex);                                                 \
-        m_recorder->calls.push_back(std::string(NAME) + "(" + (ARGS) + ") -> " + made->Name());              \
+        if (m_recorder->keepCalls)                                                                           \
+            m_recorder->calls.push_back(std::string(NAME) + "(" + (ARGS) + ") -> " + made->Name());          \
     }                                                                                                        \
     return Result::kOk
 
@@ -554,7 +573,7 @@ Result FakeDevice::CreateQuery(QueryType type, Query** query) {
 #undef QZ_FAKE_CREATE
 
 Result FakeDevice::UpdateTexture(Texture* source, Texture* destination) {
-    Result r = Record("UpdateTexture", NameOf(source) + ", " + NameOf(destination));
+    Result r = Record("UpdateTexture", [&] { return NameOf(source) + ", " + NameOf(destination); });
     if (Failed(r)) return r;
     FakeTexture* src = As<FakeTexture>(source);
     FakeTexture* dst = As<FakeTexture>(destination);
@@ -583,7 +602,7 @@ Result FakeDevice::GetBackBuffer(Surface** surface) {
 }
 
 Result FakeDevice::SetRenderTarget(uint32_t index, Surface* surface) {
-    Result r = Record("SetRenderTarget", Fmt("%u, ", index) + NameOf(surface));
+    Result r = Record("SetRenderTarget", [&] { return Fmt("%u, ", index) + NameOf(surface); });
     if (Failed(r)) return r;
     if (index >= kMaxRenderTargets || (index == 0 && !surface)) return Result::kInvalidCall;
     Bind(m_targets[index], surface);
@@ -597,7 +616,7 @@ Result FakeDevice::SetRenderTarget(uint32_t index, Surface* surface) {
 Result FakeDevice::GetRenderTarget(uint32_t index, Surface** surface) {
     if (!surface) return Result::kInvalidCall;
     *surface = nullptr;
-    Result r = Record("GetRenderTarget", Fmt("%u", index));
+    Result r = Record("GetRenderTarget", [&] { return Fmt("%u", index); });
     if (Failed(r)) return r;
     if (index >= kMaxRenderTargets || !m_targets[index]) return Result::kNotAvailable;
     m_targets[index]->AddRef();
@@ -606,7 +625,7 @@ Result FakeDevice::GetRenderTarget(uint32_t index, Surface** surface) {
 }
 
 Result FakeDevice::SetDepthStencilSurface(Surface* surface) {
-    Result r = Record("SetDepthStencilSurface", NameOf(surface));
+    Result r = Record("SetDepthStencilSurface", [&] { return NameOf(surface); });
     if (Failed(r)) return r;
     Bind(m_depth, surface);
     return Result::kOk;
@@ -614,8 +633,9 @@ Result FakeDevice::SetDepthStencilSurface(Surface* surface) {
 
 Result FakeDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
                                const Rect* destRect, TextureFilter filter) {
-    Result r =
-        Record("StretchRect", NameOf(source) + ", " + NameOf(destination) + Fmt(", %u", unsigned(filter)));
+    Result r = Record("StretchRect", [&] {
+        return NameOf(source) + ", " + NameOf(destination) + Fmt(", %u", unsigned(filter));
+    });
     if (Failed(r)) return r;
     if (!source || !destination) return Result::kInvalidCall;
     const SurfaceDesc s = source->GetDesc(), d = destination->GetDesc();
@@ -646,7 +666,8 @@ Result FakeDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface*
 }
 
 Result FakeDevice::GetRenderTargetData(Surface* renderTarget, Surface* destination) {
-    Result r = Record("GetRenderTargetData", NameOf(renderTarget) + ", " + NameOf(destination));
+    Result r =
+        Record("GetRenderTargetData", [&] { return NameOf(renderTarget) + ", " + NameOf(destination); });
     if (Failed(r)) return r;
     if (!renderTarget || !destination) return Result::kInvalidCall;
     const SurfaceDesc s = renderTarget->GetDesc(), d = destination->GetDesc();
@@ -677,7 +698,9 @@ Result FakeDevice::EndScene() {
 
 Result FakeDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
                          uint32_t stencil) {
-    Result r = Record("Clear", Fmt("%u, 0x%x, 0x%08x, %g, %u", rectCount, flags, color, double(z), stencil));
+    Result r = Record("Clear", [&] {
+        return Fmt("%u, 0x%x, 0x%08x, %g, %u", rectCount, flags, color, double(z), stencil);
+    });
     if (Failed(r) || !(flags & clear::kTarget) || !WritesPixels()) return r;
     // Fills the first target's viewport when it holds 32-bit colour.
     uint32_t pitch;
@@ -698,8 +721,10 @@ Result FakeDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, 
 }
 
 Result FakeDevice::SetViewport(const Viewport& viewport) {
-    Result r = Record("SetViewport", Fmt("%u, %u, %u, %u, %g, %g", viewport.x, viewport.y, viewport.width,
-                                         viewport.height, double(viewport.minZ), double(viewport.maxZ)));
+    Result r = Record("SetViewport", [&] {
+        return Fmt("%u, %u, %u, %u, %g, %g", viewport.x, viewport.y, viewport.width, viewport.height,
+                   double(viewport.minZ), double(viewport.maxZ));
+    });
     if (Failed(r)) return r;
     m_viewport = viewport;
     return Result::kOk;
@@ -714,11 +739,12 @@ Result FakeDevice::GetViewport(Viewport* viewport) {
 }
 
 Result FakeDevice::SetScissorRect(const Rect& rect) {
-    return Record("SetScissorRect", Fmt("%d, %d, %d, %d", rect.left, rect.top, rect.right, rect.bottom));
+    return Record("SetScissorRect",
+                  [&] { return Fmt("%d, %d, %d, %d", rect.left, rect.top, rect.right, rect.bottom); });
 }
 
 Result FakeDevice::SetRenderState(RenderState state, uint32_t value) {
-    Result r = Record("SetRenderState", Fmt("%u, %u", unsigned(state), value));
+    Result r = Record("SetRenderState", [&] { return Fmt("%u, %u", unsigned(state), value); });
     if (Failed(r)) return r;
     m_renderStates[uint32_t(state)] = value;
     return Result::kOk;
@@ -726,14 +752,14 @@ Result FakeDevice::SetRenderState(RenderState state, uint32_t value) {
 
 Result FakeDevice::GetRenderState(RenderState state, uint32_t* value) {
     if (!value) return Result::kInvalidCall;
-    Result r = Record("GetRenderState", Fmt("%u", unsigned(state)));
+    Result r = Record("GetRenderState", [&] { return Fmt("%u", unsigned(state)); });
     if (Failed(r)) return r;
     *value = RenderStateValue(state);
     return Result::kOk;
 }
 
 Result FakeDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) {
-    Result r = Record("SetSamplerState", Fmt("%u, %u, %u", sampler, unsigned(state), value));
+    Result r = Record("SetSamplerState", [&] { return Fmt("%u, %u, %u", sampler, unsigned(state), value); });
     if (Failed(r)) return r;
     m_samplerStates[{sampler, uint32_t(state)}] = value;
     return Result::kOk;
@@ -741,7 +767,7 @@ Result FakeDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_
 
 Result FakeDevice::GetSamplerState(uint32_t sampler, SamplerState state, uint32_t* value) {
     if (!value) return Result::kInvalidCall;
-    Result r = Record("GetSamplerState", Fmt("%u, %u", sampler, unsigned(state)));
+    Result r = Record("GetSamplerState", [&] { return Fmt("%u, %u", sampler, unsigned(state)); });
     if (Failed(r)) return r;
     *value = SamplerStateValue(sampler, state);
     return Result::kOk;
@@ -750,7 +776,7 @@ Result FakeDevice::GetSamplerState(uint32_t sampler, SamplerState state, uint32_
 Result FakeDevice::GetTexture(uint32_t sampler, Texture** texture) {
     if (!texture) return Result::kInvalidCall;
     *texture = nullptr;
-    Result r = Record("GetTexture", Fmt("%u", sampler));
+    Result r = Record("GetTexture", [&] { return Fmt("%u", sampler); });
     if (Failed(r)) return r;
     const bool pixel = sampler < kPixelSamplerCount;
     if (!pixel && (sampler < kVertexSampler0 || sampler >= kVertexSampler0 + kVertexSamplerCount))
@@ -761,7 +787,7 @@ Result FakeDevice::GetTexture(uint32_t sampler, Texture** texture) {
 }
 
 Result FakeDevice::SetTexture(uint32_t sampler, Texture* texture) {
-    Result r = Record("SetTexture", Fmt("%u, ", sampler) + NameOf(texture));
+    Result r = Record("SetTexture", [&] { return Fmt("%u, ", sampler) + NameOf(texture); });
     if (Failed(r)) return r;
     uint32_t slot;
     if (sampler < kPixelSamplerCount)
@@ -775,21 +801,21 @@ Result FakeDevice::SetTexture(uint32_t sampler, Texture* texture) {
 }
 
 Result FakeDevice::SetVertexDeclaration(VertexDeclaration* decl) {
-    Result r = Record("SetVertexDeclaration", NameOf(decl));
+    Result r = Record("SetVertexDeclaration", [&] { return NameOf(decl); });
     if (Failed(r)) return r;
     Bind(m_decl, decl);
     return Result::kOk;
 }
 
 Result FakeDevice::SetVertexShader(VertexShader* shader) {
-    Result r = Record("SetVertexShader", NameOf(shader));
+    Result r = Record("SetVertexShader", [&] { return NameOf(shader); });
     if (Failed(r)) return r;
     Bind(m_vertexShader, shader);
     return Result::kOk;
 }
 
 Result FakeDevice::SetPixelShader(PixelShader* shader) {
-    Result r = Record("SetPixelShader", NameOf(shader));
+    Result r = Record("SetPixelShader", [&] { return NameOf(shader); });
     if (Failed(r)) return r;
     Bind(m_pixelShader, shader);
     return Result::kOk;
@@ -810,27 +836,33 @@ template <class T> std::string Values(const T* data, uint32_t count) {
 } // namespace
 
 Result FakeDevice::SetVertexShaderConstantF(uint32_t first, const float* data, uint32_t count) {
-    return Record("SetVertexShaderConstantF", Fmt("%u, %u, ", first, count) + Values(data, count * 4));
+    return Record("SetVertexShaderConstantF",
+                  [&] { return Fmt("%u, %u, ", first, count) + Values(data, count * 4); });
 }
 Result FakeDevice::SetVertexShaderConstantI(uint32_t first, const int32_t* data, uint32_t count) {
-    return Record("SetVertexShaderConstantI", Fmt("%u, %u, ", first, count) + Values(data, count * 4));
+    return Record("SetVertexShaderConstantI",
+                  [&] { return Fmt("%u, %u, ", first, count) + Values(data, count * 4); });
 }
 Result FakeDevice::SetVertexShaderConstantB(uint32_t first, const int32_t* data, uint32_t count) {
-    return Record("SetVertexShaderConstantB", Fmt("%u, %u, ", first, count) + Values(data, count));
+    return Record("SetVertexShaderConstantB",
+                  [&] { return Fmt("%u, %u, ", first, count) + Values(data, count); });
 }
 Result FakeDevice::SetPixelShaderConstantF(uint32_t first, const float* data, uint32_t count) {
-    return Record("SetPixelShaderConstantF", Fmt("%u, %u, ", first, count) + Values(data, count * 4));
+    return Record("SetPixelShaderConstantF",
+                  [&] { return Fmt("%u, %u, ", first, count) + Values(data, count * 4); });
 }
 Result FakeDevice::SetPixelShaderConstantI(uint32_t first, const int32_t* data, uint32_t count) {
-    return Record("SetPixelShaderConstantI", Fmt("%u, %u, ", first, count) + Values(data, count * 4));
+    return Record("SetPixelShaderConstantI",
+                  [&] { return Fmt("%u, %u, ", first, count) + Values(data, count * 4); });
 }
 Result FakeDevice::SetPixelShaderConstantB(uint32_t first, const int32_t* data, uint32_t count) {
-    return Record("SetPixelShaderConstantB", Fmt("%u, %u, ", first, count) + Values(data, count));
+    return Record("SetPixelShaderConstantB",
+                  [&] { return Fmt("%u, %u, ", first, count) + Values(data, count); });
 }
 
 Result FakeDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
-    Result r =
-        Record("SetStreamSource", Fmt("%u, ", stream) + NameOf(buffer) + Fmt(", %u, %u", offset, stride));
+    Result r = Record("SetStreamSource",
+                      [&] { return Fmt("%u, ", stream) + NameOf(buffer) + Fmt(", %u, %u", offset, stride); });
     if (Failed(r)) return r;
     if (stream >= kMaxStreams) return Result::kInvalidCall;
     Bind(m_streams[stream], buffer);
@@ -838,24 +870,27 @@ Result FakeDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32
 }
 
 Result FakeDevice::SetStreamSourceFreq(uint32_t stream, uint32_t setting) {
-    return Record("SetStreamSourceFreq", Fmt("%u, 0x%x", stream, setting));
+    return Record("SetStreamSourceFreq", [&] { return Fmt("%u, 0x%x", stream, setting); });
 }
 
 Result FakeDevice::SetIndices(IndexBuffer* buffer) {
-    Result r = Record("SetIndices", NameOf(buffer));
+    Result r = Record("SetIndices", [&] { return NameOf(buffer); });
     if (Failed(r)) return r;
     Bind(m_indices, buffer);
     return Result::kOk;
 }
 
 Result FakeDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
-    return Record("DrawPrimitive", Fmt("%u, %u, %u", unsigned(type), startVertex, primitiveCount));
+    return Record("DrawPrimitive",
+                  [&] { return Fmt("%u, %u, %u", unsigned(type), startVertex, primitiveCount); });
 }
 
 Result FakeDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
                                         uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) {
-    return Record("DrawIndexedPrimitive", Fmt("%u, %d, %u, %u, %u, %u", unsigned(type), baseVertex, minIndex,
-                                              vertexCount, startIndex, primitiveCount));
+    return Record("DrawIndexedPrimitive", [&] {
+        return Fmt("%u, %d, %u, %u, %u, %u", unsigned(type), baseVertex, minIndex, vertexCount, startIndex,
+                   primitiveCount);
+    });
 }
 
 Result FakeDevice::Present(SDL_Window* window) {
@@ -863,7 +898,7 @@ Result FakeDevice::Present(SDL_Window* window) {
 }
 
 Result FakeDevice::PresentEx(SDL_Window* window, uint32_t flags) {
-    Result r = Record("PresentEx", Fmt("%s, 0x%x", window ? "window" : "null", flags));
+    Result r = Record("PresentEx", [&] { return Fmt("%s, 0x%x", window ? "window" : "null", flags); });
     if (Failed(r)) return r;
     return m_extended ? Result::kOk : Result::kInvalidCall;
 }

@@ -28,6 +28,9 @@ struct FakeControl {
     // Clear and StretchRect write the pixels of their targets; off, they are recorded only, so that a
     // benchmark does no GPU work on the CPU.
     bool writePixels = true;
+    // Off, the devices made keep no list of calls (Calls() stays empty) and format none, so that a
+    // benchmark measures the renderer and not the record; injected failures still apply.
+    bool recordCalls = true;
 };
 // Makes CreateDriverEx / CreateDriver hand out fake drivers bound to control; null restores OpenGL.
 void InstallFakeDrivers(FakeControl* control);
@@ -123,8 +126,9 @@ public:
 
 private:
     ~FakeDevice() override;
-    // Records the line; returns the injected failure for name, or kOk.
-    Result Record(const char* name, const std::string& args);
+    // Records the line (args: its text, or a callable that makes it); returns the injected failure
+    // for name, or kOk.
+    template <class Args> Result Record(const char* name, const Args& args);
     void Bind(Object*& slot, Object* object);
     bool WritesPixels() const { return !m_control || m_control->writePixels; }
 

@@ -166,6 +166,36 @@ TEST_F(FakeDeviceTest, InjectedFailuresAndUnfinishedQueries) {
     device->Release();
 }
 
+// A device made with recording off keeps no line of any kind, yet its injected failures hold and its
+// objects work.
+TEST_F(FakeDeviceTest, RecordingOffKeepsNoCallsButFailuresStillApply) {
+    m_control.recordCalls = false;
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    FakeDevice* fake = m_control.lastDevice;
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &texture), Result::kOk);
+    LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::kOk);
+    EXPECT_NE(locked.bits, nullptr);
+    ASSERT_EQ(texture->UnlockRect(0), Result::kOk);
+    ASSERT_EQ(device->SetTexture(0, texture), Result::kOk);
+    EXPECT_EQ(fake->BoundTexture(0), texture);
+    ASSERT_EQ(device->SetRenderState(RenderState::kAlphaBlendEnable, 1), Result::kOk);
+    EXPECT_EQ(fake->RenderStateValue(RenderState::kAlphaBlendEnable), 1u);
+    fake->FailCall("Present", Result::kDeviceLost);
+    EXPECT_EQ(device->Present(nullptr), Result::kDeviceLost);
+    fake->FailCall("CreateVertexBuffer", Result::kOutOfMemory);
+    VertexBuffer* buffer = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(96, usage::kWriteOnly, Pool::kDefault, &buffer),
+              Result::kOutOfMemory);
+    EXPECT_EQ(buffer, nullptr);
+    ASSERT_EQ(device->SetTexture(0, nullptr), Result::kOk);
+    texture->Release();
+    EXPECT_TRUE(fake->Calls().empty());
+    device->Release();
+}
+
 // Memory stands in for pictures: a clear fills the viewport of the first target, and the copies
 // move the bytes.
 TEST_F(FakeDeviceTest, KeepsPicturesAsMemory) {
@@ -227,7 +257,8 @@ TEST_F(FakeDeviceTest, TexturesReadZeroUntilWrittenAndTakeTheRowsTheyAreGiven) {
         if (texture->LockRect(0, &locked, nullptr, lock::kReadOnly) != Result::kOk) return bytes;
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < uint32_t(locked.pitch); ++x)
-                bytes.push_back(static_cast<uint8_t*>(locked.bits)[y * locked.pitch + x] + (x < width ? 0 : 1000));
+                bytes.push_back(static_cast<uint8_t*>(locked.bits)[y * locked.pitch + x] +
+                                (x < width ? 0 : 1000));
         texture->UnlockRect(0);
         return bytes;
     };
