@@ -123,29 +123,32 @@ std::vector<std::vector<std::string>> FigureGroups() {
     return groups;
 }
 
-// One figure's benchmarks (a group) at a time, the groups in a random order: with the library's
-// repetitions interleaved, a figure's ratios compare runs made seconds apart, so a spell of load on the
-// machine falls on both sides of a ratio or on neither. Benchmarks of no figure run last, when no filter
-// is given.
-void RunByFigure(CapturingReporter& reporter) {
+// Each round runs every figure's benchmarks once, a figure's back to back in a random order, the
+// figures in a random order: the n-th ratio of a figure compares two runs made seconds apart, so a spell
+// of load on the machine falls on both sides of it or on neither, and the rounds spread such spells over
+// the figures. Benchmarks of no figure run once each round too, when no filter is given.
+void RunInRounds(CapturingReporter& reporter, int rounds) {
     const std::string filter = benchmark::GetBenchmarkFilter();
     const bool everything = filter.empty() || filter == "all" || filter == ".";
     const std::regex pattern(everything ? "." : filter, std::regex::extended);
-    std::vector<std::string> specs;
+    std::vector<std::vector<std::string>> groups;
     std::string all;
-    for (const std::vector<std::string>& group : FigureGroups()) {
-        std::string spec;
-        for (const std::string& name : group) {
-            spec += (spec.empty() ? "" : "|") + ExactFilter(name);
-            all += (all.empty() ? "" : "|") + ExactFilter(name);
-        }
+    for (std::vector<std::string>& group : FigureGroups()) {
+        for (const std::string& name : group) all += (all.empty() ? "" : "|") + ExactFilter(name);
         if (std::any_of(group.begin(), group.end(),
                         [&](const std::string& name) { return std::regex_search(name, pattern); }))
-            specs.push_back(spec);
+            groups.push_back(std::move(group));
     }
-    std::shuffle(specs.begin(), specs.end(), std::mt19937{std::random_device{}()});
-    for (const std::string& spec : specs) benchmark::RunSpecifiedBenchmarks(&reporter, spec);
-    if (everything && !all.empty()) benchmark::RunSpecifiedBenchmarks(&reporter, "-" + all);
+    std::mt19937 random{std::random_device{}()};
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(groups.begin(), groups.end(), random);
+        for (std::vector<std::string>& group : groups) {
+            std::shuffle(group.begin(), group.end(), random);
+            for (const std::string& name : group)
+                benchmark::RunSpecifiedBenchmarks(&reporter, ExactFilter(name));
+        }
+        if (everything && !all.empty()) benchmark::RunSpecifiedBenchmarks(&reporter, "-" + all);
+    }
 }
 
 } // namespace
@@ -166,26 +169,26 @@ int main(int argc, char** argv) {
     // the work measured, on both sides of a figure alike.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // --by_figure: one figure's benchmarks at a time (above).
-    bool byFigure = false;
+    // --rounds=N: N rounds of single runs (above) in place of the library's repetitions.
+    int rounds = 0;
     for (int i = 1; i < argc;) {
-        if (std::strcmp(argv[i], "--by_figure") != 0) {
+        if (std::strncmp(argv[i], "--rounds=", 9) != 0) {
             ++i;
             continue;
         }
-        byFigure = true;
+        rounds = std::atoi(argv[i] + 9);
         std::copy(argv + i + 1, argv + argc, argv + i);
         --argc;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     CapturingReporter reporter;
-    if (byFigure)
-        RunByFigure(reporter);
+    if (rounds > 0)
+        RunInRounds(reporter, rounds);
     else
         benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // Each repetition gives one ratio: the n-th run of the numerator over the n-th run of the
+    // Each round or repetition gives one ratio: the n-th run of the numerator over the n-th run of the
     // denominator. The figure is their median; the spread lines, printed first, keep the figure lines
     // together at the end for scripts.
     std::vector<std::pair<const Figure*, Spread>> results;
