@@ -10,6 +10,7 @@
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/particles/qzPropertyRecord.h"
+#include "engine/particles/qzPropertySampler.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzTransformStack.h"
 
@@ -50,6 +51,119 @@ size_t Layout(int32_t capacity, uint32_t flags, size_t offsets[9]) {
 // Life fraction of a particle with the record's lifetime; 0 without a lifetime.
 float LifeFraction(float lifetime, float remaining) {
     return lifetime > 0.0f ? (lifetime - remaining) / lifetime : 0.0f;
+}
+
+// A velocity property of a node's list, read for one frame.
+struct NodeProperty {
+    uint32_t type = 0;
+    uint32_t axis = 0;
+    float random = 0.0f;
+    bool constant = false;
+    qzPropertySampler source;
+    // Attractors: the centre in particle space, the pull per step before the distance law, the range
+    // (0: unlimited), the law (1: over distance, 2: over squared distance) and the node's scale.
+    Vec3 centre;
+    float pull = 0.0f;
+    float range = 0.0f;
+    uint32_t mode = 0;
+    Vec3 scaleAbs;
+};
+
+constexpr uint32_t kNodePropertyRun = 8;
+
+// Reads record r of the node's list for this frame; false for records that change no velocity.
+bool PrepareNodeProperty(const qzEmitterRenderNode& node, uint32_t r, float dt, bool positions,
+                         NodeProperty* out) {
+    const qzPropertyRecord* property = node.properties[r];
+    if (!property) return false;
+    const uint32_t type = property->type;
+    if (type != kProp_Attractor && (type < kProp_VelocityOverLife || type > kProp_AxisAccelerationOverLife))
+        return false;
+    const float random = node.propertyRandom ? node.propertyRandom[r] : 0.0f;
+    const float t = node.elapsed;
+    out->type = type;
+    out->random = random;
+    if (type == kProp_Attractor) {
+        if (!positions || !(dt > 0.0f)) return false;
+        out->mode = PropertyWord(property, 4);
+        Vec3 centre = SampleVector(PropertyReference(property, 0), t, random);
+        if (!(node.nodeFlags & qzEmitterRenderNode::kNode_LocalSpace)) centre = centre + node.position;
+        centre = {centre.x * node.scale.x, centre.y * node.scale.y, centre.z * node.scale.z};
+        if (!(node.nodeFlags & qzEmitterRenderNode::kNode_RotateMode2)) centre = node.rotation.Rotate(centre);
+        out->centre = centre;
+        out->pull = SampleScalar(PropertyReference(property, 1), t, random) * dt;
+        out->range = SampleScalar(PropertyReference(property, 2), t, random);
+        out->scaleAbs = {std::fabs(node.scale.x), std::fabs(node.scale.y), std::fabs(node.scale.z)};
+        return true;
+    }
+    const bool perAxis = type == kProp_AxisVelocityOverLife || type == kProp_AxisAccelerationOverLife;
+    out->axis = perAxis ? PropertyWord(property, 4) : 0;
+    if (perAxis && out->axis > 2) return false;
+    out->source = qzPropertySampler(PropertyReference(property, 0));
+    out->constant = out->source.IsConstant();
+    return true;
+}
+
+// The attractor's push on one particle's velocity.
+void Attract(const NodeProperty& a, const Vec3& position, float dt, Vec3& v) {
+    const Vec3 diff = a.centre - position;
+    const float d2 = diff.Dot(diff);
+    if (!(d2 > 0.0f) || (a.range != 0.0f && d2 > a.range)) return;
+    const float distance = SqrtF(d2);
+    float g = a.pull;
+    if (a.mode == 1) g /= distance;
+    if (a.mode == 2) g /= d2;
+    g = std::min(g, distance / dt);
+    const Vec3 push = diff * (g / distance);
+    v = v + Vec3{push.x * a.scaleAbs.x, push.y * a.scaleAbs.y, push.z * a.scaleAbs.z};
+}
+
+void ApplyNodePropertyRun(const qzParticleSet& set, const qzEmitterRenderNode& node, const NodeProperty* run,
+                          uint32_t count, float dt) {
+    // Constant sources need no life fraction; only velocity over life needs the one a step before.
+    bool needNow = false, needBefore = false;
+    for (uint32_t p = 0; p < count; ++p) {
+        if (run[p].type == kProp_Attractor || run[p].constant) continue;
+        needNow = true;
+        needBefore |= run[p].type == kProp_VelocityOverLife || run[p].type == kProp_AxisVelocityOverLife;
+    }
+    const uint32_t live = *set.liveCount;
+    for (uint32_t i = 0; i < live; ++i) {
+        const uint32_t slot = set.liveSlots[i];
+        if (set.owners[slot] != &node) continue;
+        float now = 0.0f, before = 0.0f;
+        if (needNow) {
+            const float lifetime = set.records[slot].lifetime;
+            const float remaining = set.remaining ? set.remaining[i] : 0.0f;
+            now = LifeFraction(lifetime, remaining);
+            if (needBefore) before = LifeFraction(lifetime, remaining + dt);
+        }
+        Vec3 v = set.velocities[i];
+        for (uint32_t p = 0; p < count; ++p) {
+            const NodeProperty& property = run[p];
+            if (property.type == kProp_Attractor) {
+                Attract(property, set.positions[i], dt, v);
+                continue;
+            }
+            const float factor = property.constant ? 0.0f : RandomTableLookup(slot, property.random);
+            const qzPropertySampler& source = property.source;
+            switch (property.type) {
+            case kProp_VelocityOverLife:
+                v = v + source.Vector(now, factor) - source.Vector(before, factor);
+                break;
+            case kProp_AxisVelocityOverLife:
+                v[int(property.axis)] += source.Scalar(now, factor) - source.Scalar(before, factor);
+                break;
+            case kProp_AccelerationOverLife:
+                v = v + source.Vector(now, factor) * dt;
+                break;
+            default:
+                v[int(property.axis)] += source.Scalar(now, factor) * dt;
+                break;
+            }
+        }
+        set.velocities[i] = v;
+    }
 }
 
 } // namespace
@@ -211,16 +325,17 @@ uint32_t qzParticleEffect::Spawn(float maxLifetime, qzParticleEmitterBase* emitt
                 (property->type != kProp_VelocityOverLife && property->type != kProp_AxisVelocityOverLife))
                 continue;
             const float random = node->propertyRandom ? node->propertyRandom[r] : 0.0f;
+            const qzPropertySampler source(PropertyReference(property, 0));
+            const uint32_t axis =
+                property->type == kProp_AxisVelocityOverLife ? PropertyWord(property, 4) : 0;
             for (uint32_t k = 0; k < n; ++k) {
                 const uint32_t slot = m_set.liveSlots[c + k];
                 const float factor = RandomTableLookup(slot, random);
                 Vec3& v = m_set.velocities[c + k];
-                if (property->type == kProp_VelocityOverLife) {
-                    v = v + SampleVector(PropertyReference(property, 0), 0.0f, factor);
-                } else {
-                    const uint32_t axis = PropertyWord(property, 4);
-                    if (axis < 3) v[int(axis)] += SampleScalar(PropertyReference(property, 0), 0.0f, factor);
-                }
+                if (property->type == kProp_VelocityOverLife)
+                    v = v + source.Vector(0.0f, factor);
+                else if (axis < 3)
+                    v[int(axis)] += source.Scalar(0.0f, factor);
             }
         }
     }
@@ -271,72 +386,14 @@ void qzParticleEffect::KillAndIntegrate(float dt) {
 
 void qzParticleEffect::ApplyNodeProperties(qzEmitterRenderNode& node, float dt) {
     if (!m_set.owners || !m_set.velocities || node.propertyCount == 0) return;
-    const uint32_t live = *m_set.liveCount;
-    const float t = node.elapsed;
-    for (uint32_t r = 0; r < node.propertyCount; ++r) {
-        const qzPropertyRecord* property = node.properties[r];
-        if (!property) continue;
-        const uint32_t type = property->type;
-        if (type != kProp_Attractor &&
-            (type < kProp_VelocityOverLife || type > kProp_AxisAccelerationOverLife))
-            continue;
-        const float random = node.propertyRandom ? node.propertyRandom[r] : 0.0f;
-        if (type == kProp_Attractor) {
-            if (!m_set.positions || !(dt > 0.0f)) continue;
-            const uint32_t mode = PropertyWord(property, 4);
-            Vec3 centre = SampleVector(PropertyReference(property, 0), t, random);
-            if (!(node.nodeFlags & qzEmitterRenderNode::kNode_LocalSpace)) centre = centre + node.position;
-            centre = {centre.x * node.scale.x, centre.y * node.scale.y, centre.z * node.scale.z};
-            if (!(node.nodeFlags & qzEmitterRenderNode::kNode_RotateMode2))
-                centre = node.rotation.Rotate(centre);
-            const float strength = SampleScalar(PropertyReference(property, 1), t, random);
-            const float range = SampleScalar(PropertyReference(property, 2), t, random);
-            const Vec3 scaleAbs = {std::fabs(node.scale.x), std::fabs(node.scale.y), std::fabs(node.scale.z)};
-            for (uint32_t i = 0; i < live; ++i) {
-                if (m_set.owners[m_set.liveSlots[i]] != &node) continue;
-                const Vec3 diff = centre - m_set.positions[i];
-                const float d2 = diff.Dot(diff);
-                if (!(d2 > 0.0f) || (range != 0.0f && d2 > range)) continue;
-                const float distance = SqrtF(d2);
-                float g = strength * dt;
-                if (mode == 1) g /= distance;
-                if (mode == 2) g /= d2;
-                g = std::min(g, distance / dt);
-                const Vec3 push = diff * (g / distance);
-                m_set.velocities[i] =
-                    m_set.velocities[i] + Vec3{push.x * scaleAbs.x, push.y * scaleAbs.y, push.z * scaleAbs.z};
-            }
-            continue;
-        }
-        const qzPropertyRecord* source = PropertyReference(property, 0);
-        const bool perAxis = type == kProp_AxisVelocityOverLife || type == kProp_AxisAccelerationOverLife;
-        const uint32_t axis = perAxis ? PropertyWord(property, 4) : 0;
-        if (perAxis && axis > 2) continue;
-        if (perAxis) source = PropertyReference(property, 0);
-        for (uint32_t i = 0; i < live; ++i) {
-            const uint32_t slot = m_set.liveSlots[i];
-            if (m_set.owners[slot] != &node) continue;
-            const float factor = RandomTableLookup(slot, random);
-            const float lifetime = m_set.records[slot].lifetime;
-            const float remaining = m_set.remaining ? m_set.remaining[i] : 0.0f;
-            const float now = LifeFraction(lifetime, remaining);
-            const float before = LifeFraction(lifetime, remaining + dt);
-            Vec3& v = m_set.velocities[i];
-            switch (type) {
-            case kProp_VelocityOverLife:
-                v = v + SampleVector(source, now, factor) - SampleVector(source, before, factor);
-                break;
-            case kProp_AxisVelocityOverLife:
-                v[int(axis)] += SampleScalar(source, now, factor) - SampleScalar(source, before, factor);
-                break;
-            case kProp_AccelerationOverLife:
-                v = v + SampleVector(source, now, factor) * dt;
-                break;
-            default:
-                v[int(axis)] += SampleScalar(source, now, factor) * dt;
-                break;
-            }
-        }
+    // The records are read once per frame, and a run of them is applied in one walk over the
+    // particles: each particle still sees them in list order, and no particle reads another.
+    for (uint32_t r = 0; r < node.propertyCount;) {
+        NodeProperty run[kNodePropertyRun];
+        uint32_t count = 0;
+        for (; r < node.propertyCount && count < kNodePropertyRun; ++r)
+            if (PrepareNodeProperty(node, r, dt, m_set.positions != nullptr, &run[count])) ++count;
+        if (count != 0) ApplyNodePropertyRun(m_set, node, run, count, dt);
     }
 }
 

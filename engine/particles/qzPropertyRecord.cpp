@@ -20,9 +20,55 @@ void StoreF32(uint8_t* at, float value) {
     std::memcpy(at, &value, 4);
 }
 
-// Keyed types: the number of count words after the period and the size of one key. The keys of
-// every curve follow the counts, curve by curve.
-bool KeyedLayout(uint32_t type, uint32_t* counts, uint32_t* keySize) {
+// Own sizes of the types without keys.
+constexpr uint32_t kFixedSize[kPropertyTypeCount] = {4,  16, 16, 24, 8,  12, 0, 0, 0, 0,  16, 28, 16, 0,
+                                                     0,  0,  0,  8,  12, 0,  0, 0, 0, 12, 20, 12, 16, 8,
+                                                     12, 8,  12, 32, 8,  8,  8, 8, 8, 8,  16, 16, 8};
+
+// u of a keyed record at t.
+float CurveTime(const qzPropertyRecord* record, float t) {
+    return CurveFraction(PropertyFloat(record, 4), t);
+}
+
+float SampleCurve(const qzPropertyRecord* record, uint32_t curve, float u) {
+    uint32_t counts = 0, keySize = 0;
+    PropertyKeyLayout(record->type, &counts, &keySize);
+    uint32_t n = 0;
+    const uint8_t* keys = PropertyCurveKeys(record, curve, &n);
+    return keySize == kLinearKeySize ? SampleLinearKeys(keys, n, u) : SampleBezierKeys(keys, n, u);
+}
+
+uint8_t ChannelByte(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint8_t>(scaled);
+}
+
+uint32_t PackChannels(const float channels[4]) {
+    // red, green, blue, alpha into 0xAARRGGBB
+    return uint32_t(ChannelByte(channels[3])) << 24 | uint32_t(ChannelByte(channels[0])) << 16 |
+           uint32_t(ChannelByte(channels[1])) << 8 | ChannelByte(channels[2]);
+}
+
+uint32_t MixColourBytes(uint32_t lo, uint32_t hi, float factor) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int a = int(lo >> (8 * i) & 0xFF);
+        const int b = int(hi >> (8 * i) & 0xFF);
+        const int v = a + static_cast<int>(float(b - a) * factor);
+        out |= uint32_t(std::clamp(v, 0, 255)) << (8 * i);
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsValueSource(uint32_t type) {
+    return type == 0 || (type >= 4 && type <= 22);
+}
+
+bool PropertyKeyLayout(uint32_t type, uint32_t* counts, uint32_t* keySize) {
     switch (type) {
     case 6:
         *counts = 1;
@@ -77,15 +123,9 @@ bool KeyedLayout(uint32_t type, uint32_t* counts, uint32_t* keySize) {
     }
 }
 
-// Own sizes of the types without keys.
-constexpr uint32_t kFixedSize[kPropertyTypeCount] = {4,  16, 16, 24, 8,  12, 0, 0, 0, 0,  16, 28, 16, 0,
-                                                     0,  0,  0,  8,  12, 0,  0, 0, 0, 12, 20, 12, 16, 8,
-                                                     12, 8,  12, 32, 8,  8,  8, 8, 8, 8,  16, 16, 8};
-
-// The keys of curve `curve` of a keyed record and their count.
-const uint8_t* CurveKeys(const qzPropertyRecord* record, uint32_t curve, uint32_t* count) {
+const uint8_t* PropertyCurveKeys(const qzPropertyRecord* record, uint32_t curve, uint32_t* count) {
     uint32_t counts = 0, keySize = 0;
-    KeyedLayout(record->type, &counts, &keySize);
+    PropertyKeyLayout(record->type, &counts, &keySize);
     const uint8_t* base = Bytes(record);
     size_t offset = 8 + 4 * counts;
     for (uint32_t i = 0; i < curve; ++i) offset += size_t(LoadU32(base + 8 + 4 * i)) * keySize;
@@ -93,51 +133,11 @@ const uint8_t* CurveKeys(const qzPropertyRecord* record, uint32_t curve, uint32_
     return base + offset;
 }
 
-// u of a keyed record at t.
-float CurveTime(const qzPropertyRecord* record, float t) {
-    const float period = PropertyFloat(record, 4);
+float CurveFraction(float period, float t) {
     if (!(period > 0.0f)) return 0.0f;
     // Life fractions lie within the first period: no remainder to take.
     if (t >= 0.0f && t < period) return t / period;
     return std::fmod(t, period) / period;
-}
-
-float SampleCurve(const qzPropertyRecord* record, uint32_t curve, float u) {
-    uint32_t counts = 0, keySize = 0;
-    KeyedLayout(record->type, &counts, &keySize);
-    uint32_t n = 0;
-    const uint8_t* keys = CurveKeys(record, curve, &n);
-    return keySize == kLinearKeySize ? SampleLinearKeys(keys, n, u) : SampleBezierKeys(keys, n, u);
-}
-
-uint8_t ChannelByte(float value) {
-    const float scaled = value * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return static_cast<uint8_t>(scaled);
-}
-
-uint32_t PackChannels(const float channels[4]) {
-    // red, green, blue, alpha into 0xAARRGGBB
-    return uint32_t(ChannelByte(channels[3])) << 24 | uint32_t(ChannelByte(channels[0])) << 16 |
-           uint32_t(ChannelByte(channels[1])) << 8 | ChannelByte(channels[2]);
-}
-
-uint32_t MixColourBytes(uint32_t lo, uint32_t hi, float factor) {
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int a = int(lo >> (8 * i) & 0xFF);
-        const int b = int(hi >> (8 * i) & 0xFF);
-        const int v = a + static_cast<int>(float(b - a) * factor);
-        out |= uint32_t(std::clamp(v, 0, 255)) << (8 * i);
-    }
-    return out;
-}
-
-} // namespace
-
-bool IsValueSource(uint32_t type) {
-    return type == 0 || (type >= 4 && type <= 22);
 }
 
 uint32_t PropertyReferenceCount(uint32_t type) {
@@ -192,7 +192,7 @@ uint32_t PropertyReferenceOffset(uint32_t type, uint32_t index) {
 size_t PropertyRecordSize(const qzPropertyRecord* record, uint32_t type) {
     if (type >= kPropertyTypeCount) return 0;
     uint32_t counts = 0, keySize = 0;
-    if (!KeyedLayout(type, &counts, &keySize)) return kFixedSize[type];
+    if (!PropertyKeyLayout(type, &counts, &keySize)) return kFixedSize[type];
     size_t size = 8 + 4 * counts;
     if (record) {
         for (uint32_t i = 0; i < counts; ++i) size += size_t(LoadU32(Bytes(record) + 8 + 4 * i)) * keySize;
@@ -220,7 +220,7 @@ uint8_t* WriteDefaultProperty(uint32_t type, uint8_t* destination) {
     std::memset(destination, 0, own);
     StoreU32(destination, type);
     uint32_t counts = 0, keySize = 0;
-    if (KeyedLayout(type, &counts, &keySize)) StoreF32(destination + 4, 1.0f);
+    if (PropertyKeyLayout(type, &counts, &keySize)) StoreF32(destination + 4, 1.0f);
     if (type == kProp_ColourConstant) StoreU32(destination + 4, 0xFFFFFFFFu);
     if (type == kProp_ColourRandom) {
         StoreU32(destination + 4, 0xFFFFFFFFu);
@@ -322,21 +322,6 @@ bool ReadPropertyRecord(qzPropertyRecord** slot, const uint8_t** cursor, bool co
     }
     *slot = const_cast<qzPropertyRecord*>(stored);
     return false;
-}
-
-float SampleLinearKeys(const uint8_t* keys, uint32_t count, float u) {
-    if (count == 0) return 0.0f;
-    if (count == 1) return LoadF32(keys + 4);
-    for (uint32_t i = 0; i + 1 < count; ++i) {
-        const float t0 = LoadF32(keys + 8 * i), v0 = LoadF32(keys + 8 * i + 4);
-        const float t1 = LoadF32(keys + 8 * (i + 1)), v1 = LoadF32(keys + 8 * (i + 1) + 4);
-        if (u >= t0 && u <= t1) {
-            const float span = t1 - t0;
-            return span > 0.0f ? v0 + (u - t0) / span * (v1 - v0) : v0;
-        }
-        if (u <= t0) return v0;
-    }
-    return LoadF32(keys + 8 * (count - 1) + 4);
 }
 
 void EvaluateBezierKey(const uint8_t* key, float s, float* time, float* value) {
@@ -458,7 +443,7 @@ bool PropertyTreeFits(const uint8_t* record, const uint8_t* begin, const uint8_t
     if (type >= kPropertyTypeCount) return false;
     uint32_t counts = 0, keySize = 0;
     uint64_t own = kFixedSize[type];
-    if (KeyedLayout(type, &counts, &keySize)) {
+    if (PropertyKeyLayout(type, &counts, &keySize)) {
         own = 8 + 4 * counts;
         if (room < own) return false;
         for (uint32_t i = 0; i < counts; ++i) own += uint64_t(LoadU32(record + 8 + 4 * i)) * keySize;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/qzByteRead.h"
 #include "engine/core/qzMath.h"
 
 // The first word of every record; the layout after it depends on the type.
@@ -58,6 +59,14 @@ inline constexpr size_t kBezierKeySize = 48;
 
 // True for the types that hold no references (0 and 4..22).
 bool IsValueSource(uint32_t type);
+// Keyed types (6..9, 13..16, 19..22): the number of curves (one count word each, after the period)
+// and the size of one key; false for the other types. The keys of every curve follow the counts,
+// curve by curve.
+bool PropertyKeyLayout(uint32_t type, uint32_t* counts, uint32_t* keySize);
+// The keys of curve `curve` of a keyed record and their count.
+const uint8_t* PropertyCurveKeys(const qzPropertyRecord* record, uint32_t curve, uint32_t* count);
+// u of a curve with that period at t: fmod(t, period) / period, 0 for a period of 0 or less.
+float CurveFraction(float period, float t);
 // The number of reference fields of a type and the byte offset of reference i in its own part.
 uint32_t PropertyReferenceCount(uint32_t type);
 uint32_t PropertyReferenceOffset(uint32_t type, uint32_t index);
@@ -101,8 +110,21 @@ Vec3 SampleVector(const qzPropertyRecord* record, float t, float factor);
 uint32_t SampleColour(const qzPropertyRecord* record, float t, float factor);
 
 // One curve of keys laid out in place: linear keys (time, value) or Bezier keys (four points of
-// time, value, unused).
-float SampleLinearKeys(const uint8_t* keys, uint32_t count, float u);
+// time, value, unused). The linear one is inline: particles sample it once per curve and frame.
+inline float SampleLinearKeys(const uint8_t* keys, uint32_t count, float u) {
+    if (count == 0) return 0.0f;
+    if (count == 1) return LoadF32(keys + 4);
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+        const float t0 = LoadF32(keys + 8 * i), v0 = LoadF32(keys + 8 * i + 4);
+        const float t1 = LoadF32(keys + 8 * (i + 1)), v1 = LoadF32(keys + 8 * (i + 1) + 4);
+        if (u >= t0 && u <= t1) {
+            const float span = t1 - t0;
+            return span > 0.0f ? v0 + (u - t0) / span * (v1 - v0) : v0;
+        }
+        if (u <= t0) return v0;
+    }
+    return LoadF32(keys + 8 * (count - 1) + 4);
+}
 float SampleBezierKeys(const uint8_t* keys, uint32_t count, float u);
 // The cubic Bezier of one key at parameter s: time and value.
 void EvaluateBezierKey(const uint8_t* key, float s, float* time, float* value);

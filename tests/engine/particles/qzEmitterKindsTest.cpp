@@ -185,6 +185,46 @@ TEST_F(qzEmitterKindsTest, AnimatedSpawnsFromItsShapeAndAppliesVelocityOverLife)
     EXPECT_NEAR(effect->Set().velocities[0].x - before, 0.01f, 1e-4f);
 }
 
+TEST_F(qzEmitterKindsTest, EveryVelocityRecordOfALongListAppliesInListOrder) {
+    // Accelerations whose float sum depends on the order: a record applied out of turn or left out
+    // changes the result. More records than one walk over the particles takes, with records that
+    // change no velocity (a sub-effect, an axis beyond z) in between.
+    const float pushes[] = {1.0e7f, 0.3f,    -1.0e7f, 0.7f, 2.0e7f, 0.1f,
+                            0.1f,   -2.0e7f, 0.9f,    3.0f, -0.3f,  4.0e6f};
+    const float dt = 1.0f / 64.0f;
+    auto effect = Instance(Settings(50));
+    qzAnimatedEmitterSource source;
+    source.records[qzAnimatedEmitter::kRate] = PropScalar(640.0f);
+    source.records[qzAnimatedEmitter::kSpeed] = PropScalar(0.0f);
+    source.records[qzAnimatedEmitter::kLifetime] = PropScalar(10.0f);
+    float expected = 0.0f;
+    for (uint32_t i = 0; i < std::size(pushes); ++i) {
+        if (i == 3) source.list.push_back(PropDefault(kProp_SubEffect));
+        if (i == 7)
+            source.list.push_back(PropComposite(kProp_AxisAccelerationOverLife, {3, 0}, {PropScalar(1.0f)}));
+        source.list.push_back(PropComposite(kProp_AxisAccelerationOverLife, {0, 0}, {PropScalar(pushes[i])}));
+        expected = expected + pushes[i] * dt;
+    }
+    // The curve on y runs alongside: 2 per unit of life fraction.
+    source.list.push_back(PropComposite(kProp_AxisAccelerationOverLife, {1, 0},
+                                        {PropLinear(kProp_ScalarLinear, 1.0f, {{{0, 0}, {1, 2}}})}));
+    ASSERT_GT(source.list.size(), 12u);
+    const std::vector<uint8_t> description = WriteAnimatedDescription(source);
+    std::unique_ptr<qzParticleEmitterBase> emitter(qzCreateEmitter(3, effect.get()));
+    emitter->SetDescription(description.data(), false);
+    emitter->Update(dt);
+    emitter->active = 0;
+    ASSERT_EQ(effect->LiveCount(), 10u);
+    effect->Update(dt);
+    ASSERT_EQ(effect->LiveCount(), 10u);
+    for (uint32_t i = 0; i < 10; ++i) {
+        const Vec3 v = effect->Set().velocities[i];
+        EXPECT_EQ(v.x, expected) << "particle " << i;
+        EXPECT_NEAR(v.y, 2.0f * (dt / 10.0f) * dt, 1e-9f) << "particle " << i;
+        EXPECT_EQ(v.z, 0.0f) << "particle " << i;
+    }
+}
+
 } // namespace
 
 namespace {
