@@ -10,6 +10,7 @@
 #include "engine/particles/qzEffectBank.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
+#include "engine/particles/qzSheetFrameRule.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzGpuBuffer.h"
 #include "engine/render/qzGpuReleaseList.h"
@@ -85,18 +86,9 @@ void BuildFrameTable(uint8_t* table, const ParticleSheetFrames& f, uint32_t modu
     for (uint32_t i = 0; i < 256; ++i) table[i] = uint8_t((NextThreadRandom() >> 1) % modulus);
 }
 
-// A particle's frame of a sheet: its random start by its spawn key, or by its node's phase when the
-// sheet starts at random per emitter.
-float SheetFrame(uint32_t frameMode, const ParticleSheetFrames& f, const uint8_t* table, uint32_t cells,
-                 uint32_t spawnKey, uint32_t phase, float lifetime, float remaining) {
-    const uint32_t key = f.frameRandom == 2 ? phase : spawnKey;
-    return float(SpriteSheetFrame(frameMode, table[key & 0xFF], f.firstFrame, cells, f.frameCount,
-                                  f.frameRate, lifetime, remaining));
-}
-
-uint32_t TruncToUnsigned(double v) {
-    if (!(v > 0.0)) return 0;
-    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+// The frame rule of one of a group's sheets.
+qzSheetFrameRule SheetRule(uint32_t frameMode, const ParticleSheetFrames& f) {
+    return qzSheetFrameRule(frameMode, f.firstFrame, Cells(f), f.frameCount, f.frameRate);
 }
 
 // The previous position by the motion mode: 0 the spawn position, 1 one step back along the velocity,
@@ -132,22 +124,8 @@ const qzBlendBlock* ParticleBlendBlock(uint32_t mode) {
 
 int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,
                          uint32_t frameCount, uint32_t frameRate, float lifetime, float remaining) {
-    const uint32_t c = std::max(cells, 1u);
-    const uint32_t f = frameCount ? frameCount : c;
-    const float elapsed = lifetime - remaining;
-    const double a = lifetime > 0.0f ? double(elapsed) / double(lifetime) : 0.0;
-    switch (frameMode) {
-    case 0:
-        return int32_t(r + firstFrame);
-    case 1:
-        return int32_t((TruncToUnsigned(a * double(f - r)) + firstFrame + r) % c);
-    case 2:
-        return int32_t(((TruncToUnsigned(double(elapsed) * frameRate) % f) + r + firstFrame) % c);
-    case 3:
-        return int32_t((std::min(TruncToUnsigned(double(elapsed) * frameRate), f - 1) + r + firstFrame) % c);
-    default:
-        return -1;
-    }
+    return qzSheetFrameRule(frameMode, firstFrame, cells, frameCount, frameRate)
+        .Frame(r, lifetime, remaining);
 }
 
 // ---- qzParticleRenderer ----
@@ -345,9 +323,15 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     if (!EnsureInstanceBuffer()) return;
 
     // Gathering: the nodes in the order they first occur, each with its visible particle count.
+    // A node's particles mostly follow one another: each run of them is counted in one step.
     m_nodes.clear();
-    for (uint32_t i = 0; i < n; ++i) {
-        qzEmitterRenderNode* node = set.owners[set.liveSlots[i]];
+    const uint32_t* liveSlots = set.liveSlots;
+    qzEmitterRenderNode* const* owners = set.owners;
+    for (uint32_t i = 0; i < n;) {
+        qzEmitterRenderNode* node = owners[liveSlots[i]];
+        uint32_t run = 1;
+        while (i + run < n && owners[liveSlots[i + run]] == node) ++run;
+        i += run;
         if (!node) continue;
         if (!Visible(node)) {
             node->frameParticleCount = 0;
@@ -362,7 +346,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
             frameNodes.PushBack(&node->groupLink, node);
             m_nodes.push_back(node);
         }
-        ++node->frameParticleCount;
+        node->frameParticleCount += run;
     }
     // Ranges, in first-occurrence order after what earlier instances wrote this frame.
     uint32_t running = 0;
@@ -384,52 +368,82 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     // keeps the slot its node's range gives it.
     const bool frames = desc.frameMode <= 3 && set.records;
     const bool motion = desc.orientMode == 2 || desc.stretchMode == 2 || desc.stretchMode == 3;
-    const uint32_t cellsA = Cells(desc.framesA);
-    const uint32_t cellsB = Cells(desc.framesB);
+    const qzSheetFrameRule ruleA = SheetRule(desc.frameMode, desc.framesA);
+    const qzSheetFrameRule ruleB = SheetRule(desc.frameMode, desc.framesB);
+    // Locals for the streams, the description's values and the current node's run: a store into the
+    // buffer may alias anything in memory, which would read every one of them again per particle.
+    const qzParticleSet streams = set;
+    const float scaleFactorX = desc.scaleFactorX;
+    const float rowStep = 1.0f / height;
+    const bool phaseA = desc.framesA.frameRandom == 2;
+    const bool phaseB = desc.framesB.frameRandom == 2;
+    const uint8_t motionMode = desc.motionMode;
+    qzEmitterRenderNode* runNode = nullptr;
+    bool runVisible = false;
+    ParticleInstanceVertex* runOut = nullptr;
+    uint32_t runCount = 0;
+    bool relative = false;
+    Vec3 offset = kZeroVector; // the node's position for node-relative particles
+    uint32_t phase = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t p = set.liveSlots[i];
-        qzEmitterRenderNode* node = set.owners[p];
-        if (!node || !Visible(node)) continue;
-        ParticleInstanceVertex& v = out[node->frameCounter2 + node->frameParticleCount++];
+        const uint32_t p = streams.liveSlots[i];
+        qzEmitterRenderNode* node = streams.owners[p];
+        if (node != runNode) {
+            if (runVisible) runNode->frameParticleCount = runCount;
+            runNode = node;
+            runVisible = node && Visible(node);
+            if (runVisible) {
+                runOut = out + node->frameCounter2;
+                runCount = node->frameParticleCount;
+                relative = Relative(node);
+                offset = relative ? node->position : kZeroVector;
+                phase = node->phase;
+            }
+        }
+        if (!runVisible) continue;
+        ParticleInstanceVertex& v = runOut[runCount++];
         ++written;
-        Vec3 position = set.positions ? set.positions[i] : kZeroVector;
-        if (Relative(node)) position = position - node->position;
-        const qzParticleRecord& rec = set.records ? set.records[p] : kNoRecord;
-        const Vec3 scaleBy = perParticleScale ? set.scales[p] : Vec3{1.0f, 1.0f, 1.0f};
+        Vec3 position = streams.positions ? streams.positions[i] : kZeroVector;
+        if (relative) position = position - offset;
+        const qzParticleRecord& rec = streams.records ? streams.records[p] : kNoRecord;
+        const Vec3 scaleBy = perParticleScale ? streams.scales[p] : Vec3{1.0f, 1.0f, 1.0f};
         v.position[0] = position.x;
         v.position[1] = position.y;
-        v.scaleX = rec.scaleX * desc.scaleFactorX * scaleBy.x;
+        v.scaleX = rec.scaleX * scaleFactorX * scaleBy.x;
         v.scaleY = rec.scaleY * scaleBy.y;
         v.positionZ = position.z;
-        v.age = set.ages ? set.ages[p] : 0.0f;
+        v.age = streams.ages ? streams.ages[p] : 0.0f;
         std::memcpy(&v.colour, rec.colour, sizeof v.colour);
         v.lifetime = rec.lifetime;
         v.curveRow = rowCoordinate;
-        v.curveRowStep = 1.0f / height;
-        const float remaining = set.remaining ? set.remaining[i] : 0.0f;
+        v.curveRowStep = rowStep;
+        const float remaining = streams.remaining ? streams.remaining[i] : 0.0f;
         v.elapsed = std::clamp(rec.lifetime - remaining, 0.0f, std::max(rec.lifetime - 0.01f, 0.0f));
-        v.rotationZ = rec.rotation[2];
-        v.spinZ = rec.spin[2];
-        v.rotationX = rec.rotation[0];
-        v.rotationY = rec.rotation[1];
-        v.spinX = rec.spin[0];
-        v.spinY = rec.spin[1];
+        float rotation[3] = {rec.rotation[0], rec.rotation[1], rec.rotation[2]};
+        float spin[3] = {rec.spin[0], rec.spin[1], rec.spin[2]};
         if (perParticleScale && scaleBy.x < 0.0f) {
-            if (rec.axesMask & 1u) v.rotationX = -v.rotationX, v.spinX = -v.spinX;
-            if (rec.axesMask & 2u) v.rotationY = -v.rotationY, v.spinY = -v.spinY;
-            if (rec.axesMask & 4u) v.rotationZ = -v.rotationZ, v.spinZ = -v.spinZ;
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!(rec.axesMask & (1u << axis))) continue;
+                rotation[axis] = -rotation[axis];
+                spin[axis] = -spin[axis];
+            }
         }
+        v.rotationZ = rotation[2];
+        v.spinZ = spin[2];
+        v.rotationX = rotation[0];
+        v.rotationY = rotation[1];
+        v.spinX = spin[0];
+        v.spinY = spin[1];
         if (frames) {
             const uint32_t spawnKey = rec.spawnSerial + p;
-            v.frameA = SheetFrame(desc.frameMode, desc.framesA, frameTableA, cellsA, spawnKey, node->phase,
-                                  rec.lifetime, remaining);
-            v.frameB = SheetFrame(desc.frameMode, desc.framesB, frameTableB, cellsB, spawnKey, node->phase,
-                                  rec.lifetime, remaining);
+            v.frameA =
+                float(ruleA.Frame(frameTableA[(phaseA ? phase : spawnKey) & 0xFF], rec.lifetime, remaining));
+            v.frameB =
+                float(ruleB.Frame(frameTableB[(phaseB ? phase : spawnKey) & 0xFF], rec.lifetime, remaining));
         }
-        if (motion)
-            WritePreviousFor(desc.motionMode, v, set, i, p, Relative(node) ? node->position : kZeroVector,
-                             dt);
+        if (motion) WritePreviousFor(motionMode, v, streams, i, p, offset, dt);
     }
+    if (runVisible) runNode->frameParticleCount = runCount;
 
     used += written;
     instanceBuffer->MarkWritten(used);

@@ -165,6 +165,13 @@ TEST(qzSpriteSheetFrame, FrameModes) {
         {3, 0, 0, 8, 3, 10, 2.0f, 1.95f, 0}, // before the first step
         {4, 0, 0, 8, 3, 10, 2.0f, 1.0f, -1}, // other modes write nothing
         {1, 0, 0, 0, 0, 24, 0.0f, 0.0f, 0},  // no cells, no lifetime
+        // Counts and cells that are no powers of two, and the ends of the ranges.
+        {2, 5, 3, 12, 7, 24, 10.0f, 3.0f, 8},      // (168 mod 7 + 8) mod 12
+        {1, 2, 5, 12, 0, 24, 3.0f, 0.5f, 3},       // (10 * 5 / 6 + 7) mod 12
+        {2, 3, 2, 1, 0, 24, 5.0f, 1.0f, 0},        // one cell: always frame 0
+        {1, 6, 1, 8, 4, 24, 2.0f, 1.0f, 6},        // a start past the count wraps the span
+        {2, 0, 0, 12, 7, 24, 1.0e9f, 0.0f, 3},     // the step count saturates at 2^32 - 1
+        {3, 9, 4, 65025, 0, 30, 1.0e6f, 0.0f, 12}, // the largest sheet, held at its last frame
     };
     for (const Case& c : cases)
         EXPECT_EQ(SpriteSheetFrame(c.mode, c.r, c.first, c.cells, c.count, c.rate, c.lifetime, c.remaining),
