@@ -149,39 +149,4 @@ const TileType* CollisionLayer::GetTileTypeInfoAt(int32_t x, int32_t y) const {
     return TypeRecord(GetTileTypeAt(x, y));
 }
 
-namespace {
-
-// A copy of the type record under (x, y) as the tile tests read it (the coordinates cut to 16 bits):
-// none past the right or bottom edge or where the type has no record. Records may lie unaligned.
-bool TypeUnder(const CollisionLayer& layer, int16_t sx, int16_t sy, TileType& out) {
-    if (sx >= layer.PixelWidth() || sy >= layer.PixelHeight()) return false;
-    const uint8_t index = (sx < 1 || sy < 1) ? 0 : layer.GetTileType(uint16_t(sx), uint16_t(sy));
-    const TileType* type = layer.TypeRecord(index);
-    if (!type) return false;
-    std::memcpy(&out, type, sizeof out);
-    return true;
-}
-
-} // namespace
-
-bool CollisionLayer::TestTile(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter,
-                              bool checkSolidFace, bool checkDepth) const {
-    const int16_t sx = int16_t(x), sy = int16_t(y);
-    TileType type;
-    if (!TypeUnder(*this, sx, sy, type)) return false;
-    return TileMatches(type, uint32_t(sx & 15), uint32_t(sy & 15), OppositeSide(bodySide), filter,
-                       checkSolidFace, checkDepth);
-}
-
-uint32_t CollisionLayer::GetPenetration(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter,
-                                        bool checkSolidFace) const {
-    // The tile is looked up once for both the test and the depth.
-    const int16_t sx = int16_t(x), sy = int16_t(y);
-    TileType type;
-    if (!TypeUnder(*this, sx, sy, type)) return 0;
-    const uint32_t px = uint32_t(sx & 15), py = uint32_t(sy & 15), side = OppositeSide(bodySide);
-    if (!TileMatches(type, px, py, side, filter, checkSolidFace, false)) return 0;
-    return type.GetSideDepth(px, py, side);
-}
-
 } // namespace Zd

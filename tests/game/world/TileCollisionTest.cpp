@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
@@ -99,6 +102,75 @@ TEST_F(TileCollisionTest, DepthProfileAndPointQueries) {
     EXPECT_EQ(layer.GetTileTypeAt(20, 150), kWater);
     ASSERT_NE(layer.GetTileTypeInfoAt(20, 150), nullptr);
     EXPECT_EQ(layer.GetTileTypeInfoAt(20, 150)->id, 30u);
+}
+
+// The tile tests read each record where it lies; the answers must be those of the whole record copied
+// out, for every filter mode, side and point, with the typeset at an odd address (the sanitizer checks
+// every read's alignment).
+TEST_F(TileCollisionTest, ProbesReadRecordsInPlaceAsACopiedRecordAnswers) {
+    std::vector<uint8_t> shifted(m_types.size() + 1);
+    std::copy(m_types.begin(), m_types.end(), shifted.begin() + 1);
+    const uint8_t* types = shifted.data() + 1;
+    Zd::CollisionLayer odd;
+    ASSERT_TRUE(
+        odd.Bind(m_layer.data(), uint32_t(m_layer.size()), types, uint32_t(m_types.size()), "odd.lyr"));
+    // The record a probe at (x, y) meets, copied out whole; none where the probes find none.
+    auto copied = [&](int32_t x, int32_t y, TileType& out) {
+        const int16_t sx = int16_t(x), sy = int16_t(y);
+        if (sx >= odd.PixelWidth() || sy >= odd.PixelHeight()) return false;
+        const uint8_t index = (sx < 1 || sy < 1) ? 0 : odd.GetTileTypeAt(sx, sy);
+        if (index >= odd.TypeCount()) return false;
+        std::memcpy(&out, types + 4 + size_t(index) * TileType::kRecordSize, sizeof out);
+        return true;
+    };
+    auto filter = [](uint32_t mode, uint32_t value) {
+        TileFilter f;
+        f.mode = mode, f.value = value;
+        return f;
+    };
+    TileFilter notBoth = filter(0, 0);
+    notBoth.notAllOf = kCategory1 | kCategory2;
+    TileFilter allOfTwo = filter(TileFilter::kClassMask, 0x1C0);
+    allOfTwo.allOf = kCategory2;
+    const TileFilter filters[] = {
+        filter(TileFilter::kClassMask, 0xC0),
+        filter(TileFilter::kClassMask, 0xC0).Excluding(kCategory2),
+        filter(TileFilter::kClassMask, 0xC0).RequiringAny(kCategory1 | kCategory2),
+        filter(TileFilter::kClassEquals, 8),
+        filter(TileFilter::kIdMask, 1u << 7 | 1u << 8 | 1u << (40 & 31)),
+        filter(TileFilter::kIdEquals, 40),
+        notBoth,
+        allOfTwo,
+    };
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (int32_t y = -7; y < 272; y += 3)
+        for (int32_t x = -7; x < 530; x += 5) points.push_back({x, y});
+    for (int32_t wrap : {65536, 32768, -65536})
+        points.push_back({wrap + 100, 165}), points.push_back({100, wrap + 165});
+    uint32_t solidAnswers = 0;
+    for (const auto& [x, y] : points) {
+        TileType type;
+        const bool found = copied(x, y, type);
+        const uint32_t px = uint32_t(int16_t(x) & 15), py = uint32_t(int16_t(y) & 15);
+        for (const TileFilter& f : filters)
+            for (uint32_t side = 0; side < 4; ++side)
+                for (bool face : {false, true}) {
+                    const uint32_t tileSide = OppositeSide(side);
+                    const uint32_t depth = found && TileMatches(type, px, py, tileSide, f, face, false)
+                                               ? type.GetSideDepth(px, py, tileSide)
+                                               : 0;
+                    ASSERT_EQ(odd.GetPenetration(x, y, side, f, face), depth)
+                        << x << "," << y << " side " << side << " mode " << f.mode << " face " << face;
+                    solidAnswers += depth != 0;
+                    for (bool checkDepth : {false, true})
+                        ASSERT_EQ(odd.TestTile(x, y, side, f, face, checkDepth),
+                                  found && TileMatches(type, px, py, tileSide, f, face, checkDepth))
+                            << x << "," << y << " side " << side << " mode " << f.mode << " face " << face
+                            << " depth " << checkDepth;
+                }
+    }
+    // The grid meets solid tiles from every side, not only open air.
+    EXPECT_GT(solidAnswers, 1000u);
 }
 
 TEST_F(TileCollisionTest, EdgeSamples) {
