@@ -149,4 +149,22 @@ const TileType* CollisionLayer::GetTileTypeInfoAt(int32_t x, int32_t y) const {
     return TypeRecord(GetTileTypeAt(x, y));
 }
 
+bool CollisionLayer::OpenIn(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            const TileFilter& filter) const {
+    if (left < 1 || top < 1 || right > 0x7FFF || bottom > 0x7FFF || right < left || bottom < top)
+        return false;
+    if (!m_types) return true;
+    // Inside the layer every pixel of a tile has the tile's type, and a tile lies wholly inside or
+    // wholly past the layer's right and bottom edges (they fall on block boundaries): one pixel of
+    // each tile answers for all of it.
+    for (int32_t y = top; y <= bottom && y < PixelHeight(); y = (y | 15) + 1)
+        for (int32_t x = left; x <= right && x < PixelWidth(); x = (x | 15) + 1) {
+            const uint8_t index = GetTileType(uint16_t(x), uint16_t(y));
+            if (index >= m_typeCount) continue;
+            const uint8_t* record = m_types + size_t(index) * TileType::kRecordSize;
+            if (filter.AcceptsType(LoadU32(record), LoadU32(record + 4))) return false;
+        }
+    return true;
+}
+
 } // namespace Zd

@@ -205,6 +205,12 @@ public:
         return TileType::SideDepthIn(profileBytes, px, py, side);
     }
 
+    // True when no tile that box [left, right] x [top, bottom] touches has a record whose type the
+    // filter's mode takes (its categories not asked): every probe inside the box answers nothing. False,
+    // as unknown, for a box reaching outside 1..32767 on either axis, where the probes' 16-bit cut and
+    // edge rules apply.
+    bool OpenIn(int32_t left, int32_t top, int32_t right, int32_t bottom, const TileFilter& filter) const;
+
 private:
     static constexpr size_t kProfilesOffset = offsetof(TileType, profiles);
 

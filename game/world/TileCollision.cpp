@@ -1,5 +1,7 @@
 #include "game/world/TileCollision.h"
 
+#include <algorithm>
+
 namespace {
 
 // No real layer needs more rounds; a broken one must not hang the tick.
@@ -167,6 +169,17 @@ uint32_t ResolveSide(TileBody& body, const TileProbe& probe, uint32_t side) {
 
 uint32_t SideDepth(const TileBody& body, const TileProbe& probe, uint32_t side) {
     return probe.layer ? SideDepthWith(body, probe, probe.filter, side & 3) : 0;
+}
+
+bool TileBodyInOpenAir(const TileBody& body, const TileProbe& probe) {
+    if (!probe.layer) return true;
+    // Every probe point lies on the box's edges or its centre column, so the box and the position bound
+    // them all (the floor snap asks the previous place only after a probe here met a tile). The filters
+    // the resolvers derive differ from the probe's in their categories only.
+    const int32_t x0 = body.x + body.left, x1 = body.x + body.right;
+    const int32_t y0 = body.y + body.top, y1 = body.y + body.bottom;
+    const int32_t left = std::min({x0, x1, int32_t(body.x)}), right = std::max({x0, x1, int32_t(body.x)});
+    return probe.layer->OpenIn(left, std::min(y0, y1), right, std::max(y0, y1), probe.filter);
 }
 
 uint32_t ResolveTileCollision(TileBody& body, const TileProbe& probe, bool directional) {

@@ -28,6 +28,10 @@ uint32_t ResolveSide(TileBody& body, const TileProbe& probe, uint32_t side);
 // The summed penetration of an edge, the body left where it is.
 uint32_t SideDepth(const TileBody& body, const TileProbe& probe, uint32_t side);
 
+// True when the floor snap and the directional or full resolver would find nothing for body, as no tile
+// under its box or its centre column has a type the probe's filter takes: they would return 0 and leave
+// it where it is. False when a tile might count, or where the box reaches beyond 1..32767.
+bool TileBodyInOpenAir(const TileBody& body, const TileProbe& probe);
 uint32_t ResolveTileCollision(TileBody& body, const TileProbe& probe, bool directional);
 uint32_t ResolveTileCollisionIterative(TileBody& body, const TileProbe& probe);
 uint32_t SnapTileBodyToFloor(TileBody& body, const TileProbe& probe, int32_t stepHeight);

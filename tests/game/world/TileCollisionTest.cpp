@@ -173,6 +173,73 @@ TEST_F(TileCollisionTest, ProbesReadRecordsInPlaceAsACopiedRecordAnswers) {
     EXPECT_GT(solidAnswers, 1000u);
 }
 
+TEST_F(TileCollisionTest, ABodyInOpenAirIsOneTheResolversLeaveAlone) {
+    auto body = [](int16_t x, int16_t y, int16_t left, int16_t right) {
+        TileBody b = Body(x, y, x, int16_t(y - 3));
+        b.left = left, b.right = right;
+        return b;
+    };
+    auto classes = [this](uint32_t mask) {
+        TileProbe p = probe;
+        p.filter.value = mask;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        TileBody body;
+        TileProbe probe;
+        bool open;
+    };
+    const Case cases[] = {
+        {"high in the air", body(100, 60, -4, 4), probe, true},
+        {"standing on the floor", body(100, 159, -4, 4), probe, true},
+        {"sunk into the floor", body(100, 165, -4, 4), probe, false},
+        {"just left of the wall", body(187, 120, -4, 4), probe, true},
+        {"touching the wall", body(188, 120, -4, 4), probe, false},
+        {"its box clear, its centre column in the wall", body(200, 120, -20, -12), probe, false},
+        {"in water the filter does not take", body(20, 150, -4, 4), probe, true},
+        {"in water the filter takes", body(20, 150, -4, 4), classes(0x1C0), false},
+        {"on the profiled tile's open part", body(36, 52, -2, 2), probe, false},
+        {"under the one-way ledge", body(72, 120, -4, 4), probe, true},
+        {"past the layer's right edge", body(600, 60, -4, 4), probe, true},
+        {"reaching left of the layer", body(3, 60, -4, 4), probe, false},
+        {"reaching past the 16-bit range", body(32765, 60, -4, 4), probe, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TileBodyInOpenAir(c.body, c.probe), c.open) << c.name;
+
+    // Wherever it says open, the floor snap and both resolver modes return 0 and leave the body as it
+    // was, and no point of the box or its centre column meets a tile from any side.
+    const TileProbe probes[] = {probe, classes(0x1C0), classes(0x80)};
+    const int16_t moves[][2] = {{0, -3}, {0, 3}, {-2, 0}, {2, 0}, {0, 0}};
+    uint32_t open = 0, closed = 0;
+    for (const TileProbe& p : probes)
+        for (int16_t y = -6; y < 270; y += 5)
+            for (int16_t x = -6; x < 530; x += 5)
+                for (const auto& move : moves) {
+                    TileBody b = Body(x, y, int16_t(x - move[0]), int16_t(y - move[1]));
+                    if (!TileBodyInOpenAir(b, p)) {
+                        ++closed;
+                        continue;
+                    }
+                    ++open;
+                    for (int32_t mode = 0; mode < 3; ++mode) {
+                        TileBody moved = b;
+                        const uint32_t r = mode == 0   ? SnapTileBodyToFloor(moved, p, 3)
+                                           : mode == 1 ? ResolveTileCollision(moved, p, true)
+                                                       : ResolveTileCollision(moved, p, false);
+                        ASSERT_EQ(r, 0u) << x << "," << y << " mode " << mode;
+                        ASSERT_EQ(std::memcmp(&moved, &b, sizeof b), 0) << x << "," << y << " mode " << mode;
+                    }
+                    for (int32_t py = b.y + b.top; py <= b.y + b.bottom; ++py)
+                        for (int32_t px = b.x + b.left; px <= b.x + b.right; ++px)
+                            for (uint32_t side = 0; side < 4; ++side)
+                                ASSERT_EQ(ProbeCollisionLayer(px, py, side, p), 0u) << px << "," << py;
+                }
+    // The sweep meets both answers many times.
+    EXPECT_GT(open, 10000u);
+    EXPECT_GT(closed, 1000u);
+}
+
 TEST_F(TileCollisionTest, EdgeSamples) {
     struct Case {
         int16_t left, right;
