@@ -122,7 +122,7 @@ uint32_t Pickup::CollideWithTiles() {
     }
     TileBody body = BodyBox();
     // Most of a flight is in open air, where every probe below would find nothing.
-    if (TileBodyInOpenAir(body, tileProbe)) {
+    if (TileBodyInOpenAir(body, tileProbe, &openAir)) {
         tileContacts = 0;
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "game/world/CollisionLayer.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -66,6 +67,7 @@ void CollisionLayer::Release() {
     m_file.Close();
     m_types = nullptr;
     m_typeCount = 0;
+    m_binding = 0;
     m_layerResource.Release();
     m_typesetResource.Release();
 }
@@ -75,6 +77,7 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     m_file.Close();
     m_types = nullptr;
     m_typeCount = 0;
+    m_binding = 0;
     if (!m_file.Open(layer, layerSize, name)) return false;
     if (!typeset) return false;
     if (!typesetName) typesetName = "(unnamed)";
@@ -107,6 +110,8 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     }
     m_typeCount = read;
     m_types = typeset + 4;
+    static std::atomic<uint64_t> bindings{0};
+    m_binding = ++bindings;
     if (4 + claimed * TileType::kRecordSize != typesetSize &&
         FirstTimeSaid(typesetName, typeset, typesetSize))
         qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "

@@ -160,6 +160,9 @@ public:
     int32_t PixelWidth() const { return int32_t(m_file.Width()) * 256; }
     int32_t PixelHeight() const { return int32_t(m_file.Height()) * 256; }
     uint32_t TypeCount() const { return m_typeCount; }
+    // A number no other binding shares, 0 while nothing is bound: a bound layer's tiles never change,
+    // so what was found under one binding holds while it lasts.
+    uint64_t Binding() const { return m_binding; }
 
     // The type index at pixel (x, y), 16-bit arithmetic as the layer addresses blocks 0..255.
     // Inline: every probe point of every moving body asks it.
@@ -228,6 +231,7 @@ private:
     LayerFile m_file;
     const uint8_t* m_types = nullptr;
     uint32_t m_typeCount = 0;
+    uint64_t m_binding = 0;
 };
 
 } // namespace Zd

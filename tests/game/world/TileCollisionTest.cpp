@@ -240,6 +240,50 @@ TEST_F(TileCollisionTest, ABodyInOpenAirIsOneTheResolversLeaveAlone) {
     EXPECT_GT(closed, 1000u);
 }
 
+// A memo answers as a fresh look at the tiles would, along flights through the layer, and not after the
+// layer is bound to other tiles or the filter changes.
+TEST_F(TileCollisionTest, AnOpenAirMemoAnswersAsAFreshLook) {
+    TileProbe wet = probe;
+    wet.filter.value = 0x1C0; // water too
+    struct Flight {
+        int16_t x, y, dx, dy;
+    };
+    const Flight flights[] = {{100, 20, 0, 3},  {20, 100, 0, 2}, {70, 10, 0, 5},   {150, 150, 1, 0},
+                              {180, 100, 2, 1}, {36, 30, 0, 1},  {500, 100, 3, 0}, {10, 150, -1, 0}};
+    uint32_t remembered = 0;
+    for (const Flight& f : flights) {
+        OpenAirMemo memo;
+        for (int16_t step = 0; step < 60; ++step) {
+            const TileBody b = Body(int16_t(f.x + f.dx * step), int16_t(f.y + f.dy * step), f.x, f.y);
+            // The filter changes now and then during the flight.
+            const TileProbe& p = step % 20 < 10 ? probe : wet;
+            const bool fresh = TileBodyInOpenAir(b, p);
+            ASSERT_EQ(TileBodyInOpenAir(b, p, &memo), fresh) << f.x << "," << f.y << " step " << step;
+            remembered += fresh && memo.binding == layer.Binding();
+        }
+    }
+    EXPECT_GT(remembered, 100u);
+
+    // Bound again, to a layer with a floor on row 3: the memo of the old tiles does not answer.
+    const TileBody high = Body(100, 60, 100, 57);
+    OpenAirMemo memo;
+    ASSERT_TRUE(TileBodyInOpenAir(high, probe, &memo));
+    qzLayerWriter writer(1, 1);
+    qzLayerWriter::Block block{};
+    for (int c = 0; c < 16; ++c) block[size_t(3 * 16 + c)] = writer.Word(1, kSolid);
+    writer.AddBlock(block);
+    const std::vector<uint8_t> other = writer.Write();
+    ASSERT_TRUE(layer.Bind(other.data(), uint32_t(other.size()), m_types.data(), uint32_t(m_types.size()),
+                           "other.lyr"));
+    EXPECT_NE(layer.Binding(), memo.binding);
+    EXPECT_FALSE(TileBodyInOpenAir(high, probe, &memo));
+    EXPECT_FALSE(TileBodyInOpenAir(high, probe));
+    // Released, the layer has no tiles at all.
+    layer.Release();
+    EXPECT_EQ(layer.Binding(), 0u);
+    EXPECT_TRUE(TileBodyInOpenAir(high, probe, &memo));
+}
+
 TEST_F(TileCollisionTest, EdgeSamples) {
     struct Case {
         int16_t left, right;
