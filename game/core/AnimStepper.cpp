@@ -31,49 +31,45 @@ void AnimStepper::Stop() {
     m_countdown = -1;
 }
 
-bool AnimStepper::Step() {
-    if (!m_clip) return false;
-    m_marker = 0;
+bool AnimStepper::Advance() {
     bool reachedFrame = false;
-    if (m_countdown == 0) {
-        const uint32_t count = m_clip->steps ? m_clip->stepCount : 0;
-        int32_t index = m_stepIndex + 1;
-        // A list without a cycle of control steps reaches a frame or the end within count steps.
-        for (uint32_t visited = 0;; ++visited) {
-            if (index < 0 || static_cast<uint32_t>(index) >= count || visited >= count) {
-                Panicf("animation \"%.32s\" has no playable step at %d (%u steps)", m_clip->fileName, index,
-                       count);
-                m_stepIndex = static_cast<int16_t>(index < 0 ? 0 : (index > INT16_MAX ? INT16_MAX : index));
-                Stop();
-                break;
-            }
-            const AnimFrameStep& step = m_clip->steps[index];
-            if (step.code >= 0) {
-                m_stepIndex = static_cast<int16_t>(index);
-                m_countdown = step.code;
-                m_frame = step.value;
-                reachedFrame = true;
-                break;
-            }
-            if (step.code == kAnimStep_End) {
-                m_stepIndex = static_cast<int16_t>(index);
-                Stop();
-                break;
-            }
-            if (step.code == kAnimStep_Loop) {
-                index = 0;
-            } else if (step.code == kAnimStep_Jump) {
-                index = step.value;
-            } else if (step.code == kAnimStep_Marker) {
-                m_marker = step.value;
-                ++index;
-            } else {
-                Panicf("animation \"%.32s\" has the unknown step code %d at %d", m_clip->fileName, step.code,
-                       index);
-                m_stepIndex = static_cast<int16_t>(index);
-                Stop();
-                break;
-            }
+    const uint32_t count = m_clip->steps ? m_clip->stepCount : 0;
+    int32_t index = m_stepIndex + 1;
+    // A list without a cycle of control steps reaches a frame or the end within count steps.
+    for (uint32_t visited = 0;; ++visited) {
+        if (index < 0 || static_cast<uint32_t>(index) >= count || visited >= count) {
+            Panicf("animation \"%.32s\" has no playable step at %d (%u steps)", m_clip->fileName, index,
+                   count);
+            m_stepIndex = static_cast<int16_t>(index < 0 ? 0 : (index > INT16_MAX ? INT16_MAX : index));
+            Stop();
+            break;
+        }
+        const AnimFrameStep& step = m_clip->steps[index];
+        if (step.code >= 0) {
+            m_stepIndex = static_cast<int16_t>(index);
+            m_countdown = step.code;
+            m_frame = step.value;
+            reachedFrame = true;
+            break;
+        }
+        if (step.code == kAnimStep_End) {
+            m_stepIndex = static_cast<int16_t>(index);
+            Stop();
+            break;
+        }
+        if (step.code == kAnimStep_Loop) {
+            index = 0;
+        } else if (step.code == kAnimStep_Jump) {
+            index = step.value;
+        } else if (step.code == kAnimStep_Marker) {
+            m_marker = step.value;
+            ++index;
+        } else {
+            Panicf("animation \"%.32s\" has the unknown step code %d at %d", m_clip->fileName, step.code,
+                   index);
+            m_stepIndex = static_cast<int16_t>(index);
+            Stop();
+            break;
         }
     }
     if (m_countdown > 0) --m_countdown;

@@ -23,7 +23,16 @@ public:
     // the next frame step or the end. Returns true when a frame step was reached: Frame() is then the
     // frame to show. A clip that is broken (a jump or index outside the list, an unknown code, a loop
     // of control steps only) logs a panic line and stops as if it had ended.
-    bool Step();
+    bool Step() {
+        if (!m_clip) return false;
+        m_marker = 0;
+        // Inline: most ticks only count down, or stand at the end; the list is read when it runs out.
+        if (m_countdown != 0) {
+            if (m_countdown > 0) --m_countdown;
+            return false;
+        }
+        return Advance();
+    }
 
     const AnimSequenceDesc* Clip() const { return m_clip; }
     int16_t StepIndex() const { return m_stepIndex; }
@@ -35,6 +44,8 @@ public:
     int16_t Frame() const { return m_frame; }
 
 private:
+    // The tick whose countdown ran out: over control steps to the next frame step or the end.
+    bool Advance();
     void Stop();
 
     const AnimSequenceDesc* m_clip = nullptr;

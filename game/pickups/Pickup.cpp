@@ -121,6 +121,11 @@ uint32_t Pickup::CollideWithTiles() {
         return 0;
     }
     TileBody body = BodyBox();
+    // Most of a flight is in open air, where every probe below would find nothing.
+    if (TileBodyInOpenAir(body, tileProbe, &openAir)) {
+        tileContacts = 0;
+        return 0;
+    }
     const TileBody untouched = body;
     uint32_t contacts = SnapTileBodyToFloor(body, tileProbe, 3);
     contacts |= ResolveTileCollision(body, tileProbe, true);

@@ -8,6 +8,7 @@
 
 #include "game/world/GameEntity.h"
 #include "game/world/LevelObjectSpawn.h"
+#include "game/world/TileCollision.h"
 
 class Pickup : public GameEntity {
 public:
@@ -69,4 +70,5 @@ public:
     uint16_t age = 0;
     uint8_t bounceCount = 0;
     uint8_t landed = 0;
+    OpenAirMemo openAir; // where its flight last passed through open air
 };

@@ -1,5 +1,6 @@
 #include "game/world/CollisionLayer.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -66,6 +67,7 @@ void CollisionLayer::Release() {
     m_file.Close();
     m_types = nullptr;
     m_typeCount = 0;
+    m_binding = 0;
     m_layerResource.Release();
     m_typesetResource.Release();
 }
@@ -75,6 +77,7 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     m_file.Close();
     m_types = nullptr;
     m_typeCount = 0;
+    m_binding = 0;
     if (!m_file.Open(layer, layerSize, name)) return false;
     if (!typeset) return false;
     if (!typesetName) typesetName = "(unnamed)";
@@ -107,6 +110,8 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     }
     m_typeCount = read;
     m_types = typeset + 4;
+    static std::atomic<uint64_t> bindings{0};
+    m_binding = ++bindings;
     if (4 + claimed * TileType::kRecordSize != typesetSize &&
         FirstTimeSaid(typesetName, typeset, typesetSize))
         qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "
@@ -149,39 +154,22 @@ const TileType* CollisionLayer::GetTileTypeInfoAt(int32_t x, int32_t y) const {
     return TypeRecord(GetTileTypeAt(x, y));
 }
 
-namespace {
-
-// A copy of the type record under (x, y) as the tile tests read it (the coordinates cut to 16 bits):
-// none past the right or bottom edge or where the type has no record. Records may lie unaligned.
-bool TypeUnder(const CollisionLayer& layer, int16_t sx, int16_t sy, TileType& out) {
-    if (sx >= layer.PixelWidth() || sy >= layer.PixelHeight()) return false;
-    const uint8_t index = (sx < 1 || sy < 1) ? 0 : layer.GetTileType(uint16_t(sx), uint16_t(sy));
-    const TileType* type = layer.TypeRecord(index);
-    if (!type) return false;
-    std::memcpy(&out, type, sizeof out);
+bool CollisionLayer::OpenIn(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            const TileFilter& filter) const {
+    if (left < 1 || top < 1 || right > 0x7FFF || bottom > 0x7FFF || right < left || bottom < top)
+        return false;
+    if (!m_types) return true;
+    // Inside the layer every pixel of a tile has the tile's type, and a tile lies wholly inside or
+    // wholly past the layer's right and bottom edges (they fall on block boundaries): one pixel of
+    // each tile answers for all of it.
+    for (int32_t y = top; y <= bottom && y < PixelHeight(); y = (y | 15) + 1)
+        for (int32_t x = left; x <= right && x < PixelWidth(); x = (x | 15) + 1) {
+            const uint8_t index = GetTileType(uint16_t(x), uint16_t(y));
+            if (index >= m_typeCount) continue;
+            const uint8_t* record = m_types + size_t(index) * TileType::kRecordSize;
+            if (filter.AcceptsType(LoadU32(record), LoadU32(record + 4))) return false;
+        }
     return true;
-}
-
-} // namespace
-
-bool CollisionLayer::TestTile(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter,
-                              bool checkSolidFace, bool checkDepth) const {
-    const int16_t sx = int16_t(x), sy = int16_t(y);
-    TileType type;
-    if (!TypeUnder(*this, sx, sy, type)) return false;
-    return TileMatches(type, uint32_t(sx & 15), uint32_t(sy & 15), OppositeSide(bodySide), filter,
-                       checkSolidFace, checkDepth);
-}
-
-uint32_t CollisionLayer::GetPenetration(int32_t x, int32_t y, uint32_t bodySide, const TileFilter& filter,
-                                        bool checkSolidFace) const {
-    // The tile is looked up once for both the test and the depth.
-    const int16_t sx = int16_t(x), sy = int16_t(y);
-    TileType type;
-    if (!TypeUnder(*this, sx, sy, type)) return 0;
-    const uint32_t px = uint32_t(sx & 15), py = uint32_t(sy & 15), side = OppositeSide(bodySide);
-    if (!TileMatches(type, px, py, side, filter, checkSolidFace, false)) return 0;
-    return type.GetSideDepth(px, py, side);
 }
 
 } // namespace Zd

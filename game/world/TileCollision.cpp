@@ -1,5 +1,7 @@
 #include "game/world/TileCollision.h"
 
+#include <algorithm>
+
 namespace {
 
 // No real layer needs more rounds; a broken one must not hang the tick.
@@ -167,6 +169,31 @@ uint32_t ResolveSide(TileBody& body, const TileProbe& probe, uint32_t side) {
 
 uint32_t SideDepth(const TileBody& body, const TileProbe& probe, uint32_t side) {
     return probe.layer ? SideDepthWith(body, probe, probe.filter, side & 3) : 0;
+}
+
+bool TileBodyInOpenAir(const TileBody& body, const TileProbe& probe, OpenAirMemo* memo) {
+    if (!probe.layer) return true;
+    // Every probe point lies on the box's edges or its centre column, so the box and the position bound
+    // them all (the floor snap asks the previous place only after a probe here met a tile). The filters
+    // the resolvers derive differ from the probe's in their categories only.
+    const int32_t x0 = body.x + body.left, x1 = body.x + body.right;
+    const int32_t y0 = body.y + body.top, y1 = body.y + body.bottom;
+    const int32_t left = std::min({x0, x1, int32_t(body.x)}), right = std::max({x0, x1, int32_t(body.x)});
+    const int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
+    if (left < 1 || top < 1 || right > 0x7FFF || bottom > 0x7FFF) return false;
+    const int32_t tiles[4] = {left >> 4, top >> 4, right >> 4, bottom >> 4};
+    const uint64_t binding = probe.layer->Binding();
+    if (memo && binding != 0 && memo->binding == binding && memo->mode == probe.filter.mode &&
+        memo->value == probe.filter.value && std::equal(tiles, tiles + 4, memo->tiles))
+        return true;
+    if (!probe.layer->OpenIn(left, top, right, bottom, probe.filter)) return false;
+    if (memo) {
+        memo->binding = binding;
+        memo->mode = probe.filter.mode;
+        memo->value = probe.filter.value;
+        std::copy(tiles, tiles + 4, memo->tiles);
+    }
+    return true;
 }
 
 uint32_t ResolveTileCollision(TileBody& body, const TileProbe& probe, bool directional) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/core/AssetNameTable.h"
@@ -99,6 +102,186 @@ TEST_F(TileCollisionTest, DepthProfileAndPointQueries) {
     EXPECT_EQ(layer.GetTileTypeAt(20, 150), kWater);
     ASSERT_NE(layer.GetTileTypeInfoAt(20, 150), nullptr);
     EXPECT_EQ(layer.GetTileTypeInfoAt(20, 150)->id, 30u);
+}
+
+// The tile tests read each record where it lies; the answers must be those of the whole record copied
+// out, for every filter mode, side and point, with the typeset at an odd address (the sanitizer checks
+// every read's alignment).
+TEST_F(TileCollisionTest, ProbesReadRecordsInPlaceAsACopiedRecordAnswers) {
+    std::vector<uint8_t> shifted(m_types.size() + 1);
+    std::copy(m_types.begin(), m_types.end(), shifted.begin() + 1);
+    const uint8_t* types = shifted.data() + 1;
+    Zd::CollisionLayer odd;
+    ASSERT_TRUE(
+        odd.Bind(m_layer.data(), uint32_t(m_layer.size()), types, uint32_t(m_types.size()), "odd.lyr"));
+    // The record a probe at (x, y) meets, copied out whole; none where the probes find none.
+    auto copied = [&](int32_t x, int32_t y, TileType& out) {
+        const int16_t sx = int16_t(x), sy = int16_t(y);
+        if (sx >= odd.PixelWidth() || sy >= odd.PixelHeight()) return false;
+        const uint8_t index = (sx < 1 || sy < 1) ? 0 : odd.GetTileTypeAt(sx, sy);
+        if (index >= odd.TypeCount()) return false;
+        std::memcpy(&out, types + 4 + size_t(index) * TileType::kRecordSize, sizeof out);
+        return true;
+    };
+    auto filter = [](uint32_t mode, uint32_t value) {
+        TileFilter f;
+        f.mode = mode, f.value = value;
+        return f;
+    };
+    TileFilter notBoth = filter(0, 0);
+    notBoth.notAllOf = kCategory1 | kCategory2;
+    TileFilter allOfTwo = filter(TileFilter::kClassMask, 0x1C0);
+    allOfTwo.allOf = kCategory2;
+    const TileFilter filters[] = {
+        filter(TileFilter::kClassMask, 0xC0),
+        filter(TileFilter::kClassMask, 0xC0).Excluding(kCategory2),
+        filter(TileFilter::kClassMask, 0xC0).RequiringAny(kCategory1 | kCategory2),
+        filter(TileFilter::kClassEquals, 8),
+        filter(TileFilter::kIdMask, 1u << 7 | 1u << 8 | 1u << (40 & 31)),
+        filter(TileFilter::kIdEquals, 40),
+        notBoth,
+        allOfTwo,
+    };
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (int32_t y = -7; y < 272; y += 3)
+        for (int32_t x = -7; x < 530; x += 5) points.push_back({x, y});
+    for (int32_t wrap : {65536, 32768, -65536})
+        points.push_back({wrap + 100, 165}), points.push_back({100, wrap + 165});
+    uint32_t solidAnswers = 0;
+    for (const auto& [x, y] : points) {
+        TileType type;
+        const bool found = copied(x, y, type);
+        const uint32_t px = uint32_t(int16_t(x) & 15), py = uint32_t(int16_t(y) & 15);
+        for (const TileFilter& f : filters)
+            for (uint32_t side = 0; side < 4; ++side)
+                for (bool face : {false, true}) {
+                    const uint32_t tileSide = OppositeSide(side);
+                    const uint32_t depth = found && TileMatches(type, px, py, tileSide, f, face, false)
+                                               ? type.GetSideDepth(px, py, tileSide)
+                                               : 0;
+                    ASSERT_EQ(odd.GetPenetration(x, y, side, f, face), depth)
+                        << x << "," << y << " side " << side << " mode " << f.mode << " face " << face;
+                    solidAnswers += depth != 0;
+                    for (bool checkDepth : {false, true})
+                        ASSERT_EQ(odd.TestTile(x, y, side, f, face, checkDepth),
+                                  found && TileMatches(type, px, py, tileSide, f, face, checkDepth))
+                            << x << "," << y << " side " << side << " mode " << f.mode << " face " << face
+                            << " depth " << checkDepth;
+                }
+    }
+    // The grid meets solid tiles from every side, not only open air.
+    EXPECT_GT(solidAnswers, 1000u);
+}
+
+TEST_F(TileCollisionTest, ABodyInOpenAirIsOneTheResolversLeaveAlone) {
+    auto body = [](int16_t x, int16_t y, int16_t left, int16_t right) {
+        TileBody b = Body(x, y, x, int16_t(y - 3));
+        b.left = left, b.right = right;
+        return b;
+    };
+    auto classes = [this](uint32_t mask) {
+        TileProbe p = probe;
+        p.filter.value = mask;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        TileBody body;
+        TileProbe probe;
+        bool open;
+    };
+    const Case cases[] = {
+        {"high in the air", body(100, 60, -4, 4), probe, true},
+        {"standing on the floor", body(100, 159, -4, 4), probe, true},
+        {"sunk into the floor", body(100, 165, -4, 4), probe, false},
+        {"just left of the wall", body(187, 120, -4, 4), probe, true},
+        {"touching the wall", body(188, 120, -4, 4), probe, false},
+        {"its box clear, its centre column in the wall", body(200, 120, -20, -12), probe, false},
+        {"in water the filter does not take", body(20, 150, -4, 4), probe, true},
+        {"in water the filter takes", body(20, 150, -4, 4), classes(0x1C0), false},
+        {"on the profiled tile's open part", body(36, 52, -2, 2), probe, false},
+        {"under the one-way ledge", body(72, 120, -4, 4), probe, true},
+        {"past the layer's right edge", body(600, 60, -4, 4), probe, true},
+        {"reaching left of the layer", body(3, 60, -4, 4), probe, false},
+        {"reaching past the 16-bit range", body(32765, 60, -4, 4), probe, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TileBodyInOpenAir(c.body, c.probe), c.open) << c.name;
+
+    // Wherever it says open, the floor snap and both resolver modes return 0 and leave the body as it
+    // was, and no point of the box or its centre column meets a tile from any side.
+    const TileProbe probes[] = {probe, classes(0x1C0), classes(0x80)};
+    const int16_t moves[][2] = {{0, -3}, {0, 3}, {-2, 0}, {2, 0}, {0, 0}};
+    uint32_t open = 0, closed = 0;
+    for (const TileProbe& p : probes)
+        for (int16_t y = -6; y < 270; y += 5)
+            for (int16_t x = -6; x < 530; x += 5)
+                for (const auto& move : moves) {
+                    TileBody b = Body(x, y, int16_t(x - move[0]), int16_t(y - move[1]));
+                    if (!TileBodyInOpenAir(b, p)) {
+                        ++closed;
+                        continue;
+                    }
+                    ++open;
+                    for (int32_t mode = 0; mode < 3; ++mode) {
+                        TileBody moved = b;
+                        const uint32_t r = mode == 0   ? SnapTileBodyToFloor(moved, p, 3)
+                                           : mode == 1 ? ResolveTileCollision(moved, p, true)
+                                                       : ResolveTileCollision(moved, p, false);
+                        ASSERT_EQ(r, 0u) << x << "," << y << " mode " << mode;
+                        ASSERT_EQ(std::memcmp(&moved, &b, sizeof b), 0) << x << "," << y << " mode " << mode;
+                    }
+                    for (int32_t py = b.y + b.top; py <= b.y + b.bottom; ++py)
+                        for (int32_t px = b.x + b.left; px <= b.x + b.right; ++px)
+                            for (uint32_t side = 0; side < 4; ++side)
+                                ASSERT_EQ(ProbeCollisionLayer(px, py, side, p), 0u) << px << "," << py;
+                }
+    // The sweep meets both answers many times.
+    EXPECT_GT(open, 10000u);
+    EXPECT_GT(closed, 1000u);
+}
+
+// A memo answers as a fresh look at the tiles would, along flights through the layer, and not after the
+// layer is bound to other tiles or the filter changes.
+TEST_F(TileCollisionTest, AnOpenAirMemoAnswersAsAFreshLook) {
+    TileProbe wet = probe;
+    wet.filter.value = 0x1C0; // water too
+    struct Flight {
+        int16_t x, y, dx, dy;
+    };
+    const Flight flights[] = {{100, 20, 0, 3},  {20, 100, 0, 2}, {70, 10, 0, 5},   {150, 150, 1, 0},
+                              {180, 100, 2, 1}, {36, 30, 0, 1},  {500, 100, 3, 0}, {10, 150, -1, 0}};
+    uint32_t remembered = 0;
+    for (const Flight& f : flights) {
+        OpenAirMemo memo;
+        for (int16_t step = 0; step < 60; ++step) {
+            const TileBody b = Body(int16_t(f.x + f.dx * step), int16_t(f.y + f.dy * step), f.x, f.y);
+            // The filter changes now and then during the flight.
+            const TileProbe& p = step % 20 < 10 ? probe : wet;
+            const bool fresh = TileBodyInOpenAir(b, p);
+            ASSERT_EQ(TileBodyInOpenAir(b, p, &memo), fresh) << f.x << "," << f.y << " step " << step;
+            remembered += fresh && memo.binding == layer.Binding();
+        }
+    }
+    EXPECT_GT(remembered, 100u);
+
+    // Bound again, to a layer with a floor on row 3: the memo of the old tiles does not answer.
+    const TileBody high = Body(100, 60, 100, 57);
+    OpenAirMemo memo;
+    ASSERT_TRUE(TileBodyInOpenAir(high, probe, &memo));
+    qzLayerWriter writer(1, 1);
+    qzLayerWriter::Block block{};
+    for (int c = 0; c < 16; ++c) block[size_t(3 * 16 + c)] = writer.Word(1, kSolid);
+    writer.AddBlock(block);
+    const std::vector<uint8_t> other = writer.Write();
+    ASSERT_TRUE(layer.Bind(other.data(), uint32_t(other.size()), m_types.data(), uint32_t(m_types.size()),
+                           "other.lyr"));
+    EXPECT_NE(layer.Binding(), memo.binding);
+    EXPECT_FALSE(TileBodyInOpenAir(high, probe, &memo));
+    EXPECT_FALSE(TileBodyInOpenAir(high, probe));
+    // Released, the layer has no tiles at all.
+    layer.Release();
+    EXPECT_EQ(layer.Binding(), 0u);
+    EXPECT_TRUE(TileBodyInOpenAir(high, probe, &memo));
 }
 
 TEST_F(TileCollisionTest, EdgeSamples) {
