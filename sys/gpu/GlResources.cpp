@@ -458,6 +458,8 @@ void GlShaderBase::DestroyGl() {
 
 // ---- queries -------------------------------------------------------------------------------------
 
+constexpr GLuint64 kFlushWaitNs = 1000000;
+
 Result GlQuery::Issue(uint32_t flags) {
     if (!Shared().OnRenderThread()) return Result::kWrongThread;
     if (!Shared().alive) return Result::kDeviceLost;
@@ -472,8 +474,12 @@ Result GlQuery::GetData(void* data, uint32_t size, uint32_t flags) {
     if (!Shared().OnRenderThread()) return Result::kWrongThread;
     if (!Shared().alive) return Result::kDeviceLost;
     if (m_sync) {
+        // A flushing poll is the frame's end waiting for the GPU: it sleeps in the driver for up to a
+        // millisecond before answering "not yet", so the caller's retry loop does not spin a core that a
+        // software rasteriser's threads need.
+        const bool flush = flags & getdata::kFlush;
         const GLenum state =
-            glClientWaitSync(m_sync, (flags & getdata::kFlush) ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, 0);
+            glClientWaitSync(m_sync, flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, flush ? kFlushWaitNs : 0);
         if (state == GL_TIMEOUT_EXPIRED) return Result::kNotReady;
         if (state == GL_WAIT_FAILED) return Result::kNotAvailable;
     }
