@@ -20,7 +20,7 @@ constexpr int32_t kAnchorY[6] = {15, 15, 15, 0, 0, 0};
 // The direction of a unit step, by [dy + 1][dx + 1]; 8 for no step.
 constexpr uint8_t kDirectionOfStep[3][3] = {{4, 0, 5}, {2, 8, 3}, {6, 1, 7}};
 
-uint8_t DirectionOf(int32_t dx, int32_t dy) {
+constexpr uint8_t DirectionOf(int32_t dx, int32_t dy) {
     if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return PathTrace::kNoDirection;
     return kDirectionOfStep[dy + 1][dx + 1];
 }
@@ -51,15 +51,11 @@ uint8_t PathTrace::Excluded(uint8_t current, uint8_t previous) {
     return DirectionOf(-kStepX[current] - kStepX[previous], -kStepY[current] - kStepY[previous]);
 }
 
-namespace {
-// The search itself, inlined into the trace: a step handed back through a call is put together from byte
-// stores and read back whole, which stalls the load on every cell.
-[[gnu::always_inline]] inline PathTrace::Step FindNextInline(const Zd::CollisionLayer& layer, int32_t cursorX,
-                                                            int32_t cursorY, uint8_t current, uint8_t excluded) {
-    constexpr uint8_t kNoDirection = PathTrace::kNoDirection;
+PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, int32_t cursorX, int32_t cursorY,
+                                    uint8_t current, uint8_t excluded) {
     // From current round the compass, its reverse last; with no current direction, 0 to 7.
     const bool any = current >= kNoDirection;
-    const uint8_t back = any ? kNoDirection : PathTrace::Reverse(current);
+    const uint8_t back = any ? kNoDirection : Reverse(current);
     for (uint8_t k = 0; k < 9; ++k) {
         uint8_t d = back;
         if (k < 8) {
@@ -72,80 +68,181 @@ namespace {
         const int32_t px = cursorX + kStepX[d] * kCell;
         const int32_t py = cursorY + kStepY[d] * kCell;
         const uint8_t type = TypeAt(layer, px, py);
-        if (!PathTrace::IsPathType(type)) continue;
-        PathTrace::Step step;
+        if (!IsPathType(type)) continue;
+        Step step;
         step.direction = d;
         step.type = type;
-        if (PathTrace::IsCorner(type)) {
-            step.anchorX = (px & ~15) + kAnchorX[type - PathTrace::kTypeFirstCorner];
-            step.anchorY = (py & ~15) + kAnchorY[type - PathTrace::kTypeFirstCorner];
+        if (IsCorner(type)) {
+            step.anchorX = (px & ~15) + kAnchorX[type - kTypeFirstCorner];
+            step.anchorY = (py & ~15) + kAnchorY[type - kTypeFirstCorner];
         }
         return step;
     }
-    return PathTrace::Step{};
+    return Step{};
+}
+
+namespace {
+// The entity position less the anchor a corner type puts box's point on, in whole pixels.
+int32_t AnchorShiftX(uint8_t type, const TileBody& box) {
+    if (type == 21 || type == 18) return -box.right;
+    if (type == 19 || type == 16) return -box.left;
+    return -((box.left + box.right) / 2);
+}
+int32_t AnchorShiftY(uint8_t type, const TileBody& box) {
+    return type >= 19 ? -box.top : -box.bottom;
 }
 } // namespace
 
-PathTrace::Step PathTrace::FindNext(const Zd::CollisionLayer& layer, int32_t cursorX, int32_t cursorY,
-                                    uint8_t current, uint8_t excluded) {
-    return FindNextInline(layer, cursorX, cursorY, current, excluded);
-}
-
 FixedVec2 PathTrace::PositionOnAnchor(uint8_t type, int32_t anchorX, int32_t anchorY, const TileBody& box) {
-    int32_t x = anchorX - (box.left + box.right) / 2;
-    if (type == 21 || type == 18) x = anchorX - box.right;
-    if (type == 19 || type == 16) x = anchorX - box.left;
-    const int32_t y = type >= 19 ? anchorY - box.top : anchorY - box.bottom;
-    return FixedVec2{FixedFromInt(x), FixedFromInt(y)};
+    return FixedVec2{FixedFromInt(anchorX + AnchorShiftX(type, box)),
+                     FixedFromInt(anchorY + AnchorShiftY(type, box))};
 }
 
 uint32_t PathTrace::StepBound(const Zd::CollisionLayer& layer) {
     return uint32_t(layer.PixelWidth() / 16) * uint32_t(layer.PixelHeight() / 16);
 }
 
-uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start, const TileBody& box,
-                        FixedVec2* out, uint32_t capacity) {
-    const uint32_t bound = StepBound(layer);
-    // Whole cells keep the start's fraction of a pixel: the pixel under the cursor is enough.
-    const int32_t startX = PixelOf(start.x), startY = PixelOf(start.y);
-    int32_t x = startX, y = startY;
-    uint8_t current = kNoDirection, previous = kNoDirection;
-    uint32_t count = 1, filled = 1;
-    steps = 0;
-    end = kEnd_Bound;
-    for (;;) {
-        if (current != kNoDirection && previous != kNoDirection && current == Reverse(previous)) {
-            end = kEnd_DeadEnd;
-            break;
+namespace {
+
+// The neighbours FindNext tries, in its order, for each (current, excluded) pair, the reverse of current
+// left out: the trace never needs it, as stepping straight back ends the trace where it stands exactly as
+// finding nothing does.
+struct Candidates {
+    uint8_t count = 0;
+    uint8_t directions[8] = {};
+};
+
+struct CandidateTable {
+    Candidates at[9][9];
+    uint8_t excluded[9][9];
+};
+
+constexpr CandidateTable MakeCandidateTable() {
+    CandidateTable table{};
+    for (uint8_t current = 0; current <= PathTrace::kNoDirection; ++current) {
+        for (uint8_t previous = 0; previous <= PathTrace::kNoDirection; ++previous) {
+            // As PathTrace::Excluded.
+            table.excluded[current][previous] =
+                current < PathTrace::kNoDirection && previous < PathTrace::kNoDirection
+                    ? DirectionOf(-kStepX[current] - kStepX[previous], -kStepY[current] - kStepY[previous])
+                    : PathTrace::kNoDirection;
         }
-        if (current != kNoDirection) {
-            x += kStepX[current] * kCell;
-            y += kStepY[current] * kCell;
-            if (x == startX && y == startY) {
-                end = kEnd_Closed;
-                --count; // the start cell again
-                break;
+        for (uint8_t excluded = 0; excluded <= PathTrace::kNoDirection; ++excluded) {
+            Candidates& c = table.at[current][excluded];
+            const bool any = current >= PathTrace::kNoDirection;
+            const uint8_t back = any ? PathTrace::kNoDirection : kReverse[current];
+            for (uint8_t k = 0; k < 8; ++k) {
+                const uint8_t d = any ? k : uint8_t((current + k) % 8);
+                if (d != back && d != excluded) c.directions[c.count++] = d;
             }
         }
-        // A path that never returns nor dead-ends (a line into a loop) is cut off and taken as open.
-        if (steps >= bound) break;
-        ++steps;
-        const Step next = FindNextInline(layer, x, y, current, Excluded(current, previous));
-        // Only a lone start cell has no neighbour: a one-point path.
-        if (next.direction == kNoDirection) {
-            end = kEnd_DeadEnd;
+    }
+    return table;
+}
+
+constexpr CandidateTable kCandidates = MakeCandidateTable();
+
+// The walk itself, its counters in locals: kept in the trace's members, each store of a corner through out
+// (which might alias them) would send them back to memory.
+struct TraceResult {
+    uint32_t count, steps;
+    int32_t x, y;
+    uint8_t end;
+};
+
+// Pixel steps by direction.
+constexpr int32_t kOffsetX[8] = {0, 0, -kCell, kCell, -kCell, kCell, -kCell, kCell};
+constexpr int32_t kOffsetY[8] = {-kCell, kCell, 0, 0, -kCell, -kCell, kCell, kCell};
+
+constexpr bool StraightOnComesFirst() {
+    for (uint8_t current = 0; current < PathTrace::kNoDirection; ++current) {
+        for (uint8_t previous = 0; previous <= PathTrace::kNoDirection; ++previous) {
+            const Candidates& c = kCandidates.at[current][kCandidates.excluded[current][previous]];
+            if (c.count == 0 || c.directions[0] != current) return false;
+        }
+    }
+    return true;
+}
+// The cell two moves back is never straight on: the walk tries straight on before it looks the order up.
+static_assert(StraightOnComesFirst());
+
+TraceResult Walk(const Zd::CollisionLayer& layer, int32_t startX, int32_t startY, const TileBody& box,
+                 FixedVec2* __restrict out, uint32_t capacity) {
+    const int32_t width = layer.PixelWidth(), height = layer.PixelHeight();
+    const uint32_t bound = PathTrace::StepBound(layer);
+    const uint32_t limit = out ? capacity : 0;
+    // A corner's entity position from its cell's top-left pixel, by type.
+    int32_t cornerX[6], cornerY[6];
+    for (uint8_t i = 0; i < 6; ++i) {
+        const uint8_t type = uint8_t(PathTrace::kTypeFirstCorner + i);
+        cornerX[i] = kAnchorX[i] + AnchorShiftX(type, box),
+        cornerY[i] = kAnchorY[i] + AnchorShiftY(type, box);
+    }
+    // The path type at a pixel, 0 for none.
+    const auto pathTypeAt = [&](int32_t px, int32_t py) -> uint8_t {
+        if (px <= 0 || py <= 0 || px >= width || py >= height) return 0;
+        const uint8_t type = layer.GetTileType(uint16_t(px), uint16_t(py));
+        return PathTrace::IsPathType(type) ? type : 0;
+    };
+
+    TraceResult r{1, 0, startX, startY, PathTrace::kEnd_Bound};
+    uint32_t filled = 1;
+    uint8_t current = PathTrace::kNoDirection, previous = PathTrace::kNoDirection;
+    int32_t stepX = 0, stepY = 0; // current's pixel step
+    while (r.steps < bound) {
+        ++r.steps;
+        int32_t px = r.x + stepX, py = r.y + stepY;
+        uint8_t type = current != PathTrace::kNoDirection ? pathTypeAt(px, py) : 0;
+        if (type) {
+            previous = current;
+        } else {
+            const Candidates& candidates = kCandidates.at[current][kCandidates.excluded[current][previous]];
+            uint8_t i = current != PathTrace::kNoDirection;
+            for (; i < candidates.count; ++i) {
+                const uint8_t d = candidates.directions[i];
+                px = r.x + kOffsetX[d], py = r.y + kOffsetY[d];
+                type = pathTypeAt(px, py);
+                if (type) break;
+            }
+            // Nothing on but the way back: a dead end, the cursor where it is.
+            if (!type) {
+                r.end = PathTrace::kEnd_DeadEnd;
+                break;
+            }
+            previous = current;
+            current = candidates.directions[i];
+            stepX = kOffsetX[current], stepY = kOffsetY[current];
+        }
+        if (PathTrace::IsCorner(type)) {
+            ++r.count;
+            if (filled < limit) {
+                const uint32_t i = uint32_t(type - PathTrace::kTypeFirstCorner);
+                out[filled++] =
+                    FixedVec2{FixedFromInt((px & ~15) + cornerX[i]), FixedFromInt((py & ~15) + cornerY[i])};
+            }
+        }
+        r.x = px, r.y = py;
+        if (px == startX && py == startY) {
+            r.end = PathTrace::kEnd_Closed;
+            --r.count; // the start cell again
             break;
         }
-        if (IsCorner(next.type) && next.direction != Reverse(current)) {
-            ++count;
-            if (out && filled < capacity)
-                out[filled++] = PositionOnAnchor(next.type, next.anchorX, next.anchorY, box);
-        }
-        previous = current;
-        current = next.direction;
     }
-    endType = TypeAt(layer, x, y);
-    return count;
+    return r;
+}
+
+} // namespace
+
+uint32_t PathTrace::Run(const Zd::CollisionLayer& layer, const FixedVec2& start, const TileBody& box,
+                        FixedVec2* out, uint32_t capacity) {
+    // Whole cells keep the start's fraction of a pixel: the pixel under the cursor is enough.
+    // A path that never returns nor dead-ends (a line into a loop) is cut off at the bound and taken as
+    // open.
+    const TraceResult r = Walk(layer, PixelOf(start.x), PixelOf(start.y), box, out, capacity);
+    steps = r.steps;
+    end = r.end;
+    endType = TypeAt(layer, r.x, r.y);
+    return r.count;
 }
 
 PathFollower::PathFollower(EntityEnvironment* environment, EntityLayer* layer, LevelObjectRecord record,

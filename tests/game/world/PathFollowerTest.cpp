@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,151 @@ TEST(PathFollowerTest, TracerCandidatesAndExclusions) {
     EXPECT_EQ(t.mode, PathFollower::kMode_PingPong);
     EXPECT_EQ(t.points[0], (FixedVec2{Px(36), Px(79)}));
     EXPECT_EQ(t.points[1], (FixedVec2{Px(75), Px(79)}));
+}
+
+// The trace as a plain loop over FindNext, one neighbour search a step, the way back included: the walk in
+// Run looks candidates up by table and takes the straight-on cell first, and must find what this finds.
+struct ReferenceTrace {
+    uint32_t count = 0, steps = 0;
+    uint8_t end = 0, endType = 0;
+    std::vector<FixedVec2> points;
+};
+
+ReferenceTrace TraceByFindNext(const Zd::CollisionLayer& layer, const FixedVec2& start, const TileBody& box,
+                               bool listed, uint32_t capacity) {
+    const auto typeAt = [&](int32_t px, int32_t py) -> uint8_t {
+        if (px <= 0 || py <= 0 || px >= layer.PixelWidth() || py >= layer.PixelHeight()) return 0;
+        return layer.GetTileType(uint16_t(px), uint16_t(py));
+    };
+    constexpr int32_t kStepX[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    constexpr int32_t kStepY[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    constexpr uint8_t kNone = PathTrace::kNoDirection;
+    ReferenceTrace r;
+    const uint32_t bound = PathTrace::StepBound(layer);
+    const int32_t startX = FixedToInt(start.x), startY = FixedToInt(start.y);
+    int32_t x = startX, y = startY;
+    uint8_t current = kNone, previous = kNone;
+    r.count = 1;
+    r.end = PathTrace::kEnd_Bound;
+    for (;;) {
+        if (current != kNone && previous != kNone && current == PathTrace::Reverse(previous)) {
+            r.end = PathTrace::kEnd_DeadEnd;
+            break;
+        }
+        if (current != kNone) {
+            x += kStepX[current] * 16;
+            y += kStepY[current] * 16;
+            if (x == startX && y == startY) {
+                r.end = PathTrace::kEnd_Closed;
+                --r.count;
+                break;
+            }
+        }
+        if (r.steps >= bound) break;
+        ++r.steps;
+        const PathTrace::Step next =
+            PathTrace::FindNext(layer, x, y, current, PathTrace::Excluded(current, previous));
+        if (next.direction == kNone) {
+            r.end = PathTrace::kEnd_DeadEnd;
+            break;
+        }
+        if (PathTrace::IsCorner(next.type) && next.direction != PathTrace::Reverse(current)) {
+            ++r.count;
+            if (listed && r.points.size() + 1 < capacity)
+                r.points.push_back(PathTrace::PositionOnAnchor(next.type, next.anchorX, next.anchorY, box));
+        }
+        previous = current;
+        current = next.direction;
+    }
+    r.endType = typeAt(x, y);
+    return r;
+}
+
+// Runs the trace from (x, y) and compares everything it reports with the reference.
+void ExpectTraceAsReference(const Zd::CollisionLayer& layer, int32_t x, int32_t y, const TileBody& box,
+                            uint32_t capacity) {
+    SCOPED_TRACE(testing::Message() << "from (" << x << ", " << y << "), capacity " << capacity);
+    const FixedVec2 start{Px(x) + 1234, Px(y) + 99};
+    for (const bool listed : {false, true}) {
+        const ReferenceTrace expected = TraceByFindNext(layer, start, box, listed, capacity);
+        // Slot 0 is the caller's; a sentinel past the listed points shows nothing more is written.
+        const FixedVec2 sentinel{-7, -9};
+        std::vector<FixedVec2> out(capacity + 2, sentinel);
+        PathTrace trace;
+        const uint32_t count = trace.Run(layer, start, box, listed ? out.data() : nullptr, capacity);
+        EXPECT_EQ(count, expected.count);
+        EXPECT_EQ(trace.steps, expected.steps);
+        EXPECT_EQ(trace.end, expected.end);
+        EXPECT_EQ(trace.endType, expected.endType);
+        if (!listed) {
+            EXPECT_TRUE(
+                std::all_of(out.begin(), out.end(), [&](const FixedVec2& p) { return p == sentinel; }));
+            continue;
+        }
+        EXPECT_EQ(out[0], sentinel);
+        const std::vector<FixedVec2> written(out.begin() + 1, out.begin() + 1 + long(expected.points.size()));
+        EXPECT_EQ(written, expected.points);
+        EXPECT_TRUE(std::all_of(out.begin() + 1 + long(expected.points.size()), out.end(),
+                                [&](const FixedVec2& p) { return p == sentinel; }));
+    }
+}
+
+TEST(PathFollowerTest, TraceFindsWhatAStepByStepSearchFinds) {
+    const TileBody boxes[] = {{0, 0, 0, 0, -4, 4, -16, 0}, {0, 0, 0, 0, -11, 6, -3, 20}};
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        int32_t column, row; // where the rows are drawn
+    } cases[] = {
+        {"rectangle", kRectangle, 2, 2},
+        {"line", kLine, 2, 2},
+        {"line ending on a plain cell", {"a---c--"}, 2, 2},
+        {"line into a loop", {"d--f", "-..-", "a------c"}, 2, 2},
+        {"lone corner", {"a"}, 2, 2},
+        {"diagonals", {"a.....", ".b...e", "..c.d.", "...f.."}, 1, 1},
+        {"branches", {"..b..", "a-e-c", "..-..", "..f.."}, 2, 2},
+        {"against the layer's top-left edge", {"d-f.", "-.-.", "a-c-"}, 0, 0},
+        {"against the layer's bottom-right edge", {"a-b-c", "-...-", "d-e-f"}, 11, 13},
+        {"all six corners in a ring", {"abcdef", "f....a", "edcbaf"}, 3, 4},
+        {"two cells", {"ac"}, 5, 5},
+        {"plain cells round a corner", {"---", "-.a", "-.."}, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathLayer layer(c.column, c.row, c.rows);
+        for (int32_t r = 0; r < int32_t(c.rows.size()); ++r) {
+            for (int32_t col = 0; col < int32_t(c.rows[size_t(r)].size()); ++col) {
+                if (c.rows[size_t(r)][size_t(col)] == '.') continue;
+                // Pixel 0 of a cell in column or row 0 is off the layer.
+                for (const int32_t inCell : {0, 8}) {
+                    const int32_t x = (c.column + col) * 16 + inCell, y = (c.row + r) * 16 + inCell / 2;
+                    for (const TileBody& box : boxes)
+                        for (const uint32_t capacity : {0u, 1u, 3u, 256u})
+                            ExpectTraceAsReference(layer.collision, x, y, box, capacity);
+                }
+            }
+        }
+    }
+}
+
+TEST(PathFollowerTest, TraceOverScatteredPathCellsFindsWhatAStepByStepSearchFinds) {
+    // Dense random path cells on a 2 x 2 block layer give branches, dead ends, back steps and loops of
+    // every shape; every path cell is a start.
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    const TileBody box{0, 0, 0, 0, -4, 4, -16, 0};
+    for (int map = 0; map < 6; ++map) {
+        SCOPED_TRACE(map);
+        qzTileTypeGrid grid(2, 2);
+        for (int32_t r = 0; r < 12; ++r)
+            for (int32_t c = 0; c < 12; ++c)
+                if (next() % 100 < uint32_t(35 + map * 8)) grid.Set(c + map, r, uint8_t(15 + next() % 7));
+        PathLayer layer(grid);
+        for (int32_t r = 0; r < 12; ++r)
+            for (int32_t c = 0; c < 12; ++c)
+                if (PathTrace::IsPathType(grid.At(c + map, r)))
+                    ExpectTraceAsReference(layer.collision, (c + map) * 16 + 3, r * 16 + 15, box, 8);
+    }
 }
 
 } // namespace path_follower_test
