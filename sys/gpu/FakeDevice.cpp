@@ -113,17 +113,26 @@ public:
     size_t LevelBytes(uint32_t level) const {
         return size_t(Pitch(level)) * BlockRows(m_format, LevelHeight(level));
     }
+    // The level's memory for reading; it may be shared with another texture's level.
+    const uint8_t* ReadLevel(uint32_t level) { return Made(level).get(); }
+    // The level's memory for writing: a level shared with another texture is copied first.
     uint8_t* Level(uint32_t level) {
-        if (m_levels[level].empty()) m_levels[level].assign(LevelBytes(level), uint8_t(0));
-        return m_levels[level].data();
+        std::shared_ptr<uint8_t[]>& memory = Made(level);
+        if (memory.use_count() > 1) {
+            auto own = std::make_shared_for_overwrite<uint8_t[]>(LevelBytes(level));
+            std::memcpy(own.get(), memory.get(), LevelBytes(level));
+            memory = std::move(own);
+        }
+        return memory.get();
     }
-    // Takes a copy of source's level when this one is still unmade and both hold their rows with no
-    // padding; false otherwise.
-    bool CopyUnmadeLevel(uint32_t level, FakeTexture& source) {
-        if (!m_levels[level].empty() || Pitch(level) != RowSize(level) ||
-            source.Pitch(level) != Pitch(level) || source.LevelBytes(level) != LevelBytes(level))
+    // Takes source's level when this one is still unmade and both hold their rows with no padding;
+    // false otherwise. The memory is shared until either side writes, so an upload from a staging
+    // texture released at once copies nothing.
+    bool ShareUnmadeLevel(uint32_t level, FakeTexture& source) {
+        if (m_levels[level] || Pitch(level) != RowSize(level) || source.Pitch(level) != Pitch(level) ||
+            source.LevelBytes(level) != LevelBytes(level))
             return false;
-        m_levels[level].assign(source.Level(level), source.Level(level) + LevelBytes(level));
+        m_levels[level] = source.Made(level);
         return true;
     }
     Format GetFormat() const { return m_format; }
@@ -145,8 +154,17 @@ public:
         const uint32_t left = rect ? uint32_t(std::max(0, rect->left)) : 0;
         const uint32_t top = rect ? uint32_t(std::max(0, rect->top)) : 0;
         if (left >= LevelWidth(level) || top >= LevelHeight(level)) return Result::kInvalidCall;
+        uint8_t* memory;
+        if (flags & lock::kReadOnly)
+            memory = const_cast<uint8_t*>(ReadLevel(level));
+        else if (!m_levels[level] && !rect && m_pool == Pool::kSystemMem)
+            // A staging level locked whole for writing is the caller's to fill, as a driver hands out
+            // memory of no set contents there: it is not cleared first.
+            memory = (m_levels[level] = std::make_shared_for_overwrite<uint8_t[]>(LevelBytes(level))).get();
+        else
+            memory = Level(level);
         locked->pitch = int32_t(Pitch(level));
-        locked->bits = Level(level) + size_t(top / info.blockSize) * Pitch(level) +
+        locked->bits = memory + size_t(top / info.blockSize) * Pitch(level) +
                        size_t(left / info.blockSize) * info.bytesPerBlock;
         return Result::kOk;
     }
@@ -155,11 +173,19 @@ public:
     }
 
 private:
+    // The level's memory, made (zero) at its first use.
+    std::shared_ptr<uint8_t[]>& Made(uint32_t level) {
+        std::shared_ptr<uint8_t[]>& memory = m_levels[level];
+        if (!memory) memory = std::make_shared<uint8_t[]>(LevelBytes(level));
+        return memory;
+    }
+
     uint32_t m_width, m_height, m_usage;
     Format m_format;
     Pool m_pool;
     uint32_t m_pitchAlignment;
-    std::vector<std::vector<uint8_t>> m_levels;
+    // Shared between textures after an upload (see ShareUnmadeLevel); null until first used.
+    std::vector<std::shared_ptr<uint8_t[]>> m_levels;
 };
 
 class FakeSurface : public FakeObject<Surface> {
@@ -176,10 +202,12 @@ public:
     ~FakeSurface() override {
         if (m_texture) m_texture->Release();
     }
-    uint8_t* Memory(uint32_t* pitch) {
+    // The memory to write or (write false) only to read: a texture's level shared with another
+    // texture is copied before it is written.
+    uint8_t* Memory(uint32_t* pitch, bool write) {
         if (m_texture) {
             *pitch = m_texture->Pitch(m_level);
-            return m_texture->Level(m_level);
+            return write ? m_texture->Level(m_level) : const_cast<uint8_t*>(m_texture->ReadLevel(m_level));
         }
         *pitch = RowBytes(m_desc.format, m_desc.width);
         return m_memory.data();
@@ -190,7 +218,7 @@ public:
         if (Failed(r)) return r;
         if (!locked) return Result::kInvalidCall;
         uint32_t pitch;
-        uint8_t* memory = Memory(&pitch);
+        uint8_t* memory = Memory(&pitch, !(flags & lock::kReadOnly));
         FormatInfo info;
         GetFormatInfo(m_desc.format, &info);
         const uint32_t left = rect ? uint32_t(std::max(0, rect->left)) : 0;
@@ -299,9 +327,9 @@ template <class T> T* As(Object* object) {
     return object ? dynamic_cast<T*>(object) : nullptr;
 }
 
-uint8_t* SurfaceMemory(Object* surface, uint32_t* pitch) {
+uint8_t* SurfaceMemory(Object* surface, uint32_t* pitch, bool write) {
     FakeSurface* s = As<FakeSurface>(surface);
-    return s ? s->Memory(pitch) : nullptr;
+    return s ? s->Memory(pitch, write) : nullptr;
 }
 
 // ---- the fake entry points ------------------------------------------------------------------------
@@ -474,7 +502,7 @@ Surface* FakeDevice::BoundRenderTarget(uint32_t index) const {
 }
 
 const uint8_t* FakeDevice::BackBufferPixels(uint32_t* pitch) const {
-    return SurfaceMemory(m_backBuffer, pitch);
+    return SurfaceMemory(m_backBuffer, pitch, false);
 }
 
 // Creation: the line names the object made (or "failed").
@@ -582,11 +610,13 @@ Result FakeDevice::UpdateTexture(Texture* source, Texture* destination) {
     for (uint32_t level = 0; level < levels; ++level) {
         if (src->RowSize(level) != dst->RowSize(level) || src->LevelHeight(level) != dst->LevelHeight(level))
             return Result::kInvalidCall;
-        if (dst->CopyUnmadeLevel(level, *src)) continue;
+        if (dst->ShareUnmadeLevel(level, *src)) continue;
         // Row by row: the two pitches may differ.
+        uint8_t* to = dst->Level(level);
+        const uint8_t* from = src->ReadLevel(level);
         for (uint32_t row = 0; row < BlockRows(src->GetFormat(), src->LevelHeight(level)); ++row)
-            std::memcpy(dst->Level(level) + size_t(row) * dst->Pitch(level),
-                        src->Level(level) + size_t(row) * src->Pitch(level), src->RowSize(level));
+            std::memcpy(to + size_t(row) * dst->Pitch(level), from + size_t(row) * src->Pitch(level),
+                        src->RowSize(level));
     }
     return Result::kOk;
 }
@@ -640,8 +670,10 @@ Result FakeDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface*
     if (!source || !destination) return Result::kInvalidCall;
     const SurfaceDesc s = source->GetDesc(), d = destination->GetDesc();
     uint32_t sp, dp;
-    uint8_t* sm = SurfaceMemory(source, &sp);
-    uint8_t* dm = SurfaceMemory(destination, &dp);
+    // The destination first: were it to share the source's memory, its copy is made before the
+    // source's pointer is taken.
+    uint8_t* dm = SurfaceMemory(destination, &dp, true);
+    const uint8_t* sm = SurfaceMemory(source, &sp, false);
     FormatInfo info;
     if (!sm || !dm || s.format != d.format || !GetFormatInfo(s.format, &info) || info.blockSize != 1)
         return Result::kInvalidCall;
@@ -672,8 +704,8 @@ Result FakeDevice::GetRenderTargetData(Surface* renderTarget, Surface* destinati
     if (!renderTarget || !destination) return Result::kInvalidCall;
     const SurfaceDesc s = renderTarget->GetDesc(), d = destination->GetDesc();
     uint32_t sp, dp;
-    uint8_t* sm = SurfaceMemory(renderTarget, &sp);
-    uint8_t* dm = SurfaceMemory(destination, &dp);
+    uint8_t* dm = SurfaceMemory(destination, &dp, true);
+    const uint8_t* sm = SurfaceMemory(renderTarget, &sp, false);
     if (!sm || !dm || s.format != d.format || s.width != d.width || s.height != d.height || sp != dp)
         return Result::kInvalidCall;
     std::memcpy(dm, sm, size_t(sp) * BlockRows(s.format, s.height));
@@ -704,7 +736,7 @@ Result FakeDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, 
     if (Failed(r) || !(flags & clear::kTarget) || !WritesPixels()) return r;
     // Fills the first target's viewport when it holds 32-bit colour.
     uint32_t pitch;
-    uint8_t* memory = SurfaceMemory(m_targets[0], &pitch);
+    uint8_t* memory = SurfaceMemory(m_targets[0], &pitch, true);
     const SurfaceDesc desc = static_cast<Surface*>(m_targets[0])->GetDesc();
     if (!memory || (desc.format != Format::kA8R8G8B8 && desc.format != Format::kX8R8G8B8)) return Result::kOk;
     const uint32_t right = std::min(desc.width, m_viewport.x + m_viewport.width);

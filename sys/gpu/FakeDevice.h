@@ -3,6 +3,10 @@
 // GetRenderTargetData copy, so pictures can be checked), and lets a test make calls fail or queries
 // stay unfinished. Objects appear in the lines by kind and serial number: tex1, surf2, vb3, ib4,
 // decl5, vs6, ps7, query8, and "backbuffer"; a null object is "null".
+// Memory is made zero at its first use, except a system-memory texture's level first locked whole for
+// writing (its contents are the caller's to set, as on a driver). An upload into a level not yet used
+// shares the source's memory until either side is written, so a lock with lock::kReadOnly must not be
+// written through.
 #pragma once
 
 #include "sys/gpu/gpu.h"

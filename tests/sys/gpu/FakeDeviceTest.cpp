@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,156 @@ TEST_F(FakeDeviceTest, TexturesReadZeroUntilWrittenAndTakeTheRowsTheyAreGiven) {
                 << c.width << "x" << c.height << " aligned " << c.stagingAlignment << " pass " << pass;
         }
         for (Texture* t : {staging, texture, untouched}) t->Release();
+    }
+    device->Release();
+}
+
+// An upload hands the destination the source's rows without a copy: each side then keeps its own
+// rows, whichever of them is written (by a lock, through its surface or by a copy) or released after.
+TEST_F(FakeDeviceTest, AnUploadedLevelKeepsItsRowsWhicheverSideIsWrittenOrReleasedAfter) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    constexpr uint32_t kWidth = 4, kHeight = 2, kBytes = kWidth * kHeight * 4;
+    std::vector<uint8_t> rows(kBytes);
+    for (uint32_t i = 0; i < kBytes; ++i) rows[i] = uint8_t(1 + i * 7);
+    const std::vector<uint8_t> blue = [] {
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < kWidth * kHeight; ++i) bytes.insert(bytes.end(), {0xFF, 0x00, 0x00, 0xFF});
+        return bytes;
+    }();
+    const std::vector<uint8_t> fives(kBytes, 0x55);
+    const auto fill = [](LockedRect locked, const std::vector<uint8_t>& bytes) {
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, bytes.data() + y * kWidth * 4,
+                        kWidth * 4);
+    };
+    const auto read = [](Texture* texture) {
+        LockedRect locked{};
+        std::vector<uint8_t> bytes;
+        if (texture->LockRect(0, &locked, nullptr, lock::kReadOnly) != Result::kOk) return bytes;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const uint8_t* at = static_cast<const uint8_t*>(locked.bits) + y * locked.pitch;
+            bytes.insert(bytes.end(), at, at + kWidth * 4);
+        }
+        texture->UnlockRect(0);
+        return bytes;
+    };
+    const auto writeLevel = [&](Texture* texture) {
+        LockedRect locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::kOk);
+        fill(locked, fives);
+        ASSERT_EQ(texture->UnlockRect(0), Result::kOk);
+    };
+    const auto writeSurface = [&](Texture* texture) {
+        Surface* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), Result::kOk);
+        LockedRect locked{};
+        ASSERT_EQ(level->LockRect(&locked, nullptr, 0), Result::kOk);
+        fill(locked, fives);
+        ASSERT_EQ(level->UnlockRect(), Result::kOk);
+        level->Release();
+    };
+    const auto copyBlueInto = [&](Texture* texture) {
+        Surface* plain = nullptr;
+        ASSERT_EQ(
+            device->CreateOffscreenPlainSurface(kWidth, kHeight, Format::kA8R8G8B8, Pool::kDefault, &plain),
+            Result::kOk);
+        LockedRect locked{};
+        ASSERT_EQ(plain->LockRect(&locked, nullptr, 0), Result::kOk);
+        fill(locked, blue);
+        ASSERT_EQ(plain->UnlockRect(), Result::kOk);
+        Surface* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), Result::kOk);
+        ASSERT_EQ(device->StretchRect(plain, nullptr, level, nullptr, TextureFilter::kPoint), Result::kOk);
+        level->Release();
+        plain->Release();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Texture*& staging, Texture* texture)> after;
+        std::vector<uint8_t> staging, texture; // staging: empty once it is gone
+    };
+    const Case cases[] = {
+        {"staging released",
+         [](Texture*& staging, Texture*) { staging->Release(), staging = nullptr; },
+         {},
+         rows},
+        {"staging locked and written", [&](Texture*& staging, Texture*) { writeLevel(staging); }, fives,
+         rows},
+        {"staging written through its surface", [&](Texture*& staging, Texture*) { writeSurface(staging); },
+         fives, rows},
+        {"staging copied into", [&](Texture*& staging, Texture*) { copyBlueInto(staging); }, blue, rows},
+        {"texture locked and written", [&](Texture*&, Texture* texture) { writeLevel(texture); }, rows,
+         fives},
+        {"texture written through its surface", [&](Texture*&, Texture* texture) { writeSurface(texture); },
+         rows, fives},
+        {"texture copied into", [&](Texture*&, Texture* texture) { copyBlueInto(texture); }, rows, blue},
+        {"texture written, then staging released",
+         [&](Texture*& staging, Texture* texture) {
+             writeLevel(texture);
+             staging->Release(), staging = nullptr;
+         },
+         {},
+         fives},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* staging = nullptr;
+        Texture* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(kWidth, kHeight, 1, 0, Format::kA8R8G8B8, Pool::kSystemMem, &staging),
+                  Result::kOk);
+        ASSERT_EQ(device->CreateTexture(kWidth, kHeight, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &texture),
+                  Result::kOk);
+        LockedRect locked{};
+        ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), Result::kOk);
+        fill(locked, rows);
+        ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+        ASSERT_EQ(device->UpdateTexture(staging, texture), Result::kOk);
+        EXPECT_EQ(read(texture), rows);
+        c.after(staging, texture);
+        EXPECT_EQ(staging ? read(staging) : std::vector<uint8_t>{}, c.staging);
+        EXPECT_EQ(read(texture), c.texture);
+        if (staging) staging->Release();
+        texture->Release();
+    }
+    EXPECT_EQ(m_control.lastDevice->LiveObjects(), 1u);
+    device->Release();
+}
+
+// A staging level read before it is written is zero, and so is what a lock of part of it leaves.
+TEST_F(FakeDeviceTest, AStagingLevelReadOrLockedInPartFirstIsZero) {
+    Device* device = nullptr;
+    ASSERT_EQ(Open(&device), Result::kOk);
+    const Rect right{2, 0, 4, 2};
+    struct Case {
+        const char* name;
+        const Rect* rect;
+        uint32_t flags;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"read whole", nullptr, lock::kReadOnly, std::vector<uint8_t>(8, 0)},
+        {"written in part", &right, 0, {0, 0, 9, 9, 0, 0, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* staging = nullptr;
+        Texture* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(4, 2, 1, 0, Format::kL8, Pool::kSystemMem, &staging), Result::kOk);
+        ASSERT_EQ(device->CreateTexture(4, 2, 1, 0, Format::kL8, Pool::kDefault, &texture), Result::kOk);
+        LockedRect locked{};
+        ASSERT_EQ(staging->LockRect(0, &locked, c.rect, c.flags), Result::kOk);
+        if (!(c.flags & lock::kReadOnly))
+            for (int y = 0; y < 2; ++y)
+                std::memset(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 9, 2);
+        ASSERT_EQ(staging->UnlockRect(0), Result::kOk);
+        ASSERT_EQ(device->UpdateTexture(staging, texture), Result::kOk);
+        staging->Release();
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, lock::kReadOnly), Result::kOk);
+        const uint8_t* bits = static_cast<const uint8_t*>(locked.bits);
+        EXPECT_EQ(std::vector<uint8_t>(bits, bits + 8), c.expected);
+        ASSERT_EQ(texture->UnlockRect(0), Result::kOk);
+        texture->Release();
     }
     device->Release();
 }
