@@ -10,6 +10,7 @@
 // Engine thread only; registered as engine service 8 while it lives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/qzMath.h"
@@ -97,7 +98,13 @@ public:
     BatchItem& ItemRecord(uint16_t index) { return m_items[index < kPoolSize ? index : 0]; }
     // Queues item (taken this frame) under key plus the key base. False, with a log line, for an index
     // not taken.
-    bool AddItem(int32_t key, uint16_t item);
+    bool AddItem(int32_t key, uint16_t item) {
+        StartFrameIfDrawn();
+        if (item >= m_itemCount) return LogNotTaken(item);
+        const int64_t based = int64_t(key) + m_keyBase;
+        m_tree.Add(int32_t(std::clamp<int64_t>(based, INT32_MIN, INT32_MAX)), &m_items[item]);
+        return true;
+    }
     // Added to every key queued until it is set back (saturating): a screen drawn over the level, such
     // as a paused panel, keeps its own order of keys above everything the level queued.
     void SetKeyBase(int32_t base) { m_keyBase = base; }
@@ -234,6 +241,10 @@ private:
     void LogPoolFull(Pool pool);
     // HasRoom's answer when a pool is short: the log lines, false.
     bool LogNoRoom(uint32_t transforms, uint32_t colors, uint32_t items);
+    // AddItem's answer for an item not taken: the log line, false.
+    bool LogNotTaken(uint16_t item);
+    // Keeps m_mappingColumns up to date with m_itemMapping.
+    void KeepMappingColumns();
     void StartFrameIfDrawn() {
         if (m_drawn) EndFrame();
     }
@@ -266,6 +277,8 @@ private:
     const qzShaderPair* m_itemPair = nullptr; // the 2-D pipeline, for the draw in progress
     // The camera's view-projection x the items' screen mapping, for the draw in progress.
     Matrix4 m_itemMapping;
+    // Its columns, for the item constants' products four rows at a time.
+    alignas(16) float m_mappingColumns[4][4] = {};
     // Constants 0-3 and 4-7 of the current stack tops, and what of the item constants is to be sent
     // again: within the item loop nothing else records into the context.
     Matrix4 m_vertexTransform;
