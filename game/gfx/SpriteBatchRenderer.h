@@ -223,18 +223,21 @@ private:
         if (item.transform < kPoolSize) __builtin_prefetch(&m_transforms[item.transform]);
         if (item.color < kPoolSize) __builtin_prefetch(&m_colors[item.color]);
     }
-    void ApplyColor(const BatchItem& item);
+    // ApplyColor, PlaceFlatItem and RecordItemConstants run once per item: each goes into its caller
+    // (defined in the source file, which alone calls them).
+    [[gnu::always_inline]] inline void ApplyColor(const BatchItem& item);
     // Makes the record's position, rotation and scale the top of a 2-D stack for the items. An own
     // transform (row vectors) takes the layer key as its depth first.
     void DecomposeIntoStack(BatchTransform& record, int stack, bool mirrorRows, bool noMirroring,
                             int32_t key);
     // The same for an own transform in the screen's plane, straight from the record.
-    void PlaceFlatItem(const BatchTransform& record, bool noMirroring);
+    [[gnu::always_inline]] inline void PlaceFlatItem(const BatchTransform& record, bool noMirroring);
     void SetItemTop(float a, float b, float c, float d, float scaleZ, const Vec3& position);
     // The same with the identity transform.
     void SetStackIdentity(int stack);
     // Sends what changed of the item constants since the last item.
-    void RecordItemConstants(qzRenderContext& context, bool textured, bool additive);
+    [[gnu::always_inline]] inline void RecordItemConstants(qzRenderContext& context, bool textured,
+                                                           bool additive);
     // The constants of a stack top, from the entry just placed there.
     void SetTopConstants(int stack, const Vec3& position, const Quat& rotation, const Vec3& scale);
     void RefreshScreenMapping();
