@@ -112,75 +112,22 @@ void qzRenderContext::Reset() {
 
 // ---- recording operations ------------------------------------------------------------------------
 
-void qzRenderContext::SetShaderPair(const qzShaderPair* pair) {
-    if (pair == m_cache.shaderPair) return;
-    qzCmdShaderPair* record = Append<qzCmdShaderPair>(kCmd_SetShaderPair);
-    if (!record) return;
-    record->pair = pair;
-    m_cache.shaderPair = pair;
+void qzRenderContext::LogStageOutOfRange(const char* operation, uint32_t stage) {
+    StageInRange(operation, stage);
 }
 
-void qzRenderContext::SetPixelConstant(uint32_t reg, const float vector[4]) {
-    if (reg >= qzRenderStateCache::kPixelConstantCount) {
-        qzPrintf("qzRenderContext::SetPixelConstant(ERROR) : register %u out of range\n", reg);
-        return;
-    }
-    if (std::memcmp(m_cache.pixelConstants[reg], vector, kConstantRegisterBytes) == 0) return;
-    uint8_t* at = Reserve(sizeof(qzCmdConstants) + kConstantRegisterBytes);
-    if (!at) return;
-    *new (at) qzCmdConstants = {kCmd_PixelConstants, reg, 1};
-    std::memcpy(at + sizeof(qzCmdConstants), vector, kConstantRegisterBytes);
-    Advance(sizeof(qzCmdConstants) + kConstantRegisterBytes);
-    std::memcpy(m_cache.pixelConstants[reg], vector, kConstantRegisterBytes);
+void qzRenderContext::LogPixelRegisterOutOfRange(uint32_t reg) {
+    qzPrintf("qzRenderContext::SetPixelConstant(ERROR) : register %u out of range\n", reg);
+}
+
+void qzRenderContext::LogVertexRegistersOutOfRange(uint32_t first, uint32_t count) {
+    qzPrintf("qzRenderContext::SetVertexConstants(ERROR) : registers %u + %u out of range\n", first, count);
 }
 
 void qzRenderContext::SetColorConstant(uint32_t reg, uint32_t color) {
     const float vector[4] = {float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                              float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f};
     SetPixelConstant(reg, vector);
-}
-
-void qzRenderContext::SetVertexConstants(uint32_t first, const float* vectors, uint32_t count) {
-    if (first > qzRenderStateCache::kVertexConstantCount ||
-        count > qzRenderStateCache::kVertexConstantCount - first) {
-        qzPrintf("qzRenderContext::SetVertexConstants(ERROR) : registers %u + %u out of range\n", first,
-                 count);
-        return;
-    }
-    // Register by register: a compare or copy of a variable size becomes a library call or a string
-    // move, slow to start for the few registers (mostly a matrix) that a write carries.
-    uint32_t same = 0;
-    while (same < count && std::memcmp(m_cache.vertexConstants[first + same], vectors + 4 * same,
-                                       kConstantRegisterBytes) == 0)
-        ++same;
-    if (same == count) return;
-    const uint32_t bytes = count * kConstantRegisterBytes;
-    uint8_t* at = Reserve(sizeof(qzCmdConstants) + bytes);
-    if (!at) return;
-    *new (at) qzCmdConstants = {kCmd_VertexConstants, first, count};
-    for (uint32_t i = 0; i < count; ++i) {
-        std::memcpy(at + sizeof(qzCmdConstants) + i * kConstantRegisterBytes, vectors + 4 * i,
-                    kConstantRegisterBytes);
-        std::memcpy(m_cache.vertexConstants[first + i], vectors + 4 * i, kConstantRegisterBytes);
-    }
-    Advance(sizeof(qzCmdConstants) + bytes);
-}
-
-void qzRenderContext::SetIndexBuffer(qzIndexBuffer* buffer) {
-    if (buffer == m_cache.indexBuffer) return;
-    qzCmdIndexBuffer* record = Append<qzCmdIndexBuffer>(kCmd_SetIndexBuffer);
-    if (!record) return;
-    record->buffer = buffer;
-    m_cache.indexBuffer = buffer;
-}
-
-void qzRenderContext::SetVertexBuffer(qzGpuBuffer* buffer) {
-    if (buffer == m_cache.vertexBuffer) return;
-    qzCmdVertexBuffer* record = Append<qzCmdVertexBuffer>(kCmd_SetVertexBuffer);
-    if (!record) return;
-    record->buffer = buffer;
-    m_cache.vertexBuffer = buffer;
-    m_cache.instanceBuffer = nullptr;
 }
 
 void qzRenderContext::SetInstancedStreams(qzGpuBuffer* instances, uint32_t instanceCount,
@@ -199,18 +146,6 @@ void qzRenderContext::SetInstancedStreams(qzGpuBuffer* instances, uint32_t insta
     m_cache.vertexBuffer = quad;
     m_cache.firstInstance = int32_t(firstInstance);
     m_cache.instanceCount = int32_t(instanceCount);
-}
-
-void qzRenderContext::SetTexture(uint32_t stage, qzTexture* texture) {
-    if (!StageInRange("SetTexture", stage)) return;
-    qzRenderStateCache::Stage& cached = m_cache.stages[stage];
-    // A stage showing a render target holds no texture: binding none must still be recorded.
-    if (texture == cached.texture && cached.word == qzRenderStateCache::kPlainTexture) return;
-    qzCmdTexture* record = Append<qzCmdTexture>(kCmd_SetTexture);
-    if (!record) return;
-    record->stage = stage;
-    record->texture = texture;
-    cached = {texture, qzRenderStateCache::kPlainTexture};
 }
 
 void qzRenderContext::SetRenderTargetTexture(uint32_t stage, int32_t index) {
@@ -232,27 +167,6 @@ void qzRenderContext::ClearTextureStage(uint32_t stage) {
     if (!record) return;
     record->value = stage;
     cached = {nullptr, qzRenderStateCache::kPlainTexture};
-}
-
-void RecordStageStatePair(qzRenderContext& context, uint32_t stage, uint32_t addressU, uint32_t addressV) {
-    if (!StageInRange("RecordStageStatePair", stage)) return;
-    qzRenderStateCache& cache = context.m_cache;
-    if (cache.addressU[stage] == addressU && cache.addressV[stage] == addressV) return;
-    qzCmdSamplerPair* record = context.Append<qzCmdSamplerPair>(kCmd_SamplerAddress);
-    if (!record) return;
-    record->stage = stage;
-    record->first = addressU;
-    record->second = addressV;
-    cache.addressU[stage] = addressU;
-    cache.addressV[stage] = addressV;
-}
-
-void qzRenderContext::SetBlendState(const qzBlendBlock* block) {
-    if (block == m_cache.blend) return;
-    qzCmdBlendState* record = Append<qzCmdBlendState>(kCmd_SetBlendState);
-    if (!record) return;
-    record->block = block;
-    m_cache.blend = block;
 }
 
 void qzRenderContext::SetDepthState(const qzDepthBlock* block) {
@@ -287,16 +201,6 @@ void qzRenderContext::SetViewport(uint16_t x, uint16_t y, uint16_t width, uint16
     m_cache.viewport = {x, y, width, height, minZ, maxZ};
 }
 
-void qzRenderContext::DrawIndexedTriangles(uint32_t vertexCount, uint32_t startIndex,
-                                           uint32_t primitiveCount) {
-    qzCmdDrawIndexed* record = Append<qzCmdDrawIndexed>(kCmd_DrawIndexed);
-    if (!record) return;
-    record->primitiveType = uint32_t(gpu::PrimitiveType::kTriangleList);
-    record->vertexCount = vertexCount;
-    record->startIndex = startIndex;
-    record->primitiveCount = primitiveCount;
-}
-
 // ---- writers -------------------------------------------------------------------------------------
 
 void qzRenderContext::WriteClear(bool clearColor, bool clearDepthStencil, uint32_t color, float depth,
@@ -328,14 +232,6 @@ void qzRenderContext::WriteResetStreams() {
     m_cache.indexBuffer = nullptr;
     m_cache.instanceBuffer = nullptr;
     m_cache.vertexBuffer = nullptr;
-}
-
-void qzRenderContext::WriteSamplerFilter(uint32_t stage, uint32_t minFilter, uint32_t magFilter) {
-    qzCmdSamplerPair* record = Append<qzCmdSamplerPair>(kCmd_SamplerFilter);
-    if (!record) return;
-    record->stage = stage;
-    record->first = minFilter;
-    record->second = magFilter;
 }
 
 void qzRenderContext::WriteVertexTexture(uint32_t sampler, qzTexture* texture) {
@@ -399,10 +295,6 @@ void qzRenderContext::WriteCallback(qzRenderCallback function, void* argument, b
 void qzRenderContext::WriteUploadDynamicBuffer(qzGpuBuffer* buffer) {
     if (qzCmdVertexBuffer* record = Append<qzCmdVertexBuffer>(kCmd_UploadDynamicBuffer))
         record->buffer = buffer;
-}
-
-void qzRenderContext::WriteDebugMarker(const char* text) {
-    if (qzCmdDebugMarker* record = Append<qzCmdDebugMarker>(kCmd_DebugMarker)) record->text = text;
 }
 
 void qzRenderContext::WriteSkip14(uint32_t word) {

@@ -18,16 +18,12 @@ BatchLayerTree::~BatchLayerTree() {
     for (Node* node : m_free) delete node;
 }
 
-void BatchLayerTree::Add(int32_t key, BatchItem* item) {
-    Node*& recent = m_recent[RecentSlot(key)];
-    Node* found = recent;
-    if (!found || found->key != key) {
-        // Most items go under a key that already has a node: look before rebalancing down a path.
-        found = m_root;
-        while (found != &m_nil && found->key != key) found = key < found->key ? found->left : found->right;
-        if (found == &m_nil) m_root = Insert(m_root, key, &found);
-        recent = found;
-    }
+void BatchLayerTree::AddToTree(int32_t key, BatchItem* item) {
+    // Most items go under a key that already has a node: look before rebalancing down a path.
+    Node* found = m_root;
+    while (found != &m_nil && found->key != key) found = key < found->key ? found->left : found->right;
+    if (found == &m_nil) m_root = Insert(m_root, key, &found);
+    m_recent[RecentSlot(key)] = found;
     found->items.push_back(item);
 }
 

@@ -23,8 +23,16 @@ public:
     BatchLayerTree(const BatchLayerTree&) = delete;
     BatchLayerTree& operator=(const BatchLayerTree&) = delete;
 
-    // Appends the item to the node of key, making the node when the key is new.
-    void Add(int32_t key, BatchItem* item);
+    // Appends the item to the node of key, making the node when the key is new. Inline for the usual
+    // case, a key used just before.
+    void Add(int32_t key, BatchItem* item) {
+        Node* recent = m_recent[RecentSlot(key)];
+        if (recent && recent->key == key) {
+            recent->items.push_back(item);
+            return;
+        }
+        AddToTree(key, item);
+    }
     // Empties the tree; its nodes go back to the free list.
     void Clear();
 
@@ -45,6 +53,8 @@ private:
         visit(*node);
         Walk(node->right, visit);
     }
+    // Add for a key not found among the recent nodes.
+    void AddToTree(int32_t key, BatchItem* item);
     Node* Insert(Node* node, int32_t key, Node** found);
     Node* Skew(Node* node);
     Node* Split(Node* node);

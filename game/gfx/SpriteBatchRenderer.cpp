@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/app/DisplaySettings.h"
 #include "engine/app/qzPlatform.h"
 #include "engine/core/qzLog.h"
@@ -40,15 +42,16 @@ const qzBlendBlock kBlendPremultiplied = {1,
 
 const char* const kPoolNames[SpriteBatchRenderer::kPoolCount] = {"transform", "colour", "item"};
 
-// A colour channel of 0..255 truncated to a byte; out-of-range values are held at the ends (not a
-// number: 0). Without branches: tinted and plain sprites come mixed.
-uint32_t ChannelByte(float value) {
-    return static_cast<uint32_t>(std::max(0.0f, std::min(value, 255.0f)));
-}
-
+// The colour channels of 0..255 truncated to bytes; out-of-range values are held at the ends (not a
+// number: 0). All four at once, without branches: tinted and plain sprites come mixed. min(255, v)
+// keeps v unless 255 < v (so a value that is not a number stays), max(.., 0) keeps it only above 0.
 uint32_t PackColor(const BatchColor& color) {
-    return ChannelByte(color.a) << 24 | ChannelByte(color.r) << 16 | ChannelByte(color.g) << 8 |
-           ChannelByte(color.b);
+    const __m128 rgba = _mm_loadu_ps(&color.r);
+    const __m128 bgra = _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128 held = _mm_max_ps(_mm_min_ps(_mm_set1_ps(255.0f), bgra), _mm_setzero_ps());
+    const __m128i words = _mm_cvttps_epi32(held);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
 }
 
 void PushCopyOfTop(int stack) {
@@ -102,15 +105,9 @@ bool SpriteBatchRenderer::LogNoRoom(uint32_t transforms, uint32_t colors, uint32
     return room;
 }
 
-bool SpriteBatchRenderer::AddItem(int32_t key, uint16_t item) {
-    StartFrameIfDrawn();
-    if (item >= m_itemCount) {
-        qzPrintf("SpriteBatchRenderer::AddItem(ERROR) : item %u was not taken this frame\n", item);
-        return false;
-    }
-    const int64_t based = int64_t(key) + m_keyBase;
-    m_tree.Add(int32_t(std::clamp<int64_t>(based, INT32_MIN, INT32_MAX)), &m_items[item]);
-    return true;
+bool SpriteBatchRenderer::LogNotTaken(uint16_t item) {
+    qzPrintf("SpriteBatchRenderer::AddItem(ERROR) : item %u was not taken this frame\n", item);
+    return false;
 }
 
 // ---- the frame -----------------------------------------------------------------------------------
@@ -253,6 +250,7 @@ bool SpriteBatchRenderer::ClipItemsToScreen(qzRenderContext& context, qzRenderSt
         m_itemMapping.m[0][column] = sx * m.m[0][column] + tx * m.m[3][column];
         m_itemMapping.m[1][column] = sy * m.m[1][column] + ty * m.m[3][column];
     }
+    KeepMappingColumns();
     *saved = view;
     context.SetViewport(uint16_t(left), uint16_t(top), uint16_t(right - left), uint16_t(bottom - top),
                         view.minZ, view.maxZ);
@@ -411,9 +409,12 @@ void SpriteBatchRenderer::PlaceFlatItem(const BatchTransform& record, bool noMir
     // Without branches: plain, turned and flipped sprites come mixed.
     const bool mirrored = m00 * m11 - m01 * m10 < 0.0f;
     const float sign = 1.0f - 2.0f * float(mirrored && !noMirroring);
-    const float scaleX = sign * SqrtF(m00 * m00 + m10 * m10);
-    const float scaleY = SqrtF(m10 * m10 + m11 * m11);
-    const float scaleZ = SqrtF(e[10] * e[10]);
+    // The three lengths' roots in one go (each as exact as its own).
+    const __m128 roots =
+        _mm_sqrt_ps(_mm_setr_ps(m00 * m00 + m10 * m10, m10 * m10 + m11 * m11, e[10] * e[10], 0.0f));
+    const float scaleX = sign * _mm_cvtss_f32(roots);
+    const float scaleY = _mm_cvtss_f32(_mm_shuffle_ps(roots, roots, _MM_SHUFFLE(1, 1, 1, 1)));
+    const float scaleZ = _mm_cvtss_f32(_mm_movehl_ps(roots, roots));
     // The turn's vector (x, y) has the y axis's length.
     const float x = m11, y = 0.0f - m10;
     const float r = scaleY;
@@ -429,15 +430,24 @@ void SpriteBatchRenderer::PlaceFlatItem(const BatchTransform& record, bool noMir
 // The item constants of a stack-0 entry whose matrix has zeros off its 2 x 2 part (a, b over c, d) and
 // its z scale: only the non-zero terms of the product with the screen mapping are computed.
 void SpriteBatchRenderer::SetItemTop(float a, float b, float c, float d, float scaleZ, const Vec3& position) {
-    const Matrix4& m = m_itemMapping;
-    for (int row = 0; row < 4; ++row) {
-        float* out = m_vertexTransform.m[row];
-        const float* in = m.m[row];
-        out[0] = in[0] * a + in[1] * c;
-        out[1] = in[0] * b + in[1] * d;
-        out[2] = in[2] * scaleZ;
-        out[3] = in[0] * position.x + in[1] * position.y + in[2] * position.z + in[3];
-    }
+    // Column by column, the four rows at once: each element is the same sum of the same products,
+    // taken in the same order, as row by row. The rows go out whole, ready for the stream's copy.
+    const __m128 m0 = _mm_load_ps(m_mappingColumns[0]);
+    const __m128 m1 = _mm_load_ps(m_mappingColumns[1]);
+    const __m128 m2 = _mm_load_ps(m_mappingColumns[2]);
+    const __m128 m3 = _mm_load_ps(m_mappingColumns[3]);
+    __m128 out0 = _mm_add_ps(_mm_mul_ps(m0, _mm_set1_ps(a)), _mm_mul_ps(m1, _mm_set1_ps(c)));
+    __m128 out1 = _mm_add_ps(_mm_mul_ps(m0, _mm_set1_ps(b)), _mm_mul_ps(m1, _mm_set1_ps(d)));
+    __m128 out2 = _mm_mul_ps(m2, _mm_set1_ps(scaleZ));
+    __m128 out3 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, _mm_set1_ps(position.x)),
+                                                   _mm_mul_ps(m1, _mm_set1_ps(position.y))),
+                                        _mm_mul_ps(m2, _mm_set1_ps(position.z))),
+                             m3);
+    _MM_TRANSPOSE4_PS(out0, out1, out2, out3);
+    _mm_storeu_ps(m_vertexTransform.m[0], out0);
+    _mm_storeu_ps(m_vertexTransform.m[1], out1);
+    _mm_storeu_ps(m_vertexTransform.m[2], out2);
+    _mm_storeu_ps(m_vertexTransform.m[3], out3);
     m_sendTransform = true;
 }
 
@@ -546,6 +556,13 @@ void SpriteBatchRenderer::RefreshScreenMapping() {
     Matrix4 identity;
     identity.SetIdentity();
     ComposeScreenTransform(identity, kScreenWidth * 0.5f, kScreenHeight * 0.5f, &m_itemMapping);
+    KeepMappingColumns();
+}
+
+void SpriteBatchRenderer::KeepMappingColumns() {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            m_mappingColumns[column][row] = m_itemMapping.m[row][column];
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // Engine thread only; registered as engine service 8 while it lives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/qzMath.h"
@@ -97,7 +98,13 @@ public:
     BatchItem& ItemRecord(uint16_t index) { return m_items[index < kPoolSize ? index : 0]; }
     // Queues item (taken this frame) under key plus the key base. False, with a log line, for an index
     // not taken.
-    bool AddItem(int32_t key, uint16_t item);
+    bool AddItem(int32_t key, uint16_t item) {
+        StartFrameIfDrawn();
+        if (item >= m_itemCount) return LogNotTaken(item);
+        const int64_t based = int64_t(key) + m_keyBase;
+        m_tree.Add(int32_t(std::clamp<int64_t>(based, INT32_MIN, INT32_MAX)), &m_items[item]);
+        return true;
+    }
     // Added to every key queued until it is set back (saturating): a screen drawn over the level, such
     // as a paused panel, keeps its own order of keys above everything the level queued.
     void SetKeyBase(int32_t base) { m_keyBase = base; }
@@ -216,24 +223,31 @@ private:
         if (item.transform < kPoolSize) __builtin_prefetch(&m_transforms[item.transform]);
         if (item.color < kPoolSize) __builtin_prefetch(&m_colors[item.color]);
     }
-    void ApplyColor(const BatchItem& item);
+    // ApplyColor, PlaceFlatItem and RecordItemConstants run once per item: each goes into its caller
+    // (defined in the source file, which alone calls them).
+    [[gnu::always_inline]] inline void ApplyColor(const BatchItem& item);
     // Makes the record's position, rotation and scale the top of a 2-D stack for the items. An own
     // transform (row vectors) takes the layer key as its depth first.
     void DecomposeIntoStack(BatchTransform& record, int stack, bool mirrorRows, bool noMirroring,
                             int32_t key);
     // The same for an own transform in the screen's plane, straight from the record.
-    void PlaceFlatItem(const BatchTransform& record, bool noMirroring);
+    [[gnu::always_inline]] inline void PlaceFlatItem(const BatchTransform& record, bool noMirroring);
     void SetItemTop(float a, float b, float c, float d, float scaleZ, const Vec3& position);
     // The same with the identity transform.
     void SetStackIdentity(int stack);
     // Sends what changed of the item constants since the last item.
-    void RecordItemConstants(qzRenderContext& context, bool textured, bool additive);
+    [[gnu::always_inline]] inline void RecordItemConstants(qzRenderContext& context, bool textured,
+                                                           bool additive);
     // The constants of a stack top, from the entry just placed there.
     void SetTopConstants(int stack, const Vec3& position, const Quat& rotation, const Vec3& scale);
     void RefreshScreenMapping();
     void LogPoolFull(Pool pool);
     // HasRoom's answer when a pool is short: the log lines, false.
     bool LogNoRoom(uint32_t transforms, uint32_t colors, uint32_t items);
+    // AddItem's answer for an item not taken: the log line, false.
+    bool LogNotTaken(uint16_t item);
+    // Keeps m_mappingColumns up to date with m_itemMapping.
+    void KeepMappingColumns();
     void StartFrameIfDrawn() {
         if (m_drawn) EndFrame();
     }
@@ -266,6 +280,8 @@ private:
     const qzShaderPair* m_itemPair = nullptr; // the 2-D pipeline, for the draw in progress
     // The camera's view-projection x the items' screen mapping, for the draw in progress.
     Matrix4 m_itemMapping;
+    // Its columns, for the item constants' products four rows at a time.
+    alignas(16) float m_mappingColumns[4][4] = {};
     // Constants 0-3 and 4-7 of the current stack tops, and what of the item constants is to be sent
     // again: within the item loop nothing else records into the context.
     Matrix4 m_vertexTransform;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -435,6 +436,149 @@ TEST_F(SpriteBatchTest, TheOwnTransformPlacesTheSpriteOnTheScreenAndTheKeyBecome
         EXPECT_NEAR(p.x, c.sx, 1e-3f);
         EXPECT_NEAR(p.y, c.sy, 1e-3f);
         EXPECT_NEAR(p.z, c.depth, 1e-7f);
+    }
+}
+
+// A mixed batch as the texture sets queue it: turned, flipped, scaled, tinted, untextured and additive
+// sprites on two sheets and two quads under a few keys. Each draw must carry the sprite's own placement,
+// colour and pixel switches, and the stream between two draws must hold exactly the state that changed.
+struct MixedSprite {
+    const char* name;
+    float m00, m01, m10, m11; // as the sprite code writes them
+    float x, y;
+    int32_t key;
+    // Where the sprite's (u, v) lands in handheld pixels: (x + a u + b v, y + c u + d v).
+    float a, b, c, d;
+    bool coloured;
+    BatchColor colour;
+    uint32_t packed; // the colour drawn, 0xAARRGGBB
+    int sheet;       // 0 or 1; -1 untextured
+    int quad;
+    bool additive;
+    bool noMirroring;
+};
+
+TEST_F(SpriteBatchTest, AMixedBatchRecordsEachSpritesPlacementColourAndOnlyTheStateThatChanged) {
+    constexpr float kCos30 = 0.8660254f, kSin30 = 0.5f;
+    const float nan = std::nanf("");
+    sheet.samplerWords[0] = 3;
+    other.samplerWords[1] = 2;
+    // In the order they draw: keys ascending, then the order added (the table is queued shuffled).
+    // clang-format off
+    const MixedSprite sprites[] = {
+        // name             m00     m01     m10     m11     x    y    key    a       b       c       d
+        {"plain",           1,      0,      0,      1,      10,  20,  -8192, 1,      0,      0,      1,
+         false, {},                     0xFFFFFFFFu, 0,  0, false, false},
+        {"flip x",          -1,     0,      0,      1,      30,  40,  -8192, -1,     0,      0,      1,
+         false, {},                     0xFFFFFFFFu, 0,  0, false, false},
+        {"tinted",          1,      0,      0,      1,      50,  60,  -8192, 1,      0,      0,      1,
+         true,  {255, 128, 64, 131.6f}, 0x83FF8040u, 0,  1, false, false},
+        {"flip y",          1,      0,      0,      -1,     70,  80,  -4096, 1,      0,      0,      -1,
+         true,  {255, 128, 64, 131.6f}, 0x83FF8040u, 1,  1, false, false},
+        {"quarter turn",    0,      1,      -1,     0,      90,  100, -4096, 0,      -1,     1,      0,
+         true,  {300, -5, nan, 255},    0xFFFF0000u, 1,  0, false, false},
+        {"turned 30",       kCos30, kSin30, -kSin30, kCos30, 110, 120, -4096, kCos30, -kSin30, kSin30, kCos30,
+         false, {},                     0x01010101u, -1, 0, false, false},
+        {"half turn",       -1,     0,      0,      -1,     130, 140, 0,     -1,     0,      0,      -1,
+         true,  {0, 0, 255, 255},       0xFF0000FFu, -1, 1, true,  false},
+        {"scaled 2",        2,      0,      0,      2,      150, 160, 0,     2,      0,      0,      2,
+         true,  {0, 0, 255, 255},       0xFF0000FFu, 0,  1, true,  false},
+        {"unmirrored flip", -1,     0,      0,      1,      170, 180, 4096,  1,      0,      0,      1,
+         true,  {10, 20, 30, 40},       0x280A141Eu, 0,  1, false, true},
+        {"flipped turn",    0,      -1,     -1,     0,      190, 10,  4096,  0,      -1,     -1,     0,
+         true,  {10, 20, 30, 40},       0x280A141Eu, 1,  1, false, false},
+    };
+    // clang-format on
+    constexpr size_t kCount = sizeof sprites / sizeof sprites[0];
+    qzTexture* const sheets[2] = {&sheet, &other};
+    const size_t queueOrder[kCount] = {3, 0, 6, 4, 1, 8, 5, 2, 9, 7}; // the draw order within a key kept
+    std::vector<uint16_t> items(kCount);
+    for (const size_t i : queueOrder) {
+        const MixedSprite& s = sprites[i];
+        BatchItem item =
+            Item(s.name, Transform(s.x, s.y, s.m00, s.m01, s.m10, s.m11),
+                 s.coloured ? Colour(0, 0, 0, 0) : kNone, s.sheet >= 0 ? sheets[s.sheet] : nullptr, s.quad);
+        if (s.coloured) batch->ColorRecord(item.color) = s.colour;
+        if (s.sheet < 0) {
+            item.texture = nullptr;
+            item.flags = 0;
+        }
+        if (s.additive) item.flags |= BatchItem::kFlag_Additive;
+        item.noMirroring = s.noMirroring ? 1 : 0;
+        items[i] = batch->TakeItem();
+        batch->ItemRecord(items[i]) = item;
+    }
+    // Queued per key in table order, keys interleaved.
+    for (const int32_t key : {0, 4096, -8192, -4096})
+        for (size_t i = 0; i < kCount; ++i)
+            if (sprites[i].key == key) {
+                ASSERT_TRUE(batch->AddItem(key, items[i]));
+            }
+
+    const std::vector<DrawState> draws = DrawFrame();
+    ASSERT_EQ(draws.size(), kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        const MixedSprite& s = sprites[i];
+        const DrawState& d = draws[i];
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(d.marker, s.name);
+        // Constants 0-3 with the camera passing the screen mapping through: x - 128 and 96 - y.
+        const float expected[4][4] = {{s.a, s.b, 0, s.x - 128},
+                                      {-s.c, -s.d, 0, 96 - s.y},
+                                      {0, 0, 1, float(s.key) / 4194304.0f},
+                                      {0, 0, 0, 1}};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(d.vertex[row][column], expected[row][column], 1e-6f) << row << column;
+        EXPECT_EQ(d.Colour(), s.packed);
+        const float channels[4] = {float((s.packed >> 16) & 0xFF), float((s.packed >> 8) & 0xFF),
+                                   float(s.packed & 0xFF), float(s.packed >> 24)};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(d.vertex[8][k], channels[k] / 255.0f) << k;
+        EXPECT_EQ(d.pixel[0][0], s.sheet >= 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(d.pixel[1][0], s.additive ? 1.0f : 0.0f);
+        EXPECT_EQ(d.pixel[2][0], 0.0f);
+        EXPECT_EQ(d.texture, s.sheet >= 0 ? sheets[s.sheet] : &white);
+        EXPECT_EQ(d.vertexBuffer, &quads[s.quad]);
+        EXPECT_EQ(d.indexBuffer, &indices);
+        EXPECT_EQ(d.pair, qzShaderTable::Pair(qzShaderTable::kSlot_Sprite2D));
+        EXPECT_EQ(d.blend, SpriteBatchRenderer::BlendBlock());
+    }
+
+    // The records between one draw and the next: what a sprite changes against the one before it, the
+    // sampler filters of every textured sprite, the marker and the draw.
+    std::vector<std::vector<uint32_t>> between(1);
+    for (const Record& r : Records(context)) {
+        between.back().push_back(r.code);
+        if (r.code == kCmd_DrawIndexed) between.emplace_back();
+    }
+    for (size_t i = 1; i < kCount; ++i) {
+        const MixedSprite& s = sprites[i];
+        const MixedSprite& last = sprites[i - 1];
+        SCOPED_TRACE(s.name);
+        const bool textured = s.sheet >= 0, lastTextured = last.sheet >= 0;
+        qzTexture* const texture = textured ? sheets[s.sheet] : &white;
+        qzTexture* const lastTexture = lastTextured ? sheets[last.sheet] : &white;
+        const uint32_t address = textured ? texture->samplerWords[0] : 0;
+        // Untextured sprites leave the address modes as they were.
+        uint32_t lastAddress = 0;
+        for (size_t k = i; k-- > 0;)
+            if (sprites[k].sheet >= 0) {
+                lastAddress = sheets[sprites[k].sheet]->samplerWords[0];
+                break;
+            }
+        std::vector<uint32_t> expected;
+        if (s.quad != last.quad) expected.push_back(kCmd_SetVertexBuffer);
+        if (textured && address != lastAddress) expected.push_back(kCmd_SamplerAddress);
+        if (textured) expected.push_back(kCmd_SamplerFilter);
+        if (textured && texture != lastTexture) expected.push_back(kCmd_SetTexture);
+        expected.push_back(kCmd_VertexConstants); // every sprite has its own transform
+        if (s.packed != last.packed) expected.push_back(kCmd_VertexConstants);
+        if (textured != lastTextured) expected.push_back(kCmd_PixelConstants);
+        if (s.additive != last.additive) expected.push_back(kCmd_PixelConstants);
+        if (!textured && texture != lastTexture) expected.push_back(kCmd_SetTexture);
+        expected.push_back(kCmd_DebugMarker);
+        expected.push_back(kCmd_DrawIndexed);
+        EXPECT_EQ(between[i], expected);
     }
 }
 
