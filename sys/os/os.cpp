@@ -297,11 +297,18 @@ void WriteWholeFiles(WholeFile* files, size_t count) {
         }
         fds[i] = fd;
     }
+    // Every flush before any rename: a rename between two flushes would have the second one commit the
+    // journal again for the directory's change.
+    std::vector<bool> flushed(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        if (fds[i] < 0) continue;
+        const bool synced = ::fsync(fds[i]) == 0;
+        flushed[i] = ::close(fds[i]) == 0 && synced;
+    }
     for (size_t i = 0; i < count; ++i) {
         if (fds[i] < 0) continue;
         const std::string tmp = std::string(files[i].path) + ".tmp";
-        const bool flushed = ::fsync(fds[i]) == 0;
-        if (::close(fds[i]) != 0 || !flushed || ::rename(tmp.c_str(), files[i].path) != 0) {
+        if (!flushed[i] || ::rename(tmp.c_str(), files[i].path) != 0) {
             ::unlink(tmp.c_str());
             continue;
         }
