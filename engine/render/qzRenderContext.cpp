@@ -67,12 +67,6 @@ template <class T> const T* As(const uint8_t* at) {
     return reinterpret_cast<const T*>(at);
 }
 
-bool StageInRange(const char* operation, uint32_t stage) {
-    if (stage < qzRenderStateCache::kStageCount) return true;
-    qzPrintf("qzRenderContext::%s(ERROR) : stage %u out of range\n", operation, stage);
-    return false;
-}
-
 } // namespace
 
 uint32_t qzCommandRecordSize(const uint8_t* record, uint32_t available) {
@@ -113,7 +107,7 @@ void qzRenderContext::Reset() {
 // ---- recording operations ------------------------------------------------------------------------
 
 void qzRenderContext::LogStageOutOfRange(const char* operation, uint32_t stage) {
-    StageInRange(operation, stage);
+    qzPrintf("qzRenderContext::%s(ERROR) : stage %u out of range\n", operation, stage);
 }
 
 void qzRenderContext::LogPixelRegisterOutOfRange(uint32_t reg) {
@@ -149,7 +143,10 @@ void qzRenderContext::SetInstancedStreams(qzGpuBuffer* instances, uint32_t insta
 }
 
 void qzRenderContext::SetRenderTargetTexture(uint32_t stage, int32_t index) {
-    if (!StageInRange("SetRenderTargetTexture", stage)) return;
+    if (stage >= qzRenderStateCache::kStageCount) {
+        LogStageOutOfRange("SetRenderTargetTexture", stage);
+        return;
+    }
     qzRenderStateCache::Stage& cached = m_cache.stages[stage];
     if (uint32_t(index) == cached.word) return;
     qzCmdRenderTargetTexture* record = Append<qzCmdRenderTargetTexture>(kCmd_SetRenderTargetTexture);
@@ -160,7 +157,10 @@ void qzRenderContext::SetRenderTargetTexture(uint32_t stage, int32_t index) {
 }
 
 void qzRenderContext::ClearTextureStage(uint32_t stage) {
-    if (!StageInRange("ClearTextureStage", stage)) return;
+    if (stage >= qzRenderStateCache::kStageCount) {
+        LogStageOutOfRange("ClearTextureStage", stage);
+        return;
+    }
     qzRenderStateCache::Stage& cached = m_cache.stages[stage];
     if (!cached.texture && cached.word == qzRenderStateCache::kPlainTexture) return;
     qzCmdWord* record = Append<qzCmdWord>(kCmd_ClearTexture);
