@@ -14,6 +14,7 @@
 
 #include "bench/qzBench.h"
 #include "bench/qzBenchRoom.h"
+#include "sys/gpu/gpu.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || SDL_GL_LoadLibrary(nullptr) != 0) return;
+        // As the program's own window.
+        sys::gpu::RequestWindowFormat();
         window = SDL_CreateWindow("qzEngine", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     }
     ~HiddenWindow() {

@@ -9,6 +9,7 @@
 #include "engine/app/qzIni.h"
 #include "engine/core/qzEngineServices.h"
 #include "engine/core/qzLog.h"
+#include "sys/gpu/gpu.h"
 
 qzMainWindow& qzMainWindow::Get() {
     static qzMainWindow state;
@@ -65,6 +66,7 @@ void PlaceBordered(qzMainWindow& w) {
 
 SDL_Window* qzMainWindow::Create() {
     qzMainWindow& w = Get();
+    sys::gpu::RequestWindowFormat();
     w.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 100, 100,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!w.window) {

@@ -300,6 +300,13 @@ Driver* CreateGlDriver(bool extended) {
     return new (std::nothrow) GlDriver(extended);
 }
 
+void RequestWindowFormat() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+}
+
 // ---- life ----------------------------------------------------------------------------------------
 
 GlDevice::GlDevice(bool extended) : m_shared(std::make_shared<GlShared>()), m_extended(extended) {
@@ -358,6 +365,19 @@ Result GlDevice::Init(const PresentParams& params) {
     GLint subpixelBits = 0;
     glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
     m_nudge = std::ldexp(1.0f, -std::clamp(int(subpixelBits), 4, 8));
+    // The window's framebuffer can stand for the back buffer when it has the same channels (four of
+    // eight bits, so the alpha drawn is kept) and no samples.
+    GLint doubleBuffered = 0, samples = 0;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    m_windowMatches = samples == 0;
+    for (GLenum channel : {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                           GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE}) {
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT,
+                                              channel, &bits);
+        m_windowMatches = m_windowMatches && bits == 8;
+    }
     glGenFramebuffers(1, &m_fbo);
     glGenFramebuffers(1, &m_readFbo);
     glGenFramebuffers(1, &m_drawFbo);
@@ -370,6 +390,7 @@ Result GlDevice::Init(const PresentParams& params) {
     m_backBuffer.Reset(back);
     back->Release();
     m_targets[0].Reset(back);
+    m_windowTarget = WindowCanHoldTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     if (!ApplyFramebuffer()) {
         LogLine("gpu: back buffer %ux%u not usable", m_width, m_height);
@@ -736,6 +757,7 @@ Result GlDevice::SetRenderTarget(uint32_t index, Surface* surface) {
     if (index == 0 && !target) return Result::kInvalidCall;
     m_targets[index].Reset(target);
     m_fboDirty = true;
+    m_windowTarget = WindowCanHoldTarget();
     if (index == 0) {
         // As on the platform: a new first target resets the viewport and scissor to its size.
         const SurfaceDesc desc = target->GetDesc();
@@ -765,7 +787,58 @@ Result GlDevice::SetDepthStencilSurface(Surface* surface) {
     return Result::kOk;
 }
 
-bool GlDevice::ApplyFramebuffer() {
+bool GlDevice::WindowCanHoldTarget() {
+    if (!m_windowMatches || m_targets[0].Get() != m_backBuffer.Get()) return false;
+    for (uint32_t i = 1; i < kMaxRenderTargets; ++i)
+        if (m_targets[i]) return false;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    return uint32_t(width) == m_width && uint32_t(height) == m_height;
+}
+
+GLint GlDevice::GlRow(int32_t top, int32_t height) const {
+    return m_windowBound ? GLint(m_height) - top - height : top;
+}
+
+void GlDevice::BindWindow(bool on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, on ? 0 : m_fbo);
+    // The window shows its first row at the bottom: drawn there, the picture keeps GL's own origin.
+    // Facing is unchanged, as the upper-left origin negates the area it is judged by.
+    glClipControl(on ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    m_windowBound = on;
+    ApplyViewport();
+    ApplyScissor();
+}
+
+void GlDevice::MoveBackBuffer(bool toWindow) {
+    const GLenum side = toWindow ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, toWindow ? m_readFbo : 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toWindow ? 0 : m_drawFbo);
+    if (m_backBuffer->Attach(side, GL_COLOR_ATTACHMENT0)) {
+        if (toWindow)
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+        else
+            glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, GLint(m_height), GLint(m_width), 0,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ApplyScissor();
+    }
+    glFramebufferRenderbuffer(side, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_windowBound ? 0 : m_fbo);
+    m_backInWindow = toWindow;
+}
+
+bool GlDevice::ApplyFramebuffer(bool depthUsed) {
+    if (m_windowTarget && !depthUsed) {
+        if (!m_backInWindow) MoveBackBuffer(true);
+        if (!m_windowBound) BindWindow(true);
+        return true;
+    }
+    if (m_windowBound) BindWindow(false);
+    if (m_backInWindow)
+        for (const auto& target : m_targets)
+            if (target.Get() == m_backBuffer.Get()) MoveBackBuffer(false);
     if (!m_fboDirty) return m_fboComplete;
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     GLenum buffers[kMaxRenderTargets];
@@ -807,6 +880,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     const Rect dr = destRect ? *destRect : Rect{0, 0, int32_t(d.width), int32_t(d.height)};
     if (!ValidRect(sr, s.width, s.height) || !ValidRect(dr, d.width, d.height)) return Result::kInvalidCall;
     Drain();
+    if (m_backInWindow && (src == m_backBuffer.Get() || dst == m_backBuffer.Get())) MoveBackBuffer(false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
     Result result = Result::kNotAvailable;
@@ -823,7 +897,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     }
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_windowBound ? 0 : m_fbo);
     return result;
 }
 
@@ -841,6 +915,7 @@ Result GlDevice::GetRenderTargetData(Surface* renderTarget, Surface* destination
         !GetGlFormat(s.format, &f) || f.compressed || !GetFormatInfo(s.format, &info) || info.isDepth)
         return Result::kInvalidCall;
     Drain();
+    if (m_backInWindow && src == m_backBuffer.Get()) MoveBackBuffer(false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     Result result = Result::kNotAvailable;
     if (src->Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0)) {
@@ -852,7 +927,7 @@ Result GlDevice::GetRenderTargetData(Surface* renderTarget, Surface* destination
         result = Result::kOk;
     }
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_windowBound ? 0 : m_fbo);
     return result;
 }
 
@@ -880,7 +955,7 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
     if ((rectCount && !rects) || !(flags & (clear::kTarget | clear::kZBuffer | clear::kStencil)))
         return rectCount && !rects ? Result::kInvalidCall : Result::kOk;
     Drain();
-    if (!ApplyFramebuffer()) return Result::kNotAvailable;
+    if (!ApplyFramebuffer(m_depth && (flags & (clear::kZBuffer | clear::kStencil)))) return Result::kNotAvailable;
     GLbitfield bits = 0;
     if (flags & clear::kTarget) {
         float c[4];
@@ -917,7 +992,7 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
             r.right = std::min(r.right, rects[i].right), r.bottom = std::min(r.bottom, rects[i].bottom);
         }
         if (r.left >= r.right || r.top >= r.bottom) continue;
-        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        glScissor(r.left, GlRow(r.top, r.bottom - r.top), r.right - r.left, r.bottom - r.top);
         glClear(bits);
     }
     ApplyScissor();
@@ -933,10 +1008,15 @@ Result GlDevice::SetViewport(const Viewport& viewport) {
         viewport.x > 16384 || viewport.y > 16384 || !(viewport.minZ >= 0.0f && viewport.maxZ <= 1.0f))
         return Result::kInvalidCall;
     m_viewport = viewport;
-    // Rows run top first, so the platform's rectangle is the GL one.
-    glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
+    ApplyViewport();
     glDepthRange(viewport.minZ, viewport.maxZ);
     return Result::kOk;
+}
+
+void GlDevice::ApplyViewport() {
+    // Rows run top first in the targets, so there the platform's rectangle is the GL one.
+    glViewport(GLint(m_viewport.x), GlRow(int32_t(m_viewport.y), int32_t(m_viewport.height)),
+               GLsizei(m_viewport.width), GLsizei(m_viewport.height));
 }
 
 Result GlDevice::GetViewport(Viewport* viewport) {
@@ -956,8 +1036,8 @@ Result GlDevice::SetScissorRect(const Rect& rect) {
 }
 
 void GlDevice::ApplyScissor() {
-    glScissor(m_scissor.left, m_scissor.top, m_scissor.right - m_scissor.left,
-              m_scissor.bottom - m_scissor.top);
+    glScissor(m_scissor.left, GlRow(m_scissor.top, m_scissor.bottom - m_scissor.top),
+              m_scissor.right - m_scissor.left, m_scissor.bottom - m_scissor.top);
     if (m_renderStates[uint32_t(RenderState::kScissorTestEnable)])
         glEnable(GL_SCISSOR_TEST);
     else
@@ -1247,7 +1327,9 @@ Result GlDevice::SetIndices(IndexBuffer* buffer) {
 
 Result GlDevice::PrepareDraw(uint32_t* instances) {
     Drain();
-    if (!ApplyFramebuffer()) return Result::kNotAvailable;
+    const uint32_t* rs = m_renderStates;
+    if (!ApplyFramebuffer(rs[uint32_t(RenderState::kZEnable)] || rs[uint32_t(RenderState::kStencilEnable)]))
+        return Result::kNotAvailable;
     if (!m_vertexShader || !m_pixelShader || !m_decl) {
         LogLine("gpu: draw without a vertex shader, pixel shader and declaration");
         return Result::kInvalidCall;
@@ -1361,9 +1443,17 @@ Result GlDevice::Present(SDL_Window* window) {
     if (!m_shared->OnRenderThread()) return WrongThread("Present");
     Drain();
     SDL_Window* target = window ? window : m_window;
-    if (target != m_window) SDL_GL_MakeCurrent(target, m_context);
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(target, &width, &height);
+    if (m_backInWindow) {
+        // Drawn in place: nothing to copy.
+        if (target == m_window && uint32_t(width) == m_width && uint32_t(height) == m_height) {
+            SDL_GL_SwapWindow(target);
+            return Result::kOk;
+        }
+        MoveBackBuffer(false);
+    }
+    if (target != m_window) SDL_GL_MakeCurrent(target, m_context);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     Result result = Result::kNotAvailable;
     if (width > 0 && height > 0 && m_backBuffer->Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0)) {
@@ -1380,7 +1470,7 @@ Result GlDevice::Present(SDL_Window* window) {
     }
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     if (target != m_window) SDL_GL_MakeCurrent(m_window, m_context);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_windowBound ? 0 : m_fbo);
     return result;
 }
 

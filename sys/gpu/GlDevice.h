@@ -2,7 +2,9 @@
 //
 // Direct3D 9's conventions are kept this way: the clip control puts the origin at the upper left
 // and clip depth at 0..1, so every render target and the back buffer hold their rows top to bottom
-// (texture v = 0 is the first row everywhere, and Present flips the picture into the window); each
+// (texture v = 0 is the first row everywhere, and Present flips the picture into the window; where
+// the window's framebuffer matches the back buffer, draws that need no depth or stencil go straight
+// to it with GL's own origin and Present only swaps); each
 // vertex shader gets a last step that moves positions right and down by half a pixel of the viewport
 // less one sub-pixel step, so pixel centres fall where Direct3D 9 puts them and the ties fall its way:
 // a pixel whose centre lies on a top or left edge is drawn (GL's own rule leaves out top edges), and
@@ -130,7 +132,16 @@ private:
     // Render thread: runs the uploads and deletions other threads queued.
     void Drain();
     void TearDown();
-    bool ApplyFramebuffer();
+    // Binds the targets for a draw or clear; depthUsed when it reads or writes depth or stencil.
+    bool ApplyFramebuffer(bool depthUsed = true);
+    // Whether the back buffer alone is the target and the window's own framebuffer can stand for it.
+    bool WindowCanHoldTarget();
+    void BindWindow(bool on);
+    // Copies the back buffer's picture between its renderbuffer and the window, flipping the rows.
+    void MoveBackBuffer(bool toWindow);
+    // The GL row of a rectangle given top first, in whichever framebuffer is bound.
+    GLint GlRow(int32_t top, int32_t height) const;
+    void ApplyViewport();
     void TargetSize(uint32_t* width, uint32_t* height);
     void ApplyRenderState(RenderState state);
     void ApplyBlend();
@@ -154,6 +165,13 @@ private:
     GlRef<GlSurface> m_depth;
     GLuint m_fbo = 0, m_readFbo = 0, m_drawFbo = 0;
     bool m_fboDirty = true, m_fboComplete = false;
+    // Drawing into the back buffer alone goes straight to the window when its framebuffer matches the
+    // back buffer (size and channels) and no depth or stencil is used, which saves Present a copy of
+    // every pixel. The window holds rows bottom first, so it is drawn with GL's own origin.
+    bool m_windowMatches = false; // the window's channels fit the back buffer's format
+    bool m_windowTarget = false;  // the bound targets are the back buffer alone and the window fits it
+    bool m_windowBound = false;   // the window's framebuffer is bound for drawing
+    bool m_backInWindow = false;  // the back buffer's picture is in the window, not its renderbuffer
 
     GlRef<GlTexture> m_textures[kSamplerUnits];
     uint32_t m_textureDirty = 0;

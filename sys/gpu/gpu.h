@@ -441,6 +441,10 @@ public:
     virtual Result CreateDevice(const PresentParams& params, uint32_t behaviourFlags, Device** device) = 0;
 };
 
+// Asks SDL for a window framebuffer of four 8-bit channels, in which the OpenGL device then draws the
+// back buffer directly instead of copying it there at every Present. Call it before making the window.
+void RequestWindowFormat();
+
 // Entry points: null when that driver cannot be had. On this machine both lead to OpenGL.
 Driver* CreateDriverEx();
 Driver* CreateDriver();

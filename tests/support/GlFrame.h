@@ -88,6 +88,7 @@ public:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         // Keeps the GL driver loaded, so the leak check can still name its code.
         ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+        sys::gpu::RequestWindowFormat();
         window = SDL_CreateWindow("qzEngine", 0, 0, int(width), int(height),
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();

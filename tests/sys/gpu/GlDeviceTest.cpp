@@ -2,7 +2,9 @@
 // and compared with what a Direct3D 9 device draws.
 #include "sys/gpu/gpu.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
 #include <mojoshader.h>
 
@@ -80,6 +82,8 @@ protected:
     // SDL stays initialised: unloading the GL driver at exit would hide its allocations from the leak check.
 
     void SetUp() override {
+        // As the program's own window: the back buffer is drawn in it.
+        RequestWindowFormat();
         m_window = SDL_CreateWindow("gpu test", 0, 0, int(kWidth), int(kHeight),
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(m_window, nullptr) << SDL_GetError();
@@ -752,6 +756,65 @@ TEST_F(GlDeviceTest, RenderTargetTexturesKeepTheirOrientation) {
     EXPECT_EQ(Row(pixels, 0, 0xFF00FF00u), "################");
     EXPECT_EQ(Row(pixels, 1, 0xFF00FF00u), "################");
     EXPECT_EQ(Row(pixels, 7, 0xFF00FF00u), "................");
+}
+
+// The back buffer is drawn in the window itself while a draw needs no depth or stencil; a draw that
+// does, and a copy or read of the back buffer, take the picture out into its own surface and back, so
+// one picture comes out whichever way each part of it was drawn.
+TEST_F(GlDeviceTest, TheBackBufferIsDrawnInTheWindowAndMovesOutAndBackWhole) {
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kCullMode, cull::kNone), Result::kOk);
+    ASSERT_EQ(m_device->Clear(0, nullptr, clear::kTarget, 0xFF000000u, 1.0f, 0), Result::kOk);
+    Quad(-0.5f, -0.5f, 15.5f, 1.5f, 0xFFFF0000u, m_colorPs); // rows 0 and 1
+    // Already in the window before any Present, its first row at the bottom.
+    std::vector<uint32_t> window(size_t(kWidth) * kHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, GLsizei(kWidth), GLsizei(kHeight), GL_BGRA, GL_UNSIGNED_BYTE, window.data());
+    EXPECT_EQ(Row(window, kHeight - 1, 0xFFFF0000u), "################");
+    EXPECT_EQ(Row(window, kHeight - 2, 0xFFFF0000u), "################");
+    EXPECT_EQ(Row(window, 0, 0xFFFF0000u), "................");
+
+    // With depth tested the back buffer's own surface is drawn; without, the window again.
+    Ptr<Surface> depth;
+    ASSERT_EQ(m_device->CreateDepthStencilSurface(kWidth, kHeight, Format::kD24S8, false, &depth),
+              Result::kOk);
+    ASSERT_EQ(m_device->SetDepthStencilSurface(depth), Result::kOk);
+    ASSERT_EQ(m_device->Clear(0, nullptr, clear::kZBuffer, 0, 1.0f, 0), Result::kOk);
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kZEnable, 1), Result::kOk);
+    Quad(-0.5f, 2.5f, 15.5f, 3.5f, 0xFF00FF00u, m_colorPs); // row 3
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kZEnable, 0), Result::kOk);
+    Quad(-0.5f, 4.5f, 7.5f, 5.5f, 0xFF0000FFu, m_colorPs); // row 5, left half
+    // A scissored clear lands on the same rows in the window.
+    ASSERT_EQ(m_device->SetScissorRect({12, 6, 16, 8}), Result::kOk);
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kScissorTestEnable, 1), Result::kOk);
+    ASSERT_EQ(m_device->Clear(0, nullptr, clear::kTarget, 0xFFFFFFFFu, 1.0f, 0), Result::kOk);
+    ASSERT_EQ(m_device->SetRenderState(RenderState::kScissorTestEnable, 0), Result::kOk);
+
+    std::vector<uint32_t> pixels = ReadBack();
+    EXPECT_EQ(Row(pixels, 0, 0xFFFF0000u), "################");
+    EXPECT_EQ(Row(pixels, 1, 0xFFFF0000u), "################");
+    EXPECT_EQ(Row(pixels, 2, 0xFF000000u), "################");
+    EXPECT_EQ(Row(pixels, 3, 0xFF00FF00u), "################");
+    EXPECT_EQ(Row(pixels, 5, 0xFF0000FFu), "########........");
+    EXPECT_EQ(Row(pixels, 6, 0xFFFFFFFFu), "............####");
+    EXPECT_EQ(Row(pixels, 7, 0xFFFFFFFFu), "............####");
+
+    // Copied out of the back buffer into a texture, top rows first.
+    Ptr<Texture> copy;
+    ASSERT_EQ(m_device->CreateTexture(kWidth, kHeight, 1, usage::kRenderTarget, Format::kA8R8G8B8,
+                                      Pool::kDefault, &copy),
+              Result::kOk);
+    Ptr<Surface> level, back;
+    ASSERT_EQ(copy->GetSurfaceLevel(0, &level), Result::kOk);
+    ASSERT_EQ(m_device->GetBackBuffer(&back), Result::kOk);
+    Quad(-0.5f, 6.5f, 3.5f, 7.5f, 0xFF00FFFFu, m_colorPs); // row 7, first four
+    ASSERT_EQ(m_device->StretchRect(back, nullptr, level, nullptr, TextureFilter::kNone), Result::kOk);
+    ASSERT_EQ(m_device->GetRenderTargetData(level, m_readback), Result::kOk);
+    pixels = ReadSurface(m_readback, kWidth, kHeight);
+    EXPECT_EQ(Row(pixels, 0, 0xFFFF0000u), "################");
+    EXPECT_EQ(Row(pixels, 5, 0xFF0000FFu), "########........");
+    EXPECT_EQ(Row(pixels, 7, 0xFF00FFFFu), "####............");
+    EXPECT_EQ(Row(pixels, 7, 0xFFFFFFFFu), "............####");
+    EXPECT_EQ(m_device->Present(nullptr), Result::kOk);
 }
 
 // Another thread creates, fills and releases resources; nothing reaches GL until the device's
