@@ -467,6 +467,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     // Gathering: the nodes in the order they first occur, each with its visible particle count.
     // A node's particles mostly follow one another: each run of them is counted in one step.
     m_nodes.clear();
+    m_runs.clear();
     const uint32_t* liveSlots = set.liveSlots;
     qzEmitterRenderNode* const* owners = set.owners;
     for (uint32_t i = 0; i < n;) {
@@ -474,6 +475,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
         uint32_t run = 1;
         while (i + run < n && owners[liveSlots[i + run]] == node) ++run;
         i += run;
+        m_runs.push_back({node, run});
         if (!node) continue;
         if (!Visible(node)) {
             node->frameParticleCount = 0;
@@ -549,10 +551,10 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     full.phaseA = phaseA;
     full.phaseB = phaseB;
     full.previous = previousFrom;
-    for (uint32_t begin = 0; begin < n;) {
-        qzEmitterRenderNode* node = streams.owners[streams.liveSlots[begin]];
-        uint32_t end = begin + 1;
-        while (end < n && streams.owners[streams.liveSlots[end]] == node) ++end;
+    uint32_t begin = 0;
+    for (const NodeRun& nodeRun : m_runs) {
+        qzEmitterRenderNode* node = nodeRun.node;
+        const uint32_t end = begin + nodeRun.count;
         if (node != runNode) {
             if (runVisible) runNode->frameParticleCount = runCount;
             runNode = node;
