@@ -116,6 +116,148 @@ void WritePreviousFor(uint8_t mode, ParticleInstanceVertex& v, const qzParticleS
     v.previous[1] = previous.y;
 }
 
+// Where the previous positions come from, chosen once per append by the motion mode and the
+// streams present.
+enum class PreviousFrom : uint8_t { None, Spawn, Velocity, Slot };
+
+PreviousFrom PreviousSource(bool motion, uint8_t mode, const qzParticleSet& set) {
+    if (!motion) return PreviousFrom::None;
+    switch (mode) {
+    case 0:
+        return set.records ? PreviousFrom::Spawn : PreviousFrom::None;
+    case 1:
+        return set.positions && set.velocities ? PreviousFrom::Velocity : PreviousFrom::None;
+    case 2:
+        return set.positionsBySlot ? PreviousFrom::Slot : PreviousFrom::None;
+    default:
+        return PreviousFrom::None;
+    }
+}
+
+// One run of a node's particles for the common case: positions, records, ages and remaining
+// lifetimes all present, no per-particle scale.
+struct FullRun {
+    const qzParticleSet* streams;
+    ParticleInstanceVertex* out; // the run's first vertex
+    uint32_t begin;              // live indices [begin, end)
+    uint32_t end;
+    const uint8_t* tableA;
+    const uint8_t* tableB;
+    const qzSheetFrameRule* ruleA;
+    const qzSheetFrameRule* ruleB;
+    float scaleFactorX;
+    float rowCoordinate;
+    float rowStep;
+    float dt;
+    Vec3 offset;
+    uint32_t phase;
+    bool relative;
+    bool phaseA;
+    bool phaseB;
+    PreviousFrom previous;
+};
+
+// The general walk's writes without its per-particle stream checks; kFrameMode is the frame mode
+// (0..3), -1 when no sheet frames are written; kPrevious: previous positions are written too.
+template <int kFrameMode, bool kPrevious> void WriteFullRun(const FullRun& run) {
+    // Locals throughout: a store into the buffer may alias anything the run points at.
+    const uint32_t* liveSlots = run.streams->liveSlots;
+    const Vec3* positions = run.streams->positions;
+    const Vec3* velocities = run.streams->velocities;
+    const Vec3* positionsBySlot = run.streams->positionsBySlot;
+    const qzParticleRecord* records = run.streams->records;
+    const float* ages = run.streams->ages;
+    const float* remainingOf = run.streams->remaining;
+    const uint8_t* tableA = run.tableA;
+    const uint8_t* tableB = run.tableB;
+    const qzSheetFrameRule ruleA = *run.ruleA;
+    const qzSheetFrameRule ruleB = *run.ruleB;
+    const bool stillA = ruleA.Still();
+    const bool stillB = ruleB.Still();
+    const float scaleFactorX = run.scaleFactorX;
+    const float rowCoordinate = run.rowCoordinate;
+    const float rowStep = run.rowStep;
+    const float dt = run.dt;
+    const Vec3 offset = run.offset;
+    const uint32_t phase = run.phase;
+    const bool relative = run.relative;
+    const bool phaseA = run.phaseA;
+    const bool phaseB = run.phaseB;
+    const PreviousFrom previousFrom = run.previous;
+    const uint32_t end = run.end;
+    ParticleInstanceVertex* out = run.out;
+    for (uint32_t i = run.begin; i < end; ++i, ++out) {
+        const uint32_t p = liveSlots[i];
+        const qzParticleRecord rec = records[p];
+        Vec3 position = positions[i];
+        if (relative) position = position - offset;
+        const float remaining = remainingOf[i];
+        ParticleInstanceVertex& v = *out;
+        v.position[0] = position.x;
+        v.position[1] = position.y;
+        // Without the per-particle scale the factor is 1: x * 1 is x.
+        v.scaleX = rec.scaleX * scaleFactorX;
+        v.scaleY = rec.scaleY;
+        v.positionZ = position.z;
+        v.age = ages[p];
+        std::memcpy(&v.colour, rec.colour, sizeof v.colour);
+        v.lifetime = rec.lifetime;
+        v.curveRow = rowCoordinate;
+        v.curveRowStep = rowStep;
+        v.elapsed = std::clamp(rec.lifetime - remaining, 0.0f, std::max(rec.lifetime - 0.01f, 0.0f));
+        v.rotationZ = rec.rotation[2];
+        v.spinZ = rec.spin[2];
+        v.rotationX = rec.rotation[0];
+        v.rotationY = rec.rotation[1];
+        v.spinX = rec.spin[0];
+        v.spinY = rec.spin[1];
+        if constexpr (kFrameMode >= 0) {
+            constexpr uint32_t kMode = uint32_t(kFrameMode);
+            const uint32_t spawnKey = rec.spawnSerial + p;
+            v.frameA = stillA ? 0.0f
+                              : float(ruleA.AnimatedFrame<kMode>(tableA[(phaseA ? phase : spawnKey) & 0xFF],
+                                                                 rec.lifetime, remaining));
+            v.frameB = stillB ? 0.0f
+                              : float(ruleB.AnimatedFrame<kMode>(tableB[(phaseB ? phase : spawnKey) & 0xFF],
+                                                                 rec.lifetime, remaining));
+        }
+        if constexpr (kPrevious) {
+            Vec3 previous;
+            switch (previousFrom) {
+            case PreviousFrom::Spawn:
+                previous = rec.spawnPosition - offset;
+                break;
+            case PreviousFrom::Velocity:
+                previous = positions[i] - velocities[i] * dt;
+                break;
+            default:
+                previous = positionsBySlot[p] - offset;
+                break;
+            }
+            v.previous[0] = previous.x;
+            v.previous[1] = previous.y;
+        }
+    }
+}
+
+using FullRunWriter = void (*)(const FullRun&);
+
+// The writer for the frame mode (-1 for none) and whether previous positions are written.
+template <bool kPrevious> FullRunWriter FullRunWriterFor(int frameMode) {
+    switch (frameMode) {
+    case 0:
+        return &WriteFullRun<0, kPrevious>;
+    case 1:
+        return &WriteFullRun<1, kPrevious>;
+    case 2:
+        return &WriteFullRun<2, kPrevious>;
+    case 3:
+        return &WriteFullRun<3, kPrevious>;
+    default:
+        return &WriteFullRun<-1, kPrevious>;
+    }
+}
+
 } // namespace
 
 const qzBlendBlock* ParticleBlendBlock(uint32_t mode) {
@@ -325,6 +467,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     // Gathering: the nodes in the order they first occur, each with its visible particle count.
     // A node's particles mostly follow one another: each run of them is counted in one step.
     m_nodes.clear();
+    m_runs.clear();
     const uint32_t* liveSlots = set.liveSlots;
     qzEmitterRenderNode* const* owners = set.owners;
     for (uint32_t i = 0; i < n;) {
@@ -332,6 +475,7 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
         uint32_t run = 1;
         while (i + run < n && owners[liveSlots[i + run]] == node) ++run;
         i += run;
+        m_runs.push_back({node, run});
         if (!node) continue;
         if (!Visible(node)) {
             node->frameParticleCount = 0;
@@ -385,9 +529,32 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
     bool relative = false;
     Vec3 offset = kZeroVector; // the node's position for node-relative particles
     uint32_t phase = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t p = streams.liveSlots[i];
-        qzEmitterRenderNode* node = streams.owners[p];
+    // The common case's writer, or none: the general walk below checks each stream per particle.
+    const bool fullStreams =
+        streams.positions && streams.records && streams.ages && streams.remaining && !perParticleScale;
+    const PreviousFrom previousFrom = PreviousSource(motion, motionMode, streams);
+    const int fullFrameMode = frames ? int(desc.frameMode) : -1;
+    FullRunWriter writeFull = nullptr;
+    if (fullStreams)
+        writeFull = previousFrom != PreviousFrom::None ? FullRunWriterFor<true>(fullFrameMode)
+                                                       : FullRunWriterFor<false>(fullFrameMode);
+    FullRun full{};
+    full.streams = &streams;
+    full.tableA = frameTableA;
+    full.tableB = frameTableB;
+    full.ruleA = &ruleA;
+    full.ruleB = &ruleB;
+    full.scaleFactorX = scaleFactorX;
+    full.rowCoordinate = rowCoordinate;
+    full.rowStep = rowStep;
+    full.dt = dt;
+    full.phaseA = phaseA;
+    full.phaseB = phaseB;
+    full.previous = previousFrom;
+    uint32_t begin = 0;
+    for (const NodeRun& nodeRun : m_runs) {
+        qzEmitterRenderNode* node = nodeRun.node;
+        const uint32_t end = begin + nodeRun.count;
         if (node != runNode) {
             if (runVisible) runNode->frameParticleCount = runCount;
             runNode = node;
@@ -400,48 +567,68 @@ void qzParticleRenderGroup::AppendParticles(float dt, const qzParticleSet& set) 
                 phase = node->phase;
             }
         }
-        if (!runVisible) continue;
-        ParticleInstanceVertex& v = runOut[runCount++];
-        ++written;
-        Vec3 position = streams.positions ? streams.positions[i] : kZeroVector;
-        if (relative) position = position - offset;
-        const qzParticleRecord& rec = streams.records ? streams.records[p] : kNoRecord;
-        const Vec3 scaleBy = perParticleScale ? streams.scales[p] : Vec3{1.0f, 1.0f, 1.0f};
-        v.position[0] = position.x;
-        v.position[1] = position.y;
-        v.scaleX = rec.scaleX * scaleFactorX * scaleBy.x;
-        v.scaleY = rec.scaleY * scaleBy.y;
-        v.positionZ = position.z;
-        v.age = streams.ages ? streams.ages[p] : 0.0f;
-        std::memcpy(&v.colour, rec.colour, sizeof v.colour);
-        v.lifetime = rec.lifetime;
-        v.curveRow = rowCoordinate;
-        v.curveRowStep = rowStep;
-        const float remaining = streams.remaining ? streams.remaining[i] : 0.0f;
-        v.elapsed = std::clamp(rec.lifetime - remaining, 0.0f, std::max(rec.lifetime - 0.01f, 0.0f));
-        float rotation[3] = {rec.rotation[0], rec.rotation[1], rec.rotation[2]};
-        float spin[3] = {rec.spin[0], rec.spin[1], rec.spin[2]};
-        if (perParticleScale && scaleBy.x < 0.0f) {
-            for (int axis = 0; axis < 3; ++axis) {
-                if (!(rec.axesMask & (1u << axis))) continue;
-                rotation[axis] = -rotation[axis];
-                spin[axis] = -spin[axis];
+        if (!runVisible) {
+            begin = end;
+            continue;
+        }
+        if (writeFull) {
+            full.out = runOut + runCount;
+            full.begin = begin;
+            full.end = end;
+            full.offset = offset;
+            full.phase = phase;
+            full.relative = relative;
+            writeFull(full);
+            runCount += end - begin;
+            written += end - begin;
+            begin = end;
+            continue;
+        }
+        for (uint32_t i = begin; i < end; ++i) {
+            const uint32_t p = streams.liveSlots[i];
+            ParticleInstanceVertex& v = runOut[runCount++];
+            ++written;
+            Vec3 position = streams.positions ? streams.positions[i] : kZeroVector;
+            if (relative) position = position - offset;
+            const qzParticleRecord& rec = streams.records ? streams.records[p] : kNoRecord;
+            const Vec3 scaleBy = perParticleScale ? streams.scales[p] : Vec3{1.0f, 1.0f, 1.0f};
+            v.position[0] = position.x;
+            v.position[1] = position.y;
+            v.scaleX = rec.scaleX * scaleFactorX * scaleBy.x;
+            v.scaleY = rec.scaleY * scaleBy.y;
+            v.positionZ = position.z;
+            v.age = streams.ages ? streams.ages[p] : 0.0f;
+            std::memcpy(&v.colour, rec.colour, sizeof v.colour);
+            v.lifetime = rec.lifetime;
+            v.curveRow = rowCoordinate;
+            v.curveRowStep = rowStep;
+            const float remaining = streams.remaining ? streams.remaining[i] : 0.0f;
+            v.elapsed = std::clamp(rec.lifetime - remaining, 0.0f, std::max(rec.lifetime - 0.01f, 0.0f));
+            float rotation[3] = {rec.rotation[0], rec.rotation[1], rec.rotation[2]};
+            float spin[3] = {rec.spin[0], rec.spin[1], rec.spin[2]};
+            if (perParticleScale && scaleBy.x < 0.0f) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (!(rec.axesMask & (1u << axis))) continue;
+                    rotation[axis] = -rotation[axis];
+                    spin[axis] = -spin[axis];
+                }
             }
+            v.rotationZ = rotation[2];
+            v.spinZ = spin[2];
+            v.rotationX = rotation[0];
+            v.rotationY = rotation[1];
+            v.spinX = spin[0];
+            v.spinY = spin[1];
+            if (frames) {
+                const uint32_t spawnKey = rec.spawnSerial + p;
+                v.frameA = float(
+                    ruleA.Frame(frameTableA[(phaseA ? phase : spawnKey) & 0xFF], rec.lifetime, remaining));
+                v.frameB = float(
+                    ruleB.Frame(frameTableB[(phaseB ? phase : spawnKey) & 0xFF], rec.lifetime, remaining));
+            }
+            if (motion) WritePreviousFor(motionMode, v, streams, i, p, offset, dt);
         }
-        v.rotationZ = rotation[2];
-        v.spinZ = spin[2];
-        v.rotationX = rotation[0];
-        v.rotationY = rotation[1];
-        v.spinX = spin[0];
-        v.spinY = spin[1];
-        if (frames) {
-            const uint32_t spawnKey = rec.spawnSerial + p;
-            v.frameA =
-                float(ruleA.Frame(frameTableA[(phaseA ? phase : spawnKey) & 0xFF], rec.lifetime, remaining));
-            v.frameB =
-                float(ruleB.Frame(frameTableB[(phaseB ? phase : spawnKey) & 0xFF], rec.lifetime, remaining));
-        }
-        if (motion) WritePreviousFor(motionMode, v, streams, i, p, offset, dt);
+        begin = end;
     }
     if (runVisible) runNode->frameParticleCount = runCount;
 

@@ -203,6 +203,12 @@ private:
     bool m_loggedFullSlots = false;
     // The nodes the current append gathered, in first-occurrence order.
     std::vector<qzEmitterRenderNode*> m_nodes;
+    // The current append's runs of one node's particles in live order, found once by the gathering.
+    struct NodeRun {
+        qzEmitterRenderNode* node;
+        uint32_t count;
+    };
+    std::vector<NodeRun> m_runs;
 };
 
 // A renderer for the description's type (only 1 makes one), with that capacity, set from desc.

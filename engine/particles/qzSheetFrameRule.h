@@ -18,6 +18,11 @@ public:
 
     // The frame of a particle with the random start frame r.
     int32_t Frame(uint32_t r, float lifetime, float remaining) const;
+    // A still sheet shows frame 0 whatever the particle.
+    bool Still() const { return m_still; }
+    // Frame for a sheet that is not still, in the mode kMode (0..3) the rule was made with: the
+    // mode's branch alone, for loops that choose the mode once.
+    template <uint32_t kMode> int32_t AnimatedFrame(uint32_t r, float lifetime, float remaining) const;
 
 private:
     static uint32_t TruncToUnsigned(double v) {
@@ -36,21 +41,34 @@ private:
 };
 
 // Inline: it runs once per particle and sheet.
-inline int32_t qzSheetFrameRule::Frame(uint32_t r, float lifetime, float remaining) const {
-    if (m_still) return 0;
-    const float elapsed = lifetime - remaining;
-    switch (m_mode) {
-    case 0:
+template <uint32_t kMode>
+inline int32_t qzSheetFrameRule::AnimatedFrame(uint32_t r, float lifetime, float remaining) const {
+    static_assert(kMode <= 3);
+    [[maybe_unused]] const float elapsed = lifetime - remaining;
+    if constexpr (kMode == 0) {
         return int32_t(r + m_first);
-    case 1: {
+    } else if constexpr (kMode == 1) {
         const double a = lifetime > 0.0f ? double(elapsed) / double(lifetime) : 0.0;
         return int32_t(m_byCells.Of(TruncToUnsigned(a * double(m_frames - r)) + m_first + r));
-    }
-    case 2:
+    } else if constexpr (kMode == 2) {
         return int32_t(m_byCells.Of(m_byFrames.Of(TruncToUnsigned(double(elapsed) * m_rate)) + r + m_first));
-    case 3:
+    } else {
         return int32_t(
             m_byCells.Of(std::min(TruncToUnsigned(double(elapsed) * m_rate), m_frames - 1) + r + m_first));
+    }
+}
+
+inline int32_t qzSheetFrameRule::Frame(uint32_t r, float lifetime, float remaining) const {
+    if (m_still) return 0;
+    switch (m_mode) {
+    case 0:
+        return AnimatedFrame<0>(r, lifetime, remaining);
+    case 1:
+        return AnimatedFrame<1>(r, lifetime, remaining);
+    case 2:
+        return AnimatedFrame<2>(r, lifetime, remaining);
+    case 3:
+        return AnimatedFrame<3>(r, lifetime, remaining);
     default:
         return -1;
     }

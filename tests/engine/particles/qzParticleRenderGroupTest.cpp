@@ -254,4 +254,93 @@ TEST_F(qzParticleRenderGroupTest, DescriptionRoundTripsAndBuildsFrameTables) {
     EXPECT_EQ(qzCreateParticleRenderer(nullptr, d, 4), nullptr);
 }
 
+// Two groups alike but for the per-particle scale stream, which the second reads (every scale 1):
+// the same particles, spawned from the same seed, must give byte-identical instance records in
+// every frame mode and previous-position source, for plain and node-relative emitters, and the
+// fields a mode leaves alone must keep what the buffer held.
+TEST_F(qzParticleRenderGroupTest, WithoutThePerParticleScaleTheRecordsAreThoseOfTheCheckedWalk) {
+    struct Motion {
+        uint8_t orient, motion;
+    };
+    const Motion motions[] = {{1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
+    for (uint8_t frameMode = 0; frameMode <= 4; ++frameMode) {
+        for (const Motion& m : motions) {
+            SCOPED_TRACE(testing::Message() << "frame mode " << int(frameMode) << " orient " << int(m.orient)
+                                            << " motion " << int(m.motion));
+            ParticleGroupDesc d;
+            d.frameMode = frameMode;
+            d.orientMode = m.orient;
+            d.motionMode = m.motion;
+            d.scaleFactorX = 1.5f;
+            d.framesA = {1, 10, 4, 2, 1, 5};
+            d.framesB = {2, 7, 3, 1, 0, 0};
+            std::unique_ptr<qzParticleRenderGroup> groups[2] = {Group(64, d), nullptr};
+            d.perParticleScale = 1;
+            groups[1] = Group(64, d);
+            std::memcpy(groups[1]->frameTableA, groups[0]->frameTableA, sizeof groups[0]->frameTableA);
+            std::memcpy(groups[1]->frameTableB, groups[0]->frameTableB, sizeof groups[0]->frameTableB);
+
+            std::unique_ptr<qzParticleEffect> effects[2];
+            std::vector<std::unique_ptr<qzParticleEmitterBase>> emitters;
+            for (int k = 0; k < 2; ++k) {
+                SeedThreadRandom();
+                effects[k] = Instance(Settings(64, 0x17F));
+                effects[k]->serial = 3;
+                effects[k]->SetRenderGroup(groups[k].get());
+                auto plain = Emitter(effects[k].get());
+                auto relative = Emitter(effects[k].get());
+                relative->drawMode = 1; // facing, in world space: written relative to the node
+                relative->worldPosition = {5.0f, -6.0f, 7.0f};
+                qzSpawnScratch& s = qzSpawnScratch::Get();
+                for (uint32_t i = 0; i < 12; ++i) {
+                    s.positions[i] = {float(i) * 1.25f, 3.0f - float(i), float(i % 3)};
+                    s.velocities[i] = {float(i % 5) - 2.0f, 1.5f, 0.25f * float(i)};
+                    s.lifetimes[i] = 0.5f + 0.3f * float(i % 4);
+                }
+                ASSERT_EQ(effects[k]->Spawn(2.0f, plain.get(), 5, s.velocities, s.lifetimes), 5u);
+                ASSERT_EQ(effects[k]->Spawn(2.0f, relative.get(), 4, s.velocities + 5, s.lifetimes + 5), 4u);
+                ASSERT_EQ(effects[k]->Spawn(2.0f, plain.get(), 3, s.velocities + 9, s.lifetimes + 9), 3u);
+                effects[k]->Update(0.1f);
+                ASSERT_EQ(groups[k]->used, 12u);
+                // A second frame over a buffer full of a pattern.
+                std::memset(groups[k]->instanceBuffer->WriteCopy(), 0xA5,
+                            12 * sizeof(ParticleInstanceVertex));
+                groups[k]->BeginFrame();
+                effects[k]->Update(0.15f);
+                ASSERT_EQ(groups[k]->used, 12u);
+                emitters.push_back(std::move(plain));
+                emitters.push_back(std::move(relative));
+            }
+            const auto* fast =
+                reinterpret_cast<const ParticleInstanceVertex*>(groups[0]->instanceBuffer->WriteCopy());
+            const auto* checked =
+                reinterpret_cast<const ParticleInstanceVertex*>(groups[1]->instanceBuffer->WriteCopy());
+            for (uint32_t i = 0; i < 12; ++i)
+                EXPECT_EQ(std::memcmp(&fast[i], &checked[i], sizeof fast[i]), 0) << "vertex " << i;
+            // The relative node's particles were moved by its position; the other node's were not.
+            const qzParticleSet& set = effects[0]->Set();
+            std::set<float> xs, movedXs;
+            for (uint32_t i = 0; i < 12; ++i) {
+                xs.insert(set.positions[i].x);
+                movedXs.insert(set.positions[i].x - 5.0f);
+            }
+            const uint32_t relativeStart = emitters[1]->renderNode->frameCounter2;
+            EXPECT_EQ(emitters[1]->renderNode->frameParticleCount, 4u);
+            for (uint32_t i = 0; i < 12; ++i) {
+                const bool moved = i >= relativeStart && i < relativeStart + 4;
+                EXPECT_EQ((moved ? movedXs : xs).count(fast[i].position[0]), 1u) << "vertex " << i;
+            }
+            uint32_t untouched;
+            std::memset(&untouched, 0xA5, sizeof untouched);
+            uint32_t frameBits;
+            std::memcpy(&frameBits, &fast[0].frameA, sizeof frameBits);
+            EXPECT_EQ(frameBits == untouched, frameMode > 3) << "sheet frames";
+            uint32_t previousBits;
+            std::memcpy(&previousBits, &fast[0].previous[0], sizeof previousBits);
+            EXPECT_EQ(previousBits == untouched, m.orient != 2 || m.motion > 2) << "previous positions";
+            for (auto& effect : effects) effect->SetRenderGroup(nullptr);
+        }
+    }
+}
+
 } // namespace
