@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -836,9 +837,9 @@ bool GlDevice::ApplyFramebuffer(bool depthUsed) {
         return true;
     }
     if (m_windowBound) BindWindow(false);
-    if (m_backInWindow)
-        for (const auto& target : m_targets)
-            if (target.Get() == m_backBuffer.Get()) MoveBackBuffer(false);
+    if (m_backInWindow && std::any_of(std::begin(m_targets), std::end(m_targets),
+                                      [&](const auto& target) { return target.Get() == m_backBuffer.Get(); }))
+        MoveBackBuffer(false);
     if (!m_fboDirty) return m_fboComplete;
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     GLenum buffers[kMaxRenderTargets];
