@@ -196,7 +196,7 @@ bool TextureSet::UploadVariant(const uint16_t* palette) {
     const uint8_t* tiles = sheet->FrameSetTiles(frameSetIndex);
     for (uint32_t j = 0; j < n; ++j) {
         const uint16_t attribute = TextureAttribute(frameSet, j);
-        SpriteShape shape;
+        SpriteShape shape{};
         SpriteShapeOf(attribute, &shape); // the sheet was checked: no shape 3 here
         const uint8_t* first = tiles + uint32_t(attribute & kAttrTileMask) * kTileBytes4bpp;
         bool transparent;

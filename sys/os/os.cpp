@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -103,46 +105,85 @@ void YieldThread() {
 
 // ---- synchronisation -------------------------------------------------------------------------
 
-Semaphore::Semaphore(int32_t initial, int32_t maximum) : m_count(initial), m_maximum(maximum) {}
+namespace {
+
+constexpr uint64_t kOneWaiter = uint64_t{1} << 32;
+
+uint32_t CountOf(uint64_t state) { return static_cast<uint32_t>(state); }
+
+} // namespace
+
+Semaphore::Semaphore(int32_t initial, int32_t maximum)
+    : m_state(static_cast<uint32_t>(initial)), m_maximum(maximum) {
+    static_assert(sizeof(m_state) == sizeof(uint64_t) && std::atomic<uint64_t>::is_always_lock_free);
+}
+
+uint32_t* Semaphore::Word() {
+    // The futex word is the count's half of the state.
+    return reinterpret_cast<uint32_t*>(&m_state) + (std::endian::native == std::endian::little ? 0 : 1);
+}
 
 bool Semaphore::Wait(uint32_t timeoutMs) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_count == 0) {
-        // A poll must not go to the kernel: the idle loop and TryPop poll every frame.
-        if (timeoutMs == 0) return false;
-        if (timeoutMs == kInfinite) {
-            m_cv.wait(lock, [this] { return m_count > 0; });
-        } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_count > 0; })) {
-            return false;
+    uint64_t state = m_state.load(std::memory_order_relaxed);
+    while (CountOf(state) > 0) {
+        if (m_state.compare_exchange_weak(state, state - 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    // A poll must not go to the kernel: the idle loop and TryPop poll every frame.
+    if (timeoutMs == 0) return false;
+
+    timespec deadline{};
+    if (timeoutMs != kInfinite) {
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += timeoutMs / 1000;
+        deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            ++deadline.tv_sec;
         }
     }
-    --m_count;
-    return true;
+    state = m_state.fetch_add(kOneWaiter, std::memory_order_relaxed) + kOneWaiter;
+    bool timedOut = false;
+    for (;;) {
+        // Taking a count and leaving the waiters is one step.
+        while (CountOf(state) > 0) {
+            if (m_state.compare_exchange_weak(state, state - 1 - kOneWaiter, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+                return true;
+        }
+        if (timedOut) {
+            if (m_state.compare_exchange_weak(state, state - kOneWaiter, std::memory_order_relaxed)) return false;
+            continue;
+        }
+        // Sleeps only while the count is still zero; a release after this point sees the waiter.
+        long r = syscall(SYS_futex, Word(), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0u,
+                         timeoutMs == kInfinite ? nullptr : &deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+        if (r != 0 && errno == ETIMEDOUT) timedOut = true;
+        state = m_state.load(std::memory_order_relaxed);
+    }
 }
 
 bool Semaphore::Release(int32_t count) {
     if (count <= 0) return false;
-    // Notified under the lock: a waiter that takes the count may destroy the semaphore as soon as it
-    // returns (a reply queue, a completion's stack record), so nothing here may touch it after unlock.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (count > m_maximum - m_count) return false;
-    m_count += count;
-    if (count == 1)
-        m_cv.notify_one();
-    else
-        m_cv.notify_all();
+    uint32_t* word = Word();
+    const int32_t maximum = m_maximum;
+    uint64_t state = m_state.load(std::memory_order_relaxed);
+    do {
+        if (count > maximum - static_cast<int32_t>(CountOf(state))) return false;
+    } while (!m_state.compare_exchange_weak(state, state + static_cast<uint32_t>(count), std::memory_order_release,
+                                            std::memory_order_relaxed));
+    // The semaphore may be gone by now: only its address is handed to the kernel.
+    if (state >= kOneWaiter)
+        syscall(SYS_futex, word, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, count, nullptr, nullptr, 0);
     return true;
 }
 
-int32_t Semaphore::Count() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_count;
-}
+int32_t Semaphore::Count() const { return static_cast<int32_t>(CountOf(m_state.load(std::memory_order_relaxed))); }
 
 Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_signalled(initialState) {}
 
 void Event::Set() {
-    // Under the lock, like Semaphore::Release: the waiter may destroy the event once it is set.
+    // Notified under the lock: the waiter may destroy the event as soon as it is set.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_signalled = true;
     if (m_manual)

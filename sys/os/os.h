@@ -50,9 +50,12 @@ public:
     int32_t Count() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int32_t m_count;
+    uint32_t* Word();
+
+    // Count in the low half, sleeping or about-to-sleep waiters in the high half: a release learns in
+    // its one atomic step whether anyone must be woken, and touches nothing of the semaphore after it
+    // (the waiter it feeds may destroy the semaphore at once).
+    std::atomic<uint64_t> m_state;
     int32_t m_maximum;
 };
 

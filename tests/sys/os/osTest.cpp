@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -42,6 +44,29 @@ TEST(Semaphore, WakesAWaitingThread) {
     EXPECT_EQ(sys::GetThreadExitCode(t), 7u);
     EXPECT_EQ(woke.load(), 1);
     sys::CloseThread(t);
+}
+
+// Every release is taken exactly once by waiters that sleep, time out and poll at the same time.
+TEST(Semaphore, EveryCountIsTakenOnceByWaitersThatSleepTimeOutAndPoll) {
+    constexpr int kCounts = 20000;
+    sys::Semaphore sem(0, kCounts);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> waiters;
+    for (uint32_t timeout : {sys::kInfinite, 1u, 0u}) {
+        waiters.emplace_back([&, timeout] {
+            while (taken.load() < kCounts) {
+                if (sem.Wait(timeout)) taken.fetch_add(1);
+            }
+        });
+    }
+    for (int i = 0; i < kCounts; ++i) EXPECT_TRUE(sem.Release(1));
+    while (taken.load() < kCounts) sys::Sleep(1);
+    sem.Release(3); // lets the sleeping waiter see the total; the extra counts stay
+    for (std::thread& t : waiters) t.join();
+    const int left = sem.Count();
+    EXPECT_EQ(taken.load(), kCounts + 3 - left);
+    for (int i = 0; i < left; ++i) EXPECT_TRUE(sem.Wait(0));
+    EXPECT_FALSE(sem.Wait(5)); // a timed wait on an empty semaphore ends
 }
 
 TEST(Event, ManualStaysSetAutoResetsAfterOneWait) {
