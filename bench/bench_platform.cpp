@@ -154,8 +154,9 @@ void SaveJobStep(benchmark::State& state) {
     qzProfileManager::Shutdown();
 }
 
-// Both files written, then both flushed, as the save job does: the two sides make the same write and
-// fsync calls, so the figure measures the job's own work rather than how the disk's flushes fall.
+// A plain save: both files written, then both flushed, in the order the save job flushes, so the figure
+// measures the job's own work rather than how the disk's flushes fall. Like every save after a game's
+// first, the job finds the thumbnail already holding the icon and leaves it.
 bool PlainWrites(const std::string (&paths)[2], const std::vector<uint8_t>* (&data)[2]) {
     int fds[2] = {-1, -1};
     bool ok = true;
@@ -194,4 +195,4 @@ QZ_FIGURE(serverRequests, "server-update-players-vs-minimal",
           "ServerMinimalReference/min_time:1.000/real_time", "ServerUpdatePlayers/min_time:1.000/real_time",
           ">=0.8", "minimal accept-read-write-close server");
 QZ_FIGURE(saveStep, "save-job-vs-plain-writes", "SaveJobStep/min_time:1.000/real_time",
-          "SavePlainWrites/min_time:1.000/real_time", "<=1.3", "plain writes with the same flushes");
+          "SavePlainWrites/min_time:1.000/real_time", "<=1.0", "plain writes with the same flushes");

@@ -27,6 +27,20 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
     return ok;
 }
 
+// Whether the file at path holds exactly these bytes.
+bool Holds(const char* path, const std::vector<uint8_t>& bytes) {
+    sys::File* file = sys::OpenFileForRead(path);
+    if (!file) return false;
+    uint64_t size = 0;
+    bool same = sys::GetFileSize(file, &size) && size == bytes.size();
+    if (same && size > 0) {
+        std::vector<uint8_t> held(bytes.size());
+        same = sys::ReadFileAt(file, held.data(), uint32_t(size), 0) && held == bytes;
+    }
+    sys::CloseFile(file);
+    return same;
+}
+
 } // namespace
 
 SaveWriteJob::SaveWriteJob(qzProfile* owner, const void* data, const char* text)
@@ -70,7 +84,10 @@ void SaveWriteJob::Step() {
         if (!stored) {
             const std::string savePath = LocalSavePath(slot), thumbPath = LocalThumbPath(slot);
             std::vector<uint8_t> thumb;
-            const bool withThumb = thumbnailName && ReadWhole(thumbnailName, &thumb);
+            // The icon is the same file save after save: a thumbnail that already holds its bytes is left
+            // as it is rather than written and flushed again inside the frame.
+            const bool withThumb =
+                thumbnailName && ReadWhole(thumbnailName, &thumb) && !Holds(thumbPath.c_str(), thumb);
             sys::WholeFile files[2] = {{savePath.c_str(), file, kSaveFileSize, false},
                                        {thumbPath.c_str(), thumb.data(), thumb.size(), false}};
             sys::WriteWholeFiles(files, withThumb ? 2 : 1);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "engine/platform/SaveLoadJob.h"
 #include "engine/platform/SaveWriteJob.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
@@ -93,6 +95,53 @@ TEST_F(SaveJobsTest, AWriteThatFailsHalfWayLeavesTheOldSaveWhole) {
     EXPECT_EQ(ReadFile(UserPath("save0.sav")), before);
     EXPECT_FALSE(sys::FileExists(UserPath("save0.sav.tmp").c_str()));
     EXPECT_EQ(profile->rescan, 1);
+}
+
+TEST_F(SaveJobsTest, AThumbnailThatHoldsTheIconIsLeftAndAnyOtherReplaced) {
+    // The file itself, not only its bytes: a replaced file is a new one.
+    auto fileId = [&](const char* name) {
+        struct stat st {};
+        return ::stat(UserPath(name).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(qzSaveFileWriter::WriteFile(root + "/SAVEICON0.png", icon));
+    qzProfile* profile = Profile();
+    const std::vector<uint8_t> block = qzSaveFileWriter::PatternBlock(5);
+    SaveWriteJob first(profile, block.data(), "first");
+    RunToEnd(first);
+    const ino_t thumb = fileId("save0.thumb"), save = fileId("save0.sav");
+    ASSERT_NE(thumb, ino_t(0));
+
+    SaveWriteJob same(profile, block.data(), "same icon");
+    RunToEnd(same);
+    EXPECT_EQ(same.result, ProfileJob::kResult_Succeeded);
+    EXPECT_EQ(fileId("save0.thumb"), thumb);
+    EXPECT_NE(fileId("save0.sav"), save);
+    EXPECT_EQ(ReadFile(UserPath("save0.sav")), qzSaveFileWriter::Build("same icon", block));
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> held; // what save0.thumb holds before the save
+    };
+    std::vector<uint8_t> changedByte = icon;
+    changedByte.back() ^= 1;
+    const Case cases[] = {
+        {"one byte differs", changedByte},
+        {"one byte short", {icon.begin(), icon.end() - 1}},
+        {"one byte more", [&] {
+             std::vector<uint8_t> longer = icon;
+             longer.push_back(0);
+             return longer;
+         }()},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qzSaveFileWriter::WriteFile(UserPath("save0.thumb"), c.held));
+        SaveWriteJob job(profile, block.data(), "other");
+        RunToEnd(job);
+        EXPECT_EQ(ReadFile(UserPath("save0.thumb")), icon);
+    }
+    qzProfileManager::Shutdown();
 }
 
 TEST_F(SaveJobsTest, LoadsTakeOnlyAWholeBlock) {
