@@ -1,5 +1,5 @@
 // Script triggers' per-frame cost: RunScripts of 1,000 triggers, each resuming an enter script that
-// waits, against resuming 1,000 such coroutines directly through the interpreter's calls.
+// waits, against resuming each trigger's coroutine directly through the interpreter's call.
 #include <memory>
 #include <vector>
 
@@ -69,14 +69,14 @@ void TriggerRunScripts(benchmark::State& state) {
 }
 BENCHMARK(TriggerRunScripts);
 
-// The same coroutines, the triggers' own threads, resumed with the bare interpreter call.
+// The same coroutines, the triggers' own threads, resumed with the bare interpreter call. Each is
+// found in its trigger, as RunScripts must: a list of the threads alone would spare the reference the
+// visit to every trigger object that any per-trigger update makes.
 void TriggerResumeBare(benchmark::State& state) {
     TriggerSetup setup;
     Triggers& triggers = setup.triggers;
-    std::vector<lua_State*> threads;
-    for (auto& trigger : triggers.list) threads.push_back(trigger->GetSlot(0).thread);
     for (auto _ : state) {
-        for (lua_State* thread : threads) benchmark::DoNotOptimize(lua_resume(thread, 0));
+        for (auto& trigger : triggers.list) benchmark::DoNotOptimize(lua_resume(trigger->GetSlot(0).thread, 0));
     }
 }
 BENCHMARK(TriggerResumeBare);
