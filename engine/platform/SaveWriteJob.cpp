@@ -29,16 +29,8 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
 
 // Whether the file at path holds exactly these bytes.
 bool Holds(const char* path, const std::vector<uint8_t>& bytes) {
-    sys::File* file = sys::OpenFileForRead(path);
-    if (!file) return false;
-    uint64_t size = 0;
-    bool same = sys::GetFileSize(file, &size) && size == bytes.size();
-    if (same && size > 0) {
-        std::vector<uint8_t> held(bytes.size());
-        same = sys::ReadFileAt(file, held.data(), uint32_t(size), 0) && held == bytes;
-    }
-    sys::CloseFile(file);
-    return same;
+    std::vector<uint8_t> held;
+    return ReadWhole(path, &held) && held == bytes;
 }
 
 } // namespace
