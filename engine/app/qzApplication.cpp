@@ -194,6 +194,8 @@ void ReadSettings() {
     w.positionY = qzIni::ReadInt("windowPosY", 0, INT32_MIN, INT32_MAX);
     w.width = qzIni::ReadInt("windowWidth", 1920, 1, kMaxSize);
     w.height = qzIni::ReadInt("windowHeight", 1080, 1, kMaxSize);
+    w.keptWidth = w.width;
+    w.keptHeight = w.height;
 
     // Command-line overrides. A size word without a usable number leaves the setting as it was.
     if (qzCommandLine::HasFlag("w")) w.windowed = true;
@@ -226,8 +228,8 @@ void WriteSettings() {
     qzIni::SetInt("monitorIdx", w.monitorIndex);
     qzIni::SetString("windowed", w.windowed ? "true" : "false");
     // The bordered window comes back at the size the user left it.
-    qzIni::SetInt("windowWidth", w.width);
-    qzIni::SetInt("windowHeight", w.height);
+    qzIni::SetInt("windowWidth", w.keptWidth);
+    qzIni::SetInt("windowHeight", w.keptHeight);
     qzIni::SetInt("resMode", display.displayMode);
     qzIni::SetFloat("volMusic", display.musicVolume);
     qzIni::SetFloat("volSfx", display.effectsVolume);
@@ -561,8 +563,8 @@ void LearnWindowSize(SDL_Window* window, int32_t width, int32_t height) {
     int minWidth = 0, minHeight = 0;
     SDL_GetWindowMinimumSize(window, &minWidth, &minHeight);
     if (width < minWidth || height < minHeight) return;
-    w.width = width;
-    w.height = height;
+    w.width = w.keptWidth = width;
+    w.height = w.keptHeight = height;
     qzPrintf("qzApplication: the window is %d x %d\n", width, height);
 }
 

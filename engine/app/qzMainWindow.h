@@ -24,6 +24,10 @@ struct qzMainWindow {
     int32_t positionY = 0;
     int32_t width = 1920; // size of the bordered window
     int32_t height = 1080;
+    // The size the settings keep for the next start: the stored one until the user gives the window
+    // another. A size asked for on the command line is for this run only.
+    int32_t keptWidth = 1920;
+    int32_t keptHeight = 1080;
     // Set just before the program moves or resizes the window, so that the move it causes is not
     // taken for the user's.
     bool ownMove = false;

@@ -1,6 +1,8 @@
 #include "engine/particles/qzEffectBank.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/core/qzByteRead.h"
@@ -160,6 +162,26 @@ bool CheckDescriptions(const uint8_t* fixed, const uint8_t* blob, size_t size, c
     return true;
 }
 
+// A count below zero is an empty table: it is stored as 0, so that whoever sums or sizes by the counts
+// (the manager numbers every bank's templates and groups after the ones before) reads the same. One
+// line for the bank. True when a count was negative.
+bool ClearNegativeCounts(uint8_t* blob, const char* name) {
+    std::string counts;
+    for (size_t t = 0; t < std::size(kTables); ++t) {
+        const TableSpec& spec = kTables[t];
+        // The track table shares the template count.
+        if (t > 0 && spec.countOffset == kTables[t - 1].countOffset) continue;
+        const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset);
+        if (count >= 0) continue;
+        counts += (counts.empty() ? "" : ", ") + std::string(spec.what) + " count " + std::to_string(count);
+        const int32_t zero = 0;
+        std::memcpy(blob + spec.countOffset, &zero, sizeof zero);
+    }
+    if (counts.empty()) return false;
+    qzPrintf("FixUpEffectBank : bank %s: %s below zero, read as empty\n", name, counts.c_str());
+    return true;
+}
+
 } // namespace
 
 bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name) {
@@ -173,27 +195,26 @@ bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name) {
         qzPrintf("FixUpEffectBank : bank %s is not 8-byte aligned, bank refused\n", name);
         return false;
     }
-    // A count of -1 would read as "no table" and the bank's effects would be gone without a word.
-    for (const TableSpec& spec : kTables)
-        if (const int32_t count = LoadUnaligned<int32_t>(blob + spec.countOffset); count < 0) {
-            qzPrintf("FixUpEffectBank : bank %s: its %s count %d is negative, bank refused\n", name,
-                     spec.what, count);
-            return false;
-        }
     const uint64_t address = reinterpret_cast<uintptr_t>(blob);
     // A file never holds a fixed-up bank: the flag is only believed when every pointer lies inside this
     // very blob, that is when it was fixed up here before.
-    if (blob[0] != 0)
-        return CheckTables(blob, size, {name, address}) && CheckDescriptions(blob, blob, size, {name, address});
+    if (blob[0] != 0) {
+        if (!CheckTables(blob, size, {name, address}) ||
+            !CheckDescriptions(blob, blob, size, {name, address}))
+            return false;
+        ClearNegativeCounts(blob, name);
+        return true;
+    }
     if (!CheckTables(blob, size, {name, 0})) return false;
     // The descriptions are checked as they will read after the fix-up (a description may share bytes
     // with a table), so the fix-up runs on a copy first and the blob is written only when it passes.
     std::vector<uint8_t> copy(blob, blob + size);
     ApplyFixUp(copy.data(), blob);
     if (!CheckDescriptions(copy.data(), blob, size, {name, 0})) return false;
+    const bool negative = ClearNegativeCounts(copy.data(), name);
     std::memcpy(blob, copy.data(), size);
     // Taken, but said: a zeroed file reads as such a bank, and every effect asked of it is missing.
-    if (LoadUnaligned<int32_t>(blob + offsetof(qzEffectBankHeader, effectCount)) == 0)
+    if (!negative && LoadUnaligned<int32_t>(blob + offsetof(qzEffectBankHeader, effectCount)) == 0)
         qzPrintf("FixUpEffectBank : bank %s holds no effects\n", name);
     return true;
 }

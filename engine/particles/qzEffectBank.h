@@ -128,7 +128,8 @@ inline constexpr uint32_t kKind3RecordCount = 12;
 // tables, records or emitter descriptions do not lie inside the blob (or are misaligned) is refused
 // whole with a log line naming it and left unchanged. A bank marked as fixed up is taken only when its
 // pointers lie inside this blob (it was fixed up here before): bytes read from a file that claim so are
-// refused.
+// refused. A count below zero is an empty table: the bank is taken with the rest of its tables, the
+// count stored as 0 and one line naming the bank.
 bool FixUpEffectBank(uint8_t* blob, size_t size, const char* name = nullptr);
 
 // Accessors of a fixed-up bank; null for an index out of range.

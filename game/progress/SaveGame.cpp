@@ -217,7 +217,7 @@ void SaveGame::NoteFileSize(int64_t size) {
     if (size < 0) return;
     const std::string path = LocalSavePath(0);
     if (size < int64_t(kSaveFileSize))
-        qzPrintf("SaveGame: %s has %lld bytes, shorter than a save's %u: it was cut\n", path.c_str(),
+        qzPrintf("SaveGame: %s has %lld bytes, shorter than a save's %u: it was cut short\n", path.c_str(),
                  static_cast<long long>(size), kSaveFileSize);
 }
 
@@ -277,9 +277,12 @@ bool SaveGame::PollLoad() {
     const int64_t localSize = s_load->localSize;
     const bool oldVersion = s_data->version < SaveData::kVersion;
     const bool magicOk = CheckMagic();
+    // A local file too short for a save left the block as it was before the load: what it holds is not
+    // this file's, whatever its version word says.
+    const bool cutShort = localSize >= 0 && localSize < int64_t(kSaveFileSize);
     bool cleared = false;
     bool refused = false;
-    if ((!magicOk && !oldVersion) || status == kLoad_NoSave) {
+    if (cutShort || (!magicOk && !oldVersion) || status == kLoad_NoSave) {
         qzPrintf("Load is invalid! Clear the save data\n");
         NoteFileSize(localSize);
         KeepBadCopy();

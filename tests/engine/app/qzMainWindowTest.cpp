@@ -352,6 +352,52 @@ TEST_F(qzMainWindowTest, TheUsersWindowSizeComesBackAfterFullScreenAndOnTheNextS
         unsetenv("XDG_DATA_HOME");
 }
 
+// A size on the command line is for that run: the settings keep the stored size at exit, unless the
+// user gives the window one of their own, which the next start then makes.
+TEST_F(qzMainWindowTest, ACommandLineSizeIsNotKeptButTheUsersIs) {
+    const char* oldHome = std::getenv("XDG_DATA_HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    std::string home = UserHome("one-off-size");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const std::string folder = home + "/Corvane/gorvosgambit";
+    ASSERT_TRUE(sys::CreateDirectories(folder.c_str()));
+    const char* stored = "windowWidth=900\nwindowHeight=600\n";
+    ASSERT_TRUE(sys::WriteWholeFile((folder + "/qzEngine.ini").c_str(), stored, std::strlen(stored)));
+    const std::vector<const char*> arguments = {"-width", "800", "-height", "500"};
+    qzCommandLine::Parse(static_cast<int>(arguments.size()), arguments.data());
+    ReadStartupSettings();
+    qzMainWindow& w = qzMainWindow::Get();
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 500);
+    SDL_SetWindowSize(w.window, 800, 500);
+    SizeChanged(800, 500); // the window made at the command line's size
+    WriteStartupSettings();
+    ASSERT_TRUE(qzIni::Load());
+    EXPECT_STREQ(qzIni::Get("windowWidth"), "900");
+    EXPECT_STREQ(qzIni::Get("windowHeight"), "600");
+
+    // The same run, the user dragging the window's edge: that size is kept.
+    SDL_SetWindowSize(w.window, 720, 540);
+    SizeChanged(720, 540);
+    WriteStartupSettings();
+    ASSERT_TRUE(qzIni::Load());
+    EXPECT_STREQ(qzIni::Get("windowWidth"), "720");
+    EXPECT_STREQ(qzIni::Get("windowHeight"), "540");
+
+    // The next start without the size words makes the user's.
+    qzCommandLine::Clear();
+    SDL_Window* window = w.window;
+    w = qzMainWindow{};
+    w.window = window;
+    ReadStartupSettings();
+    EXPECT_EQ(w.width, 720);
+    EXPECT_EQ(w.height, 540);
+    if (oldHome)
+        setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
 // Alt+Return belongs to the window: it goes full screen and back, and neither the press nor its release
 // reaches the game, which plain Return and Alt with other keys still do.
 TEST_F(qzMainWindowTest, AltReturnSwitchesTheWindowAndDoesNotReachTheGame) {

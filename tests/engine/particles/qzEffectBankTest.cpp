@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/qzLog.h"
@@ -27,12 +29,6 @@ struct Blob {
     std::vector<uint64_t> words;
     size_t size;
 };
-
-// A count field of the header set to -1.
-template <size_t kOffset> void CountOfNone(std::vector<uint8_t>& bytes, const qzEffectBankHeader&, uint64_t) {
-    const int32_t none = -1;
-    std::memcpy(bytes.data() + kOffset, &none, 4);
-}
 
 class qzEffectBankTest : public ::testing::Test {
 protected:
@@ -108,10 +104,6 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
         void (*breakIt)(std::vector<uint8_t>& bytes, const qzEffectBankHeader& h, uint64_t lastEffect);
     };
     const Case cases[] = {
-        // -1 would read as no table: the bank's effects gone without a word.
-        {"template count -1", &CountOfNone<offsetof(qzEffectBankHeader, templateCount)>},
-        {"effect count -1", &CountOfNone<offsetof(qzEffectBankHeader, effectCount)>},
-        {"group count -1", &CountOfNone<offsetof(qzEffectBankHeader, groupCount)>},
         {"template table past the end",
          [](std::vector<uint8_t>& b, const qzEffectBankHeader&, uint64_t) {
              const uint64_t far = b.size() + 64;
@@ -176,6 +168,59 @@ TEST_F(qzEffectBankTest, BrokenBanksAreRefusedWholeAndLeftUnchanged) {
         EXPECT_EQ(blob.words, before) << c.what;
         ASSERT_EQ(g_log.size(), 1u) << c.what;
         EXPECT_NE(g_log[0].find("fx_broken.pfb"), std::string::npos) << g_log[0];
+    }
+}
+
+// A count below zero is an empty table: the bank is taken, that table reads as empty (its count 0 for
+// every reader), the other tables keep their records, and one line names the bank.
+TEST_F(qzEffectBankTest, NegativeCountsAreEmptyTablesAndTheRestIsKept) {
+    const std::vector<uint8_t> good = WriteEffectBank(MakeDemoEffectBank());
+    constexpr size_t kTemplates = offsetof(qzEffectBankHeader, templateCount),
+                     kGroups = offsetof(qzEffectBankHeader, groupCount),
+                     kEffects = offsetof(qzEffectBankHeader, effectCount);
+    struct Case {
+        std::vector<std::pair<size_t, int32_t>> counts;
+        int32_t templates, groups, effects; // as read after the fix-up
+        const char* said;
+    } const cases[] = {
+        {{{kTemplates, -1}}, 0, 1, 7, "template count -1 below zero"},
+        {{{kGroups, -1}}, 5, 0, 7, "group count -1 below zero"},
+        {{{kEffects, INT32_MIN}}, 5, 1, 0, "effect count -2147483648 below zero"},
+        {{{kTemplates, -3}, {kGroups, -1}, {kEffects, -2}},
+         0,
+         0,
+         0,
+         "template count -3, group count -1, effect count -2 below zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<uint8_t> bytes = good;
+        for (const auto& [offset, count] : c.counts) std::memcpy(bytes.data() + offset, &count, 4);
+        Blob blob(bytes);
+        g_log.clear();
+        ASSERT_TRUE(FixUpEffectBank(blob.data(), blob.size, "fx_title_screen.pfb"));
+        const qzEffectBankHeader* bank = blob.header();
+        EXPECT_EQ(bank->templateCount, c.templates);
+        EXPECT_EQ(bank->groupCount, c.groups);
+        EXPECT_EQ(bank->effectCount, c.effects);
+        EXPECT_EQ(BankTemplate(bank, 0) != nullptr, c.templates > 0);
+        EXPECT_EQ(BankTracks(bank, 0) != nullptr, c.templates > 0);
+        EXPECT_EQ(BankGroup(bank, 0) != nullptr, c.groups > 0);
+        EXPECT_EQ(BankEffect(bank, 0) != nullptr, c.effects > 0);
+        if (c.effects > 0) {
+            EXPECT_EQ(BankEffect(bank, 6)->kind, 4);
+        }
+        if (c.templates > 0) {
+            EXPECT_EQ(BankTemplate(bank, 4)->settings.capacity, 400);
+        }
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("bank fx_title_screen.pfb: " + std::string(c.said)), std::string::npos)
+            << g_log[0];
+        // Fixed up already: nothing changes and nothing more is said.
+        const std::vector<uint64_t> after = blob.words;
+        EXPECT_TRUE(FixUpEffectBank(blob.data(), blob.size, "fx_title_screen.pfb"));
+        EXPECT_EQ(blob.words, after);
+        EXPECT_EQ(g_log.size(), 1u);
     }
 }
 

@@ -128,6 +128,31 @@ TEST_F(qzParticleManagerTest, BanksAreNumberedInOrderAndNamesFindTheFirst) {
     EXPECT_EQ(m_manager->SpawnEffectByName("Missing"), nullptr);
 }
 
+// A bank whose group count is below zero has no groups but keeps its templates and effects, and the
+// banks after it number their templates and groups as if it had none.
+TEST_F(qzParticleManagerTest, ABankWithANegativeCountKeepsItsEffectsAndTheNextBanksNumbers) {
+    const int32_t none = -1;
+    std::memcpy(m_bankA.data() + offsetof(qzEffectBankHeader, groupCount), &none, sizeof none);
+    LogCapture log;
+    Build();
+    EXPECT_TRUE(log.Contains("bank a.pfb: group count -1 below zero, read as empty"));
+    ASSERT_EQ(m_manager->EffectCount(), 7u) << "bank A's five effects and bank B's two";
+    EXPECT_STREQ(m_manager->Effect(0)->name, "Fountain");
+    const qzEffectEntry* dupB = m_manager->Effect(5);
+    EXPECT_STREQ(dupB->name, "Dup");
+    EXPECT_EQ(dupB->templateBase, 3);
+    EXPECT_EQ(dupB->groupBase, 0);
+    // Bank B's group is the first: only its template adds to the budget.
+    EXPECT_EQ(m_manager->GroupRecord(0)->budget, 7);
+    EXPECT_EQ(m_manager->GroupRecord(0)->templateSlots[0], 3);
+    // Bank A's effects still play, without a render group.
+    std::unique_ptr<qzParticleEmitterBase> fountain(m_manager->SpawnEffectByName("Fountain"));
+    ASSERT_NE(fountain, nullptr);
+    ASSERT_NE(fountain->instance, nullptr);
+    EXPECT_EQ(fountain->instance->templateSlot, 0);
+    EXPECT_EQ(fountain->instance->RenderGroup(), nullptr);
+}
+
 TEST_F(qzParticleManagerTest, SpawnsShareAnInstanceAndAreStoppedThenPurged) {
     Build();
     std::unique_ptr<qzParticleEmitterBase> one(m_manager->SpawnEffectByName("Fountain"));

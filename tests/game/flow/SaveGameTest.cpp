@@ -234,6 +234,7 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
         bool earlierRefusal;                         // a ".bad" copy is there already
         const char* aside;                           // where the bytes go; none: the save is taken
         std::vector<const char*> logged;
+        std::vector<const char*> notLogged = {};
     };
     auto file = [](const std::function<void(qzSaveBlockSource&)>& change) {
         qzSaveBlockSource s;
@@ -280,7 +281,14 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
          },
          false,
          "save0.sav.bad",
-         {kUpgrade, "has 1600 bytes, shorter than a save's 3200"}},
+         {kInvalid, "save0.sav has 1600 bytes, shorter than a save's 3200: it was cut short"},
+         {kUpgrade}},
+        {"cut to nothing",
+         [] { return std::vector<uint8_t>{}; },
+         false,
+         "save0.sav.bad",
+         {kInvalid, "save0.sav has 0 bytes, shorter than a save's 3200: it was cut short"},
+         {kUpgrade}},
         {"flipped control word",
          [&] { return file([](qzSaveBlockSource& s) { s.controls[5] = 0x40000005; }); },
          false,
@@ -330,6 +338,7 @@ TEST_F(SaveGameTest, SavesBrokenOnDiskKeepTheirBytesUnderALoggedName) {
         LogCapture log;
         Load();
         for (const char* text : c.logged) EXPECT_TRUE(log.Contains(text)) << text;
+        for (const char* text : c.notLogged) EXPECT_FALSE(log.Contains(text)) << text;
         if (c.aside) {
             EXPECT_EQ(ReadFile(UserPath(c.aside)), original);
             EXPECT_TRUE(log.Contains(UserPath(c.aside).c_str()));
@@ -390,8 +399,8 @@ TEST_F(SaveGameTest, CorruptAndEditedSaves) {
              file.resize(1000);
              return file;
          },
-         // The block stays zero, an old version.
-         kCleared, kUpgrade},
+         // Said as what it is, not as an old version.
+         kCleared, "has 1000 bytes, shorter than a save's 3200: it was cut short"},
         {"wrong magic",
          [&] {
              auto s = source();
