@@ -23,8 +23,9 @@ std::vector<uint8_t> Layer() {
     std::vector<demo_level::Cell> paths;
     for (size_t i = 0; i < std::size(kPlaces); ++i) {
         if (kPlaces[i].request == kPlaces[i].answered) continue;
-        paths.push_back({RelayColumn(i), kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType});
-        paths.push_back({RelayColumn(i) + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType});
+        paths.push_back({RelayColumn(i), kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType});
+        paths.push_back(
+            {RelayColumn(i) + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType});
     }
     demo_level::AddPlainArena(writer, kLeftWall, 0, paths);
     // Room 0 is the whole layer, room 1 the arena between its walls, down to the relays' row.

@@ -45,7 +45,7 @@ inline constexpr Place kPlaces[] = {
     {296, 13, 18},                       // the floor
 };
 // The relays: track platforms without a sheet, each on a path of two cells buried in the ground on the
-// first arena's relay row, whose ride out and back takes three frames.
+// first arena's relay row, whose ride out and back takes three frames (the first arena's 1 px path).
 using demo_ship_arena::kRelayRow, demo_ship_arena::kArenaBottom;
 constexpr int kFirstRelayColumn = 18, kRelayStep = 3;
 

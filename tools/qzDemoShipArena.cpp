@@ -17,8 +17,8 @@ std::vector<uint8_t> Layer() {
     static_assert(kRightWall - kLeftWall == 31);
     demo_level::AddPlainArena(
         writer, kLeftWall, 0,
-        {{kRelayColumn, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
-         {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType},
+        {{kRelayColumn, kRelayRow, demo_level::kGround, demo_level::kPathBottomRightType},
+         {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
          {kCrystalColumn, demo_level::kFloorRow - 2, demo_level::kCrystalTopTile, demo_level::kOpen},
          {kCrystalColumn, demo_level::kFloorRow - 1, demo_level::kCrystalBaseTile, demo_level::kOpen}});
     // Room 0 is the whole layer, room 1 the arena between its walls. The arena ends at the relay's row

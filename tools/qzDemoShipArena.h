@@ -43,7 +43,8 @@ inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {
     {{kMarkerTwinType, 352, kFloorY}, kRelayedEntry},
     {{kMarkerTwinType, 280, kFloorY}, kGrabEntry}};
 // The relay: a track platform without a sheet on a path of two cells buried in the ground, whose ride out
-// and back takes three frames at 32 px a frame.
+// and back takes three frames at 32 px a frame. Its corners face each other, 1 px apart: the first ride
+// leaves at the trace's 1 px a frame and is no slower than the others.
 constexpr uint16_t kTrackType = 177, kRelaySpeed = 32;
 constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
 inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};

@@ -27,7 +27,9 @@ void FloorButton::UpdateState() {
         return;
     }
     GameEntity* her = environment ? environment->GetPlayerEntity() : nullptr;
-    // She presses only buttons on her own playfield.
+    // She presses only buttons on her own playfield: each playfield has its own scale and scroll, so
+    // boxes on two of them overlap by their numbers wherever she is drawn, and a button she is nowhere
+    // near would go down.
     if (!her || her->layer != layer) return;
     CollisionBox herBox;
     her->GetCollisionBox(herBox, 0);

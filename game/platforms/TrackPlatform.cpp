@@ -24,9 +24,10 @@ TrackPlatform::TrackPlatform(EntityEnvironment* environment, EntityLayer* layer,
     BuildPath();
     homeX = position.x;
     homeY = position.y;
-    // The saved velocity is taken at the travel speed, so that the first ride leaves as fast as the
-    // later ones.
-    StopAtHome();
+    // The first ride sets off with the trace's velocity, so its first stretch crawls at 1 px a frame;
+    // every later ride leaves at the travel speed that the return home stores.
+    Stop();
+    // Stopped, it must not take the trace's step on its first frame.
     velocity = FixedVec2{};
 }
 

@@ -1,6 +1,6 @@
 // A platform on a path (type 177) that waits at home until its watched room-flag entry is seen, rides
-// its path out to the last point at its travel speed, comes back ten times as fast, and raises its
-// second entry when it is home again.
+// its path out to the last point at its travel speed (the very first stretch of its first ride at the
+// trace's 1 px a frame), comes back ten times as fast, and raises its second entry when it is home again.
 #pragma once
 
 #include <cstdint>

@@ -831,8 +831,9 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
         return arenaLayer.Attribute(arenaLayer.BlockAt(x / 256, y / 256), uint32_t(y % 256 / 16),
                                     uint32_t(x % 256 / 16));
     };
-    EXPECT_EQ(typeAt(relay.x, relay.y), demo_level::kPathBottomLeftType);
-    EXPECT_EQ(typeAt(relay.x + 16, relay.y), demo_level::kPathBottomRightType);
+    // Corners facing each other, 1 px apart: even the first ride, at 1 px a frame, is over at once.
+    EXPECT_EQ(typeAt(relay.x, relay.y), demo_level::kPathBottomRightType);
+    EXPECT_EQ(typeAt(relay.x + 16, relay.y), demo_level::kPathBottomLeftType);
     EXPECT_GT(relay.y, kFloorY + 16) << "under the floor";
     EXPECT_TRUE(ship_rooms::Inside(arena, relay));
     // She arrives right of the start rect and right of where the walk-in stops, so walking on left

@@ -100,8 +100,8 @@ TEST(DemoSecondShipArenaTest, TheSecondVariantStandsWithAMarkerForEachPlaceAndAR
         EXPECT_EQ(relay.params[2], place.answered);
         EXPECT_EQ(relay.params[4] | relay.params[5] << 8, kRelaySpeed);
         EXPECT_EQ(relay.params[12] | relay.params[13] << 8, 0) << "no sheet: never seen";
-        EXPECT_EQ(arena.TypeAt(relay.x, relay.y), demo_level::kPathBottomLeftType);
-        EXPECT_EQ(arena.TypeAt(relay.x + 16, relay.y), demo_level::kPathBottomRightType);
+        EXPECT_EQ(arena.TypeAt(relay.x, relay.y), demo_level::kPathBottomRightType);
+        EXPECT_EQ(arena.TypeAt(relay.x + 16, relay.y), demo_level::kPathBottomLeftType);
         EXPECT_GT(relay.y, kFloorY + 16) << "under the floor";
         EXPECT_TRUE(InsideRoom(room, relay));
     }

@@ -184,7 +184,7 @@ BossSpy::BossSpy(EntityEnvironment* environment, EntityLayer* layer, const Level
     depthBias = kDepthBias;
     velocity = acceleration = FixedVec2{};
     flags |= kFlag_Persistent;
-    // Kind 5 and one id for the whole fight: a whip kind would stall the boss on every touch.
+    // Kind 5 and one id for the whole fight; a kiss that reaches her leaves it kind 0.
     Mergirl::StartAttackDamage2(*this);
     ai = new BossSpyAi(this);
     Raise(kAimPlace);
@@ -413,11 +413,11 @@ void BossSpy::RunKiss() {
     set.emissionCount = kKissBurstFrames;
     burst->selfDelete = 0;
     if (player && met == player) {
-        const uint32_t kind = contactAttack.kind;
         contactAttack.source = position;
         contactAttack.kind = AttackRecord::kKind_Ramming;
         player->ReceiveAttack(contactAttack);
-        contactAttack.kind = kind;
+        // Not its own kind again: from now on its touch lands as a whip's does, with the hit stop.
+        contactAttack.kind = AttackRecord::kKind_HairWhip;
     }
 }
 

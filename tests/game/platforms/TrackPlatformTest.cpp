@@ -93,7 +93,8 @@ TEST_F(TrackPlatformTest, ItTracesItsPathAndWaitsAtHomeForItsEntry) {
     EXPECT_EQ(p.homeY, Px(47));
     EXPECT_EQ(p.mode, PathFollower::kMode_Stopped);
     EXPECT_EQ(p.savedMode, PathFollower::kMode_PingPong);
-    EXPECT_EQ(p.savedVelocity, (FixedVec2{Px(2), 0}));
+    // The velocity of the trace, at 1 px a frame whatever the travel speed.
+    EXPECT_EQ(p.savedVelocity, (FixedVec2{Px(1), 0}));
 
     // Other entries do not call it.
     env.flags.Raise(0, kRaised);
@@ -109,25 +110,31 @@ TEST_F(TrackPlatformTest, ItTracesItsPathAndWaitsAtHomeForItsEntry) {
 TEST_F(TrackPlatformTest, ItRidesOutAtTwoBackAtTwentyAndEndsOnHomeWithOneRaise) {
     TrackLayer layer(2, 2, path_test::kLine);
     TrackPlatform p = Make(layer, 2);
-    // Out: 47 steps of 2 px and a clipped one onto the far point; back: one step at the outward
-    // speed, then 20 px steps and a clipped one onto point 0; then home and still.
-    std::vector<FixedVec2> expected(47, FixedVec2{Px(2), 0});
-    expected.push_back(FixedVec2{Px(1), 0});
-    expected.push_back(FixedVec2{Px(-2), 0});
-    for (int i = 0; i < 4; ++i) expected.push_back(FixedVec2{Px(-20), 0});
-    expected.push_back(FixedVec2{Px(-13), 0});
-    expected.push_back(FixedVec2{});
+    // Back: one step at the outward speed, then 20 px steps and a clipped one onto point 0; then home
+    // and still.
+    std::vector<FixedVec2> back{FixedVec2{Px(-2), 0}};
+    for (int i = 0; i < 4; ++i) back.push_back(FixedVec2{Px(-20), 0});
+    back.push_back(FixedVec2{Px(-13), 0});
+    back.push_back(FixedVec2{});
+    // The first ride leaves with the velocity of the trace: 95 steps of 1 px onto the far point.
+    std::vector<FixedVec2> first(95, FixedVec2{Px(1), 0});
+    first.insert(first.end(), back.begin(), back.end());
+    // Every later ride leaves at the travel speed: 47 steps of 2 px and a clipped one.
+    std::vector<FixedVec2> later(47, FixedVec2{Px(2), 0});
+    later.push_back(FixedVec2{Px(1), 0});
+    later.insert(later.end(), back.begin(), back.end());
 
-    for (int ride = 0; ride < 2; ++ride) {
+    for (int ride = 0; ride < 3; ++ride) {
         Call();
         raised.Frame(p); // sets off: the first step comes with the next frame
         EXPECT_EQ(p.trackPhase, TrackPlatform::kPhase_Out);
         raised.seen.clear();
         const Ride r = RideOnce(p);
-        EXPECT_EQ(r.steps, expected) << "ride " << ride;
+        EXPECT_EQ(r.steps, ride == 0 ? first : later) << "ride " << ride;
         EXPECT_EQ(r.arrivals, (std::vector<int32_t>{1, 0})) << "ride " << ride;
         EXPECT_EQ(p.position, (FixedVec2{Px(32), Px(47)}));
         EXPECT_EQ(p.mode, PathFollower::kMode_Stopped);
+        EXPECT_EQ(p.savedVelocity, (FixedVec2{Px(2), 0})) << "ride " << ride;
         EXPECT_EQ(raised.seen, std::vector<int>{raised.frame}) << "ride " << ride;
         for (int i = 0; i < 30; ++i) raised.Frame(p);
         EXPECT_EQ(p.position, (FixedVec2{Px(32), Px(47)}));

@@ -37,8 +37,9 @@ TEST_F(BossShipRelayTest, TheSecondPlaceReachesTheShipOnlyThroughTheRelay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "relayed " << c.relayed << ", markers first " << c.markersFirst);
         env.roomFlags.Sweep(), env.roomFlags.Sweep(); // nothing left from the last case
-        // The arena's relay: two path cells, the platform on the first, at the arena's speed.
-        path_test::PathLayer track(2, 2, {"ac"});
+        // The arena's relay: two path cells whose corners face each other, the platform on the first,
+        // at the arena's speed; this is its first ride.
+        path_test::PathLayer track(2, 2, {"ca"});
         TrackPlatform relay(&env, &track,
                             path_test::Record(TrackPlatform::kType, 36, 40, arena::kRelaySpeed, 0,
                                               arena::kThanksEntry, arena::kRelayedEntry),

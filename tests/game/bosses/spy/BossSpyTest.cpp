@@ -327,9 +327,42 @@ TEST_F(BossSpyTest, TheKissHitsHerOnlyAlongAnOpenLineInFront) {
         if (c.wall) {
             EXPECT_LT(spy.burst->position.x, FixedFromInt(145)) << "the burst stops at the wall";
         }
-        EXPECT_EQ(spy.contactAttack.kind, AttackRecord::kKind_EnemyContact) << "its own kind again";
+        // A kiss that reached her leaves the record kind 0; one that missed leaves it as it was.
+        EXPECT_EQ(spy.contactAttack.kind,
+                  c.hit ? AttackRecord::kKind_HairWhip : AttackRecord::kKind_EnemyContact);
         EXPECT_FALSE(spy.vulnerable);
         EXPECT_EQ(spy.burst->particles->emissionMode, Particles2D::kEmit_Frames);
+        heroine.ClearReceivedAttacks();
+        Enemies().DeleteAll();
+        room->lists[kEntityList_Effects].DeleteAll();
+        env.deleteQueue.DeleteAll();
+    }
+}
+
+// Touching her, the spy deals kind 5 until a kiss has reached her; from then on its touch lands as a
+// whip's does: she takes kind 0 and the spy stands still for the four frames of the hit stop.
+TEST_F(BossSpyTest, AfterAKissThatReachedHerItsTouchLandsAsAWhipsWithTheHitStop) {
+    for (bool kissed : {false, true}) {
+        SCOPED_TRACE(kissed ? "kissed" : "never kissed");
+        MakeRoom();
+        BossSpy& spy = Spy();
+        if (kissed) {
+            PlaceHeroine(200, kFloorY - 10);
+            Hold(spy, BossSpy::kState_Kiss);
+            for (int i = 0; i < 200 && spy.ai->stateTimer != 0; ++i) spy.Update();
+            ASSERT_EQ(KindsOfferedToHer(), std::vector<uint32_t>{AttackRecord::kKind_Ramming});
+        }
+        heroine.ClearReceivedAttacks();
+        PlaceHeroine(104, kFloorY);
+        Hold(spy, BossSpy::kState_Stand);
+        spy.Update();
+        ASSERT_EQ(KindsOfferedToHer().size(), 1u) << "the touch lands";
+        EXPECT_EQ(heroine.receivedHead->kind,
+                  kissed ? AttackRecord::kKind_HairWhip : AttackRecord::kKind_EnemyContact);
+        EXPECT_EQ(heroine.receivedHead->damage, BossSpy::kContactDamage);
+        const uint32_t frames = spy.framesInState;
+        for (int i = 0; i < 4; ++i) spy.Update();
+        EXPECT_EQ(spy.framesInState, kissed ? frames : frames + 4);
         heroine.ClearReceivedAttacks();
         Enemies().DeleteAll();
         room->lists[kEntityList_Effects].DeleteAll();
