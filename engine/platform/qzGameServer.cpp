@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "engine/core/qzHash.h"
 #include "engine/core/qzLog.h"
 #include "sys/net/net.h"
+#include "sys/os/os.h"
 
 namespace {
 
@@ -66,11 +66,17 @@ void KillHandler(const ServerRequest&, ByteWriter*) {
     SetServerKillFlag(true);
 }
 
+// The engine's clock in milliseconds.
+int64_t NowMs() {
+    const int64_t counter = sys::QueryPerformanceCounter(), frequency = sys::QueryPerformanceFrequency();
+    return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
+}
+
 // Where a reply goes: the client socket, the one deadline the whole reply must meet, and whether a send
 // has failed (nothing more is sent then).
 struct ReplySink {
     int socket;
-    std::chrono::steady_clock::time_point deadline;
+    int64_t deadlineMs;
     bool failed;
 };
 
@@ -80,9 +86,7 @@ struct ReplySink {
 void SendFlush(ByteWriter* writer, void* user) {
     auto* sink = static_cast<ReplySink*>(user);
     if (sink->failed || ServerKillFlag()) return;
-    const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             sink->deadline - std::chrono::steady_clock::now())
-                             .count();
+    const int64_t left = sink->deadlineMs - NowMs();
     sink->failed = left <= 0 || sys::net::SendWithin(sink->socket, writer->start, writer->Buffered(),
                                                      uint32_t(left), true) < 0;
 }
@@ -421,14 +425,16 @@ bool qzGameServer::Serving() {
 }
 
 bool qzGameServer::Serve(int client, uint32_t peer) {
-    using Clock = std::chrono::steady_clock;
-    // Receives wait only on data already there; the request as a whole has the deadline, and its first
-    // byte a shorter one, so that a connection that says nothing soon gives way to the next.
+    // Receives wait only on data already there; the request as a whole has the deadline, its head and
+    // each pause a shorter one, so that a connection that says nothing soon, or stops, gives way to the
+    // next.
     sys::net::SetTimeouts(client, m_settings.timeoutMs, kKillPollMs);
-    const Clock::time_point accepted = Clock::now();
-    const Clock::time_point deadline = accepted + std::chrono::milliseconds(m_settings.timeoutMs);
+    const int64_t accepted = NowMs();
+    const int64_t deadline = accepted + m_settings.timeoutMs;
+    const uint32_t headMs = std::min(m_settings.timeoutMs, kHeadMs);
+    const uint32_t quietMs = std::min(m_settings.timeoutMs, kQuietMs);
     const uint32_t firstByteMs = std::min(m_settings.timeoutMs, kFirstByteMs);
-    const Clock::time_point firstByteDeadline = accepted + std::chrono::milliseconds(firstByteMs);
+    int64_t lastPiece = accepted;
     // The first 1 MiB is kept from one connection to the next; more is given back after the request.
     if (!m_buffer) {
         m_buffer = static_cast<uint8_t*>(std::malloc(kBufferStep));
@@ -439,15 +445,27 @@ bool qzGameServer::Serve(int client, uint32_t peer) {
     size_t size = 0;
     Scanner scanner;
     Scan scan = buffer ? kScan_NeedMore : kScan_Malformed;
-    bool late = false;
-    // An error, a request not whole by the deadline (or without a byte by the first one) or one over the
-    // cap is malformed; the peer's end completes what has arrived; the kill flag drops it.
+    // Which deadline a late request missed: before the first byte only that one counts; after it the
+    // whole request's wins a tie.
+    enum Late { kLate_No, kLate_FirstByte, kLate_Whole, kLate_Head, kLate_Quiet } late = kLate_No;
+    // An error, a request that misses a deadline or one over the cap is malformed; the peer's end
+    // completes what has arrived; the kill flag drops it.
     while (scan == kScan_NeedMore && !ServerKillFlag()) {
-        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 (size == 0 ? firstByteDeadline : deadline) - Clock::now())
-                                 .count();
+        int64_t until = deadline;
+        Late missing = kLate_Whole;
+        const auto earlier = [&](int64_t at, Late why) {
+            if (at < until) until = at, missing = why;
+        };
+        if (size == 0) {
+            until = accepted + firstByteMs;
+            missing = kLate_FirstByte;
+        } else {
+            if (!scanner.HeadWhole()) earlier(accepted + headMs, kLate_Head);
+            earlier(lastPiece + quietMs, kLate_Quiet);
+        }
+        const int64_t left = until - NowMs();
         if (left <= 0) {
-            late = true;
+            late = missing;
             scan = kScan_Malformed;
             break;
         }
@@ -470,21 +488,28 @@ bool qzGameServer::Serve(int client, uint32_t peer) {
         if (n < 0) scan = kScan_Malformed;
         if (n <= 0) break;
         size += size_t(n);
+        lastPiece = NowMs();
         scan = size > kMaxRequest ? kScan_Malformed : scanner.Feed(buffer, size);
     }
     const std::string from = sys::net::AddressText(peer);
-    const bool silent = late && size == 0;
-    bool sound = !silent;
+    // A client that fell silent has stopped sending: there is nothing to drain.
+    bool sound = late != kLate_FirstByte && late != kLate_Quiet;
     if (scan == kScan_NeedMore && ServerKillFlag()) {
         qzPrintf("qzGameServer : Stopped while receiving from %s\n", from.c_str());
     } else {
-        if (silent)
+        if (late == kLate_FirstByte)
             qzPrintf("qzGameServer : Nothing received from %s within %u ms\n", from.c_str(), unsigned(firstByteMs));
-        else if (late)
+        else if (late == kLate_Whole)
             qzPrintf("qzGameServer : Request from %s not whole within %u ms\n", from.c_str(),
                      unsigned(m_settings.timeoutMs));
+        else if (late == kLate_Head)
+            qzPrintf("qzGameServer : Request head from %s not whole within %u ms\n", from.c_str(),
+                     unsigned(headMs));
+        else if (late == kLate_Quiet)
+            qzPrintf("qzGameServer : Nothing more received from %s within %u ms\n", from.c_str(),
+                     unsigned(quietMs));
         uint8_t reply[kPieceSize];
-        ReplySink sink{client, Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs), false};
+        ReplySink sink{client, NowMs() + m_settings.timeoutMs, false};
         ByteWriter writer(reply, sizeof reply, &SendFlush, &sink);
         if (buffer) {
             buffer[size] = 0;

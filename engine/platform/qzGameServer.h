@@ -2,9 +2,10 @@
 // which networked test clients register, unregister and exchange their state as big-endian 32-bit
 // words, for up to 64 players. Requests are read whole, routed by a case-insensitive hash of their
 // path and answered through a byte writer that sends on the client socket; one connection at a time.
-// A request must arrive whole within the settings' time-out (its first byte within kFirstByteMs), its
-// head within kMaxHead bytes and its path within kMaxPath, and its reply be taken within the time-out;
-// stopping the server wakes a connection it is waiting on.
+// A request must arrive whole within the settings' time-out, its head within kHeadMs and kMaxHead bytes,
+// its path within kMaxPath, with no pause of kQuietMs (nor before its first byte), and its reply be
+// taken within the time-out; stopping the server wakes a connection it is waiting on. The deadlines
+// read the engine's clock.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +42,9 @@ ServerPlayerRecord* ServerPlayerTable();
 struct GameServerSettings {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 1337;      // 0 picks a free port (tests)
-    // The whole request must arrive within it, however the client spaces its bytes (its first byte
-    // within a second at most); the whole reply must be taken within it too.
+    // The whole request must arrive within it, however the client spaces its bytes (its first byte and
+    // every later piece within a second of the one before at most, its head within two); the whole reply
+    // must be taken within it too.
     uint32_t timeoutMs = 10000;
 };
 void SetGameServerSettings(const GameServerSettings& settings);
@@ -78,6 +80,11 @@ public:
     // How long a new connection may stay silent (at most the settings' time-out) before the next one
     // is served.
     static constexpr uint32_t kFirstByteMs = 1000;
+    // One connection is served at a time, so one that stops part-way must give way as soon as a silent
+    // one does: a request pauses no longer than kQuietMs between pieces and has its head whole within
+    // kHeadMs of the connection (each at most the time-out); only the body may take the whole time-out.
+    static constexpr uint32_t kQuietMs = kFirstByteMs;
+    static constexpr uint32_t kHeadMs = 2000;
 
     enum Scan : int32_t {
         kScan_NeedMore = 0,
@@ -97,6 +104,8 @@ public:
         Scan Feed(const uint8_t* data, size_t size);
         // Bytes looked at so far.
         size_t Scanned() const { return m_at; }
+        // Whether the head has arrived through its blank line.
+        bool HeadWhole() const { return m_bodyStart != 0; }
 
     private:
         Scan m_result = kScan_NeedMore;
@@ -150,7 +159,7 @@ private:
     static constexpr int kDrainMs = 1000;
     static constexpr int kDrainStepMs = 100;
 
-    // False when the connection is not worth draining: it never spoke, or its reply failed.
+    // False when the connection is not worth draining: it never spoke, fell silent, or its reply failed.
     bool Serve(int client, uint32_t peer);
     void DrainBeforeClose(int client);
     ServerHandler FindRoute(uint32_t hash);

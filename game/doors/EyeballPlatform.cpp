@@ -100,6 +100,9 @@ void EyeballPlatform::Vanish() {
     direction = 0;
     if (layer) layer->RemoveSolid(this);
     state = kState_Gone;
+    // Back home inside a wall, it vanishes in the frame it came back: the state is 23 again by the next
+    // frame's check, which would keep its count and bring it back (and burst) every frame from then on.
+    forceEnter = 1;
 }
 
 void EyeballPlatform::DustBurst() {

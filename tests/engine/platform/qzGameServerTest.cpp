@@ -2,8 +2,10 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -492,6 +494,70 @@ TEST_F(qzGameServerTest, SilentConnectionsGiveWayToTheNextWithinASecondEach) {
         sys::net::Close(s);
     }
     EXPECT_TRUE(log.Contains("qzGameServer : Nothing received from 127.0.0.1 within 1000 ms\n"));
+}
+
+} // namespace
+
+namespace {
+
+// The server's clock, moved 100 ms on by every reading: its deadlines then count the server's own
+// waits and pieces, however loaded the machine is. Read by the test without moving it.
+std::atomic<int64_t> g_serverMs{0};
+int64_t ReadAndAdvance() {
+    return g_serverMs.fetch_add(100) + 100;
+}
+struct AdvancingClock {
+    AdvancingClock() {
+        g_serverMs = 0;
+        sys::SetClockForTest(&ReadAndAdvance, 1000);
+    }
+    ~AdvancingClock() { sys::SetClockForTest(nullptr, 0); }
+};
+
+// Clients that stop part-way (after one byte, after the head, in the body) or trickle their head give
+// way to the next one long before their request's own deadline: a good request queued behind four of
+// them is answered before the first one's deadline has come by the server's clock.
+TEST_F(qzGameServerTest, ClientsThatStopPartWayGiveWayLongBeforeTheDeadline) {
+    AdvancingClock clock;
+    Start(GameServerSettings().timeoutMs);
+    ASSERT_EQ(GameServerSettings().timeoutMs, 10000u);
+    LogCapture log;
+    const std::string head = "POST /test HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: 9\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        uint32_t pauseMs;
+        const char* line;
+    };
+    // The trickler comes first: queued, it would have sent everything before its turn.
+    const Case cases[] = {
+        {"a head a byte every 20 ms", Request("/test", std::string(100, 'b')), 20,
+         "qzGameServer : Request head from 127.0.0.1 not whole within 2000 ms\n"},
+        {"one byte", "P", 0, "qzGameServer : Nothing more received from 127.0.0.1 within 1000 ms\n"},
+        {"the whole head", head, 0, "qzGameServer : Nothing more received from 127.0.0.1 within 1000 ms\n"},
+        {"a short body", head + "abc", 0,
+         "qzGameServer : Nothing more received from 127.0.0.1 within 1000 ms\n"},
+    };
+    std::vector<std::unique_ptr<TrickleClient>> stalled;
+    for (const Case& c : cases) {
+        stalled.push_back(std::make_unique<TrickleClient>(port, c.text, c.pauseMs));
+        ASSERT_TRUE(stalled.back()->Connected()) << c.name;
+        if (c.pauseMs == 0) {
+            ASSERT_TRUE(stalled.back()->WaitSent(c.text.size())) << c.name;
+        }
+    }
+    TrickleClient next(port, Request("/test", "next"), 0);
+    EXPECT_EQ(next.Join(), kPage + "next");
+    EXPECT_LT(g_serverMs.load(), 10000) << "answered before the first stalled request's deadline";
+    for (size_t i = 0; i < stalled.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(stalled[i]->Join(), kError);
+        EXPECT_TRUE(log.Contains(cases[i].line));
+    }
+    EXPECT_LT(stalled[0]->Sent(), stalled[0]->Size());
+    EXPECT_FALSE(log.Contains("not whole within 10000 ms")) << "no client held the server to its deadline";
+    Stop();
 }
 
 } // namespace

@@ -108,6 +108,25 @@ TEST_F(EyeballPlatformTest, SteppedOnLookingRightItFliesToTheWallVanishesAndRetu
     EXPECT_EQ(p.armed, 1);
 }
 
+// Home inside the wall, it vanishes at once, and every time it comes back it meets the wall and vanishes
+// in the same frame: each vanish starts a full wait of 121 frames, so three waits make five bursts of dust
+// (a vanish and the return and vanish of each later cycle), not a return and a vanish every frame.
+TEST_F(EyeballPlatformTest, HomeInsideAWallItWaitsAFullSpellAfterEveryVanish) {
+    auto& p = Make<EyeballPlatform>(Record(EyeballPlatform::kType, {}, 200, 120), kEntityList_Pickups);
+    std::vector<int> vanished, reappeared; // the frames of each sound
+    for (int frame = 0; frame < 3 * 122; ++frame) {
+        p.Update();
+        for (int32_t id : sounds.Take({kVanish, kReappear}))
+            (id == kVanish ? vanished : reappeared).push_back(frame);
+        EXPECT_EQ(p.state, EyeballPlatform::kState_Gone) << frame;
+    }
+    EXPECT_EQ(vanished, (std::vector<int>{0, 122, 244}));
+    EXPECT_EQ(reappeared, (std::vector<int>{122, 244}));
+    EXPECT_EQ(Dust(), 5 * int(EyeballPlatform::kDustPuffs));
+    EXPECT_TRUE(Hidden(p));
+    EXPECT_EQ(p.position, (FixedVec2{FixedFromInt(200), FixedFromInt(120)}));
+}
+
 TEST_F(EyeballPlatformTest, RiddenItVanishesWhenItSqueezesHerOrSheWalksIntoADoor) {
     struct Case {
         uint8_t squeezed, formState;
