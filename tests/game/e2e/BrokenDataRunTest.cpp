@@ -249,6 +249,58 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
     }
 }
 
+// Files that many readers meet: the menus' font (each label and size of the title and the file select,
+// built again at every change), the town's tile set cut in half (each atlas of it) and a zeroed sheet
+// (looked up at the level's load, asked for a frame on every frame drawn). Each is named in one line,
+// once, from the start through the file select into the level, and that line says what is wrong.
+TEST(BrokenData, AFileManyReadersMeetIsNamedInOneLine) {
+    constexpr int kLastFrame = 90;
+    struct Break {
+        const char* pak;
+        const char* entry;
+        std::function<void(qzPakEntryView& entry, uint32_t& size)> edit;
+        const char* name;  // as the lines name it
+        const char* fault; // what its line says of it
+    };
+    const auto zero = [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); };
+    // Room 13's arrival (where room 12's Up door leads), where the chef stands from the start.
+    SavedRun folkRoom;
+    folkRoom.door = uint8_t(demo_level::kCaveRoomDoors[36 - demo_level::kCaveRoomsDoor].door.target);
+    const struct {
+        const char* what;
+        SavedRun save;
+        std::vector<Break> breaks;
+    } runs[] = {
+        {"the font zeroed and the town's tile set cut",
+         InTown(),
+         {{"autoload.pak", "_fonts:inconsolata.otf", zero, "inconsolata.otf", "is not a font"},
+          {"global.pak", "global:brindleport_pf.ts4", [](qzPakEntryView&, uint32_t& size) { size /= 2; },
+           "brindleport_pf.ts4", "outside tile set"}}},
+        {"the chef's sheet zeroed",
+         folkRoom,
+         {{"global.pak", "global:npc_chef.anm", zero, "npc_chef.anm", "holds no frame sets"}}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const std::string root = CopyProgramAndData("many-readers-program");
+        for (const Break& broken : run.breaks)
+            ASSERT_TRUE(EditPakEntryView(root + "/data/" + broken.pak, broken.entry, broken.edit));
+        const std::string log = RunFromSave("many-readers", std::to_string(kLastFrame) + " probe\n", kLastFrame,
+                                            run.save, root + "/bin/gorvosgambit");
+        EXPECT_EQ(ProbesOf(log).size(), 1u) << "the level did not run";
+        for (const Break& broken : run.breaks) {
+            SCOPED_TRACE(broken.name);
+            std::vector<std::string> naming;
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(broken.name) != std::string::npos) naming.push_back(line);
+            ASSERT_EQ(naming.size(), 1u) << log;
+            EXPECT_NE(naming[0].find(broken.fault), std::string::npos) << naming[0];
+        }
+        fs::remove_all(root);
+    }
+}
+
 // The intro's first key frame claims 16,383 x 16,383 (a gigabyte of decoder memory): it is refused before
 // it is decoded, with one line naming the movie, and the title follows.
 TEST(BrokenData, AnIntroKeyFrameClaimingTheLargestSizeIsRefusedWithALineAndTheTitleFollows) {
