@@ -215,8 +215,8 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         {"the harbour sign's script layer zeroed", "global.pak", signScript.c_str(), zero,
          demo_town::kSignScriptName, "holds no records, no script starts", toTheSign},
         {"the harbour sign's script layer cut", "global.pak", signScript.c_str(),
-         [](qzPakEntryView&, uint32_t& size) { size /= 2; }, demo_town::kSignScriptName,
-         "is refused", toTheSign},
+         [](qzPakEntryView&, uint32_t& size) { size /= 2; }, demo_town::kSignScriptName, "is refused",
+         toTheSign},
         {"the town's tile set zeroed", "global.pak", "global:brindleport_pf.ts4", zero, "brindleport_pf.ts4",
          "holds no metatiles"},
         {"the title's effect bank zeroed", "global.pak", "global:fx_title_screen.pfb", zero,
@@ -252,9 +252,9 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
 // Files that many readers meet: the menus' font (each label and size of the title and the file select,
 // built again at every change), the town's tile set cut in half (each atlas of it) and a zeroed sheet
 // (looked up at the level's load, asked for a frame on every frame drawn). Each is named in one line,
-// once, from the start through the file select into the level, and that line says what is wrong.
+// once, from the start through the file select into the level (in the town, down the house's stairs
+// into the cellar and its atlas), and that line says what is wrong.
 TEST(BrokenData, AFileManyReadersMeetIsNamedInOneLine) {
-    constexpr int kLastFrame = 90;
     struct Break {
         const char* pak;
         const char* entry;
@@ -270,32 +270,46 @@ TEST(BrokenData, AFileManyReadersMeetIsNamedInOneLine) {
         const char* what;
         SavedRun save;
         std::vector<Break> breaks;
+        std::string keys;
+        int lastFrame;
+        int room; // where she is at the end
     } runs[] = {
         {"the font zeroed and the town's tile set cut",
          InTown(),
          {{"autoload.pak", "_fonts:inconsolata.otf", zero, "inconsolata.otf", "is not a font"},
           {"global.pak", "global:brindleport_pf.ts4", [](qzPakEntryView&, uint32_t& size) { size /= 2; },
-           "brindleport_pf.ts4", "outside tile set"}}},
+           "brindleport_pf.ts4", "outside tile set"}},
+         Hold(40, 52, "Left") + Press(70, "Up"),
+         200,
+         int(demo_town::kCellarRoom)},
         {"the chef's sheet zeroed",
          folkRoom,
-         {{"global.pak", "global:npc_chef.anm", zero, "npc_chef.anm", "holds no frame sets"}}},
+         {{"global.pak", "global:npc_chef.anm", zero, "npc_chef.anm", "holds no frame sets"}},
+         "",
+         90,
+         int(demo_level::kFolkRoom)},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.what);
         const std::string root = CopyProgramAndData("many-readers-program");
         for (const Break& broken : run.breaks)
             ASSERT_TRUE(EditPakEntryView(root + "/data/" + broken.pak, broken.entry, broken.edit));
-        const std::string log = RunFromSave("many-readers", std::to_string(kLastFrame) + " probe\n", kLastFrame,
-                                            run.save, root + "/bin/gorvosgambit");
-        EXPECT_EQ(ProbesOf(log).size(), 1u) << "the level did not run";
+        const std::string log =
+            RunFromSave("many-readers", run.keys + std::to_string(run.lastFrame) + " probe\n", run.lastFrame,
+                        run.save, root + "/bin/gorvosgambit");
+        const std::vector<Probe> probes = ProbesOf(log);
+        ASSERT_EQ(probes.size(), 1u) << "the level did not run";
+        EXPECT_EQ(probes[0].room, run.room);
         for (const Break& broken : run.breaks) {
             SCOPED_TRACE(broken.name);
             std::vector<std::string> naming;
+            std::string named;
             std::istringstream lines(log);
             for (std::string line; std::getline(lines, line);)
-                if (line.find(broken.name) != std::string::npos) naming.push_back(line);
-            ASSERT_EQ(naming.size(), 1u) << log;
-            EXPECT_NE(naming[0].find(broken.fault), std::string::npos) << naming[0];
+                if (line.find(broken.name) != std::string::npos) naming.push_back(line), named += line + "\n";
+            EXPECT_EQ(naming.size(), 1u) << named;
+            if (naming.empty()) continue;
+            EXPECT_NE(naming[0].find(broken.fault), std::string::npos) << named;
         }
         fs::remove_all(root);
     }
