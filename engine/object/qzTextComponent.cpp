@@ -5,7 +5,6 @@
 #include <functional>
 #include <span>
 
-#include "engine/core/qzLog.h"
 #include "engine/core/qzRandom.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
@@ -92,10 +91,8 @@ void qzTextComponent::Build(const char* text) {
         g_textFilter->Substitute(filtered, text ? text : "");
     else
         filtered = text ? text : "";
+    // A font refused names its file itself, once; every text of it is built again and again.
     qzFont* font = m_fontName.empty() ? nullptr : qzFont::Get(m_fontName.c_str(), m_pixelSize, 0);
-    if (!font && !m_fontName.empty())
-        qzPrintf("qzTextComponent::Build(ERROR) : font \"%s\" (%d pixels) is not available\n",
-                 m_fontName.c_str(), m_pixelSize);
 
     // The same text in the same font keeps its node (and the layout its tags: a wave keeps its phase).
     if (!m_node || m_node->font != font || m_node->text != filtered) {

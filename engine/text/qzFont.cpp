@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
 #include "engine/core/qzServices.h"
 #include "engine/render/qzTexture.h"
 #include "engine/resource/qzResourceHandle.h"
@@ -71,7 +72,8 @@ qzFont* qzFont::Get(const char* name, int32_t pixelSize, int32_t emboldening) {
         font->m_manager = qzServices::ResourceManager();
         if (font->m_manager) font->m_handle = font->m_manager->Acquire(name);
         if (!font->m_handle) {
-            qzPrintf("qzFont::Get(ERROR) : no resource for font \"%s\"\n", name);
+            if (qzReportOnce::FirstForFile(name, nullptr, 0))
+                qzPrintf("qzFont::Get(ERROR) : no resource for font \"%s\"\n", name);
             font->m_failed = 1;
         }
         font->m_prev = g_fonts.tail;
@@ -94,8 +96,12 @@ void qzFont::TryOpen() {
         m_failed = 1;
         return;
     }
+    // Each size of a broken file is a font of its own: the file is said once between them.
+    const auto firstFault = [this] {
+        return qzReportOnce::FirstForFile(m_name, m_handle->data, m_handle->size);
+    };
     if (!m_handle->data || m_handle->size == 0) {
-        qzPrintf("qzFont::Get(ERROR) : font file \"%s\" is missing or empty\n", m_name);
+        if (firstFault()) qzPrintf("qzFont::Get(ERROR) : font file \"%s\" is missing or empty\n", m_name);
         m_failed = 1;
         return;
     }
@@ -106,7 +112,9 @@ void qzFont::TryOpen() {
     FT_Error error = FT_Open_Face(g_fonts.library, &args, 0, &m_face);
     if (error != 0) {
         m_face = nullptr;
-        qzPrintf("qzFont::Get(ERROR) : \"%s\" is not a font FreeType can open (error %d)\n", m_name, error);
+        if (firstFault())
+            qzPrintf("qzFont::Get(ERROR) : \"%s\" is not a font FreeType can open (error %d)\n", m_name,
+                     error);
         m_failed = 1;
         return;
     }
@@ -117,8 +125,9 @@ void qzFont::TryOpen() {
     request.height = size;
     error = FT_Request_Size(m_face, &request);
     if (error != 0 || m_face->num_glyphs <= 0) {
-        qzPrintf("qzFont::Get(ERROR) : \"%s\" cannot be sized to %d pixels (error %d)\n", m_name, m_pixelSize,
-                 error);
+        if (firstFault())
+            qzPrintf("qzFont::Get(ERROR) : \"%s\" cannot be sized to %d pixels (error %d)\n", m_name,
+                     m_pixelSize, error);
         FT_Done_Face(m_face);
         m_face = nullptr;
         m_failed = 1;
@@ -146,8 +155,9 @@ const qzFontGlyph* qzFont::BuildGlyph(uint32_t codePoint) {
     FT_Error error = FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT);
     if (error == 0) error = FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL);
     if (error != 0) {
-        qzPrintf("qzFont::BuildGlyph(ERROR) : \"%s\" cannot render glyph %u (U+%04X, error %d)\n", m_name,
-                 index, codePoint, error);
+        if (m_glyphFault.First(m_name, m_handle->data, m_handle->size))
+            qzPrintf("qzFont::BuildGlyph(ERROR) : \"%s\" cannot render glyph %u (U+%04X, error %d)\n", m_name,
+                     index, codePoint, error);
         return nullptr;
     }
     ++m_rasterised;
@@ -171,8 +181,9 @@ const qzFontGlyph* qzFont::BuildGlyph(uint32_t codePoint) {
             const FT_Pos strength = FT_Pos(m_emboldening) * 64;
             // Some drivers (BDF) point the slot at the face's own glyph data: emboldening reallocates the
             // buffer, so the slot must own a copy first or the face would free it a second time.
-            if ((bitmap == &slot->bitmap && FT_GlyphSlot_Own_Bitmap(slot) != 0) ||
-                FT_Bitmap_Embolden(g_fonts.library, bitmap, strength, strength) != 0)
+            if (((bitmap == &slot->bitmap && FT_GlyphSlot_Own_Bitmap(slot) != 0) ||
+                 FT_Bitmap_Embolden(g_fonts.library, bitmap, strength, strength) != 0) &&
+                m_glyphFault.First(m_name, m_handle->data, m_handle->size))
                 qzPrintf("qzFont::BuildGlyph(ERROR) : \"%s\" cannot embolden glyph %u\n", m_name, index);
         }
     }

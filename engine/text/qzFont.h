@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/core/qzReportOnce.h"
 #include "engine/text/qzFontGlyph.h"
 
 class qzResourceManager;
@@ -20,8 +21,9 @@ struct FT_FaceRec_;
 class qzFont {
 public:
     // The font of that name (exact bytes), pixel size and emboldening strength (pixels, 0 = none),
-    // created on first request. None when the file cannot be opened as a font (that font keeps refusing
-    // every later request) or, for a file still being read, until its bytes are there.
+    // created on first request. None when the file cannot be opened as a font (said in one line for the
+    // file, whichever sizes ask for it; that font keeps refusing every later request) or, for a file
+    // still being read, until its bytes are there.
     static qzFont* Get(const char* name, int32_t pixelSize, int32_t emboldening = 0);
     // Frees every font nobody holds a use of.
     static void ReleaseUnused();
@@ -87,4 +89,5 @@ private:
     uint32_t m_glyphCount = 0;
     uint32_t m_rasterised = 0;
     int32_t m_useCount = 0;
+    qzReportOnce m_glyphFault; // a glyph that could not be rendered or emboldened was said
 };

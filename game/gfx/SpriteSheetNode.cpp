@@ -2,11 +2,10 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <set>
-#include <string>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderDevice.h"
 #include "engine/resource/qzResourceHandle.h"
@@ -54,22 +53,24 @@ void Say(bool say, const char* format, ...) {
     va_end(args);
 }
 
-// The names of the sheets refused so far: each entity that draws one asks again, and it is said once.
-std::set<std::string>& RefusedSheets() {
-    static std::set<std::string> names;
-    return names;
-}
-
 bool CheckSheet(const uint8_t* data, uint32_t size, const char* name, bool say) {
     if (!name) name = "";
+    // Each entity that draws a refused sheet asks for it again, and a sheet's node is made again after
+    // its last user lets it go: the file is said once.
+    const auto firstFault = [&] { return say && qzReportOnce::FirstForFile(name, data, size); };
     if (!data || size < kEntriesOffset) {
-        Say(say, "SpriteSheetNode(ERROR) : sheet %s has %u bytes, shorter than its header\n", name, size);
+        Say(firstFault(), "SpriteSheetNode(ERROR) : sheet %s has %u bytes, shorter than its header\n", name,
+            size);
         return false;
     }
     const uint32_t count = LoadU16(data + kFrameSetCountOffset);
     const uint64_t tileData = LoadU32(data + kTileDataOffset);
+    // A zeroed sheet reads so: it holds together, but every frame asked of it would be missing.
+    if (count == 0)
+        Say(firstFault(), "SpriteSheetNode(ERROR) : sheet %s holds no frame sets: nothing of it is drawn\n",
+            name);
     if (kEntriesOffset + uint64_t(count) * kEntrySize > size || tileData > size) {
-        Say(say,
+        Say(firstFault(),
             "SpriteSheetNode(ERROR) : sheet %s: %u frame sets or tile data at %llu do not fit in %u bytes\n",
             name, count, static_cast<unsigned long long>(tileData), size);
         return false;
@@ -79,14 +80,15 @@ bool CheckSheet(const uint8_t* data, uint32_t size, const char* name, bool say) 
         const uint64_t record = LoadU32(entry);
         const uint64_t tiles = tileData + LoadU32(entry + 4);
         if (record + kRecordFixedSize > size) {
-            Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u at %llu outside the data\n", name, i,
-                static_cast<unsigned long long>(record));
+            Say(firstFault(), "SpriteSheetNode(ERROR) : sheet %s: frame set %u at %llu outside the data\n",
+                name, i, static_cast<unsigned long long>(record));
             return false;
         }
         const uint32_t n = data[record + kTextureCountOffset];
         if (record + kRecordFixedSize + 6ull * n > size) {
-            Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u's %u textures outside the data\n", name,
-                i, n);
+            Say(firstFault(),
+                "SpriteSheetNode(ERROR) : sheet %s: frame set %u's %u textures outside the data\n", name, i,
+                n);
             return false;
         }
         const uint8_t* attributes = data + record + kTextureXOffset + 4 * n;
@@ -95,15 +97,15 @@ bool CheckSheet(const uint8_t* data, uint32_t size, const char* name, bool say) 
             const uint16_t attribute = LoadU16(attributes + 2 * j);
             SpriteShape shape;
             if (!SpriteShapeOf(attribute, &shape)) {
-                Say(say, "SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u has shape 3\n", name, i,
-                    j);
+                Say(firstFault(), "SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u has shape 3\n",
+                    name, i, j);
                 return false;
             }
             const uint64_t bytes =
                 uint64_t(shape.width) * shape.height / 64 * (eightBit ? kTileBytes8bpp : kTileBytes4bpp);
             const uint64_t first = tiles + uint64_t(attribute & kAttrTileMask) * kTileBytes4bpp;
             if (first + bytes > size) {
-                Say(say,
+                Say(firstFault(),
                     "SpriteSheetNode(ERROR) : sheet %s: frame set %u texture %u's tiles outside the data\n",
                     name, i, j);
                 return false;
@@ -124,7 +126,8 @@ SpriteSheetNode* SpriteSheetNode::Lookup(qzResourceHandle* sheet) {
     const uint8_t* data = LoadedData(sheet, &size);
     const char* name = sheet && sheet->name ? sheet->name : "(none)";
     if (!data) {
-        Say(RefusedSheets().insert(name).second, "SpriteSheetNode(ERROR) : sheet %s has no data\n", name);
+        Say(qzReportOnce::FirstForFile(name, nullptr, 0), "SpriteSheetNode(ERROR) : sheet %s has no data\n",
+            name);
         return nullptr;
     }
     const uint32_t key = PointerKey(data);
@@ -133,10 +136,7 @@ SpriteSheetNode* SpriteSheetNode::Lookup(qzResourceHandle* sheet) {
         found->AddRef();
         return found;
     }
-    if (!CheckSheet(data, size, name, RefusedSheets().count(name) == 0)) {
-        RefusedSheets().insert(name);
-        return nullptr;
-    }
+    if (!CheckSheet(data, size, name, true)) return nullptr;
     SpriteSheetNode* node = new SpriteSheetNode;
     if (!HoldResource(node->resource, sheet)) {
         delete node;
@@ -187,7 +187,7 @@ const uint8_t* SpriteSheetNode::FrameSetRecord(uint32_t index) const {
     const uint8_t* data = Data();
     if (!data) return nullptr;
     if (index >= FrameSetCount()) {
-        if (frameSetFault.First())
+        if (frameSetFault.First(Name(), data, Size()))
             Panicf("frame set %u outside sheet %s (%u frame sets)", index, Name(), FrameSetCount());
         return nullptr;
     }

@@ -47,10 +47,12 @@ struct SpriteSheetNode {
 
     // One more reference on the node of the sheet resource (the handle is the identity, the data
     // pointer the key), created with count 1 on a miss; the first node made creates SpriteIndexBuffer.
-    // None, with a log line, for a resource without data or a sheet that does not hold together.
+    // None, with a log line, for a resource without data or a sheet that does not hold together; a
+    // sheet without frame sets is taken with a line. Each file is said once, however often it is asked.
     static SpriteSheetNode* Lookup(qzResourceHandle* sheet);
     static uint32_t CacheCount();
-    // Checks sheet data as Lookup does; false, with a log line naming name, when it is broken.
+    // Checks sheet data as Lookup does; false, with a log line naming name (once for the file), when it
+    // is broken.
     static bool Validate(const uint8_t* data, uint32_t size, const char* name);
 
     // The index buffer of every sprite quad: {0, 1, 2, 1, 3, 2}, 16-bit, kept for the program's life
@@ -66,7 +68,8 @@ struct SpriteSheetNode {
     const char* Name() const; // the resource name ("" without a resource)
     uint32_t FrameSetCount() const;
     // The record of frame set index; none, with a panic line the first time, for an index outside the
-    // sheet (an animation asks for it again every frame).
+    // sheet (an animation asks for it again every frame); none silently when the file has been said
+    // already (a sheet without frame sets is said as it is looked up).
     const uint8_t* FrameSetRecord(uint32_t index) const;
     // The first byte of frame set index's tiles (tile data + its tile offset); none for a bad index.
     const uint8_t* FrameSetTiles(uint32_t index) const;
@@ -76,7 +79,7 @@ struct SpriteSheetNode {
     SpriteSheetNode* prev = nullptr;
     SpriteSheetNode* next = nullptr;
     uint32_t refCount = 0;
-    mutable qzReportOnce frameSetFault; // an index outside the sheet was reported
+    mutable qzReportOnce frameSetFault; // an index outside the sheet was offered
 };
 
 // Drops one reference; at zero the node leaves the cache, releases its resource and is freed.

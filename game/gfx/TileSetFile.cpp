@@ -4,6 +4,7 @@
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
 #include "game/core/PanicLog.h"
 #include "game/core/TileDecoderTable.h"
 
@@ -18,23 +19,29 @@ void ClearTile(uint16_t* destination, uint32_t pitch) {
 bool TileSetFile::Open(const uint8_t* data, uint32_t size, const char* name) {
     m_data = nullptr;
     m_name = name ? name : "";
+    // Every lookup of a refused set opens it again: the file is said once.
+    const auto firstFault = [&] { return qzReportOnce::FirstForFile(m_name, data, size); };
     if (!data || size < kHeaderSize) {
-        qzPrintf("TileSetFile(ERROR) : tile set %s has %u bytes, shorter than its header\n", m_name, size);
+        if (firstFault())
+            qzPrintf("TileSetFile(ERROR) : tile set %s has %u bytes, shorter than its header\n", m_name,
+                     size);
         return false;
     }
     const uint32_t count = uint32_t(data[2]) | uint32_t(data[3]) << 8;
     if (count == 0) {
         // A zeroed file reads so: every cell of its layers would be drawn empty without a word.
-        qzPrintf("TileSetFile(ERROR) : tile set %s holds no metatiles\n", m_name);
+        if (firstFault()) qzPrintf("TileSetFile(ERROR) : tile set %s holds no metatiles\n", m_name);
         return false;
     }
     const uint64_t tiles = kHeaderSize + uint64_t(count) * kMetatileRecordSize;
     if (tiles > size) {
-        qzPrintf("TileSetFile(ERROR) : tile set %s: %u metatiles do not fit in %u bytes\n", m_name, count,
-                 size);
+        if (firstFault())
+            qzPrintf("TileSetFile(ERROR) : tile set %s: %u metatiles do not fit in %u bytes\n", m_name, count,
+                     size);
         return false;
     }
-    m_outsideSaid = false;
+    m_outside = {};
+    m_size = size;
     m_eightBit = (data[0] & 1) != 0;
     m_metatileCount = count;
     m_tilesOffset = uint32_t(tiles);
@@ -52,10 +59,9 @@ bool TileSetFile::DecodeMetatile(uint32_t index, const uint16_t* converted, uint
                                  uint32_t pitch) const {
     if (!m_data) return false;
     if (index >= m_metatileCount) {
-        if (!m_outsideSaid)
+        if (m_outside.First(m_name, m_data, m_size))
             Panicf("metatile %u outside tile set %s (%u metatiles); no more such lines for it", index, m_name,
                    m_metatileCount);
-        m_outsideSaid = true;
         for (uint32_t q = 0; q < 4; ++q)
             ClearTile(destination + (q >> 1) * kTileSide * pitch + (q & 1) * kTileSide, pitch);
         return true;
@@ -67,10 +73,9 @@ bool TileSetFile::DecodeMetatile(uint32_t index, const uint16_t* converted, uint
         uint16_t* at = destination + (q >> 1) * kTileSide * pitch + (q & 1) * kTileSide;
         const uint32_t tile = TileIndexOf(reference);
         if (tile >= m_tileCount) {
-            if (!m_outsideSaid)
+            if (m_outside.First(m_name, m_data, m_size))
                 Panicf("tile %u outside tile set %s (%u tiles); no more such lines for it", tile, m_name,
                        m_tileCount);
-            m_outsideSaid = true;
             ClearTile(at, pitch);
             transparent = true;
             continue;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/core/qzReportOnce.h"
+
 class TileSetFile {
 public:
     static constexpr uint32_t kHeaderSize = 8;
@@ -17,8 +19,8 @@ public:
     static uint32_t FlipOf(uint32_t reference) { return reference >> 26 & 3; }
     static uint32_t PaletteRowOf(uint32_t reference) { return reference >> 28; }
 
-    // Binds the bytes (they must outlive the view). False, with a log line naming name, when the header
-    // or the metatile records do not fit, or there are none.
+    // Binds the bytes (they must outlive the view). False, with a log line naming name (once for the
+    // file), when the header or the metatile records do not fit, or there are none.
     bool Open(const uint8_t* data, uint32_t size, const char* name);
 
     bool IsOpen() const { return m_data != nullptr; }
@@ -31,7 +33,8 @@ public:
     // Decodes metatile index into a 16 x 16 cell (row pitch in texels) through 256 converted
     // (R5G5B5A1) colours: each quarter through the decoder of its flip, a 4-bit one with its palette
     // row. True when any quarter has a pixel of index 0. A metatile index or tile index outside the set
-    // leaves its texels 0 (nothing drawn there); the first one logs a panic line, once for the set.
+    // leaves its texels 0 (nothing drawn there); the first one logs a panic line, once for the file
+    // (however many views of it meet one).
     bool DecodeMetatile(uint32_t index, const uint16_t* converted, uint16_t* destination,
                         uint32_t pitch) const;
 
@@ -42,6 +45,8 @@ private:
     uint32_t m_tileCount = 0;
     uint32_t m_tilesOffset = 0;
     bool m_eightBit = false;
-    // A cut set is met again at every cell that reaches past it: it is said once.
-    mutable bool m_outsideSaid = false;
+    uint32_t m_size = 0;
+    // A cut set is met again at every cell that reaches past it, and by every node made of it: it is
+    // said once.
+    mutable qzReportOnce m_outside;
 };

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzTexture.h"
 #include "engine/resource/qzResourceHandle.h"
@@ -58,7 +59,8 @@ TileSetNode* TileSetNode::Lookup(qzResourceHandle* tileSet) {
     const uint8_t* data = LoadedData(tileSet, &size);
     const char* name = tileSet && tileSet->name ? tileSet->name : "(none)";
     if (!data) {
-        qzPrintf("TileSetNode(ERROR) : tile set %s has no data\n", name);
+        if (qzReportOnce::FirstForFile(name, nullptr, 0))
+            qzPrintf("TileSetNode(ERROR) : tile set %s has no data\n", name);
         return nullptr;
     }
     const uint32_t key = PointerKey(data);

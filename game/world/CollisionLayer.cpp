@@ -2,14 +2,10 @@
 
 #include <atomic>
 #include <cstring>
-#include <functional>
-#include <set>
-#include <string>
-#include <string_view>
-#include <tuple>
 
 #include "engine/core/qzByteRead.h"
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "engine/resource/qzResourceManager.h"
@@ -43,12 +39,9 @@ uint32_t OppositeDirectionBit(uint32_t bit) {
 namespace {
 
 // A type set is bound by each layer view that names it (the playfield's and the level's own): its fault
-// is said the first time, by its name and bytes.
+// is said the first time.
 bool FirstTimeSaid(const char* typesetName, const uint8_t* typeset, uint32_t size) {
-    static std::set<std::tuple<std::string, uint32_t, size_t>> said;
-    const size_t hash =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(typeset), size));
-    return said.insert({typesetName, size, hash}).second;
+    return qzReportOnce::FirstForFile(typesetName, typeset, size);
 }
 
 } // namespace
@@ -114,10 +107,11 @@ bool CollisionLayer::Bind(const uint8_t* layer, uint32_t layerSize, const uint8_
     m_binding = ++bindings;
     if (4 + claimed * TileType::kRecordSize != typesetSize &&
         FirstTimeSaid(typesetName, typeset, typesetSize))
-        qzPrintf("Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "
-                 "its %u bytes hold %llu; %u types read\n",
-                 typesetName, name, static_cast<unsigned long long>(claimed), TileType::kRecordSize,
-                 typesetSize, static_cast<unsigned long long>(fit), m_typeCount);
+        qzPrintf(
+            "Zd::CollisionLayer(ERROR) : typeset %s of layer %s: its count says %llu records of %u bytes, "
+            "its %u bytes hold %llu; %u types read\n",
+            typesetName, name, static_cast<unsigned long long>(claimed), TileType::kRecordSize, typesetSize,
+            static_cast<unsigned long long>(fit), m_typeCount);
     return m_typeCount > 0;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/text/qzTextNode.h"
 #include "tests/engine/object/ObjectTestCommon.h"
 #include "tests/engine/text/FontTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -236,6 +237,28 @@ TEST_F(qzTextComponentTest, AMissingFontLeavesAnEmptyNode) {
     ASSERT_NE(text.Node(), nullptr);
     EXPECT_TRUE(text.Node()->slots.empty());
     EXPECT_FLOAT_EQ(text.MaxLineWidth(), 0.0f);
+}
+
+// A menu shows its labels at two sizes and builds them again at every change of its page or scale: a
+// font file that cannot be opened is named in one line, however many texts, sizes and builds meet it.
+TEST_F(qzTextComponentTest, AFontFileThatCannotBeOpenedIsNamedInOneLineWhateverAsksForIt) {
+    ASSERT_TRUE(AddFile("_fonts:zeroed.otf", std::vector<uint8_t>(4096, 0)));
+    ASSERT_TRUE(AddFile("_fonts:text.otf", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
+    for (const char* name : {"_fonts:zeroed.otf", "_fonts:text.otf"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        for (const int32_t size : {80, 75, 80}) {
+            components.push_back(std::make_unique<qzTextComponent>(name, size, 0xFFFFFFFFu, "SLOT A"));
+            qzTextComponent& text = *components.back();
+            text.Relayout("SLOT B");
+            UpdateUnder(text, {1, 1, 1});
+            UpdateUnder(text, {2, 2, 2}); // a new scale lays it out again
+            text.SetText(nullptr, name, size, 0xFFFFFFFFu, "NEW GAME", {}, {});
+            EXPECT_TRUE(text.Node()->slots.empty());
+        }
+        ASSERT_EQ(log.Lines().size(), 1u) << log.Lines()[0] << log.Lines()[1];
+        EXPECT_NE(log.Lines()[0].find(name), std::string::npos) << log.Lines()[0];
+    }
 }
 
 TEST_F(qzTextComponentTest, TheShadowSitsAHundredthOfTheScaleLeftUpAndBehind) {

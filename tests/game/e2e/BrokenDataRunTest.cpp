@@ -215,8 +215,8 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         {"the harbour sign's script layer zeroed", "global.pak", signScript.c_str(), zero,
          demo_town::kSignScriptName, "holds no records, no script starts", toTheSign},
         {"the harbour sign's script layer cut", "global.pak", signScript.c_str(),
-         [](qzPakEntryView&, uint32_t& size) { size /= 2; }, demo_town::kSignScriptName,
-         "is refused", toTheSign},
+         [](qzPakEntryView&, uint32_t& size) { size /= 2; }, demo_town::kSignScriptName, "is refused",
+         toTheSign},
         {"the town's tile set zeroed", "global.pak", "global:brindleport_pf.ts4", zero, "brindleport_pf.ts4",
          "holds no metatiles"},
         {"the title's effect bank zeroed", "global.pak", "global:fx_title_screen.pfb", zero,
@@ -245,6 +245,72 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
         }
         EXPECT_EQ(said, 1) << log;
         EXPECT_EQ(naming, 1) << log;
+        fs::remove_all(root);
+    }
+}
+
+// Files that many readers meet: the menus' font (each label and size of the title and the file select,
+// built again at every change), the town's tile set cut in half (each atlas of it) and a zeroed sheet
+// (looked up at the level's load, asked for a frame on every frame drawn). Each is named in one line,
+// once, from the start through the file select into the level (in the town, down the house's stairs
+// into the cellar and its atlas), and that line says what is wrong.
+TEST(BrokenData, AFileManyReadersMeetIsNamedInOneLine) {
+    struct Break {
+        const char* pak;
+        const char* entry;
+        std::function<void(qzPakEntryView& entry, uint32_t& size)> edit;
+        const char* name;  // as the lines name it
+        const char* fault; // what its line says of it
+    };
+    const auto zero = [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); };
+    // Room 13's arrival (where room 12's Up door leads), where the chef stands from the start.
+    SavedRun folkRoom;
+    folkRoom.door = uint8_t(demo_level::kCaveRoomDoors[36 - demo_level::kCaveRoomsDoor].door.target);
+    const struct {
+        const char* what;
+        SavedRun save;
+        std::vector<Break> breaks;
+        std::string keys;
+        int lastFrame;
+        int room; // where she is at the end
+    } runs[] = {
+        {"the font zeroed and the town's tile set cut",
+         InTown(),
+         {{"autoload.pak", "_fonts:inconsolata.otf", zero, "inconsolata.otf", "is not a font"},
+          {"global.pak", "global:brindleport_pf.ts4", [](qzPakEntryView&, uint32_t& size) { size /= 2; },
+           "brindleport_pf.ts4", "outside tile set"}},
+         Hold(40, 52, "Left") + Press(70, "Up"),
+         200,
+         int(demo_town::kCellarRoom)},
+        {"the chef's sheet zeroed",
+         folkRoom,
+         {{"global.pak", "global:npc_chef.anm", zero, "npc_chef.anm", "holds no frame sets"}},
+         "",
+         90,
+         int(demo_level::kFolkRoom)},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const std::string root = CopyProgramAndData("many-readers-program");
+        for (const Break& broken : run.breaks)
+            ASSERT_TRUE(EditPakEntryView(root + "/data/" + broken.pak, broken.entry, broken.edit));
+        const std::string log =
+            RunFromSave("many-readers", run.keys + std::to_string(run.lastFrame) + " probe\n", run.lastFrame,
+                        run.save, root + "/bin/gorvosgambit");
+        const std::vector<Probe> probes = ProbesOf(log);
+        ASSERT_EQ(probes.size(), 1u) << "the level did not run";
+        EXPECT_EQ(probes[0].room, run.room);
+        for (const Break& broken : run.breaks) {
+            SCOPED_TRACE(broken.name);
+            std::vector<std::string> naming;
+            std::string named;
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(broken.name) != std::string::npos) naming.push_back(line), named += line + "\n";
+            EXPECT_EQ(naming.size(), 1u) << named;
+            if (naming.empty()) continue;
+            EXPECT_NE(naming[0].find(broken.fault), std::string::npos) << named;
+        }
         fs::remove_all(root);
     }
 }

@@ -87,6 +87,41 @@ TEST(SpriteSheetNodeTest, FrameSetRecordsHoldTheirBoxesAndTextures) {
     resources.manager.Release(handle);
 }
 
+// A sheet's node is made again after its last user lets it go (a room change, a level's load and its
+// first draw): the file's fault is said once between all of its nodes. A zeroed sheet holds together
+// but holds no frame sets: it is named as it is looked up, and the frames asked of it later are missing
+// silently.
+TEST(SpriteSheetNodeTest, ASheetsFaultIsSaidOnceBetweenItsNodes) {
+    ResourceService resources;
+    const std::vector<uint8_t> zeroed(TwoFrameSheet().size(), 0);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"test:zeroed.an4", zeroed, "SpriteSheetNode(ERROR) : sheet test:zeroed.an4 holds no frame sets"},
+        {"test:short.an4", TwoFrameSheet(), "Panicf frame set 2 outside sheet test:short.an4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qzResourceHandle* handle = resources.Add(c.name, c.bytes);
+        LogCapture log;
+        for (int node = 0; node < 3; ++node) {
+            SpriteSheetNode* sheet = SpriteSheetNode::Lookup(handle);
+            ASSERT_NE(sheet, nullptr);
+            for (uint32_t frame : {0u, 2u, 0u, 2u}) {
+                if (frame < sheet->FrameSetCount()) continue;
+                EXPECT_EQ(sheet->FrameSetRecord(frame), nullptr);
+                EXPECT_EQ(TextureSet::Lookup(sheet, frame), nullptr);
+            }
+            ReleaseSpriteSheetNode(sheet); // the last user: the next lookup makes a new node
+        }
+        ASSERT_EQ(log.Lines().size(), 1u) << log.Lines()[1];
+        EXPECT_NE(log.Lines()[0].find(c.line), std::string::npos) << log.Lines()[0];
+        resources.manager.Release(handle);
+    }
+}
+
 TEST(SpriteSheetNodeTest, BrokenSheetsAreRefused) {
     const std::vector<uint8_t> good = TwoFrameSheet();
     const uint32_t record0 = Get32(good, 16);

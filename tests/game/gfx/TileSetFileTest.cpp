@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/core/TileDecoderTable.h"
@@ -98,11 +99,44 @@ TEST(TileSetFileTest, IndicesOutsideTheSetDrawNothing) {
     EXPECT_TRUE(file.DecodeMetatile(1, palette.data(), cell.data(), 16));
     EXPECT_EQ(cell, std::vector<uint16_t>(256, 0));
     EXPECT_TRUE(log.Lines().empty());
-    // Opened afresh, the metatile past it is the first fault met, and said.
+    // Opened afresh (a node made again at a room change), the file has been said: the metatile past it
+    // draws nothing, silently.
     ASSERT_TRUE(file.Open(bytes.data(), uint32_t(bytes.size()), "test.ts4"));
+    std::fill(cell.begin(), cell.end(), 0xDEAD);
     EXPECT_TRUE(file.DecodeMetatile(1, palette.data(), cell.data(), 16));
-    EXPECT_TRUE(log.Contains("Panicf metatile 1 outside tile set test.ts4"));
-    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(cell, std::vector<uint16_t>(256, 0));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+}
+
+// Every view of a cut set (each node made of it, each atlas built for a palette) meets the tiles past
+// its end: the file is named in one line between them. Another set, or the same name over other bytes,
+// is said in its own line.
+TEST(TileSetFileTest, ACutSetIsSaidOnceHoweverManyViewsMeetIt) {
+    qzTileSetWriter writer;
+    const uint32_t tile = writer.AddTile(TilePixels(false));
+    writer.AddMetatile(tile, tile, tile, tile);
+    writer.AddMetatile(tile, qzTileSetWriter::Reference(3), tile, tile);
+    const std::vector<uint8_t> whole = writer.Write();
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 16); // half of the only tile
+    const std::vector<uint16_t> palette = Marked();
+    std::vector<uint16_t> cell(256);
+    const auto decodeAll = [&](const std::vector<uint8_t>& bytes, const char* name) {
+        TileSetFile view;
+        EXPECT_TRUE(view.Open(bytes.data(), uint32_t(bytes.size()), name));
+        for (int pass = 0; pass < 3; ++pass)
+            for (uint32_t m = 0; m < 3; ++m) view.DecodeMetatile(m, palette.data(), cell.data(), 16);
+    };
+    LogCapture log;
+    for (int view = 0; view < 4; ++view) decodeAll(cut, "cut_pf.ts4");
+    ASSERT_EQ(log.Lines().size(), 1u) << log.Lines()[1];
+    EXPECT_TRUE(log.Contains("outside tile set cut_pf.ts4"));
+    log.Clear();
+    decodeAll(whole, "cut_pf.ts4"); // the same name, whole: tile 3 is still past its end
+    decodeAll(cut, "other_pf.ts4");
+    decodeAll(cut, "other_pf.ts4");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_TRUE(log.Contains("tile 3 outside tile set cut_pf.ts4"));
+    EXPECT_TRUE(log.Contains("outside tile set other_pf.ts4"));
 }
 
 TEST(TileSetFileTest, BrokenFilesAreRefused) {
