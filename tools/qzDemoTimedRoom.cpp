@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/level/Jug.h"
+#include "game/script/ScriptActionsStory.h"
 #include "game/script/ScriptActionsTriggers.h"
 #include "tools/qzLayerWriter.h"
 
@@ -12,10 +13,13 @@ namespace {
 
 std::vector<uint8_t> RoomLayer() {
     qzLayerWriter writer = demo_level::PlainRoomLayer();
-    // Her arrival, then the countdown's rect, in the order of their indices.
-    static_assert(kArrival == 0 && kCountdownRect == 1);
+    // Her arrival, the countdown's rect and the way out, in the order of their indices.
+    static_assert(kArrival == 0 && kCountdownRect == 1 && kRetryDoor == 2);
     for (const demo_level::Door& r : {kArrivalArea, kCountdownArea})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, r.kind, r.target, 0, 0});
+    const demo_level::Door& retry = kRetryDoorArea;
+    writer.AddRect16({retry.left, retry.top, retry.right, retry.bottom, demo_level::LevelExitKind(kSceneName),
+                      retry.target, 0, kRetryDoorMode});
     writer.AddActionRecord(ScriptActionEnterRect::kType, 0, kCountdownRect, kCountdownScript);
     std::array<uint8_t, 20> jug =
         demo_level::ObjectRecord({kJugType, kJugX, kFloorY, demo_level::AssetIndex("jug.anm")});
@@ -27,6 +31,9 @@ std::vector<uint8_t> RoomLayer() {
 std::vector<uint8_t> CountdownScript() {
     qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
     writer.AddActionRecord(ScriptActionCountdown::kType, 0, 0, 0, 0, kCountdownFrames);
+    // Time up: her control is gone; a second on, the way out (a black fade, no jump).
+    writer.AddActionRecord(ScriptActionWaitTimer::kType, 1, 0, 0, 0, kTimeUpHoldFrames);
+    writer.AddActionRecord(ScriptActionPlayerTransition::kType, 2, kRetryDoor, 1);
     return writer.Write();
 }
 

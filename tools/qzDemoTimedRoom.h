@@ -2,7 +2,9 @@
 // cave's tile set, types and palette, a floor between two walls. She arrives near the left wall (door 0);
 // walking right into rect 1 starts script 2, whose one action puts up the level's countdown. Past the
 // rect stands a small jug whose drop is a large time bonus: breaking it and taking the bonus adds 20 s
-// to the countdown. When the countdown runs out, the script takes her control away.
+// to the countdown. When the countdown runs out, the script takes her control away, holds her a second
+// at 0:00.00, then sends her through rect 2, the room's way out to its own arrival: the level fades to
+// black and starts again from her arrival, her control back and no countdown up, for another try.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +24,21 @@ constexpr int16_t kFloorY = demo_level::kFloorRow * 16 - 1;
 // Room 1 (the whole layer, as room 0 is the level's), where she plays.
 constexpr uint32_t kRoom = 1;
 
-// The rects: her arrival near the left wall, then the countdown's rect right of it.
-constexpr uint8_t kArrival = 0, kCountdownRect = 1;
+// The rects: her arrival near the left wall, then the countdown's rect right of it, then the way out
+// the script takes her through once the time is up: a level exit back to this scene's arrival, inside
+// the top left corner's wall and of the mode the touch test skips, so that only the script takes it.
+constexpr uint8_t kArrival = 0, kCountdownRect = 1, kRetryDoor = 2;
 inline constexpr demo_level::Door kArrivalArea = {40, 144, 55, 191, demo_level::kDoorMarker, 0};
 inline constexpr demo_level::Door kCountdownArea = {64, 144, 95, 191, demo_level::kDoorMarker, 0};
+inline constexpr demo_level::Door kRetryDoorArea = {0, 0, 15, 15, 0, kArrival};
+constexpr uint16_t kRetryDoorMode = 2;
 
-// Script 2: the countdown action, its start in frames (4 s).
+// Script 2: the countdown action, its start in frames (4 s); once it has run out, the wait before the
+// way out (frames).
 constexpr uint8_t kCountdownScript = 2;
 constexpr const char* kCountdownScriptName = "scarecrowfield_pf1_s2.lyr";
 constexpr uint16_t kCountdownFrames = 240;
+constexpr uint16_t kTimeUpHoldFrames = 60;
 
 // The small jug (type 166) past the rect, standing on the floor: its drop a time bonus, byte 2
 // non-zero (the large one), one of it.

@@ -254,10 +254,19 @@ void FileMenu::UpdateState() {
         }
 
     const MenuInputFrame input = Menu::ReadInput();
+    // Escape or back on an open box answer it as its No does; that press then goes no further (back
+    // on the buttons would leave for the title).
+    bool boxCancelled = false;
     switch (mode) {
     case kMode_EraseBox:
     case kMode_CopyBox:
     case kMode_QuitBox:
+        if (qzUIMessageBox::result == qzUIMessageBox::kResult_Pending &&
+            (input.keyPressed[MenuWidgets::kKeyEscape] || (GameTick::Get().newlyPressed & kButton_Cancel))) {
+            qzUIMessageBox::result = qzUIMessageBox::kResult_No;
+            qzUIMessageBox::answered = 1;
+            boxCancelled = true;
+        }
         if (qzUIMessageBox::result == qzUIMessageBox::kResult_Pending) break;
         if (qzUIMessageBox::result == qzUIMessageBox::kResult_Yes) {
             const bool quitting = mode == kMode_QuitBox;
@@ -291,7 +300,7 @@ void FileMenu::UpdateState() {
         break;
     }
 
-    if (!m_group || !(m_group->flags & qzUINode::kFlagEnabled)) return;
+    if (boxCancelled || !m_group || !(m_group->flags & qzUINode::kFlagEnabled)) return;
     const uint16_t pressed = GameTick::Get().newlyPressed;
     if (pressed & (kButton_Interact | kButton_Pause)) return;
     if (!(pressed & kButton_Cancel)) return;

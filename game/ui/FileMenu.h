@@ -1,7 +1,7 @@
 // The file select screen (menu type 4): the three save slots with their play times, started, erased or
 // copied onto each other, and the ways on to the options, back to the title or out of the program. All
-// it shows is one UI group and a yes/no box; a slide table paces its exit, and once every record is off
-// it asks for the next game state. Engine thread only.
+// it shows is one UI group and a yes/no box (Escape or back answer it No); a slide table paces its exit,
+// and once every record is off it asks for the next game state. Engine thread only.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "game/ui/OptionsMenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -37,6 +38,8 @@ constexpr int32_t kOptionsMenuLabelSize = 80;
 constexpr const char* kUnappliedText = "You have unapplied changes, \nare you sure you want to \nleave this screen?";
 
 constexpr int32_t kOptionsMenuEaseFrame = 5, kOptionsMenuEaseButtons = 4;
+// Between this screen's nearest node and the embedded binding screen's first.
+constexpr float kFrontGap = 1.0f;
 
 float Clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
@@ -294,7 +297,16 @@ void OptionsMenu::Revert() {
 
 void OptionsMenu::EmbedControls() {
     if (m_group) m_group->ClearEnabled();
-    if (!m_controls) m_controls = MakeControls();
+    if (!m_controls) {
+        // The binding screen covers this one: its groups are made in front of every node shown. At the
+        // root's next depth they would lie among this screen's later nodes, which would draw over them.
+        qzUIRoot& root = qzUIRoot::Get();
+        const float next = root.depthCounter;
+        const float front = root.FrontDepth(nullptr);
+        if (std::isfinite(front)) root.depthCounter = std::min(next, front - kFrontGap);
+        m_controls = MakeControls();
+        root.depthCounter = next;
+    }
     m_mode = kMode_Controls;
     if (m_controls) {
         m_controls->SlideIn();

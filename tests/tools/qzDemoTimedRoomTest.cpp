@@ -1,6 +1,7 @@
 // The timed room: the area's scene over its one layer, her arrival short of the countdown's rect, the
-// rect starting the script that puts up the countdown, and past it the jug whose drop is a large time
-// bonus, standing on the floor.
+// rect starting the script that puts up the countdown and, once it has run out, sends her through the
+// room's way out to its arrival; past the rect the jug whose drop is a large time bonus, standing on the
+// floor.
 #include "tools/qzDemoTimedRoom.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include "game/flow/StandardEnv.h"
 #include "game/gfx/SceneFile.h"
 #include "game/level/Jug.h"
+#include "game/script/ScriptActionsStory.h"
 #include "game/script/ScriptActionsTriggers.h"
+#include "game/world/EnvBase.h"
 #include "game/world/EntityFactory.h"
 #include "tests/tools/DemoLayerRecords.h"
 
@@ -82,10 +85,45 @@ TEST_F(DemoTimedRoomTest, TheRectPastHerArrivalStartsTheCountdown) {
             ++starts;
     EXPECT_EQ(starts, 1);
     const std::vector<LevelObjectRecord> actions = demo_layer_records::Records(Open(kCountdownScriptName));
-    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].type, ScriptActionCountdown::kType);
     EXPECT_EQ(actions[0].params[0], 0) << "the first key frame";
     EXPECT_EQ(actions[0].params[4] | actions[0].params[5] << 8, kCountdownFrames);
+}
+
+// Once the countdown has run out (its action completes then, her control taken), the next key frame
+// holds her a while and the one after sends her through the room's way out: a black fade (variant 1)
+// through the door rect, no room and no jump.
+TEST_F(DemoTimedRoomTest, TheTimeUpLeadsThroughTheWayOutToTheRoomsOwnArrival) {
+    const std::vector<LevelObjectRecord> actions = demo_layer_records::Records(Open(kCountdownScriptName));
+    ASSERT_EQ(actions.size(), 3u);
+    const LevelObjectRecord &wait = actions[1], &way = actions[2];
+    EXPECT_EQ(wait.type, ScriptActionWaitTimer::kType);
+    EXPECT_EQ(wait.params[0], 1);
+    EXPECT_EQ(wait.params[1], 0) << "not at once";
+    EXPECT_EQ(wait.params[4] | wait.params[5] << 8, kTimeUpHoldFrames);
+    EXPECT_EQ(way.type, ScriptActionPlayerTransition::kType);
+    EXPECT_EQ(way.params[0], 2);
+    EXPECT_EQ(way.params[1], kRetryDoor);
+    EXPECT_EQ(way.params[2], 1) << "a black fade";
+    EXPECT_EQ(way.params[3], 0) << "through the door, not to a room";
+    EXPECT_EQ(way.params[4] | way.params[5] << 8, 0) << "no jump";
+
+    // The door: a level exit back to this scene, at her arrival on playfield 0, of the mode the touch
+    // test skips, inside a wall where she never stands.
+    const LayerRect door = RectOf(kRetryDoor);
+    EXPECT_GT(door.kind, EnvBase::kDoor_SpawnZone);
+    EXPECT_NE(door.kind, EnvBase::kDoor_EndOfGame);
+    EXPECT_EQ(EnvBase::DoorKindToSceneIndex(int32_t(door.kind) - 5), AssetNameTable::Find(kSceneName));
+    EXPECT_EQ(door.target, kArrival);
+    EXPECT_EQ(door.value, 0);
+    EXPECT_TRUE(door.flags & 2) << "never taken by touch";
+    const demo_level::Door& area = kRetryDoorArea;
+    EXPECT_TRUE(door.Contains(FixedFromInt(area.left), FixedFromInt(area.top)));
+    EXPECT_TRUE(door.Contains(FixedFromInt(area.right), FixedFromInt(area.bottom)));
+    for (int y = area.top; y <= area.bottom; y += 3)
+        for (int x = area.left; x <= area.right; x += 3)
+            EXPECT_NE(TypeAt(x, y), 0) << "in the wall at " << x << ", " << y;
 }
 
 // The jug: a small one standing on the floor, dropping one large time bonus.

@@ -1,7 +1,8 @@
 // End to end: the subscreen and the pause menu over the demo level from a written save. Tab opens the
 // subscreen on the selected slot, the arrows walk to the map slot and Space shows the map; Tab closes
 // it; P opens the pause menu, Down and Space open its options, Backspace leaves them with the focus back
-// on the options button (Space opens them again), and Backspace on the menu's buttons resumes.
+// on the options button (Space opens them again, and their Controls the controls over them), and
+// Backspace on the menu's buttons resumes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,28 @@ Rgb BankFill(const std::string& bank, const std::string& picture) {
     return {-100, -100, -100};
 }
 
+// A box of UI units (64 of 1080 virtual rows a unit, x right and y up from the window's middle): its
+// middle and half its width and height.
+struct UiArea {
+    double x, y, halfWidth, halfHeight;
+};
+
+// Pixels of a whole-window shot in a UI box that are near a colour.
+int CountInUiArea(const Picture& picture, Rgb colour, const UiArea& area) {
+    const double unit = std::min(picture.width / 30.0, picture.height / 22.5);
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const double ux = (x + 0.5 - picture.width / 2.0) / unit,
+                         uy = (picture.height / 2.0 - y - 0.5) / unit;
+            if (std::abs(ux - area.x) > area.halfWidth || std::abs(uy - area.y) > area.halfHeight) continue;
+            const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            count += std::abs(p[0] - colour.r) <= 12 && std::abs(p[1] - colour.g) <= 12 &&
+                     std::abs(p[2] - colour.b) <= 12;
+        }
+    return count;
+}
+
 // Handheld pixels of a shot in a box that show the inventory scene's rim, in either of its colours.
 int RimPixels(const std::string& shot, int left, int right, int top, int bottom) {
     const demo_panels::ModeScene& inventory = demo_panels::ModeScenes().at(0);
@@ -85,15 +108,22 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     constexpr int kSpace = 170, kMapShown = 185, kTabBack = 200, kClosed = 215;
     constexpr int kPause = 230, kPaused = 245, kDownToOptions = 250, kOptions = 260, kOptionsShown = 290;
     // The options take input 0.3 s after they open.
-    constexpr int kOptionsBack = 300, kMenuAgain = 310, kReopen = 315, kReopened = 325, kBackAgain = 350;
-    constexpr int kBack = 370, kResumed = 385, kEnd = 400;
+    constexpr int kOptionsBack = 300, kMenuAgain = 310, kReopen = 315, kReopened = 325;
+    // Down four times to the options' Controls, Space opens the controls inside them, Backspace closes them.
+    constexpr int kFirstDown = 335, kOnControls = 365, kControls = 368, kControlsShown = 415,
+                  kControlsBack = 430;
+    constexpr int kBackAgain = 450, kBack = 470, kResumed = 485, kEnd = 500;
     const std::string folder = TempDir("panel-shots");
     std::string script = Press(kTab, "Tab") + Press(kDown, "Down");
     for (int k = 0; k < 5; ++k) script += Press(kFirstRight + 10 * k, "Right");
     script += Press(kSpace, "Space") + Press(kTabBack, "Tab") + Press(kPause, "P");
     script += Press(kDownToOptions, "Down") + Press(kOptions, "Space") + Press(kOptionsBack, "Backspace");
-    script += Press(kReopen, "Space") + Press(kBackAgain, "Backspace") + Press(kBack, "Backspace");
-    for (int frame : {kPlaying, kOnMap, kMapShown, kClosed, kPaused, kOptionsShown, kMenuAgain})
+    script += Press(kReopen, "Space");
+    for (int k = 0; k < 4; ++k) script += Press(kFirstDown + 7 * k, "Down");
+    script += Press(kControls, "Space") + Press(kControlsBack, "Backspace");
+    script += Press(kBackAgain, "Backspace") + Press(kBack, "Backspace");
+    for (int frame : {kPlaying, kOnMap, kMapShown, kClosed, kPaused, kOptionsShown, kMenuAgain, kOnControls,
+                      kControlsShown})
         script += TakeShot(folder, frame);
     script += EveryFrame(kPlaying, kEnd);
 
@@ -183,6 +213,27 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
         << "the menu is back in place of the options";
     EXPECT_EQ(PauseAt(probes, kReopened).menu, 2);
     EXPECT_EQ(PauseAt(probes, kReopened).pause, 2);
+
+    // The controls opened inside the options cover them: the left part of the options' caption (built at
+    // x -21, slid right by 18: 7 units wide over y -3 to 5), which shows before, left of where the
+    // controls' narrower caption stands, is gone under the controls' backdrop, whose first row is lit in
+    // both columns.
+    Picture onControls, controls;
+    ASSERT_TRUE(onControls.Read(ReadFile(ShotFile(folder, kOnControls))));
+    ASSERT_TRUE(controls.Read(ReadFile(ShotFile(folder, kControlsShown))));
+    const Rgb caption = BankFill("options_menu.anb", "options_text");
+    constexpr UiArea kCaptionLeft = {-5.4, 1.0, 0.8, 3.0};
+    EXPECT_GT(CountInUiArea(onControls, caption, kCaptionLeft), 300) << "the options' caption";
+    EXPECT_EQ(PauseAt(probes, kControlsShown).menu, 2);
+    EXPECT_EQ(PauseAt(probes, kControlsShown).pause, 2);
+    EXPECT_EQ(CountInUiArea(controls, caption, kCaptionLeft), 0) << "the options drawn over the controls";
+    const Rgb backdrop = BankFill("config_menu.anb", "config_bg");
+    // 1.6 by 6 units at a third of 64 pixels a unit: about 4,350 pixels, all the controls' backdrop.
+    EXPECT_GT(CountInUiArea(controls, backdrop, kCaptionLeft), 4000) << "the controls' backdrop";
+    const Rgb focusedRow = BankFill("config_menu.anb", "box_selected");
+    EXPECT_GT(CountInUiArea(controls, focusedRow, {3.5, 5.2, 2.0, 0.25}), 50) << "the focused key";
+    EXPECT_GT(CountInUiArea(controls, focusedRow, {9.5, 5.2, 2.0, 0.25}), 50) << "the focused button";
+    EXPECT_EQ(PauseAt(probes, kBackAgain - 5).menu, 2) << "Backspace closes the controls, not the options";
     EXPECT_EQ(PauseAt(probes, kBack - 5).menu, 0);
     EXPECT_EQ(PauseAt(probes, kBack - 5).pause, 2);
     EXPECT_EQ(PauseAt(probes, kResumed).pause, 0);

@@ -2,7 +2,7 @@
 // up the level's countdown, which counts down a frame at a time and shows minutes, seconds and
 // hundredths at the top of the screen; her lash breaks the jug, whose time bonus she takes: 20 s more on
 // the countdown and "+20" rising above her. Left alone, the countdown stands still under the pause menu,
-// then runs out and takes her control away.
+// then runs out and takes her control away, and the room starts again from her arrival.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoHud.h"
 #include "tools/qzDemoPickups.h"
 #include "tools/qzDemoTimedRoom.h"
@@ -107,6 +108,12 @@ std::array<int, std::size(kPlaces)> TimerFor(int f) {
     std::array<int, std::size(kPlaces)> frames{};
     for (size_t i = 0; i < std::size(kPlaces); ++i) frames[i] = kPlaces[i].frame(f);
     return frames;
+}
+
+// The HUD's heart ink as drawn.
+Rgb HeartColour() {
+    static const std::vector<uint16_t> master = demo_heroine::MasterColors();
+    return DrawnEntry(master[demo_hud::kHudRow * 16 + demo_hud::kHeart]);
 }
 
 // The large bonus's digits, "+20": the pixels of their glyphs' ink, and its colour as drawn.
@@ -211,12 +218,21 @@ TEST(TimedRoomRun, TheJugsTimeBonusAddsTwentySecondsToTheCountdown) {
 }
 
 // Into the rect and left alone: the pause menu holds the countdown where it stands, and once it runs out
-// her control goes on the next frame and stays gone; the arrow moves her no more, and the count stays 0.
-TEST(TimedRoomRun, TheCountdownStopsUnderThePauseMenuAndRunningOutTakesHerControl) {
+// her control goes on the next frame; the arrow moves her no more and the timer shows 0:00.00. A second
+// on, the room's way out fades the level to black and starts it again from her arrival: her control
+// back, no countdown and no timer drawn, the HUD's hearts up; the arrow walks her into the rect again,
+// which starts a new countdown, and P pauses.
+TEST(TimedRoomRun, TheCountdownStopsUnderThePauseMenuAndRunningOutStartsTheRoomAgain) {
     constexpr int kWalk = 45, kStop = 55, kPause = 100, kResume = kPause + 40;
-    constexpr int kEnd = kResume + int(kCountdownFrames);
+    constexpr int kHeld = kResume + int(kCountdownFrames);
+    // Counted from her arrival again: the walk into the rect and the pause.
+    constexpr int kAgain = kHeld + int(demo_timed_room::kTimeUpHoldFrames) + 60, kWalkAgain = kAgain + 20;
+    constexpr int kPauseAgain = kAgain + 60, kEnd = kAgain + 80;
+    const std::string shots = TempDir("timed-out-shots");
     std::string script = EveryFrame(1, kEnd) + Hold(kWalk, kStop, "Right") + Press(kPause, "P") +
-                         Press(kResume, "P") + Hold(kEnd - 30, kEnd, "Right");
+                         Press(kResume, "P") + Hold(kHeld - 30, kHeld, "Right") + TakeShot(shots, kHeld) +
+                         TakeShot(shots, kAgain) + Hold(kWalkAgain, kWalkAgain + 10, "Right") +
+                         Press(kPauseAgain, "P");
     const std::string log =
         RunFromSave("timed-out", script, kEnd,
                     InOwnLevel(demo_timed_room::kSceneName, demo_timed_room::kArea, demo_timed_room::kArrival));
@@ -230,28 +246,57 @@ TEST(TimedRoomRun, TheCountdownStopsUnderThePauseMenuAndRunningOutTakesHerContro
     // Held under the pause menu, counting again after it.
     int held = 0;
     for (const auto& [frame, c] : countdowns) {
-        if (frame == start) continue;
+        if (frame == start || !countdowns.count(frame - 1)) continue;
         const int step = countdowns.at(frame - 1).left - c.left;
         // The pause kind a probe shows holds the level on the next frame.
         const bool paused = pauses.count(frame - 1) && pauses.at(frame - 1) == 2;
-        held += paused;
+        held += frame < kAgain && paused;
         if (c.left > 0 && countdowns.at(frame - 1).left > 0) {
             EXPECT_EQ(step, paused ? 0 : 1) << frame;
         }
     }
     EXPECT_GE(held, kResume - kPause - 5) << "the pause menu never held the level";
 
-    // Out: 0 from then on; her control goes the frame after and stays gone.
+    // Out: 0 from then on; her control goes the frame after and stays gone while the level stands.
     int out = 0;
     for (const auto& [frame, c] : countdowns)
         if (!out && c.left == 0) out = frame;
     ASSERT_GT(out, kResume) << log.substr(0, 4000);
     EXPECT_EQ(out - start - held, int(kCountdownFrames) - 1);
+    // The level again: the first probe past the run-out with no countdown.
+    int again = 0;
+    for (const Probe& p : probes)
+        if (!again && p.frame > out && !countdowns.count(p.frame)) again = p.frame;
+    ASSERT_GT(again, out) << "the level never started again";
     for (const Probe& p : probes) {
-        if (p.frame < start) continue;
+        if (p.frame < start || p.frame >= again) continue;
         EXPECT_EQ(countdowns.at(p.frame).left == 0, p.frame >= out) << p.frame;
         EXPECT_EQ(p.control, p.frame > out ? 0 : 1) << p.frame;
     }
-    ASSERT_LT(out + 1, kEnd - 30) << "the arrow is held after her control went";
-    EXPECT_EQ(At(probes, kEnd).x, At(probes, kEnd - 30).x) << "the arrow moves her no more";
+    ASSERT_LT(out + 1, kHeld - 30) << "the arrow is held after her control went";
+    EXPECT_EQ(At(probes, kHeld).x, At(probes, kHeld - 30).x) << "the arrow moves her no more";
+    EXPECT_EQ(ShownTimer(ShotFile(shots, kHeld)), TimerFor(0)) << "0:00.00 up while she is held";
+    // Held a second at 0, then the way out: not before.
+    EXPECT_GE(again, out + int(demo_timed_room::kTimeUpHoldFrames));
+
+    // Started again at her arrival, with her control, in the same room; no timer on the screen, the
+    // hearts up.
+    ASSERT_LT(again, kAgain - 30) << "the level started again too late for the walk";
+    const Probe& arrived = At(probes, kAgain);
+    EXPECT_EQ(arrived.room, int(demo_timed_room::kRoom));
+    EXPECT_EQ(arrived.control, 1);
+    EXPECT_NEAR(arrived.x, (demo_timed_room::kArrivalArea.left + demo_timed_room::kArrivalArea.right) / 2,
+                16);
+    for (int shown : ShownTimer(ShotFile(shots, kAgain))) EXPECT_EQ(shown, -1);
+    EXPECT_GT(CountColour(ShotFile(shots, kAgain), Probe{}, 24, 36, 4, 18, HeartColour()), 20) << "the HUD";
+    for (int frame = again; frame < kWalkAgain; ++frame) EXPECT_FALSE(countdowns.count(frame)) << frame;
+
+    // The arrow walks her into the rect: a new countdown from its start.
+    EXPECT_GT(At(probes, kWalkAgain + 12).x, arrived.x) << "she walks";
+    const auto restarted = countdowns.lower_bound(kWalkAgain);
+    ASSERT_NE(restarted, countdowns.end()) << "no new countdown";
+    EXPECT_EQ(restarted->second.left, kCountdownFrames - 1);
+    EXPECT_EQ(restarted->second.running, 1);
+    // P pauses as ever.
+    EXPECT_EQ(pauses.at(kEnd), 2);
 }

@@ -216,7 +216,8 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     EXPECT_GT(moved, 0) << "only the particles move on the title";
 }
 
-// On a save whose slot A was played: A copied to B, B erased, then A started into its level.
+// On a save whose slot A was played: A copied to B, B erased, the quit box opened with Escape and closed
+// with Escape, then with Backspace, then A started into its level.
 TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     auto key = [](int frame, const char* name) {
         return "menu4+" + std::to_string(frame) + " down " + name + "\nmenu4+" + std::to_string(frame + 2) +
@@ -234,8 +235,15 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     const std::string eraseShot = TempDir("file-select-box") + "/erase.bmp";
     script += key(240, "Down") + key(250, "Return") + "menu4+278 shot " + eraseShot + "\n" + probe(280) +
               key(282, "Right") + key(290, "Space") + probe(310);
+    // Escape opens the quit box, Escape closes it; Escape opens it again and Backspace closes it, the
+    // screen staying.
+    const std::string quitShot = TempDir("file-select-box") + "/quit.bmp",
+                      closedShot = TempDir("file-select-box") + "/closed.bmp";
+    script += key(312, "Escape") + "menu4+330 shot " + quitShot + "\n" + probe(330) + key(335, "Escape") +
+              "menu4+345 shot " + closedShot + "\n" + probe(345);
+    script += key(350, "Escape") + probe(360) + key(365, "Backspace") + probe(375);
     // Up to A and start it.
-    script += key(320, "Up") + probe(328) + key(330, "Return") + "level+1 probe\n";
+    script += key(380, "Up") + probe(388) + key(390, "Return") + "level+1 probe\n";
     const std::string log =
         RunProgram("file-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
             WriteSavedRun(home, SavedRun{});
@@ -265,7 +273,30 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     const MenuProbe& erased = MenuAt(probes, 310, files);
     EXPECT_EQ(erased.mode, FileMenu::kMode_Play);
     EXPECT_EQ(erased.focus, FileMenu::kButton_FileB);
-    EXPECT_EQ(MenuAt(probes, 328, files).focus, FileMenu::kButton_FileA);
+    // The quit box asks over the screen and closes on Escape or Backspace as on its No; neither press
+    // leaves the file select or quits.
+    const MenuProbe& asking = MenuAt(probes, 330, files);
+    EXPECT_EQ(asking.mode, FileMenu::kMode_QuitBox);
+    Picture quitting, closed;
+    ASSERT_TRUE(quitting.Read(ReadFile(quitShot))) << quitShot;
+    ExpectBoxAskingNo(quitting);
+    for (const int frame : {345, 375}) {
+        SCOPED_TRACE(frame);
+        const MenuProbe& after = MenuAt(probes, frame, files);
+        EXPECT_EQ(after.mode, FileMenu::kMode_Play);
+        EXPECT_NE(after.choice, FileMenu::kChoiceBack) << "back to the title";
+        EXPECT_EQ(after.focus, FileMenu::kButton_FileA) << "the played slot, as No gives";
+    }
+    EXPECT_EQ(MenuAt(probes, 360, files).mode, FileMenu::kMode_QuitBox) << "Escape asks again";
+    ASSERT_TRUE(closed.Read(ReadFile(closedShot))) << closedShot;
+    EXPECT_EQ(CountIn(closed, FillOf("yes_button.anb", "selected"), {-4.0, -1.0, 2.0, 1.0}), 0)
+        << "its No gone";
+    EXPECT_EQ(CountIn(closed, FillOf("yes_button.anb", "default"), {4.0, -1.0, 2.0, 1.0}), 0)
+        << "its Yes gone";
+    const uint32_t redBanner = FillOf("fileselect_menu.anb", "fileselect_red_banner");
+    EXPECT_LT(SpotOf(quitting, redBanner).count, 30) << "dimmed under the box";
+    EXPECT_GT(SpotOf(closed, redBanner).count, 300) << "the screen undimmed";
+    EXPECT_EQ(MenuAt(probes, 388, files).focus, FileMenu::kButton_FileA);
 
     const std::vector<Probe> level = ProbesOf(log);
     ASSERT_EQ(level.size(), 1u) << log;

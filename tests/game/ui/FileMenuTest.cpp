@@ -390,6 +390,67 @@ TEST_F(FileMenuTest, EscapeOpensTheQuitBoxOnceAndYesQuitsOnce) {
     EXPECT_EQ(rec.quits, std::vector<int32_t>{3});
 }
 
+// Escape or back (Backspace) on any of the boxes answers it No: the box closes with the focus where its
+// No puts it, nothing is quit, erased or copied, and the press goes no further (back on the buttons
+// would leave for the title).
+TEST_F(FileMenuTest, EscapeOrBackOnABoxAnswersItNo) {
+    struct Key {
+        const char* name;
+        void (*press)(menu_test::MenuRecorder&);
+    };
+    const Key keys[] = {
+        {"escape", [](menu_test::MenuRecorder& r) { r.input.keyPressed[27] = true; }},
+        {"back", [](menu_test::MenuRecorder&) { GameTick::Get().newlyPressed = kButton_Cancel; }},
+    };
+    struct Box {
+        const char* name;
+        std::vector<int32_t> presses;
+        int32_t mode, focus;
+    };
+    const Box boxes[] = {
+        {"quit", {FileMenu::kButton_Quit}, FileMenu::kMode_QuitBox, FileMenu::kButton_FileA},
+        {"erase",
+         {FileMenu::kButton_Erase, FileMenu::kButton_FileA},
+         FileMenu::kMode_EraseBox,
+         FileMenu::kButton_Erase},
+        {"copy",
+         {FileMenu::kButton_Copy, FileMenu::kButton_FileA, FileMenu::kButton_FileB},
+         FileMenu::kMode_CopyBox,
+         FileMenu::kButton_Copy},
+    };
+    for (const Key& key : keys)
+        for (const Box& box : boxes) {
+            SCOPED_TRACE(std::string(key.name) + " on " + box.name);
+            GameData::Get().MakeFresh();
+            SetSlot(0, 7200, true);
+            GameStateStack::Get().Reset();
+            Open();
+            SlideIn();
+            for (int32_t index : box.presses) Press(index);
+            ASSERT_EQ(screen->mode, box.mode);
+            // A few frames with the box up and no key: it stays.
+            Frame();
+            Frame();
+            ASSERT_EQ(screen->mode, box.mode);
+            rec.sounds.clear();
+            key.press(rec);
+            Frame();
+            EXPECT_EQ(screen->mode, FileMenu::kMode_Play);
+            EXPECT_EQ(rec.sounds, std::vector<int32_t>{94});
+            EXPECT_EQ(screen->Group()->GetFocus(), screen->Button(box.focus));
+            EXPECT_TRUE(screen->Group()->flags & qzUINode::kFlagEnabled);
+            EXPECT_FALSE(screen->Box()->flags & qzUINode::kFlagEnabled);
+            EXPECT_NE(screen->choice, FileMenu::kChoiceBack) << "the press left for the title";
+            for (int frame = 0; frame < 80; ++frame) Frame();
+            EXPECT_FALSE(GameStateStack::Get().busy) << "nothing was asked for";
+            EXPECT_TRUE(rec.quits.empty());
+            EXPECT_EQ(rec.progressSaves, 0);
+            EXPECT_TRUE(FileMenu::SlotInUse(GameData::Get(), 0));
+            EXPECT_FALSE(FileMenu::SlotInUse(GameData::Get(), 1));
+            screen.reset();
+        }
+}
+
 TEST_F(FileMenuTest, OptionsLeavesForTheOptionsState) {
     Open();
     SlideIn();

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/DisplaySettings.h"
 #include "engine/object/qzAnimInstance.h"
+#include "engine/object/qzTransformComponent.h"
 #include "engine/render/qzAnimPage.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderContext.h"
@@ -28,6 +31,7 @@
 #include "game/gfx/SpriteBatchRenderer.h"
 #include "game/progress/GameData.h"
 #include "game/progress/GameSettingsManager.h"
+#include "game/ui/ConfigMenu.h"
 #include "game/ui/OptionsMenu.h"
 #include "game/ui/PauseOptions.h"
 #include "game/world/GameStateStack.h"
@@ -598,6 +602,49 @@ TEST_F(PauseOptionsTest, BackLeavesTheOptionsAndTheMenuTakesTheFocusOnItsOptions
     menu->HandleAction(PauseMenu::kAction_Options);
     ASSERT_NE(Screen(), nullptr);
     EXPECT_FALSE(Screen()->Closed());
+}
+
+// The nearest and farthest depth (z, nearer the smaller) of the nodes under a group, its own depth added.
+std::pair<float, float> NodeDepths(const qzGameObject* object, float base = 0.0f) {
+    std::pair<float, float> span{1e9f, -1e9f};
+    for (const qzGameObject* child = object->FirstChild(); child; child = child->NextSibling()) {
+        Vec3 position{};
+        if (const qzTransformComponent* transform = child->GetTransformComponent())
+            transform->GetPosition(&position);
+        const float depth = base + position.z;
+        if (child->GetTransformComponent())
+            span = {std::min(span.first, depth), std::max(span.second, depth)};
+        const std::pair<float, float> inner = NodeDepths(child, depth);
+        span = {std::min(span.first, inner.first), std::max(span.second, inner.second)};
+    }
+    return span;
+}
+
+// The controls opened from the in-game options cover them, as the standalone controls screen replaces
+// the options: every node of the controls' two groups lies in front of every node of the options.
+TEST_F(PauseOptionsTest, TheControlsOpenInFrontOfEveryNodeOfTheOptions) {
+    menu->HandleAction(PauseMenu::kAction_Options);
+    PassInputDelay();
+    ASSERT_NE(Screen(), nullptr);
+    Screen()->OnButton(OptionsMenu::kControls);
+    ASSERT_EQ(Screen()->CurrentMode(), OptionsMenu::kMode_Controls);
+    StepWith(0);
+    const qzUIGroup* options = qzUI::FindGroup("OptionsMenu");
+    ASSERT_NE(options, nullptr);
+    const float optionsNearest = NodeDepths(options).first;
+    for (const char* name : {"ConfigMenu", "PadConfigMenu"}) {
+        SCOPED_TRACE(name);
+        const qzUIGroup* controls = qzUI::FindGroup(name);
+        ASSERT_NE(controls, nullptr);
+        const auto [nearest, farthest] = NodeDepths(controls);
+        ASSERT_LE(nearest, farthest) << "the group has nodes";
+        EXPECT_LT(farthest, optionsNearest);
+    }
+    // Back on them gives the options back.
+    Screen()->Controls()->OnButton(ConfigMenu::kBack);
+    StepWith(0);
+    EXPECT_EQ(Screen()->CurrentMode(), OptionsMenu::kMode_Normal);
+    EXPECT_EQ(qzUI::FindGroup("ConfigMenu"), nullptr);
 }
 
 TEST_F(PauseOptionsTest, ClosingTheMenuWithTheOptionsOpenTakesThemDownAndGivesTheLevelItsManager) {
