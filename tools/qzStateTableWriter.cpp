@@ -40,7 +40,7 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 }
 
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
-    std::vector<qzStateTableSourceEntry> entries(5);
+    std::vector<qzStateTableSourceEntry> entries(6);
     // The start-up activates the profile and waits for the save data before the logo screen.
     entries[0].kind = kStateKind_ProfileActivation;
     entries[0].argument = 1;
@@ -56,6 +56,12 @@ std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
     std::memcpy(entries[3].stateData.data() + MovieWorld::kMovieIndexAt, &movieIndex, sizeof movieIndex);
     entries[4].kind = kStateKind_Test;
     entries[4].name = MovieWorld::kNextState;
+    // The start with the word "preview": a movie state whose index has neither a movie nor the movie
+    // pak, so it hands over to the game behind the usual black fades at once.
+    entries[5].kind = kStateKind_Movie;
+    entries[5].name = "Preview";
+    const uint32_t noMovie = MovieWorld::kLastPakIndex + 1;
+    std::memcpy(entries[5].stateData.data() + MovieWorld::kMovieIndexAt, &noMovie, sizeof noMovie);
     return entries;
 }
 

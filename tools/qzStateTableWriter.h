@@ -21,6 +21,8 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 // The states of the demo data: "Dev Init", the wait state the engine starts with, which passes on to
 // "QZSplash", the logo screen; the game then asks for "Intro", the movie state, which hands over to
 // "Client", the main game state. "BlankState", a standard world, is there for the engine's own states.
+// "Preview", where the start-up goes instead of the logo when the command line holds "-preview", is a
+// movie state without a movie: it goes straight on to "Client".
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries();
 // The demo data's "autoload:gamestates.gsb".
 std::vector<uint8_t> BuildDemoStateTable();

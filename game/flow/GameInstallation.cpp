@@ -29,7 +29,7 @@ void PrintToStderr(const char* text) {
 void RunGameFrame() {
     GameFrame();
     const qzEngine* engine = qzEngine::Instance();
-    StartStates::Instance().Update(engine ? engine->GetFrameStep() : 0.0f, &StartStates::SkipKeyPressed);
+    StartStates::Instance().Update(engine ? engine->GetFrameStep() : 0.0f);
 }
 
 // The program ends: the drawn and pinned texture sets go while the device still takes releases.

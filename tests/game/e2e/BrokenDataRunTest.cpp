@@ -14,6 +14,8 @@
 #include "engine/particles/qzEffectBank.h"
 #include "engine/platform/ScanSaveSlotsJob.h"
 #include "engine/resource/qzResourceHandle.h"
+#include "engine/state/qzStateManager.h"
+#include "game/flow/MovieWorld.h"
 #include "game/progress/SaveGame.h"
 #include "game/ui/FileMenu.h"
 #include "game/ui/TitleScreen.h"
@@ -316,10 +318,21 @@ TEST(BrokenData, AFileManyReadersMeetIsNamedInOneLine) {
 }
 
 // The intro's first key frame claims 16,383 x 16,383 (a gigabyte of decoder memory): it is refused before
-// it is decoded, with one line naming the movie, and the title follows.
+// it is decoded, with one line naming the movie, and the title follows. The run's start state plays the
+// intro's movie: its state table's "Preview" record is given the intro's movie index.
 TEST(BrokenData, AnIntroKeyFrameClaimingTheLargestSizeIsRefusedWithALineAndTheTitleFollows) {
     constexpr size_t kFirstFrame = 32 + 12; // the IVF header and the first frame's header
     const std::string root = CopyProgramAndData("huge-frame-program");
+    ASSERT_TRUE(EditPakEntry(
+        root + "/data/autoload.pak", qzStateManager::kStateTableName, [](uint8_t* data, uint32_t size) {
+            const std::string table(reinterpret_cast<const char*>(data), size);
+            const std::string name("Preview\0", 8);
+            const size_t at = table.find(name);
+            ASSERT_NE(at, std::string::npos);
+            const size_t index = at + qzStateTableEntry::kNameSize + MovieWorld::kMovieIndexAt;
+            ASSERT_LE(index + 4, size_t(size));
+            std::memset(data + index, 0, 4); // the intro's movie
+        }));
     ASSERT_TRUE(
         EditPakEntry(root + "/data/movies.pak", "global:movie_qz.ivf", [](uint8_t* data, uint32_t size) {
             ASSERT_GT(size, kFirstFrame + 10);

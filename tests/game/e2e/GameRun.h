@@ -66,9 +66,9 @@ inline std::string ReadFile(const std::string& path) {
 // A child process whose standard error is collected as it arrives.
 class Program {
 public:
-    // extraEnv: NAME=VALUE entries added to the environment.
+    // extraEnv: NAME=VALUE entries added to the environment; words: further command-line words.
     Program(const std::string& path, const std::string& userHome,
-            const std::vector<std::string>& extraEnv = {}) {
+            const std::vector<std::string>& extraEnv = {}, const std::vector<std::string>& words = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         std::vector<std::string> env;
@@ -95,6 +95,7 @@ public:
         // rasterizer's cost grows with the pixels, and every view fits the window's height.
         std::vector<std::string> args = {path};
         if (!fs::exists(userHome + "/" + kSettingsFile)) args.insert(args.end(), {"-width", "640", "-height", "480"});
+        args.insert(args.end(), words.begin(), words.end());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -257,10 +258,11 @@ inline std::string LevelFrames(const std::string& script) {
     return text;
 }
 
-// A script holding this line plays the logo and the intro whole; every other run skips both with a
-// key, as a player may (they are half of a short run's time).
+// A script holding this line plays the logo and the intro whole; every other run starts with the word
+// "-preview", whose state in the demo's table goes straight on to the title (the logo and the intro
+// are half of a short run's time).
 constexpr const char* kWholeStart = "# the logo and the intro play whole\n";
-constexpr const char* kSkipStart = "logo+1 down Return\nlogo+3 up Return\nintro+1 down Return\nintro+3 up Return\n";
+constexpr const char* kPreviewWord = "-preview";
 
 // Starts the program with a script of timed events and waits until its log shows the text.
 // prepare, when given, readies the user folder first; programPath runs another copy of the program.
@@ -271,8 +273,9 @@ inline std::string RunProgram(const std::string& name, const std::string& script
     if (prepare) prepare(home);
     const std::string path = home + "/script.txt";
     const bool whole = script.find(kWholeStart) != std::string::npos;
-    std::ofstream(path) << (whole ? "" : kSkipStart) << script;
-    Program program(programPath, home, {"QZ_SCRIPTED_INPUT=" + path});
+    std::ofstream(path) << script;
+    Program program(programPath, home, {"QZ_SCRIPTED_INPUT=" + path},
+                    whole ? std::vector<std::string>{} : std::vector<std::string>{kPreviewWord});
     EXPECT_TRUE(program.Started());
     EXPECT_TRUE(program.WaitFor(until)) << program.Text();
     EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);

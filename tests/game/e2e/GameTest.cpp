@@ -714,6 +714,8 @@ TEST(Game, TheDemoRunsFromTheProfileStateThroughTheLogoAndTheIntroIntoItsFirstLa
     // The main state found its effect banks and the widgets' glyph atlases.
     EXPECT_EQ(log.find("TestWorld(ERROR)"), std::string::npos) << log;
     EXPECT_EQ(log.find("GuiFontRegistry::AddFont(ERROR)"), std::string::npos) << log;
+    // Without "-preview" the start-up never meets the state table's "Preview".
+    EXPECT_EQ(log.find("\"Preview\""), std::string::npos) << log;
     // The intro state found its movie in "movies.pak" and played it.
     EXPECT_EQ(log.find("qzMoviePlayer"), std::string::npos) << log;
     EXPECT_EQ(log.find("movie_qz"), std::string::npos) << log;

@@ -176,10 +176,15 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     script += "menu4+1 probe\n";
     const std::string log = RunProgram("title", script, "MenuProbe: frame 1 ");
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
-    // The run's Return on the logo and on the intro skipped both, and the key reached no later screen.
-    EXPECT_NE(log.find("StartStates: a key ends the logo after "), std::string::npos) << log;
-    EXPECT_NE(log.find("StartStates: a key ends the intro, on to \"Client\""), std::string::npos) << log;
-    EXPECT_EQ(log.find("the logo has shown for"), std::string::npos) << log;
+    // The run's "-preview" started it in the state table's "Preview", a movie state without a movie,
+    // which went on to the title at once: neither the logo nor the intro ran.
+    const size_t noMovie = log.find("MovieWorld: no movie for index 3, on to \"Client\"");
+    EXPECT_NE(noMovie, std::string::npos) << log;
+    const size_t preview = log.find("StartStates: state 5 \"Preview\" (kind 9) runs", noMovie);
+    EXPECT_NE(preview, std::string::npos) << log;
+    EXPECT_NE(log.find("StartStates: state 4 \"Client\" (kind 8) runs", preview), std::string::npos) << log;
+    for (const char* other : {"\"QZSplash\"", "\"Intro\"", "the logo has shown for"})
+        EXPECT_EQ(log.find(other), std::string::npos) << other << "\n" << log;
 
     const MenuProbe& idle = MenuAt(probes, 30, TitleScreen::kScreenType);
     EXPECT_EQ(idle.game, 3);

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/app/DisplaySettings.h"
+#include "engine/app/qzGameCallbacks.h"
+#include "engine/core/qzCommandLine.h"
 #include "engine/core/qzEngineServices.h"
 #include "engine/object/qzClassIds.h"
 #include "engine/object/qzDescriptorRecords.h"
@@ -19,6 +23,7 @@
 #include "game/core/GameSoundPlayer.h"
 #include "game/flow/GameStateFactory.h"
 #include "game/flow/MovieWorld.h"
+#include "game/flow/StartStates.h"
 #include "game/flow/TestWorld.h"
 #include "game/gfx/Layer2DState.h"
 #include "game/gfx/ScreenFade.h"
@@ -36,6 +41,12 @@ namespace {
 void DropMoviePicture(qzMovieRenderable* picture) {
     if (picture && picture->IsDead() && picture->layerMask)
         picture->Draw(*qzRenderLayer::FromBit(qzRenderLayer::kBit_Movie), qzRenderContext::Current());
+}
+
+int LinesWith(const LogCapture& log, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : log.Lines()) n += line.find(text) != std::string::npos;
+    return n;
 }
 
 class HostStatesTest : public EngineStateTest {
@@ -219,6 +230,129 @@ TEST_F(HostStatesTest, MovieStateWithoutAMovieRequestsTheClientOnceAndTheMainSta
         qzStateManager::Update();
         EXPECT_EQ(HostFrameCounter(), host + 1);
         if (held) resources.Release(held);
+        held = nullptr;
+    }
+}
+
+// The start-up as the program runs it on the demo's state table: with "-preview" on the command line the
+// profile state hands over to the table's "Preview", a movie state without a movie and without the movie
+// pak, which asks for "Client" in its first frame behind the standard black fades; the logo screen and
+// the intro never run. Without the word the logo screen follows the profile state as before.
+TEST_F(HostStatesTest, ThePreviewWordStartsInTheDemosPreviewWhichGoesOnToTheGameBehindTheBlackFades) {
+    // Each request the transition is handed: the state asked for and its three fades.
+    struct Request {
+        int32_t state;
+        StepFade* fades[3];
+        uint32_t colour[3];
+        int32_t mode[3];
+        float duration[3];
+    };
+    struct RecordingTransition : StepTransition {
+        void SetTransitions(qzComponent* fadeOut, qzComponent* hold, qzComponent* fadeIn) override {
+            Request request{qzStateManager::RequestedState(), {}, {}, {}, {}};
+            qzComponent* given[3] = {fadeOut, hold, fadeIn};
+            for (int i = 0; i < 3; ++i) {
+                auto* fade = static_cast<StepFade*>(given[i]);
+                request.fades[i] = fade;
+                request.colour[i] = fade ? fade->colour : 0;
+                request.mode[i] = fade ? fade->mode : -1;
+                request.duration[i] = fade ? fade->duration : 0.0f;
+            }
+            requests.push_back(request);
+            StepTransition::SetTransitions(fadeOut, hold, fadeIn);
+        }
+        // The state that became current while the screen was black.
+        void Note(const char* what) override {
+            if (std::strcmp(what, "commit") == 0) commits.push_back(qzStateManager::RequestedState());
+        }
+        std::vector<Request> requests;
+        std::vector<int32_t> commits;
+    };
+    const struct {
+        const char* name;
+        std::vector<const char*> words;
+        std::vector<uint32_t> seen;
+    } cases[] = {
+        {"preview",
+         {"-width", "640", "-preview"},
+         {qzClassId::qzProfileActivationState, qzClassId::MovieWorld, qzClassId::TestWorld}},
+        {"without the word",
+         {"-width", "640"},
+         {qzClassId::qzProfileActivationState, qzClassId::qzBlankWorld}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qzStateManager::Init();
+        RecordingTransition recording;
+        qzStateManager::SetTransition(&recording);
+        qzStateManager::SetStateFactory(&CreateGameStateByKind);
+        bytes = BuildDemoStateTable();
+        held = resources.Acquire(qzStateManager::kStateTableName, bytes.data(), uint32_t(bytes.size()));
+        ASSERT_TRUE(qzStateManager::LoadStateTable());
+        qzStateManager::SetActive(true);
+        const int32_t preview = qzStateManager::FindState("Preview");
+        const int32_t client = qzStateManager::FindState(MovieWorld::kNextState);
+        ASSERT_GE(preview, 0);
+        ASSERT_GE(client, 0);
+        EXPECT_EQ(qzStateManager::GetStateRecord(preview).kind, kStateKind_Movie);
+        qzCommandLine::Parse(int(c.words.size()), c.words.data());
+
+        LogCapture log;
+        StartStates states;
+        std::vector<uint32_t> seen;
+        bool previewHadMovie = false, previewHadPak = false;
+        qzMovieRenderable* picture = nullptr;
+        PushFirstStates();
+        // Fewer frames than the logo shows for: only the preview moves on by itself.
+        for (int frame = 0; frame < 60; ++frame) {
+            states.Update(1.0f / 60.0f);
+            qzStateManager::Update();
+            const qzWorld* live = Live();
+            const uint32_t id = live ? live->GetTypeId() : 0;
+            if (id && (seen.empty() || seen.back() != id)) seen.push_back(id);
+            if (const auto* movie = dynamic_cast<const MovieWorld*>(live)) {
+                previewHadMovie = previewHadMovie || movie->HasMovie();
+                previewHadPak = previewHadPak || movie->PakName();
+                if (movie->Player()) picture = movie->Player()->Renderable();
+            }
+        }
+        qzCommandLine::Clear();
+        DropMoviePicture(picture);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_FALSE(qzStateManager::IsSwitching());
+        EXPECT_EQ(LinesWith(log, "\"QZSplash\" (kind 3) runs"), c.seen.back() == qzClassId::qzBlankWorld);
+        EXPECT_EQ(LinesWith(log, "\"Intro\""), 0);
+        if (c.seen.back() == qzClassId::TestWorld) {
+            EXPECT_FALSE(previewHadMovie);
+            EXPECT_FALSE(previewHadPak) << "the movie pak is not read";
+            EXPECT_EQ(qzStateManager::CurrentState(), client);
+            EXPECT_EQ(LinesWith(log, "StartStates: state 5 \"Preview\" (kind 9) runs"), 1);
+            EXPECT_EQ(LinesWith(log, "MovieWorld: no movie for index 3, on to \"Client\""), 1);
+            // "Dev Init", then "Preview", then "Client" once, each committed behind the screen gone black.
+            ASSERT_EQ(recording.requests.size(), 3u);
+            EXPECT_EQ(recording.requests[1].state, preview);
+            const Request& last = recording.requests[2];
+            EXPECT_EQ(last.state, client);
+            const int32_t modes[3] = {qzStateTransition::kModeFadeOut, qzStateTransition::kModeHold,
+                                      qzStateTransition::kModeFadeIn};
+            const float durations[3] = {qzStateManager::kFadeSeconds, qzStateManager::kHoldSeconds,
+                                        qzStateManager::kFadeSeconds};
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_NE(last.fades[i], nullptr);
+                EXPECT_EQ(last.colour[i], qzStateManager::kFadeColour);
+                EXPECT_EQ(last.mode[i], modes[i]);
+                EXPECT_EQ(last.duration[i], durations[i]);
+            }
+            EXPECT_EQ(recording.commits,
+                      (std::vector<int32_t>{qzStateManager::FindState("Dev Init"), preview, client}));
+        } else {
+            EXPECT_EQ(LinesWith(log, "\"Preview\""), 0);
+            EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("QZSplash"));
+        }
+        qzStateManager::Init();
+        qzStateManager::SetTransition(&transition);
+        resources.Release(held);
         held = nullptr;
     }
 }

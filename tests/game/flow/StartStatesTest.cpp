@@ -13,9 +13,6 @@
 namespace {
 
 constexpr float kFrameStep = 1.0f / 60.0f;
-// A key that starts the title went down this frame, or none did.
-bool (*const kKey)() = [] { return true; };
-bool (*const kNoKey)() = [] { return false; };
 
 class StartStatesTest : public EngineStateTest {
 protected:
@@ -81,43 +78,6 @@ TEST_F(StartStatesTest, TheLogoShowsFourSecondsThenTheGameAsksOnceForTheIntro) {
             EXPECT_EQ(LinesWith(log, "StartStates: state 1 \"Intro\" (kind 5) runs"), 1);
         } else {
             EXPECT_EQ(Live()->GetTypeId(), qzClassId::qzBlankWorld);
-        }
-        qzStateManager::Init();
-        resources.Release(held);
-        held = nullptr;
-    }
-}
-
-// A key that starts the title leaves the logo in the frame it goes down, once, however early; a key on
-// another state neither leaves it nor carries over to it.
-TEST_F(StartStatesTest, AKeyOnTheLogoGoesOnToTheIntroAtOnce) {
-    struct Case {
-        const char* name;
-        int keyFrame; // frames of the logo before the key's frame
-        bool leaves;
-    };
-    const Case cases[] = {{"at its first frame", 0, true}, {"half way", 100, true}, {"never", -1, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Load({Entry("Dev Init", kStateKind_Std), Entry("QZSplash", kStateKind_Blank), Entry("Intro", kStateKind_Std)});
-        states = StartStates();
-        LogCapture log;
-        ASSERT_TRUE(qzStateManager::RequestState(qzStateManager::FindState("Dev Init")));
-        Settle();
-        states.Update(kFrameStep, kKey);
-        qzStateManager::Update();
-        ASSERT_TRUE(qzStateManager::RequestState(qzStateManager::FindState("QZSplash")));
-        Settle();
-        for (int i = 0; i < c.keyFrame; ++i) Frame();
-        EXPECT_FALSE(states.LeftLogo());
-        states.Update(kFrameStep, c.keyFrame >= 0 ? kKey : kNoKey);
-        qzStateManager::Update();
-        EXPECT_EQ(states.LeftLogo(), c.leaves);
-        for (int i = 0; i < 30; ++i) Frame();
-        EXPECT_EQ(LinesWith(log, "StartStates: a key ends the logo after"), c.leaves ? 1 : 0);
-        if (c.leaves) {
-            EXPECT_EQ(qzStateManager::CurrentState(), qzStateManager::FindState("Intro"));
-            EXPECT_EQ(LinesWith(log, "the logo has shown for"), 0);
         }
         qzStateManager::Init();
         resources.Release(held);
