@@ -80,8 +80,8 @@ std::vector<MenuBank> MakeBanks() {
                      {"dancer_red_banner", 384, 40, kRed, 1.0f, "Choose a Mode", 36},
                      {"magic_box", 256, 96, kGrey, 1.0f, "Magic Mode", 36},
                      {"original_box", 256, 96, kGrey, 1.0f, "Original Mode", 36}}};
-    AddButton(dancer.pictures, "dancer", 128, 192, kGold, "Dancer", 34);
-    AddButton(dancer.pictures, "tavinka", 128, 192, kTeal, "Tavinka", 34);
+    AddButton(dancer.pictures, "dancer", 128, 192, kGold, "Dancer", 30);
+    AddButton(dancer.pictures, "tavinka", 128, 192, kTeal, "Tavinka", 30);
     banks.push_back(dancer);
 
     MenuBank config{"config_menu.anb",
