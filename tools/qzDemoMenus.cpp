@@ -66,8 +66,8 @@ std::vector<MenuBank> MakeBanks() {
 
     MenuBank files{"fileselect_menu.anb",
                    {{"fileselect_bg", kBackW, kBackH, kNavy, kBackScale},
-                    {"fileselect_black_banner", 384, 48, kBlack},
-                    {"fileselect_red_banner", 384, 40, kRed}}};
+                    {"fileselect_black_banner", 384, 48, kBlack, 1.0f, "Choose a file", 36},
+                    {"fileselect_red_banner", 384, 40, kRed, 1.0f, "File Select", 36}}};
     for (const char* slot : {"file_a", "file_b", "file_c"}) AddButton(files.pictures, slot, 320, 64, kTeal);
     for (const auto& [button, label] :
          {std::pair{"erase", "Erase"}, std::pair{"copy", "Copy"}, std::pair{"options", "Options"},
@@ -77,17 +77,17 @@ std::vector<MenuBank> MakeBanks() {
 
     MenuBank dancer{"dancer_select.anb",
                     {{"dancer_bg", kBackW, kBackH, kNavy, kBackScale},
-                     {"dancer_red_banner", 384, 40, kRed},
-                     {"magic_box", 256, 96, kGrey},
-                     {"original_box", 256, 96, kGrey}}};
-    AddButton(dancer.pictures, "dancer", 128, 192, kGold);
-    AddButton(dancer.pictures, "tavinka", 128, 192, kTeal);
+                     {"dancer_red_banner", 384, 40, kRed, 1.0f, "Choose a Mode", 36},
+                     {"magic_box", 256, 96, kGrey, 1.0f, "Magic Mode", 36},
+                     {"original_box", 256, 96, kGrey, 1.0f, "Original Mode", 36}}};
+    AddButton(dancer.pictures, "dancer", 128, 192, kGold, "Dancer", 30);
+    AddButton(dancer.pictures, "tavinka", 128, 192, kTeal, "Tavinka", 30);
     banks.push_back(dancer);
 
     MenuBank config{"config_menu.anb",
                     {{"config_bg", kBackW, kBackH, kNavy, kBackScale},
-                     {"config_black_banner", 384, 48, kBlack},
-                     {"config_red_banner", 384, 40, kRed},
+                     {"config_black_banner", 384, 48, kBlack, 1.0f, "Return, then a key", 36},
+                     {"config_red_banner", 384, 40, kRed, 1.0f, "Controls", 36},
                      // The action names left of their rows; the device pictures head the two columns
                      // (drawn at half size).
                      {"config_menu", 352, kControlsRowPixels * 14 + 70, kGrey, 1.0f,
@@ -102,8 +102,8 @@ std::vector<MenuBank> MakeBanks() {
 
     MenuBank options{"options_menu.anb",
                      {{"options_bg", kBackW, kBackH, kNavy, kBackScale},
-                      {"options_black_banner", 384, 48, kBlack},
-                      {"options_red_banner", 384, 40, kRed},
+                      {"options_black_banner", 384, 48, kBlack, 1.0f, "Picture and sound", 36},
+                      {"options_red_banner", 384, 40, kRed, 1.0f, "Options", 36},
                       // The rows' names, two units apart as the rows are, left of their values.
                       {"options_text", 448, 512, kGrey, 1.0f, kOptionsRowNames, 44, 128}}};
     AddButton(options.pictures, "apply", 160, 40, kGrey, "Apply", 22);

@@ -1,6 +1,7 @@
 #include "tools/qzDemoPanels.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/render/qzTexture.h"
 #include "tools/qzAnimBankWriter.h"
@@ -115,6 +116,12 @@ demo_hud::Frame SelectionFrame(uint32_t) {
     return MarkerFrame(SelectionPixels());
 }
 
+static_assert(kCursorInk == kGold);
+
+demo_hud::Frame CursorFrame(uint32_t) {
+    return {0, 3, -32, -32, 64, 64, CursorPixels()};
+}
+
 uint16_t AssetOf(const char* name) {
     const int32_t index = AssetNameTable::Find(name);
     return index < 0 ? 0 : uint16_t(index);
@@ -195,6 +202,37 @@ std::vector<uint8_t> SelectionPixels() {
     c.Disc(7.5, 7.5, 3.5, kOutline);
     c.Disc(7.5, 7.5, 2.3, 0);
     return c.pixels;
+}
+
+std::vector<uint8_t> CursorPixels() {
+    qzPixelCanvas c(64, 64);
+    constexpr int32_t kFrom = (64 - int32_t(kCursorBox)) / 2, kTo = kFrom + int32_t(kCursorBox) - 1;
+    constexpr int32_t kArm = int32_t(kCursorBox) / 3, kLine = int32_t(kCursorLine);
+    for (const int32_t cx : {kFrom, kTo})
+        for (const int32_t cy : {kFrom, kTo}) {
+            // Each corner's two arms reach inward from the box's corner.
+            const int32_t sx = cx == kFrom ? 1 : -1, sy = cy == kFrom ? 1 : -1;
+            for (int32_t along = 0; along < kArm; ++along)
+                for (int32_t across = 0; across < kLine; ++across) {
+                    const uint8_t ink = across == 0 ? uint8_t(kOutline) : kCursorInk;
+                    c.Put(cx + sx * along, cy + sy * across, ink);
+                    c.Put(cx + sx * across, cy + sy * along, ink);
+                }
+        }
+    return c.pixels;
+}
+
+std::vector<uint32_t> WarpButtonPixels(bool lit, bool down) {
+    // Drawn at 0.2 across and 0.1 down: five picture pixels a panel pixel across, ten down.
+    const uint32_t w = kWarpButtonWidth * 5, h = kWarpButtonHeight * 10;
+    const uint32_t fill = lit ? kWarpLit : down ? kSteel : kWarpPlate;
+    std::vector<uint32_t> pixels = Plate(w, h, lit ? kSand : kWellRim, fill);
+    // A rim a panel pixel wide all round.
+    Fill(pixels, w, 0, 0, int32_t(w), 10, lit ? kSand : kWellRim);
+    Fill(pixels, w, 0, int32_t(h) - 10, int32_t(w), 10, lit ? kSand : kWellRim);
+    Fill(pixels, w, 0, 0, 5, int32_t(h), lit ? kSand : kWellRim);
+    Fill(pixels, w, int32_t(w) - 5, 0, 5, int32_t(h), lit ? kSand : kWellRim);
+    return pixels;
 }
 
 void AddEmptySlotColors(std::vector<uint16_t>& colors) {
@@ -353,7 +391,13 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const std::vecto
         {"usable_items.anm", demo_hud::WriteSheet(&SlotFrame, kSlotFrames)},
         {kMarkerSheet, demo_hud::WriteSheet(&MapMarkerFrame, 1)},
         {kSelectionSheet, demo_hud::WriteSheet(&SelectionFrame, 1)},
+        {kCursorSheet, demo_hud::WriteSheet(&CursorFrame, 1)},
     };
+    for (const auto& [name, lit, down] :
+         {std::tuple{kWarpButtonUp, false, false}, std::tuple{kWarpButtonDown, false, true},
+          std::tuple{kWarpButtonSelected, true, false}})
+        files.emplace_back(name, qzTextureWriter::WritePicture(QZ_ARGB, kWarpButtonWidth * 5,
+                                                               kWarpButtonHeight * 10, WarpButtonPixels(lit, down)));
     for (const ModeScene& mode : ModeScenes()) {
         files.emplace_back(mode.scene, RimScene(mode));
         files.emplace_back(mode.layer, RimLayer(mode.tileSet));

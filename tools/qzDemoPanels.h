@@ -40,6 +40,23 @@ constexpr const char* kSelectionSheet = "selection.anm";
 std::vector<uint8_t> MarkerPixels();
 std::vector<uint8_t> SelectionPixels();
 
+// The grid's cursor, "bracket.anm": four gold corners round a kCursorBox square centred on the cursor's
+// place, kCursorLine thick, in "hud_pal.scn"'s carousel row. The panel draws it at half size round a
+// slot's well and whole round the key-item row's middle entry.
+constexpr const char* kCursorSheet = "bracket.anm";
+constexpr uint32_t kCursorBox = 56, kCursorLine = 4;
+constexpr uint8_t kCursorInk = 1; // the carousel row's gold
+std::vector<uint8_t> CursorPixels(); // 64 x 64 inks, the box in its middle
+
+// The warp list's buttons, drawn at 0.2 by 0.1 of their pictures: a plate of kWarpButtonWidth x
+// kWarpButtonHeight panel pixels each, the focused one lit gold.
+constexpr const char* kWarpButtonUp = "config_screen_action_name_box_up.tex";
+constexpr const char* kWarpButtonDown = "config_screen_action_name_box_down.tex";
+constexpr const char* kWarpButtonSelected = "config_screen_action_name_box_selected.tex";
+constexpr uint32_t kWarpButtonWidth = 56, kWarpButtonHeight = 11;
+constexpr uint32_t kWarpPlate = 0xFF203048u, kWarpLit = 0xFFC89028u;
+std::vector<uint32_t> WarpButtonPixels(bool lit, bool down);
+
 // The texture's pixels, rows top first.
 std::vector<uint32_t> InventoryPixels();
 std::vector<uint32_t> MapPixels();

@@ -10,8 +10,10 @@
 #include "game/gfx/SceneFile.h"
 #include "game/gfx/ScenePaletteNode.h"
 #include "game/gfx/SpriteBatchRenderer.h"
+#include "game/gfx/SpriteGraphic.h"
 #include "game/gfx/TileLayerEntity.h"
 #include "game/progress/GameData.h"
+#include "game/progress/ItemSlots.h"
 #include "game/ui/LocTable.h"
 #include "game/ui/PauseOptions.h"
 #include "game/world/EnvBase.h"
@@ -185,6 +187,9 @@ SubscreenPanelView::SubscreenPanelView(EnvBase& level, Subscreen& owner)
     };
     m_mapMarker = marker(kMarkerSheet);
     m_selectionMarker = marker(kSelectionSheet);
+    m_cursor = marker(kCursorSheet);
+    m_potionCounter = marker(kCounterSheet);
+    m_vialCounter = marker(kCounterSheet);
     SyncOwner();
 }
 
@@ -256,8 +261,10 @@ void SubscreenPanelView::Draw() {
     m_scene.Show(panel.sceneName);
     DrawMarker(*m_mapMarker, panel.mapMarker, panel.drawMapMarker);
     DrawMarker(*m_selectionMarker, panel.selectionMarker, panel.drawSelectionMarker);
-    if (panel.mode != SubscreenPanel::kMode_Inventory) return;
-    m_scene.Draw();
+    const bool inventory = panel.mode == SubscreenPanel::kMode_Inventory;
+    // The shop lists its wares in the grid's slots: the focused one shows its highlighted frame.
+    if (!inventory && panel.mode != SubscreenPanel::kMode_Shop) return;
+    if (inventory) m_scene.Draw();
     for (uint8_t s = 0; s < SubscreenPanel::kSlotCount; ++s) {
         const SubscreenPanel::Slot& slot = panel.slots[s];
         HudSprite& sprite = *m_slots[s];
@@ -266,7 +273,31 @@ void SubscreenPanelView::Draw() {
         sprite.ShowFrame(slot.frame, slot.paletteRow);
         sprite.Draw(FixedVec2{});
     }
-    if (m_row) m_row->Draw();
+    if (!inventory) return;
+    {
+        // Over the slots and the row: the cursor, and each counter over its slot's corner while the
+        // slot shows.
+        SpriteBatchRenderer::KeyBaseScope above(SpriteBatchRenderer::Instance(), kPanelKeyBase + 2);
+        m_cursor->position = m_cursor->previousPosition = FixedVec2{panel.cursorSprite.x, panel.cursorSprite.y};
+        m_cursor->transform.m00 = m_cursor->transform.m11 = Fixed(panel.cursorSprite.scale * float(kFixedOne));
+        m_cursor->ShowFrame(0, 0);
+        m_cursor->Draw(FixedVec2{});
+        const auto counter = [](HudSprite& sprite, int32_t x, uint8_t digit, bool shown) {
+            if (!shown) return;
+            sprite.position = sprite.previousPosition = FixedVec2{FixedFromInt(x), FixedFromInt(kCounterY)};
+            sprite.ShowFrame(uint8_t(digit + 1), 0);
+            sprite.Draw(FixedVec2{});
+        };
+        counter(*m_potionCounter, kPotionCounterX, panel.potionDigit, panel.slots[ItemSlots::SlotOf(1)].shown);
+        counter(*m_vialCounter, kVialCounterX, panel.vialDigit, panel.slots[ItemSlots::SlotOf(2)].shown);
+    }
+    if (m_row) {
+        // The row's entries keep their own depth, which would put them under the panel's pictures: they
+        // draw just above the scene and the slots.
+        SpriteBatchRenderer::KeyBaseScope above(SpriteBatchRenderer::Instance(),
+                                                kPanelKeyBase - SpriteLayerKey(ItemCarouselEntry::kDepth) + 1);
+        m_row->Draw();
+    }
 }
 
 void SubscreenPanelView::AddItem(uint32_t item) {

@@ -98,6 +98,12 @@ public:
     // a deeper sprite would sort under the map picture the panel draws into the batch.
     static constexpr const char* kMarkerSheet = "mapmarker.an4";
     static constexpr const char* kSelectionSheet = "selection.anm";
+    // The grid's cursor: a bracket round the focused slot (half size) or the key-item row's middle.
+    static constexpr const char* kCursorSheet = "bracket.anm";
+    // The potion and vial counters over their slots' corners: "top_hud.anm"'s digits, digit d at frame
+    // d + 1.
+    static constexpr const char* kCounterSheet = "top_hud.anm";
+    static constexpr int32_t kPotionCounterX = 151, kVialCounterX = 178, kCounterY = 87;
 
     SubscreenPanelView(EnvBase& level, Subscreen& owner);
     ~SubscreenPanelView() override;
@@ -122,6 +128,7 @@ public:
     const HudSprite* SlotSprite(uint8_t slot) const { return slot < 12 ? m_slots[slot].get() : nullptr; }
     const HudSprite& MapMarker() const { return *m_mapMarker; }
     const HudSprite& SelectionMarker() const { return *m_selectionMarker; }
+    const HudSprite& CursorSprite() const { return *m_cursor; }
     const PanelScene& Scene() const { return m_scene; }
 
 private:
@@ -137,6 +144,7 @@ private:
     std::unique_ptr<SubscreenPanel> m_panel;
     std::unique_ptr<HudSprite> m_slots[SubscreenPanel::kSlotCount];
     std::unique_ptr<HudSprite> m_mapMarker, m_selectionMarker;
+    std::unique_ptr<HudSprite> m_cursor, m_potionCounter, m_vialCounter;
     PanelScene m_scene;
     GuiBatchTarget m_pictures{nullptr, -1};
 };

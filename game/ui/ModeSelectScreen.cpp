@@ -234,11 +234,22 @@ MagicModeScreen::MagicModeScreen() : m_slide(kSlide) {
     // A refused widget is deleted by the manager.
     if (m_text && !gui.Add(m_text)) m_text = nullptr;
     m_slide.follower = m_text;
+    m_prompt = new (std::nothrow) GuiText(-24, kPromptDrop, 480, 256, 2, kPrompt,
+                                          int32_t(GuiFontRegistry::StandardFontId(0)), 0x12, 0xffffffffu, 0.3f,
+                                          0.3f);
+    if (m_prompt && !gui.Add(m_prompt)) m_prompt = nullptr;
     SlideIn();
+}
+
+void MagicModeScreen::PlacePrompt() {
+    if (!m_prompt) return;
+    m_prompt->SetX(int32_t(m_slide.x));
+    m_prompt->SetY(int32_t(m_slide.y) + kPromptDrop);
 }
 
 void MagicModeScreen::SlideIn() {
     SlideMenuRecordsIn(&m_slide, 1);
+    PlacePrompt();
 }
 
 void MagicModeScreen::SlideOut() {
@@ -247,6 +258,7 @@ void MagicModeScreen::SlideOut() {
 
 void MagicModeScreen::UpdateState() {
     StepMenuSlides(&m_slide, 1);
+    PlacePrompt();
     if (m_slide.state == MenuSlideRecord::kState_Off) {
         // The unlock is saved once; the request is asked again while the stack is busy.
         if (!m_saved) {

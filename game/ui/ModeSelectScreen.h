@@ -81,6 +81,10 @@ class MagicModeScreen : public MenuScreen {
 public:
     static constexpr uint8_t kScreenType = 8;
     static constexpr const char* kText = "Magic Mode has been unlocked!";
+    // The notice waits for a key: the line under it, in white, says which, and follows it in and out
+    // (kPromptDrop units lower: 24 of the screen's 192 rows at the texts' scale).
+    static constexpr const char* kPrompt = "Press Return";
+    static constexpr int32_t kPromptDrop = 40;
     static constexpr uint8_t kTitleState = 3;
     static const MenuSlideRecord kSlide;
 
@@ -94,9 +98,13 @@ public:
 
     const MenuSlideRecord& Slide() const { return m_slide; }
     GuiText* Text() const { return m_text; }
+    GuiText* Prompt() const { return m_prompt; }
 
 private:
+    void PlacePrompt();
+
     GuiText* m_text = nullptr;
+    GuiText* m_prompt = nullptr;
     MenuSlideRecord m_slide;
     MenuDirectionLatch m_latch;
     bool m_saved = false;

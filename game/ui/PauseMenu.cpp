@@ -273,6 +273,10 @@ void PauseMenu::ShowQuestion(const char* text) {
             m_box->buttonOffset[0] = -4.0f;
             m_box->buttonOffset[1] = 1.0f;
             m_box->buttonAction = kPressAction;
+            // The answers' words, in the message's font: without one the buttons are blank.
+            m_box->buttonFont = qzUIMessageBox::kMessageFont;
+            m_box->buttonFontSize = qzUIMessageBox::kMessageFontSize;
+            m_box->buttonColour = kWhiteTint;
             m_box->navigationSound = kMoveSound;
             m_box->SetMessage(text, kWhiteTint);
             m_box->Build();

@@ -186,7 +186,8 @@ void TitleScreen::Start() {
 }
 
 void TitleScreen::ShowMessageBox(const char* text) {
-    if (!m_box) m_box = MenuWidgets::MakeMessageBox(kBoxName, 1.0f, false);
+    // Its answers carry their words, as every other box's do: two blank buttons leave the player guessing.
+    if (!m_box) m_box = MenuWidgets::MakeMessageBox(kBoxName, 1.0f, true);
     subState = kSub_QuitBox;
     qzUIMessageBox::result = qzUIMessageBox::kResult_Pending;
     qzUIMessageBox::answered = 0;

@@ -237,9 +237,17 @@ TEST(CreditsRun, TheLastDoorRollsTheCreditsShowsTheEndingAndUnlocksTheMagicModeO
               below = PixelsNearInRows(page, ink, middle, page.picture.height);
     EXPECT_GT(above, 60) << "the ending's name";
     EXPECT_GT(below, 60) << "the way on";
-    // The magic mode screen's gold message.
+    // The magic mode screen's gold message, and under it, in white, the key that goes on.
     ASSERT_TRUE(magicShot.Read(folder + "/magic.bmp"));
     EXPECT_GT(PixelsNear(magicShot, kMagicGold), 40);
+    int goldBottom = -1;
+    for (int row = 0; row < magicShot.picture.height; ++row)
+        if (PixelsNearInRows(magicShot, kMagicGold, row, row) > 0) goldBottom = row;
+    ASSERT_GT(goldBottom, 0);
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    EXPECT_GT(PixelsNearInRows(magicShot, kWhite, goldBottom + 1, magicShot.picture.height - 1), 40)
+        << "the prompt under the message";
+    EXPECT_EQ(PixelsNearInRows(magicShot, kWhite, 0, goldBottom - 40), 0) << "nothing white above it";
 }
 
 TEST(CreditsRun, ACompletionWithTheMagicModeUnlockedEndsAtTheTitle) {

@@ -37,9 +37,10 @@ std::vector<PauseProbe> PauseProbesOf(const std::string& log) {
     for (std::string line; std::getline(lines, line);) {
         PauseProbe p;
         const size_t tail = line.find(" pause ");
-        if (std::sscanf(line.c_str(), "LevelProbe: frame %d", &p.frame) != 1 || tail == std::string::npos) continue;
-        if (std::sscanf(line.c_str() + tail, " pause %d panel %d cursor %d menu %d", &p.pause, &p.panel, &p.cursor,
-                        &p.menu) == 4)
+        if (std::sscanf(line.c_str(), "LevelProbe: frame %d", &p.frame) != 1 || tail == std::string::npos)
+            continue;
+        if (std::sscanf(line.c_str() + tail, " pause %d panel %d cursor %d menu %d", &p.pause, &p.panel,
+                        &p.cursor, &p.menu) == 4)
             probes.push_back(p);
     }
     return probes;
@@ -122,8 +123,8 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     for (int k = 0; k < 4; ++k) script += Press(kFirstDown + 7 * k, "Down");
     script += Press(kControls, "Space") + Press(kControlsBack, "Backspace");
     script += Press(kBackAgain, "Backspace") + Press(kBack, "Backspace");
-    for (int frame : {kPlaying, kOnMap, kMapShown, kClosed, kPaused, kOptionsShown, kMenuAgain, kOnControls,
-                      kControlsShown})
+    for (int frame : {kPlaying, kOpen, kOnMap, kMapShown, kClosed, kPaused, kOptionsShown, kMenuAgain,
+                      kOnControls, kControlsShown})
         script += TakeShot(folder, frame);
     script += EveryFrame(kPlaying, kEnd);
 
@@ -159,9 +160,33 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     };
     EXPECT_GT(warm(ItemSlots::SlotOf(4)), 64) << "the fireball's slot";
     EXPECT_LT(warm(5), 0) << "an empty slot";
+    // The cursor's gold corners frame the focused slot's well, and no other: on the selected fireball's
+    // slot as the panel opens, on the map's slot once the arrows have walked there.
+    const Rgb gold =
+        DrawnEntry(demo_hud::CarouselColors()[demo_hud::kCarouselRow * 16 + demo_panels::kCursorInk]);
+    const auto cursorAt = [&gold](const std::string& shot, int slot) {
+        const int left = 48 + 27 * (slot % 6), top = 45 + 27 * (slot / 6);
+        const int all = CountColour(shot, Probe{}, left - 3, left + 28, top - 4, top + 27, gold);
+        // The well's inside holds the item's picture, which may have gold of its own.
+        return all - CountColour(shot, Probe{}, left + 2, left + 21, top + 2, top + 21, gold);
+    };
+    const std::string openShot = ShotFile(folder, kOpen), onMapShot = ShotFile(folder, kOnMap);
+    EXPECT_GT(cursorAt(openShot, ItemSlots::SlotOf(4)), 30) << "the cursor on the selected slot";
+    EXPECT_EQ(cursorAt(openShot, ItemSlots::kMapSlot), 0);
+    EXPECT_GT(cursorAt(onMapShot, ItemSlots::kMapSlot), 30) << "the cursor on the map's slot";
+    EXPECT_EQ(cursorAt(onMapShot, ItemSlots::SlotOf(4)), 0) << "the cursor left the selected slot";
+    // The potion counter over its slot's corner shows her three potions; no vials, no counter.
+    const Rgb shine = DrawnEntry(demo_hud::CarouselColors()[demo_hud::kCarouselRow * 16 + demo_hud::kShine]);
+    EXPECT_GT(CountColour(onMapShot, Probe{}, 148, 158, 86, 96, shine), 5) << "the potions' digit";
+    EXPECT_EQ(CountColour(onMapShot, Probe{}, 175, 185, 86, 96, shine), 0) << "no vials' digit";
+    // The key items' row shows its entries over the backdrop's band: the middle entry and its right-hand
+    // neighbour (the jams) cover a good part of it.
+    const Rgb band = RgbOf(demo_panels::kWell);
+    const int bandShown = CountColour(onMapShot, Probe{}, 100, 200, 116, 136, band);
+    EXPECT_LT(bandShown, 101 * 21 - 150) << "the row's entries drawn over the band";
+    EXPECT_GT(bandShown, 101 * 21 / 2) << "the band itself";
     // The inventory's scene rims the screen over its backdrop; playing, no rim shows.
     constexpr int kRim = int(demo_panels::kRimWidth);
-    const std::string onMapShot = ShotFile(folder, kOnMap);
     EXPECT_GT(RimPixels(onMapShot, 0, 255, 0, kRim - 1), 256 * kRim / 2) << "the top rim";
     EXPECT_GT(RimPixels(onMapShot, 0, 255, 192 - kRim, 191), 256 * kRim / 2) << "the bottom rim";
     EXPECT_GT(RimPixels(onMapShot, 0, kRim - 1, 20, 40), kRim * 21 / 2) << "the left rim";
@@ -188,8 +213,10 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     ASSERT_TRUE(pausedShot.Read(ReadFile(ShotFile(folder, kPaused))));
     ASSERT_TRUE(closedShot.Read(ReadFile(ShotFile(folder, kClosed))));
     for (const double bar : {2.5, 0.0, -2.5, -5.0}) {
-        EXPECT_GT(InkInBand(pausedShot, demo_texts::kLabelInk, bar - 1.2, bar + 1.2), 5) << "the bar at " << bar;
-        EXPECT_EQ(InkInBand(closedShot, demo_texts::kLabelInk, bar - 1.2, bar + 1.2), 0) << "the bar at " << bar;
+        EXPECT_GT(InkInBand(pausedShot, demo_texts::kLabelInk, bar - 1.2, bar + 1.2), 5)
+            << "the bar at " << bar;
+        EXPECT_EQ(InkInBand(closedShot, demo_texts::kLabelInk, bar - 1.2, bar + 1.2), 0)
+            << "the bar at " << bar;
     }
 
     // Options: open in place of the menu, the game still paused; Backspace leaves them without resuming
@@ -201,9 +228,11 @@ TEST(PanelRun, SubscreenMapAndPauseMenuFromASave) {
     EXPECT_GT(optionsChange, 0) << "the menu gives way to the options";
     // The options' backdrop covers the level, which the menu left showing.
     const Rgb optionsFill = BankFill("options_menu.anb", "options_bg");
-    EXPECT_GT(CountColour(ShotFile(folder, kOptionsShown), Probe{}, 0, 255, 0, 191, optionsFill), 256 * 192 / 2);
+    EXPECT_GT(CountColour(ShotFile(folder, kOptionsShown), Probe{}, 0, 255, 0, 191, optionsFill),
+              256 * 192 / 2);
     // Over the ground too, which a backdrop behind the level would leave showing.
-    EXPECT_GT(CountColour(ShotFile(folder, kOptionsShown), Probe{}, 0, 255, 165, 172, optionsFill), 256 * 8 * 3 / 4);
+    EXPECT_GT(CountColour(ShotFile(folder, kOptionsShown), Probe{}, 0, 255, 165, 172, optionsFill),
+              256 * 8 * 3 / 4);
     EXPECT_LT(CountColour(ShotFile(folder, kPaused), Probe{}, 0, 255, 0, 191, optionsFill), 256 * 192 / 8);
     EXPECT_LT(CountColour(ShotFile(folder, kMenuAgain), Probe{}, 0, 255, 0, 191, optionsFill), 256 * 192 / 8);
     const PauseProbe& menuAgain = PauseAt(probes, kMenuAgain);
@@ -251,7 +280,8 @@ TEST(PanelRun, TheMapMarksHerPlaceInTheTown) {
     script += Press(kSpace, "Space") + TakeShot(folder, kShot) + TakeShot(folder, kEnd);
     script += std::to_string(kShot) + " probe\n" + std::to_string(kEnd) + " probe\n";
 
-    SavedRun save{{3, 4}, 4, 12, 0, demo_town::kSquareArrival, uint8_t(demo_town::kArea), demo_town::kSceneName, 0};
+    SavedRun save{
+        {3, 4}, 4, 12, 0, demo_town::kSquareArrival, uint8_t(demo_town::kArea), demo_town::kSceneName, 0};
     const std::string log = RunFromSave("panel-map", script, kEnd, save);
     EXPECT_EQ(PauseAt(PauseProbesOf(log), kShot).panel, SubscreenPanel::kMode_Map);
 
@@ -274,6 +304,39 @@ TEST(PanelRun, TheMapMarksHerPlaceInTheTown) {
     const int first = headPixels(kShot), second = headPixels(kEnd);
     EXPECT_GT(std::max(first, second), 40) << "the marker's head on her spot";
     EXPECT_EQ(std::min(first, second), 0) << "and off in the other half of its blink";
+}
+
+// The shop lists its wares in the grid's slots and marks the focused one: Return beside the shopkeeper
+// opens it on the first ware, lit round its edge; Right moves the light to the second.
+TEST(PanelRun, TheShopLightsTheFocusedWare) {
+    constexpr int kOpen = 40, kFirst = 60, kRight = 70, kSecond = 85, kEnd = 90;
+    const std::string folder = TempDir("shop-shots");
+    const std::string script = Press(kOpen, "Return") + Press(kRight, "Right") + TakeShot(folder, kFirst) +
+                               TakeShot(folder, kSecond) + EveryFrame(kFirst, kEnd);
+    SavedRun save = InOwnLevel(demo_town::kSceneName, demo_town::kArea, demo_town::kBackArrival);
+    // Beside the shopkeeper, with the heart holders every ware asks for and gems to spend.
+    const int32_t x = (demo_town::kShopArea.left + demo_town::kShopArea.right) / 2;
+    save.at = std::pair{x * int32_t(kFixedOne), int32_t(demo_town::kShopArea.bottom) * int32_t(kFixedOne)};
+    save.items = {14};
+    save.gems = 100;
+    const std::string log = RunFromSave("shop", script, kEnd, save);
+    const std::vector<PauseProbe> probes = PauseProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(PauseAt(probes, kFirst).panel, SubscreenPanel::kMode_Shop);
+    EXPECT_EQ(PauseAt(probes, kSecond).panel, SubscreenPanel::kMode_Shop);
+
+    const Rgb shine = DrawnEntry(demo_hud::CarouselColors()[demo_hud::kCarouselRow * 16 + demo_hud::kShine]);
+    // The shine on a slot's edge, not inside it where the ware's picture has its own.
+    const auto edgeShine = [&](int frame, int slot) {
+        const int left = 48 + 27 * slot, top = 45;
+        const std::string file = ShotFile(folder, frame);
+        return CountColour(file, Probe{}, left, left + 23, top, top + 23, shine) -
+               CountColour(file, Probe{}, left + 2, left + 21, top + 2, top + 21, shine);
+    };
+    EXPECT_GT(edgeShine(kFirst, 0), 20) << "the first ware focused";
+    EXPECT_EQ(edgeShine(kFirst, 1), 0);
+    EXPECT_GT(edgeShine(kSecond, 1), 20) << "the second ware focused";
+    EXPECT_EQ(edgeShine(kSecond, 0), 0);
 }
 
 // The pause menu's buttons are linked by their boxes: Down twice from resume reaches the title's
@@ -304,7 +367,8 @@ TEST(PanelRun, YesToTheTitlesQuestionFadesTheLevelAndTheMenuOutToTheTitle) {
                                        [](const std::string& home) { WriteSavedRun(home, SavedRun{}); });
     const std::vector<PauseProbe> probes = PauseProbesOf(log);
     ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
-    EXPECT_EQ(PauseAt(probes, kYes - 1).menu, int(ui::PauseMenu::kState_Question)) << "Right answered nothing";
+    EXPECT_EQ(PauseAt(probes, kYes - 1).menu, int(ui::PauseMenu::kState_Question))
+        << "Right answered nothing";
     EXPECT_EQ(PauseAt(probes, kMidFade).pause, 2) << "still the paused level while it fades";
     EXPECT_EQ(PauseAt(probes, kMidFade).menu, int(ui::PauseMenu::kState_Main));
     EXPECT_NE(log.find("MenuProbe: frame " + std::to_string(kTitle) + " game 3 "), std::string::npos)
@@ -328,7 +392,8 @@ TEST(PanelRun, YesToTheTitlesQuestionFadesTheLevelAndTheMenuOutToTheTitle) {
     auto wall = [&](int frame) { return mean(frame, 605, 635, 40, 390); };
     ASSERT_GT(button(kFading), 100.0) << "the answered menu is tinted white again";
     ASSERT_GT(wall(kFading), 100.0);
-    const double buttonFactor = button(kMidFade) / button(kFading), wallFactor = wall(kMidFade) / wall(kFading);
+    const double buttonFactor = button(kMidFade) / button(kFading),
+                 wallFactor = wall(kMidFade) / wall(kFading);
     EXPECT_LT(buttonFactor, 0.8) << "the menu darkens";
     EXPECT_GT(buttonFactor, 0.2);
     EXPECT_NEAR(buttonFactor, wallFactor, 0.1) << "the menu darkens with the level";
@@ -390,6 +455,10 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
         EXPECT_GT(CountColour(askedShot, Probe{}, 110, 146, 80, 112, panelRim), 10) << "the box's panel";
         EXPECT_GT(CountColour(askedShot, Probe{}, 150, 174, 98, 110, answer), 30) << "the box's Yes";
         EXPECT_GT(CountColour(askedShot, Probe{}, 82, 106, 98, 110, litAnswer), 30) << "the box's No";
+        // Each answer says what it is: the white word on its button, under the message's lines.
+        const Rgb white{255, 255, 255};
+        EXPECT_GT(CountColour(askedShot, Probe{}, 150, 174, 100, 110, white), 8) << "the word on Yes";
+        EXPECT_GT(CountColour(askedShot, Probe{}, 82, 106, 100, 110, white), 8) << "the word on No";
         EXPECT_LT(ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, closed)), boxShown / 10)
             << "the menu as before the question";
     }

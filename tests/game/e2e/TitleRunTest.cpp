@@ -115,6 +115,20 @@ struct UiBox {
     }
 };
 
+// Pixels in a box light on every channel: a label's strokes, which the plates' fills and rims are not
+// (small labels drawn smaller than their pictures blend with the plate, so their exact ink is rare).
+int LightIn(const Picture& picture, const UiBox& box) {
+    const double unit = picture.height * 64.0 / 1080.0;
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            const double ux = (x + 0.5 - picture.width / 2.0) / unit, uy = (picture.height / 2.0 - y - 0.5) / unit;
+            count += box.Holds(ux, uy) && std::min({p[0], p[1], p[2]}) >= 180;
+        }
+    return count;
+}
+
 int CountIn(const Picture& picture, uint32_t argb, const UiBox& box) {
     int count = 0;
     EachNear(picture, argb, [&](double x, double y) { count += box.Holds(x, y); });
@@ -170,7 +184,8 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const std::string shot = TempDir("title-shot") + "/title.bmp";
     const std::string later = TempDir("title-shot") + "/later.bmp";
     std::string script = "30 probe\n30 shot " + shot + "\n40 shot " + later + "\n";
-    script += "45 down Escape\n47 up Escape\n55 probe\n";
+    const std::string boxShot = TempDir("title-shot") + "/box.bmp";
+    script += "45 down Escape\n47 up Escape\n55 probe\n80 shot " + boxShot + "\n";
     script += "90 down Return\n100 probe\n120 up Return\n130 probe\n";
     script += "140 down Space\n142 up Space\n150 probe\n";
     script += "menu4+1 probe\n";
@@ -219,6 +234,21 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
         moved += !PixelNear(&next.rgb[i],
                             uint32_t(picture.rgb[i]) << 16 | picture.rgb[i + 1] << 8 | picture.rgb[i + 2], 4);
     EXPECT_GT(moved, 0) << "only the particles move on the title";
+
+    // The quit box's answers carry their words: white on both buttons (No at x -4, Yes at 4, y -1).
+    Picture box;
+    ASSERT_TRUE(box.Read(ReadFile(boxShot))) << boxShot;
+    const double unit = box.height / 22.5;
+    const auto whiteAround = [&](double ux, double uy) {
+        int count = 0;
+        const int cx = int(box.width / 2.0 + ux * unit), cy = int(box.height / 2.0 - uy * unit);
+        for (int y = cy - int(0.5 * unit); y <= cy + int(0.5 * unit); ++y)
+            for (int x = cx - int(1.5 * unit); x <= cx + int(1.5 * unit); ++x)
+                count += PixelNear(&box.rgb[(size_t(y) * box.width + x) * 3], 0xFFFFFFu, 12);
+        return count;
+    };
+    EXPECT_GT(whiteAround(4.0, -1.0), 8) << "the word on Yes";
+    EXPECT_GT(whiteAround(-4.0, -1.0), 8) << "the word on No";
 }
 
 // On a save whose slot A was played: A copied to B, B erased, the quit box opened with Escape and closed
@@ -440,6 +470,16 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     Picture filesPicture, controlsPicture;
     ASSERT_TRUE(filesPicture.Read(ReadFile(fileShot))) << fileShot;
     ASSERT_TRUE(controlsPicture.Read(ReadFile(controlsShot))) << controlsShot;
+    // The bars at the top say where the player is (the red one) and what to do there (the black one).
+    const struct {
+        const Picture* shot;
+        double blackX;
+        const char* screen;
+    } banners[] = {{&filesPicture, -4.0, "file select"}, {&slid, 0.0, "options"}, {&controlsPicture, 0.0, "controls"}};
+    for (const auto& b : banners) {
+        EXPECT_GT(LightIn(*b.shot, {-8.25, 6.6, 3.0, 0.3}), 15) << "the " << b.screen << "'s red banner";
+        EXPECT_GT(LightIn(*b.shot, {b.blackX, 7.25, 3.0, 0.3}), 15) << "the " << b.screen << "'s black banner";
+    }
     for (const double x : {-13.5, -9.5, -3.5, 2.5, 8.5})
         EXPECT_GT(CountIn(filesPicture, ink, {x, -7.0, 1.25, 0.375}), 8)
             << "the file select's button at " << x;
@@ -525,9 +565,13 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
 // Return give the slot mode 1, and the screen slides out into the first level.
 TEST(TitleRun, ANewFileWithMagicUnlockedChoosesTheDancerOnTheModeSelect) {
     std::string script = StartFirstSlot();
-    script += "menu7+1 probe\nmenu7+40 down Right\nmenu7+42 up Right\nmenu7+48 probe\n";
+    const std::string shot = TempDir("mode-select-shot") + "/modes.bmp";
+    script += "menu7+1 probe\nmenu7+39 shot " + shot + "\nmenu7+40 down Right\nmenu7+42 up Right\nmenu7+48 probe\n";
     script += "menu7+50 down Return\nmenu7+52 up Return\nmenu7+56 probe\nlevel+1 probe\n";
-    const std::string log = RunProgram("mode-select", script, "LevelProbe: frame 1 ", WriteMagicSave);
+    const std::string log = RunProgram("mode-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
+        WriteMagicSave(home);
+        WriteWideWindow(home);
+    });
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
     const int modes = ModeSelectScreen::kScreenType;
 
@@ -544,6 +588,19 @@ TEST(TitleRun, ANewFileWithMagicUnlockedChoosesTheDancerOnTheModeSelect) {
     const std::vector<Probe> level = ProbesOf(log);
     ASSERT_EQ(level.size(), 1u) << log;
     EXPECT_EQ(level[0].playfield, 1) << "a new file's start";
+
+    // Once slid in, every plate says what it is: the banner, the two buttons and the modes' boxes below.
+    Picture modesShot;
+    ASSERT_TRUE(modesShot.Read(ReadFile(shot))) << shot;
+    const struct {
+        UiBox box;
+        const char* what;
+    } words[] = {{{-8.25, 6.6, 3.0, 0.3}, "the banner"},
+                 {{-5.0, 0.0, 1.0, 1.5}, "the heroine's button"},
+                 {{5.0, 0.0, 1.0, 1.5}, "the dancer's button"},
+                 {{-6.0, -5.0, 2.0, 0.75}, "the original mode's box"},
+                 {{6.0, -5.0, 2.0, 0.75}, "the magic mode's box"}};
+    for (const auto& w : words) EXPECT_GT(LightIn(modesShot, w.box), 15) << w.what;
 }
 
 // At 1 health from door 2 she runs onto the spikes and dies: the game over comes up with retry chosen;

@@ -18,6 +18,7 @@
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoHeroine.h"
+#include "tools/qzDemoPanels.h"
 #include "tools/qzDemoWarpRooms.h"
 
 using namespace game_run;
@@ -28,8 +29,10 @@ using namespace demo_warp_rooms;
 // desert's conversation plays, then she lands at its door.
 TEST(WarpRoomsRun, TheAltarsPanelWarpsToTheDestinationPickedWithTheKeys) {
     constexpr int kUp = 50, kDown = 80, kTake = 100, kEnd = 400;
-    const std::string script =
-        EveryFrame(1, kEnd) + Press(kUp, "Up") + Press(kDown, "Down") + Press(kTake, "Return");
+    constexpr int kListed = kUp + 25, kMoved = kDown + 12;
+    const std::string shots = TempDir("warp-altar-shots");
+    const std::string script = EveryFrame(1, kEnd) + Press(kUp, "Up") + Press(kDown, "Down") +
+                               Press(kTake, "Return") + TakeShot(shots, kListed) + TakeShot(shots, kMoved);
     SavedRun save = InOwnLevel(kForestScene, kArea, kArrival);
     save.warpBits = {0, kForestEntry, kDesertEntry};
     const std::string log = RunFromSave("warp-altar", script, kEnd, save);
@@ -68,6 +71,24 @@ TEST(WarpRoomsRun, TheAltarsPanelWarpsToTheDestinationPickedWithTheKeys) {
         EXPECT_EQ(there.playfield, 0) << "frame " << there.frame;
     }
     EXPECT_EQ(At(probes, kEnd).frame, kEnd);
+
+    // The list marks its focused entry: its button lit, entry 0 as the panel opens, the desert (5) after
+    // Down skipped the forest; every other button unlit.
+    const Rgb lit = {int(demo_panels::kWarpLit >> 16 & 0xFF), int(demo_panels::kWarpLit >> 8 & 0xFF),
+                     int(demo_panels::kWarpLit & 0xFF)};
+    const auto litIn = [&](int frame, int entry) {
+        // Entry k's button: (192, 92 + 11k) on the panel, kWarpButtonWidth x kWarpButtonHeight.
+        const int top = 92 + 11 * entry;
+        return CountColour(ShotFile(shots, frame), Probe{}, 192, 192 + int(demo_panels::kWarpButtonWidth) - 1, top,
+                           top + int(demo_panels::kWarpButtonHeight) - 1, lit);
+    };
+    for (const auto& [frame, focused] : {std::pair{kListed, 0}, std::pair{kMoved, 5}})
+        for (int entry = 0; entry < 8; ++entry) {
+            if (entry == focused)
+                EXPECT_GT(litIn(frame, entry), 200) << "frame " << frame << ": entry " << entry << " focused";
+            else
+                EXPECT_EQ(litIn(frame, entry), 0) << "frame " << frame << ": entry " << entry;
+        }
 }
 
 // Into the rect the crabs of the script layer come: the two whose byte 1 is 0 at once at their places,
