@@ -163,8 +163,9 @@ public:
     uint8_t Costume(const GameEntity& form) const override {
         return static_cast<const TestHeroineForm&>(form).costume;
     }
-    void SetCostume(GameEntity& form, uint8_t costume) override {
+    bool SetCostume(GameEntity& form, uint8_t costume) override {
         static_cast<TestHeroineForm&>(form).costume = costume;
+        return true;
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "game/gfx/ScenePaletteNode.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "engine/core/qzLog.h"
 #include "engine/core/qzServices.h"
@@ -17,14 +19,23 @@ HashNodeCache<ScenePaletteNode, ScenePaletteNode::kBucketCount>& ScenePaletteCac
     return cache;
 }
 
+// The names of the scenes refused so far.
+std::set<std::string>& RefusedScenes() {
+    static std::set<std::string> names;
+    return names;
+}
+
 } // namespace
 
 ScenePaletteNode* ScenePaletteNode::Lookup(qzResourceHandle* scene) {
     uint32_t size = 0;
     const uint8_t* data = LoadedData(scene, &size);
     if (!data || size < kSceneHeaderBytes) {
-        qzPrintf("ScenePaletteNode(ERROR) : scene %s has %u bytes, its palettes need %u\n",
-                 scene && scene->name ? scene->name : "(none)", size, kSceneHeaderBytes);
+        const char* name = scene && scene->name ? scene->name : "(none)";
+        // Each entity that draws with it asks again: said once.
+        if (RefusedScenes().insert(name).second)
+            qzPrintf("ScenePaletteNode(ERROR) : scene %s has %u bytes, its palettes need %u\n", name, size,
+                     kSceneHeaderBytes);
         return nullptr;
     }
     const uint32_t key = PointerKey(data);

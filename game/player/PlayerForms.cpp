@@ -67,6 +67,11 @@ GameEntity* PlayerForms::Create(PlayerFormManager& manager, uint8_t form) {
         break;
     }
     auto* human = WithHost(new PlayerHumanForm(environment, manager.layer, setup), manager);
+    if (human->costume != setup.costume) {
+        // She could not put the chosen costume on: the choice and the slot say what she wears.
+        manager.costume = human->costume;
+        human->host->SetSlotCostume(human->costume);
+    }
     human->selectedItem = manager.selectedItem;
     // Her saved pike ball needs the host to cast again.
     human->RestoreSpells();
@@ -109,9 +114,14 @@ uint8_t PlayerForms::Costume(const GameEntity& form) const {
     return 0;
 }
 
-void PlayerForms::SetCostume(GameEntity& form, uint8_t costume) {
+bool PlayerForms::SetCostume(GameEntity& form, uint8_t costume) {
     // The swap: her palette and sheet, the slot's costume word and its analytics event.
-    if (PlayerHumanForm* human = Human(form)) human->SetCostume(costume ? 1 : 0);
+    PlayerHumanForm* human = Human(form);
+    return !human || human->SetCostume(costume ? 1 : 0);
+}
+
+bool PlayerForms::CanWearCostume(uint8_t costume) const {
+    return PlayerHumanForm::CanWear(costume ? 1 : 0);
 }
 
 void PlayerForms::SetSelectedItem(GameEntity& form, uint8_t item) {

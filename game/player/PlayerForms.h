@@ -13,7 +13,8 @@ public:
     bool IsControlEnabled(const GameEntity& form) const override;
     void SetControlEnabled(GameEntity& form, bool enabled) override;
     uint8_t Costume(const GameEntity& form) const override;
-    void SetCostume(GameEntity& form, uint8_t costume) override;
+    bool SetCostume(GameEntity& form, uint8_t costume) override;
+    bool CanWearCostume(uint8_t costume) const override;
     void SetSelectedItem(GameEntity& form, uint8_t item) override;
     void StopSpells(GameEntity& form) override;
     bool WalkIntoDoor(GameEntity& form, uint32_t door) override;

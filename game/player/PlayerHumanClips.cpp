@@ -1,5 +1,6 @@
 #include "game/player/PlayerHumanClips.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -200,6 +201,16 @@ const AnimSequenceDesc& PlayerHumanClips::Get(HumanClip clip, uint8_t costume) {
 
 const AnimSequenceDesc& PlayerHumanClips::DrinkCopy() {
     return TheHumanClips().drinkCopy;
+}
+
+uint32_t PlayerHumanClips::FrameSetsShown(uint8_t costume) {
+    uint32_t shown = 0;
+    for (uint32_t i = 0; i < kHumanClipCount; ++i) {
+        const AnimSequenceDesc& clip = Get(HumanClip(i), costume);
+        for (uint32_t s = 0; s < clip.stepCount; ++s)
+            if (clip.steps[s].code >= 0) shown = std::max(shown, uint32_t(clip.steps[s].value) + 1);
+    }
+    return shown;
 }
 
 void PlayerHumanClips::SetSpinDurations(int16_t duration) {

@@ -112,6 +112,8 @@ public:
     static const AnimSequenceDesc& Get(HumanClip clip, uint8_t costume);
     // The drink copy's clip, the same in both costumes (palette row 8).
     static const AnimSequenceDesc& DrinkCopy();
+    // One past the highest frame set any clip of a costume shows: a sheet with fewer cannot be worn.
+    static uint32_t FrameSetsShown(uint8_t costume);
 
     // The teleport and scripted spins: every step of both costumes' spin (32 steps) or spin loop (16
     // steps) tables takes duration (at least 1).

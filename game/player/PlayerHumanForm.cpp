@@ -36,11 +36,22 @@ bool IsAnyOf(uint8_t value, std::initializer_list<uint8_t> set) {
     return false;
 }
 
+// The costume she is built in: a summer costume whose files cannot be worn leaves her in her own dress,
+// so that a save naming it still plays.
+uint8_t WornCostume(uint8_t asked) {
+    if (asked != SlotBits::kCostumeSummer) return 0;
+    return PlayerHumanForm::CanWear(SlotBits::kCostumeSummer) ? SlotBits::kCostumeSummer : 0;
+}
+
 } // namespace
 
 PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
                                  const PlayerHumanSetup& setup)
-    : PlayerFormEntity(environment, layer, AssetOf(setup.costume, false), AssetOf(setup.costume, true)) {
+    : PlayerHumanForm(environment, layer, setup, WornCostume(setup.costume)) {}
+
+PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer,
+                                 const PlayerHumanSetup& setup, uint8_t worn)
+    : PlayerFormEntity(environment, layer, AssetOf(worn, false), AssetOf(worn, true)) {
     objectType = kObjectType;
     maxVelocity = FixedVec2{kVelocityLimit, kVelocityLimit};
     minVelocity = FixedVec2{-kVelocityLimit, -kVelocityLimit};
@@ -61,7 +72,7 @@ PlayerHumanForm::PlayerHumanForm(EntityEnvironment* environment, EntityLayer* la
     CreatePikeBall();
     trail.active = 0;
     alwaysRun = setup.alwaysRun;
-    costume = setup.costume == SlotBits::kCostumeSummer ? 1 : 0;
+    costume = worn;
     EnterStartState();
     qzPrintf("\n\nCreating player, State set to:%d\n", state);
     tileContacts |= kContact_Bottom;

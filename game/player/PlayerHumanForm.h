@@ -84,8 +84,12 @@ public:
     void SettleAfterControlTaken();
     void RunScriptedPose();
     // Swaps her costume (0 normal, 1 summer): the palette and the sprite sheet, the slot, the clip.
-    void SetCostume(uint8_t newCostume);
-    void SetCostumePalette();
+    // False, with nothing changed, when the costume's files cannot be worn.
+    bool SetCostume(uint8_t newCostume);
+    // Puts on a costume's palette and sheet; false, with nothing changed, when they cannot be worn.
+    bool SetCostumePalette(uint8_t wear);
+    // Whether a costume's palette and sheet load whole enough to be worn (one line when not).
+    static bool CanWear(uint8_t costume);
     // The clip of a state in her costume.
     const AnimSequenceDesc& ClipOf(HumanClip clip) const { return PlayerHumanClips::Get(clip, costume); }
 
@@ -143,6 +147,10 @@ public:
     PikeBall* pikeBall = nullptr;
 
 private:
+    // Built in the costume she can wear (worn), which may not be the setup's.
+    PlayerHumanForm(EntityEnvironment* environment, EntityLayer* layer, const PlayerHumanSetup& setup,
+                    uint8_t worn);
+
     // frame: the per-frame pass, which also stops or lifts her; entering a state sets only acceleration.
     void ApplyStateGravity(bool frame);
     void RunState();

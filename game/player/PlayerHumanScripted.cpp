@@ -4,6 +4,8 @@
 #include <new>
 
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
+#include "engine/core/qzServices.h"
 #include "game/core/AssetNameTable.h"
 #include "game/core/GameBits.h"
 #include "game/core/GameRandom.h"
@@ -31,6 +33,53 @@ constexpr int16_t kRestShownFrameLimit = 406;
 void SetAllSpinDurations(int16_t duration) {
     PlayerHumanClips::SetSpinDurations(duration);
     PlayerHumanClips::SetSpinLoopDurations(duration);
+}
+
+// A costume's palette and a sprite bound to its sheet.
+struct CostumeLook {
+    ScenePaletteNode* palette = nullptr; // held by the sprite
+    std::unique_ptr<SpriteGraphic> sprite;
+};
+
+// The wardrobe and every new human form ask again: each costume's fault is said once.
+qzReportOnce g_unwearable[kHumanCostumeCount];
+
+// Loads a costume's palette and sheet. False, with one line, when she cannot wear them: a file its
+// loader refused (the loader's line names it) or a sheet without every frame set her clips show (she
+// would show nothing and stand on no floor box). Without a resource manager nothing is drawn in any
+// costume, and any can be worn.
+bool LoadCostumeLook(uint8_t costume, CostumeLook& look) {
+    const bool summer = costume == SlotBits::kCostumeSummer;
+    const char* paletteName = AssetNameTable::Name(summer ? PlayerHumanClips::kPaletteAssetSummer
+                                                          : PlayerHumanClips::kPaletteAssetNormal);
+    const char* sheetName = AssetNameTable::Name(summer ? PlayerHumanClips::kAnimAssetSummer
+                                                        : PlayerHumanClips::kAnimAssetNormal);
+    ScenePaletteNode* node = nullptr;
+    const bool paletteLoaded = paletteName && AcquirePaletteByName(node, paletteName);
+    look.sprite.reset(new (std::nothrow) SpriteGraphic(node));
+    if (node) node->Drop();
+    look.palette = node;
+    if (!look.sprite) return false;
+    const bool sheetLoaded = sheetName && look.sprite->Load(sheetName, false, 0);
+    if (!qzServices::ResourceManager()) return true;
+    qzReportOnce& once = g_unwearable[summer ? 1 : 0];
+    const char* refused = !sheetLoaded ? "its sheet" : !paletteLoaded ? "its palette" : nullptr;
+    if (refused) {
+        if (once.First())
+            qzPrintf("PlayerHumanForm(ERROR) : costume %u cannot be worn: %s was refused\n", costume,
+                     refused);
+        return false;
+    }
+    const uint32_t shown = PlayerHumanClips::FrameSetsShown(costume);
+    const uint32_t held = look.sprite->GetFrameCount();
+    if (held < shown) {
+        if (once.First())
+            qzPrintf("PlayerHumanForm(ERROR) : costume %u cannot be worn: sheet %s holds %u frame sets, her "
+                     "clips show %u\n",
+                     costume, sheetName, held, shown);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -418,28 +467,28 @@ void PlayerHumanForm::RunScriptedPose() {
     }
 }
 
-void PlayerHumanForm::SetCostumePalette() {
-    const bool summer = costume == SlotBits::kCostumeSummer;
-    const char* paletteName = AssetNameTable::Name(summer ? PlayerHumanClips::kPaletteAssetSummer
-                                                          : PlayerHumanClips::kPaletteAssetNormal);
-    const char* animationName = AssetNameTable::Name(summer ? PlayerHumanClips::kAnimAssetSummer
-                                                            : PlayerHumanClips::kAnimAssetNormal);
-    ScenePaletteNode* node = nullptr;
-    if (paletteName) AcquirePaletteByName(node, paletteName);
-    auto graphic = std::unique_ptr<SpriteGraphic>(new (std::nothrow) SpriteGraphic(node));
-    if (node) node->Drop();
-    paletteNode = node;
-    if (!graphic) return;
-    const bool loaded = animationName && graphic->Load(animationName, false, 0);
-    sprite = std::move(graphic);
-    if (loaded) SetFrame(0);
+bool PlayerHumanForm::CanWear(uint8_t costume) {
+    CostumeLook look;
+    return LoadCostumeLook(costume, look);
 }
 
-void PlayerHumanForm::SetCostume(uint8_t newCostume) {
-    if (newCostume == costume) return;
+bool PlayerHumanForm::SetCostumePalette(uint8_t wear) {
+    CostumeLook look;
+    if (!LoadCostumeLook(wear, look)) return false;
+    paletteNode = look.palette;
+    const bool shown = look.sprite->sheet != nullptr;
+    sprite = std::move(look.sprite);
+    if (shown) SetFrame(0);
+    return true;
+}
+
+bool PlayerHumanForm::SetCostume(uint8_t newCostume) {
+    if (newCostume == costume) return true;
+    // A costume whose files cannot be worn is not put on: she, her slot and her clip stay as they are.
+    if (!SetCostumePalette(newCostume)) return false;
     costume = newCostume;
-    SetCostumePalette();
     Host().SetSlotCostume(costume);
     Host().SendAnalytics("Player", "CostumeSwap", costume == SlotBits::kCostumeSummer ? "Summer" : "Normal");
     EnterState();
+    return true;
 }

@@ -84,8 +84,14 @@ uint8_t PlayerFormFactory::Costume(const GameEntity& form) const {
     return 0;
 }
 
-void PlayerFormFactory::SetCostume(GameEntity& form, uint8_t costume) {
+bool PlayerFormFactory::SetCostume(GameEntity& form, uint8_t costume) {
     (void)form, (void)costume;
+    return true;
+}
+
+bool PlayerFormFactory::CanWearCostume(uint8_t costume) const {
+    (void)costume;
+    return true;
 }
 
 void PlayerFormFactory::SetSelectedItem(GameEntity& form, uint8_t item) {
@@ -465,8 +471,11 @@ bool PlayerFormManager::WearsSummerCostume() const {
 }
 
 void PlayerFormManager::SetCostume(uint8_t value) {
+    const uint8_t kept = costume;
+    const bool human = form && PlayerLiveForm == kForm_Human;
+    if (!human && value != kept && !Factory().CanWearCostume(value)) return;
     costume = value;
-    if (form && PlayerLiveForm == kForm_Human) Factory().SetCostume(*form, value);
+    if (human && !Factory().SetCostume(*form, value)) costume = kept;
 }
 
 void PlayerFormManager::SetSelectedItem(uint8_t item) {

@@ -45,7 +45,10 @@ public:
     virtual void SetControlEnabled(GameEntity& form, bool enabled);
     // 1 for the human form in the summer costume.
     virtual uint8_t Costume(const GameEntity& form) const;
-    virtual void SetCostume(GameEntity& form, uint8_t costume);
+    // False when the form keeps its costume because the new one cannot be worn.
+    virtual bool SetCostume(GameEntity& form, uint8_t costume);
+    // Whether the human form could put on a costume (asked while she is in another form).
+    virtual bool CanWearCostume(uint8_t costume) const;
     virtual void SetSelectedItem(GameEntity& form, uint8_t item);
     // Her spells end (a conversation begins); only the human form casts any.
     virtual void StopSpells(GameEntity& form);
@@ -145,7 +148,8 @@ public:
     void StartDeath(bool respawn);
     void RequestPlayfieldChange(uint8_t direction);
     bool WearsSummerCostume() const;
-    // The subscreen's costume choice: kept here and worn by the human form when she is in it.
+    // The subscreen's costume choice: kept here and worn by the human form when she is in it. A costume
+    // that cannot be worn is not chosen.
     void SetCostume(uint8_t value);
     void SetSelectedItem(uint8_t item);
     void SetMagicDrain(uint8_t framesPerPoint);

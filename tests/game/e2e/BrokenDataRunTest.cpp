@@ -20,8 +20,11 @@
 #include "game/ui/FileMenu.h"
 #include "game/ui/TitleScreen.h"
 #include "tests/game/e2e/MenuLines.h"
+#include "tests/game/e2e/RouteTown.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHeroine.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoWarpRooms.h"
 
 using namespace game_run;
 
@@ -350,4 +353,86 @@ TEST(BrokenData, AnIntroKeyFrameClaimingTheLargestSizeIsRefusedWithALineAndTheTi
     ASSERT_FALSE(menus.empty()) << log;
     EXPECT_EQ(menus.back().screen, TitleScreen::kScreenType);
     fs::remove_all(root);
+}
+
+// The summer costume's sheet cut in half or zeroed, and a save at the forest's wardrobe made in that
+// costume. The save still plays: she starts in her own dress on the floor, and the slot says so. At the
+// wardrobe the swap into the costume does not happen: the fade comes and goes, she stays in her dress
+// and on her feet, and the wardrobe's save keeps her dress. One line names the file.
+TEST(BrokenData, ASummerCostumeWhoseSheetCannotBeReadIsNotWornAndItsSaveStillPlays) {
+    using namespace demo_warp_rooms;
+    constexpr const char* kSheet = "summer_tavinka.anm";
+    constexpr int kWalkFrom = 45, kWalkTo = 122, kPress = 140, kShotBefore = 130, kEnd = kPress + 200;
+    const LevelBreak breaks[] = {
+        {"cut", "global:summer_tavinka.anm", [](qzPakEntryView&, uint32_t& size) { size /= 2; }},
+        {"zeroed", "global:summer_tavinka.anm",
+         [](qzPakEntryView& e, uint32_t&) { std::memset(e.data, 0, e.size); }},
+    };
+    const auto costumeOf = [](const std::vector<uint8_t>& block) {
+        uint32_t word = 0xFFFFFFFF;
+        if (block.size() >= GameData::kCostumeOffset + 4)
+            std::memcpy(&word, block.data() + GameData::kCostumeOffset, 4);
+        return word;
+    };
+    // Her pixels in a costume's dress colour, over her 32 x 48 drawing at a probe's place.
+    const auto dressPixels = [](const std::string& shot, const Probe& her, uint8_t costume) {
+        const Rgb dress = DrawnEntry(demo_heroine::CostumeColors(costume)[demo_heroine::kDress]);
+        return CountColour(shot, her, her.x - 16, her.x + 15, her.y - 47, her.y, dress);
+    };
+    for (const LevelBreak& broken : breaks) {
+        SCOPED_TRACE(broken.what);
+        const std::string root = CopyProgramAndData("summer-sheet-program");
+        ASSERT_TRUE(EditPakEntryView(root + "/data/global.pak", broken.entry, broken.edit));
+        SavedRun save = InOwnLevel(kForestScene, kArea, kArrival);
+        save.costume = 1;
+        const std::string shots = TempDir("summer-sheet-shots");
+        const std::string script = EveryFrame(1, kEnd) + Hold(kWalkFrom, kWalkTo, "Left") +
+                                   Press(kPress, "Return") + TakeShot(shots, kShotBefore) +
+                                   TakeShot(shots, kEnd);
+        std::string home;
+        const std::string log = RunScript(
+            "summer-sheet", script, kEnd,
+            [&](const std::string& h) {
+                WriteSavedRun(h, save);
+                home = h;
+            },
+            root + "/bin/gorvosgambit");
+        const std::vector<Probe> probes = ProbesOf(log);
+        ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+
+        // On her feet from the first frame to the last, unhurt, at the wardrobe when Return is pressed.
+        const Probe& landed = At(probes, kAfterFadeIn);
+        for (const Probe& p : probes) {
+            if (p.frame < kAfterFadeIn) continue;
+            ASSERT_EQ(p.y, landed.y) << "she left the floor at frame " << p.frame;
+            ASSERT_EQ(p.health, landed.health) << "frame " << p.frame;
+            ASSERT_EQ(p.room, int(kRoom)) << "frame " << p.frame;
+        }
+        const Probe& stood = At(probes, kPress);
+        EXPECT_GE(stood.x, kWardrobeArea.left) << "she is not at the wardrobe";
+        EXPECT_LE(stood.x, kWardrobeArea.right);
+        EXPECT_EQ(At(probes, kEnd).frame, kEnd);
+
+        // The slot names her dress from the start and after the wardrobe; so does the wardrobe's save,
+        // made where she stood.
+        const std::vector<route_town::Block> blocks = route_town::BlocksOf(log);
+        ASSERT_FALSE(blocks.empty());
+        for (const route_town::Block& b : blocks) EXPECT_EQ(costumeOf(b.bytes), 0u) << "frame " << b.frame;
+        const std::vector<uint8_t> saved = route_town::SavedBlock(route_town::SavePath(home));
+        ASSERT_FALSE(saved.empty()) << "nothing saved";
+        EXPECT_EQ(costumeOf(saved), 0u);
+        EXPECT_EQ(FixedToInt(route_town::LocationOf(saved).x), stood.x) << "the wardrobe did not save";
+
+        // Drawn in her own dress before the wardrobe and after it.
+        for (const int frame : {kShotBefore, kEnd}) {
+            SCOPED_TRACE(frame);
+            EXPECT_GE(dressPixels(ShotFile(shots, frame), At(probes, frame), 0), 40);
+        }
+
+        int naming = 0;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) naming += line.find(kSheet) != std::string::npos;
+        EXPECT_EQ(naming, 1) << log;
+        fs::remove_all(root);
+    }
 }

@@ -65,6 +65,8 @@ struct SavedRun {
     std::optional<qzSettingsRecordSource> settings = std::nullopt;
     // Magic points held.
     uint8_t magic = 100;
+    // The slot's costume word (1 the summer costume).
+    uint32_t costume = 0;
 };
 
 // A save at a door of a level of one playfield, of its own scene and area.
@@ -99,6 +101,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     }
     if (save.keys) block[GameData::kKeysOffset] = save.keys;
     if (save.jams) data.SetMagicJams(save.jams);
+    data.SetCostumeWord(save.costume);
     // A saved game in the level, not a new file's start.
     GameLocation location = data.Location();
     location.stateNumber = save.area;

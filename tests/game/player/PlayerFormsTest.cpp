@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/core/GameBits.h"
 #include "game/core/PlayerGlobals.h"
@@ -14,6 +19,8 @@
 #include "game/world/PlayerFormTables.h"
 #include "tests/support/GameEntityTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SpriteTestSupport.h"
+#include "tools/qzDemoHeroine.h"
 
 namespace player_forms_test {
 
@@ -40,8 +47,9 @@ protected:
     }
     void TearDown() override { PlayerFormManager::InstallFactory(nullptr); }
     static uint8_t* Block() { return GameData::Get().Block(); }
-    std::unique_ptr<PlayerFormManager> Make() {
-        return std::make_unique<PlayerFormManager>(&host, &layer, FixedFromInt(100), FixedFromInt(160) - 1);
+    std::unique_ptr<PlayerFormManager> Make() { return MakeOn(layer); }
+    std::unique_ptr<PlayerFormManager> MakeOn(TestLayer& on) {
+        return std::make_unique<PlayerFormManager>(&host, &on, FixedFromInt(100), FixedFromInt(160) - 1);
     }
     LogCapture log;
     Host host;
@@ -214,6 +222,159 @@ TEST_F(PlayerFormsTest, TheElephantsMermaidStartsInItsRamStateAfterTheShortFade)
     for (int i = 0; i < 80 && m->form->state == 34; ++i) m->Update(), m->PostUpdate();
     EXPECT_EQ(m->form->state, 23);
     PlayerLiveForm = PlayerTargetForm = 0;
+}
+
+// ---- costumes whose files cannot be worn ----
+
+constexpr const char* kSummerSheet = "summer_tavinka.anm";
+constexpr const char* kSummerPalette = "_goddess_palette.scn";
+
+// One way of spoiling one of the heroine's files (none: all whole); a file edited to nothing is left out.
+struct HeroineFilesBreak {
+    const char* what;
+    const char* file;
+    std::function<void(std::vector<uint8_t>& bytes)> edit;
+};
+
+// The heroine's files of the demo data, one of them spoiled, served by a resource manager, and a layer
+// for what she leaves behind that goes before the files do.
+struct HeroineFiles {
+    explicit HeroineFiles(const HeroineFilesBreak& broken) {
+        static const auto kFiles = demo_heroine::Files();
+        for (auto [name, bytes] : kFiles) {
+            if (broken.file && name == broken.file) broken.edit(bytes);
+            if (!bytes.empty()) resources.Add(name, bytes);
+        }
+    }
+    sprite_test::ResourceService resources;
+    TestLayer layer;
+};
+
+const HeroineFilesBreak kWhole = {"whole", nullptr, {}};
+const HeroineFilesBreak kSheetZeroed = {"sheet zeroed", kSummerSheet,
+                                        [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.end(), 0); }};
+const HeroineFilesBreak kSheetCut = {"sheet cut in half", kSummerSheet,
+                                     [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }};
+
+uint32_t SlotCostumeWord() {
+    return GameData::Get().CostumeWord();
+}
+
+// The sheet she is drawn with holds every frame set her clips show in the costume she wears.
+void ExpectDrawnWhole(const PlayerHumanForm& her) {
+    ASSERT_NE(her.sprite, nullptr);
+    EXPECT_GE(her.sprite->GetFrameCount(), PlayerHumanClips::FrameSetsShown(her.costume));
+    EXPECT_GT(her.sprite->GetFrameCount(), 0u);
+}
+
+using CostumeFilesTest = PlayerFormsTest;
+
+// With the summer costume's sheet or palette spoiled, the wardrobe's swap leaves her, her choice and the
+// slot in her own dress, in the human form and out of it; a slot saved in the summer costume builds her
+// in her own dress and says so in the slot. With whole files the same steps put the costume on.
+TEST_F(CostumeFilesTest, ASummerCostumeThatCannotBeWornIsNeitherPutOnNorBuiltFromTheSlot) {
+    const auto shortOfOne = [](std::vector<uint8_t>& b) {
+        const uint16_t count = uint16_t(PlayerHumanClips::FrameSetsShown(1) - 1);
+        std::memcpy(b.data() + 6, &count, 2);
+    };
+    const HeroineFilesBreak cases[] = {
+        kWhole,
+        kSheetZeroed,
+        kSheetCut,
+        {"sheet one frame set short", kSummerSheet, shortOfOne},
+        {"sheet missing", kSummerSheet, [](std::vector<uint8_t>& b) { b.clear(); }},
+        {"palette cut in half", kSummerPalette, [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+    };
+    for (const HeroineFilesBreak& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t worn = c.file ? 0 : 1;
+        HeroineFiles files(c);
+        PlayerLiveForm = PlayerTargetForm = 0;
+        GameData::Get().SetCostumeWord(0);
+        {
+            auto m = MakeOn(files.layer);
+            auto& her = static_cast<PlayerHumanForm&>(*m->form);
+            m->SetCostume(1);
+            EXPECT_EQ(her.costume, worn);
+            EXPECT_EQ(m->costume, worn);
+            EXPECT_EQ(SlotCostumeWord(), worn);
+            EXPECT_EQ(m->WearsSummerCostume(), worn == 1);
+            ExpectDrawnWhole(her);
+            // Chosen out of the human form, the costume is kept only when she could wear it.
+            m->SetCostume(0);
+            m->CreateForm(kForm_Monkey);
+            m->SetCostume(1);
+            EXPECT_EQ(m->costume, worn);
+            m->CreateForm(kForm_Human);
+            EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, worn);
+        }
+        PlayerLiveForm = PlayerTargetForm = 0;
+        GameData::Get().SetCostumeWord(1);
+        auto m = MakeOn(files.layer);
+        auto& her = static_cast<PlayerHumanForm&>(*m->form);
+        EXPECT_EQ(her.costume, worn);
+        EXPECT_EQ(m->costume, worn);
+        EXPECT_EQ(SlotCostumeWord(), worn) << "the slot says the dress she wears";
+        ExpectDrawnWhole(her);
+    }
+}
+
+// A zeroed summer sheet loads as a sheet of no frame sets: only the costume's check can name it. A slot
+// in the summer costume, two swaps and a new human form give one line, naming the file.
+using ZeroedSummerSheetTest = PlayerFormsTest;
+TEST_F(ZeroedSummerSheetTest, IsNamedInOneLineHoweverOftenSheIsDressed) {
+    HeroineFiles files(kSheetZeroed);
+    GameData::Get().SetCostumeWord(1);
+    auto m = MakeOn(files.layer);
+    for (int i = 0; i < 2; ++i) m->SetCostume(1);
+    m->CreateForm(kForm_Human);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
+    std::vector<std::string> naming;
+    for (const std::string& line : log.Lines())
+        if (line.find(kSummerSheet) != std::string::npos) naming.push_back(line);
+    ASSERT_EQ(naming.size(), 1u);
+    EXPECT_NE(naming[0].find("costume 1 cannot be worn: sheet summer_tavinka.anm holds 0 frame sets"),
+              std::string::npos)
+        << naming[0];
+}
+
+// A summer sheet cut in half is refused by its loader, which names it; the costume's own line says
+// what follows without naming the file again, once.
+using CutSummerSheetTest = PlayerFormsTest;
+TEST_F(CutSummerSheetTest, IsNamedInOneLineAndTheCostumeRefusedInAnother) {
+    HeroineFiles files(kSheetCut);
+    GameData::Get().SetCostumeWord(1);
+    auto m = MakeOn(files.layer);
+    for (int i = 0; i < 2; ++i) m->SetCostume(1);
+    m->CreateForm(kForm_Human);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
+    int naming = 0, refusals = 0;
+    for (const std::string& line : log.Lines()) {
+        naming += line.find(kSummerSheet) != std::string::npos;
+        refusals += line.find("costume 1 cannot be worn: its sheet was refused") != std::string::npos;
+    }
+    EXPECT_EQ(naming, 1);
+    EXPECT_EQ(refusals, 1);
+}
+
+// A summer palette cut in half is refused by its loader, which names it once however often she is
+// dressed; the costume's own line says the palette was refused, once.
+using CutSummerPaletteTest = PlayerFormsTest;
+TEST_F(CutSummerPaletteTest, IsNamedInOneLineAndTheCostumeRefusedInAnother) {
+    HeroineFiles files(
+        {"palette cut in half", kSummerPalette, [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }});
+    GameData::Get().SetCostumeWord(1);
+    auto m = MakeOn(files.layer);
+    for (int i = 0; i < 2; ++i) m->SetCostume(1);
+    m->CreateForm(kForm_Human);
+    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
+    int naming = 0, refusals = 0;
+    for (const std::string& line : log.Lines()) {
+        naming += line.find(kSummerPalette) != std::string::npos;
+        refusals += line.find("costume 1 cannot be worn: its palette was refused") != std::string::npos;
+    }
+    EXPECT_EQ(naming, 1);
+    EXPECT_EQ(refusals, 1);
 }
 
 } // namespace player_forms_test

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/platform/qzProfile.h"
 #include "game/effects/SavePointSparkles.h"
 #include "game/gfx/GuiText.h"
+#include "game/player/PlayerForms.h"
+#include "game/player/PlayerHumanForm.h"
 #include "game/progress/AchievementTable.h"
 #include "game/progress/SaveGame.h"
 #include "game/world/AchievementPopup.h"
@@ -17,6 +20,7 @@
 #include "tests/game/effects/EffectTestSupport.h"
 #include "tests/game/script/ScriptTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tools/qzDemoHeroine.h"
 
 namespace script_actions_state_test {
 
@@ -399,6 +403,30 @@ TEST(ScriptActionsStateTest, ProgressCostumeSwapInAnotherFormSwapsTheKeptChoice)
         t.machine->slots[0]->GoTo(0);
     }
     PlayerLiveForm = kForm_Human;
+}
+
+// The swap with the heroine's own forms and files: with the summer sheet whole she comes out of the fade
+// in it; zeroed, the fade runs its course the same and she, her choice and the slot keep her own dress.
+TEST(ScriptActionsStateTest, ProgressCostumeSwapLeavesHerDressWhenTheCostumeCannotBeWorn) {
+    PlayerForms::Install();
+    for (const bool zeroed : {false, true}) {
+        SCOPED_TRACE(zeroed ? "zeroed" : "whole");
+        GameData::Get().SetCostumeWord(0);
+        StateLevel t({{Op::kType, Op::kOp_CostumeSwap}});
+        for (auto [name, bytes] : demo_heroine::Files()) {
+            if (zeroed && name == "summer_tavinka.anm") std::fill(bytes.begin(), bytes.end(), 0);
+            t.level.resources.Add(name, bytes);
+        }
+        PlayerFormManager& player = *t.level.env->player;
+        ASSERT_EQ(player.form->objectType, PlayerHumanForm::kObjectType);
+        for (int i = 1; i <= 60; ++i) ASSERT_EQ(t.Update(), ScriptAction::kStatus_Running) << i;
+        EXPECT_EQ(t.Update(), ScriptAction::kStatus_Done);
+        EXPECT_EQ(ScreenFade::Get().mode[0], ScreenFade::kMode_FromBlack) << "the fade back ran";
+        EXPECT_EQ(player.WearsSummerCostume(), !zeroed);
+        EXPECT_EQ(player.costume, zeroed ? 0 : 1);
+        EXPECT_EQ(GameData::Get().CostumeWord(), zeroed ? 0u : 1u);
+    }
+    PlayerFormManager::InstallFactory(nullptr);
 }
 
 TEST(ScriptActionsStateTest, ProgressCollectionPanelJumpsOnClose) {
