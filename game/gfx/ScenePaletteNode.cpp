@@ -1,10 +1,9 @@
 #include "game/gfx/ScenePaletteNode.h"
 
 #include <cstring>
-#include <set>
-#include <string>
 
 #include "engine/core/qzLog.h"
+#include "engine/core/qzReportOnce.h"
 #include "engine/core/qzServices.h"
 #include "engine/resource/qzResourceHandle.h"
 #include "engine/resource/qzResourceManager.h"
@@ -19,12 +18,6 @@ HashNodeCache<ScenePaletteNode, ScenePaletteNode::kBucketCount>& ScenePaletteCac
     return cache;
 }
 
-// The names of the scenes refused so far.
-std::set<std::string>& RefusedScenes() {
-    static std::set<std::string> names;
-    return names;
-}
-
 } // namespace
 
 ScenePaletteNode* ScenePaletteNode::Lookup(qzResourceHandle* scene) {
@@ -33,7 +26,7 @@ ScenePaletteNode* ScenePaletteNode::Lookup(qzResourceHandle* scene) {
     if (!data || size < kSceneHeaderBytes) {
         const char* name = scene && scene->name ? scene->name : "(none)";
         // Each entity that draws with it asks again: said once.
-        if (RefusedScenes().insert(name).second)
+        if (qzReportOnce::FirstForFile(name, data, size))
             qzPrintf("ScenePaletteNode(ERROR) : scene %s has %u bytes, its palettes need %u\n", name, size,
                      kSceneHeaderBytes);
         return nullptr;

@@ -231,7 +231,7 @@ TEST(BrokenData, SilentBrokenFilesAreNamedInOneLineOnce) {
              const int32_t none = -1;
              std::memcpy(e.data + offsetof(qzEffectBankHeader, effectCount), &none, sizeof none);
          },
-         "fx_title_screen.pfb", "is negative"},
+         "fx_title_screen.pfb", "below zero, read as empty"},
         {"the engine's start-up script missing", "autoload.pak", "_engine:qzcommon.lua",
          [](qzPakEntryView& e, uint32_t&) { const_cast<char*>(e.name)[e.nameLength - 1] = 'x'; },
          "_engine:qzcommon.lua", "is missing"},
