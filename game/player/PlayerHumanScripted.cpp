@@ -73,10 +73,17 @@ bool LoadCostumeLook(uint8_t costume, CostumeLook& look) {
     const uint32_t shown = PlayerHumanClips::FrameSetsShown(costume);
     const uint32_t held = look.sprite->GetFrameCount();
     if (held < shown) {
-        if (once.First())
-            qzPrintf("PlayerHumanForm(ERROR) : costume %u cannot be worn: sheet %s holds %u frame sets, her "
-                     "clips show %u\n",
-                     costume, sheetName, held, shown);
+        // A sheet of no frame sets is named by the sheet's own check as it loads; a short one only here.
+        if (once.First()) {
+            if (held == 0)
+                qzPrintf(
+                    "PlayerHumanForm(ERROR) : costume %u cannot be worn: its sheet holds no frame sets\n",
+                    costume);
+            else
+                qzPrintf("PlayerHumanForm(ERROR) : costume %u cannot be worn: sheet %s holds %u frame sets, "
+                         "her clips show %u\n",
+                         costume, sheetName, held, shown);
+        }
         return false;
     }
     return true;

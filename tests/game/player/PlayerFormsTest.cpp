@@ -319,8 +319,8 @@ TEST_F(CostumeFilesTest, ASummerCostumeThatCannotBeWornIsNeitherPutOnNorBuiltFro
     }
 }
 
-// A zeroed summer sheet loads as a sheet of no frame sets: only the costume's check can name it. A slot
-// in the summer costume, two swaps and a new human form give one line, naming the file.
+// A zeroed summer sheet loads as a sheet of no frame sets: the sheet's check names it and the costume
+// refuses it. A slot in the summer costume, two swaps and a new human form name the file in one line.
 using ZeroedSummerSheetTest = PlayerFormsTest;
 TEST_F(ZeroedSummerSheetTest, IsNamedInOneLineHoweverOftenSheIsDressed) {
     HeroineFiles files(kSheetZeroed);
@@ -330,12 +330,14 @@ TEST_F(ZeroedSummerSheetTest, IsNamedInOneLineHoweverOftenSheIsDressed) {
     m->CreateForm(kForm_Human);
     EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
     std::vector<std::string> naming;
-    for (const std::string& line : log.Lines())
+    int refusals = 0;
+    for (const std::string& line : log.Lines()) {
         if (line.find(kSummerSheet) != std::string::npos) naming.push_back(line);
+        refusals += line.find("costume 1 cannot be worn: its sheet holds no frame sets") != std::string::npos;
+    }
     ASSERT_EQ(naming.size(), 1u);
-    EXPECT_NE(naming[0].find("costume 1 cannot be worn: sheet summer_tavinka.anm holds 0 frame sets"),
-              std::string::npos)
-        << naming[0];
+    EXPECT_NE(naming[0].find("sheet summer_tavinka.anm holds no frame sets"), std::string::npos) << naming[0];
+    EXPECT_EQ(refusals, 1);
 }
 
 // A summer sheet cut in half is refused by its loader, which names it; the costume's own line says
