@@ -1,8 +1,8 @@
-// A busy level's tick on the engine thread: two playfields with 64 entities standing on their floors
-// (the spawn cycle, every entity's update with gravity and tile collision, eight solids pushing the
-// others, the despawn walk and the entities' draw calls), as a share of the 1/60 s frame budget. And
-// the tick's cost per entity in a long room of about 900 entities against one of about 120, as dense:
-// the tick stays linear in the entities.
+// A level's tick on the engine thread, as a share of the 1/60 s frame budget: 64 walkers placed on two
+// playfields, of which the spawn cycle brings up 30, all on one playfield (the spawn cycle over both,
+// every entity's update with gravity and tile collision, four solids pushing the others, the despawn
+// walk and the entities' draw calls). And the tick's cost per entity in a long room of about 900
+// entities against one of about 120, as dense: the tick stays linear in the entities.
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -26,7 +26,8 @@
 namespace {
 
 constexpr uint32_t kPerPlayfield = 32;
-constexpr uint32_t kSpacing = 7; // px between walkers, a few overlapping each
+constexpr uint32_t kSpacing = 7;   // px between walkers, a few overlapping each
+constexpr uint32_t kUpInView = 30; // walkers the spawn cycle brings up on the default screen
 
 // The walkers stand still on the floor; every eighth is solid for the others.
 GameEntity* MakeWalker(const EntityConstructArgs& args) {
@@ -108,8 +109,9 @@ struct BusyLevel {
     std::unique_ptr<EnvBase> env;
 };
 
-void level_BusyTick(benchmark::State& state) {
+void level_Tick30(benchmark::State& state) {
     BusyLevel level;
+    if (level.ActiveEntities() != kUpInView) state.SkipWithError("not the 30 walkers are up");
     for (auto _ : state) {
         level.env->Update();
         level.env->DrawSprites();
@@ -149,7 +151,7 @@ BENCHMARK(level_Tick896)->Name("level/tick_896_entities")->Unit(benchmark::kMicr
 QZ_FIGURE(levelTickLinear, "level-tick-per-entity-896-vs-112", "level/tick_896_entities",
           "level/tick_112_entities_x8", "<=1.2", "the tick per entity of 112 entities as dense");
 
-BENCHMARK(level_BusyTick)->Name("level/busy_tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK(level_Tick30)->Name("level/tick_30_entities_up")->Unit(benchmark::kMicrosecond);
 
-QZ_FIGURE_CONST(levelTick, "level-busy-tick-share", "level/busy_tick", 1.0 / 60.0, "<0.01",
+QZ_FIGURE_CONST(levelTick, "level-tick-30-entities-share", "level/tick_30_entities_up", 1.0 / 60.0, "<0.01",
                 "1/60 s frame budget");

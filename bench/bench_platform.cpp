@@ -1,7 +1,8 @@
 // The platform services: "/UpdatePlayers" requests on loopback against a minimal server that accepts,
-// reads the request, writes the same answer bytes and closes; and a save job's step (temporary files,
-// flush, rename) against plain writes with a flush of the same two files.
+// reads the request, writes the same answer bytes and closes; and a save job's step (temporary file,
+// flush, rename) against a plain write with a flush of the one file it writes.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "bench/qzBench.h"
 #include "engine/core/qzLog.h"
 #include "engine/platform/SaveWriteJob.h"
+#include "engine/platform/ScanSaveSlotsJob.h"
 #include "engine/platform/qzGameServer.h"
 #include "engine/platform/qzProfile.h"
 #include "sys/net/net.h"
@@ -133,6 +135,9 @@ struct SaveFolder {
         icon = root + "/SAVEICON0.png";
         iconBytes.assign(6000, 0x5A);
         qzSaveFileWriter::WriteFile(icon, iconBytes);
+        // Like every save after a game's first, the job finds the thumbnail already holding the icon
+        // and writes the save file alone.
+        qzSaveFileWriter::WriteFile(LocalThumbPath(0), iconBytes);
     }
     ~SaveFolder() {
         std::error_code ignored;
@@ -140,46 +145,44 @@ struct SaveFolder {
     }
 };
 
+ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 void SaveJobStep(benchmark::State& state) {
     SaveFolder folder;
     qzProfileManager::Init();
     qzProfile* profile = qzProfileManager::Profile();
     const std::vector<uint8_t> block = qzSaveFileWriter::PatternBlock(1);
+    const ino_t thumb = Inode(LocalThumbPath(0));
     for (auto _ : state) {
         SaveWriteJob job(profile, block.data(), "bench");
         job.thumbnailName = folder.icon.c_str();
         job.Step();
         if (job.result != ProfileJob::kResult_Succeeded) state.SkipWithError("the save failed");
     }
+    // The reference writes the save file alone: a job that replaced the thumbnail too did more.
+    if (thumb == 0 || Inode(LocalThumbPath(0)) != thumb) state.SkipWithError("the job rewrote the thumbnail");
     qzProfileManager::Shutdown();
 }
 
-// A plain save: both files written, then both flushed, in the order the save job flushes, so the figure
-// measures the job's own work rather than how the disk's flushes fall. Like every save after a game's
-// first, the job finds the thumbnail already holding the icon and leaves it.
-bool PlainWrites(const std::string (&paths)[2], const std::vector<uint8_t>* (&data)[2]) {
-    int fds[2] = {-1, -1};
-    bool ok = true;
-    for (int i = 0; i < 2; ++i) {
-        fds[i] = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ok = ok && fds[i] >= 0 &&
-             ::write(fds[i], data[i]->data(), data[i]->size()) == ssize_t(data[i]->size());
-    }
-    for (int fd : fds) {
-        if (fd < 0) continue;
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-    }
-    return ok;
+// A plain save of the file the job writes: truncated, rewritten and flushed in place, so the figure
+// measures the job's own work (its temporary, its rename, its look at the thumbnail) over the write.
+bool PlainWrite(const std::string& path, const std::vector<uint8_t>& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, data.data(), data.size()) == ssize_t(data.size());
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
 }
 
-void SavePlainWrites(benchmark::State& state) {
+void SavePlainWrite(benchmark::State& state) {
     SaveFolder folder;
     const std::vector<uint8_t> file = qzSaveFileWriter::Build("bench", qzSaveFileWriter::PatternBlock(1));
-    const std::string paths[2] = {sys::UserFolder() + "/save0.sav", sys::UserFolder() + "/save0.thumb"};
-    const std::vector<uint8_t>* data[2] = {&file, &folder.iconBytes};
+    const std::string path = LocalSavePath(0);
     for (auto _ : state) {
-        if (!PlainWrites(paths, data)) state.SkipWithError("a plain write failed");
+        if (!PlainWrite(path, file)) state.SkipWithError("a plain write failed");
     }
 }
 
@@ -188,11 +191,12 @@ void SavePlainWrites(benchmark::State& state) {
 BENCHMARK(ServerUpdatePlayers)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(ServerMinimalReference)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(SaveJobStep)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(SavePlainWrites)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SavePlainWrite)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 // Requests a second against the minimal server's: its time per request over ours.
 QZ_FIGURE(serverRequests, "server-update-players-vs-minimal",
           "ServerMinimalReference/min_time:1.000/real_time", "ServerUpdatePlayers/min_time:1.000/real_time",
           ">=0.8", "minimal accept-read-write-close server");
 QZ_FIGURE(saveStep, "save-job-vs-plain-writes", "SaveJobStep/min_time:1.000/real_time",
-          "SavePlainWrites/min_time:1.000/real_time", "<=1.0", "plain writes with the same flushes");
+          "SavePlainWrite/min_time:1.000/real_time", "<=1.5",
+          "plain write of the same file with the same flush");

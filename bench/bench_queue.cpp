@@ -79,5 +79,8 @@ void QueueMutexDeque(benchmark::State& state) {
 BENCHMARK(QueueMessageQueue)->UseRealTime();
 BENCHMARK(QueueMutexDeque)->UseRealTime();
 
+// The queue hands messages over at least as fast as the mutex and deque on a quiet machine, where a queue
+// twice as slow still read 0.5 and more; on a loaded machine the queue read 0.79 (0.51-1.01) and one twice
+// as slow 0.40 (0.28-0.42).
 QZ_FIGURE(messageQueue, "message-queue-vs-mutex-deque", "QueueMutexDeque/real_time",
-          "QueueMessageQueue/real_time", ">=0.50", "mutex-guarded deque");
+          "QueueMessageQueue/real_time", ">=0.75", "mutex-guarded deque");

@@ -1,8 +1,8 @@
 // Recording a frame of 10,000 textured quads through the render layers into a command buffer, against
-// memcpy of as many bytes as the frame's records take. The quads come in 1,000 renderables of ten (as
-// sprite groups draw), spread over the user-interface layer at random depths, so the frame includes the
-// layers' camera update, culling, the depth sort and every record with its state-cache checks. Each
-// quad's view x world matrix is computed beforehand: the figure is about the recording, not the math.
+// a plain loop writing each quad's matrix, colour and draw into an array. The quads come in 1,000 renderables
+// of ten (as sprite groups draw), spread over the user-interface layer at random depths, so the frame
+// includes the layers' camera update, culling, the depth sort and every record with its state-cache checks.
+// Each quad's view x world matrix is computed beforehand: the figure is about the recording, not the math.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -126,29 +126,46 @@ void LayerRecord10kQuads(benchmark::State& state) {
     state.counters["bytes_per_frame"] = double(frame.context.Used());
 }
 
-void LayerRecordMemcpy(benchmark::State& state) {
-    uint32_t bytes = 0;
-    {
-        QuadFrame frame;
-        frame.Record();
-        bytes = frame.context.Used();
-    }
-    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+// A plain recorder of the same quads: group by group in the order they were added, each quad's matrix,
+// colour and draw written one after the other into a buffer of the frame's size, with no layers, culling,
+// sort or state checks. It reads the same scattered quads and writes most of the record's bytes, so load
+// on the machine falls on both alike, as it did not on a copy from one block to another.
+struct PlainQuadRecord {
+    float viewWorld[16];
+    uint32_t colour;
+    uint32_t texture;
+    uint32_t firstIndex;
+    uint32_t count;
+};
+
+void LayerRecordPlain(benchmark::State& state) {
+    QuadFrame frame;
+    std::vector<PlainQuadRecord> out(kGroups * kQuadsPerGroup);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        PlainQuadRecord* to = out.data();
+        uint32_t texture = 0;
+        for (const std::unique_ptr<QuadGroup>& group : frame.groups)
+            for (const Quad& quad : group->quads) {
+                std::memcpy(to->viewWorld, quad.viewWorld, sizeof quad.viewWorld);
+                to->colour = quad.colour;
+                to->texture = texture++ % kTextures;
+                to->firstIndex = quad.firstIndex;
+                to->count = 2;
+                ++to;
+            }
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size() * sizeof(PlainQuadRecord)));
 }
 
 } // namespace
 
 BENCHMARK(LayerRecord10kQuads);
-BENCHMARK(LayerRecordMemcpy);
+BENCHMARK(LayerRecordPlain);
 
-// Recording writes each quad's bytes once with a little arithmetic: about seven copies' time on a quiet
-// machine, where the copy runs from the cache (under load the copy slows more than the record), so a
-// record twice as slow fails.
-QZ_FIGURE(layerRecord, "layer-record-vs-memcpy", "LayerRecordMemcpy", "LayerRecord10kQuads", ">=0.07",
-          "memcpy");
+// The record goes through the layers, culls, sorts by depth and checks the state cache before it writes
+// each quad: about six plain records' time (0.15-0.19 on a loaded machine), and a record twice as slow
+// reads 0.08-0.09.
+QZ_FIGURE(layerRecord, "layer-record-vs-plain-record", "LayerRecordPlain", "LayerRecord10kQuads", ">=0.12",
+          "plain loop writing each quad's record");

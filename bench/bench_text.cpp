@@ -1,7 +1,8 @@
 // Laying a page of outline-font text out (32 wrapped lines with colour, shake and wave tags, advances and
-// kerning from a table as a font's glyph cache holds them) against copying the page's bytes. The figure is
-// the layout's time in copies of the page: ratio = time(layout) / time(copy).
-#include <cstring>
+// kerning from a table as a font's glyph cache holds them) against a plain greedy word wrap of the same
+// bytes: an advance from a flat table per byte, tags stepped over, a break at the last space past the
+// width. The figure is the layout's time in plain wraps: ratio = time(layout) / time(wrap). A copy of the
+// page's 2.8 KB took some 50 ns, too short and too unlike the layout to hold a steady ratio.
 #include <string>
 #include <vector>
 
@@ -48,15 +49,54 @@ const std::string& Page() {
     return page;
 }
 
-void TextCopyPage(benchmark::State& state) {
+// Where the layout of the page stops: the bytes both benchmarks go through.
+size_t LaidOutBytes(const OutlineFontMetrics& font, float width) {
+    TextTagRegistry::Install();
+    OutlineLayout layout;
+    LayoutOutlineText(layout, Page().c_str(), font, width, 1.0f);
+    return size_t(layout.stop - Page().c_str());
+}
+
+constexpr float kWidth = 40.0f; // about 85 glyphs to a line: the page fills the 32 lines
+
+void TextWrapPlainPage(benchmark::State& state) {
     const std::string& page = Page();
-    std::vector<char> out(page.size() + 1);
+    const TableMetrics font;
+    const size_t bytes = LaidOutBytes(font, kWidth);
+    float advance[128];
+    for (uint32_t c = 0; c < 128; ++c) advance[c] = font.Advance(c);
+    uint32_t starts[OutlineLayout::kMaxLines + 1] = {};
     for (auto _ : state) {
-        std::memcpy(out.data(), page.c_str(), page.size() + 1);
-        benchmark::DoNotOptimize(out.data());
+        const char* text = page.c_str();
+        uint32_t lines = 0;
+        size_t lineStart = 0, lastSpace = 0;
+        float x = 0.0f, xAtSpace = 0.0f;
+        for (size_t i = 0; i < bytes; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '<') {
+                while (i + 1 < bytes && text[i + 1] != '>') ++i;
+                ++i;
+                continue;
+            }
+            if (c == '\n') {
+                starts[lines++ % (OutlineLayout::kMaxLines + 1)] = uint32_t(lineStart);
+                lineStart = i + 1, lastSpace = 0, x = 0.0f;
+                continue;
+            }
+            if (c == ' ') lastSpace = i, xAtSpace = x;
+            x += advance[c & 127];
+            if (x > kWidth && lastSpace > lineStart) {
+                starts[lines++ % (OutlineLayout::kMaxLines + 1)] = uint32_t(lineStart);
+                lineStart = lastSpace + 1;
+                x -= xAtSpace + advance[' '];
+                lastSpace = 0;
+            }
+        }
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(starts);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void TextLayoutPage(benchmark::State& state) {
@@ -64,8 +104,7 @@ void TextLayoutPage(benchmark::State& state) {
     const std::string& page = Page();
     const TableMetrics font;
     OutlineLayout layout;
-    // About 85 glyphs to a line: the page fills the 32 lines.
-    const float width = 40.0f;
+    const float width = kWidth;
     LayoutOutlineText(layout, page.c_str(), font, width, 1.0f);
     if (layout.lineCount != OutlineLayout::kMaxLines) {
         state.SkipWithError("the page does not fill the lines");
@@ -81,9 +120,10 @@ void TextLayoutPage(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(TextCopyPage);
+BENCHMARK(TextWrapPlainPage);
 BENCHMARK(TextLayoutPage);
 
-// Laying out measures every glyph and breaks lines, some 900 copies' time of the page (770-1270 measured):
-// a layout twice as slow fails.
-QZ_FIGURE(textLayout, "text-layout-vs-memcpy", "TextLayoutPage", "TextCopyPage", "<=2000", "memcpy");
+// Laying out measures every glyph through the font, reads the tags and breaks lines: some 18 plain wraps'
+// time (16-24 on a loaded machine), and a layout twice as slow some 36 (32-41).
+QZ_FIGURE(textLayout, "text-layout-vs-plain-wrap", "TextLayoutPage", "TextWrapPlainPage", "<=26",
+          "plain greedy word wrap of the same bytes");

@@ -1,41 +1,18 @@
-// Script triggers' per-frame cost: RunScripts of 1,000 triggers, each resuming an enter script that
-// waits, against resuming each trigger's coroutine directly through the interpreter's call.
+// Script triggers' per-frame cost with the game's coroutine contexts: RunScripts of 1,000 triggers, each
+// updating its context's coroutines and resuming an enter script that waits, against the same context
+// calls and resume of each trigger's coroutine made directly through the interpreter's API.
 #include <memory>
 #include <vector>
 
 #include "bench/qzBench.h"
 
-#include "engine/core/qzServices.h"
-#include "engine/resource/qzResourceManager.h"
-#include "engine/script/qzScript.h"
+#include "bench/qzBenchScriptHost.h"
 #include "engine/script/qzScriptTrigger.h"
-
-extern "C" {
-#include "lauxlib.h"
-#include "lua.h"
-}
 
 namespace {
 
 constexpr int kTriggers = 1000;
 const char* const kWaiter = "while true do coroutine.yield() end";
-
-// A host with no context references, so only the resumes themselves are measured.
-struct Host {
-    Host() {
-        qzServices::Set(qzServices::kSlot_ResourceManager, &resources);
-        qzScript::Init();
-        for (int i = 0; i < qzScript::kReferenceCount; ++i)
-            qzScript::SetReferenceSlot(static_cast<qzScript::Reference>(i), qzScript::kNoReference);
-        L = qzScript::MainState();
-    }
-    ~Host() {
-        qzScript::Close();
-        qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
-    }
-    qzResourceManager resources;
-    lua_State* L = nullptr;
-};
 
 // 1,000 triggers whose enter scripts have started and wait.
 struct Triggers {
@@ -56,12 +33,13 @@ struct Triggers {
 // benchmark (the script benchmarks close the program's script state when they end). Both benchmarks
 // make them in the same order from a fresh state, so neither gains from where its allocations fell.
 struct TriggerSetup {
-    Host host;
+    qzBenchScriptHost host;
     Triggers triggers;
 };
 
 void TriggerRunScripts(benchmark::State& state) {
     TriggerSetup setup;
+    if (!setup.host.ContextsOn()) return state.SkipWithError("the start-up script set no context calls");
     Triggers& triggers = setup.triggers;
     for (auto _ : state) {
         for (auto& trigger : triggers.list) trigger->RunScripts(1.0f / 60.0f);
@@ -69,14 +47,23 @@ void TriggerRunScripts(benchmark::State& state) {
 }
 BENCHMARK(TriggerRunScripts);
 
-// The same coroutines, the triggers' own threads, resumed with the bare interpreter call. Each is
-// found in its trigger, as RunScripts must: a list of the threads alone would spare the reference the
-// visit to every trigger object that any per-trigger update makes.
+// The same coroutines, the triggers' own threads, with the bare interpreter calls: each context's
+// coroutine update between setting and clearing it, then the resume between the same two calls. Each
+// thread is found in its trigger, as RunScripts must: a list of the threads alone would spare the
+// reference the visit to every trigger object that any per-trigger update makes.
 void TriggerResumeBare(benchmark::State& state) {
     TriggerSetup setup;
+    if (!setup.host.ContextsOn()) return state.SkipWithError("the start-up script set no context calls");
     Triggers& triggers = setup.triggers;
     for (auto _ : state) {
-        for (auto& trigger : triggers.list) benchmark::DoNotOptimize(lua_resume(trigger->GetSlot(0).thread, 0));
+        for (auto& trigger : triggers.list) {
+            lua_State* thread = trigger->GetSlot(0).thread;
+            const int32_t id = qzBenchContextId(thread);
+            qzBenchBareCall(thread, qzScript::kSetCurrentCoroutineContext, &id);
+            qzBenchBareCall(thread, qzScript::kUpdateCoroutines);
+            qzBenchBareCall(thread, qzScript::kClearCurrentCoroutineContext);
+            benchmark::DoNotOptimize(qzBenchBareResume(thread));
+        }
     }
 }
 BENCHMARK(TriggerResumeBare);
@@ -84,4 +71,4 @@ BENCHMARK(TriggerResumeBare);
 } // namespace
 
 QZ_FIGURE(triggerRunScripts, "trigger-run-scripts-vs-lua-resume", "TriggerRunScripts", "TriggerResumeBare",
-          "<=1.3", "lua_resume of the same coroutines");
+          "<=1.3", "lua_resume and lua_pcall of the same context calls");
