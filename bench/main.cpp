@@ -186,7 +186,10 @@ void RunInRounds(CapturingReporter& reporter, int rounds, bool doubled) {
     std::vector<std::vector<std::string>> groups;
     std::string all;
     for (std::vector<std::string>& group : FigureGroups()) {
-        for (const std::string& name : group) all += (all.empty() ? "" : "|") + ExactFilter(name);
+        for (const std::string& name : group) {
+            if (!all.empty()) all += '|';
+            all += ExactFilter(name);
+        }
         if (std::any_of(group.begin(), group.end(),
                         [&](const std::string& name) { return std::regex_search(name, pattern); }))
             groups.push_back(std::move(group));
