@@ -446,8 +446,8 @@ inline constexpr Door kFolkArea = {5120, 96, 5631, 191, kDoorMarker, 0};
 constexpr const char* kFolkScriptName = "cave_pf_1_s14.lyr";
 // The way to the warp places: an Up door at the right end of room 1's one-way ledge (rect 59, its door
 // drawn on the ledge) leads to the forest's arrival; the forest's way back arrives at the marker on the
-// ledge left of it (rect 60). Up doors after the first one taken are entered by walking in: this one
-// stands where no way on passes.
+// ledge left of it (rect 60). Once an Up door has been taken, the level enters the others by walking in:
+// this one stands in room 1, which she cannot walk back to past the one-way Up door 5.
 constexpr uint8_t kForestDoor = 59, kForestReturn = 60;
 constexpr int kForestDoorColumn = 15;
 inline constexpr Door kForestDoorArea = {240, 96, 255, 127, 0, 0};

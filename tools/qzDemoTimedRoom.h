@@ -4,7 +4,8 @@
 // rect stands a small jug whose drop is a large time bonus: breaking it and taking the bonus adds 20 s
 // to the countdown. When the countdown runs out, the script takes her control away, holds her a second
 // at 0:00.00, then sends her through rect 2, the room's way out to its own arrival: the level fades to
-// black and starts again from her arrival, her control back and no countdown up, for another try.
+// black and starts again from her arrival, her control back and no countdown up, for another try. The
+// desert's east door leads in; the door by the west wall leads back to the forest.
 #pragma once
 
 #include <cstdint>

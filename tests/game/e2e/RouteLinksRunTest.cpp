@@ -2,7 +2,8 @@
 // From where a new file starts she walks to the cave's west end and Up takes her to the town's start;
 // Up at the town's west end brings her back beside the cave's door. From room 10 Up takes her into the
 // ship arena; with the fight won before, Up at the warp altar warps her back to room 10 short of the
-// credits door.
+// credits door. Off the way to the ending, the door on room 1's ledge leads to the warp places and the
+// timed room, and back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
