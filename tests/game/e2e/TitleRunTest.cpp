@@ -315,6 +315,9 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     Picture quitting, closed;
     ASSERT_TRUE(quitting.Read(ReadFile(quitShot))) << quitShot;
     ExpectBoxAskingNo(quitting);
+    // The box's panel stands apart from the screen's navy backdrop: none of its middle is that navy.
+    EXPECT_EQ(CountIn(quitting, FillOf("fileselect_menu.anb", "fileselect_bg"), {-0.45, 0.0, 0.35, 1.1}), 0)
+        << "the box's panel shows over the backdrop";
     for (const int frame : {345, 375}) {
         SCOPED_TRACE(frame);
         const MenuProbe& after = MenuAt(probes, frame, files);
