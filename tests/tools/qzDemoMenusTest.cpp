@@ -170,7 +170,8 @@ TEST(DemoMenusTest, EveryLabelStaysClearOfItsPlatesRim) {
             int touched = 0;
             for (uint32_t y = 0; y < picture.height; ++y)
                 for (uint32_t x = 0; x < picture.width; ++x) {
-                    const bool edge = x < band || y < band || x >= picture.width - band || y >= picture.height - band;
+                    const bool edge =
+                        x < band || y < band || x >= picture.width - band || y >= picture.height - band;
                     const size_t i = size_t(y) * picture.width + x;
                     touched += edge && drawn[i] != plate[i];
                 }
