@@ -68,7 +68,8 @@ std::vector<MenuBank> MakeBanks() {
                    {{"fileselect_bg", kBackW, kBackH, kNavy, kBackScale},
                     {"fileselect_black_banner", 384, 48, kBlack, 1.0f, "Choose a file", 32},
                     {"fileselect_red_banner", 384, 40, kRed, 1.0f, "File Select", 28}}};
-    for (const char* slot : {"file_a", "file_b", "file_c"}) AddButton(files.pictures, slot, 320, 64, kTeal);
+    // The slots hold their label, hung from a point right of and above their middle, inside the plate.
+    for (const char* slot : {"file_a", "file_b", "file_c"}) AddButton(files.pictures, slot, 448, 128, kTeal);
     for (const auto& [button, label] :
          {std::pair{"erase", "Erase"}, std::pair{"copy", "Copy"}, std::pair{"options", "Options"},
           std::pair{"quit", "Quit"}, std::pair{"back", "Back"}})
