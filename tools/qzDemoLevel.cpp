@@ -426,7 +426,8 @@ std::vector<uint8_t> MainLayer() {
     const Door& back = kForestReturnArea;
     writer.AddRect16({back.left, back.top, back.right, back.bottom, back.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
-    // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own.
+    // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own,
+    // with the caverns' music, wherever she stands.
     writer.AddActionRecord(181, 1, ZLauncher::kGateList, ZLauncher::kGateBit, 1, 255);
     writer.AddActionRecord(222, 2, kLeverRect, 1);
     writer.AddActionRecord(209, 3, 0, kLeverScript);
@@ -434,6 +435,7 @@ std::vector<uint8_t> MainLayer() {
     writer.AddActionRecord(209, 0, 0, kCaveSaveScript);
     writer.AddActionRecord(209, 0, 0, kFolkScript);
     writer.AddActionRecord(209, 0, 0, kDanceScript);
+    writer.AddActionRecord(187, 0, kCaveMusic, 0, 0, 0);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
     writer.AddObjectRecord(ObjectRecord(kTorch));

@@ -409,6 +409,8 @@ constexpr uint16_t kMainPlayfield = 1;
 constexpr int kLeverColumn = 57;
 constexpr uint8_t kLeverRect = 12, kReloadDoor = 13;
 inline constexpr Door kLeverArea = {904, 144, 935, 191, kDoorMarker, 0};
+// The caverns' area track (a music number), asked for as soon as layer 1's script runs.
+constexpr uint8_t kCaveMusic = 14;
 constexpr uint8_t kLeverScript = 10; // ids 1 and 2 name the other playfields' files
 constexpr const char* kLeverScriptName = "cave_pf_1_s10.lyr";
 // The fireball's pedestal in room 4, past the pad: layer 1's script starts script 11 first, which ends at

@@ -66,18 +66,19 @@ std::vector<MenuBank> MakeBanks() {
 
     MenuBank files{"fileselect_menu.anb",
                    {{"fileselect_bg", kBackW, kBackH, kNavy, kBackScale},
-                    {"fileselect_black_banner", 384, 48, kBlack, 1.0f, "Choose a file", 36},
-                    {"fileselect_red_banner", 384, 40, kRed, 1.0f, "File Select", 36}}};
-    for (const char* slot : {"file_a", "file_b", "file_c"}) AddButton(files.pictures, slot, 320, 64, kTeal);
+                    {"fileselect_black_banner", 384, 48, kBlack, 1.0f, "Choose a file", 32},
+                    {"fileselect_red_banner", 384, 40, kRed, 1.0f, "File Select", 28}}};
+    // The slots hold their label, hung from a point right of and above their middle, inside the plate.
+    for (const char* slot : {"file_a", "file_b", "file_c"}) AddButton(files.pictures, slot, 448, 128, kTeal);
     for (const auto& [button, label] :
          {std::pair{"erase", "Erase"}, std::pair{"copy", "Copy"}, std::pair{"options", "Options"},
           std::pair{"quit", "Quit"}, std::pair{"back", "Back"}})
-        AddButton(files.pictures, button, 160, 48, kGrey, label, 36);
+        AddButton(files.pictures, button, 160, 48, kGrey, label, 32);
     banks.push_back(files);
 
     MenuBank dancer{"dancer_select.anb",
                     {{"dancer_bg", kBackW, kBackH, kNavy, kBackScale},
-                     {"dancer_red_banner", 384, 40, kRed, 1.0f, "Choose a Mode", 36},
+                     {"dancer_red_banner", 384, 40, kRed, 1.0f, "Choose a Mode", 28},
                      {"magic_box", 256, 96, kGrey, 1.0f, "Magic Mode", 36},
                      {"original_box", 256, 96, kGrey, 1.0f, "Original Mode", 36}}};
     AddButton(dancer.pictures, "dancer", 128, 192, kGold, "Dancer", 30);
@@ -86,8 +87,8 @@ std::vector<MenuBank> MakeBanks() {
 
     MenuBank config{"config_menu.anb",
                     {{"config_bg", kBackW, kBackH, kNavy, kBackScale},
-                     {"config_black_banner", 384, 48, kBlack, 1.0f, "Return, then a key", 36},
-                     {"config_red_banner", 384, 40, kRed, 1.0f, "Controls", 36},
+                     {"config_black_banner", 384, 48, kBlack, 1.0f, "Return, then a key", 32},
+                     {"config_red_banner", 384, 40, kRed, 1.0f, "Controls", 28},
                      // The action names left of their rows; the device pictures head the two columns
                      // (drawn at half size).
                      {"config_menu", 352, kControlsRowPixels * 14 + 70, kGrey, 1.0f,
@@ -102,8 +103,8 @@ std::vector<MenuBank> MakeBanks() {
 
     MenuBank options{"options_menu.anb",
                      {{"options_bg", kBackW, kBackH, kNavy, kBackScale},
-                      {"options_black_banner", 384, 48, kBlack, 1.0f, "Picture and sound", 36},
-                      {"options_red_banner", 384, 40, kRed, 1.0f, "Options", 36},
+                      {"options_black_banner", 384, 48, kBlack, 1.0f, "Picture and sound", 32},
+                      {"options_red_banner", 384, 40, kRed, 1.0f, "Options", 28},
                       // The rows' names, two units apart as the rows are, left of their values.
                       {"options_text", 448, 512, kGrey, 1.0f, kOptionsRowNames, 44, 128}}};
     AddButton(options.pictures, "apply", 160, 40, kGrey, "Apply", 22);
@@ -117,8 +118,8 @@ std::vector<MenuBank> MakeBanks() {
     MenuBank gameover{"gameover.anb",
                       {{"gameover_bg", kBackW, kBackH, 0xFF200808u, kBackScale},
                        {"gameover_text", 256, 64, kRed, 1.0f, "GAME OVER", 48}}};
-    AddButton(gameover.pictures, "retry", 192, 48, kGrey, "Retry\nfrom last save", 22);
-    AddButton(gameover.pictures, "quit", 192, 48, kGrey, "Quit\nto the title", 22);
+    AddButton(gameover.pictures, "retry", 192, 64, kGrey, "Retry\nfrom last save", 22);
+    AddButton(gameover.pictures, "quit", 192, 64, kGrey, "Quit\nto the title", 22);
     banks.push_back(gameover);
     return banks;
 }

@@ -26,8 +26,9 @@ struct MenuPicture {
     uint32_t linePixels = 0;
 };
 
-// The options' names of their rows (resolution, display mode, music, effects), one label line per row.
-constexpr const char* kOptionsRowNames = "Resolution\nDisplay\nMusic\nEffects";
+// The options' names of their rows, one label line per row; the display mode only scales the picture
+// (its values "Full", "Stretch", "Original" say how), so its row is named for that.
+constexpr const char* kOptionsRowNames = "Resolution\nScaling\nMusic\nEffects";
 // The options' value buttons: wide and high enough for "1920 x 1080" at the screen's size.
 constexpr uint32_t kValueWidth = 448, kValueHeight = 96;
 // The controls' rows are this many pixels apart: 0.96 units of 64 pixels.

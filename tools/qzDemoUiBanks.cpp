@@ -26,8 +26,9 @@ struct Look {
 
 // How much darker a panel's fill is at its bottom than at its top.
 constexpr float kShadeDrop = 0.25f;
-// The message box's panel at rest.
-constexpr Look kPanelResting = {{0.10f, 0.14f, 0.24f}, {0.62f, 0.70f, 0.86f}};
+// The message box's panel at rest: a dark plum, of a hue apart from the menus' navy backdrops so that a
+// box stands out over them, and dark under its white words.
+constexpr Look kPanelResting = {{0.22f, 0.13f, 0.22f}, {0.62f, 0.70f, 0.86f}};
 
 // A rounded panel filling a width x height picture: a rim of rimWidth pixels around the fill.
 std::vector<uint32_t> Panel(uint32_t width, uint32_t height, float radius, float rimWidth, const Look& look) {

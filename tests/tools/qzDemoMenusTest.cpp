@@ -154,6 +154,32 @@ TEST(DemoMenusTest, EveryPictureANewcomerReadsCarriesItsLabel) {
     EXPECT_EQ(seen, labelled);
 }
 
+// No label's strokes touch its plate's rim: each picture's words leave a clear pixel inside
+// the rim on every side (the plate's pixels there are as the plate alone draws them).
+TEST(DemoMenusTest, EveryLabelStaysClearOfItsPlatesRim) {
+    const std::vector<uint8_t> outline = demo_outline::ReadOutlineFont();
+    ASSERT_FALSE(outline.empty()) << demo_outline::kOutlineFont;
+    int labels = 0;
+    for (const demo_menus::MenuBank& bank : demo_menus::Banks())
+        for (const demo_menus::MenuPicture& picture : bank.pictures) {
+            if (!picture.label) continue;
+            ++labels;
+            const std::vector<uint32_t> plate = demo_menus::PlatePixels(picture);
+            const std::vector<uint32_t> drawn = demo_menus::PicturePixels(picture, outline);
+            const uint32_t band = std::max(1u, std::min(picture.width, picture.height) / 12) + 1;
+            int touched = 0;
+            for (uint32_t y = 0; y < picture.height; ++y)
+                for (uint32_t x = 0; x < picture.width; ++x) {
+                    const bool edge =
+                        x < band || y < band || x >= picture.width - band || y >= picture.height - band;
+                    const size_t i = size_t(y) * picture.width + x;
+                    touched += edge && drawn[i] != plate[i];
+                }
+            EXPECT_EQ(touched, 0) << bank.file << " " << picture.name;
+        }
+    EXPECT_GT(labels, 20);
+}
+
 // A focused button shows it: each "_selected" look (and the values' "rect_button_selected") is filled
 // apart from its resting look, lighter on every channel.
 TEST(DemoMenusTest, EachFocusedLookIsLitApartFromItsRestingLook) {
@@ -225,7 +251,7 @@ TEST(DemoMenusTest, TheSettingsCaptionsNameEachRowOnItsLine) {
     for (const uint8_t action : ConfigMenu::kRowActions)
         names += std::string(ConfigMenu::ActionName(action)) + "\n";
     EXPECT_EQ(demo_menus::ControlsRowNames(), names);
-    EXPECT_STREQ(PictureOf("options_menu.anb", "options_text").label, "Resolution\nDisplay\nMusic\nEffects");
+    EXPECT_STREQ(PictureOf("options_menu.anb", "options_text").label, "Resolution\nScaling\nMusic\nEffects");
 }
 
 // Every label the controls write in their boxes at the screen's size fits inside the box's rim: the

@@ -11,17 +11,24 @@ using namespace game_run;
 
 // A new file: she takes room 1's and room 2's gems and runs on into the spikes and the pit until she
 // dies. Return on the game over retries the file from its start with the count it had there, 0, and
-// the level as it was: walking over room 1 again she takes its gems once more.
+// the level as it was: walking over room 1 again she takes its gems once more. The caverns' track plays
+// from the start, gives way at her death and plays again after the retry.
 TEST(RetryRun, ReturnOnANewFilesGameOverBringsBackTheGemsTakenSinceItsStart) {
     const int one = int(demo_level::RowValue(demo_level::kRoomOneGems));
     const int two = int(demo_level::RowValue(demo_level::kRoomTwoGems));
     auto over = [](int frame) { return "menu5+" + std::to_string(frame); };
-    std::string script = StartFirstSlot() + "level+81 down Right\nlevel+900 up Right\nlevel+880 probe\n";
+    std::string script =
+        StartFirstSlot() + "level+40 probe\nlevel+81 down Right\nlevel+900 up Right\nlevel+880 probe\n";
     script += over(60) + " down Return\n" + over(62) + " up Return\n";
     script += over(190) + " probe\n" + over(200) + " down Right\n" + over(250) + " up Right\n" + over(250) + " probe\n";
-    const std::vector<Probe> probes = ProbesOf(RunProgram("retry-new-file", script, "Probe: frame 250 "));
+    const std::string log = RunProgram("retry-new-file", script, "Probe: frame 250 ");
+    const std::vector<Probe> probes = ProbesOf(log);
 
+    EXPECT_EQ(At(probes, 40).music, demo_level::kCaveMusic) << "the caverns' track from the start";
+    // The track's cue, as the sound player names it.
+    EXPECT_NE(log.find("Playing Music 228\n"), std::string::npos) << log;
     const Probe& dead = At(probes, 880);
+    EXPECT_EQ(dead.music, 0) << "silence at her death";
     EXPECT_EQ(dead.room, 2);
     EXPECT_EQ(dead.health, 0);
     EXPECT_EQ(dead.gems, one + two);
@@ -29,6 +36,7 @@ TEST(RetryRun, ReturnOnANewFilesGameOverBringsBackTheGemsTakenSinceItsStart) {
     EXPECT_EQ(back.room, 1);
     EXPECT_EQ(back.health, 12);
     EXPECT_EQ(back.gems, 0) << "the file's start had none";
+    EXPECT_EQ(back.music, demo_level::kCaveMusic) << "the track again after the retry";
     const Probe& walked = At(probes, 250);
     EXPECT_EQ(walked.room, 1);
     EXPECT_GT(walked.x, demo_level::kRoomOneGems[4].x) << "past room 1's gems";

@@ -74,6 +74,15 @@ uint32_t FillOf(const char* bank, const char* name) {
     return 0;
 }
 
+uint32_t HeightOf(const char* bank, const char* name) {
+    for (const demo_menus::MenuBank& b : demo_menus::Banks())
+        if (std::string(b.file) == bank)
+            for (const demo_menus::MenuPicture& picture : b.pictures)
+                if (picture.name == name) return picture.height;
+    ADD_FAILURE() << bank << " has no " << name;
+    return 0;
+}
+
 // Pixels of the picture's upper and lower halves near a colour.
 std::pair<int, int> CountHalves(const Picture& picture, uint32_t argb) {
     int upper = 0, lower = 0;
@@ -315,6 +324,9 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     Picture quitting, closed;
     ASSERT_TRUE(quitting.Read(ReadFile(quitShot))) << quitShot;
     ExpectBoxAskingNo(quitting);
+    // The box's panel stands apart from the screen's navy backdrop: none of its middle is that navy.
+    EXPECT_EQ(CountIn(quitting, FillOf("fileselect_menu.anb", "fileselect_bg"), {-0.45, 0.0, 0.35, 1.1}), 0)
+        << "the box's panel shows over the backdrop";
     for (const int frame : {345, 375}) {
         SCOPED_TRACE(frame);
         const MenuProbe& after = MenuAt(probes, frame, files);
@@ -328,6 +340,13 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
         << "its No gone";
     EXPECT_EQ(CountIn(closed, FillOf("yes_button.anb", "default"), {4.0, -1.0, 2.0, 1.0}), 0)
         << "its Yes gone";
+    // Each slot's words hang inside its plate: nothing light in the band just above the plate's top,
+    // over where the words lie (right of the plate's middle).
+    for (const auto& [look, y] : {std::pair{"file_a_up", 2.5}, std::pair{"file_b_up", -0.5}}) {
+        const double top = y + HeightOf("fileselect_menu.anb", look) / 128.0;
+        EXPECT_EQ(LightIn(closed, {-6.5, top + 0.25, 1.5, 0.25}), 0) << look << ": its words above its plate";
+        EXPECT_GT(LightIn(closed, {-6.5, y + 0.25, 1.5, 0.5}), 15) << look << ": its words";
+    }
     const uint32_t redBanner = FillOf("fileselect_menu.anb", "fileselect_red_banner");
     EXPECT_LT(SpotOf(quitting, redBanner).count, 30) << "dimmed under the box";
     EXPECT_GT(SpotOf(closed, redBanner).count, 300) << "the screen undimmed";
