@@ -70,7 +70,11 @@ Route PlayRoute(const std::string& name, const std::string& program) {
             name + "-" + std::to_string(leg), LegScript(leg, played.shots), LegEnd(leg, played.shots),
             [&](const std::string& home) {
                 played.home = home;
-                if (!before.empty()) fs::copy(before + "/Corvane", home + "/Corvane", fs::copy_options::recursive);
+                if (before.empty()) return;
+                fs::copy(before + "/Corvane", home + "/Corvane", fs::copy_options::recursive);
+                // The window's size is not the save's: without the settings each leg plays in the small
+                // window again, where the one before kept the size of a window nobody resized.
+                fs::remove(home + "/" + kSettingsFile);
             },
             program);
         route.push_back(std::move(played));
