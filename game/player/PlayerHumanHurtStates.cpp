@@ -204,9 +204,8 @@ void PlayerHumanForm::RunWater(bool grounded, int32_t direction) {
     } else if (drainStop) {
         StopSpells();
     } else if (jumpOut) {
-        // Out of still water she leaves at walking speed, out of a swim at swimming speed.
-        airSpeed = state == 31 ? kWalkSpeed : kSwimSpeed;
         Go(5);
+        airSpeed = state == 31 ? kWalkSpeed : kSwimSpeed;
     } else if (state == 31) {
         if (direction != 0) Go(32);
     } else if (direction != 0) {
