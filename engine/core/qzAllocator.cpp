@@ -43,6 +43,10 @@ qzAllocator* CreateRenderAllocator() {
     return &*record;
 }
 
+qzGameAllocatorsHook GameAllocatorsHook() {
+    return g_gameAllocatorsHook;
+}
+
 void SetGameAllocatorsHook(qzGameAllocatorsHook hook) {
     g_gameAllocatorsHook = hook;
 }

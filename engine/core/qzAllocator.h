@@ -61,5 +61,6 @@ bool CreateGameAllocators();
 // markup is recognised from then on. None: nothing runs.
 using qzGameAllocatorsHook = void (*)();
 void SetGameAllocatorsHook(qzGameAllocatorsHook hook);
+qzGameAllocatorsHook GameAllocatorsHook();
 qzAllocator* GameAllocator();
 qzAllocator* StateAllocator();

@@ -16,6 +16,10 @@ void qzWorld::SetEffectHooks(const EffectHooks& hooks) {
     g_effects = hooks;
 }
 
+const qzWorld::EffectHooks& qzWorld::InstalledEffectHooks() {
+    return g_effects;
+}
+
 qzWorld::qzWorld() = default;
 
 qzWorld::qzWorld(const uint8_t* stateData) {

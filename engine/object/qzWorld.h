@@ -28,6 +28,7 @@ public:
         void (*update)(qzParticleManager* manager, float step) = nullptr;
     };
     static void SetEffectHooks(const EffectHooks& hooks);
+    static const EffectHooks& InstalledEffectHooks();
 
     // The plain world the factory makes: no state data, no particle manager.
     qzWorld();

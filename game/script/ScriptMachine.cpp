@@ -91,6 +91,11 @@ void ScriptMachine::RegisterActor(uint16_t type, EntityMaker maker) {
     if (index >= 0) g_actors[index] = maker;
 }
 
+ScriptMachine::EntityMaker ScriptMachine::ActorMakerOf(uint16_t type) {
+    const int32_t index = ActorIndex(type);
+    return index >= 0 ? g_actors[index] : nullptr;
+}
+
 void ScriptMachine::ClearRegistry() {
     for (EntityMaker& maker : g_actors) maker = nullptr;
     for (bool& logged : g_actionLogged) logged = false;

@@ -38,6 +38,8 @@ public:
     static void RegisterAction(uint16_t type, ActionMaker maker);
     // The class of an actor type (55, 200, 206).
     static void RegisterActor(uint16_t type, EntityMaker maker);
+    // The class registered for an actor type; none for other types.
+    static EntityMaker ActorMakerOf(uint16_t type);
     // Back to the classes built in and every "no class" line logged again.
     static void ClearRegistry();
 

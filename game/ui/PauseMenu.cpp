@@ -66,6 +66,10 @@ void PauseMenu::SetOptionsMaker(OptionsMaker maker) {
     g_optionsMaker = maker;
 }
 
+PauseMenu::OptionsMaker PauseMenu::InstalledOptionsMaker() {
+    return g_optionsMaker;
+}
+
 void PauseMenu::SetQuitHook(QuitHook hook) {
     g_quitHook = hook ? hook : &OnQuitRequest;
 }

@@ -67,6 +67,7 @@ public:
     // Makes the options menu the menu opens on top (none: the options choice opens nothing).
     using OptionsMaker = EmbeddedOptions* (*)(PauseMenu& owner);
     static void SetOptionsMaker(OptionsMaker maker);
+    static OptionsMaker InstalledOptionsMaker();
     // Asks the application to quit (the default passes the reason to the application).
     using QuitHook = void (*)(int32_t reason);
     static void SetQuitHook(QuitHook hook);

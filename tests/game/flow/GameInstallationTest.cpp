@@ -7,15 +7,24 @@
 #include "engine/app/qzEngine.h"
 #include "engine/app/qzGameCallbacks.h"
 #include "engine/core/qzEngineServices.h"
+#include "engine/core/qzAllocator.h"
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
+#include "engine/object/qzClassIds.h"
+#include "engine/object/qzObjectFactory.h"
+#include "engine/object/qzWorld.h"
 #include "engine/platform/AchievementUnlockJob.h"
 #include "engine/platform/qzProfile.h"
 #include "engine/state/qzProfileActivationState.h"
 #include "engine/state/qzStateManager.h"
+#include "engine/text/TextTagRegistry.h"
 #include "game/flow/GameInstallation.h"
 #include "game/flow/GameStateFactory.h"
+#include "game/platforms/PositionMarker.h"
 #include "game/player/PlayerForms.h"
+#include "game/script/ChefNpc.h"
+#include "game/script/ScriptBubble.h"
+#include "game/script/ScriptMachine.h"
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/CreditsScreen.h"
 #include "game/ui/EndingPage.h"
@@ -24,6 +33,7 @@
 #include "game/ui/MenuEngine.h"
 #include "game/ui/ModeSelectScreen.h"
 #include "game/ui/OptionsMenu.h"
+#include "game/ui/PauseMenu.h"
 #include "game/ui/TitleScreen.h"
 #include "game/world/DialogueManager.h"
 #include "game/world/EntityFactory.h"
@@ -47,6 +57,8 @@ protected:
     void TearDown() override {
         flow_test::ForgetProgramInstallation();
         EntityFactory::ClearRegistry();
+        ScriptMachine::ClearRegistry();
+        ui::PauseMenu::SetOptionsMaker(nullptr);
         ScriptManager::InstallMaker(nullptr);
         DialogueManager::InstallMaker(nullptr);
         LevelScreenRegistry::Get() = m_screens;
@@ -57,6 +69,10 @@ private:
 };
 
 TEST_F(GameInstallationTest, EveryHookMakerAndRegistryTheGameReadsIsSet) {
+    // Bare before: what an earlier test of the program installed cannot stand in.
+    EntityFactory::ClearRegistry();
+    ScriptMachine::ClearRegistry();
+    ui::PauseMenu::SetOptionsMaker(nullptr);
     InstallGame();
     const qzEngineServices& services = qzEngineServices::Get();
     const GameSaveHooks& save = InstalledGameSaveHooks();
@@ -97,6 +113,11 @@ TEST_F(GameInstallationTest, EveryHookMakerAndRegistryTheGameReadsIsSet) {
         {"level screens: pause menu", screens.pauseMenu != nullptr},
         {"scripted run: probe", scripted.probeHandler != nullptr},
         {"scripted run: state hash", scripted.hashHandler != nullptr},
+        {"pause menu: options", ui::PauseMenu::InstalledOptionsMaker() != nullptr},
+        {"script actor: chef", ScriptMachine::ActorMakerOf(ChefNpc::kRecordType) != nullptr},
+        {"script actor: bubble", ScriptMachine::ActorMakerOf(ScriptBubble::kRecordType) != nullptr},
+        {"script actor: position marker",
+         ScriptMachine::ActorMakerOf(PositionMarker::kRecordType) != nullptr},
     };
     for (const Check& check : checks) EXPECT_TRUE(check.set) << check.what;
 
@@ -117,6 +138,27 @@ TEST_F(GameInstallationTest, EveryHookMakerAndRegistryTheGameReadsIsSet) {
         EXPECT_NE(EntityFactory::Find(name), nullptr) << "type " << type << " " << name;
     }
     EXPECT_GT(named, 100u);
+
+    // The items only a chest makes, found by class name and named by no level object type.
+    for (const char* name : {"HeartHolder", "KeyPickup", "MagicJam", "ItemPickupA", "ItemPickupB"})
+        EXPECT_NE(EntityFactory::Find(name), nullptr) << name;
+}
+
+// What the program's static set-up installs before main, so that no installation call is needed.
+TEST_F(GameInstallationTest, StaticSetUpInstallsTheEngineClassesAndHooks) {
+    const Check checks[] = {
+        {"markup tags at the game allocators", GameAllocatorsHook() == &TextTagRegistry::Install},
+        {"particle managers of worlds", qzWorld::InstalledEffectHooks().create != nullptr},
+        {"emitter class", qzFindObjectClass(qzClassId::qzParticleEmitterBase) != nullptr},
+        {"scripted component class", qzFindObjectClass(qzClassId::qzScriptedComponent) != nullptr},
+        {"script trigger class", qzFindObjectClass(qzClassId::qzScriptTrigger) != nullptr},
+        {"interface classes", qzFindObjectClass(qzClassId::qzUIDynamicButton) != nullptr},
+        {"engine states: wait", qzFindObjectClass(qzClassId::qzWaitState) != nullptr},
+        {"engine states: quit screen", qzFindObjectClass(qzClassId::qzQuitScreen) != nullptr},
+        {"engine states: standard world", qzFindObjectClass(qzClassId::qzStdWorld) != nullptr},
+        {"game state factory", qzStateManager::StateFactory() == &CreateGameStateByKind},
+    };
+    for (const Check& check : checks) EXPECT_TRUE(check.set) << check.what;
 }
 
 TEST_F(GameInstallationTest, TheEngineCallbacksSetUpTheStateManagersHooksAtInit) {
