@@ -319,64 +319,52 @@ TEST_F(CostumeFilesTest, ASummerCostumeThatCannotBeWornIsNeitherPutOnNorBuiltFro
     }
 }
 
-// A zeroed summer sheet loads as a sheet of no frame sets: the sheet's check names it and the costume
-// refuses it. A slot in the summer costume, two swaps and a new human form name the file in one line.
-using ZeroedSummerSheetTest = PlayerFormsTest;
-TEST_F(ZeroedSummerSheetTest, IsNamedInOneLineHoweverOftenSheIsDressed) {
-    HeroineFiles files(kSheetZeroed);
-    GameData::Get().SetCostumeWord(1);
-    auto m = MakeOn(files.layer);
-    for (int i = 0; i < 2; ++i) m->SetCostume(1);
-    m->CreateForm(kForm_Human);
-    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
-    std::vector<std::string> naming;
-    int refusals = 0;
-    for (const std::string& line : log.Lines()) {
-        if (line.find(kSummerSheet) != std::string::npos) naming.push_back(line);
-        refusals += line.find("costume 1 cannot be worn: its sheet holds no frame sets") != std::string::npos;
+// Each suite below runs in its own program: the once-per-costume record lives for the process.
+class CostumeLogTest : public PlayerFormsTest {
+protected:
+    // A slot in the summer costume over the broken files, two swaps and a new human form: she wears her
+    // own dress, one line names file and one says refusal.
+    void DressOver(const HeroineFilesBreak& broken, const char* file, const char* refusal) {
+        HeroineFiles files(broken);
+        GameData::Get().SetCostumeWord(1);
+        auto m = MakeOn(files.layer);
+        for (int i = 0; i < 2; ++i) m->SetCostume(1);
+        m->CreateForm(kForm_Human);
+        EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
+        int refusals = 0;
+        for (const std::string& line : log.Lines()) {
+            if (line.find(file) != std::string::npos) naming.push_back(line);
+            refusals += line.find(refusal) != std::string::npos;
+        }
+        EXPECT_EQ(naming.size(), 1u) << broken.what;
+        EXPECT_EQ(refusals, 1) << refusal;
     }
-    ASSERT_EQ(naming.size(), 1u);
+    std::vector<std::string> naming;
+};
+
+// A zeroed summer sheet loads as a sheet of no frame sets: the sheet's check names it and the costume
+// refuses it.
+using ZeroedSummerSheetTest = CostumeLogTest;
+TEST_F(ZeroedSummerSheetTest, IsNamedInOneLineHoweverOftenSheIsDressed) {
+    DressOver(kSheetZeroed, kSummerSheet, "costume 1 cannot be worn: its sheet holds no frame sets");
+    ASSERT_FALSE(naming.empty());
     EXPECT_NE(naming[0].find("sheet summer_tavinka.anm holds no frame sets"), std::string::npos) << naming[0];
-    EXPECT_EQ(refusals, 1);
 }
 
 // A summer sheet cut in half is refused by its loader, which names it; the costume's own line says
 // what follows without naming the file again, once.
-using CutSummerSheetTest = PlayerFormsTest;
+using CutSummerSheetTest = CostumeLogTest;
 TEST_F(CutSummerSheetTest, IsNamedInOneLineAndTheCostumeRefusedInAnother) {
-    HeroineFiles files(kSheetCut);
-    GameData::Get().SetCostumeWord(1);
-    auto m = MakeOn(files.layer);
-    for (int i = 0; i < 2; ++i) m->SetCostume(1);
-    m->CreateForm(kForm_Human);
-    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
-    int naming = 0, refusals = 0;
-    for (const std::string& line : log.Lines()) {
-        naming += line.find(kSummerSheet) != std::string::npos;
-        refusals += line.find("costume 1 cannot be worn: its sheet was refused") != std::string::npos;
-    }
-    EXPECT_EQ(naming, 1);
-    EXPECT_EQ(refusals, 1);
+    DressOver(kSheetCut, kSummerSheet, "costume 1 cannot be worn: its sheet was refused");
 }
 
 // A summer palette cut in half is refused by its loader, which names it once however often she is
 // dressed; the costume's own line says the palette was refused, once.
-using CutSummerPaletteTest = PlayerFormsTest;
+using CutSummerPaletteTest = CostumeLogTest;
 TEST_F(CutSummerPaletteTest, IsNamedInOneLineAndTheCostumeRefusedInAnother) {
-    HeroineFiles files(
-        {"palette cut in half", kSummerPalette, [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }});
-    GameData::Get().SetCostumeWord(1);
-    auto m = MakeOn(files.layer);
-    for (int i = 0; i < 2; ++i) m->SetCostume(1);
-    m->CreateForm(kForm_Human);
-    EXPECT_EQ(static_cast<PlayerHumanForm&>(*m->form).costume, 0);
-    int naming = 0, refusals = 0;
-    for (const std::string& line : log.Lines()) {
-        naming += line.find(kSummerPalette) != std::string::npos;
-        refusals += line.find("costume 1 cannot be worn: its palette was refused") != std::string::npos;
-    }
-    EXPECT_EQ(naming, 1);
-    EXPECT_EQ(refusals, 1);
+    DressOver(
+        {"palette cut in half", kSummerPalette, [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+        kSummerPalette, "costume 1 cannot be worn: its palette was refused");
 }
 
 } // namespace player_forms_test
