@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoSecondShipArena.h"
 #include "tools/qzLayerWriter.h"
 
 namespace demo_boss_rooms {
@@ -48,7 +49,8 @@ std::array<uint8_t, 20> Record(uint16_t type, int16_t x, int16_t y, uint8_t byte
 
 void AddSpyRoom(qzLayerWriter& writer) {
     writer.AddObjectRecord(Record(kSpyType, kSpyX, kStandY, kSpyId, 0));
-    for (const Place& place : kSpyPlaces) writer.AddObjectRecord(Record(kMarkerType, place.x, place.y, 0, place.entry));
+    for (const Place& place : kSpyPlaces)
+        writer.AddObjectRecord(Record(kMarkerType, place.x, place.y, 0, place.entry));
 }
 
 // Room parts and spawners show the sheet their record's bytes 12-13 name.
@@ -90,6 +92,10 @@ std::vector<uint8_t> Layer() {
     PaintRoom(paint, kDoubleLeftWall, kDoubleRightWall);
     PaintRoom(paint, kSpyLeftWall, kSpyRightWall);
     PaintRoom(paint, kSquidLeftWall, kSquidRightWall);
+    for (const Exit& exit : kExits) {
+        paint(exit.column, kDoubleFloorRow - 2, demo_level::kDoorTopTile, demo_level::kOpen);
+        paint(exit.column, kDoubleFloorRow - 1, demo_level::kDoorBaseTile, demo_level::kOpen);
+    }
     paint.Commit();
     // Room 0 is the whole layer, then the double's arena, the spy's room and the squid's.
     writer.AddRect8({0, 0, kBlocksWide * 256 - 1, kBlocksHigh * 256 - 1});
@@ -97,6 +103,16 @@ std::vector<uint8_t> Layer() {
         writer.AddRect8({r.left, r.top, r.right, r.bottom});
     for (const Rect& r : {kDoubleStartArea, kSpyStartArea, kSpyArea, kSquidStartArea, kSquidArea})
         AddRect(writer, r);
+    static_assert(kSpyExit == kSquidRect + 1 && kDoubleExit == kSpyExit + 1 && kSquidExit == kDoubleExit + 1);
+    const Exit& spy = kExits[0];
+    const Exit& twin = kExits[1];
+    const Exit& squid = kExits[2];
+    for (const auto& [exit, target] : {std::pair{spy, kDoubleStart}, std::pair{twin, kSquidStart}})
+        writer.AddRect16({exit.area.left, exit.area.top, exit.area.right, exit.area.bottom,
+                          demo_level::kDoorRoom, target, 0, demo_level::kDoorModeUp});
+    writer.AddRect16({squid.area.left, squid.area.top, squid.area.right, squid.area.bottom,
+                      demo_level::LevelExitKind(demo_second_ship_arena::kSceneName),
+                      demo_second_ship_arena::kArrival, 0, demo_level::kDoorModeUp});
     writer.AddObjectRecord(demo_level::ObjectRecord({kDoubleType, kDoubleX, kDoubleY}));
     AddSpyRoom(writer);
     AddSquidRoom(writer);

@@ -74,6 +74,19 @@ constexpr Rect kSquidRoomRect = {1024, 320, 1535, 511};
 constexpr uint8_t kSquidStart = 3, kSquidRect = 4;
 constexpr Rect kSquidStartArea = {1072, 448, 1087, 495};
 constexpr Rect kSquidArea = {1040, 256, 1519, 495};
+
+// The ways on, each an Up door by a room's left wall, drawn as a wooden door: from the spy's room to the
+// double's arrival, from the double's arena to the squid's arrival, and from the squid's room into the
+// second ship arena. The timed room's east door leads in, to the spy's arrival.
+struct Exit {
+    uint8_t rect;
+    int column;
+    Rect area;
+};
+constexpr uint8_t kSpyExit = 5, kDoubleExit = 6, kSquidExit = 7;
+inline constexpr Exit kExits[] = {{kSpyExit, 1, {16, 448, 31, 495}},
+                                  {kDoubleExit, 33, {528, 448, 543, 495}},
+                                  {kSquidExit, 65, {1040, 448, 1055, 495}}};
 constexpr uint16_t kSquidType = 10, kRoomPartType = 11, kSpawnerType = 124;
 constexpr uint8_t kSquidId = 41;
 constexpr int16_t kSquidX = 1232, kSquidY = 420; // in her first view

@@ -112,7 +112,7 @@ std::vector<uint8_t> TileSet() {
     auto pedestal = [&](uint32_t quarter) {
         return tile([quarter](uint32_t x, uint32_t y) {
             const uint32_t px = (quarter & 1) * 8 + x, py = (quarter >> 1) * 8 + y;
-            if (py >= 7 && py <= 8 && px >= 2 && px <= 13) return py == 8 ? 5 : 1; // the slab
+            if (py >= 7 && py <= 8 && px >= 2 && px <= 13) return py == 8 ? 5 : 1;  // the slab
             if (py > 8) return px == 4 || px == 11 ? 5 : px > 4 && px < 11 ? 1 : 0; // the plinth
             const uint32_t dx = px > 7 ? px - 7 : 8 - px;
             if (py >= 1 && dx <= (py + 1) / 2 && dx <= 3) return dx <= 1 && py >= 4 ? 6 : 4; // the flame
@@ -125,8 +125,8 @@ std::vector<uint8_t> TileSet() {
     auto door = [&](uint32_t column, uint32_t row) {
         return tile([=](uint32_t x, uint32_t y) {
             const uint32_t dx = column * 8 + x, dy = row * 8 + y;
-            if (dy < 3 || dx < 2 || dx > 13) return 1;               // lintel and jambs
-            if (dx == 11 && (dy == 18 || dy == 19)) return 1;        // the knob
+            if (dy < 3 || dx < 2 || dx > 13) return 1;                // lintel and jambs
+            if (dx == 11 && (dy == 18 || dy == 19)) return 1;         // the knob
             if (dx == 5 || dx == 8 || dy == 10 || dy == 24) return 9; // seams and bands
             return 6;
         });
@@ -192,6 +192,8 @@ void AddFormsBlock(qzLayerWriter& writer) {
         for (int row = kFloorRow + 1; row < kDropBottomRow; ++row) paint(c, row, kEmpty, kOpen);
     }
     for (int row = 0; row < kFloorRow; ++row) paint(column(kLevelEndColumn), row, kWall, kSolid);
+    paint(column(kFormsExitColumn), kFloorRow - 2, kDoorTopTile, kOpen);
+    paint(column(kFormsExitColumn), kFloorRow - 1, kDoorBaseTile, kOpen);
     writer.SetCell(5, 0, writer.AddBlock(forms));
 }
 
@@ -425,6 +427,8 @@ std::vector<uint8_t> MainLayer() {
     exit(kForestDoorArea, demo_warp_rooms::kForestScene, demo_warp_rooms::kArrival, 0);
     const Door& back = kForestReturnArea;
     writer.AddRect16({back.left, back.top, back.right, back.bottom, back.kind, 0, 0, 0});
+    static_assert(kFormsExit == kForestReturn + 1);
+    addModeDoors(std::array{kFormsExitDoor});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
     // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own,
     // with the caverns' music, wherever she stands.

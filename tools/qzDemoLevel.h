@@ -82,7 +82,9 @@ constexpr int kTownDoorColumn = 1;
 // (cx, cy) shows.
 enum class CrystalPart : uint8_t { kClear, kBody, kLight, kRim, kFoot };
 constexpr CrystalPart CrystalAt(int cx, int cy) {
-    if (cy >= 26) return cx >= 2 && cx <= 13 ? (cy == 26 ? CrystalPart::kRim : CrystalPart::kFoot) : CrystalPart::kClear;
+    if (cy >= 26)
+        return cx >= 2 && cx <= 13 ? (cy == 26 ? CrystalPart::kRim : CrystalPart::kFoot)
+                                   : CrystalPart::kClear;
     const int half = cy < 10 ? cy / 2 + 1 : (cy < 20 ? 6 : 26 - cy);
     const int across = 2 * cx - 15;
     if ((across < 0 ? -across : across) > 2 * half) return CrystalPart::kClear;
@@ -343,8 +345,9 @@ inline constexpr ModeDoor kCaveRoomDoors[] = {
 };
 // Room 14's path solids each ride a ring of path cells four columns wide and three rows high (corners at
 // the ring's four ends, plain cells between), starting on the bottom left corner where its record puts
-// it, a column clear of the next ring: the record's x is the ring's left column * 16 + 16 and its y the row under the ring * 16, so that
-// the box (32 wide) sits on that corner. Each loops 32 px across and its box's height short of 48 px up.
+// it, a column clear of the next ring: the record's x is the ring's left column * 16 + 16 and its y the row
+// under the ring * 16, so that the box (32 wide) sits on that corner. Each loops 32 px across and its box's
+// height short of 48 px up.
 struct PathRing {
     int left, top; // column and row of the top left corner
 };
@@ -454,6 +457,11 @@ constexpr uint8_t kForestDoor = 59, kForestReturn = 60;
 constexpr int kForestDoorColumn = 15;
 inline constexpr Door kForestDoorArea = {240, 96, 255, 127, 0, 0};
 inline constexpr Door kForestReturnArea = {200, 96, 215, 127, kDoorMarker, 0};
+// The forms' room's way out: an Up door by its left edge, left of the pillar, back to room 4's arrival
+// (door 6). The way in is the second ship arena's Up door, to door 11.
+constexpr uint8_t kFormsExit = 61, kFormsStart = 11;
+constexpr int kFormsExitColumn = 81;
+inline constexpr ModeDoor kFormsExitDoor = {{1296, 144, 1311, 191, kDoorRoom, 6}, kDoorModeUp};
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

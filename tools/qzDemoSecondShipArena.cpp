@@ -27,12 +27,17 @@ std::vector<uint8_t> Layer() {
         paths.push_back(
             {RelayColumn(i) + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType});
     }
+    for (const demo_level::Cell& cell : demo_level::DoorCells(kExitColumn)) paths.push_back(cell);
     demo_level::AddPlainArena(writer, kLeftWall, 0, paths);
     // Room 0 is the whole layer, room 1 the arena between its walls, down to the relays' row.
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({kLeftWall * 16, 0, kRightWall * 16 + 15, kArenaBottom});
     for (const demo_level::Door& r : {kArrivalArea, kStartArea})
         writer.AddRect16({r.left, r.top, r.right, r.bottom, r.kind, r.target, 0, 0});
+    static_assert(kExit == kStartRect + 1);
+    writer.AddRect16({kExitArea.left, kExitArea.top, kExitArea.right, kExitArea.bottom,
+                      demo_level::LevelExitKind(demo_level::kSceneName), demo_level::kFormsStart,
+                      demo_level::kMainPlayfield, demo_level::kDoorModeUp});
     std::array<uint8_t, 20> ship = demo_level::ObjectRecord(kShip);
     ship[0] = kShipId, ship[1] = kShipVariant;
     writer.AddObjectRecord(ship);

@@ -19,11 +19,12 @@ namespace demo_second_ship_arena {
 
 // The floor, walls, rooms, arrival and start are the first arena's, as are the types and the relays'
 // speed.
-using demo_ship_arena::kArea, demo_ship_arena::kLeftWall, demo_ship_arena::kRightWall, demo_ship_arena::kFloorY;
+using demo_ship_arena::kArea, demo_ship_arena::kLeftWall, demo_ship_arena::kRightWall,
+    demo_ship_arena::kFloorY;
 using demo_ship_arena::kArenaRoom, demo_ship_arena::kArrival, demo_ship_arena::kStartRect;
 using demo_ship_arena::kArrivalArea, demo_ship_arena::kStartArea;
-using demo_ship_arena::kShipType, demo_ship_arena::kMarkerTwinType, demo_ship_arena::kTrackType;
 using demo_ship_arena::kArrivalEntry, demo_ship_arena::kRelaySpeed;
+using demo_ship_arena::kShipType, demo_ship_arena::kMarkerTwinType, demo_ship_arena::kTrackType;
 constexpr const char* kSceneName = "lab2_lobby_1.scn";
 constexpr const char* kLayerName = "lab2_lobby_pf1.lyr";
 constexpr const char* kScriptName = "lab2_lobby_pf1_s2.lyr";
@@ -48,6 +49,12 @@ inline constexpr Place kPlaces[] = {
 // first arena's relay row, whose ride out and back takes three frames (the first arena's 1 px path).
 using demo_ship_arena::kRelayRow, demo_ship_arena::kArenaBottom;
 constexpr int kFirstRelayColumn = 18, kRelayStep = 3;
+
+// By the left wall, an Up door drawn as a wooden door leads on into the cave's forms' room (door 11);
+// the squid's room leads in, to the arrival.
+constexpr uint8_t kExit = 2;
+constexpr int kExitColumn = kLeftWall + 1;
+inline constexpr demo_level::Door kExitArea = {16, 144, 31, 191, 0, 0};
 
 // (asset name, bytes): the scene, its layer and the fight's script.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -5,6 +5,7 @@
 #include "game/level/Jug.h"
 #include "game/script/ScriptActionsStory.h"
 #include "game/script/ScriptActionsTriggers.h"
+#include "tools/qzDemoBossRooms.h"
 #include "tools/qzDemoWarpRooms.h"
 #include "tools/qzLayerWriter.h"
 
@@ -13,7 +14,9 @@ namespace demo_timed_room {
 namespace {
 
 std::vector<uint8_t> RoomLayer() {
-    qzLayerWriter writer = demo_level::PlainRoomLayer(demo_level::DoorCells(kExitDoorColumn));
+    std::vector<demo_level::Cell> doors = demo_level::DoorCells(kExitDoorColumn);
+    for (const demo_level::Cell& cell : demo_level::DoorCells(kOnwardDoorColumn)) doors.push_back(cell);
+    qzLayerWriter writer = demo_level::PlainRoomLayer(doors);
     // Her arrival, the countdown's rect and the way out, in the order of their indices.
     static_assert(kArrival == 0 && kCountdownRect == 1 && kRetryDoor == 2);
     for (const demo_level::Door& r : {kArrivalArea, kCountdownArea})
@@ -25,6 +28,11 @@ std::vector<uint8_t> RoomLayer() {
     const demo_level::Door& out = kExitDoorArea;
     writer.AddRect16({out.left, out.top, out.right, out.bottom,
                       demo_level::LevelExitKind(demo_warp_rooms::kForestScene), demo_warp_rooms::kArrival, 0,
+                      demo_level::kDoorModeUp});
+    static_assert(kOnwardDoor == kExitDoor + 1);
+    const demo_level::Door& on = kOnwardDoorArea;
+    writer.AddRect16({on.left, on.top, on.right, on.bottom,
+                      demo_level::LevelExitKind(demo_boss_rooms::kSceneName), demo_boss_rooms::kSpyStart, 0,
                       demo_level::kDoorModeUp});
     writer.AddActionRecord(ScriptActionEnterRect::kType, 0, kCountdownRect, kCountdownScript);
     std::array<uint8_t, 20> jug =

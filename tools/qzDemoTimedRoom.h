@@ -38,6 +38,10 @@ constexpr uint16_t kRetryDoorMode = 2;
 constexpr uint8_t kExitDoor = 3;
 constexpr int kExitDoorColumn = 1;
 inline constexpr demo_level::Door kExitDoorArea = {16, 144, 31, 191, 0, 0};
+// By the east wall, past the jug, an Up door leads on into the boss rooms' first, the spy's.
+constexpr uint8_t kOnwardDoor = 4;
+constexpr int kOnwardDoorColumn = 30;
+inline constexpr demo_level::Door kOnwardDoorArea = {480, 144, 495, 191, 0, 0};
 
 // Script 2: the countdown action, its start in frames (4 s); once it has run out, the wait before the
 // way out (frames).

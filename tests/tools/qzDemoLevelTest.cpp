@@ -329,7 +329,8 @@ void ExpectMarkedCell(const LayerFile& layer, uint8_t index, int column, uint16_
     using namespace demo_level;
     ASSERT_TRUE(layer.Rect16(index, rect)) << int(index);
     EXPECT_EQ(rect->kind, EnvBase::kDoor_Marker) << int(index);
-    EXPECT_TRUE(rect->Contains(FixedFromInt(column * 16 + 8), FixedFromInt(kFloorRow * 16 - 1))) << int(index);
+    EXPECT_TRUE(rect->Contains(FixedFromInt(column * 16 + 8), FixedFromInt(kFloorRow * 16 - 1)))
+        << int(index);
     const uint32_t block = layer.BlockAt(uint32_t(column / 16), 0);
     EXPECT_EQ(layer.TileWord(block, kFloorRow - 1, uint32_t(column % 16)) & 0x7FF, metatile) << int(index);
     EXPECT_EQ(layer.Attribute(block, kFloorRow - 1, uint32_t(column % 16)), kOpen) << "she walks past it";
@@ -474,9 +475,9 @@ TEST(DemoLevelTest, EveryRoomDoorPutsHerInAnotherRoomOutsideEveryDoor) {
         EXPECT_NE(to, from);
         links[int(d)] = to;
     }
-    const std::map<int, int> want = {{1, 2},  {3, 3},  {5, 4},  {7, 1},  {9, 2},  {14, 6}, {16, 4},
-                                     {18, 7}, {20, 6}, {22, 8}, {24, 7}, {26, 9}, {28, 10},
-                                     {32, 11}, {34, 12}, {36, 13}, {38, 14}, {40, 10}};
+    const std::map<int, int> want = {{1, 2},   {3, 3},   {5, 4},   {7, 1},   {9, 2},  {14, 6},  {16, 4},
+                                     {18, 7},  {20, 6},  {22, 8},  {24, 7},  {26, 9}, {28, 10}, {32, 11},
+                                     {34, 12}, {36, 13}, {38, 14}, {40, 10}, {61, 4}};
     EXPECT_EQ(links, want);
 }
 
@@ -798,10 +799,10 @@ TEST(DemoLevelTest, RoomTensUpDoorBeforeItsWallEndsTheGame) {
 
 // The ship's arena, a level of its own: the ship (variant 0, its script id) and the three markers stand
 // on its floor between its walls; the first marker answers the ship's arrival, the second the relay that
-// passes on its thanks, the third each grab, the first left of the second, the ship left of the second, as its walk-in goes
-// right; the relay, a track platform, sits on its two path cells under the floor; walking into the start
-// rect starts the script that sets the ship into its walk-in. The cave's level, whose rooms all load at
-// once, holds no ship.
+// passes on its thanks, the third each grab, the first left of the second, the ship left of the second, as
+// its walk-in goes right; the relay, a track platform, sits on its two path cells under the floor; walking
+// into the start rect starts the script that sets the ship into its walk-in. The cave's level, whose rooms
+// all load at once, holds no ship.
 TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStart) {
     using namespace demo_ship_arena;
     ship_rooms::Layer level;
@@ -1020,7 +1021,8 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     const std::pair<uint8_t, uint8_t> others[] = {{ZLauncher::kGateList, ZLauncher::kGateBit},
                                                   {demo_ship_arena::kBeatenList, demo_ship_arena::kBeatenBit},
                                                   {demo_town::kSquareStoryList, demo_town::kReleaseStoryBit}};
-    for (const auto& [list, bit] : others) EXPECT_NE(std::make_pair(kSpellGivenList, kSpellGivenBit), std::make_pair(list, bit));
+    for (const auto& [list, bit] : others)
+        EXPECT_NE(std::make_pair(kSpellGivenList, kSpellGivenBit), std::make_pair(list, bit));
 }
 
 // A crystal's script: waits for Return in its rect, saves and waits again, one step a key frame.
@@ -1049,7 +1051,8 @@ TEST(DemoLevelTest, RoomTensCrystalSavesOnReturnRightOfItsArrival) {
     LayerRect rect, arrival;
     ExpectMarkedCell(layer, kCaveSaveRect, kCaveCrystalColumn, kCrystalBaseTile, &rect);
     const uint32_t block = layer.BlockAt(uint32_t(kCaveCrystalColumn / 16), 0);
-    EXPECT_EQ(layer.TileWord(block, kFloorRow - 2, uint32_t(kCaveCrystalColumn % 16)) & 0x7FF, kCrystalTopTile);
+    EXPECT_EQ(layer.TileWord(block, kFloorRow - 2, uint32_t(kCaveCrystalColumn % 16)) & 0x7FF,
+              kCrystalTopTile);
     ASSERT_TRUE(layer.Rect16(kEndRoomStart, &arrival));
     EXPECT_GE(rect.left, arrival.right) << "she walks to it";
     EXPECT_LT(rect.right, FixedFromInt(kShipDoorArea.left)) << "clear of the ship's door";

@@ -23,6 +23,7 @@
 #include "tests/tools/DemoLayerRecords.h"
 #include "tools/qzDemoBossRooms.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoSecondShipArena.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
@@ -44,7 +45,8 @@ class Route {
 public:
     Route() {
         for (auto files : {demo_level::Files(), demo_town::Files(), demo_ship_arena::Files(),
-                           demo_boss_rooms::Files(), demo_warp_rooms::Files(), demo_timed_room::Files()})
+                           demo_second_ship_arena::Files(), demo_boss_rooms::Files(),
+                           demo_warp_rooms::Files(), demo_timed_room::Files()})
             for (auto& [name, bytes] : files) m_files[name] = bytes;
     }
 
@@ -167,6 +169,22 @@ public:
         return walk;
     }
 
+    // Every room of every playfield of the scenes that holds a door or an arrival: the rooms a door can
+    // put her in (room 0, the whole layer, is no room of its own).
+    std::set<Place> Rooms(std::initializer_list<const char*> scenes) const {
+        std::set<Place> all;
+        for (const char* scene : scenes) {
+            const std::vector<std::string> layers = Playfields(scene);
+            for (uint32_t p = 0; p < layers.size(); ++p) {
+                RoomRectList rooms, doors;
+                if (!Rects(layers[p], rooms, doors)) continue;
+                for (uint32_t d = 0; d < doors.Count(); ++d)
+                    if (const int room = RoomOf(rooms, *doors.Get(d)); room > 0) all.insert({scene, p, room});
+            }
+        }
+        return all;
+    }
+
     static bool Reaches(const Walk& walk, const std::string& scene) {
         for (const Place& p : walk.places)
             if (p.scene == scene) return true;
@@ -246,6 +264,27 @@ TEST(DemoRouteTest, FromANewFileTheForestsWarpListAndTheDoorsReachTheDesertAndTh
         EXPECT_TRUE(Route::Reaches(on, demo_level::kSceneName)) << scene;
     }
     EXPECT_TRUE(walk.credits);
+}
+
+// A player reaches every room of the demo from a new file, through the doors and the warp list: the
+// timed room leads on into the boss rooms, one after another, the squid's room into the second ship
+// arena and that into the forms' room.
+TEST(DemoRouteTest, FromANewFileEveryRoomOfEveryLevelIsReached) {
+    using namespace demo_warp_rooms;
+    const Route route;
+    const std::optional<Place> start = route.Arrival(demo_level::kSceneName, demo_level::kMainPlayfield, 0);
+    ASSERT_TRUE(start);
+    const Route::Walk walk =
+        route.From(*start, {{kForestEntry, kForestScene, kArrival}, {kDesertEntry, kDesertScene, kArrival}});
+    const std::set<Place> rooms =
+        route.Rooms({demo_level::kSceneName, demo_town::kSceneName, demo_ship_arena::kSceneName,
+                     demo_second_ship_arena::kSceneName, demo_boss_rooms::kSceneName, kForestScene,
+                     kDesertScene, demo_timed_room::kSceneName});
+    EXPECT_GT(rooms.size(), 20u);
+    EXPECT_TRUE(rooms.count({demo_level::kSceneName, demo_level::kMainPlayfield, 5})) << "the forms' room";
+    for (const Place& room : rooms)
+        EXPECT_TRUE(walk.places.count(room))
+            << room.scene << " playfield " << room.playfield << " room " << room.room;
 }
 
 } // namespace demo_route_test
