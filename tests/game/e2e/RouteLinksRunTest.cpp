@@ -3,7 +3,8 @@
 // Up at the town's west end brings her back beside the cave's door. From room 10 Up takes her into the
 // ship arena; with the fight won before, Up at the warp altar warps her back to room 10 short of the
 // credits door. Off the way to the ending, the door on room 1's ledge leads to the warp places and the
-// timed room, and back.
+// timed room, and back; the timed room on through the boss rooms and the second ship arena into the
+// forms' room, and back to room 4.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 
 #include "game/core/AssetNameTable.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoBossRooms.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoSecondShipArena.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
@@ -110,8 +113,8 @@ TEST(RouteLinksRun, TheCavesWestDoorIsDrawnInTheFirstView) {
     const Probe& view = At(probes, kAfterFadeIn);
     ASSERT_EQ(view.cameraX, 0);
     const int left = demo_level::kTownDoorColumn * 16, bottom = demo_level::kFloorRow * 16 - 1;
-    const int planks = CountColour(ShotFile(shots, kAfterFadeIn), view, left + 2, left + 13, bottom - 28, bottom,
-                                   DrawnEntry(demo_level::LayerColor(6)));
+    const int planks = CountColour(ShotFile(shots, kAfterFadeIn), view, left + 2, left + 13, bottom - 28,
+                                   bottom, DrawnEntry(demo_level::LayerColor(6)));
     EXPECT_GT(planks, 150) << "the doorway is 12 x 29 pixels, mostly planks";
 }
 
@@ -225,6 +228,73 @@ TEST(RouteLinksRun, TheLedgeDoorLeadsToTheWarpPlacesAndEachHasAWayOn) {
         SCOPED_TRACE(d.frame);
         const Probe& view = At(probes, d.frame);
         ASSERT_EQ(view.cameraX, 0) << "the door's end of the room in view";
+        ASSERT_TRUE(view.x - 16 > d.column * 16 + 15 || view.x + 16 < d.column * 16)
+            << "she stands clear of it";
+        const int left = d.column * 16, bottom = d.groundRow * 16 - 1;
+        EXPECT_GT(CountColour(ShotFile(shots, d.frame), view, left + 2, left + 13, bottom - 28, bottom,
+                              DrawnEntry(demo_level::LayerColor(6))),
+                  150);
+    }
+}
+
+// Past the warp places, the rooms a save used to be the only way into: in the timed room her lash breaks
+// the jug for the time to reach its east door, Up into the spy's room; Up at its door by the left wall
+// into the double's arena, left onto its door into the squid's room (an Up door taken, the level enters
+// the others as she walks in), left onto its door into the second ship arena; left past the ship to
+// its door, Up, into the cave's forms' room; right to its door, Up, back in room 4.
+TEST(RouteLinksRun, TheTimedRoomLeadsThroughTheBossRoomsAndTheSecondShipArenaIntoTheFormsRoom) {
+    constexpr int kEnd = 2400, kSpyShot = 520, kFormsShot = 2030;
+    std::string script = EveryFrame(1, kEnd) + Hold(45, 70, "Right") + Press(80, "X") +
+                         Hold(130, 420, "Right") + Ups(380, 460);
+    script += Hold(490, 1960, "Left") + Ups(490, 1960) + Hold(2040, 2140, "Right") + Ups(2040, 2160);
+    const std::string shots = TempDir("route-boss-rooms-shots");
+    script += TakeShot(shots, kSpyShot) + TakeShot(shots, kFormsShot);
+    const std::string log = RunFromSave(
+        "route-boss-rooms", script, kEnd,
+        InOwnLevel(demo_timed_room::kSceneName, demo_timed_room::kArea, demo_timed_room::kArrival));
+    const std::vector<Where> wheres = WheresOf(log);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(wheres.empty()) << log.substr(0, 4000);
+    std::string trace; // the scene and room she settled in, and from when
+    // (level, room) held for 40 frames, in order: a load's fades show the new level with the old room.
+    std::vector<std::pair<int, int>> settled;
+    for (size_t i = 0; i + 40 < wheres.size(); ++i) {
+        const Where& w = wheres[i];
+        bool held = true;
+        for (size_t j = i; j < i + 40 && held; ++j)
+            held = wheres[j].level == w.level && wheres[j].room == w.room;
+        if (held && (settled.empty() || settled.back() != std::pair{w.level, w.room})) {
+            settled.push_back({w.level, w.room});
+            trace +=
+                std::to_string(w.frame) + ":" + std::to_string(w.level) + "/" + std::to_string(w.room) + " ";
+        }
+    }
+    SCOPED_TRACE(trace);
+    const int timed = AssetNameTable::Find(demo_timed_room::kSceneName);
+    const int boss = AssetNameTable::Find(demo_boss_rooms::kSceneName);
+    const int ship = AssetNameTable::Find(demo_second_ship_arena::kSceneName);
+    const int cave = AssetNameTable::Find(demo_level::kSceneName);
+    const std::vector<std::pair<int, int>> want = {{timed, int(demo_timed_room::kRoom)},
+                                                   {boss, int(demo_boss_rooms::kSpyRoom)},
+                                                   {boss, int(demo_boss_rooms::kDoubleRoom)},
+                                                   {boss, int(demo_boss_rooms::kSquidRoom)},
+                                                   {ship, int(demo_second_ship_arena::kArenaRoom)},
+                                                   {cave, 5},
+                                                   {cave, 4}};
+    EXPECT_EQ(settled, want);
+    // Back on the route at room 4's arrival.
+    const Probe& last = At(probes, kEnd);
+    EXPECT_GE(last.x, demo_level::kDeepDoors[3].door.left - 8);
+    EXPECT_LE(last.x, demo_level::kDeepDoors[3].door.right + 8);
+
+    // The spy's room's and the forms' room's ways on are drawn as doors where their rects are.
+    const struct {
+        int frame, column, groundRow;
+    } doors[] = {{kSpyShot, demo_boss_rooms::kExits[0].column, demo_boss_rooms::kDoubleFloorRow},
+                 {kFormsShot, demo_level::kFormsExitColumn, demo_level::kFloorRow}};
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.frame);
+        const Probe& view = At(probes, d.frame);
         ASSERT_TRUE(view.x - 16 > d.column * 16 + 15 || view.x + 16 < d.column * 16)
             << "she stands clear of it";
         const int left = d.column * 16, bottom = d.groundRow * 16 - 1;

@@ -66,7 +66,8 @@ Lit LitAboveFloor(const std::string& shot, const Probe& view) {
         for (int x = 0; x < 256; ++x) {
             const int levelX = x + view.cameraX, levelY = y + view.cameraY;
             const bool her = levelX >= view.x - 40 && levelX <= view.x + 24 && levelY >= view.y - 56;
-            if (InTopHud(x, y) || her || levelY > kFloorY || levelX < (kLeftWall + 1) * 16 ||
+            // The left wall and the door beside it are no part of the fight.
+            if (InTopHud(x, y) || her || levelY > kFloorY || levelX < (kExitColumn + 1) * 16 ||
                 levelX >= kRightWall * 16 || ScreenPicture::Dark(picture.Handheld(x, y)))
                 continue;
             ++lit.pixels;
@@ -96,8 +97,7 @@ TEST(SecondShipArenaRun, TheSecondShipTakesItsFivePlacesAndRunsItsPatternsAndCou
     ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
     EXPECT_EQ(At(probes, 1).room, int(kArenaRoom));
     std::vector<EnemyLine> ship, others;
-    for (const EnemyLine& e : enemies)
-        (e.type == kShipType && e.list == 'E' ? ship : others).push_back(e);
+    for (const EnemyLine& e : enemies) (e.type == kShipType && e.list == 'E' ? ship : others).push_back(e);
     ASSERT_FALSE(ship.empty());
     EXPECT_EQ(ship.front().frame, 1) << "built as the level loads";
     EXPECT_EQ(ship.front().state, 27) << "idle until the fight starts";
@@ -190,9 +190,11 @@ TEST(SecondShipArenaRun, TheSecondShipTakesItsFivePlacesAndRunsItsPatternsAndCou
     // The ball lands where they come out, and its shell's two halves join the effects as it lands,
     // nothing else with them; thrown up and falling through the floor, they go once far below the view,
     // no sooner and no later than their throws allow, while nothing else joins or leaves.
-    EXPECT_TRUE(std::any_of(others.begin(), others.end(), [&](const EnemyLine& e) {
-        return e.list == 'P' && e.frame == born && e.x == pair[0].x && e.y == kFloorY;
-    })) << "no ball landed at " << pair[0].x;
+    EXPECT_TRUE(std::any_of(others.begin(), others.end(),
+                            [&](const EnemyLine& e) {
+                                return e.list == 'P' && e.frame == born && e.x == pair[0].x && e.y == kFloorY;
+                            }))
+        << "no ball landed at " << pair[0].x;
     const unsigned before = At(probes, born - 1).effects;
     EXPECT_EQ(At(probes, born).effects, before + 2) << "the shell's halves";
     const Fall shell = ShellFall(At(probes, born).cameraY);
@@ -201,7 +203,6 @@ TEST(SecondShipArenaRun, TheSecondShipTakesItsFivePlacesAndRunsItsPatternsAndCou
     for (int frame = born + shell.last; frame < born + shell.last + 20; ++frame)
         EXPECT_EQ(At(probes, frame).effects, before) << frame;
 }
-
 
 // The fight to its end: she lashes from under its bow through every hold at place B, and walks under
 // it for its last hold at place A. The fourth blow beats it; it sinks for its death's 450 frames, then
@@ -236,7 +237,8 @@ TEST(SecondShipArenaRun, TheFourthBlowBeatsTheSecondShipWhichSinksAndBurstsIntoD
             chain.push_back({e.state, e.frame, e.health});
     std::string seen;
     for (const Stay& s : chain)
-        seen += std::to_string(s.state) + "/" + std::to_string(s.health) + "@" + std::to_string(s.frame) + " ";
+        seen +=
+            std::to_string(s.state) + "/" + std::to_string(s.health) + "@" + std::to_string(s.frame) + " ";
 
     // Each blow lands on a held barrel and takes one from its four; the fourth ends its programme: after
     // the hurt, the death and nothing else.
