@@ -295,3 +295,38 @@ TEST(FormMovesRun, AStormPuffsLightningStrikesTheCrabUnderIt) {
     EXPECT_LE(std::abs(crab[0].x - puff[0].x), 28 + 8) << "under the cloud";
     EXPECT_EQ(puff[0].y, At(probes, made).y + 10) << "risen 50 px from 60 px under her feet";
 }
+
+// Room 14 ends in a pool whose underwater run starts as its zone comes into view, turning whoever she is
+// into the mermaid. The elephant walks right from 80 px short of the pool and jumps: the zone takes her
+// in the air, and the mermaid comes out of the change in the elephant's dive slam (23), falling faster
+// and faster until she strikes the floor and settles (18, then 33 and 30 on the dry floor).
+TEST(FormMovesRun, TheElephantTakenMidJumpByTheUnderwaterZoneDiveSlamsAsTheMermaid) {
+    constexpr uint8_t kHazardRoomArrival = 39;
+    constexpr int kWalk = kElephantLetGo + 80, kJump = kWalk + 25, kEnd = kJump + 60;
+    SavedRun save;
+    save.items = kMovesFormItems, save.door = kHazardRoomArrival;
+    save.at = {{(demo_level::kHazardPoolLeft * 16 - 80) << 12, (demo_level::kFloorRow * 16 << 12) - 1}};
+    const std::string script = Hold(kMovesDance, kElephantLetGo, "A") + Hold(kWalk, kEnd, "Right") +
+                               Hold(kJump, kJump + 20, "Z") + EveryFrame(1, kEnd);
+    const std::vector<Probe> probes = ProbesOf(RunFromSave("dive-slam", script, kEnd, save));
+    ASSERT_EQ(At(probes, kWalk).form, 2);
+    ASSERT_EQ(At(probes, kJump).state, 5);
+    const int mermaid = FirstFrame(probes, kJump, [](const Probe& p) { return p.form == 3; });
+    ASSERT_GT(mermaid, 0) << "the zone never turned her";
+    EXPECT_LT(At(probes, mermaid).y, kFormsFloorY - 10) << "in the air";
+    const int slam = HerFirstInState(probes, mermaid, 23);
+    ASSERT_GT(slam, 0) << "no dive slam";
+    const int slamEnd = LastInState(probes, slam, 23);
+    EXPECT_GE(slamEnd - slam, 5);
+    for (int frame = slam + 1; frame <= slamEnd; ++frame) {
+        const int fell = At(probes, frame).y - At(probes, frame - 1).y;
+        EXPECT_GE(fell, 0) << frame;
+        EXPECT_LE(fell, 4) << frame;
+    }
+    EXPECT_GT(At(probes, slamEnd).y - At(probes, slamEnd - 1).y, At(probes, slam + 1).y - At(probes, slam).y)
+        << "faster and faster";
+    EXPECT_EQ(At(probes, slamEnd).y, kFormsFloorY);
+    EXPECT_EQ(At(probes, slamEnd + 1).state, 18);
+    EXPECT_EQ(At(probes, kEnd).form, 3);
+    EXPECT_EQ(At(probes, kEnd).y, kFormsFloorY);
+}
