@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/enemies/Crab.h"
@@ -41,6 +45,21 @@ const EmitterLine* FlamesAt(const std::vector<EmitterLine>& emitters, int frame)
     for (const EmitterLine& e : emitters)
         if (e.frame == frame && e.list == 'X' && e.count == 35 && e.live > 0) return &e;
     return nullptr;
+}
+
+// The level camera's shake offset (x, y) of each probe, by frame.
+std::map<int, std::pair<int, int>> ShakesOf(const std::string& log) {
+    std::map<int, std::pair<int, int>> shakes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, x = 0, y = 0;
+        const size_t at = line.find(" shake ");
+        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
+            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
+            std::sscanf(line.c_str() + at, " shake %d %d", &x, &y) == 2)
+            shakes[frame] = {x, y};
+    }
+    return shakes;
 }
 
 } // namespace
@@ -126,8 +145,10 @@ TEST(FormMovesRun, TheElephantJumpsFallsAndStomps) {
     const std::string script = Hold(kMovesDance, kElephantLetGo, "A") + Hold(kJump, kJump + 20, "Z") +
                                Hold(kStompJump, kStompJump + 20, "Z") + Press(kStomp, "Down") +
                                EveryFrame(1, kEnd);
-    const std::vector<Probe> probes =
-        ProbesOf(RunFromSave("elephant-moves", script, kEnd, {kMovesFormItems, 0, 12, 0, kFormsRoomStart}));
+    const std::string log =
+        RunFromSave("elephant-moves", script, kEnd, {kMovesFormItems, 0, 12, 0, kFormsRoomStart});
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::map<int, std::pair<int, int>> shakes = ShakesOf(log);
     ASSERT_EQ(At(probes, kJump - 1).form, 2);
     ASSERT_EQ(At(probes, kJump - 1).state, 2);
     const int jumped = HerFirstInState(probes, kJump, 5);
@@ -153,6 +174,19 @@ TEST(FormMovesRun, TheElephantJumpsFallsAndStomps) {
     ASSERT_GT(stood, 0);
     EXPECT_LE(stood, stomping + 10);
     EXPECT_EQ(At(probes, stood).state, 21) << "the stomp's impact";
+    // The slam shakes the view up and down by 5 px at first, from the landing on, and then stops.
+    for (int frame = kJump; frame < stood; ++frame)
+        EXPECT_EQ(shakes.at(frame), std::make_pair(0, 0)) << frame;
+    int lowest = 0, highest = 0;
+    for (int frame = stood; frame <= stood + 20; ++frame) {
+        EXPECT_EQ(shakes.at(frame).first, 0) << frame;
+        lowest = std::min(lowest, shakes.at(frame).second),
+        highest = std::max(highest, shakes.at(frame).second);
+    }
+    EXPECT_EQ(std::max(-lowest, highest), 5);
+    EXPECT_LT(lowest, 0);
+    EXPECT_GT(highest, 0);
+    EXPECT_EQ(shakes.at(kEnd), std::make_pair(0, 0));
     EXPECT_EQ(At(probes, kEnd).state, 2);
     EXPECT_EQ(At(probes, kEnd).y, kFormsFloorY);
 }
@@ -308,7 +342,9 @@ TEST(FormMovesRun, TheElephantTakenMidJumpByTheUnderwaterZoneDiveSlamsAsTheMerma
     save.at = {{(demo_level::kHazardPoolLeft * 16 - 80) << 12, (demo_level::kFloorRow * 16 << 12) - 1}};
     const std::string script = Hold(kMovesDance, kElephantLetGo, "A") + Hold(kWalk, kEnd, "Right") +
                                Hold(kJump, kJump + 20, "Z") + EveryFrame(1, kEnd);
-    const std::vector<Probe> probes = ProbesOf(RunFromSave("dive-slam", script, kEnd, save));
+    const std::string log = RunFromSave("dive-slam", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::map<int, std::pair<int, int>> shakes = ShakesOf(log);
     ASSERT_EQ(At(probes, kWalk).form, 2);
     ASSERT_EQ(At(probes, kJump).state, 5);
     const int mermaid = FirstFrame(probes, kJump, [](const Probe& p) { return p.form == 3; });
@@ -327,6 +363,15 @@ TEST(FormMovesRun, TheElephantTakenMidJumpByTheUnderwaterZoneDiveSlamsAsTheMerma
         << "faster and faster";
     EXPECT_EQ(At(probes, slamEnd).y, kFormsFloorY);
     EXPECT_EQ(At(probes, slamEnd + 1).state, 18);
+    // The slam shakes the view sideways by 2 px.
+    for (int frame = slam; frame < slamEnd; ++frame)
+        EXPECT_EQ(shakes.at(frame), std::make_pair(0, 0)) << frame;
+    int widest = 0;
+    for (int frame = slamEnd; frame <= slamEnd + 20; ++frame) {
+        EXPECT_EQ(shakes.at(frame).second, 0) << frame;
+        widest = std::max(widest, std::abs(shakes.at(frame).first));
+    }
+    EXPECT_EQ(widest, 2);
     EXPECT_EQ(At(probes, kEnd).form, 3);
     EXPECT_EQ(At(probes, kEnd).y, kFormsFloorY);
 }
