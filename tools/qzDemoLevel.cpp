@@ -185,6 +185,8 @@ void AddFormsBlock(qzLayerWriter& writer) {
         for (int c = 0; c < 16; ++c) paint(c, row, kGround, kSolid);
     for (int c = column(kClimbPillarLeft); c <= column(kClimbPillarRight); ++c)
         for (int row = kClimbPillarTopRow; row < kFloorRow; ++row) paint(c, row, kClimbWallTile, kClimbWall);
+    for (int row = kVineTopRow; row <= kVineBottomRow; ++row)
+        paint(column(kVineColumn), row, kLadderTile, kLadder);
     for (int row = kChargeWallTopRow; row < kFloorRow; ++row)
         paint(column(kChargeWallColumn), row, kChargeWallTile, kChargeWall);
     for (int c = column(kThinFloorLeft); c <= column(kThinFloorRight); ++c) {

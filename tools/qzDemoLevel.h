@@ -123,11 +123,13 @@ constexpr int kEndWallColumn = 79;             // the wall that ends room 4
 constexpr int kRoomThreeWallColumn = 47;       // the wall that ends room 3, beside the Up door
 constexpr int kFrontEndWallColumn = 63;        // the wall that ends layer 3
 // Room 5, the animal forms' room, off the route behind room 4's end wall (reached only from a save that
-// starts there, at door 11): a pillar of climbing wall (id 34) whose top is a ledge, a low wall of id 37
-// for the elephant's charge, and a thin floor over a drop before the wall that ends the level. Columns
-// of layer 1.
+// starts there, at door 11): a pillar of climbing wall (id 34) whose top is a ledge, a vine (class 3)
+// hanging from above right of the start, its foot out of reach from the floor but in a jump's, a low wall
+// of id 37 for the elephant's charge, and a thin floor over a drop before the wall that ends the level.
+// Columns of layer 1.
 constexpr int kFormsRoomLeft = 80;
 constexpr int kClimbPillarLeft = 82, kClimbPillarRight = 83, kClimbPillarTopRow = 5;
+constexpr int kVineColumn = 88, kVineTopRow = 4, kVineBottomRow = 9; // rows included
 constexpr int kChargeWallColumn = 90, kChargeWallTopRow = 9;
 constexpr int kThinFloorLeft = 92, kThinFloorRight = 94; // the floor row is thin, open below it
 constexpr int kDropBottomRow = 14;                       // solid from here

@@ -33,8 +33,9 @@ enum Ink : uint8_t {
 const std::vector<SheetInfo> kSheets = {
     {"fireball.an4", 4, {5}, 16, 16, -8, -8},
     {"pball.anm", 3, {uint8_t(kPikeBallRow), 5, 5}, 16, 16, -8, -8},
-    // The cloud hangs high above its origin; its lightning reaches down to the strike area.
-    {"crushpuff.anm", kPuffFrames, {5}, 64, 64, -32, -124},
+    // The cloud hangs high above its origin; its lightning reaches down to the strike area, to the floor
+    // under a storm puff that has risen.
+    {"crushpuff.anm", kPuffFrames, {5}, 64, 128, -32, kSheetTop},
 };
 
 // Box 0 against the tiles, box 1 where it can be hit, box 2 its attack (left, right, top, bottom).
@@ -80,13 +81,17 @@ void DrawPikeBall(Canvas& c, uint32_t frame) {
     c.Disc(6.0, 6.0, 1.0, light);
 }
 
-// The lightning of flash k, from the cloud's underside down to the canvas's bottom row.
+// The cloud's rows in the canvas start this far down: the canvas's top lies above the cloud's.
+constexpr double kCloudTop = 4.0;
+
+// The lightning of flash k, from the cloud's underside down to the strike area's bottom row.
 void DrawBolt(Canvas& c, uint32_t flash, uint8_t core, uint8_t edge) {
     static const int32_t kStartX[3] = {20, 42, 30};
     static const int32_t kZig[5] = {4, -5, 3, -4, 2};
-    double x = kStartX[flash], y = 28.0;
+    const double start = kCloudTop + 28.0, bottom = double(kStrikeBox[3] - kSheetTop);
+    double x = kStartX[flash], y = start;
     for (int i = 0; i < 5; ++i) {
-        const double nx = x + kZig[(i + flash) % 5], ny = std::min(63.0, y + 7.0);
+        const double nx = x + kZig[(i + flash) % 5], ny = std::min(bottom, y + (bottom - start) / 5);
         if (edge) c.Line(x + 1, y, nx + 1, ny, edge), c.Line(x - 1, y, nx - 1, ny, edge);
         c.Line(x, y, nx, ny, core);
         x = nx, y = ny;
@@ -99,13 +104,14 @@ void DrawCloud(Canvas& c, uint32_t frame) {
     const double swell = storm ? 0.0 : (frame == 1 || frame == 2 ? 1.0 : 0.0);
     const uint8_t under = storm ? kShadow : kSkyRim;
     const uint8_t body = storm ? kGrey : kSkyLight;
-    c.Disc(31.5, 17.0, 11.0 + swell, under);
-    c.Disc(17.0, 20.0, 8.0 + swell, under);
-    c.Disc(46.0, 20.0, 8.0 + swell, under);
-    c.Disc(31.5, 15.0, 10.0 + swell, body);
-    c.Disc(18.0, 18.0, 6.5 + swell, body);
-    c.Disc(45.0, 18.0, 6.5 + swell, body);
-    c.Disc(27.0, 11.0, 3.0, storm ? kSkyLight : kWhite);
+    const double top = kCloudTop;
+    c.Disc(31.5, top + 17.0, 11.0 + swell, under);
+    c.Disc(17.0, top + 20.0, 8.0 + swell, under);
+    c.Disc(46.0, top + 20.0, 8.0 + swell, under);
+    c.Disc(31.5, top + 15.0, 10.0 + swell, body);
+    c.Disc(18.0, top + 18.0, 6.5 + swell, body);
+    c.Disc(45.0, top + 18.0, 6.5 + swell, body);
+    c.Disc(27.0, top + 11.0, 3.0, storm ? kSkyLight : kWhite);
     if (!storm) return;
     const uint32_t flash = (frame - kPuffIdleFrames) / kPuffFlashFrames;
     const uint32_t step = (frame - kPuffIdleFrames) % kPuffFlashFrames;
@@ -155,8 +161,8 @@ std::vector<uint8_t> MakeSheet(const SheetInfo& sheet) {
         const std::vector<uint8_t> pixels = FramePixels(sheet, frame);
         qzSpriteFrameSet set;
         if (cloud) {
-            // Two 64 x 32 halves: the cloud, and below it the lightning when there is any.
-            for (uint32_t half = 0; half < 2; ++half) {
+            // 64 x 32 bands: the cloud, and below it the lightning when there is any.
+            for (uint32_t half = 0; half < sheet.height / 32; ++half) {
                 qzSpriteTexture texture;
                 texture.shape = 1, texture.size = 3;
                 texture.x = sheet.left, texture.y = int16_t(sheet.top + 32 * int32_t(half));

@@ -27,8 +27,11 @@ constexpr uint32_t kPuffIdleFrames = 4;
 constexpr uint32_t kPuffFlashFrames = 6;
 constexpr uint32_t kPuffFrames = kPuffIdleFrames + 3 * kPuffFlashFrames;
 // Where the lightning strikes, relative to the cloud's origin (box 2 of the flash frames): left, right,
-// top, bottom in pixels.
-constexpr int16_t kStrikeBox[4] = {-28, 28, -90, -60};
+// top, bottom in pixels. A storm puff strikes once it has risen 50 px from 60 px under her feet: the
+// bottom is then the floor she stood on.
+constexpr int16_t kStrikeBox[4] = {-28, 28, -90, -10};
+// The top of the cloud's drawing, relative to its origin.
+constexpr int16_t kSheetTop = -128;
 
 // Every sheet, in a fixed order.
 const std::vector<SheetInfo>& Sheets();

@@ -8,6 +8,7 @@
 #include "engine/core/qzLog.h"
 #include "engine/input/qzScriptedInput.h"
 #include "game/flow/WorldStateWrapper.h"
+#include "game/core/Wobble2D.h"
 #include "game/gfx/GuiManager.h"
 #include "game/doors/Door.h"
 #include "game/pickups/TimeBonusDigits.h"
@@ -157,6 +158,10 @@ void LevelProbe::Log(uint32_t frame) {
     f.seals = GameData::Get().MagicSeals();
     f.shipResult = env->levelBytes.Get(0, BossShip::kLevelByteResult);
     f.shipSunk = env->levelBytes.Get(0, BossShip::kLevelByteSunk);
+    if (const Wobble2D* shake = env->camera->shake) {
+        const FixedVec2 offset = shake->GetOffset();
+        f.shakeX = offset.x / kFixedOne, f.shakeY = offset.y / kFixedOne;
+    }
     if (auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get())) {
         const WorldBase& world = state->World();
         f.pause = world.flags.pauseMode;
@@ -283,10 +288,10 @@ std::string LevelProbe::Line(const Fields& f) {
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
         "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u ship %u %u "
-        "pause %u panel %u cursor %u menu %u level %u\n",
+        "pause %u panel %u cursor %u menu %u level %u shake %d %d\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
         f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals, f.shipResult,
-        f.shipSunk, f.pause, f.panel, f.cursor, f.menu, f.level);
+        f.shipSunk, f.pause, f.panel, f.cursor, f.menu, f.level, f.shakeX, f.shakeY);
     return line;
 }
