@@ -459,11 +459,12 @@ constexpr uint8_t kForestDoor = 59, kForestReturn = 60;
 constexpr int kForestDoorColumn = 15;
 inline constexpr Door kForestDoorArea = {240, 96, 255, 127, 0, 0};
 inline constexpr Door kForestReturnArea = {200, 96, 215, 127, kDoorMarker, 0};
-// The forms' room's way out: an Up door right of its start (door 11, between the pillar and the charge
-// wall), back to room 4's arrival (door 6). The way in is the second ship arena's Up door, to door 11.
+// The forms' room's way out: an Up door between the pillar and its start (door 11), clear of both so
+// that a climb or a jump there takes no door, back to room 4's arrival (door 6). The way in is the
+// second ship arena's Up door, to door 11.
 constexpr uint8_t kFormsExit = 61, kFormsStart = 11;
-constexpr int kFormsExitColumn = 88;
-inline constexpr ModeDoor kFormsExitDoor = {{1408, 144, 1423, 191, kDoorRoom, 6}, kDoorModeUp};
+constexpr int kFormsExitColumn = 85;
+inline constexpr ModeDoor kFormsExitDoor = {{1360, 144, 1375, 191, kDoorRoom, 6}, kDoorModeUp};
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

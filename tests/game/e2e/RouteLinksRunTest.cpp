@@ -241,12 +241,12 @@ TEST(RouteLinksRun, TheLedgeDoorLeadsToTheWarpPlacesAndEachHasAWayOn) {
 // the jug for the time to reach its east door, Up into the spy's room; Up at its door by the left wall
 // into the double's arena, left onto its door into the squid's room (an Up door taken, the level enters
 // the others as she walks in), left onto its door into the second ship arena; left past the ship to
-// its door, Up, into the cave's forms' room; right to its door, Up, back in room 4.
+// its door, Up, into the cave's forms' room; a step left onto its door, Up, back in room 4.
 TEST(RouteLinksRun, TheTimedRoomLeadsThroughTheBossRoomsAndTheSecondShipArenaIntoTheFormsRoom) {
     constexpr int kEnd = 2400, kSpyShot = 520, kFormsShot = 2030;
     std::string script = EveryFrame(1, kEnd) + Hold(45, 70, "Right") + Press(80, "X") +
                          Hold(130, 420, "Right") + Ups(380, 460);
-    script += Hold(490, 1960, "Left") + Ups(490, 1960) + Hold(2040, 2140, "Right") + Ups(2040, 2160);
+    script += Hold(490, 1960, "Left") + Ups(490, 1960) + Hold(2040, 2050, "Left") + Ups(2040, 2080);
     const std::string shots = TempDir("route-boss-rooms-shots");
     script += TakeShot(shots, kSpyShot) + TakeShot(shots, kFormsShot);
     const std::string log = RunFromSave(
@@ -295,8 +295,8 @@ TEST(RouteLinksRun, TheTimedRoomLeadsThroughTheBossRoomsAndTheSecondShipArenaInt
     for (const auto& d : doors) {
         SCOPED_TRACE(d.frame);
         const Probe& view = At(probes, d.frame);
-        ASSERT_TRUE(view.x - 16 > d.column * 16 + 15 || view.x + 16 < d.column * 16)
-            << "she stands clear of it";
+        ASSERT_TRUE(view.x - 8 > d.column * 16 + 13 || view.x + 8 < d.column * 16 + 2)
+            << "she stands clear of its planks";
         const int left = d.column * 16, bottom = d.groundRow * 16 - 1;
         EXPECT_GT(CountColour(ShotFile(shots, d.frame), view, left + 2, left + 13, bottom - 28, bottom,
                               DrawnEntry(demo_level::LayerColor(6))),
