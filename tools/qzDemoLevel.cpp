@@ -6,6 +6,7 @@
 #include "game/world/EnvBase.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoWarpRooms.h"
 #include "tools/qzLayerWriter.h"
 #include "tools/qzPaletteWriter.h"
 #include "tools/qzSceneWriter.h"
@@ -348,6 +349,8 @@ std::vector<uint8_t> MainLayer() {
     for (int row = 0; row < kFloorRow; ++row) paintL(0, row, kWall, kSolid);
     paintL(kTownDoorColumn, kFloorRow - 2, kDoorTopTile, kOpen);
     paintL(kTownDoorColumn, kFloorRow - 1, kDoorBaseTile, kOpen);
+    paintL(kForestDoorColumn, kLedgeRow - 2, kDoorTopTile, kOpen);
+    paintL(kForestDoorColumn, kLedgeRow - 1, kDoorBaseTile, kOpen);
     for (int row = 0; row < kFloorRow; ++row) paintR(kWallColumn - 16, row, kWall, kSolid);
     paintR(4, kFloorRow - 1, kWaterTile, kWater);
     paintR(kSpikeColumn - 16, kFloorRow - 1, kSpikeTile, kSpikes);
@@ -418,6 +421,10 @@ std::vector<uint8_t> MainLayer() {
     static_assert(kFolkRect == kCaveSaveRect + 1);
     const Door& folk = kFolkArea;
     writer.AddRect16({folk.left, folk.top, folk.right, folk.bottom, folk.kind, 0, 0, 0});
+    static_assert(kForestDoor == kFolkRect + 1 && kForestReturn == kForestDoor + 1);
+    exit(kForestDoorArea, demo_warp_rooms::kForestScene, demo_warp_rooms::kArrival, 0);
+    const Door& back = kForestReturnArea;
+    writer.AddRect16({back.left, back.top, back.right, back.bottom, back.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
     // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own,
     // with the caverns' music, wherever she stands.
@@ -578,14 +585,18 @@ void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
     paint.Commit(firstBlock);
 }
 
-qzLayerWriter PlainRoomLayer() {
+qzLayerWriter PlainRoomLayer(const std::vector<Cell>& cells) {
     qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
-    AddPlainArena(writer, 0, 0, {});
+    AddPlainArena(writer, 0, 0, cells);
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({0, 0, 511, 255});
     return writer;
+}
+
+std::vector<Cell> DoorCells(int column) {
+    return {{column, kFloorRow - 2, kDoorTopTile, kOpen}, {column, kFloorRow - 1, kDoorBaseTile, kOpen}};
 }
 
 std::vector<uint16_t> LayerPalette() {

@@ -446,6 +446,14 @@ inline constexpr Object kChef = {kChefType, 5146, kArenaFloorY};
 constexpr uint16_t kFolkDelay = 60, kSparkleFrames = 40;
 inline constexpr Door kFolkArea = {5120, 96, 5631, 191, kDoorMarker, 0};
 constexpr const char* kFolkScriptName = "cave_pf_1_s14.lyr";
+// The way to the warp places: an Up door at the right end of room 1's one-way ledge (rect 59, its door
+// drawn on the ledge) leads to the forest's arrival; the forest's way back arrives at the marker on the
+// ledge left of it (rect 60). Once an Up door has been taken, the level enters the others by walking in:
+// this one stands in room 1, which she cannot walk back to past the one-way Up door 5.
+constexpr uint8_t kForestDoor = 59, kForestReturn = 60;
+constexpr int kForestDoorColumn = 15;
+inline constexpr Door kForestDoorArea = {240, 96, 255, 127, 0, 0};
+inline constexpr Door kForestReturnArea = {200, 96, 215, 127, kDoorMarker, 0};
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.
@@ -540,8 +548,10 @@ struct Cell {
 void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
                    const std::vector<Cell>& cells = {});
 // A layer of its own scene, two blocks wide over the cave's tile set and types: a floor between walls at
-// its ends; room 0 the whole layer and room 1 the same, where she plays.
-qzLayerWriter PlainRoomLayer();
+// its ends, then the cells given; room 0 the whole layer and room 1 the same, where she plays.
+qzLayerWriter PlainRoomLayer(const std::vector<Cell>& cells = {});
+// The wooden door's two cells, standing on the floor at a column.
+std::vector<Cell> DoorCells(int column);
 
 // A script that waits for Return in a rect, runs one action and waits for her again.
 std::vector<uint8_t> AtReturnAgainAndAgain(const char* tileSet, uint8_t rect, uint16_t action);

@@ -5,6 +5,7 @@
 #include "game/level/Jug.h"
 #include "game/script/ScriptActionsStory.h"
 #include "game/script/ScriptActionsTriggers.h"
+#include "tools/qzDemoWarpRooms.h"
 #include "tools/qzLayerWriter.h"
 
 namespace demo_timed_room {
@@ -12,7 +13,7 @@ namespace demo_timed_room {
 namespace {
 
 std::vector<uint8_t> RoomLayer() {
-    qzLayerWriter writer = demo_level::PlainRoomLayer();
+    qzLayerWriter writer = demo_level::PlainRoomLayer(demo_level::DoorCells(kExitDoorColumn));
     // Her arrival, the countdown's rect and the way out, in the order of their indices.
     static_assert(kArrival == 0 && kCountdownRect == 1 && kRetryDoor == 2);
     for (const demo_level::Door& r : {kArrivalArea, kCountdownArea})
@@ -20,6 +21,11 @@ std::vector<uint8_t> RoomLayer() {
     const demo_level::Door& retry = kRetryDoorArea;
     writer.AddRect16({retry.left, retry.top, retry.right, retry.bottom, demo_level::LevelExitKind(kSceneName),
                       retry.target, 0, kRetryDoorMode});
+    static_assert(kExitDoor == kRetryDoor + 1);
+    const demo_level::Door& out = kExitDoorArea;
+    writer.AddRect16({out.left, out.top, out.right, out.bottom,
+                      demo_level::LevelExitKind(demo_warp_rooms::kForestScene), demo_warp_rooms::kArrival, 0,
+                      demo_level::kDoorModeUp});
     writer.AddActionRecord(ScriptActionEnterRect::kType, 0, kCountdownRect, kCountdownScript);
     std::array<uint8_t, 20> jug =
         demo_level::ObjectRecord({kJugType, kJugX, kFloorY, demo_level::AssetIndex("jug.anm")});

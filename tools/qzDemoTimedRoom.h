@@ -4,7 +4,8 @@
 // rect stands a small jug whose drop is a large time bonus: breaking it and taking the bonus adds 20 s
 // to the countdown. When the countdown runs out, the script takes her control away, holds her a second
 // at 0:00.00, then sends her through rect 2, the room's way out to its own arrival: the level fades to
-// black and starts again from her arrival, her control back and no countdown up, for another try.
+// black and starts again from her arrival, her control back and no countdown up, for another try. The
+// desert's east door leads in; the door by the west wall leads back to the forest.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,11 @@ inline constexpr demo_level::Door kArrivalArea = {40, 144, 55, 191, demo_level::
 inline constexpr demo_level::Door kCountdownArea = {64, 144, 95, 191, demo_level::kDoorMarker, 0};
 inline constexpr demo_level::Door kRetryDoorArea = {0, 0, 15, 15, 0, kArrival};
 constexpr uint16_t kRetryDoorMode = 2;
+// Left of her arrival, by the west wall and short of the countdown's rect, an Up door (drawn as a wooden
+// door) leads back to the forest's arrival: her way out, whatever the clock says.
+constexpr uint8_t kExitDoor = 3;
+constexpr int kExitDoorColumn = 1;
+inline constexpr demo_level::Door kExitDoorArea = {16, 144, 31, 191, 0, 0};
 
 // Script 2: the countdown action, its start in frames (4 s); once it has run out, the wait before the
 // way out (frames).

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzLayerWriter.h"
 
@@ -10,8 +11,8 @@ namespace demo_warp_rooms {
 
 namespace {
 
-constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kSavePoint = 198, kJump = 199, kStartInRect = 210,
-                   kAtReturn = 215, kAtUp = 222;
+constexpr uint16_t kScriptProgress = 192, kScriptEnd = 193, kSetFlag = 207, kSavePoint = 198, kJump = 199,
+                   kStartInRect = 210, kAtReturn = 215, kAtUp = 222;
 constexpr uint8_t kOpCostumeSwap = 14, kOpCollectionPanel = 15, kOpWarp = 16;
 // The conversation action and the id that stands for the destination chosen in the warp panel.
 constexpr uint16_t kConversation = 184, kChosenDestination = 60000;
@@ -25,23 +26,43 @@ struct Marker {
     demo_level::Door area;
 };
 
+// An Up door to another scene's door on its playfield.
+struct Exit {
+    demo_level::Door area;
+    const char* scene;
+    uint16_t target, playfield;
+};
+
 // A floor between two walls; room 0 the whole layer and room 1 the same, where she plays; the markers
-// (rising rects below the arrival's) and the arrival at door 52.
-qzLayerWriter Room(std::initializer_list<Marker> markers, const demo_level::Door& arrival) {
-    qzLayerWriter writer = demo_level::PlainRoomLayer();
+// (rising rects below the arrival's), the arrival at door 52 and the exits after it, each drawn.
+qzLayerWriter Room(std::initializer_list<Marker> markers, const demo_level::Door& arrival,
+                   std::initializer_list<Exit> exits) {
+    std::vector<demo_level::Cell> doors;
+    for (const Exit& e : exits)
+        for (const demo_level::Cell& cell : demo_level::DoorCells(e.area.left / 16)) doors.push_back(cell);
+    qzLayerWriter writer = demo_level::PlainRoomLayer(doors);
     for (const Marker& marker : markers) {
         demo_level::PadRects16(writer, marker.rect);
         AddMarker(writer, marker.area);
     }
     demo_level::PadRects16(writer, kArrival);
     AddMarker(writer, arrival);
+    for (const Exit& e : exits)
+        writer.AddRect16({e.area.left, e.area.top, e.area.right, e.area.bottom,
+                          demo_level::LevelExitKind(e.scene), e.target, e.playfield,
+                          demo_level::kDoorModeUp});
     return writer;
 }
 
 std::vector<uint8_t> ForestLayer() {
-    qzLayerWriter writer =
-        Room({{kAltarRect, kAltarArea}, {kWardrobeRect, kWardrobeArea}}, kForestArrivalArea);
+    static_assert(kForestExit == kArrival + 1);
+    qzLayerWriter writer = Room(
+        {{kAltarRect, kAltarArea}, {kWardrobeRect, kWardrobeArea}}, kForestArrivalArea,
+        {{kWestDoorArea, demo_level::kSceneName, demo_level::kForestReturn, demo_level::kMainPlayfield}});
     writer.AddObjectRecord(demo_level::ObjectRecord(kAltar));
+    // Being here opens the way back here and on to the desert in the warp list.
+    for (const uint8_t entry : {kForestEntry, kDesertEntry})
+        writer.AddActionRecord(kSetFlag, 0, kWarpList, entry, 1);
     // Each place's script starts the first time she is in its rect, and keeps waiting for her there.
     writer.AddActionRecord(kStartInRect, 0, kAltarRect, kAltarScript);
     writer.AddActionRecord(kStartInRect, 0, kWardrobeRect, kWardrobeScript);
@@ -72,7 +93,10 @@ std::vector<uint8_t> WardrobeScript() {
 }
 
 std::vector<uint8_t> DesertLayer() {
-    qzLayerWriter writer = Room({{kAmbushRect, kAmbushArea}}, kDesertArrivalArea);
+    static_assert(kDesertExit == kArrival + 1 && kDesertOnward == kDesertExit + 1);
+    qzLayerWriter writer = Room({{kAmbushRect, kAmbushArea}}, kDesertArrivalArea,
+                                {{kWestDoorArea, kForestScene, kArrival, 0},
+                                 {kEastDoorArea, demo_timed_room::kSceneName, demo_timed_room::kArrival, 0}});
     writer.AddActionRecord(kStartInRect, 0, kAmbushRect, kAmbushScript);
     writer.AddActionRecord(kScriptEnd, 1);
     return writer.Write();

@@ -47,6 +47,15 @@ constexpr uint8_t kWardrobeRect = 21, kWardrobeScript = 5;
 inline constexpr demo_level::Door kWardrobeArea = {200, 144, 231, 191, demo_level::kDoorMarker, 0};
 constexpr const char* kWardrobeScriptName = "forest2_pf_1_s5.lyr";
 
+// The ways on, each an Up door drawn as a wooden door, after the arrival: the forest's west end leads back
+// to the cave's ledge; the desert's west end back to the forest's arrival and its east end, past the
+// ambush, into the timed room. Standing in the forest opens the warp list's forest and desert.
+constexpr uint8_t kForestExit = 53, kDesertExit = 53, kDesertOnward = 54;
+constexpr int kWestDoorColumn = 1, kEastDoorColumn = 30;
+inline constexpr demo_level::Door kWestDoorArea = {16, 144, 31, 191, 0, 0};
+inline constexpr demo_level::Door kEastDoorArea = {480, 144, 495, 191, 0, 0};
+constexpr uint8_t kWarpList = 10;
+
 constexpr const char* kDesertScene = "desert0_0.scn";
 constexpr const char* kDesertLayer = "desert_pf1.lyr";
 constexpr uint8_t kAmbushRect = 20, kAmbushScript = 11;

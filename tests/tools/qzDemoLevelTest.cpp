@@ -28,6 +28,7 @@
 #include "tools/qzDemoEffects.h"
 #include "tools/qzDemoShipArena.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoWarpRooms.h"
 
 namespace demo_level_test {
 
@@ -334,27 +335,40 @@ void ExpectMarkedCell(const LayerFile& layer, uint8_t index, int column, uint16_
     EXPECT_EQ(layer.Attribute(block, kFloorRow - 1, uint32_t(column % 16)), kOpen) << "she walks past it";
 }
 
-// The way Up to the town is drawn: a door on the two rows above the floor, in the town door's rect,
-// that she walks past.
-TEST(DemoLevelTest, TheTownDoorIsDrawnInItsRect) {
+// The ways Up to the town and to the forest are drawn: a door on the two rows above the floor, or above
+// room 1's ledge, in the door's rect.
+TEST(DemoLevelTest, TheTownAndForestDoorsAreDrawnInTheirRects) {
     using namespace demo_level;
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : Files()) files[name] = bytes;
     LayerFile layer;
-    ASSERT_TRUE(layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
-    LayerRect rect;
-    ASSERT_TRUE(layer.Rect16(kTownDoor, &rect));
-    EXPECT_EQ(rect.kind, LevelExitKind(demo_town::kSceneName));
+    ASSERT_TRUE(
+        layer.Open(files["cave_pf_1.lyr"].data(), uint32_t(files["cave_pf_1.lyr"].size()), "cave_pf_1.lyr"));
     const struct {
-        int row;
-        uint16_t metatile;
-    } cells[] = {{kFloorRow - 2, kDoorTopTile}, {kFloorRow - 1, kDoorBaseTile}};
-    for (const auto& c : cells) {
-        SCOPED_TRACE(c.row);
-        EXPECT_EQ(layer.TileWord(layer.BlockAt(0, 0), uint32_t(c.row), kTownDoorColumn) & layer.DrawIndexMask(),
-                  c.metatile);
-        EXPECT_EQ(layer.Attribute(layer.BlockAt(0, 0), uint32_t(c.row), kTownDoorColumn), kOpen);
-        EXPECT_TRUE(rect.Contains(FixedFromInt(kTownDoorColumn * 16 + 8), FixedFromInt(c.row * 16 + 8)));
+        uint8_t door;
+        const char* scene;
+        int column, groundRow;
+    } doors[] = {{kTownDoor, demo_town::kSceneName, kTownDoorColumn, kFloorRow},
+                 {kForestDoor, demo_warp_rooms::kForestScene, kForestDoorColumn, kLedgeRow}};
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.scene);
+        LayerRect rect;
+        ASSERT_TRUE(layer.Rect16(d.door, &rect));
+        EXPECT_EQ(rect.kind, LevelExitKind(d.scene));
+        EXPECT_EQ(rect.flags, kDoorModeUp);
+        const struct {
+            int row;
+            uint16_t metatile;
+        } cells[] = {{d.groundRow - 2, kDoorTopTile}, {d.groundRow - 1, kDoorBaseTile}};
+        for (const auto& c : cells) {
+            SCOPED_TRACE(c.row);
+            EXPECT_EQ(layer.TileWord(layer.BlockAt(0, 0), uint32_t(c.row), d.column) & layer.DrawIndexMask(),
+                      c.metatile);
+            EXPECT_EQ(layer.Attribute(layer.BlockAt(0, 0), uint32_t(c.row), d.column), kOpen);
+            EXPECT_TRUE(rect.Contains(FixedFromInt(d.column * 16 + 8), FixedFromInt(c.row * 16 + 8)));
+        }
+        // She stands in it on the ground below the door.
+        EXPECT_TRUE(rect.Contains(FixedFromInt(d.column * 16 + 8), FixedFromInt(d.groundRow * 16 - 1)));
     }
 }
 

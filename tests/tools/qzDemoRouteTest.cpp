@@ -1,6 +1,7 @@
 // The demo's scenes make one route: from where a new file starts, the doors lead through the town and
-// back into the cave, on into the ship arena, and from the arena's warp to the door that ends the game.
-// Every door's target names a scene of the data, a playfield of it and a door of that playfield.
+// back into the cave, on into the ship arena, and from the arena's warp to the door that ends the game;
+// off it, into the forest, whose warp list leads to the desert, and on into the timed room. Every door's
+// target names a scene of the data, a playfield of it and a door of that playfield.
 #include <gtest/gtest.h>
 
 #include <compare>
@@ -15,15 +16,21 @@
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
 #include "game/gfx/SceneFile.h"
+#include "game/progress/GameData.h"
 #include "game/ui/FileMenu.h"
 #include "game/world/EnvBase.h"
 #include "game/world/RoomRectList.h"
+#include "tests/tools/DemoLayerRecords.h"
 #include "tools/qzDemoBossRooms.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoShipArena.h"
+#include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoWarpRooms.h"
 
 namespace demo_route_test {
+
+constexpr uint16_t kSetFlag = 207;
 
 // Where she stands: a scene, a playfield of it and a room of that playfield.
 struct Place {
@@ -36,8 +43,8 @@ struct Place {
 class Route {
 public:
     Route() {
-        for (auto files :
-             {demo_level::Files(), demo_town::Files(), demo_ship_arena::Files(), demo_boss_rooms::Files()})
+        for (auto files : {demo_level::Files(), demo_town::Files(), demo_ship_arena::Files(),
+                           demo_boss_rooms::Files(), demo_warp_rooms::Files(), demo_timed_room::Files()})
             for (auto& [name, bytes] : files) m_files[name] = bytes;
     }
 
@@ -65,6 +72,20 @@ public:
         rooms.LoadFrom(file, false);
         doors.LoadFrom(file, true);
         return true;
+    }
+
+    // The warp list's entries a playfield's own script opens (its flag actions on the warp list).
+    std::set<uint8_t> WarpsOpened(const std::string& layer) const {
+        std::set<uint8_t> entries;
+        auto found = m_files.find(layer);
+        LayerFile file;
+        if (found == m_files.end() ||
+            !file.Open(found->second.data(), uint32_t(found->second.size()), layer.c_str()))
+            return entries;
+        for (const LevelObjectRecord& r : demo_layer_records::Records(file))
+            if (r.type == kSetFlag && r.params[1] == GameData::kList_Warp && r.params[3] != 0)
+                entries.insert(r.params[2]);
+        return entries;
     }
 
     // The room her arrival at a door puts her in (its centre and bottom), as the level finds it.
@@ -98,7 +119,13 @@ public:
         std::set<Place> places;
         bool credits = false;
     };
-    Walk From(const Place& start) const {
+    // The warp list's entries: the scene and its door (on playfield 0) each one warps to.
+    struct Warp {
+        uint8_t entry;
+        const char* scene;
+        uint32_t door;
+    };
+    Walk From(const Place& start, const std::vector<Warp>& warps = {}) const {
         Walk walk;
         std::queue<Place> open;
         open.push(start);
@@ -107,7 +134,15 @@ public:
             const Place here = open.front();
             open.pop();
             RoomRectList rooms, doors;
-            if (!Rects(Playfields(here.scene)[here.playfield], rooms, doors)) continue;
+            const std::string layer = Playfields(here.scene)[here.playfield];
+            // The place that opens entries is the one whose altar lists them.
+            const std::set<uint8_t> opened = WarpsOpened(layer);
+            for (const Warp& w : warps) {
+                if (!opened.count(w.entry)) continue;
+                const std::optional<Place> next = Arrival(w.scene, 0, w.door);
+                if (next && walk.places.insert(*next).second) open.push(*next);
+            }
+            if (!Rects(layer, rooms, doors)) continue;
             for (uint32_t d = 0; d < doors.Count(); ++d) {
                 const LayerRect& door = *doors.Get(d);
                 if (RoomOf(rooms, door) != here.room) continue;
@@ -187,6 +222,30 @@ TEST(DemoRouteTest, EachSceneOfTheRouteLeadsOnToTheEnding) {
     EXPECT_TRUE(fromWarp.credits);
     EXPECT_EQ(fromWarp.places.size(), 6u)
         << "the end room, the ship arena through its door and rooms 11 to 14 through the ledge's";
+}
+
+// The warp places from a new file: the ledge's door in room 1 leads into the forest, whose altar's list
+// opens the desert, whose east door leads into the timed room; from each of them the doors lead back to
+// the route and the credits.
+TEST(DemoRouteTest, FromANewFileTheForestsWarpListAndTheDoorsReachTheDesertAndTheTimedRoom) {
+    using namespace demo_warp_rooms;
+    const Route route;
+    const std::vector<Route::Warp> warps = {{kForestEntry, kForestScene, kArrival},
+                                            {kDesertEntry, kDesertScene, kArrival}};
+    const std::optional<Place> start = route.Arrival(demo_level::kSceneName, demo_level::kMainPlayfield, 0);
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(Route::Reaches(route.From(*start), kDesertScene)) << "not without the warp list";
+    const Route::Walk walk = route.From(*start, warps);
+    for (const char* scene : {kForestScene, kDesertScene, demo_timed_room::kSceneName}) {
+        EXPECT_TRUE(Route::Reaches(walk, scene)) << scene;
+        const std::optional<Place> there = route.Arrival(
+            scene, 0, scene == demo_timed_room::kSceneName ? demo_timed_room::kArrival : kArrival);
+        ASSERT_TRUE(there) << scene;
+        const Route::Walk on = route.From(*there, warps);
+        EXPECT_TRUE(on.credits) << "no way back from " << scene;
+        EXPECT_TRUE(Route::Reaches(on, demo_level::kSceneName)) << scene;
+    }
+    EXPECT_TRUE(walk.credits);
 }
 
 } // namespace demo_route_test

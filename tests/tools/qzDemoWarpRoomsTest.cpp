@@ -10,6 +10,7 @@
 #include "game/core/LayerFile.h"
 #include "game/world/EntityFactory.h"
 #include "tests/tools/DemoLayerRecords.h"
+#include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoWarpRooms.h"
 
 using namespace demo_warp_rooms;
@@ -110,4 +111,47 @@ TEST(DemoWarpRoomsTest, TheAmbushBringsCrabsAndAScriptedSlime) {
     EXPECT_GE(slime.x - 16, viewLeft);
     EXPECT_LE(slime.x + 16, viewLeft + 255);
     EXPECT_GT(slime.x, kAmbushArea.right) << "ahead of her, where the view stays while it rises";
+}
+
+// Each way on out of the warp places and the timed room is an Up door drawn as a wooden door on the two
+// rows above the floor, inside its rect, apart from every other rect she can stand in.
+TEST(DemoWarpRoomsTest, TheWaysOnAreUpDoorsDrawnInTheirRects) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    for (auto& [name, bytes] : demo_timed_room::Files()) files[name] = bytes;
+    const struct {
+        const char* layer;
+        uint8_t door;
+        int column;
+    } kDoors[] = {
+        {kForestLayer, kForestExit, kWestDoorColumn},
+        {kDesertLayer, kDesertExit, kWestDoorColumn},
+        {kDesertLayer, kDesertOnward, kEastDoorColumn},
+        {demo_timed_room::kLayerName, demo_timed_room::kExitDoor, demo_timed_room::kExitDoorColumn}};
+    for (const auto& d : kDoors) {
+        SCOPED_TRACE(std::string(d.layer) + " door " + std::to_string(d.door));
+        LayerFile layer;
+        const std::vector<uint8_t>& bytes = files[d.layer];
+        ASSERT_TRUE(layer.Open(bytes.data(), uint32_t(bytes.size()), d.layer));
+        LayerRect rect;
+        ASSERT_TRUE(layer.Rect16(d.door, &rect));
+        EXPECT_EQ(rect.flags, demo_level::kDoorModeUp);
+        EXPECT_GT(rect.kind, 2) << "a level exit";
+        const uint32_t block = layer.BlockAt(d.column / 16, 0);
+        const struct {
+            int row;
+            uint16_t metatile;
+        } cells[] = {{demo_level::kFloorRow - 2, demo_level::kDoorTopTile},
+                     {demo_level::kFloorRow - 1, demo_level::kDoorBaseTile}};
+        for (const auto& c : cells) {
+            EXPECT_EQ(layer.TileWord(block, uint32_t(c.row), uint32_t(d.column % 16)) & layer.DrawIndexMask(),
+                      c.metatile);
+            EXPECT_TRUE(rect.Contains(FixedFromInt(d.column * 16 + 8), FixedFromInt(c.row * 16 + 8)));
+        }
+        for (uint32_t other = 0; other < layer.Rect16Count(); ++other) {
+            LayerRect o;
+            if (other == d.door || !layer.Rect16(other, &o) || o.right == 0) continue;
+            EXPECT_FALSE(Overlap(rect, o)) << "rect " << other;
+        }
+    }
 }

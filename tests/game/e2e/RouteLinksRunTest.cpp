@@ -2,7 +2,8 @@
 // From where a new file starts she walks to the cave's west end and Up takes her to the town's start;
 // Up at the town's west end brings her back beside the cave's door. From room 10 Up takes her into the
 // ship arena; with the fight won before, Up at the warp altar warps her back to room 10 short of the
-// credits door.
+// credits door. Off the way to the ending, the door on room 1's ledge leads to the warp places and the
+// timed room, and back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoShipArena.h"
+#include "tools/qzDemoTimedRoom.h"
 #include "tools/qzDemoTown.h"
+#include "tools/qzDemoWarpRooms.h"
 
 using namespace game_run;
 
@@ -143,4 +146,90 @@ TEST(RouteLinksRun, RoomTensDoorLeadsToTheShipArenaWhoseAltarWarpsBackBesideTheC
     EXPECT_GE(landed->x, demo_level::kWarpArrivalArea.left - 8);
     EXPECT_LE(landed->x, demo_level::kWarpArrivalArea.right + 8);
     EXPECT_LT(landed->x, demo_level::kCreditsDoorRect.door.left) << "short of the credits door";
+}
+
+// The warp places from a new file, through the doors and the warp list the levels hold: up onto room 1's
+// ledge and Up at its door into the forest (being there opens the forest and the desert in the warp
+// list); Up at the altar and Return on the focused entry, the desert; right past the ambush, Up at its
+// east door into the timed room; Up at its west door, back in the forest; left to its west door, Up, back
+// on the cave's ledge. Each arrival in its room at its door; each way on drawn as a door in the view.
+TEST(RouteLinksRun, TheLedgeDoorLeadsToTheWarpPlacesAndEachHasAWayOn) {
+    using namespace demo_warp_rooms;
+    constexpr int kLedge = 45, kAltar = 330, kDesert = 600, kTimed = 1040, kForestBack = 1230, kEnd = 1600;
+    std::string script = EveryFrame(1, kEnd);
+    // Over room 1's gems, up through the ledge, right on it to the door.
+    script += Hold(kLedge, kLedge + 15, "Right") + Hold(kLedge + 35, kLedge + 60, "Z") +
+              Hold(kLedge + 95, kLedge + 120, "Right") + Ups(kLedge + 120, kLedge + 160);
+    script += Ups(kAltar, kAltar + 20) + Press(kAltar + 60, "Return");
+    script += Hold(kDesert, kDesert + 300, "Right") + Ups(kDesert + 280, kDesert + 360);
+    script += Hold(kTimed, kTimed + 20, "Left") + Ups(kTimed + 10, kTimed + 60);
+    script += Hold(kForestBack, kForestBack + 200, "Left") + Ups(kForestBack + 180, kForestBack + 240);
+    // The views: the desert and the timed room settled at their arrivals, the forest on her way to its
+    // door, the cave's ledge at her return.
+    constexpr int kDesertShot = 590, kTimedShot = 1030, kForestShot = 1370, kCaveShot = kEnd;
+    const std::string shots = TempDir("route-warp-places-shots");
+    for (int frame : {kDesertShot, kTimedShot, kForestShot, kCaveShot}) script += TakeShot(shots, frame);
+    SavedRun save;
+    save.door = 0; // where a new file starts
+    const std::string log = RunFromSave("route-warp-places", script, kEnd, save);
+    const std::vector<Where> wheres = WheresOf(log);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(wheres.empty()) << log.substr(0, 4000);
+    std::string trace; // where she was, every ten frames, for a failure's message
+    for (const Where& w : wheres)
+        if (w.frame % 10 == 0)
+            trace +=
+                std::to_string(w.frame) + ":" + std::to_string(w.level) + "/" + std::to_string(w.x) + " ";
+    SCOPED_TRACE(trace);
+
+    // The arrivals in order, each before the next leg's keys; settled 60 frames on at its door.
+    const struct {
+        const char* scene;
+        int before;
+        demo_level::Door area;
+        int groundY;
+    } legs[] = {
+        {kForestScene, kAltar, kForestArrivalArea, kFloorY},
+        {kDesertScene, kDesert, kDesertArrivalArea, kFloorY},
+        {demo_timed_room::kSceneName, kTimed, demo_timed_room::kArrivalArea, kFloorY},
+        {kForestScene, kForestBack, kForestArrivalArea, kFloorY},
+        {demo_level::kSceneName, kEnd - 30, demo_level::kForestReturnArea, demo_level::kLedgeRow * 16 - 1},
+    };
+    int from = 1;
+    for (const auto& leg : legs) {
+        SCOPED_TRACE(leg.scene);
+        const int arrived = Arrived(wheres, from, leg.scene);
+        ASSERT_GT(arrived, from) << "never arrived";
+        ASSERT_LT(arrived + 60, leg.before + 1) << "arrived too late for the next leg's keys";
+        const Probe& there = At(probes, arrived + 60);
+        EXPECT_EQ(there.room, leg.scene == demo_level::kSceneName ? 1 : int(kRoom));
+        EXPECT_GE(there.x, leg.area.left - 8);
+        EXPECT_LE(there.x, leg.area.right + 8);
+        EXPECT_EQ(there.y, leg.groundY);
+        from = arrived + 1;
+    }
+    // Only these scenes, in this order: the warp list offered the desert first.
+    int scenes = 0, last = -1;
+    for (const Where& w : wheres)
+        if (w.level != last) last = w.level, ++scenes;
+    EXPECT_EQ(scenes, 6);
+
+    // Each door on the way on is drawn where its rect is: the wooden planks fill its doorway.
+    const struct {
+        int frame, column, groundRow;
+    } doors[] = {{kDesertShot, kWestDoorColumn, demo_level::kFloorRow},
+                 {kTimedShot, demo_timed_room::kExitDoorColumn, demo_level::kFloorRow},
+                 {kForestShot, kWestDoorColumn, demo_level::kFloorRow},
+                 {kCaveShot, demo_level::kForestDoorColumn, demo_level::kLedgeRow}};
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.frame);
+        const Probe& view = At(probes, d.frame);
+        ASSERT_EQ(view.cameraX, 0) << "the door's end of the room in view";
+        ASSERT_TRUE(view.x - 16 > d.column * 16 + 15 || view.x + 16 < d.column * 16)
+            << "she stands clear of it";
+        const int left = d.column * 16, bottom = d.groundRow * 16 - 1;
+        EXPECT_GT(CountColour(ShotFile(shots, d.frame), view, left + 2, left + 13, bottom - 28, bottom,
+                              DrawnEntry(demo_level::LayerColor(6))),
+                  150);
+    }
 }
