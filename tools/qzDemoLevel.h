@@ -82,7 +82,9 @@ constexpr int kTownDoorColumn = 1;
 // (cx, cy) shows.
 enum class CrystalPart : uint8_t { kClear, kBody, kLight, kRim, kFoot };
 constexpr CrystalPart CrystalAt(int cx, int cy) {
-    if (cy >= 26) return cx >= 2 && cx <= 13 ? (cy == 26 ? CrystalPart::kRim : CrystalPart::kFoot) : CrystalPart::kClear;
+    if (cy >= 26)
+        return cx >= 2 && cx <= 13 ? (cy == 26 ? CrystalPart::kRim : CrystalPart::kFoot)
+                                   : CrystalPart::kClear;
     const int half = cy < 10 ? cy / 2 + 1 : (cy < 20 ? 6 : 26 - cy);
     const int across = 2 * cx - 15;
     if ((across < 0 ? -across : across) > 2 * half) return CrystalPart::kClear;
@@ -343,8 +345,9 @@ inline constexpr ModeDoor kCaveRoomDoors[] = {
 };
 // Room 14's path solids each ride a ring of path cells four columns wide and three rows high (corners at
 // the ring's four ends, plain cells between), starting on the bottom left corner where its record puts
-// it, a column clear of the next ring: the record's x is the ring's left column * 16 + 16 and its y the row under the ring * 16, so that
-// the box (32 wide) sits on that corner. Each loops 32 px across and its box's height short of 48 px up.
+// it, a column clear of the next ring: the record's x is the ring's left column * 16 + 16 and its y the row
+// under the ring * 16, so that the box (32 wide) sits on that corner. Each loops 32 px across and its box's
+// height short of 48 px up.
 struct PathRing {
     int left, top; // column and row of the top left corner
 };
@@ -547,11 +550,17 @@ struct Cell {
 // then the cells given.
 void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
                    const std::vector<Cell>& cells = {});
-// A layer of its own scene, two blocks wide over the cave's tile set and types: a floor between walls at
-// its ends, then the cells given; room 0 the whole layer and room 1 the same, where she plays.
-qzLayerWriter PlainRoomLayer(const std::vector<Cell>& cells = {});
-// The wooden door's two cells, standing on the floor at a column.
-std::vector<Cell> DoorCells(int column);
+// A layer of its own scene, two blocks wide over a tile set (the cave's unless named) and the cave's types:
+// a floor between walls at its ends, then the cells given; room 0 the whole layer and room 1 the same,
+// where she plays.
+qzLayerWriter PlainRoomLayer(const char* tileSet = "cave_pf.ts4", const std::vector<Cell>& cells = {});
+// The wooden door's two cells, standing on the floor at a column: its top metatile and the one below it
+// (the cave's unless given).
+std::vector<Cell> DoorCells(int column, uint16_t topTile = kDoorTopTile);
+// The wooden door's drawing, 16 x 32: a stone lintel and jambs round a plank door with seams and bands and
+// a knob, as the ink each pixel takes, which every tile set colours its own way.
+enum class DoorInk : uint8_t { kStone, kPlank, kSeam };
+DoorInk DoorPixel(uint32_t x, uint32_t y);
 
 // A script that waits for Return in a rect, runs one action and waits for her again.
 std::vector<uint8_t> AtReturnAgainAndAgain(const char* tileSet, uint8_t rect, uint16_t action);

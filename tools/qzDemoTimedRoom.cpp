@@ -13,7 +13,7 @@ namespace demo_timed_room {
 namespace {
 
 std::vector<uint8_t> RoomLayer() {
-    qzLayerWriter writer = demo_level::PlainRoomLayer(demo_level::DoorCells(kExitDoorColumn));
+    qzLayerWriter writer = demo_level::PlainRoomLayer("cave_pf.ts4", demo_level::DoorCells(kExitDoorColumn));
     // Her arrival, the countdown's rect and the way out, in the order of their indices.
     static_assert(kArrival == 0 && kCountdownRect == 1 && kRetryDoor == 2);
     for (const demo_level::Door& r : {kArrivalArea, kCountdownArea})
