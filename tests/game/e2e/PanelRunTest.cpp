@@ -467,7 +467,6 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
     EXPECT_EQ(PauseAt(probes, kMenu).menu, int(ui::PauseMenu::kState_Main));
     const Rgb answer = BankFill("yes_button.anb", "default"),
               litAnswer = BankFill("yes_button.anb", "selected");
-    const Rgb panelRim = RgbOf(DemoPanelRim());
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.key);
         const int asked = r.ask + kAnswerAfter - 2, answered = r.ask + kAnswerAfter + 5;
@@ -478,10 +477,14 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
         EXPECT_EQ(PauseAt(probes, closed).pause, 2);
         const int boxShown = ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, asked));
         EXPECT_GT(boxShown, 1000) << "the box over the dimmed menu";
-        // In front of the menu's buttons (a UI unit is about 8.5 handheld pixels): its panel's rim in
-        // the middle, Yes right of it at rest, No left of it lit as the focused answer.
+        // In front of the menu's buttons (a UI unit is about 8.5 handheld pixels): its panel round the
+        // middle, holding the question's two lines and the answers inside its rim, Yes right of the
+        // middle at rest, No left of it lit as the focused answer.
         const std::string askedShot = ShotFile(folder, asked);
-        EXPECT_GT(CountColour(askedShot, Probe{}, 110, 146, 80, 112, panelRim), 10) << "the box's panel";
+        Picture askedPicture, menuPicture;
+        ASSERT_TRUE(askedPicture.Read(ReadFile(askedShot)));
+        ASSERT_TRUE(menuPicture.Read(ReadFile(ShotFile(folder, kMenu))));
+        ExpectWordsInsideRim(askedPicture, DemoPanelRim(), 2, &menuPicture);
         EXPECT_GT(CountColour(askedShot, Probe{}, 150, 174, 98, 110, answer), 30) << "the box's Yes";
         EXPECT_GT(CountColour(askedShot, Probe{}, 82, 106, 98, 110, litAnswer), 30) << "the box's No";
         // Each answer says what it is: the white word on its button, under the message's lines.
