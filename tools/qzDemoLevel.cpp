@@ -124,11 +124,8 @@ std::vector<uint8_t> TileSet() {
     // grey knob, so that the way Up to the town shows in the wall.
     auto door = [&](uint32_t column, uint32_t row) {
         return tile([=](uint32_t x, uint32_t y) {
-            const uint32_t dx = column * 8 + x, dy = row * 8 + y;
-            if (dy < 3 || dx < 2 || dx > 13) return 1;                // lintel and jambs
-            if (dx == 11 && (dy == 18 || dy == 19)) return 1;         // the knob
-            if (dx == 5 || dx == 8 || dy == 10 || dy == 24) return 9; // seams and bands
-            return 6;
+            static constexpr uint8_t kInk[] = {1, 6, 9}; // stone, plank, seam
+            return kInk[size_t(DoorPixel(column * 8 + x, row * 8 + y))];
         });
     };
     writer.AddMetatile(door(0, 0), door(1, 0), door(0, 1), door(1, 1));
@@ -591,9 +588,9 @@ void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
     paint.Commit(firstBlock);
 }
 
-qzLayerWriter PlainRoomLayer(const std::vector<Cell>& cells) {
+qzLayerWriter PlainRoomLayer(const char* tileSet, const std::vector<Cell>& cells) {
     qzLayerWriter writer(2, 1, qzLayerWriter::kFlag_Attribute5Bits);
-    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileSetAsset(AssetIndex(tileSet));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     AddPlainArena(writer, 0, 0, cells);
     writer.AddRect8({0, 0, 511, 255});
@@ -601,8 +598,15 @@ qzLayerWriter PlainRoomLayer(const std::vector<Cell>& cells) {
     return writer;
 }
 
-std::vector<Cell> DoorCells(int column) {
-    return {{column, kFloorRow - 2, kDoorTopTile, kOpen}, {column, kFloorRow - 1, kDoorBaseTile, kOpen}};
+std::vector<Cell> DoorCells(int column, uint16_t topTile) {
+    return {{column, kFloorRow - 2, topTile, kOpen}, {column, kFloorRow - 1, uint16_t(topTile + 1), kOpen}};
+}
+
+DoorInk DoorPixel(uint32_t x, uint32_t y) {
+    if (y < 3 || x < 2 || x > 13) return DoorInk::kStone;              // lintel and jambs
+    if (x == 11 && (y == 18 || y == 19)) return DoorInk::kStone;       // the knob
+    if (x == 5 || x == 8 || y == 10 || y == 24) return DoorInk::kSeam; // seams and bands
+    return DoorInk::kPlank;
 }
 
 std::vector<uint16_t> LayerPalette() {

@@ -558,11 +558,17 @@ struct Cell {
 // then the cells given.
 void AddPlainArena(qzLayerWriter& writer, int leftColumn, uint32_t firstBlock,
                    const std::vector<Cell>& cells = {});
-// A layer of its own scene, two blocks wide over the cave's tile set and types: a floor between walls at
-// its ends, then the cells given; room 0 the whole layer and room 1 the same, where she plays.
-qzLayerWriter PlainRoomLayer(const std::vector<Cell>& cells = {});
-// The wooden door's two cells, standing on the floor at a column.
-std::vector<Cell> DoorCells(int column);
+// A layer of its own scene, two blocks wide over a tile set (the cave's unless named) and the cave's types:
+// a floor between walls at its ends, then the cells given; room 0 the whole layer and room 1 the same,
+// where she plays.
+qzLayerWriter PlainRoomLayer(const char* tileSet = "cave_pf.ts4", const std::vector<Cell>& cells = {});
+// The wooden door's two cells, standing on the floor at a column: its top metatile and the one below it
+// (the cave's unless given).
+std::vector<Cell> DoorCells(int column, uint16_t topTile = kDoorTopTile);
+// The wooden door's drawing, 16 x 32: a stone lintel and jambs round a plank door with seams and bands and
+// a knob, as the ink each pixel takes, which every tile set colours its own way.
+enum class DoorInk : uint8_t { kStone, kPlank, kSeam };
+DoorInk DoorPixel(uint32_t x, uint32_t y);
 
 // A script that waits for Return in a rect, runs one action and waits for her again.
 std::vector<uint8_t> AtReturnAgainAndAgain(const char* tileSet, uint8_t rect, uint16_t action);

@@ -16,7 +16,7 @@ namespace {
 std::vector<uint8_t> RoomLayer() {
     std::vector<demo_level::Cell> doors = demo_level::DoorCells(kExitDoorColumn);
     for (const demo_level::Cell& cell : demo_level::DoorCells(kOnwardDoorColumn)) doors.push_back(cell);
-    qzLayerWriter writer = demo_level::PlainRoomLayer(doors);
+    qzLayerWriter writer = demo_level::PlainRoomLayer("cave_pf.ts4", doors);
     // Her arrival, the countdown's rect and the way out, in the order of their indices.
     static_assert(kArrival == 0 && kCountdownRect == 1 && kRetryDoor == 2);
     for (const demo_level::Door& r : {kArrivalArea, kCountdownArea})

@@ -59,15 +59,18 @@ qzAnimAnimationSource Shows(const char* name, uint32_t page, const qzAnimNamedSe
 } // namespace
 
 std::vector<uint8_t> MakeDemoPanelBank() {
-    const uint32_t s = kDemoPanelSize;
+    const uint32_t w = kDemoPanelWidth, h = kDemoPanelHeight, b = kDemoPanelBorder;
+    const float texel = float(kDemoPanelTexel);
     const Look lit = {{0.20f, 0.32f, 0.55f}, {1.00f, 0.86f, 0.40f}};
-    const qzAnimNamedSetSource named = {AnimNamedBox("9slice", 0, 0, s / 3.0f, s / 3.0f),
-                                        AnimNamedBox("world_collision", 0, 0, float(s), float(s))};
+    const qzAnimNamedSetSource named = {
+        AnimNamedBox("9slice", 0, 0, float(w - 2 * b), float(h - 2 * b)),
+        AnimNamedBox("world_collision", 0, 0, float(w) * texel, float(h) * texel)};
+    // Corners of 20 natural pixels' radius, a rim of 4 (6 lit).
     qzAnimBankSource source;
-    source.pages.push_back(
-        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 4.0f, kPanelResting)));
-    source.pages.push_back(
-        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, s, s, Panel(s, s, 20.0f, 6.0f, lit)));
+    source.pages.push_back(qzAnimBankWriter::PageOfPicture(
+        kAnimImage_Argb, w, h, Panel(w, h, 20.0f / texel, 4.0f / texel, kPanelResting)));
+    source.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, w, h,
+                                                           Panel(w, h, 20.0f / texel, 6.0f / texel, lit)));
     source.animations = {Shows("default", 0, named), Shows("selected", 1, named)};
     return qzAnimBankWriter::Write(source);
 }

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-// Side of the panel's pages in pixels; the "9slice" box is its middle third.
-constexpr uint32_t kDemoPanelSize = 96;
+// The panel's pages in pixels, drawn at kDemoPanelTexel natural pixels (64 a UI unit) to a pixel: 14 x 5
+// units at size factor 1, so that at the factors the boxes take (1 to 1.75) two lines of the message font
+// (a line of 33 letters is 19.5 units wide) and the answers under them stand inside its rim. The
+// "9slice" box leaves a border of kDemoPanelBorder pixels, the rounded corners, which keep their size.
+constexpr uint32_t kDemoPanelWidth = 448, kDemoPanelHeight = 160, kDemoPanelTexel = 2, kDemoPanelBorder = 16;
 
 // "global:messagebox.anb": "default" a dark panel with a light rim, "selected" the same lit up.
 std::vector<uint8_t> MakeDemoPanelBank();

@@ -1,6 +1,11 @@
 // The demo data's warp places: two scenes under the names of the warp table's destinations, each one
-// playfield layer two blocks wide over the cave's tile set, types and palette, a floor between two walls.
+// playfield layer two blocks wide over the cave's types, a floor between two walls.
 // A warp to a destination arrives at its script door's room: door 52 of playfield 0 for both.
+//
+// Each scene has tile art of its own ("forest_pf.ts4", "desertplayfield01_opt.ts4", their colours in the
+// "_pal.scn" files of the same names): a backdrop painted in the open cells behind her, the forest's
+// woods under a leaf canopy between two tree trunks over a mossy floor, the desert's sky over dunes
+// between sandstone walls over sand. The wardrobe is drawn in the forest's tiles, where Return swaps.
 //
 // "forest2_0.scn" (destination 1): the warp altar near the right wall, where she arrives. Its rect starts
 // script 6: Up in front of it opens the warp panel from this place's entry; a chosen destination's
@@ -20,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/qzDemoEnemies.h"
 #include "tools/qzDemoLevel.h"
 #include "tools/qzLocTextWriter.h"
 
@@ -56,12 +62,27 @@ inline constexpr demo_level::Door kWestDoorArea = {16, 144, 31, 191, 0, 0};
 inline constexpr demo_level::Door kEastDoorArea = {480, 144, 495, 191, 0, 0};
 constexpr uint8_t kWarpList = 10;
 
+// The forest's art: the floor's moss, the woods behind her, the wardrobe's wood; the columns and rows
+// of the wardrobe's cells (two wide, three high, standing on the floor in its rect).
+constexpr const char* kForestTileSet = "forest_pf.ts4";
+inline constexpr demo_enemies::Rgb8 kForestMoss = {72, 152, 56}, kForestWoods = {24, 64, 56},
+                                    kWardrobeWood = {184, 112, 200};
+constexpr int kWardrobeColumn = 13, kWardrobeRow = demo_level::kFloorRow - 3;
+
 constexpr const char* kDesertScene = "desert0_0.scn";
 constexpr const char* kDesertLayer = "desert_pf1.lyr";
 constexpr uint8_t kAmbushRect = 20, kAmbushScript = 11;
 inline constexpr demo_level::Door kAmbushArea = {200, 144, 231, 191, demo_level::kDoorMarker, 0};
 // She arrives near the left wall, left of the ambush's rect.
 inline constexpr demo_level::Door kDesertArrivalArea = {40, 144, 55, 191, demo_level::kDoorMarker, 0};
+// The desert's art: sand underfoot, the sky behind her.
+constexpr const char* kDesertTileSet = "desertplayfield01_opt.ts4";
+inline constexpr demo_enemies::Rgb8 kDesertSand = {232, 200, 128}, kDesertSky = {136, 200, 248};
+// Both rooms' tile sets hold the wooden door in this metatile and the next, in the cave door's colours
+// (stone, planks, seams), so that a way on looks the same everywhere.
+constexpr uint16_t kDoorTopTile = 5;
+inline constexpr demo_enemies::Rgb8 kDoorStone = {200, 200, 200}, kDoorPlank = {200, 160, 80},
+                                    kDoorSeam = {60, 40, 70};
 constexpr const char* kAmbushScriptName = "desert_pf1_s11.lyr";
 // The crabs and the byte 1 of each record: 0 comes in at once, non-zero waits for the camera.
 constexpr uint16_t kCrabType = 24;

@@ -232,7 +232,8 @@ void SubscreenPanel::OpenPanel() {
     for (uint32_t id : {kId_Background, kId_MapImage})
         if (GuiElement* picture = m_gui->Element(int32_t(id))) picture->layer = GuiElement::kLayerOwnerDrawn;
     marqueeX = kMarqueeStart;
-    AddText(kId_ItemName, kMarqueeStart, mode == kMode_Shop ? 120 : kInventoryNameY, 800, 64, "", font, 1, kScale);
+    AddText(kId_ItemName, kMarqueeStart, mode == kMode_Shop ? kShopMarqueeY : kInventoryNameY, 800, 64, "",
+            font, 1, kScale);
     if (auto* name = dynamic_cast<GuiText*>(m_gui->Element(kId_ItemName))) name->clip = kNameWindow;
     if (mode == kMode_Shop) {
         AddImage(kId_QuestionBox, 276, 202, 1000, 500, "shop_buy_yesno_box.tex", true, 0.09f);
@@ -251,7 +252,7 @@ void SubscreenPanel::OpenPanel() {
         Show(kId_No, false);
         Show(kId_Answer, false);
     }
-    AddText(kId_Name, 32, 84, 800, 64, "", font, 1, kScale);
+    AddText(kId_Name, 32, kShopNameY, 800, 64, "", font, 1, kScale);
     AddText(kId_Price, 134, 215, 80, 64, "", font, 0x04, kScale);
     panelJamIconShown = mode == kMode_Shop;
     ApplyModeVisibility();

@@ -98,6 +98,13 @@ public:
     // band between the slot grid's second row (down to 96 px) and the item row (from 112 px); higher, the
     // name would run across the grid.
     static constexpr int32_t kInventoryNameY = 160;
+    // The shop's name line (the focused ware's name, or its question): 183 puts the letters in the band
+    // under the slot grid, above the price's caption; higher, a name longer than six letters would run
+    // into the grid's first well.
+    static constexpr int32_t kShopNameY = 183;
+    // The shop's marquee runs under the price's caption, at the foot of the panel's inner box: at the
+    // inventory's height it would run across the grid's second row of wells.
+    static constexpr int32_t kShopMarqueeY = 250;
     // The panel's inner box, inside the 16 px frame of its scene, in panel pixels: the marquee's name
     // shows only there, so that it does not run in over the right frame nor out over the left one.
     static constexpr text_layout::ClipBox kNameWindow = {16.0f, 16.0f, 240.0f, 176.0f};

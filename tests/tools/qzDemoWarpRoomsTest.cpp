@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
+#include "game/gfx/TileSetFile.h"
 #include "game/world/EntityFactory.h"
 #include "tests/tools/DemoLayerRecords.h"
 #include "tools/qzDemoTimedRoom.h"
@@ -123,11 +125,12 @@ TEST(DemoWarpRoomsTest, TheWaysOnAreUpDoorsDrawnInTheirRects) {
         const char* layer;
         uint8_t door;
         int column;
-    } kDoors[] = {
-        {kForestLayer, kForestExit, kWestDoorColumn},
-        {kDesertLayer, kDesertExit, kWestDoorColumn},
-        {kDesertLayer, kDesertOnward, kEastDoorColumn},
-        {demo_timed_room::kLayerName, demo_timed_room::kExitDoor, demo_timed_room::kExitDoorColumn}};
+        uint16_t topTile; // in the layer's own tile set
+    } kDoors[] = {{kForestLayer, kForestExit, kWestDoorColumn, kDoorTopTile},
+                  {kDesertLayer, kDesertExit, kWestDoorColumn, kDoorTopTile},
+                  {kDesertLayer, kDesertOnward, kEastDoorColumn, kDoorTopTile},
+                  {demo_timed_room::kLayerName, demo_timed_room::kExitDoor, demo_timed_room::kExitDoorColumn,
+                   demo_level::kDoorTopTile}};
     for (const auto& d : kDoors) {
         SCOPED_TRACE(std::string(d.layer) + " door " + std::to_string(d.door));
         LayerFile layer;
@@ -141,8 +144,8 @@ TEST(DemoWarpRoomsTest, TheWaysOnAreUpDoorsDrawnInTheirRects) {
         const struct {
             int row;
             uint16_t metatile;
-        } cells[] = {{demo_level::kFloorRow - 2, demo_level::kDoorTopTile},
-                     {demo_level::kFloorRow - 1, demo_level::kDoorBaseTile}};
+        } cells[] = {{demo_level::kFloorRow - 2, d.topTile},
+                     {demo_level::kFloorRow - 1, uint16_t(d.topTile + 1)}};
         for (const auto& c : cells) {
             EXPECT_EQ(layer.TileWord(block, uint32_t(c.row), uint32_t(d.column % 16)) & layer.DrawIndexMask(),
                       c.metatile);
@@ -153,5 +156,68 @@ TEST(DemoWarpRoomsTest, TheWaysOnAreUpDoorsDrawnInTheirRects) {
             if (other == d.door || !layer.Rect16(other, &o) || o.right == 0) continue;
             EXPECT_FALSE(Overlap(rect, o)) << "rect " << other;
         }
+    }
+}
+
+namespace {
+
+// A tile set's metatile as the colours its palette file gives each pixel, 16 x 16.
+std::vector<uint16_t> MetatileColours(const TileSetFile& tiles, const std::vector<uint8_t>& palette,
+                                      uint32_t metatile) {
+    std::vector<uint16_t> inks(256), colours(16 * 16);
+    for (uint32_t i = 0; i < 256; ++i) inks[i] = uint16_t(i);
+    tiles.DecodeMetatile(metatile, inks.data(), colours.data(), 16);
+    for (uint16_t& c : colours) c = uint16_t(palette[2 * c] | palette[2 * c + 1] << 8);
+    return colours;
+}
+
+} // namespace
+
+// The warp places are drawn in tile sets of their own: every cell of their layers names a metatile the set
+// holds, and the wooden doors the ways on stand in are drawn pixel for pixel in the cave door's colours.
+TEST(DemoWarpRoomsTest, EachPlaceDrawsInItsOwnTileSetAndItsDoorsLookLikeTheCaves) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
+    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    auto openTiles = [&](const std::string& name, TileSetFile& tiles) {
+        const std::vector<uint8_t>& bytes = files[name];
+        return tiles.Open(bytes.data(), uint32_t(bytes.size()), name.c_str());
+    };
+    TileSetFile cave;
+    ASSERT_TRUE(openTiles("cave_pf.ts4", cave));
+    const std::vector<uint8_t>& cavePalette = files["cave_pf_pal.scn"];
+    ASSERT_GE(cavePalette.size(), 512u);
+
+    const struct {
+        const char* layer;
+        const char* tileSet;
+        const char* palette;
+    } kPlaces[] = {{kForestLayer, kForestTileSet, "forest_pf_pal.scn"},
+                   {kDesertLayer, kDesertTileSet, "desertplayfield01_opt_pal.scn"}};
+    for (const auto& place : kPlaces) {
+        SCOPED_TRACE(place.layer);
+        LayerFile layer;
+        const std::vector<uint8_t>& bytes = files[place.layer];
+        ASSERT_TRUE(layer.Open(bytes.data(), uint32_t(bytes.size()), place.layer));
+        EXPECT_STREQ(AssetNameTable::Name(layer.TileSetAsset()), place.tileSet);
+        TileSetFile tiles;
+        ASSERT_TRUE(openTiles(place.tileSet, tiles));
+        for (uint32_t by = 0; by < layer.Height(); ++by)
+            for (uint32_t bx = 0; bx < layer.Width(); ++bx)
+                for (uint32_t row = 0; row < 16; ++row)
+                    for (uint32_t column = 0; column < 16; ++column) {
+                        const uint32_t metatile =
+                            layer.TileWord(layer.BlockAt(int32_t(bx), int32_t(by)), row, column) &
+                            layer.DrawIndexMask();
+                        ASSERT_LT(metatile, tiles.MetatileCount())
+                            << "block " << bx << " row " << row << " column " << column;
+                    }
+        const std::vector<uint8_t>& palette = files[place.palette];
+        ASSERT_GE(palette.size(), 512u);
+        ASSERT_LT(uint32_t(kDoorTopTile) + 1, tiles.MetatileCount());
+        for (uint16_t half = 0; half < 2; ++half)
+            EXPECT_EQ(MetatileColours(tiles, palette, kDoorTopTile + half),
+                      MetatileColours(cave, cavePalette, demo_level::kDoorTopTile + half))
+                << "the door's " << (half ? "base" : "top");
     }
 }

@@ -126,8 +126,8 @@ protected:
 TEST_F(qzUIMessageBoxGl, TheBoxDrawsItsPanelLabelsAndFocusOverTheScene) {
     qzUIMessageBox* box = qzUI::CreateMessageBox("box");
     box->backgroundBank = kPanel;
-    box->backgroundSize[0] = 6.0f; // 9 x 4.5 units
-    box->backgroundSize[1] = 3.0f;
+    box->backgroundSize[0] = 9.0f / 14.0f; // 9 x 4.5 units of the panel's 14 x 5
+    box->backgroundSize[1] = 0.9f;
     box->buttonBank = kPanel;
     box->buttonFont = font_test::kInconsolata;
     box->buttonFontSize = 50;

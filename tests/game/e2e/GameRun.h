@@ -343,6 +343,62 @@ struct Picture {
     }
 };
 
+// A message box's panel in the middle of a shot: the innermost pixels of its rim (0x..RRGGBB, within 60
+// over the three channels), walking out from the middle along the middle row and column; -1 on a side
+// where none is met.
+struct RimBox {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+inline RimBox RimAroundMiddle(const Picture& picture, uint32_t rim) {
+    const auto isRim = [&](int x, int y) {
+        const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+        return std::abs(p[0] - int(rim >> 16 & 0xFF)) + std::abs(p[1] - int(rim >> 8 & 0xFF)) +
+                   std::abs(p[2] - int(rim & 0xFF)) <=
+               60;
+    };
+    const int cx = picture.width / 2, cy = picture.height / 2;
+    RimBox box;
+    for (int x = cx; x >= 0 && box.left < 0; --x)
+        if (isRim(x, cy)) box.left = x;
+    for (int x = cx; x < picture.width && box.right < 0; ++x)
+        if (isRim(x, cy)) box.right = x;
+    for (int y = cy; y >= 0 && box.top < 0; --y)
+        if (isRim(cx, y)) box.top = y;
+    for (int y = cy; y < picture.height && box.bottom < 0; ++y)
+        if (isRim(cx, y)) box.bottom = y;
+    return box;
+}
+
+// A box's words stand inside its panel's rim, clear of it by margin pixels: the panel's rim found round
+// the middle on every side, and none of the words' white within the margin of the rim or beyond it, in
+// the panel's rows and columns (the words that ran over a panel too small for them); some of it inside.
+// White that a shot before the box showed at the same place (a gem's shine) is not the words'.
+inline void ExpectWordsInsideRim(const Picture& picture, uint32_t rim, int margin,
+                                 const Picture* before = nullptr) {
+    const RimBox box = RimAroundMiddle(picture, rim);
+    ASSERT_TRUE(box.left >= 0 && box.right >= 0 && box.top >= 0 && box.bottom >= 0)
+        << "no rim round the middle: " << box.left << " " << box.right << " " << box.top << " " << box.bottom;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t at = (size_t(y) * picture.width + x) * 3;
+            const auto white = [at](const Picture& shot) {
+                return at + 2 < shot.rgb.size() && shot.rgb[at] >= 243 && shot.rgb[at + 1] >= 243 &&
+                       shot.rgb[at + 2] >= 243;
+            };
+            if (!white(picture) || (before && white(*before))) continue;
+            const bool rows = box.top < y && y < box.bottom;
+            const bool columns = box.left < x && x < box.right;
+            if (!rows && !columns) continue;
+            const bool clear = x > box.left + margin && x < box.right - margin && y > box.top + margin &&
+                               y < box.bottom - margin;
+            (clear ? inside : outside) += 1;
+        }
+    EXPECT_EQ(outside, 0) << "the words over the rim of the panel " << box.left << ".." << box.right << " x "
+                          << box.top << ".." << box.bottom;
+    EXPECT_GT(inside, 100) << "the words in the panel";
+}
+
 // Pixels of a picture within 12 of a colour (0x..RRGGBB) whose rows lie between UI heights bottom and
 // top: the view's height is 22.5 units, up from the middle, as the menus place their pictures.
 inline int InkInBand(const Picture& picture, uint32_t colour, double bottom, double top) {

@@ -307,12 +307,15 @@ TEST(PanelRun, TheMapMarksHerPlaceInTheTown) {
 }
 
 // The shop lists its wares in the grid's slots and marks the focused one: Return beside the shopkeeper
-// opens it on the first ware, lit round its edge; Right moves the light to the second.
+// opens it on the first ware, lit round its edge; Right moves the light to the second. The ware's name
+// and the marquee of its description stand clear of the wells.
 TEST(PanelRun, TheShopLightsTheFocusedWare) {
-    constexpr int kOpen = 40, kFirst = 60, kRight = 70, kSecond = 85, kEnd = 90;
+    // The marquee starts off the right edge as the focus moves and is well inside the panel 100 frames on.
+    constexpr int kOpen = 40, kFirst = 60, kRight = 70, kSecond = 85, kMarquee = 175, kEnd = 180;
     const std::string folder = TempDir("shop-shots");
     const std::string script = Press(kOpen, "Return") + Press(kRight, "Right") + TakeShot(folder, kFirst) +
-                               TakeShot(folder, kSecond) + EveryFrame(kFirst, kEnd);
+                               TakeShot(folder, kSecond) + TakeShot(folder, kMarquee) +
+                               EveryFrame(kFirst, kEnd);
     SavedRun save = InOwnLevel(demo_town::kSceneName, demo_town::kArea, demo_town::kBackArrival);
     // Beside the shopkeeper, with the heart holders every ware asks for and gems to spend.
     const int32_t x = (demo_town::kShopArea.left + demo_town::kShopArea.right) / 2;
@@ -337,6 +340,32 @@ TEST(PanelRun, TheShopLightsTheFocusedWare) {
     EXPECT_EQ(edgeShine(kFirst, 1), 0);
     EXPECT_GT(edgeShine(kSecond, 1), 20) << "the second ware focused";
     EXPECT_EQ(edgeShine(kSecond, 0), 0);
+
+    // The focused ware's name ("Potion", then "Potion (3)") in its white letters: in the band under the
+    // grid, left of the buy button and above the price's caption; none of it beside the grid's rows, where
+    // it stood level with the first row and ran into the first well.
+    const Rgb white{255, 255, 255};
+    const int captionTop = int(demo_panels::kShopPriceY), gridBottom = 45 + 2 * 27 - 4;
+    for (const int frame : {kFirst, kSecond}) {
+        SCOPED_TRACE(frame);
+        const std::string file = ShotFile(folder, frame);
+        EXPECT_GT(CountColour(file, Probe{}, 16, 150, gridBottom + 1, captionTop - 1, white), 15)
+            << "the name";
+        EXPECT_EQ(CountColour(file, Probe{}, 0, 47, 40, gridBottom, white), 0) << "beside the grid";
+        EXPECT_EQ(CountColour(file, Probe{}, int(demo_panels::kShopPriceX),
+                              int(demo_panels::kShopPriceX + demo_panels::kShopPriceWidth) - 1, captionTop,
+                              captionTop + int(demo_panels::kShopPriceHeight) - 1, white),
+                  0)
+            << "over the caption";
+    }
+    // The marquee's white letters run under the caption, inside the panel's frame; the wells are as they
+    // were before it came in.
+    const std::string marquee = ShotFile(folder, kMarquee), before = ShotFile(folder, kSecond);
+    const int captionBottom = captionTop + int(demo_panels::kShopPriceHeight);
+    EXPECT_GT(CountColour(marquee, Probe{}, 16, 239, captionBottom, 175, white), 20) << "the marquee";
+    EXPECT_EQ(CountColour(marquee, Probe{}, 48, 210, 45, 95, white),
+              CountColour(before, Probe{}, 48, 210, 45, 95, white))
+        << "the wells";
 }
 
 // The pause menu's buttons are linked by their boxes: Down twice from resume reaches the title's
@@ -438,7 +467,6 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
     EXPECT_EQ(PauseAt(probes, kMenu).menu, int(ui::PauseMenu::kState_Main));
     const Rgb answer = BankFill("yes_button.anb", "default"),
               litAnswer = BankFill("yes_button.anb", "selected");
-    const Rgb panelRim = RgbOf(DemoPanelRim());
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.key);
         const int asked = r.ask + kAnswerAfter - 2, answered = r.ask + kAnswerAfter + 5;
@@ -449,10 +477,14 @@ TEST(PanelRun, EscapeCancelAndPauseCloseThePauseMenusQuitBoxAsNoDoes) {
         EXPECT_EQ(PauseAt(probes, closed).pause, 2);
         const int boxShown = ChangedPixels(ShotFile(folder, kMenu), ShotFile(folder, asked));
         EXPECT_GT(boxShown, 1000) << "the box over the dimmed menu";
-        // In front of the menu's buttons (a UI unit is about 8.5 handheld pixels): its panel's rim in
-        // the middle, Yes right of it at rest, No left of it lit as the focused answer.
+        // In front of the menu's buttons (a UI unit is about 8.5 handheld pixels): its panel round the
+        // middle, holding the question's two lines and the answers inside its rim, Yes right of the
+        // middle at rest, No left of it lit as the focused answer.
         const std::string askedShot = ShotFile(folder, asked);
-        EXPECT_GT(CountColour(askedShot, Probe{}, 110, 146, 80, 112, panelRim), 10) << "the box's panel";
+        Picture askedPicture, menuPicture;
+        ASSERT_TRUE(askedPicture.Read(ReadFile(askedShot)));
+        ASSERT_TRUE(menuPicture.Read(ReadFile(ShotFile(folder, kMenu))));
+        ExpectWordsInsideRim(askedPicture, DemoPanelRim(), 2, &menuPicture);
         EXPECT_GT(CountColour(askedShot, Probe{}, 150, 174, 98, 110, answer), 30) << "the box's Yes";
         EXPECT_GT(CountColour(askedShot, Probe{}, 82, 106, 98, 110, litAnswer), 30) << "the box's No";
         // Each answer says what it is: the white word on its button, under the message's lines.

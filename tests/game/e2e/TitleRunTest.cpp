@@ -247,6 +247,7 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     // The quit box's answers carry their words: white on both buttons (No at x -4, Yes at 4, y -1).
     Picture box;
     ASSERT_TRUE(box.Read(ReadFile(boxShot))) << boxShot;
+    ExpectWordsInsideRim(box, DemoPanelRim(), 2);
     const double unit = box.height / 22.5;
     const auto whiteAround = [&](double ux, double uy) {
         int count = 0;
@@ -314,6 +315,7 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     Picture erasing;
     ASSERT_TRUE(erasing.Read(ReadFile(eraseShot))) << eraseShot;
     ExpectBoxAskingNo(erasing);
+    ExpectWordsInsideRim(erasing, DemoPanelRim(), 2);
     const MenuProbe& erased = MenuAt(probes, 310, files);
     EXPECT_EQ(erased.mode, FileMenu::kMode_Play);
     EXPECT_EQ(erased.focus, FileMenu::kButton_FileB);
@@ -324,6 +326,7 @@ TEST(TitleRun, TheFileSelectCopiesErasesAndStartsASlot) {
     Picture quitting, closed;
     ASSERT_TRUE(quitting.Read(ReadFile(quitShot))) << quitShot;
     ExpectBoxAskingNo(quitting);
+    ExpectWordsInsideRim(quitting, DemoPanelRim(), 2);
     // The box's panel stands apart from the screen's navy backdrop: none of its middle is that navy.
     EXPECT_EQ(CountIn(quitting, FillOf("fileselect_menu.anb", "fileselect_bg"), {-0.45, 0.0, 0.35, 1.1}), 0)
         << "the box's panel shows over the backdrop";
@@ -452,6 +455,7 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     ASSERT_TRUE(boxPicture.Read(ReadFile(boxShot))) << boxShot;
     ASSERT_TRUE(boxGone.Read(ReadFile(boxGoneShot))) << boxGoneShot;
     ExpectBoxAskingNo(boxPicture);
+    ExpectWordsInsideRim(boxPicture, DemoPanelRim(), 2);
     EXPECT_EQ(CountIn(boxGone, FillOf("yes_button.anb", "default"), {0.0, 0.0, 8.0, 6.0}), 0)
         << "the box gone once answered";
     const MenuProbe& row = MenuAt(probes, 98, kControls);

@@ -24,6 +24,28 @@
 using namespace game_run;
 using namespace demo_warp_rooms;
 
+namespace {
+
+Rgb DrawnInk(const demo_enemies::Rgb8& c) {
+    return Drawn(c.r, c.g, c.b);
+}
+
+// A room's own art in a shot: its floor's colour along the floor's top row across the view; its
+// backdrop's over the open rows above her; none of the cave's ground in the floor.
+void ExpectRoomsOwnArt(const std::string& shot, const Probe& view, const demo_enemies::Rgb8& floor,
+                       const demo_enemies::Rgb8& backdrop) {
+    const int floorTop = demo_level::kFloorRow * 16, left = view.cameraX, right = view.cameraX + 255;
+    ASSERT_LE(floorTop + 15, view.cameraY + 191) << "the floor is out of the view";
+    EXPECT_GE(CountColour(shot, view, left, right, floorTop, floorTop + 15, DrawnInk(floor)), 1000);
+    EXPECT_GE(CountColour(shot, view, left, right, view.cameraY + 24, view.cameraY + 63, DrawnInk(backdrop)),
+              2000);
+    for (const Rgb cave : {DrawnEntry(demo_level::LayerColor(2)), DrawnEntry(demo_level::LayerColor(3))})
+        EXPECT_EQ(CountColour(shot, view, left, right, floorTop, view.cameraY + 191, cave), 0)
+            << "the cave's ground";
+}
+
+} // namespace
+
 // Destinations 0, 1 and 5 unlocked; the panel opens from the forest's entry (1), which cannot be
 // chosen: the focus starts on entry 0, down skips the forest for the desert, Return takes it. The
 // desert's conversation plays, then she lands at its door.
@@ -137,6 +159,10 @@ TEST(WarpRoomsRun, TheAmbushBringsItsCrabsInAtOnceAndTheWaitingOneWhenTheCameraR
     const Rgb shell =
         Drawn(demo_enemies::kCrabShell.r, demo_enemies::kCrabShell.g, demo_enemies::kCrabShell.b);
     const Probe& before = At(probes, kShotBefore);
+    {
+        SCOPED_TRACE("the desert's own sand and sky");
+        ExpectRoomsOwnArt(ShotFile(shots, kShotBefore), before, kDesertSand, kDesertSky);
+    }
     EXPECT_EQ(CountColour(ShotFile(shots, kShotBefore), before, before.cameraX, before.cameraX + 255,
                           before.cameraY + 24, before.cameraY + 191, shell),
               0);
@@ -253,6 +279,21 @@ TEST(WarpRoomsRun, TheWardrobesCostumeSwapIsSavedAndWornAfterALoad) {
     const Probe& after = At(probes, kEnd);
     EXPECT_GE(DressPixels(ShotFile(shots, kShotBefore), before, 0), 40);
     EXPECT_EQ(DressPixels(ShotFile(shots, kShotBefore), before, 1), 0);
+    // The forest's own floor and woods, and the wardrobe drawn where she stands, round her; its wood
+    // nowhere else.
+    {
+        SCOPED_TRACE("the forest's own moss and woods");
+        ExpectRoomsOwnArt(ShotFile(shots, kShotBefore), before, kForestMoss, kForestWoods);
+    }
+    const int wardrobeLeft = kWardrobeColumn * 16, wardrobeTop = kWardrobeRow * 16;
+    EXPECT_GE(CountColour(ShotFile(shots, kShotBefore), before, wardrobeLeft, wardrobeLeft + 31, wardrobeTop,
+                          wardrobeTop + 47, DrawnInk(kWardrobeWood)),
+              400)
+        << "no wardrobe drawn";
+    EXPECT_EQ(CountColour(ShotFile(shots, kShotBefore), before, before.cameraX, wardrobeLeft - 1,
+                          before.cameraY, before.cameraY + 191, DrawnInk(kWardrobeWood)),
+              0)
+        << "wardrobe wood outside the wardrobe";
     EXPECT_EQ(DressPixels(ShotFile(shots, kEnd), after, 0), 0);
     EXPECT_GE(DressPixels(ShotFile(shots, kEnd), after, 1), 40);
 
