@@ -19,6 +19,7 @@
 #include "game/bosses/spy/BossSpyChemVat.h"
 #include "game/bosses/squid/SquidBoss.h"
 #include "game/bosses/squid/SquidBossRoom.h"
+#include "game/flow/LevelProbe.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoBossRooms.h"
@@ -90,6 +91,19 @@ int ChangedWithin(const std::string& before, const std::string& after, const Pro
 constexpr int kShotType = 0;
 
 } // namespace
+
+// The probe line names the spy's vats, the hearts and the gems on her layer, after the fields before them.
+TEST(BossFightsRun, TheProbeLineCarriesVatsHeartsAndGems) {
+    LevelProbe::Fields f;
+    f.frame = 7, f.health = 11, f.vats = 2, f.hearts = 1, f.gemsOut = 3;
+    const std::string line = LevelProbe::Line(f);
+    const std::vector<Probe> probes = ProbesOf(line);
+    ASSERT_EQ(probes.size(), 1u) << line;
+    EXPECT_EQ(probes[0].health, 11);
+    EXPECT_EQ(ProbeFieldOf(line, "vats").at(7), 2);
+    EXPECT_EQ(ProbeFieldOf(line, "hearts").at(7), 1);
+    EXPECT_EQ(ProbeFieldOf(line, "gemsout").at(7), 3);
+}
 
 // Left alone in its arena for 3000 frames, the double goes through its mermaid pattern (it leaps, spins
 // firing bubbles at least every 10 frames from beside its hands, each away from it and never upward),
