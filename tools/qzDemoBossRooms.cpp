@@ -27,13 +27,14 @@ struct Blocks {
     }
 };
 
-// A floor on the last row between two walls the layer's height.
-void PaintRoom(Blocks& paint, int leftWall, int rightWall) {
+// A floor on the last row between two walls the layer's height, of the wall tile and type given.
+void PaintRoom(Blocks& paint, int leftWall, int rightWall, uint16_t wall = demo_level::kWall,
+               uint8_t wallType = demo_level::kSolid) {
     using namespace demo_level;
     for (int c = leftWall; c <= rightWall; ++c) paint(c, kDoubleFloorRow, kGround, kSolid);
     for (int row = 0; row < kDoubleFloorRow; ++row) {
-        paint(leftWall, row, kWall, kSolid);
-        paint(rightWall, row, kWall, kSolid);
+        paint(leftWall, row, wall, wallType);
+        paint(rightWall, row, wall, wallType);
     }
 }
 
@@ -89,7 +90,9 @@ std::vector<uint8_t> Layer() {
     writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
     writer.SetTileTypeAsset(AssetIndex("types.typ"));
     Blocks paint{writer};
-    PaintRoom(paint, kDoubleLeftWall, kDoubleRightWall);
+    // The double's leap across its arena and its charge end where its front probe meets a climbing
+    // wall: the arena's walls are of that kind.
+    PaintRoom(paint, kDoubleLeftWall, kDoubleRightWall, demo_level::kClimbWallTile, demo_level::kClimbWall);
     PaintRoom(paint, kSpyLeftWall, kSpyRightWall);
     PaintRoom(paint, kSquidLeftWall, kSquidRightWall);
     for (const Exit& exit : kExits) {

@@ -1,8 +1,9 @@
 // The demo data's boss rooms, off the route in a scene of their own, "lab1_boss_1.scn" (area 40): one
 // playfield layer, "lab1_boss_pf1.lyr", six blocks wide and two high over the cave's tile set, types
 // and palette. Blocks 2 of both block rows hold the double's arena where the double's own constants put
-// it: a floor whose top is two pixels under its floor line, walls the layer's height just outside its
-// climbing walls, open above for its drop. A save starts her at the arrival marker on the arena's floor.
+// it: a floor whose top is two pixels under its floor line, walls of climbing rock the layer's height
+// just outside its climbing walls, open above for its drop. A save starts her at the arrival marker on
+// the arena's floor.
 #pragma once
 
 #include <cstdint>
@@ -58,10 +59,14 @@ struct Place {
     int16_t x, y;
 };
 // The four floor places, the aim place, the two high places and the final one, all in her first view:
-// a marker beyond it is not built until she comes near, and a place nobody marks gets no answer.
+// a marker beyond it is not built until she comes near, and a place nobody marks gets no answer. The aim
+// place stands a little above the floor, so that she on the floor is below it (the vat that splits) and
+// above it in a jump (the vat that burns beside her). Place 106 also answers the throw's height: on the
+// floor, so that a vat thrown from the floor flies down to it and lands.
+constexpr int16_t kAimY = kStandY - 16;
 inline constexpr Place kSpyPlaces[] = {{100, 112, kStandY}, {101, 160, kStandY}, {102, 200, kStandY},
-                                       {103, 248, kStandY}, {104, 184, kStandY}, {105, 136, 440},
-                                       {106, 232, 440},     {112, 184, 460}};
+                                       {103, 248, kStandY}, {104, 184, kAimY},   {105, 136, 440},
+                                       {106, 232, kStandY}, {112, 184, 460}};
 
 // The squid's room: blocks 4 and 5 of the lower block row, walls at columns 64 and 95. The squid
 // (type 10, script object id in byte 0) floats in its waiting state until the layer's script, which her

@@ -11,10 +11,13 @@
 #include "game/core/Wobble2D.h"
 #include "game/gfx/GuiManager.h"
 #include "game/doors/Door.h"
+#include "game/pickups/Gem.h"
+#include "game/pickups/HealthPickup.h"
 #include "game/pickups/TimeBonusDigits.h"
 #include "game/pickups/TimeBonusPickup.h"
 #include "game/platforms/TrackPlatform.h"
 #include "game/bosses/ship/BossShip.h"
+#include "game/bosses/spy/BossSpyChemVat.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/world/AiBehavior.h"
@@ -162,6 +165,9 @@ void LevelProbe::Log(uint32_t frame) {
         const FixedVec2 offset = shake->GetOffset();
         f.shakeX = offset.x / kFixedOne, f.shakeY = offset.y / kFixedOne;
     }
+    f.vats = CountOnHerLayer<BossSpyChemVat>(*env);
+    f.hearts = CountOnHerLayer<HealthPickup>(*env);
+    f.gemsOut = CountOnHerLayer<Gem>(*env);
     if (auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get())) {
         const WorldBase& world = state->World();
         f.pause = world.flags.pauseMode;
@@ -173,9 +179,11 @@ void LevelProbe::Log(uint32_t frame) {
     // While the area banner runs or the panel shows a name: the banner's countdown and the name.
     const auto* hudView = dynamic_cast<const hud::TopHud*>(env->topHud.view.get());
     auto* state = dynamic_cast<WorldStateWrapper*>(GameTick::Get().current.get());
-    auto* panel = state ? dynamic_cast<hud::SubscreenPanelView*>(state->World().subscreen.view.get()) : nullptr;
+    auto* panel =
+        state ? dynamic_cast<hud::SubscreenPanelView*>(state->World().subscreen.view.get()) : nullptr;
     GuiManager* panelGui = panel && f.pause == 1 ? panel->Panel().Gui() : nullptr;
-    const auto* name = panelGui ? dynamic_cast<const GuiText*>(panelGui->Element(SubscreenPanel::kId_ItemName)) : nullptr;
+    const auto* name =
+        panelGui ? dynamic_cast<const GuiText*>(panelGui->Element(SubscreenPanel::kId_ItemName)) : nullptr;
     if ((hudView && hudView->bannerTimer) || name)
         qzPrintf("UiProbe: frame %u banner %u name %s\n", frame, hudView ? hudView->bannerTimer : 0u,
                  name ? name->Text().c_str() : "");
@@ -282,16 +290,17 @@ std::string LevelProbe::EmitterLines(uint32_t frame, EntityLayer& layer) {
 }
 
 std::string LevelProbe::Line(const Fields& f) {
-    char line[512];
+    char line[640];
     std::snprintf(
         line, sizeof line,
         "LevelProbe: frame %u heroine %d %d camera %d %d room %d playfield %u fade %u state %d health %u "
         "magic %u form %u item %u projectiles %u effects %u gems %u dialogue %u conversation %u scripts %u "
         "control %u letterbox %u overlay %u music %u keys %u door %d platform %d %d seals %u ship %u %u "
-        "pause %u panel %u cursor %u menu %u level %u shake %d %d\n",
+        "pause %u panel %u cursor %u menu %u level %u shake %d %d vats %u hearts %u gemsout %u\n",
         f.frame, f.x, f.y, f.cameraX, f.cameraY, f.room, f.playfield, f.fade, f.state, f.health, f.magic,
         f.form, f.item, f.projectiles, f.effects, f.gems, f.dialogue, f.conversation, f.scripts, f.control,
         f.letterbox, f.overlay, f.music, f.keys, f.door, f.platformX, f.platformY, f.seals, f.shipResult,
-        f.shipSunk, f.pause, f.panel, f.cursor, f.menu, f.level, f.shakeX, f.shakeY);
+        f.shipSunk, f.pause, f.panel, f.cursor, f.menu, f.level, f.shakeX, f.shakeY, f.vats, f.hearts,
+        f.gemsOut);
     return line;
 }

@@ -7,7 +7,7 @@
 // the room's first track platform (-1 -1 without one), the slot's seal count, the level bytes the
 // ship fight leaves (its result, 10, and its sinking, 20), and last the world's pause kind (0 playing,
 // 1 the subscreen, 2 the pause menu), the subscreen's mode and cursor and the pause menu's state, the
-// slot's level and the level camera's shake offset.
+// slot's level, the level camera's shake offset, and the spy's vats, the hearts and the gems on her layer.
 // While the area banner counts down or the subscreen is open, a second line: the banner's countdown
 // and the item name the panel's marquee shows. While the level's countdown exists, a line of its frames
 // left, whether it runs, and the time bonuses and their rising digits on her layer. Then a line per
@@ -45,6 +45,8 @@ public:
         uint32_t level = 0; // the slot's level (the asset index of its first scene)
         // The level camera's shake offset this frame, in whole pixels (0 0 without a shake).
         int32_t shakeX = 0, shakeY = 0;
+        // On her layer: the spy's vats in flight or burning, the hearts and the gems lying about.
+        uint32_t vats = 0, hearts = 0, gemsOut = 0;
     };
     // The line for the fields, with its newline.
     static std::string Line(const Fields& fields);

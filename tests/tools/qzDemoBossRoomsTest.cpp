@@ -99,7 +99,8 @@ TEST_F(BossRoomsTest, TheDoublesArenaIsWhereItsConstantsPutIt) {
         for (int y = D::kDropStartY; y <= D::kFloorY; y += 8) EXPECT_EQ(TypeAt(x, y), demo_level::kOpen) << y;
         EXPECT_TRUE(room.Contains(FixedFromInt(x), FixedFromInt(D::kFloorY))) << x;
     }
-    // Her box is 12 px wide: the wall stands within a few pixels of where she clings.
+    // Her box is 12 px wide: the wall stands within a few pixels of where she clings. The walls are
+    // climbing rock, whose tile id ends its leap and its charge.
     const struct {
         int32_t cling, wall;
     } walls[] = {{D::kLeftWallX, D::kLeftWallX - 10}, {D::kRightWallX, D::kRightWallX + 10}};
@@ -107,7 +108,7 @@ TEST_F(BossRoomsTest, TheDoublesArenaIsWhereItsConstantsPutIt) {
         for (int row = 0; row < 3; ++row) {
             const int y = D::kFloorY - D::kRowHeight * row;
             EXPECT_EQ(TypeAt(w.cling, y), demo_level::kOpen) << w.cling << " row " << row;
-            EXPECT_EQ(TypeAt(w.wall, y), demo_level::kSolid) << w.wall << " row " << row;
+            EXPECT_EQ(TypeAt(w.wall, y), demo_level::kClimbWall) << w.wall << " row " << row;
         }
     // The room is one screen wide: the camera holds still over the fight.
     EXPECT_EQ(FixedToInt(room.right) - FixedToInt(room.left), 256);
