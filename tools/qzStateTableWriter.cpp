@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/app/qzApplication.h"
 #include "engine/state/qzStateManager.h"
 #include "game/flow/MovieWorld.h"
 #include "tools/qzBlobWriter.h"
@@ -40,7 +41,7 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 }
 
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
-    std::vector<qzStateTableSourceEntry> entries(6);
+    std::vector<qzStateTableSourceEntry> entries(8);
     // The start-up activates the profile and waits for the save data before the logo screen.
     entries[0].kind = kStateKind_ProfileActivation;
     entries[0].argument = 1;
@@ -62,6 +63,13 @@ std::vector<qzStateTableSourceEntry> DemoStateTableEntries() {
     entries[5].name = "Preview";
     const uint32_t noMovie = MovieWorld::kLastPakIndex + 1;
     std::memcpy(entries[5].stateData.data() + MovieWorld::kMovieIndexAt, &noMovie, sizeof noMovie);
+    // The game's own quits: a wait state, which hands over once the game is not paused, to the quit
+    // screen, which ends the program when the saves being written are done.
+    entries[6].kind = kStateKind_Wait;
+    entries[6].name = qzApplication::kQuitStateName;
+    entries[6].argument = kDemoQuitScreenState;
+    entries[kDemoQuitScreenState].kind = kStateKind_Quit;
+    entries[kDemoQuitScreenState].name = "QuitScreen";
     return entries;
 }
 

@@ -22,7 +22,9 @@ std::vector<uint8_t> WriteStateTable(const std::vector<qzStateTableSourceEntry>&
 // "QZSplash", the logo screen; the game then asks for "Intro", the movie state, which hands over to
 // "Client", the main game state. "BlankState", a standard world, is there for the engine's own states.
 // "Preview", where the start-up goes instead of the logo when the command line holds "-preview", is a
-// movie state without a movie: it goes straight on to "Client".
+// movie state without a movie: it goes straight on to "Client". "Quit", where the game's own quits go,
+// is a wait state that hands over to "QuitScreen", the quit screen.
+constexpr uint32_t kDemoQuitScreenState = 7;
 std::vector<qzStateTableSourceEntry> DemoStateTableEntries();
 // The demo data's "autoload:gamestates.gsb".
 std::vector<uint8_t> BuildDemoStateTable();

@@ -24,6 +24,7 @@
 #include "engine/render/qzGpuWorker.h"
 #include "engine/render/qzRenderThread.h"
 #include "engine/render/qzTexture.h"
+#include "engine/state/qzStateManager.h"
 #include "engine/resource/EngineTextTable.h"
 #include "engine/physics/qzPhysicsWorldSet.h"
 #include "engine/resource/qzFileReader.h"
@@ -475,6 +476,14 @@ void RequestQuit() {
 void OnQuitRequest(int32_t reason) {
     if (reason == static_cast<int32_t>(qzApplication::kQuitReasonRestart))
         sys::AtomicStore(QuitState().restart, uint8_t(1));
+    if (sys::CurrentThreadId() == sys::AtomicLoad(QuitState().engineThreadId)) {
+        const int32_t index = qzStateManager::FindState(qzApplication::kQuitStateName);
+        if (index >= 0 && qzStateManager::RequestState(index)) {
+            qzPrintf("qzApplication: quit request %d goes through \"%s\"\n", reason,
+                     qzApplication::kQuitStateName);
+            return;
+        }
+    }
     RequestQuit();
 }
 

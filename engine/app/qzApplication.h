@@ -17,6 +17,9 @@ class qzApplication {
 public:
     static constexpr uint32_t kLauncherStackSize = 0x8000;
     static constexpr uint32_t kQuitReasonRestart = 4;
+    // The state the game's own quits switch to when the state table has it: it waits, then hands over
+    // to the quit screen, which ends the program once the saves being written are done.
+    static constexpr const char* kQuitStateName = "Quit";
 
     // Builds the task pool, the file reader (which requests the start-up paks), the render-thread
     // object, the engine object and the decompression manager, in that order.
@@ -55,7 +58,9 @@ void EngineShutdown();
 // (which asks again from the first thread); elsewhere it releases the quit semaphore once, unless
 // shutdown already runs.
 void RequestQuit();
-// The game's quit request: reason 4 asks for a restart.
+// The game's quit request: reason 4 asks for a restart. On the engine thread it switches to the state
+// table's "Quit" state when there is one (the quit screen after it quits once pending saves are
+// written); otherwise, or while another switch runs, it quits at once.
 void OnQuitRequest(int32_t reason);
 
 // Starts the executable again when a quit asked for a restart; false when none was asked or the

@@ -10,6 +10,8 @@
 #include "game/flow/WorldStateWrapper.h"
 #include "game/core/Wobble2D.h"
 #include "game/gfx/GuiManager.h"
+#include "game/gfx/LevelPreload.h"
+#include "game/gfx/PaletteNode.h"
 #include "game/doors/Door.h"
 #include "game/pickups/Gem.h"
 #include "game/pickups/HealthPickup.h"
@@ -197,6 +199,20 @@ void LevelProbe::Log(uint32_t frame) {
         qzPrintf("CountdownProbe: frame %u left %u running %u bonuses %u digits %u\n", frame,
                  unsigned(countdown->framesLeft), unsigned(countdown->running),
                  CountOnHerLayer<TimeBonusPickup>(*env), CountOnHerLayer<TimeBonusDigits>(*env));
+    // The level's shop, in a shop level: whether its panel shows, its updates and draws.
+    if (const Shop* shop = env->shop.get())
+        qzPrintf("ShopProbe: frame %u open %u updates %u draws %u\n", frame, unsigned(shop->open),
+                 shop->updates, shop->draws);
+    // What the level loads keep prepared: the preload maps' sheets and the ".pal" palettes held, when
+    // they change.
+    static size_t preloaded[3] = {size_t(-1), 0, 0};
+    const size_t preload[3] = {GlobalPreloadMap().size(), LevelPreloadMap().size(),
+                               PaletteNode::CacheCount()};
+    if (!std::equal(preload, preload + 3, preloaded)) {
+        std::copy(preload, preload + 3, preloaded);
+        qzPrintf("PreloadProbe: frame %u global %zu level %zu palettes %zu\n", frame, preload[0], preload[1],
+                 preload[2]);
+    }
     if (EntityLayer* playfield = env->GetCurrentPlayfield()) {
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
         qzPrintf("%s", EmitterLines(frame, *playfield).c_str());

@@ -100,6 +100,8 @@ uint16_t ScriptActionSetLevelByte::Update() {
 ScriptActionShop::ScriptActionShop(EnvBase* env, LevelScript* script, const LevelObjectRecord& record)
     : ScriptAction(env, script) {
     (void)record;
+    // A level with a shop action is a shop level: its shop lives with the level from the script's build.
+    if (env && !env->shop) env->shop = std::make_unique<Shop>();
 }
 
 uint16_t ScriptActionShop::Update() {
@@ -114,9 +116,14 @@ uint16_t ScriptActionShop::Update() {
     }
     if (state != kState_Second) {
         subscreen->OpenShopPanel();
+        if (env->shop) {
+            env->shop->open = 1;
+            env->shop->answer = 0;
+        }
         state = kState_Second;
         status = kStatus_Running;
     } else if (subscreen->shopClosed) {
+        if (env->shop) env->shop->open = 0;
         state = kState_Done;
         status = kStatus_Done;
     }

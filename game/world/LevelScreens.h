@@ -196,7 +196,8 @@ struct Letterbox {
     uint32_t updates = 0, barDraws = 0, shows = 0, hides = 0;
 };
 
-// A level's shop: open while its window shows; its answer takes the buy or leave button's id.
+// A level's shop, made when a script of the level holds a shop action: open while the shop's panel shows;
+// its answer takes the buy or leave button's id.
 struct Shop {
     static constexpr uint32_t kBuyId = 777;
     static constexpr uint32_t kLeaveId = 778;

@@ -32,6 +32,7 @@
 #include "tools/qzDemoLevel.h"
 #include "tools/qzDemoMenus.h"
 #include "tools/qzDemoPickups.h"
+#include "tools/qzDemoPreload.h"
 #include "tools/qzDemoPlacedArt.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzDemoScripts.h"
@@ -276,6 +277,9 @@ int main(int argc, char** argv) {
     const bool placedArtMade = addGlobal(demo_placed_art::Files());
     // The menu screens' banks.
     const bool menusMade = addGlobal(demo_menus::Files(outlineFont));
+    // The palette file the preload table pairs with the small gem's sheet.
+    global.Add(std::string("global:") + demo_preload::kPalette, demo_preload::Palette());
+    const std::vector<uint8_t> preloadTable = demo_preload::Table();
 
     if (nameTable.empty() || engineText.empty() || entityTypes.empty() || demoTexture.empty() ||
         logo.empty() ||
@@ -285,6 +289,10 @@ int main(int argc, char** argv) {
         !doorsMade || !blocksMade || !harbourMade || !townsfolkMade || !enemiesMade || !hudMade || !menusMade || !placedArtMade ||
         !dialogueMade || !widgetsMade || !panelsMade || !textsMade || launcher.empty() || titleEffects.empty() || !atlasesMade ||
         !WritePak(folder, "autoload.pak", autoload) || !WritePak(folder, "global.pak", global))
+        return 1;
+    // The preload table is a loose file beside the paks.
+    if (preloadTable.empty() || !sys::WriteWholeFile((folder + "/" + demo_preload::kFileName).c_str(),
+                                                     preloadTable.data(), preloadTable.size()))
         return 1;
     // The sound project: a short tone for every cue (music loops it).
     std::vector<uint8_t> soundProject = WriteSoundProject(MakeCueProject(4800));

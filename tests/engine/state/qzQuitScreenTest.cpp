@@ -103,4 +103,36 @@ TEST_F(qzQuitScreenTest, TheQuitStateKindMakesAQuitScreenThatQuitsThroughTheMana
     EXPECT_EQ(g_quits, 1);
 }
 
+// The demo's table: the game's quits ask for "Quit", a wait state that hands over to the quit screen, which
+// waits for the save being written before it quits.
+TEST_F(qzQuitScreenTest, TheDemosQuitStateHandsOverToAQuitScreenThatWaitsForTheSave) {
+    Load(DemoStateTableEntries());
+    const int32_t quit = qzStateManager::FindState(qzApplication::kQuitStateName);
+    ASSERT_GE(quit, 0);
+    EXPECT_EQ(qzStateManager::GetStateRecord(quit).kind, kStateKind_Wait);
+    const int32_t screen = int32_t(qzStateManager::GetStateRecord(quit).argument);
+    EXPECT_EQ(qzStateManager::GetStateRecord(screen).kind, kStateKind_Quit);
+
+    SlowJob save;
+    ProfileJobQueue::Push(&save);
+    ASSERT_TRUE(qzStateManager::RequestState(quit));
+    Settle();
+    ASSERT_NE(Live(), nullptr);
+    EXPECT_EQ(Live()->GetTypeId(), qzClassId::qzWaitState);
+    // The wait state asks for the quit screen from its second frame on.
+    for (int i = 0; i < 50 && (!Live() || Live()->GetTypeId() != qzClassId::qzQuitScreen); ++i)
+        qzStateManager::Update();
+    Settle();
+    ASSERT_NE(Live(), nullptr);
+    EXPECT_EQ(Live()->GetTypeId(), qzClassId::qzQuitScreen);
+    EXPECT_EQ(qzStateManager::CurrentState(), screen);
+    for (int i = 0; i < 5; ++i) qzStateManager::Update();
+    EXPECT_EQ(g_quits, 0) << "the save is still being written";
+    save.finish = true;
+    ProfileJobQueue::Step();
+    EXPECT_FALSE(ProfileJobQueue::HasPending());
+    qzStateManager::Update();
+    EXPECT_EQ(g_quits, 1);
+}
+
 } // namespace

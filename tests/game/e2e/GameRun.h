@@ -289,6 +289,26 @@ inline std::string RunProgram(const std::string& name, const std::string& script
     return log;
 }
 
+// Starts the program with a script of timed events and waits until it ends by itself (a quit the script
+// chose); the run fails when it does not end, or ends with a failure status.
+inline std::string RunProgramToExit(const std::string& name, const std::string& script,
+                                    const std::function<void(const std::string& home)>& prepare = {}) {
+    const std::string home = TempDir(name);
+    if (prepare) prepare(home);
+    const std::string path = home + "/script.txt";
+    std::ofstream(path) << script;
+    Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path}, {kPreviewWord});
+    EXPECT_TRUE(program.Started());
+    const int status = program.WaitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << program.Text();
+    const std::string log = program.Text();
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
+    return log;
+}
+
 // The way into the level: a key on the title once its input is on, then Return on the file select's
 // focused slot (the first one played, else A) once its buttons have slid in.
 constexpr int kTitleKeyFrame = 41;

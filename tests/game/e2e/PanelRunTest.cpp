@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,15 +308,18 @@ TEST(PanelRun, TheMapMarksHerPlaceInTheTown) {
 }
 
 // The shop lists its wares in the grid's slots and marks the focused one: Return beside the shopkeeper
-// opens it on the first ware, lit round its edge; Right moves the light to the second. The ware's name
-// and the marquee of its description stand clear of the wells.
+// opens it on the first ware, lit round its edge; Right moves the light to the second; Backspace leaves.
+// The ware's name and the marquee of its description stand clear of the wells. The town is a shop level:
+// its shop is open while the panel shows. Every level load prepared the small gem's sheet with the
+// forest's palette file, as the preload table asks.
 TEST(PanelRun, TheShopLightsTheFocusedWare) {
     // The marquee starts off the right edge as the focus moves and is well inside the panel 100 frames on.
-    constexpr int kOpen = 40, kFirst = 60, kRight = 70, kSecond = 85, kMarquee = 175, kEnd = 180;
+    constexpr int kOpen = 40, kFirst = 60, kRight = 70, kSecond = 85, kMarquee = 175, kLeave = 180,
+                  kEnd = 190;
     const std::string folder = TempDir("shop-shots");
     const std::string script = Press(kOpen, "Return") + Press(kRight, "Right") + TakeShot(folder, kFirst) +
                                TakeShot(folder, kSecond) + TakeShot(folder, kMarquee) +
-                               EveryFrame(kFirst, kEnd);
+                               Press(kLeave, "Backspace") + EveryFrame(kFirst, kEnd);
     SavedRun save = InOwnLevel(demo_town::kSceneName, demo_town::kArea, demo_town::kBackArrival);
     // Beside the shopkeeper, with the heart holders every ware asks for and gems to spend.
     const int32_t x = (demo_town::kShopArea.left + demo_town::kShopArea.right) / 2;
@@ -327,6 +331,23 @@ TEST(PanelRun, TheShopLightsTheFocusedWare) {
     ASSERT_FALSE(probes.empty()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     EXPECT_EQ(PauseAt(probes, kFirst).panel, SubscreenPanel::kMode_Shop);
     EXPECT_EQ(PauseAt(probes, kSecond).panel, SubscreenPanel::kMode_Shop);
+    EXPECT_NE(PauseAt(probes, kEnd).panel, SubscreenPanel::kMode_Shop) << "Backspace left the shop";
+    const auto shopAt = [&](int frame) {
+        const std::string head = "ShopProbe: frame " + std::to_string(frame) + " open ";
+        const size_t at = log.find(head);
+        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + head.size());
+    };
+    EXPECT_EQ(shopAt(kFirst), 1) << "the level's shop is open with its panel";
+    EXPECT_EQ(shopAt(kSecond), 1);
+    EXPECT_EQ(shopAt(kEnd), 0) << "and closed with it";
+    unsigned preloadFrame = 0, global = 0, level = 0, palettes = 0;
+    const size_t preload = log.find("PreloadProbe: ");
+    ASSERT_NE(preload, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + preload, "PreloadProbe: frame %u global %u level %u palettes %u",
+                          &preloadFrame, &global, &level, &palettes),
+              4);
+    EXPECT_EQ(global, 1u) << "the global group's one sheet";
+    EXPECT_EQ(palettes, 1u) << "the palette file it is paired with, held for the program's life";
 
     const Rgb shine = DrawnEntry(demo_hud::CarouselColors()[demo_hud::kCarouselRow * 16 + demo_hud::kShine]);
     // The shine on a slot's edge, not inside it where the ware's picture has its own.

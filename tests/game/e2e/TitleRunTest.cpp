@@ -188,7 +188,8 @@ void WriteWideWindow(const std::string& home) {
 // The title waits for its input delay, opens its quit box on Escape, goes back idle on "No" and starts
 // on Space, leaving for the file select; its shot shows the backdrop in the middle and the logo above,
 // and its effects' particles live and move over the still art.
-// Return answers the box ("No" has the focus); held on, it starts nothing until let go.
+// Return answers the box ("No" has the focus); held on, it starts nothing until let go. On the file select,
+// the quit box's Yes ends the program through the quit screen.
 TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const std::string shot = TempDir("title-shot") + "/title.bmp";
     const std::string later = TempDir("title-shot") + "/later.bmp";
@@ -198,7 +199,11 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     script += "90 down Return\n100 probe\n120 up Return\n130 probe\n";
     script += "140 down Space\n142 up Space\n150 probe\n";
     script += "menu4+1 probe\n";
-    const std::string log = RunProgram("title", script, "MenuProbe: frame 1 ");
+    // On the file select, Escape asks whether to quit; Right lights Yes and Return answers it: the program
+    // ends by itself.
+    script += "menu4+90 down Escape\nmenu4+92 up Escape\nmenu4+100 probe\nmenu4+104 down Right\n"
+              "menu4+106 up Right\nmenu4+112 down Return\nmenu4+114 up Return\n";
+    const std::string log = RunProgramToExit("title", script);
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
     // The run's "-preview" started it in the state table's "Preview", a movie state without a movie,
     // which went on to the title at once: neither the logo nor the intro ran.
@@ -222,6 +227,16 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const MenuProbe& files = MenuAt(probes, 1, FileMenu::kScreenType);
     EXPECT_EQ(files.game, TitleScreen::kFileSelectState);
     EXPECT_EQ(files.mode, FileMenu::kMode_Play);
+    EXPECT_EQ(MenuAt(probes, 100, FileMenu::kScreenType).mode, FileMenu::kMode_QuitBox);
+    // Yes went through the table's quit states: the wait state, then the quit screen, which found no save
+    // being written and ended the program.
+    const size_t asked = log.find("qzApplication: quit request 3 goes through \"Quit\"");
+    ASSERT_NE(asked, std::string::npos) << log;
+    const size_t waited = log.find("StartStates: state 6 \"Quit\" (kind 0) runs", asked);
+    ASSERT_NE(waited, std::string::npos) << log;
+    // The quit screen quits in its first frame, before the state's line.
+    for (const char* next : {"StartStates: state 7 \"QuitScreen\" (kind 7) runs", "qzQuitScreen::Quit"})
+        EXPECT_NE(log.find(next, waited), std::string::npos) << next << "\n" << log;
 
     Picture picture;
     ASSERT_TRUE(picture.Read(ReadFile(shot))) << shot;
