@@ -50,11 +50,11 @@ inline constexpr Place kPlaces[] = {
 using demo_ship_arena::kRelayRow, demo_ship_arena::kArenaBottom;
 constexpr int kFirstRelayColumn = 18, kRelayStep = 3;
 
-// By the left wall, an Up door drawn as a wooden door leads on into the cave's forms' room (door 11);
-// the squid's room leads in, to the arrival.
+// Right of the arrival, by the right wall, an Up door drawn as a wooden door leads on into the cave's
+// forms' room (door 11), the fight or none; the squid's room leads in, to the arrival.
 constexpr uint8_t kExit = 2;
-constexpr int kExitColumn = kLeftWall + 1;
-inline constexpr demo_level::Door kExitArea = {16, 144, 31, 191, 0, 0};
+constexpr int kExitColumn = kRightWall - 1;
+inline constexpr demo_level::Door kExitArea = {480, 144, 495, 191, 0, 0};
 
 // (asset name, bytes): the scene, its layer and the fight's script.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

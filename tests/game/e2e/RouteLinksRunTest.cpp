@@ -240,13 +240,15 @@ TEST(RouteLinksRun, TheLedgeDoorLeadsToTheWarpPlacesAndEachHasAWayOn) {
 // Past the warp places, the rooms a save used to be the only way into: in the timed room her lash breaks
 // the jug for the time to reach its east door, Up into the spy's room; Up at its door by the left wall
 // into the double's arena, left onto its door into the squid's room (an Up door taken, the level enters
-// the others as she walks in), left onto its door into the second ship arena; left past the ship to
-// its door, Up, into the cave's forms' room; a step left onto its door, Up, back in room 4.
+// the others as she walks in), left onto its door into the second ship arena; right of her arrival its
+// door, Up, into the cave's forms' room; a step left onto its door, Up, back in room 4.
 TEST(RouteLinksRun, TheTimedRoomLeadsThroughTheBossRoomsAndTheSecondShipArenaIntoTheFormsRoom) {
-    constexpr int kEnd = 2400, kSpyShot = 520, kFormsShot = 2030;
+    // The boss rooms' part keeps Left held and Up pressed; in the ship arena Right and Up, at once.
+    constexpr int kShip = 1400, kForms = 1600, kEnd = 1900, kSpyShot = 520, kFormsShot = kForms - 10;
     std::string script = EveryFrame(1, kEnd) + Hold(45, 70, "Right") + Press(80, "X") +
                          Hold(130, 420, "Right") + Ups(380, 460);
-    script += Hold(490, 1960, "Left") + Ups(490, 1960) + Hold(2040, 2050, "Left") + Ups(2040, 2080);
+    script += Hold(490, kShip - 60, "Left") + Ups(490, kShip - 60) + Hold(kShip, kShip + 30, "Right") +
+              Ups(kShip, kShip + 60) + Hold(kForms, kForms + 10, "Left") + Ups(kForms, kForms + 40);
     const std::string shots = TempDir("route-boss-rooms-shots");
     script += TakeShot(shots, kSpyShot) + TakeShot(shots, kFormsShot);
     const std::string log = RunFromSave(

@@ -66,9 +66,9 @@ Lit LitAboveFloor(const std::string& shot, const Probe& view) {
         for (int x = 0; x < 256; ++x) {
             const int levelX = x + view.cameraX, levelY = y + view.cameraY;
             const bool her = levelX >= view.x - 40 && levelX <= view.x + 24 && levelY >= view.y - 56;
-            // The left wall and the door beside it are no part of the fight.
-            if (InTopHud(x, y) || her || levelY > kFloorY || levelX < (kExitColumn + 1) * 16 ||
-                levelX >= kRightWall * 16 || ScreenPicture::Dark(picture.Handheld(x, y)))
+            // The walls and the door by the right one are no part of the fight.
+            if (InTopHud(x, y) || her || levelY > kFloorY || levelX < (kLeftWall + 1) * 16 ||
+                levelX >= kExitColumn * 16 || ScreenPicture::Dark(picture.Handheld(x, y)))
                 continue;
             ++lit.pixels;
             lit.top = std::min(lit.top, levelY);
