@@ -23,6 +23,7 @@
 #include "game/enemies/Druid.h"
 #include "game/enemies/Grimlets.h"
 #include "game/enemies/Mummy.h"
+#include "game/enemies/Orc.h"
 #include "game/enemies/Skeleton.h"
 #include "game/level/UnderwaterZone.h"
 #include "game/platforms/Flipper.h"
@@ -183,13 +184,47 @@ TEST(EnemyHitsRun, TheLashFellsTheSkeletonAndTheElephantShattersTheHeap) {
     EXPECT_LT(heap, kDance) << "her lashes felled it";
     EXPECT_EQ(Of(enemies, heap, Skeleton::kTypeLying).at(0).health, 1) << "a heap keeps its last point";
     const EnemyLine fell = Of(enemies, heap, Skeleton::kTypeLying).at(0);
-    EXPECT_NE(HitsDropNear(PickupLinesOf(log), heap, fell.x, fell.y, 16), nullptr) << "no gem where it fell";
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    EXPECT_NE(HitsDropNear(pickups, heap, fell.x, fell.y, 16), nullptr) << "no gem where it fell";
     const int elephant = FirstFrame(probes, kDance, [](const Probe& p) { return p.form == kHitsElephant; });
     ASSERT_GT(elephant, 0);
     const int shattered = FirstInState(enemies, Skeleton::kTypeLying, Skeleton::kState_Shattered, heap);
     ASSERT_GT(shattered, kFirstCharge) << "the charge never shattered the heap";
     EXPECT_EQ(Of(enemies, shattered, Skeleton::kTypeLying).at(0).health, 0);
     EXPECT_EQ(At(probes, shattered).form, kHitsElephant);
+}
+
+// Among the second arena's scarecrows, before the orc: her lashes take it down to its last point as it
+// flies up and pounds; once she is back on her feet she steps up to where it landed, and her next lash
+// kills it (state 11) where it stands; a medium gem appears there as it goes.
+TEST(EnemyHitsRun, TheLashKillsTheOrcWhoseGemFallsWhereItDied) {
+    constexpr int kStepUp = 425, kEnd = 520;
+    std::string script = EveryFrame(1, kEnd) + Hold(kStepUp, kStepUp + 20, "Right");
+    for (int frame = 45; frame < 270; frame += 13) script += Press(frame, "X");
+    for (int frame = kStepUp + 25; frame < kEnd - 10; frame += 13) script += Press(frame, "X");
+    const std::string log =
+        RunFromSave("hits-orc", script, kEnd, HitsStandingAt(demo_level::kSecondArenaStart, 2490, false));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const std::vector<EnemyLine> orc = HitsLinesOf(enemies, Orc::kType);
+    ASSERT_FALSE(orc.empty());
+    EXPECT_EQ(orc.front().health, int(Orc::kHealth));
+    for (int health = int(Orc::kHealth) - 1; health >= 1; --health)
+        EXPECT_TRUE(std::any_of(orc.begin(), orc.end(), [&](const EnemyLine& e) {
+            return e.health == health;
+        })) << health;
+    const int dead = FirstInState(enemies, Orc::kType, Orc::kState_Dead);
+    ASSERT_GT(dead, kStepUp) << "the orc was never killed";
+    const EnemyLine fell = Of(enemies, dead, Orc::kType).at(0);
+    EXPECT_EQ(fell.health, 0);
+    EXPECT_GT(At(probes, dead).x, At(probes, kStepUp).x) << "she stepped up to it";
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    const PickupLine* gem = HitsDropNear(pickups, dead, fell.x, fell.y, 16);
+    ASSERT_NE(gem, nullptr) << "no gem where it died";
+    EXPECT_LT(gem->frame, dead + 30);
+    EXPECT_GT(HitsLastListed(enemies, Orc::kType), 0);
+    EXPECT_LT(HitsLastListed(enemies, Orc::kType), gem->frame) << "gone as its gem appears";
 }
 
 // Right of the dragon head, facing it: danced into the elephant, her charge kills it (health 1, gone from
