@@ -52,7 +52,8 @@ TEST(EnemyProbe, OneLinePerEnemyThenPerShot) {
     // The pickup list has lines of its own, the enemy list none.
     const std::string pickups = LevelProbe::PickupLines(812, layer);
     EXPECT_EQ(std::count(pickups.begin(), pickups.end(), '\n'), 2);
-    EXPECT_NE(pickups.find("PickupProbe: frame 812 type 154 state 1 x -7 y 186\n"), std::string::npos) << pickups;
+    EXPECT_NE(pickups.find("PickupProbe: frame 812 type 154 state 1 x -7 y 186\n"), std::string::npos)
+        << pickups;
     EXPECT_EQ(LevelProbe::EnemyLines(812, layer),
               "EnemyProbe: frame 812 list E type 27 state 22 health 5 mode 4 x 100 y 159\n"
               "EnemyProbe: frame 812 list E type 23 state 11 health 0 mode 0 x -12 y 40\n"
