@@ -437,11 +437,7 @@ std::vector<uint8_t> MainLayer() {
         for (const Object& gem : *row) writer.AddObjectRecord(ObjectRecord(gem));
     for (const Object& pickup : {kLedgeGem, kPoolGem, kPitHeart})
         writer.AddObjectRecord(ObjectRecord(pickup));
-    for (const Object& enemy : kArenaObjects) {
-        std::array<uint8_t, 20> record = ObjectRecord(enemy);
-        if (enemy.type == kArenaDruid.type && enemy.x == kArenaDruid.x) record[6] = kArenaDruidFacing;
-        writer.AddObjectRecord(record);
-    }
+    for (const Object& enemy : kArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
     for (const Object& enemy : kSecondArenaObjects) writer.AddObjectRecord(ObjectRecord(enemy));
     for (const auto& [enemy, facing] : kRegularsObjects) {
         std::array<uint8_t, 20> record = ObjectRecord(enemy);

@@ -215,10 +215,6 @@ inline constexpr Object kArenaObjects[] = {
     {28, 1928, 216},          // mer-girl, in the pool
     {23, 2000, kArenaFloorY}, // stronger knight
 };
-// The druid faces left, away from the pool, towards the mummy and the naga: walking right it would drop into
-// the water at once, out of reach of her lash. (Record byte 6's bit 4.)
-inline constexpr Object kArenaDruid = kArenaObjects[4];
-constexpr uint8_t kArenaDruidFacing = 0x10;
 // The second arena, off the route past the first: blocks 8 and 9 of layer 1 (room 7), closed by walls at
 // both ends. An Up door at the first arena's right end (door 18) leads to its arrival (door 19); its own
 // Up door (door 20), left of the arrival, leads back to door 21 in the first arena. From the left: a

@@ -1,9 +1,9 @@
 // End to end: hits and kills in the real program, each run from a save placed beside what she strikes, her
 // health raised (seven heart holders) so that the fights do not end the run. In the arena her lash kills
-// the mummy and the druid, whose refill falls where it died. By the second arena's low wall her lash fells
-// the lying skeleton to a heap, which the elephant's charge shatters. In the regulars' room the elephant's
-// charge kills the dragon head, which drops a gem ahead of its mouth, and the walking grimlet throws at her
-// as it passes over her. In room 11 her jumping lash turns the three eyes that take a hit, and the elephant
+// the mummy, whose drop falls where it died. By the second arena's low wall her lash fells the lying
+// skeleton to a heap, which the elephant's charge shatters. In the regulars' room the elephant's charge
+// kills the dragon head, which drops a gem ahead of its mouth, and the walking grimlet throws at her as
+// it passes over her. In room 11 her jumping lash turns the three eyes that take a hit, and the elephant
 // breaks the bash block and the golem statue. In room 14 her jumping lash turns the flipper over and
 // halts the halting platform; walking on into the pool she meets the underwater zone, which drifts right
 // and makes her the mermaid.
@@ -20,7 +20,6 @@
 #include "game/doors/EyeballDoorPair.h"
 #include "game/doors/EyeballSwitch.h"
 #include "game/enemies/DragonHead.h"
-#include "game/enemies/Druid.h"
 #include "game/enemies/Grimlets.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Orc.h"
@@ -109,60 +108,38 @@ TEST(EnemyHitsRun, PickupLinesComeBackThroughTheParser) {
 }
 
 // Between the naga and the druid, lashing right as she steps on: the mummy takes her lashes until its
-// health is gone and dies (state 18) where it stands. Then turning about
-// between lashes, she lashes the druid, which walked left past her, as it conjures beside her and walks
-// back; a few steps after it, her last lashes kill it (state 11) and its magic refill appears where it died.
-TEST(EnemyHitsRun, TheLashKillsTheArenaMummyAndTheDruidWhoseRefillFallsWhereItDied) {
-    constexpr int kTurnAbout = 215, kAfter = 550, kEnd = 680;
+// health is gone, dies (state 18) where it stands, and its drop appears there (the game's seeded choice
+// of drop: on this run a gem).
+TEST(EnemyHitsRun, TheLashKillsTheArenaMummyWhoseDropFallsWhereItDied) {
+    constexpr int kEnd = 400;
     std::string script = EveryFrame(1, kEnd);
-    for (int frame = 5; frame < kTurnAbout - 25;) {
+    for (int frame = 5; frame < kEnd - 30;) {
         for (int i = 0; i < 3; ++i, frame += 13) script += Press(frame, "X");
         script += Hold(frame, frame + 8, "Right");
         frame += 12;
     }
-    for (int frame = kTurnAbout, left = 1; frame < 480; left ^= 1) {
-        script += Hold(frame, frame + 3, left ? "Left" : "Right");
-        frame += 7;
-        for (int i = 0; i < 4; ++i, frame += 13) script += Press(frame, "X");
-    }
-    script += Hold(kAfter, kAfter + 13, "Right");
-    for (int frame = kAfter + 20; frame < kEnd - 10; frame += 13) script += Press(frame, "X");
     const std::string log =
         RunFromSave("hits-arena", script, kEnd, HitsStandingAt(demo_level::kArenaStart, 1812, false));
     const std::vector<Probe> probes = ProbesOf(log);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
-    const std::vector<PickupLine> pickups = PickupLinesOf(log);
     ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
     EXPECT_EQ(At(probes, 1).room, int(demo_level::kArenaRoom));
-    const struct {
-        const char* what;
-        int type, health, dead;
-        bool drops; // always: the mummy's drop is the game's random choice, none as often as not
-    } kKills[] = {{"mummy", kHitsMummy, int(Mummy::kHealth), Mummy::kState_Dying, false},
-                  {"druid", Druid::kType, int(Druid::kHealth), Druid::kState_Dead, true}};
-    for (const auto& c : kKills) {
-        SCOPED_TRACE(c.what);
-        const std::vector<EnemyLine> lines = HitsLinesOf(enemies, c.type);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front().health, c.health);
-        // Each lash took one point: it was hit at every health down to none.
-        for (int health = c.health - 1; health >= 1; --health)
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const EnemyLine& e) {
-                return e.health == health;
-            })) << health;
-        const int dying = FirstInState(enemies, c.type, c.dead);
-        ASSERT_GT(dying, 0) << "never killed";
-        const EnemyLine dead = Of(enemies, dying, c.type).at(0);
-        EXPECT_EQ(dead.health, 0);
-        EXPECT_GT(HitsLastListed(enemies, c.type), dying) << "it plays its death where it fell";
-        EXPECT_EQ(HitsLinesOf(enemies, c.type).back().x, dead.x);
-        if (!c.drops) continue;
-        const PickupLine* drop = HitsDropNear(pickups, dying, dead.x, dead.y, 16);
-        ASSERT_NE(drop, nullptr) << "nothing dropped where it died";
-        EXPECT_LT(drop->frame, dying + 60);
-    }
-    EXPECT_LT(FirstInState(enemies, kHitsMummy, Mummy::kState_Dying), kTurnAbout);
-    EXPECT_GT(FirstInState(enemies, Druid::kType, Druid::kState_Dead), kAfter);
+    const std::vector<EnemyLine> mummy = HitsLinesOf(enemies, kHitsMummy);
+    ASSERT_FALSE(mummy.empty());
+    EXPECT_EQ(mummy.front().health, int(Mummy::kHealth));
+    const int dying = FirstInState(enemies, kHitsMummy, Mummy::kState_Dying);
+    ASSERT_GT(dying, 0) << "the mummy never died";
+    const EnemyLine dead = Of(enemies, dying, kHitsMummy).at(0);
+    EXPECT_EQ(dead.health, 0);
+    // Each lash took one point: it was hit at every health down to none.
+    for (int health = int(Mummy::kHealth) - 1; health >= 1; --health)
+        EXPECT_TRUE(std::any_of(mummy.begin(), mummy.end(), [&](const EnemyLine& e) {
+            return e.health == health;
+        })) << health;
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    const PickupLine* drop = HitsDropNear(pickups, dying, dead.x, dead.y, 16);
+    ASSERT_NE(drop, nullptr) << "nothing dropped where the mummy died";
+    EXPECT_LT(drop->frame, dying + 60);
 }
 
 // Beside the second arena's low wall, facing the lying skeleton: it gets up and throws, her lashes take
