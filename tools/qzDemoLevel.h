@@ -359,6 +359,8 @@ constexpr uint16_t kGorvoAsset = 9, kHaltingDeckAsset = 156; // "gorvo.anm", "el
 // A pickup draws and touches with the sheet its record names: the elephant's token is on the held items'
 // sheet, the heart holder on its own.
 constexpr uint16_t kHeldAsset = 139, kHolderAsset = 145; // "you_got_items.anm", "heart_holder.anm"
+// The bash block draws and touches with the sheet its record names, as a pickup does.
+constexpr uint16_t kBashBlockAsset = 87; // "bashblock.anm"
 constexpr uint16_t kMachineType = 98, kRockType = 110, kSpiritType = 93, kEggType = 96;
 inline constexpr Object kCaveRoomObjects[] = {
     {225, 4240, 110},                      // room 11: the two-way switch eye
@@ -366,7 +368,7 @@ inline constexpr Object kCaveRoomObjects[] = {
     {226, 4320, 110},                      // the eyes of a door pair
     {224, 4360, 110},                      // an eye of another kind
     {174, 4410, 130},                      // the eye she rides
-    {82, 4556, kArenaFloorY},              // a bash block
+    {82, 4556, kArenaFloorY, kBashBlockAsset}, // a bash block
     {45, 4580, kArenaFloorY},              // the golem statue
     {114, 4720, kArenaFloorY},             // room 12: the flag item (shown once its flag is set)
     {140, 4820, kArenaFloorY, kHeldAsset}, // the elephant

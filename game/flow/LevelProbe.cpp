@@ -215,6 +215,7 @@ void LevelProbe::Log(uint32_t frame) {
     }
     if (EntityLayer* playfield = env->GetCurrentPlayfield()) {
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());
+        qzPrintf("%s", PickupLines(frame, *playfield).c_str());
         qzPrintf("%s", EmitterLines(frame, *playfield).c_str());
     }
     static uint8_t printed[GameData::kBlockSize];
@@ -276,6 +277,21 @@ std::string LevelProbe::EnemyLines(uint32_t frame, EntityLayer& layer) {
                       FixedToInt(entity.position.x), FixedToInt(entity.position.y));
         return std::string(line);
     });
+}
+
+std::string LevelProbe::PickupLines(uint32_t frame, EntityLayer& layer) {
+    std::string out;
+    const EntityList2D* list = layer.GetList(kEntityList_Pickups);
+    for (const Entity2D* e = list ? list->head : nullptr; e; e = e->next) {
+        const auto* entity = dynamic_cast<const GameEntity*>(e);
+        if (!entity) continue;
+        char line[128];
+        std::snprintf(line, sizeof line, "PickupProbe: frame %u type %u state %u x %d y %d\n", frame,
+                      unsigned(entity->objectType), unsigned(entity->state), FixedToInt(entity->position.x),
+                      FixedToInt(entity->position.y));
+        out += line;
+    }
+    return out;
 }
 
 std::string LevelProbe::EmitterLines(uint32_t frame, EntityLayer& layer) {

@@ -53,6 +53,9 @@ public:
     // One line per game entity of the layer's enemy list, then of its projectile list (E and P): its
     // object type, state, health, behaviour mode (0 without one) and whole-pixel position.
     static std::string EnemyLines(uint32_t frame, EntityLayer& layer);
+    // One line per game entity of the layer's pickup list (what enemies drop, and the props listed with
+    // the pickups): its object type, state and whole-pixel position.
+    static std::string PickupLines(uint32_t frame, EntityLayer& layer);
     // One line per particle emitter of the layer's effect list, then of its item display list (X and I):
     // its particle count, whole-pixel position, spawn rate (20.12), live particles, emissions left and
     // the whole-pixel box round its live particles (left top right bottom; 0 0 0 0 without any).

@@ -1150,15 +1150,17 @@ TEST(DemoLevelTest, TheArenasCrystalStandsAtHerArrivalAndSavesOnReturn) {
     ExpectSavesAtReturnIn(save, kSaveRect);
 }
 
-// The elephant's token and the heart holder of the cave rooms draw and touch with their sheets: a record
-// naming no sheet leaves a pickup without boxes, so she could never take it.
+// The elephant's token, the heart holder and the bash block of the cave rooms draw and touch with their
+// sheets: a record naming no sheet leaves a pickup without boxes, so she could never take it, and a block
+// that the elephant's charge passes through.
 TEST(DemoLevelTest, TheCaveRoomsPickupsNameTheirSheets) {
     const struct {
         uint16_t type;
         const char* sheet;
         uint16_t asset;
     } kCases[] = {{140, "you_got_items.anm", demo_level::kHeldAsset},
-                  {158, "heart_holder.anm", demo_level::kHolderAsset}};
+                  {158, "heart_holder.anm", demo_level::kHolderAsset},
+                  {82, "bashblock.anm", demo_level::kBashBlockAsset}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.sheet);
         EXPECT_EQ(AssetNameTable::Find(c.sheet), int32_t(c.asset));

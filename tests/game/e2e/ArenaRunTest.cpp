@@ -1,6 +1,7 @@
 // End to end: the arena in the real program, from a save standing at its arrival. Her lash finds the
 // crab before her: it is hit, then gone from the enemy list; walking on towards the knight, it raises
-// its shield and guards; a shot shows the crab where its probe line puts it.
+// its shield and guards, and her first lash then meets the shield: it blocks, losing no health, and is
+// pushed back; a shot shows the crab where its probe line puts it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,11 +52,13 @@ TEST(ArenaRun, EnemyLinesComeBackThroughTheParser) {
 
 TEST(ArenaRun, TheLashKillsTheCrabAndTheKnightRaisesItsShield) {
     // Lashes while the crab comes near, then a walk on towards the knight.
-    constexpr int kShot = 60, kFirstLash = 70, kLastLash = 190, kWalk = 230, kStop = 262, kEnd = 330;
+    constexpr int kShot = 60, kFirstLash = 70, kLastLash = 190, kWalk = 230, kStop = 262, kGuardLash = 280,
+                  kEnd = 330;
     const std::string shots = TempDir("arena-shots");
     std::string script = TakeShot(shots, kShot) + EveryFrame(1, kEnd);
     for (int frame = kFirstLash; frame <= kLastLash; frame += 24) script += Press(frame, "X");
     script += Hold(kWalk, kStop, "Right");
+    for (int frame = kGuardLash; frame < kEnd - 10; frame += 13) script += Press(frame, "X");
     const std::string log = RunFromSave("arena", script, kEnd, InTheArena());
     const std::vector<Probe> probes = ProbesOf(log);
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
@@ -106,6 +109,26 @@ TEST(ArenaRun, TheLashKillsTheCrabAndTheKnightRaisesItsShield) {
     const std::vector<EnemyLine> knight = Of(enemies, raised, kKnight);
     ASSERT_EQ(knight.size(), 1u);
     EXPECT_LE(std::abs(knight[0].x - near.x), Knight::kWalkNear);
+
+    // Her lashes at the onGuard knight: the first meets the shield (state 23, a block), which takes it
+    // all and gives ground.
+    int block = 0;
+    for (const EnemyLine& e : enemies)
+        if (e.type == kKnight && e.list == 'E' && e.frame >= kGuardLash && e.state == Knight::kState_Block) {
+            block = e.frame;
+            break;
+        }
+    ASSERT_GT(block, 0) << "her lashes never met its shield";
+    const std::vector<EnemyLine> onGuard = Of(enemies, block - 1, kKnight),
+                                 onBlock = Of(enemies, block, kKnight);
+    ASSERT_EQ(onGuard.size(), 1u);
+    ASSERT_EQ(onBlock.size(), 1u);
+    EXPECT_EQ(onGuard[0].state, Knight::kState_Guard);
+    EXPECT_EQ(onBlock[0].health, onGuard[0].health);
+    EXPECT_EQ(onBlock[0].health, int(Knight::kHealthPlain));
+    const std::vector<EnemyLine> after = Of(enemies, block + 10, kKnight);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_GT(after[0].x, onGuard[0].x) << "pushed back from her";
 
     // The shot before the first lash: the crab's shell where its probe line says, none a crab's width
     // beside it.

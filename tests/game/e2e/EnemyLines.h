@@ -47,6 +47,24 @@ inline int FirstInState(const std::vector<EnemyLine>& lines, int type, int state
     return 0;
 }
 
+// One line of the probe's pickup list: what enemies drop, and the props listed with the pickups.
+struct PickupLine {
+    int frame = -1;
+    int type = 0, state = 0, x = 0, y = 0;
+};
+
+inline std::vector<PickupLine> PickupLinesOf(const std::string& log) {
+    std::vector<PickupLine> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        PickupLine p;
+        if (std::sscanf(line.c_str(), "PickupProbe: frame %d type %d state %d x %d y %d", &p.frame, &p.type,
+                        &p.state, &p.x, &p.y) == 5)
+            lines.push_back(p);
+    }
+    return lines;
+}
+
 // One particle emitter's line of a probe: X of the effect list, I of the item display list.
 struct EmitterLine {
     int frame = -1;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/enemies/Knight.h"
@@ -43,6 +44,16 @@ TEST(EnemyProbe, OneLinePerEnemyThenPerShot) {
     // Something on another list is not an enemy.
     layer.lists[kEntityList_Pickups].Append(new entity_test::BoxEntity(&env, &layer));
 
+    auto* dropped = new entity_test::BoxEntity(&env, &layer);
+    dropped->objectType = 154;
+    dropped->state = 1;
+    dropped->position = FixedVec2{FixedFromInt(-7) + 2048, FixedFromInt(186)};
+    layer.lists[kEntityList_Pickups].Append(dropped);
+    // The pickup list has lines of its own, the enemy list none.
+    const std::string pickups = LevelProbe::PickupLines(812, layer);
+    EXPECT_EQ(std::count(pickups.begin(), pickups.end(), '\n'), 2);
+    EXPECT_NE(pickups.find("PickupProbe: frame 812 type 154 state 1 x -7 y 186\n"), std::string::npos)
+        << pickups;
     EXPECT_EQ(LevelProbe::EnemyLines(812, layer),
               "EnemyProbe: frame 812 list E type 27 state 22 health 5 mode 4 x 100 y 159\n"
               "EnemyProbe: frame 812 list E type 23 state 11 health 0 mode 0 x -12 y 40\n"

@@ -1,0 +1,360 @@
+// End to end: hits and kills in the real program, each run from a save placed beside what she strikes, her
+// health raised (seven heart holders) so that the fights do not end the run. In the arena her lash kills
+// the mummy, whose drop falls where it died. By the second arena's low wall her lash fells the lying
+// skeleton to a heap, which the elephant's charge shatters. In the regulars' room the elephant's charge
+// kills the dragon head, which drops a gem ahead of its mouth, and the walking grimlet throws at her as
+// it passes over her. In room 11 her jumping lash turns the three eyes that take a hit, and the elephant
+// breaks the bash block and the golem statue. In room 14 her jumping lash turns the flipper over and
+// halts the halting platform; walking on into the pool she meets the underwater zone, which drifts right
+// and makes her the mermaid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/blocks/BashBlock.h"
+#include "game/blocks/GolemStatue.h"
+#include "game/doors/CombinationEyeball.h"
+#include "game/doors/EyeballDoorPair.h"
+#include "game/doors/EyeballSwitch.h"
+#include "game/enemies/DragonHead.h"
+#include "game/enemies/Grimlets.h"
+#include "game/enemies/Mummy.h"
+#include "game/enemies/Orc.h"
+#include "game/enemies/Skeleton.h"
+#include "game/level/UnderwaterZone.h"
+#include "game/platforms/Flipper.h"
+#include "game/platforms/PathPlatform.h"
+#include "tests/game/e2e/EnemyLines.h"
+#include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoLevel.h"
+
+using namespace game_run;
+
+namespace {
+
+// The animal forms' items, the leap, the stomp and the quick bubbles.
+const std::vector<uint8_t> kHitsFormItems = {17, 18, 19, 34, 35, 36};
+constexpr int kHitsFloorY = demo_level::kFloorRow * 16 - 1;
+// Her form numbers in the probe.
+constexpr int kHitsElephant = 2, kHitsMermaid = 3;
+// The mummy's record type.
+constexpr int kHitsMummy = 30;
+// Room 14's arrival.
+constexpr uint8_t kHitsRoom14Arrival = 39;
+
+// A save standing at x on the floor of the room whose arrival is door, with seven heart holders full.
+SavedRun HitsStandingAt(uint8_t door, int x, bool forms) {
+    SavedRun save;
+    save.door = door;
+    save.at = std::pair{x << 12, kHitsFloorY << 12};
+    save.holders = 7, save.health = 40;
+    if (forms) save.items = kHitsFormItems;
+    return save;
+}
+
+// A jump with a lash on the way up and one at its top.
+std::string HitsJumpLash(int at) {
+    return Hold(at, at + 14, "Z") + Press(at + 10, "X") + Press(at + 22, "X");
+}
+
+// The lines of one type on the enemy list, in frame order.
+std::vector<EnemyLine> HitsLinesOf(const std::vector<EnemyLine>& lines, int type) {
+    std::vector<EnemyLine> out;
+    for (const EnemyLine& e : lines)
+        if (e.list == 'E' && e.type == type) out.push_back(e);
+    return out;
+}
+
+// The last frame an enemy line of the type is listed; 0 for none.
+int HitsLastListed(const std::vector<EnemyLine>& lines, int type) {
+    int last = 0;
+    for (const EnemyLine& e : lines)
+        if (e.list == 'E' && e.type == type) last = std::max(last, e.frame);
+    return last;
+}
+
+// A pickup line within reach px of (x, y) on the first frame, from frame from on, that shows more of them
+// there than the frame before from did; null for none. What a kill drops appears where it died.
+const PickupLine* HitsDropNear(const std::vector<PickupLine>& pickups, int from, int x, int y, int reach) {
+    auto near = [&](const PickupLine& p) { return std::abs(p.x - x) <= reach && std::abs(p.y - y) <= reach; };
+    auto countAt = [&](int frame) {
+        return std::count_if(pickups.begin(), pickups.end(),
+                             [&](const PickupLine& p) { return p.frame == frame && near(p); });
+    };
+    const auto before = countAt(from - 1);
+    for (const PickupLine& p : pickups)
+        if (p.frame >= from && near(p) && countAt(p.frame) > before) return &p;
+    return nullptr;
+}
+
+} // namespace
+
+// The probe's pickup lines come back through the parser.
+TEST(EnemyHitsRun, PickupLinesComeBackThroughTheParser) {
+    const std::vector<PickupLine> lines =
+        PickupLinesOf("LevelProbe: frame 3 heroine 1 2\n"
+                      "PickupProbe: frame 659 type 88 state 1 x 6060 y 120\n"
+                      "EnemyProbe: frame 659 list E type 27 state 22 health 5 "
+                      "mode 4 x 100 y 159\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].frame, 659);
+    EXPECT_EQ(lines[0].type, 88);
+    EXPECT_EQ(lines[0].state, 1);
+    EXPECT_EQ(lines[0].x, 6060);
+    EXPECT_EQ(lines[0].y, 120);
+}
+
+// Between the naga and the druid, lashing right as she steps on: the mummy takes her lashes until its
+// health is gone, dies (state 18) where it stands, and its drop appears there (the game's seeded choice
+// of drop: on this run a gem).
+TEST(EnemyHitsRun, TheLashKillsTheArenaMummyWhoseDropFallsWhereItDied) {
+    constexpr int kEnd = 400;
+    std::string script = EveryFrame(1, kEnd);
+    for (int frame = 5; frame < kEnd - 30;) {
+        for (int i = 0; i < 3; ++i, frame += 13) script += Press(frame, "X");
+        script += Hold(frame, frame + 8, "Right");
+        frame += 12;
+    }
+    const std::string log =
+        RunFromSave("hits-arena", script, kEnd, HitsStandingAt(demo_level::kArenaStart, 1812, false));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kArenaRoom));
+    const std::vector<EnemyLine> mummy = HitsLinesOf(enemies, kHitsMummy);
+    ASSERT_FALSE(mummy.empty());
+    EXPECT_EQ(mummy.front().health, int(Mummy::kHealth));
+    const int dying = FirstInState(enemies, kHitsMummy, Mummy::kState_Dying);
+    ASSERT_GT(dying, 0) << "the mummy never died";
+    const EnemyLine dead = Of(enemies, dying, kHitsMummy).at(0);
+    EXPECT_EQ(dead.health, 0);
+    // Each lash took one point: it was hit at every health down to none.
+    for (int health = int(Mummy::kHealth) - 1; health >= 1; --health)
+        EXPECT_TRUE(std::any_of(mummy.begin(), mummy.end(), [&](const EnemyLine& e) {
+            return e.health == health;
+        })) << health;
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    const PickupLine* drop = HitsDropNear(pickups, dying, dead.x, dead.y, 16);
+    ASSERT_NE(drop, nullptr) << "nothing dropped where the mummy died";
+    EXPECT_LT(drop->frame, dying + 60);
+}
+
+// Beside the second arena's low wall, facing the lying skeleton: it gets up and throws, her lashes take
+// its health down to the last point and it falls to a heap (state 26), dropping its gem; danced into the
+// elephant, her charge shatters the heap (state 27).
+TEST(EnemyHitsRun, TheLashFellsTheSkeletonAndTheElephantShattersTheHeap) {
+    constexpr int kDance = 300, kDanceTo = 390, kFirstCharge = 470, kEnd = 650;
+    std::string script = EveryFrame(1, kEnd) + Press(45, "Left") + Hold(kDance, kDanceTo, "A");
+    for (int frame = 50; frame < kDance - 10; frame += 13) script += Press(frame, "X");
+    for (int frame = kFirstCharge; frame < kEnd; frame += 45) script += Press(frame, "X");
+    const std::string log =
+        RunFromSave("hits-skeleton", script, kEnd, HitsStandingAt(demo_level::kSecondArenaStart, 2390, true));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kSecondArenaRoom));
+    const int heap = FirstInState(enemies, Skeleton::kTypeLying, Skeleton::kState_Collapsed);
+    ASSERT_GT(heap, 0) << "the skeleton never fell";
+    EXPECT_LT(heap, kDance) << "her lashes felled it";
+    EXPECT_EQ(Of(enemies, heap, Skeleton::kTypeLying).at(0).health, 1) << "a heap keeps its last point";
+    const EnemyLine fell = Of(enemies, heap, Skeleton::kTypeLying).at(0);
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    EXPECT_NE(HitsDropNear(pickups, heap, fell.x, fell.y, 16), nullptr) << "no gem where it fell";
+    const int elephant = FirstFrame(probes, kDance, [](const Probe& p) { return p.form == kHitsElephant; });
+    ASSERT_GT(elephant, 0);
+    const int shattered = FirstInState(enemies, Skeleton::kTypeLying, Skeleton::kState_Shattered, heap);
+    ASSERT_GT(shattered, kFirstCharge) << "the charge never shattered the heap";
+    EXPECT_EQ(Of(enemies, shattered, Skeleton::kTypeLying).at(0).health, 0);
+    EXPECT_EQ(At(probes, shattered).form, kHitsElephant);
+}
+
+// Among the second arena's scarecrows, before the orc: her lashes take it down to its last point as it
+// flies up and pounds; once she is back on her feet she steps up to where it landed, and her next lash
+// kills it (state 11) where it stands; a medium gem appears there as it goes.
+TEST(EnemyHitsRun, TheLashKillsTheOrcWhoseGemFallsWhereItDied) {
+    constexpr int kStepUp = 425, kEnd = 520;
+    std::string script = EveryFrame(1, kEnd) + Hold(kStepUp, kStepUp + 20, "Right");
+    for (int frame = 45; frame < 270; frame += 13) script += Press(frame, "X");
+    for (int frame = kStepUp + 25; frame < kEnd - 10; frame += 13) script += Press(frame, "X");
+    const std::string log =
+        RunFromSave("hits-orc", script, kEnd, HitsStandingAt(demo_level::kSecondArenaStart, 2490, false));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    const std::vector<EnemyLine> orc = HitsLinesOf(enemies, Orc::kType);
+    ASSERT_FALSE(orc.empty());
+    EXPECT_EQ(orc.front().health, int(Orc::kHealth));
+    for (int health = int(Orc::kHealth) - 1; health >= 1; --health)
+        EXPECT_TRUE(std::any_of(orc.begin(), orc.end(), [&](const EnemyLine& e) {
+            return e.health == health;
+        })) << health;
+    const int dead = FirstInState(enemies, Orc::kType, Orc::kState_Dead);
+    ASSERT_GT(dead, kStepUp) << "the orc was never killed";
+    const EnemyLine fell = Of(enemies, dead, Orc::kType).at(0);
+    EXPECT_EQ(fell.health, 0);
+    EXPECT_GT(At(probes, dead).x, At(probes, kStepUp).x) << "she stepped up to it";
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    const PickupLine* gem = HitsDropNear(pickups, dead, fell.x, fell.y, 16);
+    ASSERT_NE(gem, nullptr) << "no gem where it died";
+    EXPECT_LT(gem->frame, dead + 30);
+    EXPECT_GT(HitsLastListed(enemies, Orc::kType), 0);
+    EXPECT_LT(HitsLastListed(enemies, Orc::kType), gem->frame) << "gone as its gem appears";
+}
+
+// Right of the dragon head, facing it: danced into the elephant, her charge kills it (health 1, gone from
+// the list) and it drops a medium gem ahead of its mouth, which she takes. Back in her own form she walks
+// on under the walking grimlet, which throws at her (state 18) as it passes over her: a shot is listed.
+TEST(EnemyHitsRun, TheChargeKillsTheDragonHeadForItsGemAndTheWalkingGrimletThrows) {
+    constexpr int kDance = 50, kDanceTo = 140, kFirstCharge = 220, kBack = 320, kWalk = 360, kWalkTo = 480,
+                  kEnd = 750;
+    std::string script = EveryFrame(1, kEnd) + Press(45, "Left") + Hold(kDance, kDanceTo, "A") +
+                         Press(kFirstCharge, "X") + Press(kFirstCharge + 45, "X") + Press(kBack, "C") +
+                         Hold(kWalk, kWalkTo, "Right");
+    const std::string log =
+        RunFromSave("hits-dragon", script, kEnd, HitsStandingAt(demo_level::kRegularsStart, 2640, true));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kRegularsRoom));
+    const std::vector<EnemyLine> head = HitsLinesOf(enemies, DragonHead::kType);
+    ASSERT_FALSE(head.empty());
+    EXPECT_EQ(head.front().health, 1);
+    const int gone = HitsLastListed(enemies, DragonHead::kType) + 1;
+    EXPECT_GT(gone, kFirstCharge) << "it was never killed";
+    EXPECT_LT(gone, kFirstCharge + 60);
+    EXPECT_EQ(At(probes, gone).form, kHitsElephant) << "the charge killed it";
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    // The gem appears ahead of its mouth (it faces left) and above it.
+    const PickupLine* gem =
+        HitsDropNear(pickups, gone - 5, demo_level::kDragonHeadX - 10, demo_level::kDragonHeadY - 14, 12);
+    ASSERT_NE(gem, nullptr) << "no gem ahead of its mouth";
+    const int gemsBefore = At(probes, gem->frame).gems;
+    EXPECT_GT(At(probes, kBack).gems, gemsBefore) << "she took the gem";
+    EXPECT_EQ(At(probes, kWalk).form, 0);
+    // The walking grimlet throws as it comes over her, and its shot is listed.
+    const int throws = FirstInState(enemies, GrimletWalker::kType, GrimletWalker::kState_Throw, kWalk);
+    ASSERT_GT(throws, 0) << "the walking grimlet never threw";
+    const EnemyLine thrower = Of(enemies, throws, GrimletWalker::kType).at(0);
+    EXPECT_LE(std::abs(thrower.x - At(probes, throws).x), 8);
+    const bool shot = std::any_of(enemies.begin(), enemies.end(), [&](const EnemyLine& e) {
+        return e.list == 'P' && e.frame > throws && e.frame < throws + 30 && std::abs(e.x - thrower.x) < 32;
+    });
+    EXPECT_TRUE(shot) << "no shot after the throw";
+}
+
+// Room 11: a jumping lash under each of the three eyes that take a hit turns it from its first setting
+// (state 18) to its second; then, danced into the elephant, her charges break the bash block, which stops
+// her there until it is gone, and the golem statue behind it.
+TEST(EnemyHitsRun, TheJumpingLashTurnsTheEyesAndTheChargeBreaksTheBlockAndTheStatue) {
+    constexpr int kDance = 420, kDanceTo = 510, kFirstCharge = 590, kEnd = 900;
+    std::string script = EveryFrame(1, kEnd) + Hold(300, 400, "Right") + Hold(kDance, kDanceTo, "A");
+    for (int eye = 0, frame = 10; eye < 3; ++eye, frame += 80)
+        script += HitsJumpLash(frame) + Hold(frame + 50, frame + 64, "Right");
+    for (int frame = kFirstCharge; frame < kEnd; frame += 50) script += Press(frame, "X");
+    const std::string log =
+        RunFromSave("hits-eyes", script, kEnd, HitsStandingAt(demo_level::kSwitchRoomStart, 4228, true));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kSwitchRoom));
+    constexpr int kFirstSetting = 18;
+    int lastTurn = 0;
+    for (const uint16_t type : {EyeballSwitch::kType, CombinationEyeball::kType, EyeballDoorPair::kType}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const std::vector<EnemyLine> eye = HitsLinesOf(enemies, type);
+        ASSERT_FALSE(eye.empty());
+        EXPECT_EQ(eye.front().state, kFirstSetting);
+        const int turned = FirstInState(enemies, type, kFirstSetting + 1);
+        ASSERT_GT(turned, lastTurn) << "never turned, or before the eye left of it";
+        // She was in the air under it.
+        const Probe& her = At(probes, turned);
+        EXPECT_LT(her.y, kHitsFloorY - 30);
+        EXPECT_LE(std::abs(her.x - eye.front().x), 40);
+        lastTurn = turned;
+    }
+    const int elephant = FirstFrame(probes, kDance, [](const Probe& p) { return p.form == kHitsElephant; });
+    ASSERT_GT(elephant, 0);
+    const int blockGone = HitsLastListed(enemies, BashBlock::kTypeBlock) + 1;
+    const int statueGone = HitsLastListed(enemies, GolemStatue::kType) + 1;
+    EXPECT_GT(blockGone, kFirstCharge) << "the block was never broken";
+    EXPECT_LT(blockGone, kEnd);
+    EXPECT_GT(statueGone, blockGone) << "the statue stands behind the block";
+    EXPECT_LT(statueGone, kEnd);
+    // Until it broke the block stopped her short of its place.
+    for (const Probe& p : probes) {
+        if (p.frame < blockGone) {
+            EXPECT_LT(p.x, 4556) << p.frame;
+        }
+    }
+}
+
+// Room 14: jumping lashes under the flipper's ring turn it over (state 3, then upside down); under the
+// halting platform's ring they stop it where it is. Walking on into the pool she meets the underwater
+// zone: it is made as it comes near the view, she turns into the mermaid, and it drifts right half a
+// pixel a frame.
+TEST(EnemyHitsRun, TheLashTurnsTheFlipperHaltsThePlatformAndTheZoneMakesHerTheMermaid) {
+    constexpr int kEnd = 900;
+    std::string script = EveryFrame(1, kEnd);
+    int frame = 45;
+    for (int i = 0; i < 5; ++i, frame += 50) script += HitsJumpLash(frame);
+    const int toPlatform = frame;
+    script += Hold(frame, frame + 30, "Right");
+    frame += 40;
+    const int underPlatform = frame;
+    for (int i = 0; i < 5; ++i, frame += 50) script += HitsJumpLash(frame);
+    const int intoPool = frame;
+    script += Hold(frame, kEnd, "Right");
+    const std::string log =
+        RunFromSave("hits-rings", script, kEnd, HitsStandingAt(kHitsRoom14Arrival, 5808, false));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kHazardRoom));
+    // The flipper: flat until her lash turns it over.
+    const int flipper = int(Flipper::kObjectType);
+    const std::vector<EnemyLine> flips = HitsLinesOf(enemies, flipper);
+    ASSERT_FALSE(flips.empty());
+    EXPECT_EQ(flips.front().state, Flipper::kState_Flat);
+    const int turned = FirstInState(enemies, flipper, Flipper::kState_TurningOverAfterHit);
+    ASSERT_GT(turned, 45) << "the flipper was never turned";
+    EXPECT_LT(turned, toPlatform);
+    EXPECT_LT(At(probes, turned).y, kHitsFloorY - 30) << "in the air";
+    EXPECT_GT(FirstInState(enemies, flipper, Flipper::kState_UpsideDownAfterHit, turned), turned);
+    // The halting platform: moving before her lashes; then still for a long while at one place.
+    const int platform = int(HaltingPathPlatform::kObjectType);
+    const std::vector<EnemyLine> rides = HitsLinesOf(enemies, platform);
+    int longest = 0, run = 0, haltedFrom = 0;
+    for (size_t i = 1; i < rides.size(); ++i) {
+        const bool still = rides[i].x == rides[i - 1].x && rides[i].y == rides[i - 1].y &&
+                           rides[i].frame == rides[i - 1].frame + 1;
+        run = still ? run + 1 : 0;
+        if (run > longest) longest = run, haltedFrom = rides[i].frame - run;
+    }
+    EXPECT_GT(longest, 120) << "the platform never halted";
+    EXPECT_GE(haltedFrom, underPlatform);
+    EXPECT_LT(haltedFrom, intoPool);
+    // The zone: made once she walks on towards the pool, then drifting right; she becomes the mermaid.
+    std::vector<PickupLine> zone;
+    for (const PickupLine& p : PickupLinesOf(log))
+        if (p.type == UnderwaterZone::kType) zone.push_back(p);
+    ASSERT_FALSE(zone.empty()) << "no underwater zone was made";
+    const PickupLine first = zone.front();
+    EXPECT_GE(first.frame, intoPool);
+    EXPECT_EQ(first.x, 6060);
+    EXPECT_EQ(first.y, 120);
+    EXPECT_LT(At(probes, first.frame - 1).form, kHitsMermaid);
+    const int mermaid =
+        FirstFrame(probes, first.frame, [](const Probe& p) { return p.form == kHitsMermaid; });
+    ASSERT_GT(mermaid, 0) << "the zone never made her the mermaid";
+    EXPECT_LT(mermaid, first.frame + 60);
+    // Once her change is over and the game runs on, it drifts right half a pixel a frame.
+    const PickupLine& last = zone.back();
+    EXPECT_EQ(last.frame, kEnd);
+    const auto drifting =
+        std::find_if(zone.begin(), zone.end(), [&](const PickupLine& p) { return p.frame == kEnd - 120; });
+    ASSERT_NE(drifting, zone.end());
+    EXPECT_EQ(last.x - drifting->x, 60);
+}
