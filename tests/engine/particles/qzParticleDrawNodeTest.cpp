@@ -178,8 +178,13 @@ TEST_F(qzParticleDrawNodeTest, TheWarmUpsCombinationIsWhatTheNodeDraws) {
         EXPECT_EQ(warm.instanceFormat, kParticleInstanceFormat);
         EXPECT_EQ(warm.sampling.format, uint32_t(qzTexture::Format(QZ_DXT1)->deviceFormat)) << mode;
         EXPECT_EQ(warm.sampling.shape, qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2);
-        if (m_group->curveTexture)
-            EXPECT_EQ(warm.vertexSampling, qzDrawSampling::Of(*m_group->curveTexture)) << mode;
+        // Its curves in the kind of texture they are baked into; the vertex sampler keeps its own states.
+        ASSERT_NE(m_group->curveTexture, nullptr);
+        const qzDrawSampling curves = qzDrawSampling::Of(*m_group->curveTexture);
+        EXPECT_EQ(warm.vertexSampling.format, curves.format) << mode;
+        EXPECT_EQ(warm.vertexSampling.shape, curves.shape) << mode;
+        EXPECT_EQ(warm.vertexSampling.address, 0u);
+        EXPECT_EQ(warm.vertexSampling.filter, 0u);
     }
 }
 

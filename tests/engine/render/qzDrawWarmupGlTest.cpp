@@ -212,7 +212,7 @@ TEST_F(DrawWarmupGl, SamplingsNoTextureCanHaveAreIgnored) {
 // A particle draw reads its curve texture in the vertex shader: what that texture is tells combinations
 // apart, the warm-up binds one of its kind there, and the frame's vertex texture is bound again after.
 TEST_F(DrawWarmupGl, AVertexTextureIsPartOfTheCombinationAndIsPutBack) {
-    Texture* frameCurves = nullptr;
+    sys::gpu::Texture* frameCurves = nullptr;
     ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, Format::kA32B32G32R32F, Pool::kDefault, &frameCurves),
               Result::kOk);
     ASSERT_EQ(d->SetTexture(kVertexSampler0, frameCurves), Result::kOk);
@@ -228,7 +228,7 @@ TEST_F(DrawWarmupGl, AVertexTextureIsPartOfTheCombinationAndIsPutBack) {
     EXPECT_EQ(qzDrawWarmup::RunPending(device), 3u);
     for (const qzDrawCombination* c : {&plain, &curves, &otherCurves}) EXPECT_TRUE(qzDrawWarmup::IsReady(*c));
 
-    Texture* bound = nullptr;
+    sys::gpu::Texture* bound = nullptr;
     ASSERT_EQ(d->GetTexture(kVertexSampler0, &bound), Result::kOk);
     EXPECT_EQ(bound, frameCurves);
     if (bound) bound->Release();
