@@ -66,10 +66,12 @@ constexpr int kStartFrames = 600;
 constexpr int kFrames = 1200;
 constexpr uint32_t kSeed = 54;
 
-// The data folder's paks the level, the heroine, the HUD and the renderer read.
-inline std::vector<std::pair<std::string, std::vector<uint8_t>>> DataPaks() {
+// The data folder's paks the level, the heroine, the HUD and the renderer read; with movies, the intro's
+// too.
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> DataPaks(bool movies = false) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> paks;
-    for (const char* name : {"autoload.pak", "global.pak", qzShaderTable::kPakName}) {
+    for (const char* name : {"autoload.pak", "global.pak", qzShaderTable::kPakName, "movies.pak"}) {
+        if (!movies && std::string(name) == "movies.pak") continue;
         std::ifstream file(std::string(QZ_DEMO_DATA) + "/" + name, std::ios::binary);
         paks.emplace_back(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}));
     }
@@ -96,8 +98,10 @@ inline void SetPattern(uint32_t frame) {
 
 class qzBenchRoom {
 public:
-    // With a window (made for OpenGL) the frames draw on the real device in it.
-    explicit qzBenchRoom(SDL_Window* window = nullptr) : data(DataPaks(), window) {
+    // With a window (made for OpenGL) the frames draw on the real device in it. Without enterRoom the game
+    // is set up but no state runs: the caller shows its screens and starts a level itself.
+    explicit qzBenchRoom(SDL_Window* window = nullptr, bool enterRoom = true)
+        : data(DataPaks(!enterRoom), window) {
         for (const auto& [name, bytes] : data.files) ok = ok && !bytes.empty();
         InitMemoryPools();
         engine = std::make_unique<qzEngine>();
@@ -122,9 +126,15 @@ public:
         GameTick::Get().SetInputSource(&PatternInput);
         GameStateStack::Get().Reset();
         ScreenFade::Get().Reset();
+        if (!enterRoom) return;
+        EnterTitle();
+        ok = Start();
+    }
+
+    // The main game state's world entered: the title screen.
+    void EnterTitle() {
         world = std::make_unique<TestWorld>(nullptr);
         world->OnEnter();
-        ok = Start();
     }
     ~qzBenchRoom() {
         world.reset();
@@ -162,7 +172,11 @@ public:
 
     // A fresh file standing at the room's arrival, through the state switch a file start takes, until
     // the level's fade-in is over; false when the level never ran.
-    bool Start() {
+    bool Start() { return StartAt(kLevelArea, demo_level::kSceneName, 1, demo_level::kSecondArenaStart); }
+
+    // A fresh file standing at a door's arrival in a level of an area state, until the level's fade-in
+    // is over; false when the level never ran.
+    bool StartAt(uint8_t area, const char* scene, uint8_t playfield, uint8_t door) {
         GameData& data = GameData::Get();
         bool asked = false;
         for (int frame = 0; frame < kStartFrames; ++frame) {
@@ -170,9 +184,9 @@ public:
                 data.ClearSlot(0);
                 data.SetCurrentSlot(0);
                 GameLocation location = data.Location();
-                location.levelIndex = uint8_t(AssetNameTable::Find(demo_level::kSceneName));
-                location.playfield = 1;
-                location.room = demo_level::kSecondArenaStart;
+                location.levelIndex = uint8_t(AssetNameTable::Find(scene));
+                location.playfield = playfield;
+                location.room = door;
                 location.x = location.y = GameData::kUnsetCoordinate;
                 data.SetLocation(location);
                 data.MarkSlotStarted();
@@ -181,7 +195,7 @@ public:
                 // A fresh file's heroine: whole, in her human form, whatever the last run left.
                 PlayerSharedHealth = data.Health();
                 PlayerLiveForm = PlayerTargetForm = 0;
-                asked = Menu::RequestState(kLevelArea);
+                asked = Menu::RequestState(area);
             }
             g_input = {};
             const bool before = Level() != nullptr;
@@ -224,6 +238,17 @@ public:
         return Start();
     }
 
+    // Back to before the main game state: its level and world gone, the frame times cleared.
+    void LeaveGame() {
+        GameTick::Get().Reset();
+        GameStateStack::Get().Reset();
+        ScreenFade::Get().Reset();
+        world.reset();
+        RenderFrames();
+        renderSeconds.clear();
+        loadFrame = -1;
+    }
+
     // She is in the room and alive.
     bool InTheRoom() const {
         const EnvBase* env = Level();
@@ -237,7 +262,7 @@ public:
         qzTextureCache::Instance().FinishUploads();
         qzDefaultCamera::Get().Update(1.0f / 60.0f);
         GameFrame();
-        world->UpdateState();
+        if (qzWorld* running = screen ? screen : world.get()) running->UpdateState();
         qzRenderList::PrepareFrame();
         qzLightManager::Update();
         engine->DynamicBuffers().Flip();
@@ -275,6 +300,8 @@ public:
     std::unique_ptr<qzEngine> engine;
     std::unique_ptr<qzRenderThread> renderThread;
     std::unique_ptr<TestWorld> world;
+    // A state shown instead of the main game state's world (the logo, a movie), owned by the caller.
+    qzWorld* screen = nullptr;
     bool ok = true;
     uint32_t recorded = 0; // bytes of commands the last frame recorded
     // Seconds each render-thread frame took, in order, and the one in whose engine-thread part the level

@@ -150,6 +150,7 @@ void qzParticleManager::BuildEffects() {
         record.textureB = AcquireTexture(record.textureBName);
         record.initialised = true;
     };
+
     int32_t templateBase = 0, groupBase = 0;
     for (auto* link = m_banks.head; link; link = link->next) {
         const qzEffectBankHeader* h = link->item->Header();
@@ -163,6 +164,7 @@ void qzParticleManager::BuildEffects() {
             if (!record.initialised) {
                 if (group->type != 1) continue;
                 initialise(record, GroupDescription(group));
+                record.description = GroupDescription(group);
             }
             for (uint32_t i = 0; i < kMaxTemplateSlots; ++i) {
                 if (record.templateTracks[i]) continue;
@@ -194,6 +196,14 @@ void qzParticleManager::BuildEffects() {
         if (baked)
             record.curveTexture = m_curveTextures.GetOrCreate(
                 scratch.data(), uint32_t(baked * kCurveBlockFloats * sizeof(float)), kCurveRows * baked);
+        // Each group's draw is made ready as the effects are built, before any of them shows: in its
+        // own layer, and in the user-interface layer, where a screen may move its effects.
+        if (const ParticleGroupDesc* d = record.description; d && record.textureA) {
+            const qzRenderLayer* own = d->renderList < 3 ? m_layers[d->renderList] : nullptr;
+            for (const qzRenderLayer* layer : {own, static_cast<const qzRenderLayer*>(nullptr)})
+                qzDrawWarmup::Request(ParticleDrawCombination(*d, record.textureA, record.textureB,
+                                                              record.curveTexture, layer));
+        }
     }
     m_notBuilt = false;
 

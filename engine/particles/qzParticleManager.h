@@ -55,6 +55,8 @@ struct qzEmitterGroupRecord {
     const qzTemplateTracks* templateTracks[kMaxTemplateSlots] = {};
     // The record took its textures and slots from the first template naming the group.
     bool initialised = false;
+    // The group's description in its bank, once initialised.
+    const ParticleGroupDesc* description = nullptr;
 };
 
 // Baked curve data to GPU textures, shared by content.

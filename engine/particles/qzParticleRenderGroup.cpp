@@ -13,6 +13,7 @@
 #include "engine/particles/qzSheetFrameRule.h"
 #include "engine/render/qzCamera.h"
 #include "engine/render/qzGpuBuffer.h"
+#include "engine/render/qzGpuResources.h"
 #include "engine/render/qzGpuReleaseList.h"
 #include "engine/render/qzIndexBuffer.h"
 #include "engine/render/qzRenderContext.h"
@@ -264,6 +265,33 @@ const qzBlendBlock* ParticleBlendBlock(uint32_t mode) {
     return mode < 7 ? &kParticleBlends[mode] : nullptr;
 }
 
+qzDrawCombination ParticleDrawCombination(const ParticleGroupDesc& desc, const qzTexture* textureA,
+                                          const qzTexture* textureB, const qzTexture* curveTexture,
+                                          const qzRenderLayer* layer) {
+    const bool alone = textureB && desc.textureBMode == 1;
+    const bool blend = textureB && !alone;
+    qzDrawCombination combination;
+    combination.pair =
+        qzShaderTable::Pair(qzShaderTable::SelectParticleB(false, blend, alone, false, desc.renderList == 2));
+    combination.blend = ParticleBlendBlock(desc.blendMode);
+    combination.depth = layer && layer->stateBlock.depth ? layer->stateBlock.depth : &kDepthOff;
+    combination.raster = &kRasterNoCull;
+    combination.geometryFormat = qzGpuResources::kTexturedQuadFormat;
+    combination.instanceFormat = kParticleInstanceFormat;
+    if (textureA && textureA->width != 0) {
+        combination.sampling = qzDrawSampling::Of(*textureA);
+        // The draw sets no sampler words of its own: the device's defaults, unless the texture has some.
+        if (combination.sampling.address == 0) combination.sampling.address = sys::gpu::address::kWrap;
+        if (combination.sampling.filter == 0)
+            combination.sampling.filter = uint32_t(sys::gpu::TextureFilter::kLinear);
+    }
+    if (curveTexture && curveTexture->width != 0) {
+        combination.vertexSampling = qzDrawSampling::Of(*curveTexture);
+        combination.vertexSampling.address = combination.vertexSampling.filter = 0;
+    }
+    return combination;
+}
+
 int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,
                          uint32_t frameCount, uint32_t frameRate, float lifetime, float remaining) {
     return qzSheetFrameRule(frameMode, firstFrame, cells, frameCount, frameRate)
@@ -372,6 +400,11 @@ void qzParticleRenderGroup::AttachGroupRecord(qzTexture* a, qzTexture* b, qzText
         }
         templateSlots[templateSlotCount++] = slots[i];
     }
+    if (textureA) qzDrawWarmup::Request(DrawCombination());
+}
+
+qzDrawCombination qzParticleRenderGroup::DrawCombination() const {
+    return ParticleDrawCombination(desc, textureA, textureB, curveTexture, renderLayer);
 }
 
 void qzParticleRenderGroup::SetCapacity(uint32_t count) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/qzIntrusiveList.h"
 #include "engine/particles/qzCurveBaking.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderable.h"
 
 class qzEmitterRenderNode;
@@ -166,9 +167,13 @@ public:
 
     // The group record's textures (owned by the record and the curve texture cache) and its template
     // slots (-1 entries skipped). With the slots' tracks, their curve blocks are kept too, so that a
-    // template added later rebuilds the texture with every block.
+    // template added later rebuilds the texture with every block. The group's unlit first-pass draw is
+    // asked of the draw warm-up: a group is attached as its bank loads, before its first particle shows.
     void AttachGroupRecord(qzTexture* textureA, qzTexture* textureB, qzTexture* curveTexture,
                            const int32_t* templateSlots, const qzTemplateTracks* const* tracks = nullptr);
+    // The unlit first-pass draw of the group's particles in its layer (the user-interface layer's blocks
+    // when it has none), sampling its first texture.
+    qzDrawCombination DrawCombination() const;
     // Called when an instance binds, before the budget grows.
     void PrepareFrame() {}
     // The moves between layers the emitters ask for.
@@ -216,6 +221,11 @@ qzParticleRenderer* qzCreateParticleRenderer(qzParticleManager* manager, const P
                                              uint32_t capacity, qzRenderLayer* const* layerTable = nullptr);
 // The blend block of a group's blend mode 0..6; none for any other mode (the layer's stays).
 const qzBlendBlock* ParticleBlendBlock(uint32_t mode);
+// The unlit first-pass draw of a group's particles in a layer (the user-interface layer's blocks when
+// none), sampling its first texture, its vertices reading its curve texture.
+qzDrawCombination ParticleDrawCombination(const ParticleGroupDesc& desc, const qzTexture* textureA,
+                                          const qzTexture* textureB, const qzTexture* curveTexture,
+                                          const qzRenderLayer* layer);
 // The frame of a sprite sheet for the frame mode (0..3; -1 for other modes): r the random start
 // frame, cells and count the sheet's cells and frames used (0: all cells).
 int32_t SpriteSheetFrame(uint32_t frameMode, uint32_t r, uint32_t firstFrame, uint32_t cells,

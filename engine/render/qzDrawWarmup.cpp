@@ -24,8 +24,8 @@ struct CombinationHash {
                               static_cast<const void*>(c.raster)})
             h = h * 31 + std::hash<const void*>()(p);
         h = h * 31 + size_t(uint32_t(c.geometryFormat) * 64u + uint32_t(c.instanceFormat + 1));
-        const qzDrawSampling& s = c.sampling;
-        for (uint32_t word : {s.format, uint32_t(s.shape), s.address, s.filter}) h = h * 31 + word;
+        for (const qzDrawSampling* s : {&c.sampling, &c.vertexSampling})
+            for (uint32_t word : {s->format, uint32_t(s->shape), s->address, s->filter}) h = h * 31 + word;
         return h;
     }
 };
@@ -165,6 +165,9 @@ void Draw(qzRenderDevice& renderDevice, Warmup& w, const qzDrawCombination& c) {
             device->SetTexture(0, texture);
         }
     }
+    // Draws without curves read no vertex texture, as the frames' draws do (they unbind theirs).
+    device->SetTexture(gpu::kVertexSampler0,
+                       c.vertexSampling.format != 0 ? SampledTextureFor(w, c.vertexSampling) : nullptr);
     if (c.instanceFormat >= 0) {
         renderDevice.SetPairDeclaration(c.geometryFormat, c.instanceFormat);
         device->SetStreamSource(0, w.zeros, 0, qzVertexFormats::Stride(uint32_t(c.geometryFormat)));
@@ -198,7 +201,7 @@ qzDrawSampling qzDrawSampling::Of(const qzTexture& texture) {
 void qzDrawWarmup::Request(const qzDrawCombination& combination) {
     if (!combination.pair || !ValidFormat(combination.geometryFormat) ||
         (combination.instanceFormat != -1 && !ValidFormat(combination.instanceFormat)) ||
-        !ValidSampling(combination.sampling))
+        !ValidSampling(combination.sampling) || !ValidSampling(combination.vertexSampling))
         return;
     Warmup& w = State();
     std::lock_guard<std::mutex> lock(w.mutex);
@@ -248,6 +251,8 @@ uint32_t qzDrawWarmup::RunPending(qzRenderDevice& renderDevice) {
     for (size_t i = 0; i < std::size(kKeptStates); ++i) device->GetRenderState(kKeptStates[i], &states[i]);
     gpu::Texture* stage0 = nullptr;
     device->GetTexture(0, &stage0);
+    gpu::Texture* vertexStage0 = nullptr;
+    device->GetTexture(gpu::kVertexSampler0, &vertexStage0);
     uint32_t samplerStates[std::size(kKeptSamplerStates)] = {};
     for (size_t i = 0; i < std::size(kKeptSamplerStates); ++i)
         device->GetSamplerState(0, kKeptSamplerStates[i], &samplerStates[i]);
@@ -277,6 +282,8 @@ uint32_t qzDrawWarmup::RunPending(qzRenderDevice& renderDevice) {
         device->SetSamplerState(0, kKeptSamplerStates[i], samplerStates[i]);
     device->SetTexture(0, stage0);
     if (stage0) stage0->Release();
+    device->SetTexture(gpu::kVertexSampler0, vertexStage0);
+    if (vertexStage0) vertexStage0->Release();
     device->SetDepthStencilSurface(renderDevice.DepthStencil());
     for (uint32_t i = 0; i < gpu::kMaxRenderTargets; ++i) {
         if (i == 0 && !targets[0]) continue; // slot 0 always holds a target

@@ -7,7 +7,8 @@
 // changed. What a frame draws counts as ready too, so a combination is warmed at most once per device.
 // The software driver also compiles a program for each texture format, mix of power-of-two sides and
 // mip levels, and address and filter mode a draw samples with: a combination may name what its stage 0
-// samples, and the warm-up binds a tiny texture of that kind with those sampler states.
+// samples, and the warm-up binds a tiny texture of that kind with those sampler states; so may the
+// texture the vertex shader reads.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,9 @@ struct qzDrawCombination {
     int32_t geometryFormat = 0;
     int32_t instanceFormat = -1;
     qzDrawSampling sampling;
+    // What the vertex shader reads on its first sampler (format 0: nothing), with the device's sampler
+    // states for it.
+    qzDrawSampling vertexSampling;
 
     bool operator==(const qzDrawCombination&) const = default;
 };

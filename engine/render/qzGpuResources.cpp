@@ -103,9 +103,10 @@ bool qzGpuResources::CreateAll() {
     };
     const BufferSpec buffers[] = {
         {kBuf_FullScreenQuad, 0, 6, kQuad, "full-screen quad"},
-        {kBuf_TexturedQuad, 5, 6, kTexturedQuad, "textured full-screen quad"},
+        {kBuf_TexturedQuad, qzGpuResources::kTexturedQuadFormat, 6, kTexturedQuad,
+         "textured full-screen quad"},
         {kBuf_FullScreenTriangle, 5, 3, kTriangle, "full-screen triangle"},
-        {kBuf_CornerIndices, 33, 4, kCorners, "corner-index buffer"},
+        {kBuf_CornerIndices, qzGpuResources::kCornerIndicesFormat, 4, kCorners, "corner-index buffer"},
         {kBuf_EmptySkinnedMesh, 20, 1, kZeros, "empty skinned mesh"},
         {kBuf_EmptyMesh, 9, 1, kZeros, "empty mesh"},
     };

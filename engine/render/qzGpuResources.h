@@ -22,6 +22,8 @@ public:
     static qzGpuBuffer* FullScreenQuad();
     // Format 5 (position, uv), six 20-byte vertices over clip space, uv (0, 0) top left. The geometry
     // stream of every instanced draw, and the post pass's quad.
+    static constexpr int32_t kTexturedQuadFormat = 5;   // the textured quad's vertex format
+    static constexpr int32_t kCornerIndicesFormat = 33; // the corner-index buffer's
     static qzGpuBuffer* TexturedQuad();
     // Tests stand in their own instancing quad; CreateAll and ReleaseAll set it too.
     static void SetTexturedQuad(qzGpuBuffer* quad);

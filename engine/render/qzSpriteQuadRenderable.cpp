@@ -52,6 +52,18 @@ Matrix4 FarPlaneBiased(Matrix4 p, float bias) {
 
 qzSpriteQuadRenderable::qzSpriteQuadRenderable() : qzRenderable(kFlag_Cull), receiver(this, true) {}
 
+qzDrawCombination qzSpriteQuadRenderable::InterfaceDrawCombination(const qzDrawSampling& sampling) {
+    qzDrawCombination combination;
+    combination.pair = qzShaderTable::Pair(
+        qzShaderTable::SelectSprite(false, false, false, false, false, false, false, false, false, false));
+    combination.blend = &kBlendAlpha;
+    combination.depth = &kDepthOff;
+    combination.raster = &kRasterNoCull;
+    combination.geometryFormat = int32_t(qzAnimPage::kVertexFormat);
+    combination.sampling = sampling;
+    return combination;
+}
+
 qzSpriteQuadRenderable::~qzSpriteQuadRenderable() {
     receiver.Unlink();
 }

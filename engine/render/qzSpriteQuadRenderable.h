@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzLightReceiver.h"
 #include "engine/render/qzRenderStateBlock.h"
 #include "engine/render/qzRenderable.h"
@@ -30,6 +31,10 @@ public:
     static constexpr uint32_t kQuad_Lit = 0x100;           // lights and ambient sent, lit shaders
     static constexpr uint32_t kQuad_PageBounds = 0x400;    // page bounds and the pixel constant sent
     static constexpr uint32_t kQuad_PointFilter = 0x800;   // point filtering on stage 0 while drawn
+
+    // The draw of an unlit, alpha-blended quad of a page of plain pictures in the user-interface layer
+    // (a logo, a menu's art) sampling what it samples, for the warm-up of a screen that shows one.
+    static qzDrawCombination InterfaceDrawCombination(const qzDrawSampling& sampling);
 
     // Vertex and pixel constant registers the draw writes.
     static constexpr uint32_t kVReg_WorldView = 0;

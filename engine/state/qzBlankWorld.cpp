@@ -9,7 +9,10 @@
 #include "engine/render/qzAnimBank.h"
 #include "engine/render/qzDefaultCamera.h"
 #include "engine/render/qzRenderDevice.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderLayer.h"
+#include "engine/render/qzSpriteQuadRenderable.h"
+#include "engine/render/qzTexture.h"
 #include "engine/state/qzTagline.h"
 #include "engine/text/qzTextNode.h"
 
@@ -64,6 +67,18 @@ void qzBlankWorld::OnEnter() {
     qzRenderLayer* ui = qzRenderLayer::FromBit(qzRenderLayer::kBit_UserInterface);
     if (ui) ui->SetCamera(&qzDefaultCamera::Get());
     m_elapsed = 0.0f;
+    // What the logo, its glow and the tagline draw is made ready in this frame: their pictures come in
+    // a frame or two, and the glow rises seconds later.
+    constexpr uint8_t kPow2 = qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2;
+    for (uint8_t shape = 0; shape <= kPow2; ++shape) {
+        qzDrawSampling art;
+        art.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
+        art.shape = shape;
+        art.address = sys::gpu::address::kWrap;
+        art.filter = uint32_t(sys::gpu::TextureFilter::kLinear);
+        qzDrawWarmup::Request(qzSpriteQuadRenderable::InterfaceDrawCombination(art));
+        qzDrawWarmup::Request(qzTextNode::DrawCombination(shape));
+    }
     m_logo = PlayLogo(ui, kLogoBank, kLogoDepth);
     m_glow = PlayLogo(ui, kGlowBank, kGlowDepth);
     if (m_glow) m_glow->visible = 0;

@@ -36,6 +36,21 @@ uint32_t qzTextNode::DrawColor(uint32_t c) const {
     return (c & 0x00FFFFFFu) | alpha << 24;
 }
 
+qzDrawCombination qzTextNode::DrawCombination(uint8_t glyphShape) {
+    qzDrawCombination combination;
+    combination.pair = qzShaderTable::Pair(qzShaderTable::kSlot_Text);
+    combination.blend = &kBlendAlpha;
+    combination.depth = &kDepthOff;
+    combination.raster = &kRasterNoCull;
+    combination.geometryFormat = qzGpuResources::kCornerIndicesFormat;
+    // Glyphs are 8-bit textures, clamped, with the device's filter.
+    combination.sampling.format = uint32_t(TextureFormatTable[QZ_BYTE].deviceFormat);
+    combination.sampling.shape = glyphShape;
+    combination.sampling.address = gpu::address::kClamp;
+    combination.sampling.filter = uint32_t(gpu::TextureFilter::kLinear);
+    return combination;
+}
+
 void qzTextNode::Draw(qzRenderLayer& layer, qzRenderContext& context) {
     qzGpuBuffer* corners = qzGpuResources::CornerIndices();
     if (text.empty() || slots.empty() || opacity == 0 || !corners || !qzShaderTable::IsLoaded()) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/qzMath.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderable.h"
 
 class qzFont;
@@ -26,6 +27,10 @@ struct qzTextGlyphSlot {
 
 class qzTextNode : public qzRenderable {
 public:
+    // The draw of an unclipped, alpha-blended node in the user-interface layer with glyphs of a shape
+    // (qzDrawSampling's bits), for the warm-up of a screen that shows text.
+    static qzDrawCombination DrawCombination(uint8_t glyphShape);
+
     // Alignment flags.
     static constexpr uint32_t kAlign_Right = 0x2;
     static constexpr uint32_t kAlign_CentreX = 0x4;

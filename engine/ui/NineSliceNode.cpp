@@ -243,6 +243,18 @@ void NineSliceNode::Update(float step) {
     renderable.flags &= ~qzRenderable::kFlag_BoundsValid;
 }
 
+qzDrawCombination NineSliceNode::DrawCombination(const qzDrawSampling& sampling) {
+    // Blend and depth are the user-interface layer's.
+    qzDrawCombination combination;
+    combination.pair = qzShaderTable::Pair(qzShaderTable::kSlot_UINode);
+    combination.blend = &kBlendAlpha;
+    combination.depth = &kDepthOff;
+    combination.raster = &kRasterNoCull;
+    combination.geometryFormat = kVertexFormat;
+    combination.sampling = sampling;
+    return combination;
+}
+
 void NineSliceNode::Draw(qzRenderLayer& layer, qzRenderContext& context) {
     if (!vertexBuffer || !indexBuffer || indexCount == 0) return;
     const qzCamera* camera = layer.GetCamera();

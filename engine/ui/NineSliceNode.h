@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderable.h"
 #include "engine/ui/qzUINode.h"
 
@@ -35,6 +36,10 @@ class NineSliceNode : public qzUINode {
 
 public:
     static constexpr int32_t kVertexFormat = 5;
+
+    // Its draw in the user-interface layer sampling what it samples, for the warm-up of a screen that
+    // shows one.
+    static qzDrawCombination DrawCombination(const qzDrawSampling& sampling);
     // Drawn out of view while hidden.
     static constexpr float kHiddenX = 100000.0f;
     static constexpr float kHiddenYZ = 10000.0f;

@@ -138,6 +138,9 @@ void TestWorld::OnEnter() {
         scene->clearColor = kClearColor;
     }
 
+    // The title's and the file select's draws are made ready in this frame, not on their first sight.
+    TitleScreen::RequestDrawWarmup();
+
     // Only warms the cache; a missing bank is not an error.
     if (qzResourceManager* resources = qzServices::ResourceManager())
         if (qzResourceHandle* warm = resources->Acquire(kWarmAsset)) resources->Release(warm);

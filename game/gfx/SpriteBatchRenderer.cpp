@@ -516,13 +516,19 @@ void SpriteBatchRenderer::RequestDrawWarmup() {
     qzDrawWarmup::Request(DrawCombination(sheet));
     if (const qzTexture* white = qzGpuResources::White())
         qzDrawWarmup::Request(DrawCombination(qzDrawSampling::Of(*white)));
-    // Widget images and fonts come in any size: each mix of power-of-two sides.
+    // Widget images and fonts come in any size: each mix of power-of-two sides; and 32-bit pictures
+    // without sampler words of their own (a talk's box and portraits), which the batch draws with the
+    // words it records for them.
     for (uint8_t shape = 0; shape <= kPow2; ++shape) {
         qzDrawSampling widget;
         widget.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
         widget.shape = shape;
         widget.address = GuiImage::kAddressMode;
         qzDrawWarmup::Request(DrawCombination(widget));
+        qzDrawSampling picture;
+        picture.format = widget.format;
+        picture.shape = shape;
+        qzDrawWarmup::Request(DrawCombination(picture));
     }
 }
 

@@ -5,13 +5,18 @@
 
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "engine/particles/qzParticleManager.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
+#include "engine/render/qzSpriteQuadRenderable.h"
+#include "engine/render/qzTexture.h"
+#include "engine/ui/NineSliceNode.h"
 #include "engine/ui/qzUIButton.h"
 #include "engine/ui/qzUIGroup.h"
 #include "engine/ui/qzUIMessageBox.h"
 #include "engine/ui/qzUIRoot.h"
 #include "game/gfx/Layer2DState.h"
+#include "game/gfx/SpriteBatchRenderer.h"
 #include "game/progress/GameData.h"
 #include "game/ui/MenuEngine.h"
 #include "game/ui/MenuServices.h"
@@ -213,6 +218,22 @@ MenuProbeFields TitleScreen::Probe() const {
 
 void TitleScreen::SetParticleSource(ParticleSource source) {
     g_particles = source;
+}
+
+void TitleScreen::RequestDrawWarmup() {
+    SpriteBatchRenderer::RequestDrawWarmup();
+    constexpr uint8_t kPow2 = qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2;
+    for (uint8_t shape = 0; shape <= kPow2; ++shape) {
+        // The menus' art leaves the device's default sampling in place.
+        qzDrawSampling art;
+        art.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
+        art.shape = shape;
+        art.address = sys::gpu::address::kWrap;
+        art.filter = uint32_t(sys::gpu::TextureFilter::kLinear);
+        qzDrawWarmup::Request(qzSpriteQuadRenderable::InterfaceDrawCombination(art));
+        qzDrawWarmup::Request(NineSliceNode::DrawCombination(art));
+        qzDrawWarmup::Request(SpriteBatchRenderer::DrawCombination(art));
+    }
 }
 
 void TitleScreen::Install() {

@@ -56,6 +56,11 @@ public:
 
     // Registers the screen as the menu engine's type 3.
     static void Install();
+    // Asks the draw warm-up for what the title and the file select it opens draw: their pictures
+    // (animation pages and widget images of 32-bit art in any size, with the device's default sampling
+    // or the widgets' own), the file select's framed panels and the sprite batch's text and widgets. The
+    // host state asks as it enters, so none of them is compiled on the screen's first sight of it.
+    static void RequestDrawWarmup();
 
     uint16_t counter = 0;
     qzUIGroup* Group() const { return m_group; }

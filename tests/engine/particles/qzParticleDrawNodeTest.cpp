@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/particles/qzParticleRenderGroup.h"
+#include "engine/render/qzGpuResources.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/render/qzShaderTable.h"
@@ -148,6 +149,43 @@ TEST_F(qzParticleDrawNodeTest, PlainNodeRecordsOneInstancedDrawOfItsRangeAndRest
     const Matrix4& vp = m_layer->GetCamera()->viewProjection;
     EXPECT_EQ(Register(c, 0), (std::vector<float>{vp.m[0][0], vp.m[0][1], vp.m[0][2], vp.m[0][3]}));
     EXPECT_EQ(c.Cache().vertexTexture, nullptr);
+}
+
+// What the draw warm-up is asked for a group is what its node's draw binds: the pair, the mode's blend
+// block, the raster block and the vertex streams, sampling its first texture and reading its curves.
+TEST_F(qzParticleDrawNodeTest, TheWarmUpsCombinationIsWhatTheNodeDraws) {
+    m_texture.width = 64, m_texture.height = 32;
+    m_texture.format = QZ_DXT1;
+    m_texture.levels = 1;
+    for (uint32_t mode : {0u, 2u, 5u}) {
+        ParticleGroupDesc d;
+        d.blendMode = mode;
+        ASSERT_NO_FATAL_FAILURE(Build(d));
+        const qzDrawCombination warm = m_group->DrawCombination();
+        const qzShaderPair* pair = nullptr;
+        const qzBlendBlock* blend = nullptr;
+        const qzRasterBlock* raster = nullptr;
+        for (const auto& r : Records(Drawn())) {
+            if (r.code == kCmd_DrawIndexed) break;
+            if (r.code == kCmd_SetShaderPair) pair = r.As<qzCmdShaderPair>().pair;
+            if (r.code == kCmd_SetBlendState) blend = r.As<qzCmdBlendState>().block;
+            if (r.code == kCmd_SetRasterState) raster = r.As<qzCmdRasterState>().block;
+        }
+        EXPECT_EQ(warm.pair, pair) << mode;
+        EXPECT_EQ(warm.blend, blend) << mode;
+        EXPECT_EQ(warm.raster, raster) << mode;
+        EXPECT_EQ(warm.geometryFormat, qzGpuResources::kTexturedQuadFormat);
+        EXPECT_EQ(warm.instanceFormat, kParticleInstanceFormat);
+        EXPECT_EQ(warm.sampling.format, uint32_t(qzTexture::Format(QZ_DXT1)->deviceFormat)) << mode;
+        EXPECT_EQ(warm.sampling.shape, qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2);
+        // Its curves in the kind of texture they are baked into; the vertex sampler keeps its own states.
+        ASSERT_NE(m_group->curveTexture, nullptr);
+        const qzDrawSampling curves = qzDrawSampling::Of(*m_group->curveTexture);
+        EXPECT_EQ(warm.vertexSampling.format, curves.format) << mode;
+        EXPECT_EQ(warm.vertexSampling.shape, curves.shape) << mode;
+        EXPECT_EQ(warm.vertexSampling.address, 0u);
+        EXPECT_EQ(warm.vertexSampling.filter, 0u);
+    }
 }
 
 TEST_F(qzParticleDrawNodeTest, BlendBlockFollowsTheModeAndModesPastSixKeepTheLayers) {

@@ -209,6 +209,38 @@ TEST_F(DrawWarmupGl, SamplingsNoTextureCanHaveAreIgnored) {
     }
 }
 
+// A particle draw reads its curve texture in the vertex shader: what that texture is tells combinations
+// apart, the warm-up binds one of its kind there, and the frame's vertex texture is bound again after.
+TEST_F(DrawWarmupGl, AVertexTextureIsPartOfTheCombinationAndIsPutBack) {
+    sys::gpu::Texture* frameCurves = nullptr;
+    ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, Format::kA32B32G32R32F, Pool::kDefault, &frameCurves),
+              Result::kOk);
+    ASSERT_EQ(d->SetTexture(kVertexSampler0, frameCurves), Result::kOk);
+
+    qzDrawCombination plain = Combinations()[4]; // the instanced particle draw
+    qzDrawCombination curves = plain;
+    curves.vertexSampling.format = uint32_t(Format::kA32B32G32R32F);
+    curves.vertexSampling.shape = qzDrawSampling::kShape_WidthPow2;
+    qzDrawCombination otherCurves = curves;
+    otherCurves.vertexSampling.shape = 0;
+    for (const qzDrawCombination* c : {&plain, &curves, &otherCurves}) qzDrawWarmup::Request(*c);
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 3u);
+    EXPECT_EQ(qzDrawWarmup::RunPending(device), 3u);
+    for (const qzDrawCombination* c : {&plain, &curves, &otherCurves}) EXPECT_TRUE(qzDrawWarmup::IsReady(*c));
+
+    sys::gpu::Texture* bound = nullptr;
+    ASSERT_EQ(d->GetTexture(kVertexSampler0, &bound), Result::kOk);
+    EXPECT_EQ(bound, frameCurves);
+    if (bound) bound->Release();
+    // A depth format is no texture a vertex shader reads: such a combination is ignored.
+    qzDrawCombination depthCurves = curves;
+    depthCurves.vertexSampling.format = uint32_t(Format::kD24S8);
+    qzDrawWarmup::Request(depthCurves);
+    EXPECT_EQ(qzDrawWarmup::PendingCount(), 0u);
+    d->SetTexture(kVertexSampler0, nullptr);
+    frameCurves->Release();
+}
+
 TEST_F(DrawWarmupGl, WhatAFrameDrewIsReadyAndNotWarmedAgain) {
     ASSERT_TRUE(qzGpuResources::CreateAll());
     qzGpuBuffer* quad = qzGpuResources::FullScreenQuad();

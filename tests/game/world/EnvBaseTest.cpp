@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/qzDrawWarmup.h"
+#include "engine/render/qzTexture.h"
 #include "game/core/AssetNameTable.h"
 #include "game/core/LevelByteTable.h"
 #include "game/gfx/Entity2D.h"
@@ -349,6 +350,16 @@ TEST_F(EnvBaseTest, LevelWithoutPlayfieldBuildsNothingAndNonScenesAreRefused) {
     const uint32_t queued = qzDrawWarmup::PendingCount();
     EXPECT_GT(queued, 1u);
     EXPECT_FALSE(qzDrawWarmup::IsReady(SpriteBatchRenderer::DrawCombination()));
+    // Among them a talk's box and portraits: 32-bit pictures of any shape whose sampler words are none of
+    // their own, so the first talk shows without a stall.
+    constexpr uint8_t kPow2 = qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2;
+    for (uint8_t shape = 0; shape <= kPow2; ++shape) {
+        qzDrawSampling picture;
+        picture.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
+        picture.shape = shape;
+        qzDrawWarmup::Request(SpriteBatchRenderer::DrawCombination(picture));
+        EXPECT_EQ(qzDrawWarmup::PendingCount(), queued) << "shape " << int(shape);
+    }
     qzDrawWarmup::Reset();
     SpriteBatchRenderer::RequestDrawWarmup();
     EXPECT_EQ(qzDrawWarmup::PendingCount(), queued);
