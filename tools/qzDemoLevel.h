@@ -446,6 +446,37 @@ inline constexpr Object kChef = {kChefType, 5146, kArenaFloorY};
 constexpr uint16_t kFolkDelay = 60, kSparkleFrames = 40;
 inline constexpr Door kFolkArea = {5120, 96, 5631, 191, kDoorMarker, 0};
 constexpr const char* kFolkScriptName = "cave_pf_1_s14.lyr";
+// Once the folk are at work, Space within kChefReach px of the chef walks her up to him: the script
+// takes her control, walks her to his side she stands on (mode 0), 30 px from him, turns her to him and
+// gives her control back.
+constexpr uint8_t kChefReach = 64, kChefWalkMode = 0;
+constexpr int kChefStandX = kChef.x + 30;
+// Room 14's water, script 15 (started as the level loads): in room 14 (rect 59) the pool's depths (rect
+// 60) ripple in the playfields, the ripple moving sideways, and the translucent water layer takes the
+// pool's surface (rect 61) as its water line, fading as she goes below it; leaving the room starts
+// script 17, which stills the ripple, and script 15 waits for her in the room again.
+constexpr uint8_t kHazardRoomRect = 59, kPoolDepthsRect = 60, kPoolSurfaceRect = 61;
+constexpr uint8_t kWaterScript = 15, kDryScript = 17;
+inline constexpr Door kHazardRoomArea = {5632, kScreenRoomTop, 6143, kScreenRoomBottom, kDoorMarker, 0};
+inline constexpr Door kPoolDepthsArea = {5920, 96, 6143, 191, kDoorMarker, 0};
+inline constexpr Door kPoolSurfaceArea = {5920, 48, 6143, 63, kDoorMarker, 0};
+// The ripple's layer kinds: the playfields (bit 0), moving sideways (0x80).
+constexpr uint8_t kPoolRippleKinds = 0x81;
+constexpr const char* kWaterScriptName = "cave_pf_1_s15.lyr";
+constexpr const char* kDryScriptName = "cave_pf_1_s17.lyr";
+// The rooms past room 10 chime as each fades in: script 16 (started as the level loads) waits for her in
+// rooms 11-14 (rect 62), then starts script 18 at every room switch, which plays sound code 96 (the
+// sound kArrivalSound).
+constexpr uint8_t kCaveRoomsRect = 62, kArrivalWatchScript = 16, kArrivalScript = 18;
+constexpr uint8_t kArrivalSoundCode = 96;
+constexpr int32_t kArrivalSound = 218;
+inline constexpr Door kCaveRoomsArea = {4096, kScreenRoomTop, 6143, kScreenRoomBottom, kDoorMarker, 0};
+constexpr const char* kArrivalWatchScriptName = "cave_pf_1_s16.lyr";
+constexpr const char* kArrivalScriptName = "cave_pf_1_s18.lyr";
+// The scene's last layer, a translucent water layer (alpha kWaterLayerAlpha of 31) that fades by her
+// depth below its water line; it holds no tiles.
+constexpr const char* kWaterLayerName = "cave_water_msk1.lyr";
+constexpr uint32_t kWaterLayerAlpha = 20;
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.
