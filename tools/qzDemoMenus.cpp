@@ -266,10 +266,11 @@ qzEffectBankSource TitleEffectBank() {
                           scalar(37, PropScalar(kLogoBoltWidth)), colour, shape})});
 
     // The logo's sparkle is one named effect made of the two: the glints at once, the bolts a moment
-    // later.
+    // later, both placed from the logo's corner.
     GroupEmitterDesc sparkle = {};
     sparkle.kind = 5;
     sparkle.childrenByIndex = 1;
+    sparkle.offset[0] = kLogoSparkleOffset[0], sparkle.offset[1] = kLogoSparkleOffset[1];
     for (GroupEmitterChildEntry& entry : sparkle.children) entry = {0xFFFFFFFFu, 0, 0.0f, 0.0f};
     sparkle.children[0] = {1, 0, 0.0f, 0.0f};
     sparkle.children[1] = {2, 0, kLogoBoltDelay, 0.0f};

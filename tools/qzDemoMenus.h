@@ -72,9 +72,11 @@ constexpr float kMoteRise = 0.6f, kGlintFall = -1.5f;
 constexpr const char* kLogoGlintsEffect = "Logo_Glints";
 constexpr const char* kLogoBoltEffect = "Logo_Bolts";
 constexpr float kLogoBoltDelay = 0.5f, kLogoBoltGrowSeconds = 0.15f;
-// The bolts' ends in units from the sparkle's place (y up; the sparkle stands 5.5 units right of the
-// logo's middle and 4 below it), their width and colour (0xAARRGGBB).
-constexpr float kLogoBoltStart[2] = {-7.5f, 2.5f}, kLogoBoltEnd[2] = {-3.5f, 2.5f};
+// The group's offset from the sparkle's place (y up; the sparkle stands 5.5 units right of the logo's
+// middle and 4 below it, by the screen's middle): the glints leave the logo's bottom right corner.
+constexpr float kLogoSparkleOffset[2] = {-3.4f, 3.2f};
+// The bolts' ends in units from the group's place, their width and colour (0xAARRGGBB).
+constexpr float kLogoBoltStart[2] = {-4.1f, -0.7f}, kLogoBoltEnd[2] = {-0.1f, -0.7f};
 constexpr float kLogoBoltWidth = 0.35f;
 constexpr uint32_t kLogoBoltColour = 0xFF60FFFFu;
 constexpr uint32_t kLogoBoltPoints = 17, kLogoBolts = 2;

@@ -227,9 +227,7 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
 
     Picture picture;
     ASSERT_TRUE(picture.Read(ReadFile(shot))) << shot;
-    // Two units right of the middle: the sparkle's glints fall through the middle itself.
-    const int besideMiddle = picture.width / 2 + int(2.0 * picture.height / 22.5);
-    EXPECT_TRUE(PixelNear(&picture.rgb[(size_t(picture.height / 2) * picture.width + besideMiddle) * 3],
+    EXPECT_TRUE(PixelNear(&picture.rgb[(size_t(picture.height / 2) * picture.width + picture.width / 2) * 3],
                           FillOf("title_menu.anb", "title_bg"), 12))
         << "the backdrop in the middle";
     const auto [upper, lower] = CountHalves(picture, FillOf("title_menu.anb", "title"));
@@ -254,7 +252,9 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     Picture bolts;
     ASSERT_TRUE(bolts.Read(ReadFile(boltShot))) << boltShot;
     const double boltUnit = bolts.height / 22.5;
-    const double sparkleX = 5.5 - 6.0, sparkleY = 4.0 - 4.0; // the logo's place plus the sparkle's
+    // The logo's place plus the sparkle's plus the group's offset.
+    const double sparkleX = 5.5 - 6.0 + demo_menus::kLogoSparkleOffset[0],
+                 sparkleY = 4.0 - 4.0 + demo_menus::kLogoSparkleOffset[1];
     const double boltY = sparkleY + demo_menus::kLogoBoltStart[1];
     const double left = sparkleX + demo_menus::kLogoBoltStart[0],
                  right = sparkleX + demo_menus::kLogoBoltEnd[0];
