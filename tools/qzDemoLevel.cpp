@@ -428,6 +428,10 @@ std::vector<uint8_t> MainLayer() {
     writer.AddRect16({back.left, back.top, back.right, back.bottom, back.kind, 0, 0, 0});
     static_assert(kFormsExit == kForestReturn + 1);
     addModeDoors(std::array{kFormsExitDoor});
+    static_assert(kHazardRoomRect == kFormsExit + 1 && kPoolDepthsRect == kHazardRoomRect + 1 &&
+                  kPoolSurfaceRect == kPoolDepthsRect + 1 && kCaveRoomsRect == kPoolSurfaceRect + 1);
+    for (const Door& d : {kHazardRoomArea, kPoolDepthsArea, kPoolSurfaceArea, kCaveRoomsArea})
+        writer.AddRect16({d.left, d.top, d.right, d.bottom, d.kind, 0, 0, 0});
     // The pad's script: nothing to do once the flag is set; else Up at the lever starts script 10. The
     // pedestal's, the crystal's and the dance's scripts start before it, in a key frame of their own,
     // with the caverns' music, wherever she stands.
@@ -438,6 +442,8 @@ std::vector<uint8_t> MainLayer() {
     writer.AddActionRecord(209, 0, 0, kCaveSaveScript);
     writer.AddActionRecord(209, 0, 0, kFolkScript);
     writer.AddActionRecord(209, 0, 0, kDanceScript);
+    writer.AddActionRecord(209, 0, 0, kWaterScript);
+    writer.AddActionRecord(209, 0, 0, kArrivalWatchScript);
     writer.AddActionRecord(187, 0, kCaveMusic, 0, 0, 0);
     for (const Object& object : kMainObjects) writer.AddObjectRecord(ObjectRecord(object));
     writer.AddObjectRecord(ObjectRecord(kLauncher));
@@ -540,6 +546,54 @@ std::vector<uint8_t> FolkScript() {
     writer.AddActionRecord(221, 4, 0, 0, 0, kSparkleFrames);
     writer.AddActionRecord(195, 5, kSpiritId, kSpiritShown, 1);
     writer.AddActionRecord(195, 5, kEggId, kEggSparkles, 1);
+    // Then, again and again: Space near the chef walks her up to him.
+    writer.AddActionRecord(214, 6, kChefId, kChefReach);
+    writer.AddActionRecord(203, 7, kChefId, 0, kChefWalkMode);
+    writer.AddActionRecord(202, 8, 1, 0, 1);
+    writer.AddActionRecord(199, 9, 6);
+    return writer.Write();
+}
+
+// Script 15: room 14's water, on while she is in the room.
+std::vector<uint8_t> WaterScript() {
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(217, 0, kHazardRoomRect);
+    writer.AddActionRecord(190, 1, kPoolDepthsRect, 1, kPoolRippleKinds);
+    writer.AddActionRecord(191, 1, kPoolSurfaceRect);
+    writer.AddActionRecord(211, 2, kHazardRoomRect, kDryScript);
+    writer.AddActionRecord(199, 3, 0);
+    return writer.Write();
+}
+
+// Script 17: the ripple stills.
+std::vector<uint8_t> DryScript() {
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(190, 0, 0, 0);
+    return writer.Write();
+}
+
+// Script 16: from rooms 11-14 on, a chime as each room fades in (script 18).
+std::vector<uint8_t> ArrivalWatchScript() {
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(217, 0, kCaveRoomsRect);
+    writer.AddActionRecord(197, 1, kArrivalScript);
+    return writer.Write();
+}
+
+std::vector<uint8_t> ArrivalScript() {
+    qzLayerWriter writer = ScriptLayer("cave_pf.ts4");
+    writer.AddActionRecord(188, 0, kArrivalSoundCode);
+    writer.AddActionRecord(193, 1);
+    return writer.Write();
+}
+
+// The translucent water layer: one empty block as wide as layer 1's rooms.
+std::vector<uint8_t> WaterLayer() {
+    qzLayerWriter writer(1, 1, qzLayerWriter::kFlag_Attribute5Bits);
+    writer.SetTileSetAsset(AssetIndex("cave_pf.ts4"));
+    writer.SetTileTypeAsset(AssetIndex("types.typ"));
+    writer.AddBlock(qzLayerWriter::Block{});
+    writer.AddRect8({0, 0, 255, 255});
     return writer.Write();
 }
 
@@ -570,6 +624,9 @@ std::vector<uint8_t> Scene() {
     scene.AddLayer(AssetIndex("cave_pf_1_s1.lyr"));
     scene.AddLayer(AssetIndex("cave_pf_1.lyr"));
     scene.AddLayer(AssetIndex(kFrontLayerName));
+    // A mask layer's vertical factor is its alpha (of 1.0, in 16.16; read as 20.12 times 31).
+    scene.AddLayer(AssetIndex(kWaterLayerName), qzSceneWriter::kOne,
+                   int32_t((kWaterLayerAlpha * 4096 + 30) / 31) << 4);
     return scene.Write();
 }
 
@@ -673,6 +730,11 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
         {kCaveSaveScriptName, AtReturnAgainAndAgain("cave_pf.ts4", kCaveSaveRect, 198)},
         {kDanceScriptName, DanceScript()},
         {kFolkScriptName, FolkScript()},
+        {kWaterScriptName, WaterScript()},
+        {kDryScriptName, DryScript()},
+        {kArrivalWatchScriptName, ArrivalWatchScript()},
+        {kArrivalScriptName, ArrivalScript()},
+        {kWaterLayerName, WaterLayer()},
         {"cave_pf.ts4", TileSet()},
         {"cave_pf_pal.scn",
          qzPaletteWriter::WriteScenePalettes(LayerPalette(), qzPaletteWriter::TestPalette())},

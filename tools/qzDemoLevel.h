@@ -363,20 +363,20 @@ constexpr uint16_t kHeldAsset = 139, kHolderAsset = 145; // "you_got_items.anm",
 constexpr uint16_t kBashBlockAsset = 87; // "bashblock.anm"
 constexpr uint16_t kMachineType = 98, kRockType = 110, kSpiritType = 93, kEggType = 96;
 inline constexpr Object kCaveRoomObjects[] = {
-    {225, 4240, 110},                      // room 11: the two-way switch eye
-    {223, 4280, 110},                      // the two-state eye
-    {226, 4320, 110},                      // the eyes of a door pair
-    {224, 4360, 110},                      // an eye of another kind
-    {174, 4410, 130},                      // the eye she rides
+    {225, 4240, 110},                          // room 11: the two-way switch eye
+    {223, 4280, 110},                          // the two-state eye
+    {226, 4320, 110},                          // the eyes of a door pair
+    {224, 4360, 110},                          // an eye of another kind
+    {174, 4410, 130},                          // the eye she rides
     {82, 4556, kArenaFloorY, kBashBlockAsset}, // a bash block
-    {45, 4580, kArenaFloorY},              // the golem statue
-    {114, 4720, kArenaFloorY},             // room 12: the flag item (shown once its flag is set)
-    {140, 4820, kArenaFloorY, kHeldAsset}, // the elephant
-    {131, 4880, kArenaFloorY},             // the warp squid
-    {132, 4940, kArenaFloorY},             // the warp altar
-    {122, 5000, 150},                      // the boss's item, waiting for a script's toss
-    {107, 5200, kArenaFloorY},             // room 13: a dwelling
-    {kMachineType, 5232, kArenaFloorY},    // the coffee machine and the rock, in the arrival's view
+    {45, 4580, kArenaFloorY},                  // the golem statue
+    {114, 4720, kArenaFloorY},                 // room 12: the flag item (shown once its flag is set)
+    {140, 4820, kArenaFloorY, kHeldAsset},     // the elephant
+    {131, 4880, kArenaFloorY},                 // the warp squid
+    {132, 4940, kArenaFloorY},                 // the warp altar
+    {122, 5000, 150},                          // the boss's item, waiting for a script's toss
+    {107, 5200, kArenaFloorY},                 // room 13: a dwelling
+    {kMachineType, 5232, kArenaFloorY},        // the coffee machine and the rock, in the arrival's view
     {kRockType, 5262, kArenaFloorY},
     {kSpiritType, 5232, 150},              // the spirit over the machine, hidden until the script shows it
     {kEggType, 5290, 100},                 // an egg floating over the folk, for the script to fill
@@ -467,6 +467,37 @@ inline constexpr Door kForestReturnArea = {200, 96, 215, 127, kDoorMarker, 0};
 constexpr uint8_t kFormsExit = 61, kFormsStart = 11;
 constexpr int kFormsExitColumn = 85;
 inline constexpr ModeDoor kFormsExitDoor = {{1360, 144, 1375, 191, kDoorRoom, 6}, kDoorModeUp};
+// Once the folk are at work, Space within kChefReach px of the chef walks her up to him: the script
+// takes her control, walks her to his side she stands on (mode 0), 30 px from him, turns her to him and
+// gives her control back.
+constexpr uint8_t kChefReach = 64, kChefWalkMode = 0;
+constexpr int kChefStandX = kChef.x + 30;
+// Room 14's water, script 15 (started as the level loads): in room 14 (rect 62) the pool's depths (rect
+// 63) ripple in the playfields, the ripple moving sideways, and the translucent water layer takes the
+// pool's surface (rect 64) as its water line, fading as she goes below it; leaving the room starts
+// script 17, which stills the ripple, and script 15 waits for her in the room again.
+constexpr uint8_t kHazardRoomRect = 62, kPoolDepthsRect = 63, kPoolSurfaceRect = 64;
+constexpr uint8_t kWaterScript = 15, kDryScript = 17;
+inline constexpr Door kHazardRoomArea = {5632, kScreenRoomTop, 6143, kScreenRoomBottom, kDoorMarker, 0};
+inline constexpr Door kPoolDepthsArea = {5920, 96, 6143, 191, kDoorMarker, 0};
+inline constexpr Door kPoolSurfaceArea = {5920, 48, 6143, 63, kDoorMarker, 0};
+// The ripple's layer kinds: the playfields (bit 0), moving sideways (0x80).
+constexpr uint8_t kPoolRippleKinds = 0x81;
+constexpr const char* kWaterScriptName = "cave_pf_1_s15.lyr";
+constexpr const char* kDryScriptName = "cave_pf_1_s17.lyr";
+// The rooms past room 10 chime as each fades in: script 16 (started as the level loads) waits for her in
+// rooms 11-14 (rect 65), then starts script 18 at every room switch, which plays sound code 96 (the
+// sound kArrivalSound).
+constexpr uint8_t kCaveRoomsRect = 65, kArrivalWatchScript = 16, kArrivalScript = 18;
+constexpr uint8_t kArrivalSoundCode = 96;
+constexpr int32_t kArrivalSound = 218;
+inline constexpr Door kCaveRoomsArea = {4096, kScreenRoomTop, 6143, kScreenRoomBottom, kDoorMarker, 0};
+constexpr const char* kArrivalWatchScriptName = "cave_pf_1_s16.lyr";
+constexpr const char* kArrivalScriptName = "cave_pf_1_s18.lyr";
+// The scene's last layer, a translucent water layer (alpha kWaterLayerAlpha of 31) that fades by her
+// depth below its water line; it holds no tiles.
+constexpr const char* kWaterLayerName = "cave_water_msk1.lyr";
+constexpr uint32_t kWaterLayerAlpha = 20;
 // The level-exit kind whose level is this scene; 0 when none is.
 uint16_t ReloadDoorKind();
 // The level-exit kind whose level is the named scene; 0 when none is.

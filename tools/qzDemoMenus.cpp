@@ -6,6 +6,8 @@
 
 #include "game/ui/ConfigMenu.h"
 #include "game/ui/GameOverMenu.h"
+#include "engine/particles/qzGroupEmitter.h"
+#include "engine/particles/qzPropertyRecord.h"
 #include "game/ui/TitleScreen.h"
 #include "tools/qzAnimBankWriter.h"
 #include "tools/qzDemoTexts.h"
@@ -240,7 +242,39 @@ qzEffectBankSource TitleEffectBank() {
     glints.speed = 1.5f, glints.speedSpread = 0.5f;
     glints.lifetime = 0.9f, glints.lifetimeSpread = 0.3f;
     bank.effects.push_back({TitleScreen::kAmbientEffect, 0, DescriptionBytes(motes)});
-    bank.effects.push_back({TitleScreen::kSparkleEffect, 1, DescriptionBytes(glints)});
+    bank.effects.push_back({kLogoGlintsEffect, 1, DescriptionBytes(glints)});
+
+    // Two bolts crackle under the logo's foot: they grow from its left end, then hold, their shape
+    // rebuilt every few frames. Drawn over everything, as the UI draws no depth.
+    const LightningEmitterDesc boltHeader = {4, 0, 0, 1, kLogoBoltPoints, kLogoBolts, 0.0f, 0.0f};
+    const auto scalar = [](uint32_t type, qzPropertyBytes curve) {
+        return PropComposite(type, {0}, {curve});
+    };
+    const qzPropertyBytes ends[2] = {
+        PropComposite(33, {0}, {PropVector(kLogoBoltStart[0], kLogoBoltStart[1], 0.0f)}),
+        PropComposite(34, {0}, {PropVector(kLogoBoltEnd[0], kLogoBoltEnd[1], 0.0f)})};
+    const qzPropertyBytes shape =
+        PropComposite(39, {0, 0, 0}, {PropScalar(0.1f), PropScalar(0.3f), PropScalar(0.0f)});
+    const qzPropertyBytes colour = PropComposite(25, {0, 0}, {PropColour(kLogoBoltColour)});
+    bank.effects.push_back(
+        {kLogoBoltEffect, -1,
+         WriteLightningDescription(
+             boltHeader, {PropPhase(1, kLogoBoltGrowSeconds, 0.0f), ends[0], ends[1],
+                          scalar(36, PropLinear(kProp_ScalarLinear, 1.0f, {{{0.0f, 0.0f}, {1.0f, 1.0f}}})),
+                          scalar(37, PropScalar(kLogoBoltWidth)), colour, shape, PropPhase(2, 0.0f, 0.0f),
+                          ends[0], ends[1], scalar(36, PropScalar(1.0f)),
+                          scalar(37, PropScalar(kLogoBoltWidth)), colour, shape})});
+
+    // The logo's sparkle is one named effect made of the two: the glints at once, the bolts a moment
+    // later, both placed from the logo's corner.
+    GroupEmitterDesc sparkle = {};
+    sparkle.kind = 5;
+    sparkle.childrenByIndex = 1;
+    sparkle.offset[0] = kLogoSparkleOffset[0], sparkle.offset[1] = kLogoSparkleOffset[1];
+    for (GroupEmitterChildEntry& entry : sparkle.children) entry = {0xFFFFFFFFu, 0, 0.0f, 0.0f};
+    sparkle.children[0] = {1, 0, 0.0f, 0.0f};
+    sparkle.children[1] = {2, 0, kLogoBoltDelay, 0.0f};
+    bank.effects.push_back({TitleScreen::kSparkleEffect, -1, DescriptionBytes(sparkle)});
     return bank;
 }
 

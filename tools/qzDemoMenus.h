@@ -63,11 +63,23 @@ std::vector<uint8_t> AreaSheet();
 // A whole scene with no layers: the shop's panel shows it as its mode scene.
 std::vector<uint8_t> AreaScene();
 
-// "fx_title_screen.pfb": the title's two effects, slow motes rising over the whole screen and glints
-// falling off the logo, each pulled along by its template's acceleration (which the screen scales to
-// the window).
+// "fx_title_screen.pfb": the title's two effects, slow motes rising over the whole screen and the
+// logo's sparkle, a group of glints falling off the logo and, after kLogoBoltDelay seconds, lightning
+// bolts along its foot. The particles are pulled along by their templates' acceleration (which the
+// screen scales to the window). Effect 1 is the glints, 2 the bolts, 3 the group of both.
 qzEffectBankSource TitleEffectBank();
 constexpr float kMoteRise = 0.6f, kGlintFall = -1.5f;
+constexpr const char* kLogoGlintsEffect = "Logo_Glints";
+constexpr const char* kLogoBoltEffect = "Logo_Bolts";
+constexpr float kLogoBoltDelay = 0.5f, kLogoBoltGrowSeconds = 0.15f;
+// The group's offset from the sparkle's place (y up; the sparkle stands 5.5 units right of the logo's
+// middle and 4 below it, by the screen's middle): the glints leave the logo's bottom right corner.
+constexpr float kLogoSparkleOffset[2] = {-3.4f, 3.2f};
+// The bolts' ends in units from the group's place, their width and colour (0xAARRGGBB).
+constexpr float kLogoBoltStart[2] = {-4.1f, -0.7f}, kLogoBoltEnd[2] = {-0.1f, -0.7f};
+constexpr float kLogoBoltWidth = 0.35f;
+constexpr uint32_t kLogoBoltColour = 0xFF60FFFFu;
+constexpr uint32_t kLogoBoltPoints = 17, kLogoBolts = 2;
 
 // Name and bytes of each bank, then the areas' sheet and scene and the menus' bitmap font; the labels
 // are drawn from the outline font (none without it).

@@ -166,6 +166,13 @@ void qzParticleEmitterBase::RefreshWorldTransform(Matrix4* matrix) {
 }
 
 void qzParticleEmitterBase::SetRenderList(qzRenderLayer* layer) {
+    if (kind == 5) {
+        // A group draws nothing itself: its children are what the layer must show.
+        const auto* group = static_cast<const qzGroupEmitter*>(this);
+        for (uint32_t i = 0; i < group->childCount; ++i)
+            if (group->children[i]) group->children[i]->SetRenderList(layer);
+        return;
+    }
     if (kind == 4) {
         if (qzParticleRenderGroup* group = static_cast<qzLightningEmitter*>(this)->renderGroup)
             group->MoveToLayer(layer);
@@ -220,6 +227,11 @@ qzParticleEmitterBase* qzCreateEmitter(int32_t kind, qzParticleEffect* instance)
 }
 
 void qzScaleEmitter(qzParticleEmitterBase* emitter, float factor) {
+    if (emitter && emitter->kind == 5) {
+        const auto* group = static_cast<const qzGroupEmitter*>(emitter);
+        for (uint32_t i = 0; i < group->childCount; ++i) qzScaleEmitter(group->children[i], factor);
+        return;
+    }
     if (!emitter || emitter->kind < 0 || emitter->kind > 3) return;
     if (emitter->kind == 3) static_cast<qzAnimatedEmitter*>(emitter)->velocityScale = factor;
     if (emitter->instance) emitter->instance->ScaleAcceleration(factor);

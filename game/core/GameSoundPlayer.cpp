@@ -11,6 +11,8 @@
 namespace {
 
 GameSoundPlayer* g_player = nullptr;
+std::vector<int32_t> g_played;
+constexpr size_t kPlayedKept = 64;
 MusicState g_music;
 SoundVolumeSettings g_volumes;
 
@@ -85,8 +87,17 @@ void GameSoundPlayer::StopMusic() {
 }
 
 int32_t PlaySoundEffect(int32_t id) {
+    // Only the latest are kept: nothing may drain the list in a run without probes.
+    if (g_played.size() == kPlayedKept) g_played.erase(g_played.begin());
+    g_played.push_back(id);
     if (g_player) g_player->effects.Play(id, 0, 0, g_volumes.effectsVolume);
     return id;
+}
+
+std::vector<int32_t> TakePlayedSoundEffects() {
+    std::vector<int32_t> taken;
+    taken.swap(g_played);
+    return taken;
 }
 
 int32_t PlayLoopingSound(int32_t id, bool* counted) {

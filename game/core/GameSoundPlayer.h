@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/object/qzSoundEmitter.h"
 #include "engine/object/qzWorldObject.h"
@@ -50,6 +51,9 @@ struct MusicState {
 MusicState& GetMusicState();
 
 int32_t PlaySoundEffect(int32_t id);
+// The ids PlaySoundEffect was asked for since the last call, oldest first (the last 64 at most): what
+// a probe line reports of the sounds a frame made.
+std::vector<int32_t> TakePlayedSoundEffects();
 // counted, when given, says whether this start joined the loop's users (and so owes a release).
 int32_t PlayLoopingSound(int32_t id, bool* counted = nullptr);
 void PlayMusic(int32_t id);

@@ -20,6 +20,7 @@
 #include "game/platforms/TrackPlatform.h"
 #include "game/bosses/ship/BossShip.h"
 #include "game/bosses/spy/BossSpyChemVat.h"
+#include "game/core/GameSoundPlayer.h"
 #include "game/progress/GameData.h"
 #include "game/gfx/EntityList2D.h"
 #include "game/world/AiBehavior.h"
@@ -212,6 +213,24 @@ void LevelProbe::Log(uint32_t frame) {
         std::copy(preload, preload + 3, preloaded);
         qzPrintf("PreloadProbe: frame %u global %zu level %zu palettes %zu\n", frame, preload[0], preload[1],
                  preload[2]);
+    }
+    // The sound effects asked for since the last probe, oldest first.
+    if (const std::vector<int32_t> sounds = TakePlayedSoundEffects(); !sounds.empty()) {
+        std::string line = "SoundProbe: frame " + std::to_string(frame) + " ids";
+        for (const int32_t id : sounds) line += " " + std::to_string(id);
+        qzPrintf("%s\n", line.c_str());
+    }
+    // Each layer whose water ripple moves, with the band it moves (whole pixels); each translucent
+    // layer, with its water line and its alpha now.
+    for (uint32_t n = 0; n < env->layers.count; ++n) {
+        const GameLayer* layer = env->LayerAt(n);
+        if (!layer) continue;
+        if (layer->ripple && layer->ripple->wave.enabled)
+            qzPrintf("WaterProbe: frame %u layer %u ripple %d %d\n", frame, n,
+                     FixedToInt(layer->ripple->wave.start), FixedToInt(layer->ripple->wave.end));
+        if (layer->distanceFade)
+            qzPrintf("WaterProbe: frame %u layer %u line %d alpha %u\n", frame, n,
+                     FixedToInt(layer->fadeThreshold), unsigned(layer->alpha));
     }
     if (EntityLayer* playfield = env->GetCurrentPlayfield()) {
         qzPrintf("%s", EnemyLines(frame, *playfield).c_str());

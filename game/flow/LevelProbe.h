@@ -10,7 +10,9 @@
 // slot's level, the level camera's shake offset, and the spy's vats, the hearts and the gems on her layer.
 // While the area banner counts down or the subscreen is open, a second line: the banner's countdown
 // and the item name the panel's marquee shows. While the level's countdown exists, a line of its frames
-// left, whether it runs, and the time bonuses and their rising digits on her layer. Then a line per
+// left, whether it runs, and the time bonuses and their rising digits on her layer. A line of the
+// sound effects asked for since the last probe, when there were any; a line per layer whose water
+// ripple moves (its band) and per translucent layer (its water line and alpha). Then a line per
 // enemy and shot, and per particle emitter, of the playfield. The progress block's line comes with the
 // first probe and with each later probe that finds the block changed, play time aside.
 #pragma once

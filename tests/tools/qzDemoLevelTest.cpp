@@ -52,13 +52,17 @@ TileBody Fall(const TileProbe& probe, int16_t x, int16_t y) {
 TEST(DemoLevelTest, FilesParseAndBodiesComeToRest) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (auto& [name, bytes] : demo_level::Files()) files[name] = bytes;
-    ASSERT_EQ(files.size(), 12u);
+    ASSERT_EQ(files.size(), 17u);
     SceneFile scene;
     const std::vector<uint8_t>& scn = files[demo_level::kSceneName];
     ASSERT_TRUE(scene.Open(scn.data(), uint32_t(scn.size()), demo_level::kSceneName));
     EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(1)), "cave_pf_1.lyr");
     EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(2)), demo_level::kFrontLayerName);
-    for (const char* name : {"cave_pf_1.lyr", "cave_pf_1_s1.lyr", demo_level::kFrontLayerName}) {
+    EXPECT_STREQ(AssetNameTable::Name(scene.LayerAsset(3)), demo_level::kWaterLayerName);
+    // The water layer's vertical factor is its alpha: 31 x the factor (20.12) gives it back.
+    EXPECT_EQ(((scene.Vertical(3) >> 4) * 31) >> 12, int32_t(demo_level::kWaterLayerAlpha));
+    for (const char* name :
+         {"cave_pf_1.lyr", "cave_pf_1_s1.lyr", demo_level::kFrontLayerName, demo_level::kWaterLayerName}) {
         LayerFile layer;
         ASSERT_TRUE(layer.Open(files[name].data(), uint32_t(files[name].size()), name)) << name;
         EXPECT_GT(layer.BlockCount(), 0u);
@@ -992,8 +996,9 @@ TEST(DemoLevelTest, ThePedestalInRoomFourGivesTheFireballOnce) {
     EXPECT_EQ(starter->params[0], 0) << "as the level loads";
     for (const LevelObjectRecord& r : main)
         if (&r != &*starter &&
-            !(r.type == 209 && (r.params[2] == kCaveSaveScript || r.params[2] == kDanceScript ||
-                                r.params[2] == kFolkScript)) &&
+            !(r.type == 209 &&
+              (r.params[2] == kCaveSaveScript || r.params[2] == kDanceScript || r.params[2] == kFolkScript ||
+               r.params[2] == kWaterScript || r.params[2] == kArrivalWatchScript)) &&
             (r.type == 181 || r.type == 209 || r.type == 222)) {
             EXPECT_GT(r.params[0], 0) << "a key frame of its own: " << r.type;
         }

@@ -5,6 +5,7 @@
 
 #include "engine/object/qzObjectFactory.h"
 #include "engine/particles/qzEmitterKinds.h"
+#include "engine/particles/qzGroupEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleRenderGroup.h"
 #include "engine/particles/qzPropertyRecord.h"
@@ -290,6 +291,36 @@ TEST_F(qzEmitterRenderListTest, GroupsMoveBetweenLayersAndNodesFollowTheirGroup)
     node->lightReceiver.Unlink();
     emitter.reset();
     effect.reset();
+}
+
+// A group draws and moves nothing itself: the layer and the scale reach every child's group and
+// instance, nested groups included.
+TEST_F(qzEmitterRenderListTest, AGroupPassesTheLayerAndTheScaleToEachChild) {
+    qzRenderLayer& particles = *qzRenderList::Layer(qzRenderLayer::kBit_Particles);
+    qzRenderLayer& ui = *qzRenderList::Layer(qzRenderLayer::kBit_UserInterface);
+    qzParticleRenderGroup groups[2];
+    std::unique_ptr<qzParticleEffect> effects[2];
+    qzEffectSettings settings = Settings(10);
+    settings.acceleration[1] = -2.0f;
+    for (int i = 0; i < 2; ++i) {
+        groups[i].MoveToLayer(&particles);
+        effects[i] = Instance(settings);
+        effects[i]->SetRenderGroup(&groups[i]);
+    }
+    qzGroupEmitter outer(nullptr);
+    auto* inner = new qzGroupEmitter(nullptr);
+    ASSERT_TRUE(outer.AddChild(PointStream(effects[0].get(), 10.0f, 0.0f).release(), 0.0f, 0.0f));
+    ASSERT_TRUE(inner->AddChild(PointStream(effects[1].get(), 10.0f, 0.0f).release(), 0.0f, 0.0f));
+    ASSERT_TRUE(outer.AddChild(inner, 0.5f, 0.0f));
+
+    outer.SetRenderList(&ui);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ui.Contains(&groups[i])) << i;
+        EXPECT_FALSE(particles.Contains(&groups[i])) << i;
+    }
+    qzScaleEmitter(&outer, 0.5f);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(effects[i]->Settings().acceleration[1], -1.0f) << i;
+    for (int i = 0; i < 2; ++i) effects[i]->SetRenderGroup(nullptr);
 }
 
 } // namespace

@@ -452,8 +452,9 @@ TEST(Game, ScriptedKeysOpenTheLauncherAtItsLeverAndJumpOntoThePlayfieldInFront) 
     EXPECT_GE(atLever->x, demo_level::kLeverArea.left);
     EXPECT_LE(atLever->x, demo_level::kLeverArea.right);
     // The lever's script, the pedestal's and room 10's crystal's, each waiting for her Return, the
-    // dance's, waiting for the elephant's token, and room 13's, waiting for her arrival there.
-    EXPECT_EQ(atLever->scripts, 5);
+    // dance's, waiting for the elephant's token, room 13's, waiting for her arrival there, and room 14's
+    // water's and the rooms' chimes', waiting for her in their rooms.
+    EXPECT_EQ(atLever->scripts, 7);
     // The press went through the reload door; the level came back with her at the lever, its script
     // done with the flag set, and the pad made once more.
     const size_t reload = log.find(
@@ -468,7 +469,7 @@ TEST(Game, ScriptedKeysOpenTheLauncherAtItsLeverAndJumpOntoThePlayfieldInFront) 
     EXPECT_EQ(back->fade, 0);
     EXPECT_EQ(back->state, 2);
     EXPECT_EQ(back->x, (demo_level::kLeverArea.left + demo_level::kLeverArea.right + 1) / 2);
-    EXPECT_EQ(back->scripts, 4) << "the lever's script is done; the others wait";
+    EXPECT_EQ(back->scripts, 6) << "the lever's script is done; the others wait";
     // Standing on the pad on playfield 1.
     const Probe* onPad = ProbeAt(probes, kOnPad);
     ASSERT_NE(onPad, nullptr) << log;

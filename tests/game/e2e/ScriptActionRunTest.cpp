@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "game/progress/SaveGame.h"
 #include "game/flow/LevelProbe.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoLevel.h"
 #include "tools/qzDemoTown.h"
 #include "tools/qzSaveFileWriter.h"
 
@@ -184,11 +188,12 @@ TEST(ScriptActionRun, ReturnAtTheCrystalSavesAndASecondRunStartsThere) {
     // opened the frame after, holds the level there, so the file is read before the save however late
     // the program is stopped.
     constexpr int kHeld = kBefore + 4;
-    const std::string early = RunScript(
-        "crystal-early", script + Press(kBefore + 1, "P") + EveryFrame(1, kHeld), kHeld, [&](const std::string& home) {
-            WriteSavedRun(home, save);
-            beforeHome = home;
-        });
+    const std::string early =
+        RunScript("crystal-early", script + Press(kBefore + 1, "P") + EveryFrame(1, kHeld), kHeld,
+                  [&](const std::string& home) {
+                      WriteSavedRun(home, save);
+                      beforeHome = home;
+                  });
     const size_t held = early.find("LevelProbe: frame " + std::to_string(kHeld) + " ");
     ASSERT_NE(held, std::string::npos) << early;
     ASSERT_NE(early.substr(held, early.find('\n', held) - held).find(" pause 2 "), std::string::npos)
@@ -225,4 +230,135 @@ TEST(ScriptActionRun, ReturnAtTheCrystalSavesAndASecondRunStartsThere) {
     EXPECT_EQ(first.playfield, 0);
     EXPECT_EQ(first.x, stood.x);
     EXPECT_EQ(first.y, stood.y);
+}
+
+namespace {
+
+// The sound effects of each SoundProbe line, by frame.
+std::map<int, std::vector<int>> SoundsOf(const std::string& log) {
+    std::map<int, std::vector<int>> sounds;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, used = 0;
+        if (std::sscanf(line.c_str(), "SoundProbe: frame %d ids%n", &frame, &used) != 1) continue;
+        std::istringstream ids(line.substr(size_t(used)));
+        for (int id; ids >> id;) sounds[frame].push_back(id);
+    }
+    return sounds;
+}
+
+// The water lines of a run, by frame: each rippling layer's band, each translucent layer's line and alpha.
+struct WaterView {
+    std::map<int, std::vector<std::pair<int, int>>> ripples; // (top, bottom) per rippling layer
+    std::map<int, std::pair<int, int>> fade;                 // (line, alpha) of the translucent layer
+};
+
+WaterView WaterOf(const std::string& log) {
+    WaterView view;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, layer = 0, a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "WaterProbe: frame %d layer %d ripple %d %d", &frame, &layer, &a, &b) ==
+            4)
+            view.ripples[frame].push_back({a, b});
+        else if (std::sscanf(line.c_str(), "WaterProbe: frame %d layer %d line %d alpha %d", &frame, &layer,
+                             &a, &b) == 4)
+            view.fade[frame] = {a, b};
+    }
+    return view;
+}
+
+} // namespace
+
+// From room 13's arrival, once its folk are at work: Space near the chef walks her up to him, to the side
+// she stands on, her control taken on the way and given back there. Through room 13's door she reaches
+// room 14, which chimes as it fades in; there the pool's depths ripple in the playfields and the water
+// layer takes the pool's surface as its line, fading as she stands below it. Out through room 14's door
+// the ripple stills, and room 10 chimes in turn.
+TEST(ScriptActionRun, TheChefTheChimesAndRoomFourteensWater) {
+    constexpr int kStep = 130, kSpace = 150, kToDoor = 240, kOut = 420, kEnd = 560;
+    std::string script = EveryFrame(1, kEnd) + Hold(kStep, kStep + 12, "Right") + Press(kSpace, "Space");
+    for (int at : {kToDoor, kOut}) script += Hold(at, at + 12, "Left") + Hold(at + 16, at + 22, "Up");
+    SavedRun save;
+    save.door = demo_level::kSwitchRoomStart + 4; // room 13's arrival
+    const std::string log = RunFromSave("chef-water", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+
+    // Space near the chef, a few steps right of where he would have her stand: her control goes at
+    // once, she walks left to his side and stands, and her control comes back there.
+    const Probe& asked = At(probes, kSpace - 1);
+    EXPECT_EQ(asked.room, int(demo_level::kFolkRoom));
+    EXPECT_EQ(asked.control, 1);
+    EXPECT_GT(asked.x, demo_level::kChefStandX + 10);
+    EXPECT_LE(asked.x, demo_level::kChef.x + demo_level::kChefReach);
+    const int locked = FirstFrame(probes, kStep, [](const Probe& p) { return p.control == 0; });
+    ASSERT_GE(locked, kSpace) << log.substr(0, 4000);
+    EXPECT_LE(locked, kSpace + 2);
+    const int freed = FirstFrame(probes, locked, [](const Probe& p) { return p.control == 1; });
+    ASSERT_GT(freed, locked);
+    EXPECT_LT(freed, kToDoor);
+    bool walked = false;
+    for (int frame = locked + 1; frame < freed; ++frame) {
+        EXPECT_LE(At(probes, frame).x, At(probes, frame - 1).x) << frame;
+        EXPECT_GE(At(probes, frame).x, demo_level::kChefStandX) << frame;
+        walked = walked || At(probes, frame).state == 3;
+    }
+    EXPECT_TRUE(walked) << "she walks there";
+    EXPECT_EQ(At(probes, freed).x, demo_level::kChefStandX);
+    EXPECT_EQ(At(probes, freed).state, 2) << "standing";
+    EXPECT_EQ(At(probes, kToDoor - 1).x, demo_level::kChefStandX) << "she stays there";
+
+    // Room 14 chimes as it fades in, and room 10 after it; nothing chimed before room 14.
+    const std::map<int, std::vector<int>> sounds = SoundsOf(log);
+    std::vector<int> chimes;
+    for (const auto& [frame, ids] : sounds)
+        for (int id : ids)
+            if (id == demo_level::kArrivalSound) chimes.push_back(frame);
+    const int inPool =
+        FirstFrame(probes, 1, [](const Probe& p) { return p.room == int(demo_level::kHazardRoom); });
+    ASSERT_GT(inPool, kToDoor) << log.substr(0, 4000);
+    const int outOfPool =
+        FirstFrame(probes, inPool, [](const Probe& p) { return p.room == int(demo_level::kEndRoom); });
+    ASSERT_GT(outOfPool, inPool);
+    ASSERT_EQ(chimes.size(), 2u);
+    for (const auto& [chime, room] :
+         {std::pair{chimes[0], demo_level::kHazardRoom}, {chimes[1], demo_level::kEndRoom}}) {
+        EXPECT_EQ(At(probes, chime).room, int(room)) << chime;
+        EXPECT_NE(At(probes, chime).fade, 0) << "still fading in at " << chime;
+    }
+
+    // Before room 14 nothing ripples and the water layer keeps its own line and alpha.
+    const WaterView water = WaterOf(log);
+    for (int frame = 1; frame < inPool; ++frame) {
+        EXPECT_EQ(water.ripples.count(frame), 0u) << frame;
+        ASSERT_EQ(water.fade.count(frame), 1u) << frame;
+        EXPECT_EQ(water.fade.at(frame).second, int(demo_level::kWaterLayerAlpha)) << frame;
+    }
+    // In room 14 the playfields' pool depths ripple, and the water line is the pool's surface (not the
+    // ripple's top, which the ripple's own call sets first): standing on the floor below it, she sees
+    // the layer fade by a tenth of her depth.
+    const demo_level::Door& depths = demo_level::kPoolDepthsArea;
+    const int surface = demo_level::kPoolSurfaceArea.top;
+    for (int frame = inPool + 2; frame < outOfPool; ++frame) {
+        const auto ripple = water.ripples.find(frame);
+        ASSERT_NE(ripple, water.ripples.end()) << frame;
+        EXPECT_EQ(ripple->second.size(), 3u) << "the three playfields at " << frame;
+        for (const auto& [top, bottom] : ripple->second) {
+            EXPECT_EQ(top, depths.top + 1) << frame;
+            EXPECT_EQ(bottom, depths.bottom + 1) << frame;
+        }
+        const Probe& p = At(probes, frame);
+        EXPECT_EQ(water.fade.at(frame).first, surface) << frame;
+        EXPECT_EQ(water.fade.at(frame).second, int(demo_level::kWaterLayerAlpha) - (p.y - surface) / 10)
+            << frame;
+    }
+    // Out of the room the ripple stills (once the scripts have seen her out); the line stays, and on
+    // room 10's ledge she is less deep.
+    for (int frame = outOfPool + 2; frame <= kEnd; ++frame)
+        EXPECT_EQ(water.ripples.count(frame), 0u) << frame;
+    const Probe& ledge = At(probes, kEnd);
+    EXPECT_LT(ledge.y, At(probes, outOfPool - 1).y);
+    EXPECT_EQ(water.fade.at(kEnd).first, surface);
+    EXPECT_EQ(water.fade.at(kEnd).second, int(demo_level::kWaterLayerAlpha) - (ledge.y - surface) / 10);
 }

@@ -132,7 +132,8 @@ int LightIn(const Picture& picture, const UiBox& box) {
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            const double ux = (x + 0.5 - picture.width / 2.0) / unit, uy = (picture.height / 2.0 - y - 0.5) / unit;
+            const double ux = (x + 0.5 - picture.width / 2.0) / unit,
+                         uy = (picture.height / 2.0 - y - 0.5) / unit;
             count += box.Holds(ux, uy) && std::min({p[0], p[1], p[2]}) >= 180;
         }
     return count;
@@ -187,13 +188,15 @@ void WriteWideWindow(const std::string& home) {
 
 // The title waits for its input delay, opens its quit box on Escape, goes back idle on "No" and starts
 // on Space, leaving for the file select; its shot shows the backdrop in the middle and the logo above,
-// and its effects' particles live and move over the still art.
+// and its effects' particles live and move over the still art. The sparkle's bolts, once its delay is
+// over, span their whole length under the logo.
 // Return answers the box ("No" has the focus); held on, it starts nothing until let go. On the file select,
 // the quit box's Yes ends the program through the quit screen.
 TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     const std::string shot = TempDir("title-shot") + "/title.bmp";
     const std::string later = TempDir("title-shot") + "/later.bmp";
-    std::string script = "30 probe\n30 shot " + shot + "\n40 shot " + later + "\n";
+    const std::string boltShot = TempDir("title-shot") + "/bolts.bmp";
+    std::string script = "30 probe\n30 shot " + shot + "\n40 shot " + later + "\n44 shot " + boltShot + "\n";
     const std::string boxShot = TempDir("title-shot") + "/box.bmp";
     script += "45 down Escape\n47 up Escape\n55 probe\n80 shot " + boxShot + "\n";
     script += "90 down Return\n100 probe\n120 up Return\n130 probe\n";
@@ -220,7 +223,8 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     EXPECT_EQ(idle.sub, TitleScreen::kSub_Idle);
     EXPECT_GT(idle.particles, 0) << "the ambient and sparkle effects run";
     EXPECT_EQ(MenuAt(probes, 55, TitleScreen::kScreenType).sub, TitleScreen::kSub_QuitBox);
-    EXPECT_EQ(MenuAt(probes, 100, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle) << "No closed the box";
+    EXPECT_EQ(MenuAt(probes, 100, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle)
+        << "No closed the box";
     EXPECT_EQ(MenuAt(probes, 130, TitleScreen::kScreenType).sub, TitleScreen::kSub_Idle)
         << "the Return that answered starts nothing";
     EXPECT_EQ(MenuAt(probes, 150, TitleScreen::kScreenType).sub, TitleScreen::kSub_Starting);
@@ -258,6 +262,32 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
         moved += !PixelNear(&next.rgb[i],
                             uint32_t(picture.rgb[i]) << 16 | picture.rgb[i + 1] << 8 | picture.rgb[i + 2], 4);
     EXPECT_GT(moved, 0) << "only the particles move on the title";
+
+    // The bolts: 44 frames are past the sparkle's delay and the bolts' growth however long a frame
+    // takes. Between their ends nearly every column of their band holds something that is not the
+    // backdrop; the motes drifting by cover a few columns at most.
+    Picture bolts;
+    ASSERT_TRUE(bolts.Read(ReadFile(boltShot))) << boltShot;
+    const double boltUnit = bolts.height / 22.5;
+    // The logo's place plus the sparkle's plus the group's offset.
+    const double sparkleX = 5.5 - 6.0 + demo_menus::kLogoSparkleOffset[0],
+                 sparkleY = 4.0 - 4.0 + demo_menus::kLogoSparkleOffset[1];
+    const double boltY = sparkleY + demo_menus::kLogoBoltStart[1];
+    const double left = sparkleX + demo_menus::kLogoBoltStart[0],
+                 right = sparkleX + demo_menus::kLogoBoltEnd[0];
+    const uint32_t backdrop = FillOf("title_menu.anb", "title_bg");
+    int columns = 0, covered = 0;
+    for (int x = int(bolts.width / 2.0 + (left + 0.1 * (right - left)) * boltUnit);
+         x <= int(bolts.width / 2.0 + (right - 0.1 * (right - left)) * boltUnit); ++x) {
+        ++columns;
+        bool any = false;
+        for (int y = int(bolts.height / 2.0 - (boltY + 0.7) * boltUnit);
+             y <= int(bolts.height / 2.0 - (boltY - 0.7) * boltUnit); ++y)
+            any = any || !PixelNear(&bolts.rgb[(size_t(y) * bolts.width + x) * 3], backdrop, 16);
+        covered += any;
+    }
+    ASSERT_GT(columns, 50);
+    EXPECT_GE(covered, columns * 9 / 10) << covered << " of " << columns << " columns under the logo";
 
     // The quit box's answers carry their words: white on both buttons (No at x -4, Yes at 4, y -1).
     Picture box;
@@ -380,8 +410,8 @@ namespace {
 
 // A key pressed for two frames, counted from a mark.
 std::string MarkedKey(const char* mark, int frame, const char* name) {
-    return std::string(mark) + std::to_string(frame) + " down " + name + "\n" + mark + std::to_string(frame + 2) +
-           " up " + name + "\n";
+    return std::string(mark) + std::to_string(frame) + " down " + name + "\n" + mark +
+           std::to_string(frame + 2) + " up " + name + "\n";
 }
 std::string MarkedProbe(const char* mark, int frame) {
     return std::string(mark) + std::to_string(frame) + " probe\n";
@@ -435,7 +465,8 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     auto again = [&](int frame, const char* name) { return MarkedKey(controls, kAgain + frame, name); };
     script += MarkedProbe(controls, kAgain) + again(36, "Down") + again(44, "Right") + again(52, "Down");
     for (int i = 0; i < 4; ++i) script += again(60 + 8 * i, "Left");
-    script += again(92, "Down") + again(100, "Down") + again(108, "Left") + MarkedProbe(controls, kAgain + 114);
+    script +=
+        again(92, "Down") + again(100, "Down") + again(108, "Left") + MarkedProbe(controls, kAgain + 114);
     script += again(116, "Return") + MarkedProbe(controls, kAgain + 124);
     script += again(130, "Return") + MarkedProbe(controls, kAgain + 138);
     script += MarkedProbe(controls, kAgain + 270);
@@ -478,7 +509,8 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     EXPECT_EQ(row.focus, 4) << "the jump row";
     EXPECT_EQ(MenuAt(probes, 110, kControls).capture, ConfigMenu::kCapture_Waiting);
     EXPECT_EQ(MenuAt(probes, 130, kControls).capture, ConfigMenu::kCapture_Idle) << "K taken";
-    EXPECT_EQ(MenuAt(probes, 235, kControls).focus, ConfigMenu::kApply) << "apply is on once a binding changed";
+    EXPECT_EQ(MenuAt(probes, 235, kControls).focus, ConfigMenu::kApply)
+        << "apply is on once a binding changed";
     EXPECT_EQ(MenuAt(probes, 250, kControls).focus, ConfigMenu::kBack);
     EXPECT_EQ(MenuAt(probes, 270, kControls).choice, ConfigMenu::kChoiceLeaving);
     const MenuProbe& back = MenuAt(probes, kAgain, kOptions);
@@ -513,10 +545,12 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
         const Picture* shot;
         double blackX;
         const char* screen;
-    } banners[] = {{&filesPicture, -4.0, "file select"}, {&slid, 0.0, "options"}, {&controlsPicture, 0.0, "controls"}};
+    } banners[] = {
+        {&filesPicture, -4.0, "file select"}, {&slid, 0.0, "options"}, {&controlsPicture, 0.0, "controls"}};
     for (const auto& b : banners) {
         EXPECT_GT(LightIn(*b.shot, {-8.25, 6.6, 3.0, 0.3}), 15) << "the " << b.screen << "'s red banner";
-        EXPECT_GT(LightIn(*b.shot, {b.blackX, 7.25, 3.0, 0.3}), 15) << "the " << b.screen << "'s black banner";
+        EXPECT_GT(LightIn(*b.shot, {b.blackX, 7.25, 3.0, 0.3}), 15)
+            << "the " << b.screen << "'s black banner";
     }
     for (const double x : {-13.5, -9.5, -3.5, 2.5, 8.5})
         EXPECT_GT(CountIn(filesPicture, ink, {x, -7.0, 1.25, 0.375}), 8)
@@ -563,7 +597,8 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     EXPECT_NEAR(record[0], 0.8 * 255, 1.0) << "the music at 0.8";
     const qzSettingsRecordSource defaults = qzSettingsRecordSource::Defaults();
     for (uint32_t i = 0; i < GameSettingsManager::kBindableCount; ++i)
-        EXPECT_EQ(record[60 + i], GameSettingsManager::kBindableActions[i] == 7 ? 'K' : defaults.keys[i]) << i;
+        EXPECT_EQ(record[60 + i], GameSettingsManager::kBindableActions[i] == 7 ? 'K' : defaults.keys[i])
+            << i;
 
     // The next run on the files the first one left.
     const std::string shot = TempDir("settings-shot") + "/level.bmp";
@@ -580,7 +615,8 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
     for (int frame = 52; frame <= 75; ++frame) highest = std::min(highest, At(level1, frame).y);
     EXPECT_LT(highest, standing.y - 8) << "K jumps";
     const Probe& before = At(level1, 108);
-    for (int frame = 110; frame <= 135; ++frame) EXPECT_GE(At(level1, frame).y, before.y - 1) << "Z: " << frame;
+    for (int frame = 110; frame <= 135; ++frame)
+        EXPECT_GE(At(level1, frame).y, before.y - 1) << "Z: " << frame;
 
     ScreenPicture picture;
     ASSERT_TRUE(picture.Read(shot)) << shot;
@@ -604,12 +640,14 @@ TEST(TitleRun, OptionsAndControlsChangedInOneRunHoldInTheNext) {
 TEST(TitleRun, ANewFileWithMagicUnlockedChoosesTheDancerOnTheModeSelect) {
     std::string script = StartFirstSlot();
     const std::string shot = TempDir("mode-select-shot") + "/modes.bmp";
-    script += "menu7+1 probe\nmenu7+39 shot " + shot + "\nmenu7+40 down Right\nmenu7+42 up Right\nmenu7+48 probe\n";
+    script +=
+        "menu7+1 probe\nmenu7+39 shot " + shot + "\nmenu7+40 down Right\nmenu7+42 up Right\nmenu7+48 probe\n";
     script += "menu7+50 down Return\nmenu7+52 up Return\nmenu7+56 probe\nlevel+1 probe\n";
-    const std::string log = RunProgram("mode-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
-        WriteMagicSave(home);
-        WriteWideWindow(home);
-    });
+    const std::string log =
+        RunProgram("mode-select", script, "LevelProbe: frame 1 ", [](const std::string& home) {
+            WriteMagicSave(home);
+            WriteWideWindow(home);
+        });
     const std::vector<MenuProbe> probes = MenuProbesOf(log);
     const int modes = ModeSelectScreen::kScreenType;
 
@@ -754,8 +792,8 @@ TEST(TitleRun, ADeathFadesTheLevelToBlackWithHerInTheMiddleBeforeTheGameOver) {
     EXPECT_LT(dark(kShotsFrom, false), 0.95) << "the room before";
     EXPECT_GT(dark(died + 8, false), 0.99) << "black all round her";
     const Rgb hair = DrawnEntry(demo_heroine::CostumeColors(0)[demo_heroine::kHair]);
-    EXPECT_GT(CountColour(ShotFile(folder, died + 8), black, black.x - 20, black.x + 20, black.y - 40, black.y + 4,
-                          hair),
+    EXPECT_GT(CountColour(ShotFile(folder, died + 8), black, black.x - 20, black.x + 20, black.y - 40,
+                          black.y + 4, hair),
               10)
         << "her hair in sight in the middle";
 }

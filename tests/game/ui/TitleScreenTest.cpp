@@ -7,6 +7,8 @@
 
 #include "engine/core/qzEngineServices.h"
 #include "engine/core/qzServices.h"
+#include "engine/particles/qzGroupEmitter.h"
+#include "engine/particles/qzLightningEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/particles/qzParticleEmitterBase.h"
 #include "engine/particles/qzParticleManager.h"
@@ -106,6 +108,8 @@ private:
     qzResourceHandle* m_handle = nullptr;
 };
 
+// The sparkle is a group: its glints and its bolts move with it into the UI list, and the glints' pull
+// is scaled as the motes' is.
 TEST_F(TitleScreenTest, BothEffectsHangOffTheirImagesInTheUiListScaledToTheWindow) {
     // A 720-pixel-high window: the effects' pull is two thirds of the bank's.
     qzUI::Shutdown();
@@ -113,15 +117,33 @@ TEST_F(TitleScreenTest, BothEffectsHangOffTheirImagesInTheUiListScaledToTheWindo
     TitleParticles particles;
     ASSERT_TRUE(particles.loaded);
     Open();
+    ASSERT_NE(screen->Sparkle(), nullptr);
+    ASSERT_EQ(screen->Sparkle()->kind, 5);
+    const auto* sparkle = static_cast<const qzGroupEmitter*>(screen->Sparkle());
+    ASSERT_EQ(sparkle->childCount, 2);
+    qzParticleEmitterBase* glints = sparkle->children[0];
+    ASSERT_EQ(glints->kind, 0);
+    EXPECT_EQ(sparkle->startDelay[0], 0.0f);
+    ASSERT_EQ(sparkle->children[1]->kind, 4);
+    EXPECT_EQ(sparkle->startDelay[1], demo_menus::kLogoBoltDelay);
+    const auto* bolts = static_cast<const qzLightningEmitter*>(sparkle->children[1]);
+    ASSERT_NE(bolts->renderGroup, nullptr);
+    EXPECT_EQ(bolts->renderGroup->renderLayer, qzRenderList::Layer(qzRenderLayer::kBit_UserInterface));
     struct Case {
         const char* what;
         qzParticleEmitterBase* emitter;
+        qzParticleEmitterBase* particles; // the emitter whose instance draws them
         const char* image;
         Vec3 at;
         float pull;
     } cases[] = {
-        {"ambient", screen->Ambient(), "title_bg", {0.0f, 0.0f, -0.00001f}, demo_menus::kMoteRise},
-        {"sparkle", screen->Sparkle(), "title", {5.5f, -4.0f, -0.00001f}, demo_menus::kGlintFall},
+        {"ambient",
+         screen->Ambient(),
+         screen->Ambient(),
+         "title_bg",
+         {0.0f, 0.0f, -0.00001f},
+         demo_menus::kMoteRise},
+        {"sparkle", screen->Sparkle(), glints, "title", {5.5f, -4.0f, -0.00001f}, demo_menus::kGlintFall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,13 +154,13 @@ TEST_F(TitleScreenTest, BothEffectsHangOffTheirImagesInTheUiListScaledToTheWindo
         EXPECT_EQ(c.emitter->localPosition.x, c.at.x);
         EXPECT_EQ(c.emitter->localPosition.y, c.at.y);
         EXPECT_EQ(c.emitter->localPosition.z, c.at.z);
-        ASSERT_NE(c.emitter->instance, nullptr);
-        ASSERT_NE(c.emitter->instance->RenderGroup(), nullptr);
-        EXPECT_EQ(c.emitter->instance->RenderGroup()->renderLayer,
+        ASSERT_NE(c.particles->instance, nullptr);
+        ASSERT_NE(c.particles->instance->RenderGroup(), nullptr);
+        EXPECT_EQ(c.particles->instance->RenderGroup()->renderLayer,
                   qzRenderList::Layer(qzRenderLayer::kBit_UserInterface));
-        EXPECT_FLOAT_EQ(c.emitter->instance->Settings().acceleration[1], c.pull * 720.0f / 1080.0f);
+        EXPECT_FLOAT_EQ(c.particles->instance->Settings().acceleration[1], c.pull * 720.0f / 1080.0f);
     }
-    EXPECT_NE(screen->Ambient()->instance, screen->Sparkle()->instance) << "two effects of their own";
+    EXPECT_NE(screen->Ambient()->instance, glints->instance) << "two effects of their own";
     screen.reset();
 }
 
@@ -147,8 +169,8 @@ TEST_F(TitleScreenTest, AHeldKeyActsOnFrame40AndOnlyCountedKeysStart) {
         uint32_t key;
         bool starts;
     } cases[] = {{65, true},   {13, true},   {0, true},   {255, true}, {91, false}, {92, false},
-                 {112, false}, {135, false}, {27, false}, {111, true}, {136, true},
-                 {164, false}, {165, false}, {18, false}, {160, true}, {162, true}};
+                 {112, false}, {135, false}, {27, false}, {111, true}, {136, true}, {164, false},
+                 {165, false}, {18, false},  {160, true}, {162, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         GameStateStack::Get().Reset();
