@@ -185,6 +185,15 @@ void Draw(qzRenderDevice& renderDevice, Warmup& w, const qzDrawCombination& c) {
 
 } // namespace
 
+qzDrawSampling qzDrawSampling::InterfaceArt(uint8_t shape) {
+    qzDrawSampling art;
+    art.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
+    art.shape = shape;
+    art.address = sys::gpu::address::kWrap;
+    art.filter = uint32_t(sys::gpu::TextureFilter::kLinear);
+    return art;
+}
+
 qzDrawSampling qzDrawSampling::Of(const qzTexture& texture) {
     qzDrawSampling s;
     const qzTextureFormat* format = qzTexture::Format(texture.format);

@@ -33,6 +33,8 @@ struct qzDrawSampling {
 
     // The texture's device format, shape and sampler words.
     static qzDrawSampling Of(const qzTexture& texture);
+    // A 32-bit picture of a shape under the sampling the interface's art leaves in place (wrap, linear).
+    static qzDrawSampling InterfaceArt(uint8_t shape);
     bool operator==(const qzDrawSampling&) const = default;
 };
 

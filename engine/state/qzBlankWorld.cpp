@@ -71,11 +71,7 @@ void qzBlankWorld::OnEnter() {
     // a frame or two, and the glow rises seconds later.
     constexpr uint8_t kPow2 = qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2;
     for (uint8_t shape = 0; shape <= kPow2; ++shape) {
-        qzDrawSampling art;
-        art.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
-        art.shape = shape;
-        art.address = sys::gpu::address::kWrap;
-        art.filter = uint32_t(sys::gpu::TextureFilter::kLinear);
+        const qzDrawSampling art = qzDrawSampling::InterfaceArt(shape);
         qzDrawWarmup::Request(qzSpriteQuadRenderable::InterfaceDrawCombination(art));
         qzDrawWarmup::Request(qzTextNode::DrawCombination(shape));
     }

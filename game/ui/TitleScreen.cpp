@@ -225,11 +225,7 @@ void TitleScreen::RequestDrawWarmup() {
     constexpr uint8_t kPow2 = qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2;
     for (uint8_t shape = 0; shape <= kPow2; ++shape) {
         // The menus' art leaves the device's default sampling in place.
-        qzDrawSampling art;
-        art.format = uint32_t(TextureFormatTable[QZ_ARGB].deviceFormat);
-        art.shape = shape;
-        art.address = sys::gpu::address::kWrap;
-        art.filter = uint32_t(sys::gpu::TextureFilter::kLinear);
+        const qzDrawSampling art = qzDrawSampling::InterfaceArt(shape);
         qzDrawWarmup::Request(qzSpriteQuadRenderable::InterfaceDrawCombination(art));
         qzDrawWarmup::Request(NineSliceNode::DrawCombination(art));
         qzDrawWarmup::Request(SpriteBatchRenderer::DrawCombination(art));

@@ -94,7 +94,8 @@ public:
         // The smallest window the program takes, unless the run wrote its own settings: the software
         // rasterizer's cost grows with the pixels, and every view fits the window's height.
         std::vector<std::string> args = {path};
-        if (!fs::exists(userHome + "/" + kSettingsFile)) args.insert(args.end(), {"-width", "640", "-height", "480"});
+        if (!fs::exists(userHome + "/" + kSettingsFile))
+            args.insert(args.end(), {"-width", "640", "-height", "480"});
         args.insert(args.end(), words.begin(), words.end());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
@@ -128,8 +129,8 @@ public:
         for (size_t from = 0;;) {
             if (m_text.find(text, from) != std::string::npos) return true;
             if (m_ended) return false;
-            for (size_t at = m_text.find("StateHash: frame ", from); lastFrame >= 0 && at != std::string::npos;
-                 at = m_text.find("StateHash: frame ", at + 1))
+            for (size_t at = m_text.find("StateHash: frame ", from);
+                 lastFrame >= 0 && at != std::string::npos; at = m_text.find("StateHash: frame ", at + 1))
                 if (std::atol(m_text.c_str() + at + 17) > lastFrame + kFramesPast) return false;
             const size_t seen = m_text.size();
             // Only the new text, and what the text could straddle, is searched again.
@@ -264,6 +265,19 @@ inline std::string LevelFrames(const std::string& script) {
 constexpr const char* kWholeStart = "# the logo and the intro play whole\n";
 constexpr const char* kPreviewWord = "-preview";
 
+// Waits for the program to end and returns its log: it must end with success, with no sanitizer's
+// report and no line the scripted input refused.
+inline std::string ExitedCleanly(Program& program) {
+    const int status = program.WaitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << program.Text();
+    const std::string log = program.Text();
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
+    return log;
+}
+
 // Starts the program with a script of timed events and waits until its log shows the text.
 // prepare, when given, readies the user folder first; programPath runs another copy of the program.
 inline std::string RunProgram(const std::string& name, const std::string& script, const std::string& until,
@@ -279,14 +293,7 @@ inline std::string RunProgram(const std::string& name, const std::string& script
     EXPECT_TRUE(program.Started());
     EXPECT_TRUE(program.WaitFor(until)) << program.Text();
     EXPECT_EQ(::kill(program.Pid(), SIGTERM), 0);
-    const int status = program.WaitExit();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                               << program.Text();
-    const std::string log = program.Text();
-    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
-    return log;
+    return ExitedCleanly(program);
 }
 
 // Starts the program with a script of timed events and waits until it ends by itself (a quit the script
@@ -299,14 +306,7 @@ inline std::string RunProgramToExit(const std::string& name, const std::string& 
     std::ofstream(path) << script;
     Program program(QZ_GAME_PROGRAM, home, {"QZ_SCRIPTED_INPUT=" + path}, {kPreviewWord});
     EXPECT_TRUE(program.Started());
-    const int status = program.WaitExit();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                               << program.Text();
-    const std::string log = program.Text();
-    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("qzScriptedInput(ERROR)"), std::string::npos) << log;
-    return log;
+    return ExitedCleanly(program);
 }
 
 // The way into the level: a key on the title once its input is on, then Return on the file select's
@@ -429,7 +429,8 @@ inline int InkInBand(const Picture& picture, uint32_t colour, double bottom, dou
         if (at < bottom || at > top) continue;
         for (int x = 0; x < picture.width; ++x) {
             const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            count += std::abs(p[0] - int(colour >> 16 & 0xFF)) <= 12 && std::abs(p[1] - int(colour >> 8 & 0xFF)) <= 12 &&
+            count += std::abs(p[0] - int(colour >> 16 & 0xFF)) <= 12 &&
+                     std::abs(p[1] - int(colour >> 8 & 0xFF)) <= 12 &&
                      std::abs(p[2] - int(colour & 0xFF)) <= 12;
         }
     }
