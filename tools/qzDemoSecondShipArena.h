@@ -47,7 +47,9 @@ inline constexpr Place kPlaces[] = {
 };
 // The relays: track platforms without a sheet, each on a path of two cells buried in the ground on the
 // first arena's relay row, whose ride out and back takes three frames (the first arena's 1 px path).
-using demo_ship_arena::kRelayRow, demo_ship_arena::kArenaBottom;
+// The relays lie buried under the floor, and the arena room reaches down to their row.
+constexpr int kRelayRow = demo_level::kFloorRow + 2;
+constexpr int kArenaBottom = (kRelayRow + 1) * 16 - 1;
 constexpr int kFirstRelayColumn = 18, kRelayStep = 3;
 
 // Right of the arrival, by the right wall, an Up door drawn as a wooden door leads on into the cave's

@@ -21,9 +21,7 @@ std::vector<uint8_t> Layer() {
          {kRelayColumn + 1, kRelayRow, demo_level::kGround, demo_level::kPathBottomLeftType},
          {kCrystalColumn, demo_level::kFloorRow - 2, demo_level::kCrystalTopTile, demo_level::kOpen},
          {kCrystalColumn, demo_level::kFloorRow - 1, demo_level::kCrystalBaseTile, demo_level::kOpen}});
-    // Room 0 is the whole layer, room 1 the arena between its walls. The arena ends at the relay's row
-    // under the floor: the camera, held by the room, shows the ship's hull above her rather than the
-    // ground below her.
+    // Room 0 is the whole layer, room 1 the arena between its walls, down to the floor's top row.
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({kLeftWall * 16, 0, kRightWall * 16 + 15, kArenaBottom});
     for (const demo_level::Door& r : {kArrivalArea, kStartArea})

@@ -42,15 +42,15 @@ inline constexpr std::pair<demo_level::Object, uint8_t> kShipMarkers[] = {
     {{kMarkerTwinType, 200, kFloorY}, kArrivalEntry},
     {{kMarkerTwinType, 352, kFloorY}, kRelayedEntry},
     {{kMarkerTwinType, 280, kFloorY}, kGrabEntry}};
-// The relay: a track platform without a sheet on a path of two cells buried in the ground, whose ride out
+// The relay: a track platform without a sheet on a path of two cells in the arena's top row, whose ride out
 // and back takes three frames at 32 px a frame. Its corners face each other, 1 px apart: the first ride
 // leaves at the trace's 1 px a frame and is no slower than the others.
 constexpr uint16_t kTrackType = 177, kRelaySpeed = 32;
-constexpr int kRelayColumn = 28, kRelayRow = demo_level::kFloorRow + 2;
+constexpr int kRelayColumn = 28, kRelayRow = 0;
 inline constexpr demo_level::Object kRelay = {kTrackType, kRelayColumn * 16 + 4, kRelayRow * 16 + 8};
-// The arena room's last pixel row: the relay's row, the lowest the room must hold for its objects to be
-// made there.
-constexpr int kArenaBottom = (kRelayRow + 1) * 16 - 1;
+// The arena room's last pixel row: the floor's top row. The camera, held by the room, shows the ship's
+// hull above her rather than the ground below her; the relay hides in the top row, out of the view.
+constexpr int kArenaBottom = (demo_level::kFloorRow + 1) * 16 - 1;
 
 // After the fight. The seal (type 84, script object id kSealId) waits hidden over the arena's middle;
 // once the ship has sunk (it stops answering pings) it shows and is armed, and once she has taken it

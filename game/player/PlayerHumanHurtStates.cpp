@@ -204,8 +204,9 @@ void PlayerHumanForm::RunWater(bool grounded, int32_t direction) {
     } else if (drainStop) {
         StopSpells();
     } else if (jumpOut) {
-        Go(5);
+        // Out of still water she leaves at walking speed, out of a swim at swimming speed.
         airSpeed = state == 31 ? kWalkSpeed : kSwimSpeed;
+        Go(5);
     } else if (state == 31) {
         if (direction != 0) Go(32);
     } else if (direction != 0) {

@@ -853,7 +853,7 @@ TEST(DemoLevelTest, TheShipsArenaIsALevelOfItsOwnWithTheShipItsMarkersAndTheStar
     // Corners facing each other, 1 px apart: even the first ride, at 1 px a frame, is over at once.
     EXPECT_EQ(typeAt(relay.x, relay.y), demo_level::kPathBottomRightType);
     EXPECT_EQ(typeAt(relay.x + 16, relay.y), demo_level::kPathBottomLeftType);
-    EXPECT_GT(relay.y, kFloorY + 16) << "under the floor";
+    EXPECT_LT(relay.y, 16) << "in the top row, above the view";
     EXPECT_TRUE(ship_rooms::Inside(arena, relay));
     // She arrives right of the start rect and right of where the walk-in stops, so walking on left
     // starts the fight.

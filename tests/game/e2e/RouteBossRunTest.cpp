@@ -92,6 +92,10 @@ TEST(RouteBossRun, TheFightsViewShowsTheShipsHull) {
     const int hull = CountColour(ShotFile(folder, kStands), view, left, right, view.cameraY + 24,
                                  view.cameraY + 191, planks);
     EXPECT_GT(hull, 400) << "the ship at " << shipX << ", the view's top at " << view.cameraY;
+    // The hull's top rows below the HUD too, whole.
+    const int hullTop = kFloorY - 136;
+    ASSERT_GE(hullTop, view.cameraY + 24) << "the hull's top is under the HUD or out of the view";
+    EXPECT_GT(CountColour(ShotFile(folder, kStands), view, left, right, hullTop, hullTop + 7, planks), 150);
     // She is still in the view, on the floor.
     EXPECT_GE(view.y, view.cameraY);
     EXPECT_LE(view.y, view.cameraY + 191);

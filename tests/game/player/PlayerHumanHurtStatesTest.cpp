@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/core/AttackRecord.h"
 #include "game/progress/GameData.h"
 #include "tests/game/player/HumanStateTestSupport.h"
@@ -80,6 +83,46 @@ TEST_F(HumanStateTest, FallsIntoWaterAndSwimsOut) {
     h->Place(120, 100);
     // From a dive she surfaces into the swim first.
     EXPECT_GT(h->FramesUntil(6, kButton_Right, 2), 0) << "out of the water";
+}
+
+// A jump out of the water: from floating in still water she leaves at walking speed, from a swim at
+// swimming speed; held right, she reaches that speed in the air and no more.
+TEST_F(HumanStateTest, JumpsOutOfTheWaterAtTheSpeedOfHowSheWasMoving) {
+    struct Case {
+        const char* what;
+        uint8_t from;
+        Fixed airSpeed;
+    } const cases[] = {
+        {"floating", 31, 4096},
+        {"swimming", 32, 6144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto h = Make();
+        h->Place(24, 40);
+        h->tileContacts = 0;
+        h->state = 6;
+        // She plunges, dives and comes up to float, the water holding her up.
+        int frames = 0;
+        while (!(h->state == 31 && std::abs(h->velocity.y) < kFixedOne) && frames < 300)
+            h->Frame(0), ++frames;
+        ASSERT_EQ(h->state, 31) << "after " << frames << " frames";
+        ASSERT_LT(std::abs(h->velocity.y), kFixedOne);
+        if (c.from == 32) {
+            ASSERT_GT(h->FramesUntil(32, kButton_Right, 2), 0);
+            ASSERT_LT(std::abs(h->velocity.y), kFixedOne);
+        }
+        ASSERT_EQ(h->state, c.from);
+        h->Frame(kButton_Right | kButton_Jump);
+        ASSERT_EQ(h->state, 5);
+        EXPECT_EQ(h->airSpeed, c.airSpeed);
+        Fixed fastest = 0;
+        for (int i = 0; i < 40 && (h->state == 5 || h->state == 6); ++i) {
+            h->Frame(kButton_Right | kButton_Jump);
+            fastest = std::max(fastest, h->velocity.x);
+        }
+        EXPECT_EQ(fastest, c.airSpeed);
+    }
 }
 
 // Death runs its entry once: the manager is told once, the world freezes, health is 0 everywhere.
