@@ -30,11 +30,7 @@ namespace {
 
 // Seven heart holders, full: 28 health.
 SavedRun FightFrom(uint8_t door) {
-    SavedRun save;
-    save.door = door;
-    save.area = uint8_t(demo_boss_rooms::kArea);
-    save.scene = demo_boss_rooms::kSceneName;
-    save.playfield = 0;
+    SavedRun save = InOwnLevel(demo_boss_rooms::kSceneName, demo_boss_rooms::kArea, door);
     save.holders = 7, save.health = 28;
     return save;
 }

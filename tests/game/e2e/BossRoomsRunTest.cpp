@@ -27,12 +27,7 @@ using namespace game_run;
 namespace {
 
 SavedRun AtTheBossRooms(uint8_t door) {
-    SavedRun save;
-    save.door = door;
-    save.area = uint8_t(demo_boss_rooms::kArea);
-    save.scene = demo_boss_rooms::kSceneName;
-    save.playfield = 0;
-    return save;
+    return InOwnLevel(demo_boss_rooms::kSceneName, demo_boss_rooms::kArea, door);
 }
 
 // The states a boss goes through, each run of equal states once, with the frame it starts.
@@ -92,7 +87,7 @@ std::vector<EnemyLine> MiniSquidsAt(const std::vector<EnemyLine>& enemies, int f
 // Each call of the squid makes one mini squid under a spawner, 25 px a value lower, nine a wave; her
 // lash, in front of her and within its reach, kills one (it spins away in the dead state, then goes).
 void ExpectCallsReleaseMiniSquidsAndHerLashKillsOne(const std::string& log, const std::vector<StateRun>& runs,
-                                                     int firstLash) {
+                                                    int firstLash) {
     using namespace demo_boss_rooms;
     constexpr int kLashReach = 41, kMiniHalfWidth = 8;
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
@@ -270,4 +265,3 @@ TEST(BossRoomsRun, ArrivingFreesTheSquidWhichDropsToItsFloorIdlesAndStartsAPick)
     ExpectCallsReleaseMiniSquidsAndHerLashKillsOne(log, runs, kFirstLash);
     ExpectItEatsAMealThatGoesByItself(log, runs, shots, kMealShown, kMealGone);
 }
-
