@@ -172,6 +172,9 @@ TEST(SquidDefeatRun, StormPuffsBeatTheSquidWhichLeapsOffFallsBackBurstsAndSinksA
     EXPECT_EQ(cries, int(minis));
     for (const EnemyLine& m : Of(enemies, leap.first + kBlownBy, MiniSquidSpawner::kType))
         EXPECT_EQ(m.state, EnemyBase::kState_Dead) << m.x << "," << m.y;
+    // Neither the clouds' lightning nor the landing's blow is a record with a zero flags word: of all the
+    // mini squids killed, none leaves a heart.
+    for (const auto& [frame, hearts] : ProbeFieldOf(log, "hearts")) EXPECT_EQ(hearts, 0) << frame;
 
     // The quake shakes the view up and down, with its deep boom; it lasts its 60 frames.
     const std::map<int, std::pair<int, int>> shakes = ShakesOf(log);
