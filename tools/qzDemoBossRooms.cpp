@@ -74,13 +74,17 @@ void AddSquidRoom(qzLayerWriter& writer) {
 }
 
 // Sets a boss into its fight state, keeping its facing; later, when callAfter is not 0, into the state
-// that calls its helpers.
+// that calls its helpers, and once it has leapt off beaten, back down into its room.
 std::vector<uint8_t> FightScript(uint8_t boss, uint16_t callAfter = 0) {
     qzLayerWriter writer = demo_level::ScriptLayer("cave_pf.ts4");
     writer.AddActionRecord(195, 0, boss, kFightState, 1);
     if (callAfter) {
         writer.AddActionRecord(221, 1, 0, 0, 0, callAfter);
         writer.AddActionRecord(195, 2, boss, kCallState, 0);
+        writer.AddActionRecord(218, 3, boss);
+        // The last ping may still fill the boss's mailbox for a frame.
+        writer.AddActionRecord(221, 4, 0, 0, 0, kFallBackAfter);
+        writer.AddActionRecord(195, 5, boss, kFallBackState, 1);
     }
     return writer.Write();
 }

@@ -111,6 +111,11 @@ constexpr uint8_t kFightState = 34;
 // 27) while its walk's long time limit leaves the call all nine posts.
 constexpr uint8_t kCallState = 27;
 constexpr uint16_t kCallAfter = 400; // frames after her arrival
+// Beaten, the squid leaps off out of the view and would rise for its leap's whole time limit: its
+// script pings it until it stops answering (it does not while it leaps off or falls back), waits a
+// little longer and sets it into its fall back, after which it quakes, bursts and sinks on its own.
+constexpr uint8_t kFallBackState = 29;
+constexpr uint16_t kFallBackAfter = 10; // frames after the pings go unanswered
 
 // (asset name, bytes): the scene, its layer and the two scripts.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();

@@ -163,21 +163,34 @@ TEST_F(BossRoomsTest, ArrivingInTheSpysOrTheSquidsRoomStartsItsFight) {
         LayerFile script;
         const std::vector<uint8_t>& bytes = files[r.scriptName];
         ASSERT_TRUE(script.Open(bytes.data(), uint32_t(bytes.size()), r.scriptName));
-        // Key frame 0 frees the boss; the squid's script then waits and has it call its mini squids.
+        // Key frame 0 frees the boss; the squid's script then waits and has it call its mini squids, and
+        // once it no longer answers pings (it has leapt off, beaten), waits and lets it fall back.
         const std::vector<LevelObjectRecord> sets = Actions(script, 195);
         const bool calls = r.type == SquidBoss::kType;
-        ASSERT_EQ(sets.size(), calls ? 2u : 1u);
+        ASSERT_EQ(sets.size(), calls ? 3u : 1u);
         EXPECT_EQ(sets[0].params[0], 0);
         EXPECT_EQ(sets[0].params[1], r.id);
         EXPECT_EQ(sets[0].params[2], kFightState);
-        if (!calls) continue;
+        if (!calls) {
+            EXPECT_TRUE(Actions(script, 218).empty());
+            continue;
+        }
         const std::vector<LevelObjectRecord> waits = Actions(script, 221);
-        ASSERT_EQ(waits.size(), 1u);
+        ASSERT_EQ(waits.size(), 2u);
         EXPECT_EQ(waits[0].params[0], 1);
         EXPECT_EQ(waits[0].params[4] | waits[0].params[5] << 8, kCallAfter);
         EXPECT_EQ(sets[1].params[0], 2);
         EXPECT_EQ(sets[1].params[1], r.id);
         EXPECT_EQ(sets[1].params[2], SquidBoss::kState_CallMiniSquids);
+        const std::vector<LevelObjectRecord> pings = Actions(script, 218);
+        ASSERT_EQ(pings.size(), 1u);
+        EXPECT_EQ(pings[0].params[0], 3);
+        EXPECT_EQ(pings[0].params[1], r.id);
+        EXPECT_EQ(waits[1].params[0], 4);
+        EXPECT_EQ(waits[1].params[4] | waits[1].params[5] << 8, kFallBackAfter);
+        EXPECT_EQ(sets[2].params[0], 5);
+        EXPECT_EQ(sets[2].params[1], r.id);
+        EXPECT_EQ(sets[2].params[2], SquidBoss::kState_FallBack);
     }
 }
 
