@@ -8,7 +8,8 @@
 // halts the halting platform; walking on into the pool she meets the underwater zone, which drifts right
 // and makes her the mermaid. Danced into the mermaid by the first arena's pool, her bubbles kill the druid
 // that walked into it, for its magic refill, and the mer-girl as she comes up, for her gem; by the second
-// arena's pool they kill the biter fish, which drops a gem, and the pincer, which spins off.
+// arena's pool they kill the biter fish, which drops a gem, and the pincer, which spins off. On the
+// harbour's lower quay her lash meets the blade, which refuses every hit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "game/enemies/Mergirl.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Orc.h"
+#include "game/enemies/PathHazard.h"
 #include "game/enemies/Pincer.h"
 #include "game/enemies/Skeleton.h"
 #include "game/level/UnderwaterZone.h"
@@ -35,7 +37,9 @@
 #include "game/platforms/PathPlatform.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoTown.h"
 
 using namespace game_run;
 
@@ -520,4 +524,57 @@ TEST(EnemyHitsRun, TheMermaidsBubblesKillTheBiterFishForItsGemAndThePincer) {
     EXPECT_GT(CountColour(ShotFile(shots, kSpinning), At(probes, kSpinning), spinning.x - 16, spinning.x + 16,
                           spinning.y - 16, spinning.y + 16, kHitsShell),
               20);
+}
+
+// On the harbour's lower quay, left of the blade's loop and out of its reach, lashing right every 30
+// frames: as the blade comes round the loop's left side her lash's box meets its box, and the blade
+// refuses the hit: nothing holds her (every lash lasts as long as one that meets nothing), and the blade
+// goes on round its loop, two pixels a frame, and stays on the list.
+TEST(EnemyHitsRun, HerLashMeetsTheHarboursBladeWhichRefusesTheHit) {
+    constexpr int kFirstLash = 30, kLashEvery = 30, kEnd = 210, kWhipState = 27;
+    // Her lash's box (box 2 of the whip's frames) ahead of her feet; the blade's box about its place.
+    constexpr int kWhip[4] = {8, 40, -30, -22};
+    const auto& blade = demo_harbour::kBladeBox;
+    std::string script = EveryFrame(1, kEnd);
+    for (int frame = kFirstLash; frame < kEnd - 20; frame += kLashEvery) script += Press(frame, "X");
+    SavedRun save{{}, 0, 12, 0, demo_town::kHarbourStart, uint8_t(demo_town::kArea), demo_town::kSceneName,
+                  0};
+    constexpr int kQuayX = 2060;
+    save.at = std::pair{kQuayX << 12, kHitsFloorY << 12};
+    const std::string log = RunFromSave("hits-blade", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_town::kHarbourRoom));
+    // Each lash's length, and whether its box met the blade's on one of its frames.
+    std::vector<int> lengths;
+    int met = 0, missed = 0, length = 0;
+    bool meets = false;
+    EnemyLine last;
+    for (int frame = 1; frame <= kEnd; ++frame) {
+        const Probe& her = At(probes, frame);
+        const std::vector<EnemyLine> cutter = Of(enemies, frame, int(PathHazard::kObjectType));
+        ASSERT_EQ(cutter.size(), 1u) << frame;
+        const EnemyLine b = cutter[0];
+        if (last.frame > 0) {
+            EXPECT_EQ(std::abs(b.x - last.x) + std::abs(b.y - last.y), 2) << frame;
+        }
+        EXPECT_EQ(b.health, 1) << frame;
+        last = b;
+        EXPECT_EQ(her.x, kQuayX) << frame;
+        EXPECT_EQ(her.health, 12) << "out of its reach";
+        if (her.state == kWhipState) {
+            ++length;
+            meets = meets || (her.x + kWhip[0] <= b.x + blade[1] && her.x + kWhip[1] >= b.x + blade[0] &&
+                              her.y + kWhip[2] <= b.y + blade[3] && her.y + kWhip[3] >= b.y + blade[2]);
+        } else if (length > 0) {
+            lengths.push_back(length);
+            (meets ? met : missed) += 1;
+            length = 0, meets = false;
+        }
+    }
+    EXPECT_GE(met, 2) << "her lash never met the blade";
+    EXPECT_GE(missed, 1);
+    ASSERT_EQ(lengths.size(), size_t(met + missed));
+    for (const int l : lengths) EXPECT_EQ(l, lengths.front()) << "a lash held by a hit";
 }
