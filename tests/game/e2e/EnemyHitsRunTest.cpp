@@ -6,7 +6,10 @@
 // it passes over her. In room 11 her jumping lash turns the three eyes that take a hit, and the elephant
 // breaks the bash block and the golem statue. In room 14 her jumping lash turns the flipper over and
 // halts the halting platform; walking on into the pool she meets the underwater zone, which drifts right
-// and makes her the mermaid.
+// and makes her the mermaid. Danced into the mermaid by the first arena's pool, her bubbles kill the druid
+// that walked into it, for its magic refill, and the mer-girl as she comes up, for her gem; by the second
+// arena's pool they kill the biter fish, which drops a gem, and the pincer, which spins off. On the
+// harbour's lower quay her lash meets the blade, which refuses every hit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,17 +22,24 @@
 #include "game/doors/CombinationEyeball.h"
 #include "game/doors/EyeballDoorPair.h"
 #include "game/doors/EyeballSwitch.h"
+#include "game/enemies/BiterFish.h"
 #include "game/enemies/DragonHead.h"
+#include "game/enemies/Druid.h"
 #include "game/enemies/Grimlets.h"
+#include "game/enemies/Mergirl.h"
 #include "game/enemies/Mummy.h"
 #include "game/enemies/Orc.h"
+#include "game/enemies/PathHazard.h"
+#include "game/enemies/Pincer.h"
 #include "game/enemies/Skeleton.h"
 #include "game/level/UnderwaterZone.h"
 #include "game/platforms/Flipper.h"
 #include "game/platforms/PathPlatform.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tools/qzDemoHarbour.h"
 #include "tools/qzDemoLevel.h"
+#include "tools/qzDemoTown.h"
 
 using namespace game_run;
 
@@ -44,6 +54,12 @@ constexpr int kHitsElephant = 2, kHitsMermaid = 3;
 constexpr int kHitsMummy = 30;
 // Room 14's arrival.
 constexpr uint8_t kHitsRoom14Arrival = 39;
+// The dance held long enough for the mermaid, and the frame her change is over.
+constexpr int kHitsDance = 10, kHitsMermaidLetGo = 160, kHitsMermaidReady = 250;
+// The druid's robe and the magic refill's potion, as the demo's art draws them.
+const Rgb kHitsRobe = Drawn(72, 120, 56), kHitsPotion = Drawn(64, 120, 248);
+// The pincer's shell.
+const Rgb kHitsShell = Drawn(152, 88, 192);
 
 // A save standing at x on the floor of the room whose arrival is door, with seven heart holders full.
 SavedRun HitsStandingAt(uint8_t door, int x, bool forms) {
@@ -66,6 +82,22 @@ std::vector<EnemyLine> HitsLinesOf(const std::vector<EnemyLine>& lines, int type
     for (const EnemyLine& e : lines)
         if (e.list == 'E' && e.type == type) out.push_back(e);
     return out;
+}
+
+// Presses of X from one frame until another, by default every 21 frames (her bubble's cooldown is 20);
+// a press while it runs shoots nothing.
+std::string HitsBubbles(int from, int until, int every = 21) {
+    std::string script;
+    for (int frame = from; frame < until; frame += every) script += Press(frame, "X");
+    return script;
+}
+
+// Each health from one below the first down to 1 was listed: every hit took one point.
+void HitsExpectEveryHealth(const std::vector<EnemyLine>& lines, int first) {
+    for (int health = first - 1; health >= 1; --health)
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const EnemyLine& e) {
+            return e.health == health;
+        })) << health;
 }
 
 // The last frame an enemy line of the type is listed; 0 for none.
@@ -357,4 +389,192 @@ TEST(EnemyHitsRun, TheLashTurnsTheFlipperHaltsThePlatformAndTheZoneMakesHerTheMe
         std::find_if(zone.begin(), zone.end(), [&](const PickupLine& p) { return p.frame == kEnd - 120; });
     ASSERT_NE(drifting, zone.end());
     EXPECT_EQ(last.x - drifting->x, 60);
+}
+
+// By the first arena's pool, danced into the mermaid: she flops in, and her bubbles meet the druid, which
+// has walked into the pool and conjures at its bottom; it takes one point a bubble, and once it has none
+// it dies (state 11) and leaves a magic refill where it lies, five frames on. Diving to the mer-girl's
+// depth, her bubbles take the mer-girl's points only while she is up (never submerged or diving); she dies
+// and a gem appears where she was as she goes. The shots show the druid where it conjures, and at the end
+// the refill in its place and the druid gone.
+TEST(EnemyHitsRun, TheMermaidsBubblesKillTheDruidForItsRefillAndTheMergirlForHerGem) {
+    constexpr int kIntoPool = 260, kDive = 525, kAlive = 450, kEnd = 980;
+    const std::string shots = TempDir("hits-pool-shots");
+    std::string script = EveryFrame(1, kEnd) + Hold(kHitsDance, kHitsMermaidLetGo, "A") +
+                         Hold(kIntoPool, kIntoPool + 70, "Right") + HitsBubbles(300, 520) +
+                         Hold(kDive, kDive + 20, "Down") + HitsBubbles(550, kEnd - 10) +
+                         TakeShot(shots, kAlive) + TakeShot(shots, kEnd);
+    const std::string log =
+        RunFromSave("hits-pool", script, kEnd, HitsStandingAt(demo_level::kArenaStart, 1860, true));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kArenaRoom));
+    EXPECT_EQ(At(probes, kHitsMermaidReady).form, kHitsMermaid);
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+
+    // The druid: every point taken by her bubbles, then dead with its refill where it lies.
+    const std::vector<EnemyLine> druid = HitsLinesOf(enemies, Druid::kType);
+    ASSERT_FALSE(druid.empty());
+    EXPECT_EQ(druid.front().health, int(Druid::kHealth));
+    HitsExpectEveryHealth(druid, Druid::kHealth);
+    for (const EnemyLine& e : druid)
+        if (e.health < int(Druid::kHealth)) {
+            EXPECT_EQ(At(probes, e.frame).form, kHitsMermaid) << e.frame;
+            break;
+        }
+    const int druidDead = FirstInState(enemies, Druid::kType, Druid::kState_Dead);
+    ASSERT_GT(druidDead, kHitsMermaidReady) << "the druid never died";
+    const EnemyLine fell = Of(enemies, druidDead, Druid::kType).at(0);
+    EXPECT_EQ(fell.health, 0);
+    EXPECT_GT(fell.y, kHitsFloorY + 32) << "at the pool's bottom";
+    const PickupLine* refill = HitsDropNear(pickups, druidDead, fell.x, fell.y, 8);
+    ASSERT_NE(refill, nullptr) << "no refill where the druid died";
+    EXPECT_EQ(refill->frame, druidDead + int(Druid::kDeathWorkFrame));
+
+    // The mer-girl: her points go only while she is up, then she dies and her gem appears as she goes.
+    const std::vector<EnemyLine> mergirl = HitsLinesOf(enemies, Mergirl::kType);
+    ASSERT_FALSE(mergirl.empty());
+    EXPECT_EQ(mergirl.front().health, int(Mergirl::kHealth));
+    HitsExpectEveryHealth(mergirl, Mergirl::kHealth);
+    for (size_t i = 1; i < mergirl.size(); ++i)
+        if (mergirl[i].health < mergirl[i - 1].health) {
+            EXPECT_NE(mergirl[i - 1].state, Mergirl::kState_Submerged) << mergirl[i].frame;
+            EXPECT_NE(mergirl[i - 1].state, Mergirl::kState_Dive) << mergirl[i].frame;
+        }
+    const int mergirlDead = FirstInState(enemies, Mergirl::kType, Mergirl::kState_Dead);
+    ASSERT_GT(mergirlDead, kDive) << "the mer-girl never died";
+    const EnemyLine sank = Of(enemies, mergirlDead, Mergirl::kType).at(0);
+    EXPECT_EQ(sank.health, 0);
+    const PickupLine* gem = HitsDropNear(pickups, mergirlDead, sank.x, sank.y, 16);
+    ASSERT_NE(gem, nullptr) << "no gem where the mer-girl was";
+    EXPECT_GT(HitsLastListed(enemies, Mergirl::kType), mergirlDead);
+    EXPECT_EQ(HitsLastListed(enemies, Mergirl::kType) + 1, gem->frame) << "gone as her gem appears";
+
+    // The shots: the druid's robe where it conjures; at the end none there, and the refill's potion.
+    const Probe &aliveView = At(probes, kAlive), &endView = At(probes, kEnd);
+    const EnemyLine conjuring = Of(enemies, kAlive, Druid::kType).at(0);
+    auto robe = [&](const std::string& shot, const Probe& view) {
+        return CountColour(shot, view, conjuring.x - 16, conjuring.x + 16, conjuring.y - 47, conjuring.y,
+                           kHitsRobe);
+    };
+    EXPECT_GT(robe(ShotFile(shots, kAlive), aliveView), 40);
+    EXPECT_EQ(robe(ShotFile(shots, kEnd), endView), 0);
+    const PickupLine lying = [&] {
+        for (const PickupLine& p : pickups)
+            if (p.frame == kEnd && std::abs(p.x - fell.x) <= 8) return p;
+        return PickupLine{};
+    }();
+    ASSERT_EQ(lying.frame, kEnd) << "the refill is gone";
+    EXPECT_GT(CountColour(ShotFile(shots, kEnd), endView, lying.x - 8, lying.x + 8, lying.y - 16, lying.y,
+                          kHitsPotion),
+              4);
+}
+
+// By the second arena's pool, danced into the mermaid on the kerb: she drops into the water by the pincer,
+// and her bubbles kill the biter fish as it comes round its loop past her (state 18, a gem appearing where
+// it was hit) and the pincer as it comes down into the water (only a bubble or lightning touches it): its
+// health goes and it spins off (state 22), flung up and away to the right, where the shot shows it.
+TEST(EnemyHitsRun, TheMermaidsBubblesKillTheBiterFishForItsGemAndThePincer) {
+    constexpr int kIntoPool = 250, kSpinning = 585, kEnd = 620;
+    const std::string shots = TempDir("hits-pincer-shots");
+    const std::string script = EveryFrame(1, kEnd) + Hold(kHitsDance, kHitsMermaidLetGo, "A") +
+                               Hold(kIntoPool, kIntoPool + 12, "Right") + HitsBubbles(295, 380) +
+                               HitsBubbles(382, kEnd - 10, 3) + TakeShot(shots, kSpinning);
+    const std::string log =
+        RunFromSave("hits-pincer", script, kEnd, HitsStandingAt(demo_level::kSecondArenaStart, 2244, true));
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_level::kSecondArenaRoom));
+    EXPECT_EQ(At(probes, kHitsMermaidReady).form, kHitsMermaid);
+    // The fish: killed by a bubble, its gem where it was hit.
+    const int fishDead = FirstInState(enemies, BiterFish::kType, BiterFish::kState_Dead);
+    ASSERT_GT(fishDead, kIntoPool) << "the fish was never hit";
+    EXPECT_EQ(At(probes, fishDead).form, kHitsMermaid);
+    const EnemyLine fish = Of(enemies, fishDead, BiterFish::kType).at(0);
+    EXPECT_GT(fish.y, kHitsFloorY) << "in the water";
+    const std::vector<PickupLine> pickups = PickupLinesOf(log);
+    const PickupLine* gem = HitsDropNear(pickups, fishDead, fish.x, fish.y, 8);
+    ASSERT_NE(gem, nullptr) << "nothing dropped where the fish was hit";
+    EXPECT_LE(gem->frame, fishDead + 1);
+    // The pincer: whole until a bubble meets it, then spinning off, flung right and up.
+    const std::vector<EnemyLine> pincer = HitsLinesOf(enemies, Pincer::kType);
+    ASSERT_FALSE(pincer.empty());
+    EXPECT_EQ(pincer.front().health, 1);
+    const int spun = FirstInState(enemies, Pincer::kType, Pincer::kState_SpinOff);
+    ASSERT_GT(spun, kHitsMermaidReady) << "the pincer was never killed";
+    EXPECT_EQ(At(probes, spun).form, kHitsMermaid);
+    const EnemyLine hit = Of(enemies, spun, Pincer::kType).at(0);
+    EXPECT_EQ(hit.health, 0);
+    EXPECT_GT(hit.y, kHitsFloorY) << "in the water";
+    int highest = hit.y, farthest = hit.x;
+    for (const EnemyLine& e : pincer)
+        if (e.frame > spun) {
+            EXPECT_EQ(e.state, Pincer::kState_SpinOff) << e.frame;
+            highest = std::min(highest, e.y), farthest = std::max(farthest, e.x);
+        }
+    EXPECT_LT(highest, hit.y - 32) << "flung up";
+    EXPECT_GT(farthest, hit.x + 32) << "and away";
+    // The shot shows its shell up in the air where it spins, above the water.
+    ASSERT_LT(spun, kSpinning);
+    const EnemyLine spinning = Of(enemies, kSpinning, Pincer::kType).at(0);
+    EXPECT_EQ(spinning.state, Pincer::kState_SpinOff);
+    EXPECT_LT(spinning.y, kHitsFloorY);
+    EXPECT_GT(CountColour(ShotFile(shots, kSpinning), At(probes, kSpinning), spinning.x - 16, spinning.x + 16,
+                          spinning.y - 16, spinning.y + 16, kHitsShell),
+              20);
+}
+
+// On the harbour's lower quay, left of the blade's loop and out of its reach, lashing right every 30
+// frames: as the blade comes round the loop's left side her lash's box meets its box, and the blade
+// refuses the hit: nothing holds her (every lash lasts as long as one that meets nothing), and the blade
+// goes on round its loop, two pixels a frame, and stays on the list.
+TEST(EnemyHitsRun, HerLashMeetsTheHarboursBladeWhichRefusesTheHit) {
+    constexpr int kFirstLash = 30, kLashEvery = 30, kEnd = 210, kWhipState = 27;
+    // Her lash's box (box 2 of the whip's frames) ahead of her feet; the blade's box about its place.
+    constexpr int kWhip[4] = {8, 40, -30, -22};
+    const auto& blade = demo_harbour::kBladeBox;
+    std::string script = EveryFrame(1, kEnd);
+    for (int frame = kFirstLash; frame < kEnd - 20; frame += kLashEvery) script += Press(frame, "X");
+    SavedRun save{{}, 0, 12, 0, demo_town::kHarbourStart, uint8_t(demo_town::kArea), demo_town::kSceneName,
+                  0};
+    constexpr int kQuayX = 2060;
+    save.at = std::pair{kQuayX << 12, kHitsFloorY << 12};
+    const std::string log = RunFromSave("hits-blade", script, kEnd, save);
+    const std::vector<Probe> probes = ProbesOf(log);
+    const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
+    ASSERT_FALSE(probes.empty()) << log.substr(0, 4000);
+    EXPECT_EQ(At(probes, 1).room, int(demo_town::kHarbourRoom));
+    // Each lash's length, and whether its box met the blade's on one of its frames.
+    std::vector<int> lengths;
+    int met = 0, missed = 0, length = 0;
+    bool meets = false;
+    EnemyLine last;
+    for (int frame = 1; frame <= kEnd; ++frame) {
+        const Probe& her = At(probes, frame);
+        const std::vector<EnemyLine> cutter = Of(enemies, frame, int(PathHazard::kObjectType));
+        ASSERT_EQ(cutter.size(), 1u) << frame;
+        const EnemyLine b = cutter[0];
+        if (last.frame > 0) {
+            EXPECT_EQ(std::abs(b.x - last.x) + std::abs(b.y - last.y), 2) << frame;
+        }
+        EXPECT_EQ(b.health, 1) << frame;
+        last = b;
+        EXPECT_EQ(her.x, kQuayX) << frame;
+        EXPECT_EQ(her.health, 12) << "out of its reach";
+        if (her.state == kWhipState) {
+            ++length;
+            meets = meets || (her.x + kWhip[0] <= b.x + blade[1] && her.x + kWhip[1] >= b.x + blade[0] &&
+                              her.y + kWhip[2] <= b.y + blade[3] && her.y + kWhip[3] >= b.y + blade[2]);
+        } else if (length > 0) {
+            lengths.push_back(length);
+            (meets ? met : missed) += 1;
+            length = 0, meets = false;
+        }
+    }
+    EXPECT_GE(met, 2) << "her lash never met the blade";
+    EXPECT_GE(missed, 1);
+    ASSERT_EQ(lengths.size(), size_t(met + missed));
+    for (const int l : lengths) EXPECT_EQ(l, lengths.front()) << "a lash held by a hit";
 }
