@@ -92,7 +92,7 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kRoomFour = kRoomThree + 330, kAtPedestal = kRoomFour + 70, kTab = kRoomFour + 110,
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
-              kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
+              kArenaDone = kArena + 800, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
               kRegulars = kDrunk + kSecondArenaEnd + 520;
 
 // Rooms 8 to 10, each from a frame at which she stands at its arrival: in the regulars' room east to the
@@ -120,7 +120,7 @@ inline std::string SecondArenaKeys(int from, int to) {
     using game_run::Press;
     std::string script = Hold(from, from + 140, "Right");
     for (int frame = from; frame < from + 140; frame += 14) script += Press(frame, "X");
-    for (int jump : {20, 80}) script += Hold(from + jump, from + jump + 14, "Z");
+    for (int jump : {40, 80}) script += Hold(from + jump, from + jump + 14, "Z");
     script += Hold(from + kOnKerb, from + kOnKerb + 20, "Z") + Hold(from + kOnKerb, from + kOnKerb + 8, "Right");
     script += Press(from + kChooseFireball, "Tab") + Press(from + kChooseFireball + 24, "Up");
     for (int step = 0; step < 3; ++step) script += Press(from + kChooseFireball + 32 + 8 * step, "Left");
@@ -155,7 +155,11 @@ inline std::string CaveKeys() {
     // Again once the bat's first swoop, should it cut the first cast short, is over.
     script += Press(kCast, "S") + Press(kCastAgain, "S");
     for (int frame = kStandLashing; frame < kArenaDone - 10; frame += 14) script += Press(frame, "X");
-    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, kArenaDone - 10, "Right");
+    // On the floor short of the pool she stops a while, far enough off that the stronger knight at the
+    // end turns back from its door before she comes near, rather than standing in it with its shield up.
+    const int holdBack = kArenaWalk + 200, goOn = holdBack + 100;
+    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, holdBack, "Right") +
+              Hold(goOn, kArenaDone - 10, "Right");
     for (int frame = kArenaWalk + 10; frame < kArenaDone - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
     // Out of the pool at the arena's end into door 18 against its end wall, which takes her on into the
     // second arena. There at once the town's potion: its slot chosen in the subscreen (down a row from
