@@ -4,9 +4,9 @@
 // fireball taken at room 4's pedestal) into the first arena (room 6), where the fireball and her lash
 // kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
 // potion heals her, fireballs from the kerb lay the skeleton past the pool low, and every kind there
-// comes into her view, and through its end door (past the orc, whose fireballs and lash only send it
-// leaping) into the regulars' room (room 8), where every kind comes into her view as she crosses it to
-// its end door; through the spawn room (room 9), whose zone makes its crabs and bats, into room 10, where
+// comes into her view, and through its end door (the orc in it lashed dead from a jump's length off)
+// into the regulars' room (room 8), where every kind comes into her view as she crosses it to its end
+// door; through the spawn room (room 9), whose zone makes its crabs and bats, into room 10, where
 // Return at the crystal right of its arrival saves. Each room's keys start while she stands at its
 // arrival, so that a save a few pixels or frames off the written one plays alike.
 #pragma once
@@ -93,7 +93,7 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
               kArenaDone = kArena + 800, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
-              kRegulars = kDrunk + kSecondArenaEnd + 520;
+              kRegulars = kDrunk + kSecondArenaEnd + 500;
 
 // Rooms 8 to 10, each from a frame at which she stands at its arrival: in the regulars' room east to the
 // wall of id 37, lashing and jumping (the spider and the grimlets fall to her lash), the heavy archer
@@ -170,14 +170,14 @@ inline std::string CaveKeys() {
     for (int step = 0; step < 3; ++step) script += Press(kSecondArena + 32 + 8 * step, "Right");
     script += Press(kSecondArena + 60, "Space") + Press(kSecondArena + 74, "Tab") + Press(kSecondArena + 100, "S");
     script += SecondArenaKeys(kDrunk, kDrunk + kSecondArenaEnd);
-    // The orc by the arena's door: two fireballs and her lash while she stands off, then east, lashing,
-    // and Up at the door.
+    // The orc stands in the arena's end door and hurts her while she stands on it: a short jump over the
+    // shooting scarecrow lands her within her lash's reach of it, where she lashes it dead, then east
+    // into the door and Up there, pressed often, its opening cut short by any hit.
     const int arenaEnd = kDrunk + kSecondArenaEnd;
-    script += Press(arenaEnd + 2, "S") + Press(arenaEnd + 50, "S");
-    for (int frame = arenaEnd + 96; frame < arenaEnd + 150; frame += 14) script += Press(frame, "X");
-    script += Hold(arenaEnd + 150, kRegulars - 40, "Right");
-    for (int frame = arenaEnd + 150; frame < kRegulars - 40; frame += 14) script += Press(frame, "X");
-    for (int frame = arenaEnd + 157; frame < kRegulars - 40; frame += 14) script += Press(frame, "Up");
+    script += Hold(arenaEnd + 2, arenaEnd + 18, "Right") + Hold(arenaEnd + 2, arenaEnd + 18, "Z");
+    for (int frame = arenaEnd + 40; frame < arenaEnd + 250; frame += 12) script += Press(frame, "X");
+    script += Hold(arenaEnd + 250, arenaEnd + 275, "Right");
+    for (int frame = arenaEnd + 278; frame < arenaEnd + 450; frame += 4) script += Press(frame, "Up");
     return script;
 }
 
