@@ -78,7 +78,7 @@ constexpr int kHealthAtCrystal = 3;
 // The second arena's frames from her arrival there: on the kerb, the fireball chosen again, its casts,
 // into the pool, past it, and the arena's end.
 constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 270, kFireballEvery = 45, kFireballs = 8,
-              kIntoPool = kFirstFireball + kFireballs * kFireballEvery, kPastPool = kIntoPool + 130,
+              kIntoPool = kFirstFireball + kFireballs * kFireballEvery + 6, kPastPool = kIntoPool + 130,
               kSecondArenaEnd = kIntoPool + 220;
 
 // The cave's part, each room from a frame at which she stands still at its arrival, whenever the town's
