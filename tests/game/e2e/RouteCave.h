@@ -76,9 +76,11 @@ constexpr int kLyingSkeleton = demo_level::kSecondArenaObjects[4].type, kHealthL
 // The health she keeps to room 10's crystal at the least.
 constexpr int kHealthAtCrystal = 3;
 // The second arena's frames from her arrival there: on the kerb, the fireball chosen again, its casts,
-// into the pool, past it, and the arena's end.
-constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 270, kFireballEvery = 45, kFireballs = 8,
-              kIntoPool = kFirstFireball + kFireballs * kFireballEvery + 6, kPastPool = kIntoPool + 130,
+// into the pool, past it, and the arena's end. The last cast's hit lays the skeleton low just before she
+// goes into the pool.
+constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 267, kFireballEvery = 45, kFireballs = 8,
+              kLastFireball = kFirstFireball + (kFireballs - 1) * kFireballEvery,
+              kIntoPool = kFirstFireball + kFireballs * kFireballEvery + 3, kPastPool = kIntoPool + 130,
               kSecondArenaEnd = kIntoPool + 220;
 
 // The cave's part, each room from a frame at which she stands still at its arrival, whenever the town's
@@ -234,11 +236,14 @@ inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene
 }
 
 // The whole run from the program's start: the title and the file select's keys, then the level's.
-// Probes every few frames on the way, every frame in the arena (its enemies' lines).
+// Probes every few frames on the way, every frame in the first arena (its enemies' lines) and in the
+// second from the last fireball's cast to the pool (the skeleton's collapse and her way in, a frame apart).
 inline std::string Script() {
     std::string level = TownKeys() + CaveKeys() + "1 probe\n" + ProbesEvery(5, 5, kRoomOne - 1);
     level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kArenaDone);
-    level += LastRoomsKeys() + ProbesEvery(2, kArenaDone + 2, kCrystalReturn - 6);
+    const int lastCast = kDrunk + kLastFireball, intoPool = kDrunk + kIntoPool;
+    level += LastRoomsKeys() + ProbesEvery(2, kArenaDone + 2, lastCast - 1);
+    level += game_run::EveryFrame(lastCast, intoPool) + ProbesEvery(2, intoPool + 2, kCrystalReturn - 6);
     level += game_run::EveryFrame(kCrystalReturn - 5, kEnd);
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }
