@@ -506,18 +506,10 @@ bool EnvBase::BuildRoomsAndRegions() {
     const FixedVec2* anchor = &camera->position;
     spawnList = std::make_unique<LevelSpawnList>(&regionGroup, camera.get());
     regionGroup.spawnList = spawnList.get();
-    // The first layout scales the layers relative to the playfield she is on, so they attach with
-    // their parallax relative to it too: else that playfield keeps a part of the attach camera as an
-    // offset and no longer scrolls one to one.
-    const FixedVec2 reference = LayerAt(playfieldList[currentPlayfield])->parallaxScale;
-    for (uint8_t n : depthList) {
-        GameLayer* layer = LayerAt(n);
-        const int32_t kind = LayerKind(n);
-        if (kind >= kKind_Playfield && kind <= kKind_Midground && reference.x > 0 && reference.y > 0)
-            layer->parallaxScale = FixedVec2{FixedDiv(layer->parallaxScale.x, reference.x),
-                                             FixedDiv(layer->parallaxScale.y, reference.y)};
-        layer->AttachCamera(*camera);
-    }
+    // The layers attach with the scales of the scene, whichever playfield she starts on: a layer that
+    // follows its scale is anchored at the view's centre, so the first layout makes hers scroll one to
+    // one with the camera.
+    for (uint8_t n : depthList) LayerAt(n)->AttachCamera(*camera);
     grids.clear();
     regionGroup.grids.clear();
     for (size_t i = 0; i < playfieldList.size(); ++i) {

@@ -4,9 +4,9 @@
 // fireball taken at room 4's pedestal) into the first arena (room 6), where the fireball and her lash
 // kill and every kind of the arena comes into her view, and on into the second arena (room 7), where the
 // potion heals her, fireballs from the kerb lay the skeleton past the pool low, and every kind there
-// comes into her view, and through its end door (past the orc, whose fireballs and lash only send it
-// leaping) into the regulars' room (room 8), where every kind comes into her view as she crosses it to
-// its end door; through the spawn room (room 9), whose zone makes its crabs and bats, into room 10, where
+// comes into her view, and through its end door (the orc in it lashed dead from a jump's length off)
+// into the regulars' room (room 8), where every kind comes into her view as she crosses it to its end
+// door; through the spawn room (room 9), whose zone makes its crabs and bats, into room 10, where
 // Return at the crystal right of its arrival saves. Each room's keys start while she stands at its
 // arrival, so that a save a few pixels or frames off the written one plays alike.
 #pragma once
@@ -76,9 +76,11 @@ constexpr int kLyingSkeleton = demo_level::kSecondArenaObjects[4].type, kHealthL
 // The health she keeps to room 10's crystal at the least.
 constexpr int kHealthAtCrystal = 3;
 // The second arena's frames from her arrival there: on the kerb, the fireball chosen again, its casts,
-// into the pool, past it, and the arena's end.
-constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 270, kFireballEvery = 45, kFireballs = 8,
-              kIntoPool = kFirstFireball + kFireballs * kFireballEvery, kPastPool = kIntoPool + 130,
+// into the pool, past it, and the arena's end. The last cast's hit lays the skeleton low just before she
+// goes into the pool.
+constexpr int kOnKerb = 145, kChooseFireball = 175, kFirstFireball = 267, kFireballEvery = 45, kFireballs = 8,
+              kLastFireball = kFirstFireball + (kFireballs - 1) * kFireballEvery,
+              kIntoPool = kFirstFireball + kFireballs * kFireballEvery + 3, kPastPool = kIntoPool + 130,
               kSecondArenaEnd = kIntoPool + 220;
 
 // The cave's part, each room from a frame at which she stands still at its arrival, whenever the town's
@@ -92,8 +94,8 @@ constexpr int kRoomOne = kInCave, kRoomTwo = kRoomOne + 190, kRoomThree = kRoomT
               kRoomFour = kRoomThree + 330, kAtPedestal = kRoomFour + 70, kTab = kRoomFour + 110,
               kOnward = kRoomFour + 210, kArena = kOnward + 272, kCast = kArena + 2, kCastAgain = kArena + 44,
               kStandLashing = kArena + 62, kStepIn = kArena + 196, kArenaWalk = kArena + 300,
-              kArenaDone = kArena + 700, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
-              kRegulars = kDrunk + kSecondArenaEnd + 520;
+              kArenaDone = kArena + 800, kSecondArena = kArenaDone + 320, kDrunk = kSecondArena + 160,
+              kRegulars = kDrunk + kSecondArenaEnd + 500;
 
 // Rooms 8 to 10, each from a frame at which she stands at its arrival: in the regulars' room east to the
 // wall of id 37, lashing and jumping (the spider and the grimlets fall to her lash), the heavy archer
@@ -120,7 +122,7 @@ inline std::string SecondArenaKeys(int from, int to) {
     using game_run::Press;
     std::string script = Hold(from, from + 140, "Right");
     for (int frame = from; frame < from + 140; frame += 14) script += Press(frame, "X");
-    for (int jump : {20, 80}) script += Hold(from + jump, from + jump + 14, "Z");
+    for (int jump : {40, 80}) script += Hold(from + jump, from + jump + 14, "Z");
     script += Hold(from + kOnKerb, from + kOnKerb + 20, "Z") + Hold(from + kOnKerb, from + kOnKerb + 8, "Right");
     script += Press(from + kChooseFireball, "Tab") + Press(from + kChooseFireball + 24, "Up");
     for (int step = 0; step < 3; ++step) script += Press(from + kChooseFireball + 32 + 8 * step, "Left");
@@ -155,7 +157,11 @@ inline std::string CaveKeys() {
     // Again once the bat's first swoop, should it cut the first cast short, is over.
     script += Press(kCast, "S") + Press(kCastAgain, "S");
     for (int frame = kStandLashing; frame < kArenaDone - 10; frame += 14) script += Press(frame, "X");
-    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, kArenaDone - 10, "Right");
+    // On the floor short of the pool she stops a while, far enough off that the stronger knight at the
+    // end turns back from its door before she comes near, rather than standing in it with its shield up.
+    const int holdBack = kArenaWalk + 200, goOn = holdBack + 100;
+    script += Hold(kStepIn, kStepIn + 14, "Right") + Hold(kArenaWalk, holdBack, "Right") +
+              Hold(goOn, kArenaDone - 10, "Right");
     for (int frame = kArenaWalk + 10; frame < kArenaDone - 10; frame += 90) script += Hold(frame, frame + 12, "Z");
     // Out of the pool at the arena's end into door 18 against its end wall, which takes her on into the
     // second arena. There at once the town's potion: its slot chosen in the subscreen (down a row from
@@ -166,14 +172,14 @@ inline std::string CaveKeys() {
     for (int step = 0; step < 3; ++step) script += Press(kSecondArena + 32 + 8 * step, "Right");
     script += Press(kSecondArena + 60, "Space") + Press(kSecondArena + 74, "Tab") + Press(kSecondArena + 100, "S");
     script += SecondArenaKeys(kDrunk, kDrunk + kSecondArenaEnd);
-    // The orc by the arena's door: two fireballs and her lash while she stands off, then east, lashing,
-    // and Up at the door.
+    // The orc stands in the arena's end door and hurts her while she stands on it: a short jump over the
+    // shooting scarecrow lands her within her lash's reach of it, where she lashes it dead, then east
+    // into the door and Up there, pressed often, its opening cut short by any hit.
     const int arenaEnd = kDrunk + kSecondArenaEnd;
-    script += Press(arenaEnd + 2, "S") + Press(arenaEnd + 50, "S");
-    for (int frame = arenaEnd + 96; frame < arenaEnd + 150; frame += 14) script += Press(frame, "X");
-    script += Hold(arenaEnd + 150, kRegulars - 40, "Right");
-    for (int frame = arenaEnd + 150; frame < kRegulars - 40; frame += 14) script += Press(frame, "X");
-    for (int frame = arenaEnd + 157; frame < kRegulars - 40; frame += 14) script += Press(frame, "Up");
+    script += Hold(arenaEnd + 2, arenaEnd + 18, "Right") + Hold(arenaEnd + 2, arenaEnd + 18, "Z");
+    for (int frame = arenaEnd + 40; frame < arenaEnd + 250; frame += 12) script += Press(frame, "X");
+    script += Hold(arenaEnd + 250, arenaEnd + 275, "Right");
+    for (int frame = arenaEnd + 278; frame < arenaEnd + 450; frame += 4) script += Press(frame, "Up");
     return script;
 }
 
@@ -230,11 +236,14 @@ inline int FirstIn(const std::map<int, int>& levels, int from, const char* scene
 }
 
 // The whole run from the program's start: the title and the file select's keys, then the level's.
-// Probes every few frames on the way, every frame in the arena (its enemies' lines).
+// Probes every few frames on the way, every frame in the first arena (its enemies' lines) and in the
+// second from the last fireball's cast to the pool (the skeleton's collapse and her way in, a frame apart).
 inline std::string Script() {
     std::string level = TownKeys() + CaveKeys() + "1 probe\n" + ProbesEvery(5, 5, kRoomOne - 1);
     level += ProbesEvery(2, kRoomOne, kArena - 1) + game_run::EveryFrame(kArena, kArenaDone);
-    level += LastRoomsKeys() + ProbesEvery(2, kArenaDone + 2, kCrystalReturn - 6);
+    const int lastCast = kDrunk + kLastFireball, intoPool = kDrunk + kIntoPool;
+    level += LastRoomsKeys() + ProbesEvery(2, kArenaDone + 2, lastCast - 1);
+    level += game_run::EveryFrame(lastCast, intoPool) + ProbesEvery(2, intoPool + 2, kCrystalReturn - 6);
     level += game_run::EveryFrame(kCrystalReturn - 5, kEnd);
     return game_run::StartFirstSlot() + game_run::LevelFrames(level);
 }

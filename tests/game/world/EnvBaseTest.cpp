@@ -632,8 +632,9 @@ TEST_F(EnvBaseTest, PlayfieldChangeScalesAndFadesTheLayersThenSettles) {
     EXPECT_EQ(env->requestedPlayfieldChange, 2);
 }
 
-// Whichever playfield the level starts on, that playfield scrolls one to one with the camera from the
-// first layout on, however far down the camera was when the layers were attached to it.
+// Whichever playfield the level starts on, the layers attach with the scales of the scene (the second
+// playfield at 0.9), and the starting playfield scrolls one to one with the camera from the first layout
+// on, however far down the camera was when the layers were attached to it.
 TEST_F(EnvBaseTest, TheStartingPlayfieldScrollsOneToOneWithTheCamera) {
     AddScene("lab1_1.scn", {kMain, kSecond, kBack});
     for (uint8_t playfield : {uint8_t(0), uint8_t(1)}) {
@@ -648,6 +649,8 @@ TEST_F(EnvBaseTest, TheStartingPlayfieldScrollsOneToOneWithTheCamera) {
         ASSERT_TRUE(env->BuildRoomsAndRegions());
         ASSERT_EQ(env->currentPlayfield, playfield);
         ASSERT_NE(env->camera->position.y, 0);
+        EXPECT_EQ(env->LayerAt(0)->parallaxScale, (FixedVec2{kFixedOne, kFixedOne}));
+        EXPECT_EQ(env->LayerAt(1)->parallaxScale, (FixedVec2{3686, 3686}));
         GameLayer* current = env->GetCurrentPlayfield();
         env->UpdateRoomsAndDoors(); // the first layout, at once
         EXPECT_EQ(current->scale, kFixedOne);
