@@ -1396,10 +1396,11 @@ std::vector<uint16_t> SecondEnemyColors() {
 
 std::vector<uint16_t> BossColors() {
     std::vector<uint16_t> boss(qzPaletteWriter::kColorCount, 0);
-    // Each row shades one colour; the trim, iron, glow and white inks are the same in every row.
+    // Each row shades one colour; the trim, iron, glow and white inks are the same in every row. The
+    // cannon's row (11) is a blued iron no other part and nothing in the arenas shows.
     constexpr Rgb8 kBase[kBossRows] = {{136, 80, 40},   {176, 128, 72}, {168, 48, 40},   {112, 120, 136},
                                        {88, 96, 112},   {200, 160, 64}, {200, 192, 176}, {176, 176, 176},
-                                       {200, 176, 128}, {104, 64, 32},  {150, 150, 150}, {64, 64, 72},
+                                       {200, 176, 128}, {104, 64, 32},  {150, 150, 150}, {72, 80, 112},
                                        {160, 104, 48},  {120, 112, 104}};
     auto scale = [](uint8_t v, double f) { return uint8_t(std::min(255.0, v * f)); };
     auto lift = [](uint8_t v) { return uint8_t(v + (255 - v) / 2); };
