@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 
+#include "game/bosses/ship/BossShip.h"
 #include "tools/qzDemoScriptObjects.h"
 #include "tools/qzFindNamed.h"
 #include "tools/qzPaletteWriter.h"
@@ -240,6 +241,9 @@ constexpr RunMaker ShipSquare{kBossPalette, 0, 32, 32, Origin::kCentre};
 constexpr RunMaker ShipSmall{kBossPalette, 0, 16, 16, Origin::kCentre};
 constexpr RunMaker ShipFoot{kBossPalette, 3, 32, 16, Origin::kCentre};
 constexpr RunMaker ShipRod{kBossPalette, 4, 16, 32, Origin::kCentre};
+// The cannon stands on its mount: its place is the mount's foot, and its barrel rises up and left from
+// there to the mouth the ship's volleys leave from.
+constexpr RunMaker ShipCannon{kBossPalette, 11, 32, 32, Origin::kFeet};
 constexpr RunMaker Ball{kMasterPalette, kCannonballRow, 16, 16, Origin::kCentre};
 constexpr RunMaker Blast{kMasterPalette, kBlastRow, 32, 32, Origin::kCentre};
 constexpr RunMaker Dust{kBossPalette, kDustRow, 32, 16, Origin::kFeet};
@@ -385,7 +389,7 @@ const std::vector<SheetInfo> kSheets = {
       ShipRod(8, 10, {kLegRod}),
       In(ShipSmall(11, 15, {kFlagA, kFlagB, kFlagC}), 6),
       ShipRod(16, 16, {kLegRod}),
-      In(ShipFoot(17, 17, {kCannon}), 11),
+      ShipCannon(17, 17, {kCannon}),
       In(ShipSmall(18, 18, {kPlank}), 6),
       In(ShipRod(19, 19, {kMast}), 10),
       In(ShipSquare(20, 20, {kRider}), 13),
@@ -1029,10 +1033,29 @@ void DrawShipPart(qzPixelCanvas& c, uint8_t pose) {
         Fill(c, 5, 2, 10, 29, kShMid), c.Line(6, 2, 6, 29, kShLight);
         c.Disc(7.5, 3, 3, kShTrim), c.Disc(7.5, 28, 3, kShTrim);
         break;
-    case kCannon: // the barrel pointing left
-        Fill(c, 4, 5, 26, 10, kShMid), c.Line(4, 5, 26, 5, kShLight);
-        Fill(c, 1, 3, 4, 12, kShDark), c.Disc(26, 8, 4, kShDark), c.Disc(26, 8, 1.5, kShIron);
+    case kCannon: { // on its mount at the foot (the origin), the barrel up and left to its mouth
+        const double footX = c.w / 2.0, footY = c.h;
+        const double length = std::hypot(double(BossShip::kMuzzleX), double(BossShip::kMuzzleY));
+        const double ux = BossShip::kMuzzleX / length, uy = BossShip::kMuzzleY / length;
+        auto along = [&](double t, double across, double* x, double* y) {
+            *x = footX + ux * t - uy * across, *y = footY + uy * t + ux * across;
+        };
+        double x0, y0, x1, y1;
+        c.Disc(footX, footY - 5, 4.5, kShDark), c.Disc(footX, footY - 5, 1.5, kShIron);
+        for (double t = 6; t <= length - 2; t += 0.5) {
+            along(t, 0, &x0, &y0);
+            c.Disc(x0, y0, 3.0 - (t - 6) * 0.03, kShMid);
+        }
+        along(8, 1.6, &x0, &y0), along(length - 4, 1.6, &x1, &y1);
+        c.Line(x0, y0, x1, y1, kShLight);
+        along(14, 0, &x0, &y0);
+        c.Ring(x0, y0, 3.2, kShDark);
+        along(length - 2, 0, &x0, &y0);
+        c.Disc(x0, y0, 3.5, kShDark);
+        along(length, 0, &x0, &y0);
+        c.Disc(x0, y0, 1.6, kShEdge);
         break;
+    }
     case kMast:
         Fill(c, 6, 0, 9, 31, kShMid), c.Line(7, 0, 7, 31, kShLight), c.Line(1, 6, 14, 6, kShDark);
         break;
@@ -1373,10 +1396,11 @@ std::vector<uint16_t> SecondEnemyColors() {
 
 std::vector<uint16_t> BossColors() {
     std::vector<uint16_t> boss(qzPaletteWriter::kColorCount, 0);
-    // Each row shades one colour; the trim, iron, glow and white inks are the same in every row.
+    // Each row shades one colour; the trim, iron, glow and white inks are the same in every row. The
+    // cannon's row (11) is a blued iron no other part and nothing in the arenas shows.
     constexpr Rgb8 kBase[kBossRows] = {{136, 80, 40},   {176, 128, 72}, {168, 48, 40},   {112, 120, 136},
                                        {88, 96, 112},   {200, 160, 64}, {200, 192, 176}, {176, 176, 176},
-                                       {200, 176, 128}, {104, 64, 32},  {150, 150, 150}, {64, 64, 72},
+                                       {200, 176, 128}, {104, 64, 32},  {150, 150, 150}, {72, 80, 112},
                                        {160, 104, 48},  {120, 112, 104}};
     auto scale = [](uint8_t v, double f) { return uint8_t(std::min(255.0, v * f)); };
     auto lift = [](uint8_t v) { return uint8_t(v + (255 - v) / 2); };

@@ -10,7 +10,7 @@ namespace {
 
 using demo_level::AssetIndex;
 
-// Place i's relay, when it has one, sits under the floor from this column.
+// Place i's relay, when it has one, sits in the relay row from this column.
 int RelayColumn(size_t place) {
     return kFirstRelayColumn + int(place - 1) * kRelayStep;
 }
@@ -29,7 +29,7 @@ std::vector<uint8_t> Layer() {
     }
     for (const demo_level::Cell& cell : demo_level::DoorCells(kExitColumn)) paths.push_back(cell);
     demo_level::AddPlainArena(writer, kLeftWall, 0, paths);
-    // Room 0 is the whole layer, room 1 the arena between its walls, down to the relays' row.
+    // Room 0 is the whole layer, room 1 the arena between its walls, down to the floor's top row.
     writer.AddRect8({0, 0, 511, 255});
     writer.AddRect8({kLeftWall * 16, 0, kRightWall * 16 + 15, kArenaBottom});
     for (const demo_level::Door& r : {kArrivalArea, kStartArea})

@@ -3,8 +3,9 @@
 // A save starts her at the arrival marker by the right wall; walking left into the start rect starts
 // script 2, which sets the ship into its second wait, where it reads five places one after another, each
 // in a window of five frames: A, B, D, C, then the floor. A marker answers each request with its place,
-// three frames after it, or six through a relay (a track platform buried under the floor): B's, C's and
-// the floor's come through relays, so that each lands in its own window rather than the one still open.
+// three frames after it, or six through a relay (a track platform hidden in the arena's top row): B's,
+// C's and the floor's come through relays, so that each lands in its own window rather than the one still
+// open.
 #pragma once
 
 #include <cstdint>
@@ -45,11 +46,11 @@ inline constexpr Place kPlaces[] = {
     {384, 14, 17},                       // C
     {296, 13, 18},                       // the floor
 };
-// The relays: track platforms without a sheet, each on a path of two cells buried in the ground on the
-// first arena's relay row, whose ride out and back takes three frames (the first arena's 1 px path).
-// The relays lie buried under the floor, and the arena room reaches down to their row.
-constexpr int kRelayRow = demo_level::kFloorRow + 2;
-constexpr int kArenaBottom = (kRelayRow + 1) * 16 - 1;
+// The relays: track platforms without a sheet, each on a path of two cells in the first arena's relay
+// row, its top row above the view, whose ride out and back takes three frames (the first arena's 1 px
+// path). The arena room ends at the floor's top row as the first arena's does, so the camera shows the
+// ship's hull below the HUD while it stands on the floor.
+using demo_ship_arena::kRelayRow, demo_ship_arena::kArenaBottom;
 constexpr int kFirstRelayColumn = 18, kRelayStep = 3;
 
 // Right of the arrival, by the right wall, an Up door drawn as a wooden door leads on into the cave's

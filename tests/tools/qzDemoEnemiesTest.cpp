@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "game/core/AssetNameTable.h"
 #include "game/core/LayerFile.h"
 #include "game/enemies/Archer.h"
 #include "game/enemies/Bat.h"
 #include "game/enemies/BiterFish.h"
+#include "game/bosses/ship/BossShip.h"
 #include "game/bosses/ship/BossShipBarrel.h"
 #include "game/bosses/ship/BossShipCannonball.h"
 #include "game/enemies/CannonballGrimlet.h"
 #include "game/enemies/Crab.h"
 #include "game/enemies/DragonHead.h"
+#include "game/bosses/ship/BossShipSequences.h"
 #include "game/bosses/ship/FootfallShock.h"
 #include "game/enemies/Grimlets.h"
 #include "game/enemies/Knight.h"
@@ -274,6 +278,74 @@ TEST(DemoEnemiesTest, TheShipsInksAreColouredInEveryPartsRow) {
         SCOPED_TRACE(c.sheet);
         EXPECT_EQ(c.row, c.entityRow);
         for (const demo_enemies::Run& run : FindSheet(c.sheet)->runs) EXPECT_EQ(run.row, c.row);
+    }
+}
+
+// In every key of every sequence the ship plays, its cannon stands on its hull: the mount's pixels lie on
+// the hull's, the barrel rises no higher than the deck's rail, and the place a volley leaves from is the
+// barrel's mouth, drawn, at its far end from the mount. (A part's turn pivots on its place, the mount.)
+TEST(DemoEnemiesTest, TheShipsCannonStandsOnItsHullAndFiresFromItsMouth) {
+    const SheetInfo* ship = FindSheet("boss_ship.anm");
+    ASSERT_NE(ship, nullptr);
+    using Pixels = std::set<std::pair<int, int>>;
+    // A part's drawn pixels, from the ship's place, as its pose puts its frame.
+    auto placed = [&](const PartPose& pose) {
+        Pixels out;
+        if (pose.frame < 0) return out;
+        const uint32_t frame = uint32_t(pose.frame);
+        const qzSpriteFrameSet set =
+            FrameSet(*ship, frame, [](qzPixelCanvas&, const demo_enemies::Run&, uint8_t) {});
+        const std::vector<uint8_t> pixels = FramePixels(*ship, frame);
+        const int w = set.bounds[1] - set.bounds[0];
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != 0)
+                out.insert({pose.x + set.bounds[0] + int(i) % w, pose.y + set.bounds[2] + int(i) / w});
+        return out;
+    };
+    auto top = [](const Pixels& p) {
+        int y = 1 << 20;
+        for (const auto& [px, py] : p) y = std::min(y, py);
+        return y;
+    };
+    const BossShipSequences& q = BossShipDefaultSequences();
+    const std::pair<const char*, const AssemblyKey*> sequences[] = {
+        {"idle", q.idle},      {"walk", q.walk},
+        {"run", q.run},        {"slow walk", q.slowWalk},
+        {"glide", q.glide},    {"jump", q.jump},
+        {"fall", q.fall},      {"stomp", q.stomp},
+        {"grab", q.grab},      {"quick grab", q.quickGrab},
+        {"hold", q.hold},      {"throw", q.throwing},
+        {"roar", q.roar},      {"leap", q.leap},
+        {"drop", q.drop},      {"splash", q.splash},
+        {"hurt", q.hurt},      {"sink", q.sink},
+        {"anchor", q.anchor},  {"turn 53", q.turn53},
+        {"turn 54", q.turn54}, {"turn 55", q.turn55},
+        {"turn 56", q.turn56}, {"rest", q.rest}};
+    const double length = std::hypot(double(BossShip::kMuzzleX), double(BossShip::kMuzzleY));
+    const double ux = BossShip::kMuzzleX / length, uy = BossShip::kMuzzleY / length;
+    for (const auto& [name, keys] : sequences) {
+        ASSERT_NE(keys, nullptr) << name;
+        for (int k = 0;
+             k == 0 || (keys[k - 1].code != AssemblyKey::kEnd && keys[k - 1].code != AssemblyKey::kRestart);
+             ++k) {
+            if (!keys[k].poses) continue;
+            SCOPED_TRACE(testing::Message() << name << " key " << k);
+            const PartPose& cannonPose = keys[k].poses[BossShip::kPart_Cannon];
+            const Pixels hull = placed(keys[k].poses[BossShip::kPart_Hull]);
+            const Pixels deck = placed(keys[k].poses[1]);
+            const Pixels cannon = placed(cannonPose);
+            ASSERT_FALSE(hull.empty() || deck.empty() || cannon.empty());
+            int onHull = 0;
+            for (const auto& p : cannon) onHull += int(hull.count(p));
+            EXPECT_GE(onHull, 30) << "the cannon apart from the hull";
+            EXPECT_GE(top(cannon), top(deck)) << "the cannon above the deck's rail";
+            const int mouthX = cannonPose.x + BossShip::kMuzzleX, mouthY = cannonPose.y + BossShip::kMuzzleY;
+            EXPECT_EQ(cannon.count({mouthX, mouthY}), 1u) << "nothing drawn where the volleys leave";
+            double farthest = -1e9;
+            for (const auto& [px, py] : cannon)
+                farthest = std::max(farthest, (px - cannonPose.x) * ux + (py - cannonPose.y) * uy);
+            EXPECT_LE(farthest - length, 3.0) << "the barrel goes on past its mouth";
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The demo data's second ship arena: a level of its own whose names the game knows, holding the ship's
-// second variant, a marker for each of the five places it reads and a relay, on its two buried path
-// cells, for each request answered through one; walking into the start rect starts the script that sets
-// the ship into its second wait.
+// second variant, a marker for each of the five places it reads and a relay, on its two path cells in the
+// top row above the view, for each request answered through one; walking into the start rect starts the
+// script that sets the ship into its second wait.
 #include "tools/qzDemoSecondShipArena.h"
 
 #include <gtest/gtest.h>
@@ -102,10 +102,13 @@ TEST(DemoSecondShipArenaTest, TheSecondVariantStandsWithAMarkerForEachPlaceAndAR
         EXPECT_EQ(relay.params[12] | relay.params[13] << 8, 0) << "no sheet: never seen";
         EXPECT_EQ(arena.TypeAt(relay.x, relay.y), demo_level::kPathBottomRightType);
         EXPECT_EQ(arena.TypeAt(relay.x + 16, relay.y), demo_level::kPathBottomLeftType);
-        EXPECT_GT(relay.y, kFloorY + 16) << "under the floor";
+        EXPECT_LT(relay.y, 16) << "in the top row, above the view";
         EXPECT_TRUE(InsideRoom(room, relay));
     }
     EXPECT_EQ(relays.size(), relayed);
+    // The room ends with the floor's top row, so that the camera it holds shows the hull above her rather
+    // than the ground below her.
+    EXPECT_EQ(room.bottom, FixedFromInt((demo_level::kFloorRow + 1) * 16));
     // The ship reads the first place left of the second, and asks its arrival first.
     EXPECT_EQ(kPlaces[0].request, kArrivalEntry);
     EXPECT_LT(kPlaces[0].x, kPlaces[1].x);

@@ -446,11 +446,12 @@ void BossShip::TurnGait() {
 BossShipCannonball* BossShip::FireVolley(Volley kind, bool grimlets, uint8_t firstPuffRow) {
     PlaySoundEffect(kSoundCannon);
     BossPartSprite* cannon = PartSprite(kPart_Cannon);
-    const FixedVec2 muzzle = cannon ? cannon->position : position;
+    const FixedVec2 cannonAt = cannon ? cannon->position : position;
     auto* ball = new (std::nothrow)
         BossShipCannonball(environment, layer, this, grimlets, floorY, kind == Volley::kFired);
     if (ball) {
-        ball->position = ball->previousPosition = FixedVec2{muzzle.x - 10 * kPx, muzzle.y - 22 * kPx};
+        ball->position = ball->previousPosition =
+            FixedVec2{cannonAt.x + kMuzzleX * kPx, cannonAt.y + kMuzzleY * kPx};
         switch (kind) {
         case Volley::kFired:
             break;
@@ -473,7 +474,7 @@ BossShipCannonball* BossShip::FireVolley(Volley kind, bool grimlets, uint8_t fir
         auto* dust = new (std::nothrow) LandingDust(environment, layer, "landing_dust.anm",
                                                     i == 0 ? firstPuffRow : kPuffRow, puff.toRight, 5, 1);
         if (!dust) continue;
-        dust->SetPosition(FixedVec2{muzzle.x + puff.dx * kPx, muzzle.y + puff.dy * kPx});
+        dust->SetPosition(FixedVec2{cannonAt.x + puff.dx * kPx, cannonAt.y + puff.dy * kPx});
         dust->previousPosition = dust->position;
     }
     return ball;

@@ -88,6 +88,8 @@ public:
     static constexpr uint8_t kSignalArena = 10, kSignalPointA = 11, kSignalPointB = 12, kSignalPointC = 13,
                              kSignalPointD = 14, kSignalGrab = 13, kSignalSunk = 20;
     static constexpr uint32_t kPointFlag = 7; // bank 1
+    // Where a volley leaves, from the cannon part's place: the cannon's mouth.
+    static constexpr int32_t kMuzzleX = -10, kMuzzleY = -22;
     static constexpr uint8_t kLevelByteResult = 10, kLevelByteSunk = 20;
 
     BossShip(EntityEnvironment* environment, EntityLayer* layer, const LevelObjectRecord& record);

@@ -38,12 +38,12 @@ struct RestPose {
     int8_t frame; // -1: the ship sets the frame itself
 };
 
-// Hull and deck in the middle, the legs under them, the cannon at the bow (left), the barrel in the
-// grab arm, the anchor and its chain hanging from the bow.
+// Hull and deck in the middle, the legs under them, the cannon's mount in the hull's bow (left) with its
+// barrel rising past the deck, the barrel in the grab arm, the anchor and its chain hanging from the bow.
 constexpr RestPose kRest[kParts] = {
     {0, -120, 10, 0},    {0, -150, 12, 1},  {-20, -190, 14, -1}, {0, -108, 16, 3},    {30, -140, 11, 4},
     {-40, -160, 13, -1}, {-30, -36, 2, 6},  {30, -36, 1, 7},     {-30, -80, 4, 8},    {-30, -60, 3, 9},
-    {30, -80, 4, 10},    {30, -60, 3, 16},  {-62, -132, 18, 17}, {10, -204, 15, -1},  {40, -192, 15, 19},
+    {30, -80, 4, 10},    {30, -60, 3, 16},  {-25, -118, 18, 17}, {10, -204, 15, -1},  {40, -192, 15, 19},
     {0, -176, 20, 20},   {-50, -60, 6, -1}, {-50, -114, 5, 80},  {-72, -100, 22, 21}, {-50, -108, 5, 80},
     {-50, -102, 5, 80},  {-50, -96, 5, 80}, {-50, -90, 5, 80},   {-50, -84, 5, 80},   {-50, -78, 5, 80},
     {-50, -72, 5, 80},   {-50, -66, 5, 80}, {-50, -62, 5, 80},

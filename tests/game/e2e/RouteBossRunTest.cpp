@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/game/e2e/RouteBoss.h"
+#include "tests/game/e2e/ShipShots.h"
 #include "tools/qzDemoShipArena.h"
 
 using namespace game_run;
@@ -70,7 +71,8 @@ TEST(RouteBossRun, ReturnAtTheArenasCrystalSavesWhereALoadStartsHerWithTheFightA
 }
 
 // Once the ship has walked in and stands holding its first barrel, the view shows its hull (the bowl of
-// planks and portholes) beside her, not only its legs and the barrels under a hull above the view.
+// planks and portholes) beside her, not only its legs and the barrels under a hull above the view, and
+// its cannon on the hull's bow.
 TEST(RouteBossRun, TheFightsViewShowsTheShipsHull) {
     using namespace demo_ship_arena;
     constexpr int kWallTo = 20, kStartFrom = 22, kStartTo = 54, kStands = 301;
@@ -87,15 +89,13 @@ TEST(RouteBossRun, TheFightsViewShowsTheShipsHull) {
     ASSERT_GE(shipX, 0) << "no ship";
     EXPECT_NE(shipState, kShipWalkInState) << "the ship still walking in";
     // The hull's planks in the ship's columns, within the view below the top HUD.
-    const Rgb planks = Drawn(136, 80, 40);
+    const Rgb planks = HullPlanks();
     const int left = std::max(shipX - 40, view.cameraX), right = std::min(shipX + 40, view.cameraX + 255);
     const int hull = CountColour(ShotFile(folder, kStands), view, left, right, view.cameraY + 24,
                                  view.cameraY + 191, planks);
     EXPECT_GT(hull, 400) << "the ship at " << shipX << ", the view's top at " << view.cameraY;
-    // The hull's top rows below the HUD too, whole.
-    const int hullTop = kFloorY - 136;
-    ASSERT_GE(hullTop, view.cameraY + 24) << "the hull's top is under the HUD or out of the view";
-    EXPECT_GT(CountColour(ShotFile(folder, kStands), view, left, right, hullTop, hullTop + 7, planks), 150);
+    // The hull's top rows below the HUD too, whole, and the cannon on its bow.
+    ExpectStandingShipWhole(ShotFile(folder, kStands), view, shipX, kFloorY);
     // She is still in the view, on the floor.
     EXPECT_GE(view.y, view.cameraY);
     EXPECT_LE(view.y, view.cameraY + 191);

@@ -16,6 +16,7 @@
 #include "game/bosses/ship/DebrisChunk.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
+#include "tests/game/e2e/ShipShots.h"
 #include "tools/qzDemoSecondShipArena.h"
 
 using namespace game_run;
@@ -86,9 +87,12 @@ Fall ShellFall(int cameraY) {
 TEST(SecondShipArenaRun, TheSecondShipTakesItsFivePlacesAndRunsItsPatternsAndCounterAttack) {
     using namespace demo_second_ship_arena;
     // Into the start rect and no further; later, under its bow while it holds its first barrel out,
-    // lashing.
+    // lashing. A shot while it stands idle, back from its walks, before its anchor drops.
     constexpr int kUnderFrom = 1300, kUnderTo = 1360, kLashFrom = 1370, kLashTo = 1500, kEnd = 2300;
-    std::string script = EveryFrame(1, kEnd) + Hold(10, 24, "Left") + Hold(kUnderFrom, kUnderTo, "Left");
+    constexpr int kStands = 870;
+    const std::string shots = TempDir("second-ship-arena-shots");
+    std::string script = EveryFrame(1, kEnd) + Hold(10, 24, "Left") + Hold(kUnderFrom, kUnderTo, "Left") +
+                         TakeShot(shots, kStands);
     for (int frame = kLashFrom; frame < kLashTo; frame += 12) script += Press(frame, "X");
     const SavedRun save = InOwnLevel(kSceneName, kArea, kArrival);
     const std::string log = RunFromSave("second-ship-arena", script, kEnd, save);
@@ -112,6 +116,13 @@ TEST(SecondShipArenaRun, TheSecondShipTakesItsFivePlacesAndRunsItsPatternsAndCou
         return std::find_if(chain.begin(), chain.end(),
                             [&](const Stay& s) { return s.state == state && s.frame >= from; });
     };
+
+    // Standing on its legs, its hull's top shows below the HUD, its cannon on its bow.
+    const std::vector<EnemyLine> standing = Of(enemies, kStands, kShipType);
+    ASSERT_EQ(standing.size(), 1u);
+    EXPECT_EQ(standing[0].state, 27) << "idle: " << seen;
+    EXPECT_EQ(standing[0].y, kFloorY);
+    ExpectStandingShipWhole(ShotFile(shots, kStands), At(probes, kStands), standing[0].x, kFloorY);
 
     // The wait starts once she is in the start rect and lasts its 25 frames.
     int inside = 0;
