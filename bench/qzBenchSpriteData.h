@@ -13,6 +13,7 @@
 #include "engine/render/qzRenderDevice.h"
 #include "engine/render/qzTextureCache.h"
 #include "engine/resource/qzResourceManager.h"
+#include "engine/text/qzFont.h"
 #include "game/gfx/GfxReleaseList.h"
 #include "game/gfx/LevelPreload.h"
 #include "game/gfx/ScenePaletteNode.h"
@@ -59,6 +60,9 @@ public:
         // stand for have just run.
         if (!qzGpuWorker::IsRunning())
             while (qzMessage* message = qzGpuWorker::Queue().TryPop()) delete message;
+        // Fonts are listed process-wide but hold their files through this manager: a font left listed
+        // would be freed by a later benchmark through a manager long gone.
+        qzFont::ReleaseAll();
         for (qzResourceHandle* handle : handles)
             if (handle) resources.Release(handle);
         qzServices::ClearIf(qzServices::kSlot_ResourceManager, &resources);
