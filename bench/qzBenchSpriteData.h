@@ -54,6 +54,9 @@ public:
         GfxReleaseList::Get().Clear();
         ScenePaletteNode::ClearCache();
         SpriteSheetNode::ReleaseSpriteIndexBuffer();
+        // The textures released into the cache are this device's: a later benchmark's device would
+        // find them under their names and draw whatever its own objects of the same names hold.
+        qzTextureCache::Instance().ReleaseIdle();
         qzBenchRunReleaseLists();
         // Frames ended here without a GPU worker left their done messages in its queue; the lists they
         // stand for have just run.
