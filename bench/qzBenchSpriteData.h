@@ -1,5 +1,6 @@
-// Sprite benchmarks' setup: the fake render device published, and the demo data's files held in a
-// resource manager of their own for the run.
+// Sprite benchmarks' setup: the render device published (the fake one keeping no record of its calls,
+// or with a window the real one), and the demo data's files held in a resource manager of their own for
+// the run.
 #pragma once
 
 #include <string>
