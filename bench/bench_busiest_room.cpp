@@ -1,15 +1,15 @@
-// The demo's busiest room, the second arena (the heroine, nine enemies of eight kinds, their shots, the
+// The demo's busiest room, the second arena (the heroine, nine enemies of six kinds, their shots, the
 // effects, the HUD), played in process through the game's own flow, as a share of the 1/60 s frame
 // budget on one core: each iteration is what the engine thread does in a frame (the main state's
 // update: one game tick with the level's update and draw, the UI root; the render list's culling and
 // recording) and then what the render thread does with the recorded frame (the commands executed on
 // the device, the frame's end and present), one after the other on the benchmark's thread. The device
-// is the recording fake one with its pixels off, so no graphics driver's or GPU's work is counted; the
-// fake device's own text line for every call is (it stands in for a driver's own cost per call, and
-// costs more). The data is the demo data folder the build makes, its paks read into memory. The sound
-// system is not started: its mixing runs on a thread of its own. She plays a fixed pattern of keys; when
-// she dies or leaves, the room starts again from its arrival (untimed). A run's 1200 frames are played
-// once untimed first, so that what the first sight of each enemy, shot and effect loads is loaded.
+// is the fake one with its pixels and its record of the calls off, so no graphics driver's or GPU's work
+// is counted, only the calls into it. The data is the demo data folder the build makes, its paks read
+// into memory. The sound system is not started: its mixing runs on a thread of its own. She plays a
+// fixed pattern of keys; when she dies or leaves, the room starts again from its arrival (untimed). A
+// run's 1200 frames are played once untimed first, so that what the first sight of each enemy, shot and
+// effect loads is loaded.
 #include <bit>
 #include <iterator>
 #include <string>

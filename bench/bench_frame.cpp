@@ -1,9 +1,9 @@
 // What an empty frame costs on the engine thread and on the render thread, as a share of the 1/60 s
 // frame budget. The real threads run: the engine thread (booted, no game), the render thread and the
-// GPU worker, over the recording fake device, so no graphics driver's work is counted. A thread's cost
-// is its CPU time (the kernel's per-thread run time) between two frames: the time it sleeps or waits is
-// not counted; what the system spends waking it, and the render thread's pacing (which yields in a loop
-// through the last millisecond before its target), are. The render thread needs a shader pak to become
+// GPU worker, over the fake device keeping no record of its calls, so no graphics driver's work is
+// counted. A thread's cost is its CPU time (the kernel's per-thread run time) between two frames: the
+// time it sleeps or waits is not counted; what the system spends waking it, and the render thread's
+// pacing (one sleep through the rest of the frame), are. The render thread needs a shader pak to become
 // ready: the benchmark writes the least one in memory, so it runs without any data folder.
 #include <dirent.h>
 

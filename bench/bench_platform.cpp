@@ -197,6 +197,6 @@ BENCHMARK(SavePlainWrite)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime
 QZ_FIGURE(serverRequests, "server-update-players-vs-minimal",
           "ServerMinimalReference/min_time:1.000/real_time", "ServerUpdatePlayers/min_time:1.000/real_time",
           ">=0.8", "minimal accept-read-write-close server");
-QZ_FIGURE(saveStep, "save-job-vs-plain-writes", "SaveJobStep/min_time:1.000/real_time",
+QZ_FIGURE(saveStep, "save-job-vs-plain-write", "SaveJobStep/min_time:1.000/real_time",
           "SavePlainWrite/min_time:1.000/real_time", "<=1.5",
           "plain write of the same file with the same flush");

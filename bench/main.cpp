@@ -190,9 +190,17 @@ void RunInRounds(CapturingReporter& reporter, int rounds, bool doubled) {
             if (!all.empty()) all += '|';
             all += ExactFilter(name);
         }
-        if (std::any_of(group.begin(), group.end(),
-                        [&](const std::string& name) { return std::regex_search(name, pattern); }))
-            groups.push_back(std::move(group));
+        // A filter may name a benchmark or a figure, as the figure lines print it.
+        const auto inGroup = [&](const std::string& name) {
+            return std::find(group.begin(), group.end(), name) != group.end();
+        };
+        const bool named =
+            std::any_of(group.begin(), group.end(),
+                        [&](const std::string& name) { return std::regex_search(name, pattern); }) ||
+            std::any_of(Figures().begin(), Figures().end(), [&](const Figure& f) {
+                return inGroup(f.numerator) && std::regex_search(f.name, pattern);
+            });
+        if (named) groups.push_back(std::move(group));
     }
     std::mt19937 random{std::random_device{}()};
     for (int round = 0; round < rounds; ++round) {

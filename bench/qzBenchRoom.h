@@ -3,7 +3,7 @@
 // frame is what the engine thread does (the main state's update with the game tick, the render list's
 // culling and recording) and then what the render thread does with the recorded frame (the commands
 // executed on the device, the frame's end and present), one after the other on the benchmark's thread.
-// The device is the recording fake one, or with a window the real one drawing into it. The data is the
+// The device is the fake one, or with a window the real one drawing into it. The data is the
 // demo data folder the build makes, its paks read into memory; the sound system is not started.
 #pragma once
 

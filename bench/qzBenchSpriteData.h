@@ -1,5 +1,6 @@
-// Sprite benchmarks' setup: the fake render device published, and the demo data's files held in a
-// resource manager of their own for the run.
+// Sprite benchmarks' setup: the render device published (the fake one keeping no record of its calls,
+// or with a window the real one), and the demo data's files held in a resource manager of their own for
+// the run.
 #pragma once
 
 #include <string>
@@ -55,6 +56,9 @@ public:
         GfxReleaseList::Get().Clear();
         ScenePaletteNode::ClearCache();
         SpriteSheetNode::ReleaseSpriteIndexBuffer();
+        // The textures released into the cache are this device's: a later benchmark's device would
+        // find them under their names and draw whatever its own objects of the same names hold.
+        qzTextureCache::Instance().ReleaseIdle();
         qzBenchRunReleaseLists();
         // Frames ended here without a GPU worker left their done messages in its queue; the lists they
         // stand for have just run.

@@ -701,6 +701,29 @@ void qzLightningEmitter::Emit(float* elapsedTime, float dt) {
     clock += dt;
 }
 
+qzDrawCombination LightningDrawCombination(const ParticleGroupDesc& desc, const qzTexture* textureA,
+                                           const qzTexture* textureB, const qzRenderLayer* layer,
+                                           bool depthOff) {
+    // A particle group's sampling, blend and raster blocks, with the ribbons' pair and vertices: no
+    // instances and no curves.
+    qzDrawCombination combination = ParticleDrawCombination(desc, textureA, textureB, nullptr, layer);
+    const bool alone = textureB && desc.textureBMode == 1;
+    const bool blend = textureB && !alone;
+    combination.pair =
+        qzShaderTable::Pair(qzShaderTable::SelectParticleA(blend, alone, false, desc.renderList == 2));
+    combination.geometryFormat = int32_t(kLightningFormat);
+    combination.instanceFormat = -1;
+    if (depthOff) combination.depth = &kDepthOff;
+    return combination;
+}
+
+qzDrawCombination LightningRenderable::DrawCombination() const {
+    const qzParticleRenderGroup* group = emitter->renderGroup;
+    if (!GroupUsable(group)) return {};
+    return LightningDrawCombination(group->desc, group->textureA, group->textureB, group->renderLayer,
+                                    emitter->drawFlag == 1);
+}
+
 void LightningRenderable::Draw(qzRenderLayer& layer, qzRenderContext& context) {
     qzLightningEmitter& e = *emitter;
     qzParticleRenderGroup* group = e.renderGroup;

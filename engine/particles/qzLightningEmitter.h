@@ -10,6 +10,7 @@
 
 #include "engine/core/qzMath.h"
 #include "engine/particles/qzParticleEmitterBase.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzLightReceiver.h"
 #include "engine/render/qzRenderable.h"
 
@@ -17,6 +18,9 @@ class qzGpuBuffer;
 class qzIndexBuffer;
 class qzLightningEmitter;
 class qzParticleRenderGroup;
+class qzRenderLayer;
+class qzTexture;
+struct ParticleGroupDesc;
 
 inline constexpr uint32_t kLightningMaxProperties = 31;
 // Vertices of all segments must stay addressable by 16-bit indices.
@@ -78,9 +82,18 @@ class LightningRenderable : public qzRenderable {
 public:
     explicit LightningRenderable(qzLightningEmitter* owner) : emitter(owner) {}
     void Draw(qzRenderLayer& layer, qzRenderContext& context) override;
+    // The unlit draw of the bolts with the emitter's group in its layer; no pair without a group.
+    qzDrawCombination DrawCombination() const;
 
     qzLightningEmitter* emitter;
 };
+
+// The unlit draw of a group's bolts in a layer (the user-interface layer's blocks when none), sampling
+// its first texture; with depthOff, as emitters of draw flag 1 draw, without the depth test whatever
+// the layer's.
+qzDrawCombination LightningDrawCombination(const ParticleGroupDesc& desc, const qzTexture* textureA,
+                                           const qzTexture* textureB, const qzRenderLayer* layer,
+                                           bool depthOff);
 
 class qzLightningEmitter : public qzParticleEmitterBase {
     QZ_OBJECT_CLASS_SHARED_ID(qzLightningEmitter)

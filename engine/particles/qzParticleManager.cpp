@@ -148,6 +148,7 @@ void qzParticleManager::BuildEffects() {
         CopyName(record.textureBName, sizeof record.textureBName, d->textureBName);
         record.textureA = AcquireTexture(record.textureAName);
         record.textureB = AcquireTexture(record.textureBName);
+        record.description = d;
         record.initialised = true;
     };
 
@@ -164,8 +165,8 @@ void qzParticleManager::BuildEffects() {
             if (!record.initialised) {
                 if (group->type != 1) continue;
                 initialise(record, GroupDescription(group));
-                record.description = GroupDescription(group);
             }
+            record.drawsParticles = true;
             for (uint32_t i = 0; i < kMaxTemplateSlots; ++i) {
                 if (record.templateTracks[i]) continue;
                 record.templateSlots[i] = templateBase + t;
@@ -176,12 +177,13 @@ void qzParticleManager::BuildEffects() {
         for (int32_t e = 0; e < h->effectCount; ++e) {
             const qzEffectRecord* effect = BankEffect(h, e);
             if (effect->kind != 4) continue;
-            int32_t groupIndex = -1;
-            std::memcpy(&groupIndex, effect->Description() + 4, sizeof groupIndex);
-            const qzEffectGroupRecord* group = BankGroup(h, groupIndex);
-            if (groupIndex < 0 || !group) continue;
-            qzEmitterGroupRecord& record = m_groupRecords[size_t(groupBase + groupIndex)];
+            LightningEmitterDesc bolts;
+            std::memcpy(&bolts, effect->Description(), sizeof bolts);
+            const qzEffectGroupRecord* group = BankGroup(h, bolts.renderGroup);
+            if (bolts.renderGroup < 0 || !group) continue;
+            qzEmitterGroupRecord& record = m_groupRecords[size_t(groupBase + bolts.renderGroup)];
             if (!record.initialised && group->type == 1) initialise(record, GroupDescription(group));
+            (bolts.drawFlag == 1 ? record.drawsBoltsDepthOff : record.drawsBolts) = true;
         }
         templateBase += h->templateCount;
         groupBase += h->groupCount;
@@ -196,13 +198,21 @@ void qzParticleManager::BuildEffects() {
         if (baked)
             record.curveTexture = m_curveTextures.GetOrCreate(
                 scratch.data(), uint32_t(baked * kCurveBlockFloats * sizeof(float)), kCurveRows * baked);
-        // Each group's draw is made ready as the effects are built, before any of them shows: in its
+        // Each group's draws are made ready as the effects are built, before any of them shows: in its
         // own layer, and in the user-interface layer, where a screen may move its effects.
         if (const ParticleGroupDesc* d = record.description; d && record.textureA) {
             const qzRenderLayer* own = d->renderList < 3 ? m_layers[d->renderList] : nullptr;
-            for (const qzRenderLayer* layer : {own, static_cast<const qzRenderLayer*>(nullptr)})
-                qzDrawWarmup::Request(ParticleDrawCombination(*d, record.textureA, record.textureB,
-                                                              record.curveTexture, layer));
+            for (const qzRenderLayer* layer : {own, static_cast<const qzRenderLayer*>(nullptr)}) {
+                if (record.drawsParticles)
+                    qzDrawWarmup::Request(ParticleDrawCombination(*d, record.textureA, record.textureB,
+                                                                  record.curveTexture, layer));
+                if (record.drawsBolts)
+                    qzDrawWarmup::Request(
+                        LightningDrawCombination(*d, record.textureA, record.textureB, layer, false));
+                if (record.drawsBoltsDepthOff)
+                    qzDrawWarmup::Request(
+                        LightningDrawCombination(*d, record.textureA, record.textureB, layer, true));
+            }
         }
     }
     m_notBuilt = false;

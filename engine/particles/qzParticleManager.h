@@ -57,6 +57,11 @@ struct qzEmitterGroupRecord {
     bool initialised = false;
     // The group's description in its bank, once initialised.
     const ParticleGroupDesc* description = nullptr;
+    // How the group is drawn: as particles (a template names it), as bolts of lightning effects over
+    // the layer's depth test and as bolts without it (their draw flags).
+    bool drawsParticles = false;
+    bool drawsBolts = false;
+    bool drawsBoltsDepthOff = false;
 };
 
 // Baked curve data to GPU textures, shared by content.

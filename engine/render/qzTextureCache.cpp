@@ -139,6 +139,24 @@ void qzTextureCache::EvictLocked() {
     }
 }
 
+void qzTextureCache::ReleaseIdle() {
+    sys::Lock lock(m_lock);
+    for (qzListLink<qzTextureCacheEntry>* link = m_idle.head; link;) {
+        qzTextureCacheEntry* entry = link->item;
+        link = link->next;
+        if (!entry->texture->IsReady() || entry->pendingLink.owner) continue;
+        if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, entry->texture, 0, 0, 1)) {
+            qzPrintf("qzTextureCache::ReleaseIdle(WARNING) : %s cannot be queued for release; it stays\n",
+                     entry->name.c_str());
+            return;
+        }
+        m_byteTotal -= entry->bytes;
+        entry->texture = nullptr;
+        DestroyEntry(entry);
+        delete entry;
+    }
+}
+
 void qzTextureCache::DestroyEntry(qzTextureCacheEntry* entry) {
     m_buckets[entry->hash % kBucketCount].Unlink(&entry->bucketLink);
     m_pending.Unlink(&entry->pendingLink);

@@ -64,6 +64,10 @@ public:
     // Engine thread, once per frame: starts textures whose file has arrived and hands finished decodes
     // to the device; a finished texture's file is released.
     void FinishUploads();
+    // Queues every idle texture that has finished uploading for release, as the budget would; a host
+    // that lets its device go calls it first, as a texture's device objects go with the device. A name
+    // acquired again is made again from its file.
+    void ReleaseIdle();
 
     void SetBudget(uint64_t bytes);
     uint64_t Budget() const;

@@ -258,4 +258,81 @@ TEST_F(qzLightningEmitterTest, DrawRecordsTheBoltsWithTheGroupsMaterial) {
     qzRenderList::FreeLayerPools();
 }
 
+// What the draw warm-up is asked for a group's bolts is what their draw binds: the ribbons' pair for the
+// group's textures and layer, the mode's blend block, the depth block they draw over (the layer's, or
+// none with draw flag 1), the raster block and the ribbons' vertices, sampling the first texture.
+TEST_F(qzLightningEmitterTest, TheWarmUpsCombinationIsWhatTheBoltsDraw) {
+    struct Case {
+        uint32_t blendMode, drawFlag, renderList;
+        bool textureB;
+        uint32_t textureBMode;
+    };
+    const Case cases[] = {{2, 0, 1, false, 0}, {0, 1, 2, false, 0}, {5, 0, 2, true, 1}, {1, 1, 1, true, 0}};
+    qzRenderList::FreeLayerPools();
+    qzRenderList::Init();
+    qzRenderLayer& layer = *qzRenderList::Layer(qzRenderLayer::kBit_Particles);
+    layer.stateBlock = {&kBlendAlpha, &kDepthTest, &kRasterCullCW};
+    qzTexture a, b;
+    for (qzTexture* t : {&a, &b}) {
+        t->ready = 1;
+        t->width = 64, t->height = 32;
+        t->format = QZ_DXT1;
+        t->levels = 1;
+    }
+    for (const Case& c : cases) {
+        ParticleGroupDesc d;
+        d.blendMode = c.blendMode;
+        d.renderList = c.renderList;
+        d.textureBMode = c.textureBMode;
+        std::unique_ptr<qzParticleRenderGroup> group(
+            static_cast<qzParticleRenderGroup*>(qzCreateParticleRenderer(nullptr, d, 0)));
+        ASSERT_NE(group, nullptr);
+        group->textureA = &a;
+        group->textureB = c.textureB ? &b : nullptr;
+        group->SetRenderLayer(&layer);
+        qzLightningEmitter& e =
+            Make({4, -1, 0, c.drawFlag, 4, 2, 0.0f, 0.0f},
+                 {PropPhase(1, 0.0f, 0.0f), Vector(34, 3, 0, 0), Scalar(36, 1.0f), Scalar(37, 1.0f)});
+        e.AttachRenderGroup(group.get());
+        e.Update(0.1f);
+        qzRenderContext context;
+        e.renderable.Draw(layer, context);
+
+        const qzShaderPair* pair = nullptr;
+        const qzBlendBlock* blend = layer.stateBlock.blend;
+        const qzDepthBlock* depth = layer.stateBlock.depth;
+        const qzRasterBlock* raster = layer.stateBlock.raster;
+        const qzGpuBuffer* vertices = nullptr;
+        bool drawn = false;
+        for (const auto& r : layer_test::Records(context)) {
+            if (r.code == kCmd_DrawIndexed) {
+                drawn = true;
+                break;
+            }
+            if (r.code == kCmd_SetShaderPair) pair = r.As<qzCmdShaderPair>().pair;
+            if (r.code == kCmd_SetBlendState) blend = r.As<qzCmdBlendState>().block;
+            if (r.code == kCmd_SetDepthState) depth = r.As<qzCmdDepthState>().block;
+            if (r.code == kCmd_SetRasterState) raster = r.As<qzCmdRasterState>().block;
+            if (r.code == kCmd_SetVertexBuffer) vertices = r.As<qzCmdVertexBuffer>().buffer;
+        }
+        ASSERT_TRUE(drawn) << c.blendMode;
+        ASSERT_NE(vertices, nullptr);
+        const qzDrawCombination warm = e.renderable.DrawCombination();
+        EXPECT_NE(warm.pair, nullptr);
+        EXPECT_EQ(warm.pair, pair) << c.blendMode;
+        EXPECT_EQ(warm.blend, blend) << c.blendMode;
+        EXPECT_EQ(warm.depth, depth) << c.blendMode;
+        EXPECT_EQ(warm.raster, raster) << c.blendMode;
+        EXPECT_EQ(warm.geometryFormat, int32_t(vertices->vertexFormat));
+        EXPECT_EQ(warm.instanceFormat, -1);
+        EXPECT_EQ(warm.sampling.format, uint32_t(qzTexture::Format(QZ_DXT1)->deviceFormat));
+        EXPECT_EQ(warm.sampling.shape, qzDrawSampling::kShape_WidthPow2 | qzDrawSampling::kShape_HeightPow2);
+        EXPECT_EQ(warm.vertexSampling.format, 0u) << "bolts read no curves";
+        // The same as the manager asks for the group's bolts as it builds its effects.
+        EXPECT_EQ(warm, LightningDrawCombination(d, &a, group->textureB, &layer, c.drawFlag == 1));
+        m_emitter.reset();
+    }
+    qzRenderList::FreeLayerPools();
+}
+
 } // namespace

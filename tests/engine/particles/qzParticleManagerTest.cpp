@@ -15,6 +15,8 @@
 #include "engine/particles/qzLightningEmitter.h"
 #include "engine/particles/qzParticleEffect.h"
 #include "engine/object/qzWorld.h"
+#include "engine/particles/qzParticleRenderGroup.h"
+#include "engine/render/qzDrawWarmup.h"
 #include "engine/render/qzRenderLayer.h"
 #include "engine/render/qzRenderList.h"
 #include "engine/resource/qzResourceManager.h"
@@ -355,6 +357,107 @@ TEST_F(qzParticleManagerTest, LightningGetsItsGroupAndSubEffectsThatFollowTheBol
     EXPECT_EQ(group->userCount, 2);
     root.reset();
     EXPECT_EQ(group->userCount, 1);
+}
+
+// Three textured groups: the first drawn as particles only; the second, blended with a second texture,
+// only by a bolt of a group emitter's, over the layer's depth test; the third by particles and by a bolt
+// of draw flag 1.
+qzEffectBankSource DrawsBank() {
+    qzEffectBankSource s;
+    s.templates = {Template("d0", 0, 10), Template("d1", 2, 10)};
+    for (const char* texture : {"spark.dds", "bolt.dds", "flash.dds"}) {
+        qzEffectBankGroup group;
+        group.textureA = texture;
+        s.groups.push_back(group);
+    }
+    s.groups[1].textureB = "glow.dds";
+    const std::vector<qzPropertyBytes> shape = {PropPhase(1, 0.0f, 0.0f),
+                                                PropComposite(36, {0}, {PropScalar(1.0f)})};
+    GroupEmitterDesc storm = {};
+    storm.kind = 5;
+    storm.childrenByIndex = 1;
+    for (GroupEmitterChildEntry& e : storm.children) e = {0xFFFFFFFFu, 0, 0.0f, 0.0f};
+    storm.children[0] = {2, 0, 0.0f, 0.0f};
+    s.effects = {Stream("Spark", 0),
+                 {"Storm", -1, DescriptionBytes(storm)},
+                 {"Bolt", -1, WriteLightningDescription({4, 1, 0, 0, 2, 1, 0.0f, 0.0f}, shape)},
+                 Stream("Flare", 1),
+                 {"Flash", -1, WriteLightningDescription({4, 2, 0, 1, 2, 1, 0.0f, 0.0f}, shape)}};
+    return s;
+}
+
+// Building the effects asks the draw warm-up for what each group's users draw, in the group's own
+// layer and in the user-interface layer: its particles where a template names it, its bolts where a
+// lightning effect (a group emitter's child too) draws with it, with or without the depth test.
+TEST_F(qzParticleManagerTest, BuildingAsksTheWarmUpForTheDrawsOfEachGroupsUsers) {
+    m_bankC = WriteEffectBank(DrawsBank());
+    m_handles.push_back(m_resources.Acquire("d.pfb", m_bankC.data(), uint32_t(m_bankC.size())));
+    qzRenderList::FreeLayerPools();
+    qzRenderList::Init();
+    qzRenderLayer* layers[3] = {qzRenderList::Layer(qzRenderLayer::kBit_LitScene),
+                                qzRenderList::Layer(qzRenderLayer::kBit_Scene),
+                                qzRenderList::Layer(qzRenderLayer::kBit_Particles)};
+    for (qzRenderLayer* layer : layers) layer->stateBlock = {&kBlendAlpha, &kDepthTest, &kRasterCullCW};
+    qzDrawWarmup::Reset();
+    m_manager = std::make_unique<qzParticleManager>(layers[0], layers[1], layers[2]);
+    ASSERT_TRUE(m_manager->AddBank("d.pfb"));
+    ASSERT_TRUE(m_manager->LoadBanks());
+    m_manager->BuildEffects();
+
+    enum Draw { kParticles, kBolts, kBoltsDepthOff };
+    auto combination = [&](uint32_t group, Draw draw, const qzRenderLayer* layer) {
+        const qzEmitterGroupRecord& r = *m_manager->GroupRecord(group);
+        return draw == kParticles
+                   ? ParticleDrawCombination(*r.description, r.textureA, r.textureB, r.curveTexture, layer)
+                   : LightningDrawCombination(*r.description, r.textureA, r.textureB, layer,
+                                              draw == kBoltsDepthOff);
+    };
+    // Asked for already: asking again queues nothing more.
+    auto asked = [](const qzDrawCombination& c) {
+        const uint32_t before = qzDrawWarmup::PendingCount();
+        qzDrawWarmup::Request(c);
+        return qzDrawWarmup::PendingCount() == before;
+    };
+    for (uint32_t g = 0; g < 3; ++g) {
+        ASSERT_NE(m_manager->GroupRecord(g)->description, nullptr) << g;
+        ASSERT_NE(m_manager->GroupRecord(g)->textureA, nullptr) << g;
+    }
+    const qzRenderLayer* own = layers[m_manager->GroupRecord(1)->description->renderList];
+    struct Case {
+        uint32_t group;
+        Draw draw;
+        bool wanted;
+    };
+    // A combination is a draw's states, which groups of one description share: the draws no group
+    // asked for are the first group's bolts and the second's particles.
+    const Case cases[] = {{0, kParticles, true},     {1, kBolts, true},  {2, kParticles, true},
+                          {2, kBoltsDepthOff, true}, {0, kBolts, false}, {1, kParticles, false}};
+    // The wanted ones first: a check of one that was not asked for queues it.
+    for (const Case& c : cases)
+        for (const qzRenderLayer* layer : {own, static_cast<const qzRenderLayer*>(nullptr)}) {
+            const qzDrawCombination wanted = combination(c.group, c.draw, layer);
+            EXPECT_FALSE(qzDrawWarmup::IsReady(wanted));
+            if (c.wanted) {
+                EXPECT_TRUE(asked(wanted)) << "group " << c.group << " draw " << c.draw;
+            }
+        }
+    for (const Case& c : cases)
+        if (!c.wanted) {
+            EXPECT_FALSE(asked(combination(c.group, c.draw, own))) << c.group << " " << c.draw;
+        }
+
+    // What the storm's bolt draws once it is in the user-interface layer is among them.
+    std::unique_ptr<qzParticleEmitterBase> storm(m_manager->SpawnEffectByName("Storm"));
+    ASSERT_NE(storm, nullptr);
+    auto& group = static_cast<qzGroupEmitter&>(*storm);
+    ASSERT_GE(group.childCount, 1u);
+    ASSERT_EQ(group.children[0]->kind, 4);
+    storm->SetRenderList(nullptr);
+    EXPECT_TRUE(asked(static_cast<qzLightningEmitter*>(group.children[0])->renderable.DrawCombination()));
+    storm.reset();
+    qzDrawWarmup::Reset();
+    m_manager.reset();
+    qzRenderList::FreeLayerPools();
 }
 
 } // namespace

@@ -178,6 +178,42 @@ TEST_F(TextureCacheTest, AnEvictedTextureGoesOnlyWhenItsFramesReleaseListRuns) {
     m_cache.Release("ui:b.tex");
 }
 
+// Before a device goes, every idle texture that is done goes with its frame's release list, whatever the
+// budget; one still held, and one still uploading, stay. A name acquired again is read again, so no
+// texture of the old device is handed out.
+TEST_F(TextureCacheTest, ReleasingTheIdleOnesLetsEveryDoneIdleTextureGo) {
+    for (const char* name : {"ui:a.tex", "ui:b.tex", "ui:c.tex", "ui:d.tex"})
+        Add(name, TexFile(uint32_t(name[3])));
+    m_rd.device.updateFrameIndex = 1;
+    qzTexture* a = Use("ui:a.tex");
+    Use("ui:b.tex");
+    qzTexture* held = m_cache.Acquire("ui:c.tex");
+    m_cache.FinishUploads();
+    m_cache.Acquire("ui:d.tex"); // still uploading when released
+    m_cache.Release("ui:d.tex");
+    ASSERT_EQ(m_cache.IdleCount(), 3u);
+    LogCapture log;
+    m_cache.ReleaseIdle();
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(m_cache.References("ui:a.tex"), -1);
+    EXPECT_EQ(m_cache.References("ui:b.tex"), -1);
+    EXPECT_EQ(m_cache.References("ui:c.tex"), 1);
+    EXPECT_EQ(m_cache.References("ui:d.tex"), 0);
+    EXPECT_EQ(m_cache.IdleCount(), 1u);
+    EXPECT_EQ(m_cache.ByteTotal(), 2 * kTextureBytes);
+    EXPECT_EQ(qzGpuReleaseList::Get(1).Used(), 2 * sizeof(qzGpuReleaseRecordFlags));
+    EXPECT_EQ(qzGpuReleaseList::Get(1).Run(), 2u);
+    qzGpuReleaseList::Get(1).Rewind();
+    (void)a; // freed by the release list
+    const size_t created = Count("CreateTexture");
+    qzTexture* again = m_cache.Acquire("ui:a.tex");
+    EXPECT_GT(Count("CreateTexture"), created) << "made again from its file";
+    EXPECT_EQ(m_cache.Acquire("ui:c.tex"), held);
+    m_cache.FinishUploads();
+    EXPECT_TRUE(again->IsReady());
+    for (const char* name : {"ui:a.tex", "ui:c.tex", "ui:c.tex"}) m_cache.Release(name);
+}
+
 TEST_F(TextureCacheTest, OverTheBudgetWithNothingToEvictTheCacheGrowsAndSaysSo) {
     Add("ui:a.tex", TexFile(6));
     Add("ui:b.tex", TexFile(7));
