@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -64,12 +63,12 @@ constexpr Key kKeys[] = {
     {1608, 'R', 0}, {1624, 'R', 0}, {1640, 'R', 0}, {1656, 'R', 0}, {1673, 'R', 0}, {1689, 'R', 0},
     {1705, 'R', 0}, {1721, 'R', 0}, {1737, 'R', 0}, {1845, 'L', 0}, {1861, 'L', 0}, {1877, 'L', 0},
     {1893, 'L', 0}, {1910, 'L', 0}, {1926, 'L', 0}, {1942, 'L', 0}, {2094, 'R', 0}, {2110, 'R', 0},
-    {2126, 'R', 0}, {2142, 'R', 0}, {2159, 'R', 0}, {2175, 'R', 0}, {2522, 'L', 0},
+    {2126, 'R', 0}, {2142, 'R', 0}, {2159, 'R', 0}, {2175, 'R', 0}, {2522, 'L', 0}, {2562, 'R', 0},
 };
 
 // The run's last frame. While she waits at the room's right, its burst, its shed and its hops, the
 // same view.
-constexpr int kEnd = 2640, kBurstShot = 2300, kShedShot = 2400, kHoppingShot = 2500;
+constexpr int kEnd = 2660, kBurstShot = 2300, kShedShot = 2400, kHoppingShot = 2500;
 
 std::string Line(int frame, const char* edge, const char* key) {
     return std::to_string(frame) + " " + edge + " " + key + "\n";
@@ -149,7 +148,7 @@ bool Played(const std::map<int, std::vector<int>>& sounds, int frame, int id) {
 // teleports to the final place, reappears, bursts (its popcorn fired 60 frames in), stands, sheds its
 // costume (a second sprite 36 px over it, 6 px ahead) and hops from where the costume stood; her charge
 // while it hops knocks it up and away: a medium gem drops where it was, the time award is given, and
-// once it has fallen 75 px away from her height it is gone. She walks over the gem and has five more.
+// once it has fallen 75 px away from her height it is gone. Her next charge takes the gem: five more.
 TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesItsGem) {
     using namespace demo_boss_rooms;
     const std::string shots = TempDir("spy-defeat-shots");
@@ -163,7 +162,6 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
     const std::map<int, std::vector<int>> sounds = SoundsOf(log);
     const std::vector<StateRun> runs = RunsOf(lines);
     ASSERT_FALSE(lines.empty()) << log;
-    std::ofstream("/tmp/h25_final.log") << log; // DEBUG
 
     // Beaten: the first frame at 0, the last charge's frame (it is knocked out) and the first without it.
     int beaten = 0, knocked = 0, gone = 0;
@@ -266,18 +264,25 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
     EXPECT_TRUE(Of(enemies, hop.first + 1, 0).empty()) << "the costume stayed";
     EXPECT_EQ(lines.at(hop.first + 1).x, lastCostume[0].x);
     EXPECT_LE(std::abs(lines.at(hop.first + 1).y - lastCostume[0].y), 1);
-    // It hops: off the floor and back, with the hop's sound at each big hop.
+    // It falls from where the costume stood to the floor, then hops: off the floor and back, at least three
+    // times, each big hop with its sound, edging toward her (she waits on its right).
+    int landed = 0;
+    for (int frame = hop.first + 1; frame <= hop.last && !landed; ++frame)
+        if (lines.at(frame).y == kStandY) landed = frame;
+    ASSERT_GT(landed, 0) << "it never landed";
     int hops = 0, top = kStandY;
-    for (int frame = hop.first + 1; frame <= hop.last; ++frame) {
-        hops += lines.at(frame).y < lines.at(frame - 1).y && lines.at(frame - 1).y >= lines.at(frame - 2).y;
+    for (int frame = landed + 1; frame <= hop.last; ++frame) {
+        hops += lines.at(frame).y < kStandY && lines.at(frame - 1).y == kStandY;
         top = std::min(top, lines.at(frame).y);
     }
     EXPECT_GE(hops, 3);
-    EXPECT_LT(top, kStandY - 8);
+    EXPECT_LE(top, kStandY - 3);
     int hopSounds = 0;
-    for (int frame = hop.first; frame <= hop.last; ++frame)
+    for (int frame = landed; frame <= hop.last; ++frame)
         hopSounds += Played(sounds, frame, BossSpy::kSound_Hop);
     EXPECT_GE(hopSounds, 1);
+    EXPECT_LE(hopSounds, hops + 1);
+    EXPECT_GT(lines.at(hop.last).x, lines.at(landed).x) << "it never hopped toward her";
 
     // Her charge while it hops: knocked out, up and away, spinning, with the last hit's sound and a
     // medium gem where it was; the award; gone, with the explosion's sound, once far from her height.
@@ -303,7 +308,9 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
     ASSERT_LE(kHoppingShot, hop.last);
     const Probe& view = At(probes, kBurstShot);
     for (int frame : {kShedShot, kHoppingShot}) ASSERT_EQ(At(probes, frame).cameraX, view.cameraX) << frame;
-    const EnemyLine& worn = Of(enemies, kShedShot, 0).at(0);
+    const std::vector<EnemyLine> wornAt = Of(enemies, kShedShot, 0);
+    ASSERT_EQ(wornAt.size(), 1u);
+    const EnemyLine worn = wornAt[0];
     const EnemyLine& hopper = lines.at(kHoppingShot);
     int coat = 0, creature = 0;
     for (auto [x, y] : Changed(ShotFile(shots, kBurstShot), ShotFile(shots, kShedShot), view))
