@@ -4,20 +4,20 @@
 // lands takes two of its 160, and its bands at 60, 40 and 20 shorten its aims and lengthen its teleport
 // chains. Beaten, it teleports to its final place, bursts, sheds its costume and hops about as a small
 // creature until her last charge knocks it spinning away: it drops a medium gem, which she takes, and the
-// time award comes up on the screen.
+// time award is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/bosses/spy/BossSpy.h"
 #include "engine/platform/AchievementUnlockJob.h"
+#include "game/bosses/spy/BossSpy.h"
 #include "tests/game/e2e/EnemyLines.h"
 #include "tests/game/e2e/SavedRun.h"
 #include "tools/qzDemoBossRooms.h"
@@ -86,10 +86,6 @@ std::string Script(int end) {
     }
     return script;
 }
-
-} // namespace
-
-namespace {
 
 // The boss's line at each frame while it lives.
 std::map<int, EnemyLine> SpyLines(const std::vector<EnemyLine>& enemies) {
@@ -179,19 +175,28 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
     // mode is its health's band's from the frame it falls in.
     const std::set<int> open = {BossSpy::kState_Aim, BossSpy::kState_Throw, BossSpy::kState_Kiss,
                                 BossSpy::kState_Flinch};
-    int charges = 0;
+    // One that lands during a throw or a kiss (short of the beating one) turns it into the flinch.
+    int charges = 0, throwsCut = 0, kissesCut = 0;
     for (int frame = 2; frame <= beaten; ++frame) {
         const EnemyLine &before = lines.at(frame - 1), &now = lines.at(frame);
         if (now.health != before.health) {
             ++charges;
             EXPECT_EQ(now.health, std::max(0, before.health - 2)) << frame;
             EXPECT_TRUE(open.count(before.state)) << frame << " in state " << before.state;
+            const bool cut = before.state == BossSpy::kState_Throw || before.state == BossSpy::kState_Kiss;
+            if (cut && frame < beaten) {
+                EXPECT_EQ(now.state, BossSpy::kState_Flinch) << frame;
+                throwsCut += before.state == BossSpy::kState_Throw;
+                kissesCut += before.state == BossSpy::kState_Kiss;
+            }
         }
         if (frame < beaten) {
             EXPECT_EQ(now.mode, BandOf(now.health)) << frame << " at " << now.health;
         }
     }
     EXPECT_EQ(charges, BossSpy::kHealth / 2);
+    EXPECT_GE(throwsCut, 1);
+    EXPECT_GE(kissesCut, 1);
     EXPECT_EQ(lines.at(beaten).mode, BossSpyAi::kMode_Beaten);
 
     // Each whole plan of a band: its aim (its time after the frame it is planned in) and the teleports
