@@ -41,8 +41,11 @@ SavedRun BeforeTheSpy() {
 }
 
 // Her keys. A held through the dance's second window makes her the elephant. Each charge turns her toward
-// the spy (the arrow a frame before X); a walk steps her back out of its touch first. The last charge
-// waits for the creature's hops.
+// the spy (the arrow a frame before X); a walk steps her back out of its touch first. The keys follow the
+// fight as the probes showed it, one open stretch at a time: from the first frame it can be hit, a charge
+// toward where it stands every 16 frames (the charge's cooldown and a frame) while it stays open there.
+// Its places come from the game's random numbers, which each hit draws on, so a change to what draws on
+// them moves the fight. The last charge waits for the creature's hops; the one after takes the gem.
 struct Key {
     int frame;
     char key; // 'L', 'R': a charge that way; 'l', 'r': a walk of `frames` that way
