@@ -47,21 +47,6 @@ const EmitterLine* FlamesAt(const std::vector<EmitterLine>& emitters, int frame)
     return nullptr;
 }
 
-// The level camera's shake offset (x, y) of each probe, by frame.
-std::map<int, std::pair<int, int>> ShakesOf(const std::string& log) {
-    std::map<int, std::pair<int, int>> shakes;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int frame = 0, x = 0, y = 0;
-        const size_t at = line.find(" shake ");
-        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
-            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
-            std::sscanf(line.c_str() + at, " shake %d %d", &x, &y) == 2)
-            shakes[frame] = {x, y};
-    }
-    return shakes;
-}
-
 } // namespace
 
 // The monkey walks right under the vine (X held walks: she runs by default), jumps and climbs it with
@@ -331,15 +316,16 @@ TEST(FormMovesRun, AStormPuffsLightningStrikesTheCrabUnderIt) {
 }
 
 // Room 14 ends in a pool whose underwater run starts as its zone comes into view, turning whoever she is
-// into the mermaid. The elephant walks right from 80 px short of the pool and jumps: the zone takes her
-// in the air, and the mermaid comes out of the change in the elephant's dive slam (23), falling faster
+// into the mermaid; the zone comes into view with the pool's own room, which she enters 50 px short of
+// the pool. The elephant walks right from 200 px short of the pool and jumps over that edge: the zone
+// takes her in the air, on her way down, and the mermaid comes out of the change in the elephant's dive slam (23), falling faster
 // and faster until she strikes the floor and settles (18, then 33 and 30 on the dry floor).
 TEST(FormMovesRun, TheElephantTakenMidJumpByTheUnderwaterZoneDiveSlamsAsTheMermaid) {
     constexpr uint8_t kHazardRoomArrival = 39;
-    constexpr int kWalk = kElephantLetGo + 80, kJump = kWalk + 25, kEnd = kJump + 60;
+    constexpr int kWalk = kElephantLetGo + 80, kJump = kWalk + 110, kEnd = kJump + 100;
     SavedRun save;
     save.items = kMovesFormItems, save.door = kHazardRoomArrival;
-    save.at = {{(demo_level::kHazardPoolLeft * 16 - 80) << 12, (demo_level::kFloorRow * 16 << 12) - 1}};
+    save.at = {{(demo_level::kHazardPoolLeft * 16 - 200) << 12, (demo_level::kFloorRow * 16 << 12) - 1}};
     const std::string script = Hold(kMovesDance, kElephantLetGo, "A") + Hold(kWalk, kEnd, "Right") +
                                Hold(kJump, kJump + 20, "Z") + EveryFrame(1, kEnd);
     const std::string log = RunFromSave("dive-slam", script, kEnd, save);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -228,6 +229,21 @@ inline std::vector<Probe> ProbesOf(const std::string& log) {
             probes.push_back(p);
     }
     return probes;
+}
+
+// The level camera's shake offset (x, y) of each probe that carries one, by frame.
+inline std::map<int, std::pair<int, int>> ShakesOf(const std::string& log) {
+    std::map<int, std::pair<int, int>> shakes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, x = 0, y = 0;
+        const size_t at = line.find(" shake ");
+        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
+            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
+            std::sscanf(line.c_str() + at, " shake %d %d", &x, &y) == 2)
+            shakes[frame] = {x, y};
+    }
+    return shakes;
 }
 
 inline const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {

@@ -31,21 +31,6 @@ constexpr int kStrike = 2, kClouds = 3;
 // and calls its mini squids. One cloud's picture reaches this far either side of it.
 constexpr int kPuffHalfWidth = 34;
 
-// Level probe lines' camera shake (x, y), by frame.
-std::map<int, std::pair<int, int>> ShakesOf(const std::string& log) {
-    std::map<int, std::pair<int, int>> shakes;
-    std::istringstream text(log);
-    for (std::string line; std::getline(text, line);) {
-        int frame = 0, x = 0, y = 0;
-        const size_t at = line.find(" shake ");
-        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
-            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
-            std::sscanf(line.c_str() + at, " shake %d %d", &x, &y) == 2)
-            shakes[frame] = {x, y};
-    }
-    return shakes;
-}
-
 // How often the sound probe of a frame names the sound.
 int SoundsAt(const std::string& log, int frame, int sound) {
     std::istringstream text(log);
