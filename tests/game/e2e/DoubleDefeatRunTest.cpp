@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -232,7 +234,7 @@ TEST(DoubleDefeatRun, HerCloudsAndLashesWithAVialAndTwoPotionsBeatTheDoubleWhich
     }
     EXPECT_EQ(At(probes, kEnd).item, kStormPuff) << "the storm puff picked again";
 
-    // Its health only falls, each fall in a frame that her lash or a cloud's lightning struck.
+    // Its health only falls, down to the killing strike.
     int killed = 0;
     for (auto it = std::next(lines.begin()); it != lines.end() && !killed; ++it) {
         const EnemyLine& before = std::prev(it)->second;
