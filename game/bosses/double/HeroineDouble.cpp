@@ -518,6 +518,10 @@ void HeroineDouble::RunState() {
         }
         break;
     case kState_DeathEnd:
+        // Held where the glide left it, under its popcorn, until it bursts: gravity would drop it out
+        // of its own burst.
+        acceleration = velocity = FixedVec2{};
+        if (popcorn) popcorn->SetPosition(position);
         playing = 1;
         if (!deathBurstDone && (!sprite || ShownFrame() == kDeathLastFrame)) {
             deathBurstDone = 1;

@@ -309,6 +309,32 @@ TEST_F(HeroineDoubleTest, DeathGlidesToTheViewMiddleThenGoesLeavingItsBurstToFin
     EXPECT_EQ(burst->particles->rate, 0) << "handed over: no more puffs";
 }
 
+// The death's end holds it where the glide left it, under its burst, until it goes: no gravity drops it
+// out of its own popcorn.
+TEST_F(HeroineDoubleTest, DeathEndHoldsItUnderItsBurstUntilItGoes) {
+    Register("magic_particle.anm", BoxedSheet(4));
+    HeroineDouble& d = Spawn<HeroineDouble>(40, 60);
+    ASSERT_NE(d.popcorn, nullptr);
+    PopcornExplosion* burst = d.popcorn;
+    d.doubleAi->mode = HeroineDoubleAi::kMode_Dying;
+    d.doubleAi->queue.Clear();
+    d.doubleAi->stateTimer = 0;
+    d.health = 0;
+    int frames = 0;
+    while (d.state != HeroineDouble::kState_DeathEnd && frames < 600) d.Update(), ++frames;
+    ASSERT_EQ(d.state, HeroineDouble::kState_DeathEnd);
+    const FixedVec2 held = d.position;
+    int ending = 0;
+    for (; ending < 200 && !Gone(d); ++ending) {
+        d.Update();
+        if (Gone(d)) break;
+        EXPECT_EQ(d.position, held) << ending;
+        EXPECT_EQ(burst->position, held) << ending;
+    }
+    EXPECT_GT(ending, 3) << "the end took frames to reach its burst";
+    EXPECT_TRUE(Gone(d));
+}
+
 TEST_F(HeroineDoubleTest, BodyTouchCarriesTheStateDamageAndNoneWhenScripted) {
     struct Case {
         uint8_t state;

@@ -57,6 +57,8 @@ struct SavedRun {
     uint8_t holders = 0, keys = 0;
     // Magic jams in the slot's jam word (their item bit comes from items).
     uint8_t jams = 0;
+    // Magic vials held.
+    uint8_t vials = 0;
     // Slot A's play time in frames; B and C are new files unless given a play time here.
     uint32_t playFrames = 1;
     uint32_t playFramesB = 0, playFramesC = 0;
@@ -89,6 +91,7 @@ inline void WriteSavedRun(const std::string& home, const SavedRun& save) {
     for (uint8_t bit : save.list5Bits) data.SetList5Bit(bit, true);
     for (uint8_t bit : save.warpBits) data.SetFlag(GameData::kList_Warp, bit, true);
     data.SetPotions(save.potions);
+    data.SetVials(save.vials);
     uint8_t* block = data.Block();
     block[GameData::kSelectedItemOffset] = ItemSlots::SlotOf(save.selected);
     block[GameData::kMagicOffset] = save.magic;
