@@ -35,29 +35,6 @@ SavedRun FightFrom(uint8_t door) {
     return save;
 }
 
-// The boss's line at each frame (it has one line a frame while it lives).
-std::map<int, EnemyLine> BossLines(const std::vector<EnemyLine>& enemies, int type) {
-    std::map<int, EnemyLine> lines;
-    for (const EnemyLine& e : enemies)
-        if (e.list == 'E' && e.type == type) lines[e.frame] = e;
-    return lines;
-}
-
-// The runs of equal states, each with its first frame and its last.
-struct FightRun {
-    int state, first, last;
-};
-std::vector<FightRun> FightRuns(const std::map<int, EnemyLine>& lines) {
-    std::vector<FightRun> runs;
-    for (const auto& [frame, line] : lines) {
-        if (!runs.empty() && runs.back().state == line.state && runs.back().last == frame - 1)
-            runs.back().last = frame;
-        else
-            runs.push_back({line.state, frame, frame});
-    }
-    return runs;
-}
-
 // The shots (list P) of a type at a frame.
 std::vector<EnemyLine> ShotsAt(const std::vector<EnemyLine>& lines, int frame, int type) {
     std::vector<EnemyLine> out;

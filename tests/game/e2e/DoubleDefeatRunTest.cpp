@@ -153,34 +153,6 @@ const EnemyLine& DoubleAt(const std::map<int, EnemyLine>& lines, int frame) {
     return it == lines.end() ? kNone : it->second;
 }
 
-// The level camera's shake offset (x, y) of each probe, by frame.
-std::map<int, std::pair<int, int>> DeathShakesOf(const std::string& log) {
-    std::map<int, std::pair<int, int>> shakes;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int frame = 0, x = 0, y = 0;
-        const size_t at = line.find(" shake ");
-        if (line.rfind("LevelProbe: frame ", 0) == 0 && at != std::string::npos &&
-            std::sscanf(line.c_str(), "LevelProbe: frame %d", &frame) == 1 &&
-            std::sscanf(line.c_str() + at, " shake %d %d", &x, &y) == 2)
-            shakes[frame] = {x, y};
-    }
-    return shakes;
-}
-
-// The sound effects of each probe, by frame.
-std::map<int, std::vector<int>> DeathSoundsOf(const std::string& log) {
-    std::map<int, std::vector<int>> sounds;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int frame = 0, used = 0;
-        if (std::sscanf(line.c_str(), "SoundProbe: frame %d ids%n", &frame, &used) != 1) continue;
-        std::istringstream ids(line.substr(size_t(used)));
-        for (int id; ids >> id;) sounds[frame].push_back(id);
-    }
-    return sounds;
-}
-
 int Occurrences(const std::string& text, const std::string& what) {
     int count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -315,7 +287,7 @@ TEST(DoubleDefeatRun, HerCloudsAndLashesWithAVialAndTwoPotionsBeatTheDoubleWhich
                        std::abs(e.y - d.y) <= 4;
         EXPECT_TRUE(popcorn) << "no popcorn round it at " << frame;
     }
-    const std::map<int, std::pair<int, int>> shakes = DeathShakesOf(log);
+    const std::map<int, std::pair<int, int>> shakes = ShakesOf(log);
     int shaken = 0;
     for (int frame = death + 1; frame < gone; ++frame)
         shaken += shakes.count(frame) && shakes.at(frame) != std::pair{0, 0};
@@ -324,7 +296,7 @@ TEST(DoubleDefeatRun, HerCloudsAndLashesWithAVialAndTwoPotionsBeatTheDoubleWhich
         ASSERT_TRUE(shakes.count(frame)) << frame;
         EXPECT_EQ(shakes.at(frame), (std::pair{0, 0})) << frame;
     }
-    const std::map<int, std::vector<int>> sounds = DeathSoundsOf(log);
+    const std::map<int, std::vector<int>> sounds = SoundsOf(log);
     int burst = 0;
     for (const auto& [frame, ids] : sounds)
         if (std::count(ids.begin(), ids.end(), HeroineDouble::kSoundBurst)) burst = frame;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,29 @@ inline int FirstInState(const std::vector<EnemyLine>& lines, int type, int state
     for (const EnemyLine& e : lines)
         if (e.list == 'E' && e.type == type && e.state == state && e.frame >= from) return e.frame;
     return 0;
+}
+
+// The boss's line at each frame (it has one line a frame while it lives).
+inline std::map<int, EnemyLine> BossLines(const std::vector<EnemyLine>& enemies, int type) {
+    std::map<int, EnemyLine> lines;
+    for (const EnemyLine& e : enemies)
+        if (e.list == 'E' && e.type == type) lines[e.frame] = e;
+    return lines;
+}
+
+// The runs of equal states, each with its first frame and its last.
+struct FightRun {
+    int state, first, last;
+};
+inline std::vector<FightRun> FightRuns(const std::map<int, EnemyLine>& lines) {
+    std::vector<FightRun> runs;
+    for (const auto& [frame, line] : lines) {
+        if (!runs.empty() && runs.back().state == line.state && runs.back().last == frame - 1)
+            runs.back().last = frame;
+        else
+            runs.push_back({line.state, frame, frame});
+    }
+    return runs;
 }
 
 // One line of the probe's pickup list: what enemies drop, and the props listed with the pickups.

@@ -246,6 +246,19 @@ inline std::map<int, std::pair<int, int>> ShakesOf(const std::string& log) {
     return shakes;
 }
 
+// The sound effects of each SoundProbe line, by frame.
+inline std::map<int, std::vector<int>> SoundsOf(const std::string& log) {
+    std::map<int, std::vector<int>> sounds;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, used = 0;
+        if (std::sscanf(line.c_str(), "SoundProbe: frame %d ids%n", &frame, &used) != 1) continue;
+        std::istringstream ids(line.substr(size_t(used)));
+        for (int id; ids >> id;) sounds[frame].push_back(id);
+    }
+    return sounds;
+}
+
 inline const Probe* ProbeAt(const std::vector<Probe>& probes, int frame) {
     for (const Probe& p : probes)
         if (p.frame == frame) return &p;

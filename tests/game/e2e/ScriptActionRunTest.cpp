@@ -234,19 +234,6 @@ TEST(ScriptActionRun, ReturnAtTheCrystalSavesAndASecondRunStartsThere) {
 
 namespace {
 
-// The sound effects of each SoundProbe line, by frame.
-std::map<int, std::vector<int>> SoundsOf(const std::string& log) {
-    std::map<int, std::vector<int>> sounds;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int frame = 0, used = 0;
-        if (std::sscanf(line.c_str(), "SoundProbe: frame %d ids%n", &frame, &used) != 1) continue;
-        std::istringstream ids(line.substr(size_t(used)));
-        for (int id; ids >> id;) sounds[frame].push_back(id);
-    }
-    return sounds;
-}
-
 // The water lines of a run, by frame: each rippling layer's band, each translucent layer's line and alpha.
 struct WaterView {
     std::map<int, std::vector<std::pair<int, int>>> ripples; // (top, bottom) per rippling layer

@@ -90,48 +90,12 @@ std::string Script(int end) {
     return script;
 }
 
-// The boss's line at each frame while it lives.
-std::map<int, EnemyLine> SpyLines(const std::vector<EnemyLine>& enemies) {
-    std::map<int, EnemyLine> lines;
-    for (const EnemyLine& e : enemies)
-        if (e.list == 'E' && e.type == BossSpy::kType) lines[e.frame] = e;
-    return lines;
-}
-
-// Runs of equal states: the state, its first frame and its last.
-struct StateRun {
-    int state, first, last;
-};
-std::vector<StateRun> RunsOf(const std::map<int, EnemyLine>& lines) {
-    std::vector<StateRun> runs;
-    for (const auto& [frame, line] : lines) {
-        if (!runs.empty() && runs.back().state == line.state && runs.back().last == frame - 1)
-            runs.back().last = frame;
-        else
-            runs.push_back({line.state, frame, frame});
-    }
-    return runs;
-}
-
 // The mode of its health's band while it stands.
 int BandOf(int health) {
     if (health > BossSpy::kBand2) return BossSpyAi::kMode_Band1;
     if (health > BossSpy::kBand3) return BossSpyAi::kMode_Band2;
     if (health > BossSpy::kBand4) return BossSpyAi::kMode_Band3;
     return BossSpyAi::kMode_Band4;
-}
-
-// The sound effects asked for at each frame.
-std::map<int, std::vector<int>> SoundsOf(const std::string& log) {
-    std::map<int, std::vector<int>> sounds;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        int frame = 0, n = 0;
-        if (std::sscanf(line.c_str(), "SoundProbe: frame %d ids%n", &frame, &n) != 1 || n == 0) continue;
-        std::istringstream ids(line.substr(size_t(n)));
-        for (int id = 0; ids >> id;) sounds[frame].push_back(id);
-    }
-    return sounds;
 }
 
 bool Played(const std::map<int, std::vector<int>>& sounds, int frame, int id) {
@@ -157,9 +121,9 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
     const std::vector<EnemyLine> enemies = EnemyLinesOf(log);
     const std::vector<EmitterLine> emitters = EmitterLinesOf(log);
     const std::vector<Probe> probes = ProbesOf(log);
-    const std::map<int, EnemyLine> lines = SpyLines(enemies);
+    const std::map<int, EnemyLine> lines = BossLines(enemies, BossSpy::kType);
     const std::map<int, std::vector<int>> sounds = SoundsOf(log);
-    const std::vector<StateRun> runs = RunsOf(lines);
+    const std::vector<FightRun> runs = FightRuns(lines);
     ASSERT_FALSE(lines.empty()) << log;
 
     // Beaten: the first frame at 0, the last charge's frame (it is knocked out) and the first without it.
@@ -232,7 +196,7 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
     // Beaten: the final teleport, its reappearance at the final place, the burst, the stand, the shed and
     // the hops, in that order, each once.
     auto final = std::find_if(runs.begin(), runs.end(),
-                              [&](const StateRun& r) { return r.state == BossSpy::kState_FinalTeleport; });
+                              [&](const FightRun& r) { return r.state == BossSpy::kState_FinalTeleport; });
     ASSERT_NE(final, runs.end()) << "no final teleport";
     EXPECT_LE(final->first, beaten + 2);
     const std::vector<int> ending = {BossSpy::kState_FinalTeleport, BossSpy::kState_Reappear,
@@ -241,7 +205,7 @@ TEST(SpyDefeatRun, TheElephantChargesTheSpyThroughItsBandsToItsDefeatAndTakesIts
                                      BossSpy::kState_KnockedOut};
     ASSERT_GE(runs.end() - final, long(ending.size()));
     for (size_t k = 0; k < ending.size(); ++k) EXPECT_EQ(final[long(k)].state, ending[k]) << k;
-    const StateRun &reappear = final[1], &burst = final[2], &shed = final[4], &hop = final[5];
+    const FightRun &reappear = final[1], &burst = final[2], &shed = final[4], &hop = final[5];
     const EnemyLine& there = lines.at(reappear.first);
     EXPECT_EQ(there.x, kSpyPlaces[7].x) << "not at the final place";
     EXPECT_EQ(lines.at(shed.first).mode, BossSpyAi::kMode_Beaten);
