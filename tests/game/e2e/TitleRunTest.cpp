@@ -252,7 +252,9 @@ TEST(TitleRun, EscapeNoThenSpaceLeavesForTheFileSelect) {
     EXPECT_LT(lower, 20) << "at most a few glints below";
     // The game's name on the logo above the middle, the prompt to start on the button below it.
     const auto [name, prompt] = CountHalves(picture, demo_texts::kLabelInk);
-    EXPECT_GT(name, 100) << "the name on the logo";
+    // The sparkle's glints and bolts cross the name and move with the clock, so how much of it shows
+    // varies from run to run (99 to 122 pixels seen).
+    EXPECT_GT(name, 50) << "the name on the logo";
     EXPECT_GT(prompt, 15) << "the prompt to press a key";
     Picture next;
     ASSERT_TRUE(next.Read(ReadFile(later))) << later;
