@@ -125,17 +125,12 @@ void qzTextureCache::EvictLocked() {
                      static_cast<unsigned long long>(m_byteTotal), static_cast<unsigned long long>(m_budget));
             return;
         }
-        // The GPU may still draw it this frame: it goes when the frame's release list runs.
-        if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, victim->texture, 0, 0, 1)) {
+        if (!ReleaseEntry(victim)) {
             qzPrintf("qzTextureCache::Acquire(WARNING) : %s cannot be queued for release; the cache stays "
                      "over its budget\n",
                      victim->name.c_str());
             return;
         }
-        m_byteTotal -= victim->bytes;
-        victim->texture = nullptr;
-        DestroyEntry(victim);
-        delete victim;
     }
 }
 
@@ -145,16 +140,23 @@ void qzTextureCache::ReleaseIdle() {
         qzTextureCacheEntry* entry = link->item;
         link = link->next;
         if (!entry->texture->IsReady() || entry->pendingLink.owner) continue;
-        if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, entry->texture, 0, 0, 1)) {
+        if (!ReleaseEntry(entry)) {
             qzPrintf("qzTextureCache::ReleaseIdle(WARNING) : %s cannot be queued for release; it stays\n",
                      entry->name.c_str());
             return;
         }
-        m_byteTotal -= entry->bytes;
-        entry->texture = nullptr;
-        DestroyEntry(entry);
-        delete entry;
     }
+}
+
+bool qzTextureCache::ReleaseEntry(qzTextureCacheEntry* entry) {
+    // The GPU may still draw it this frame: it goes when the frame's release list runs.
+    if (!qzGpuReleaseList::Current().Queue(qzGpuReleaseList::kKind_Texture, entry->texture, 0, 0, 1))
+        return false;
+    m_byteTotal -= entry->bytes;
+    entry->texture = nullptr;
+    DestroyEntry(entry);
+    delete entry;
+    return true;
 }
 
 void qzTextureCache::DestroyEntry(qzTextureCacheEntry* entry) {

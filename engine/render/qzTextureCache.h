@@ -86,6 +86,8 @@ private:
     bool StartLocked(qzTextureCacheEntry* entry);
     void EvictLocked();
     // Unlinks the entry from every list and drops its resource handle; the texture is not touched.
+    // Queues an idle entry's texture for release and forgets the entry; false when it cannot be queued.
+    bool ReleaseEntry(qzTextureCacheEntry* entry);
     void DestroyEntry(qzTextureCacheEntry* entry);
 
     mutable sys::CriticalSection m_lock;
