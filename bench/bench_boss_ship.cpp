@@ -124,5 +124,5 @@ void BossShipFrame(benchmark::State& state) {
 
 BENCHMARK(BossShipFrame)->UseRealTime();
 
-QZ_FIGURE_CONST(bossShipFrame, "boss-ship-frame-share", "BossShipFrame/real_time", 1.0 / 60, "<0.002",
+QZ_FIGURE_CONST(bossShipFrame, "boss-ship-frame-share", "BossShipFrame/real_time", 1.0 / 60, "<0.00017",
                 "1/60 s frame budget");

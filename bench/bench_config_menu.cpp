@@ -24,8 +24,8 @@ constexpr float kStep = 1.0f / 60.0f;
 // One 16 x 16 frame per animation, with its collision box.
 std::vector<uint8_t> Bank(std::vector<const char*> animations) {
     qzAnimBankSource source;
-    source.pages.push_back(
-        qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, 16, 16, std::vector<uint32_t>(16 * 16, 0xFF808080u)));
+    source.pages.push_back(qzAnimBankWriter::PageOfPicture(kAnimImage_Argb, 16, 16,
+                                                           std::vector<uint32_t>(16 * 16, 0xFF808080u)));
     for (const char* animation : animations) {
         qzAnimAnimationSource clip = qzAnimBankWriter::Animation(animation, {0}, 0.1f);
         clip.frames[0].named = {AnimNamedBox("world_collision", 0, 0, 128, 32)};
@@ -98,5 +98,5 @@ void ControlsScreenFrame30(benchmark::State& state) {
 
 BENCHMARK(ControlsScreenFrame30);
 
-QZ_FIGURE_CONST(controlsScreen, "controls-screen-frame-share", "ControlsScreenFrame30", 1.0 / 60, "<0.005",
+QZ_FIGURE_CONST(controlsScreen, "controls-screen-frame-share", "ControlsScreenFrame30", 1.0 / 60, "<0.00062",
                 "1/60 s frame budget");

@@ -45,9 +45,7 @@ public:
     ArenaData() : qzBenchSpriteData(AllFiles()) {}
 
 private:
-    static Files AllFiles() {
-        return EnemyFrameFiles();
-    }
+    static Files AllFiles() { return EnemyFrameFiles(); }
 };
 
 // The kinds in turn; the flyers and swimmers (the bat, the mer-girl, the fish) above the floor, the rest
@@ -139,7 +137,7 @@ void enemykinds2_64Frame(benchmark::State& state) {
 BENCHMARK(enemykinds_64Frame)->UseRealTime();
 BENCHMARK(enemykinds2_64Frame)->UseRealTime();
 
-QZ_FIGURE_CONST(enemyKinds64, "enemy-kinds-64-frame-share", "enemykinds_64Frame/real_time", 1.0 / 60, "<0.01",
-                "1/60 s frame budget");
+QZ_FIGURE_CONST(enemyKinds64, "enemy-kinds-64-frame-share", "enemykinds_64Frame/real_time", 1.0 / 60,
+                "<0.0016", "1/60 s frame budget");
 QZ_FIGURE_CONST(enemyKinds2_64, "enemy-kinds-2-64-frame-share", "enemykinds2_64Frame/real_time", 1.0 / 60,
-                "<0.01", "1/60 s frame budget");
+                "<0.0012", "1/60 s frame budget");

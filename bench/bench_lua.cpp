@@ -206,6 +206,6 @@ QZ_FIGURE(luaLoops, "lua-vs-stock-loops", QZ_LUA_RUN_NAME(LoopsOurs), QZ_LUA_RUN
 QZ_FIGURE(luaTables, "lua-vs-stock-tables", QZ_LUA_RUN_NAME(TablesOurs), QZ_LUA_RUN_NAME(TablesStock),
           "<=1.05", "Debian lua5.1");
 QZ_FIGURE(luaStrings, "lua-vs-stock-strings", QZ_LUA_RUN_NAME(StringsOurs), QZ_LUA_RUN_NAME(StringsStock),
-          "<=1.05", "Debian lua5.1");
+          "<=0.87", "Debian lua5.1");
 QZ_FIGURE(luaBitops, "lua-bitops-vs-bitop", QZ_LUA_RUN_NAME(BitopsStock), QZ_LUA_RUN_NAME(BitopsOurs), ">=3",
           "lua5.1 with lua-bitop");

@@ -255,4 +255,4 @@ BENCHMARK(LzBlock16M);
 BENCHMARK(LzZlibInflate16M);
 
 QZ_FIGURE(lzBlock, "lz-block-vs-memcpy", "LzMemcpy16M", "LzBlock16M", ">=0.30", "memcpy");
-QZ_FIGURE(lzZlib, "lz-vs-zlib-inflate", "LzZlibInflate16M", "LzBlock16M", ">=3", "zlib inflate");
+QZ_FIGURE(lzZlib, "lz-vs-zlib-inflate", "LzZlibInflate16M", "LzBlock16M", ">=10", "zlib inflate");

@@ -1,5 +1,5 @@
-// A "ZLZQ" stream of 64 chunks of level-like data decoded by the decompression manager on its
-// worker pool, against the same chunks decoded one after the other on one thread.
+// A "ZLZQ" stream of 64 chunks of level-like data decoded by the decompression manager on a
+// two-worker pool, against the same chunks decoded one after the other on one thread.
 #include <algorithm>
 #include <vector>
 
@@ -74,9 +74,9 @@ const StreamData& Data() {
     return data;
 }
 
-uint32_t WorkerCount() {
-    return std::clamp<uint32_t>(sys::ProcessorCount(), 2, 10);
-}
+// The pool a two-core machine starts: a pool as wide as the machine would make the figure, and the
+// goal that a pool twice as slow misses, depend on how many cores the machine has.
+constexpr uint32_t kWorkers = 2;
 
 void Finish(benchmark::State& state, const StreamData& d) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.raw.size()));
@@ -130,7 +130,7 @@ void LzStreamPool(benchmark::State& state) {
     request.outputCapacity = out.size();
     request.completion = Waiter::OnComplete;
     qzLzDecompressor manager;
-    if (!manager.StartDecompressionThread(WorkerCount())) {
+    if (!manager.StartDecompressionThread(kWorkers)) {
         state.SkipWithError("the manager did not start");
         return;
     }
@@ -145,7 +145,7 @@ void LzStreamPool(benchmark::State& state) {
     }
     manager.StopDecompressionThread();
     if (out != d.raw) state.SkipWithError("wrong output");
-    state.counters["workers"] = WorkerCount();
+    state.counters["workers"] = kWorkers;
     Finish(state, d);
 }
 

@@ -129,7 +129,8 @@ void PausedPanelFrame(benchmark::State& state) {
         };
         for (int i = 0; i < 40; ++i) frame();
         if (row->row.Count() != 27) {
-            state.SkipWithError(("the row holds " + std::to_string(row->row.Count()) + " entries, not 27").c_str());
+            state.SkipWithError(
+                ("the row holds " + std::to_string(row->row.Count()) + " entries, not 27").c_str());
             return;
         }
         // The twelve slots and the row's three drawn entries.
@@ -150,5 +151,5 @@ void PausedPanelFrame(benchmark::State& state) {
 
 BENCHMARK(PausedPanelFrame)->UseRealTime();
 
-QZ_FIGURE_CONST(pausedPanelFrame, "paused-panel-frame-share", "PausedPanelFrame/real_time", 1.0 / 60, "<0.003",
-                "1/60 s frame budget");
+QZ_FIGURE_CONST(pausedPanelFrame, "paused-panel-frame-share", "PausedPanelFrame/real_time", 1.0 / 60,
+                "<0.000072", "1/60 s frame budget");

@@ -125,5 +125,5 @@ BENCHMARK(TextLayoutPage);
 
 // Laying out measures every glyph through the font, reads the tags and breaks lines: some 18 plain wraps'
 // time (16-24 on a loaded machine), and a layout twice as slow some 36 (32-41).
-QZ_FIGURE(textLayout, "text-layout-vs-plain-wrap", "TextLayoutPage", "TextWrapPlainPage", "<=26",
+QZ_FIGURE(textLayout, "text-layout-vs-plain-wrap", "TextLayoutPage", "TextWrapPlainPage", "<=20",
           "plain greedy word wrap of the same bytes");

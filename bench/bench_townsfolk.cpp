@@ -129,4 +129,4 @@ void TownsfolkTick(benchmark::State& state) {
 BENCHMARK(TownsfolkTick)->UseRealTime();
 
 QZ_FIGURE_CONST(townsfolk, "townsfolk-64-blockers-16-tick-share", "TownsfolkTick/real_time", 1.0 / 60,
-                "<0.01", "1/60 s frame budget");
+                "<0.00044", "1/60 s frame budget");

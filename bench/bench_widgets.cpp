@@ -45,8 +45,8 @@ const std::string& Page() {
 struct Kit {
     Kit()
         : data({{kAtlas, WriteBlankGlyphAtlas(256, 256)},
-                {"bench_image.tex", qzTextureWriter::WritePicture(QZ_ARGB, 32, 16,
-                                                                  qzTextureWriter::TestPicture(32, 16))}}),
+                {"bench_image.tex",
+                 qzTextureWriter::WritePicture(QZ_ARGB, 32, 16, qzTextureWriter::TestPicture(32, 16))}}),
           cache(&data.resources), context(qzRenderContext::kDefaultCapacity) {
         GuiImage::SetTextureCache(&cache);
         registry = &GuiFontRegistry::Create();
@@ -72,15 +72,15 @@ void WidgetLayoutPage512(benchmark::State& state) {
     Kit kit;
     std::vector<GuiVertex> out(kPageVertices);
     int32_t width = 0, lines = 0;
-    if (LayoutTextQuads(Page().c_str(), kit.font, 0, 0, 400, 800, 0, 0xFFFFFFFFu, &width, &lines, out.data(), 0.3f,
-                        0.3f, -1) != 512 ||
+    if (LayoutTextQuads(Page().c_str(), kit.font, 0, 0, 400, 800, 0, 0xFFFFFFFFu, &width, &lines, out.data(),
+                        0.3f, 0.3f, -1) != 512 ||
         lines != 32) {
         state.SkipWithError("the page is not 512 glyphs in 32 lines");
         return;
     }
     for (auto _ : state) {
-        const uint32_t quads = LayoutTextQuads(Page().c_str(), kit.font, 0, 0, 400, 800, 0, 0xFFFFFFFFu, &width,
-                                               &lines, out.data(), 0.3f, 0.3f, -1);
+        const uint32_t quads = LayoutTextQuads(Page().c_str(), kit.font, 0, 0, 400, 800, 0, 0xFFFFFFFFu,
+                                               &width, &lines, out.data(), 0.3f, 0.3f, -1);
         benchmark::DoNotOptimize(quads);
         benchmark::ClobberMemory();
     }
@@ -93,7 +93,8 @@ struct PageCopyBlock {
     static constexpr size_t kBytes = kPageVertices * sizeof(GuiVertex);
     static constexpr size_t kPage = 4096;
     static constexpr size_t kToOffset = (kBytes + kPage - 1) / kPage * kPage + kPage / 2;
-    PageCopyBlock() : block(static_cast<std::byte*>(::operator new(kToOffset + kBytes, std::align_val_t(kPage)))) {}
+    PageCopyBlock()
+        : block(static_cast<std::byte*>(::operator new(kToOffset + kBytes, std::align_val_t(kPage)))) {}
     ~PageCopyBlock() { ::operator delete(block, std::align_val_t(kPage)); }
     PageCopyBlock(const PageCopyBlock&) = delete;
     PageCopyBlock& operator=(const PageCopyBlock&) = delete;
@@ -118,8 +119,8 @@ void WidgetScreen64(benchmark::State& state) {
     SpriteBatchRenderer batch;
     GuiManager gui;
     for (int32_t i = 0; i < 48; ++i) {
-        auto* image = new GuiImage(128 + (i % 8) * 32, 96 + (i / 8) * 30, 32, 16, i, "bench_image.tex", i % 5 == 0,
-                                   1.0f, 1.0f);
+        auto* image = new GuiImage(128 + (i % 8) * 32, 96 + (i / 8) * 30, 32, 16, i, "bench_image.tex",
+                                   i % 5 == 0, 1.0f, 1.0f);
         image->layer = int8_t(i % 2);
         if (i % 3 == 0) image->SetAlpha(0.5f);
         gui.Add(image);
@@ -149,5 +150,5 @@ BENCHMARK(WidgetScreen64);
 
 QZ_FIGURE(widgetLayout, "widget-text-layout-vs-memcpy", "WidgetLayoutPage512", "WidgetPageMemcpy", "<=6",
           "memcpy of the page's 2,048 vertices");
-QZ_FIGURE_CONST(widgetScreen, "widget-screen-64-share", "WidgetScreen64", 1.0 / 60, "<0.002",
+QZ_FIGURE_CONST(widgetScreen, "widget-screen-64-share", "WidgetScreen64", 1.0 / 60, "<0.00068",
                 "1/60 s frame budget");

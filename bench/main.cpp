@@ -103,7 +103,7 @@ const std::string& MeasuredSide(const Figure& f) {
 // Whether a ratio, as printed for its figure, meets goal.
 bool Printed(const Figure& f, double ratio, const std::string& goal) {
     char printed[32];
-    std::snprintf(printed, sizeof printed, f.constantSeconds > 0 ? "%.4f" : "%.2f", ratio);
+    std::snprintf(printed, sizeof printed, f.constantSeconds > 0 ? "%.3g" : "%.2f", ratio);
     return MeetsGoal(std::strtod(printed, nullptr), goal);
 }
 
@@ -290,8 +290,8 @@ int main(int argc, char** argv) {
         doubledResults.push_back(d);
     }
     for (const auto& [f, s] : results) {
-        // Shares of a budget are small: more digits than the ratios of two benchmarks.
-        const char* format = f->constantSeconds > 0 ? "spread %s median=%.4f min=%.4f max=%.4f runs=%zu\n"
+        // Shares of a budget are small: three significant digits rather than two decimals.
+        const char* format = f->constantSeconds > 0 ? "spread %s median=%.3g min=%.3g max=%.3g runs=%zu\n"
                                                     : "spread %s median=%.2f min=%.2f max=%.2f runs=%zu\n";
         std::printf(format, f->name.c_str(), s.median, s.min, s.max, s.runs);
     }
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
         const bool missedEveryRound = d.rounds > 0 && d.met == 0;
         caught += missedEveryRound ? 1 : 0;
         const char* format = f->constantSeconds > 0
-                                 ? "doubled %s ratio=%.4f min=%.4f max=%.4f goal=%s met-in=%zu/%zu %s\n"
+                                 ? "doubled %s ratio=%.3g min=%.3g max=%.3g goal=%s met-in=%zu/%zu %s\n"
                                  : "doubled %s ratio=%.2f min=%.2f max=%.2f goal=%s met-in=%zu/%zu %s\n";
         std::printf(format, f->name.c_str(), d.spread.median, d.spread.min, d.spread.max, f->goal.c_str(),
                     d.met, d.rounds, missedEveryRound ? "missed in every round" : "MET IN SOME ROUND");
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
         std::printf("%zu of %zu doubled figures missed their goal in every round\n", caught,
                     doubledResults.size());
     for (const auto& [f, s] : results) {
-        const char* format = f->constantSeconds > 0 ? "figure %s ratio=%.4f goal=%s reference=%s\n"
+        const char* format = f->constantSeconds > 0 ? "figure %s ratio=%.3g goal=%s reference=%s\n"
                                                     : "figure %s ratio=%.2f goal=%s reference=%s\n";
         std::printf(format, f->name.c_str(), s.median, f->goal.c_str(), f->reference.c_str());
     }
@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu of %zu figures at goal\n", results.size() - misses.size(), results.size());
     for (const auto& [f, s] : misses) {
-        const char* format = f->constantSeconds > 0 ? "miss %s ratio=%.4f goal=%s min=%.4f max=%.4f\n"
+        const char* format = f->constantSeconds > 0 ? "miss %s ratio=%.3g goal=%s min=%.3g max=%.3g\n"
                                                     : "miss %s ratio=%.2f goal=%s min=%.2f max=%.2f\n";
         std::printf(format, f->name.c_str(), s.median, f->goal.c_str(), s.min, s.max);
     }
