@@ -111,4 +111,4 @@ void BusiestRoomFrame(benchmark::State& state) {
 BENCHMARK(BusiestRoomFrame)->Iterations(kFrames)->UseRealTime();
 
 QZ_FIGURE_CONST(busiestRoom, "busiest-room-frame-share", "BusiestRoomFrame/iterations:1200/real_time",
-                1.0 / 60, "<0.0024", "1/60 s frame budget");
+                1.0 / 60, "<0.0021", "1/60 s frame budget");

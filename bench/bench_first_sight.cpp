@@ -13,9 +13,9 @@
 // opened from it, then a fresh file in the town square walking to the uncle and opening his talk. A
 // load frame (the one in which a screen or the level is made) is counted apart from the frames after
 // it: a load may take long behind its fade, the frames after it may not. The time of an iteration is the
-// longest frame after a load, on a new device; the reference plays the same start on one device twice
-// and times the second time, when the driver has compiled everything already: the plainest way to draw
-// the same frames. A ratio near 1 says nothing is compiled on first sight after a load.
+// longest frame after a load, on a new device (the median of three such plays), against the 1/60 s
+// budget. At 640 x 480 a frame takes a third of the budget or less: there the goal is a little over half
+// of it, so that a start twice as slow misses it.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -241,58 +241,43 @@ void Report(benchmark::State& state, const StartTimes& times) {
     }
 }
 
-// A first launch's start: a new device, so every draw is a first sight.
-void FirstSightStart(benchmark::State& state) {
-    for (auto _ : state) {
-        HiddenWindow hidden(int(state.range(0)), int(state.range(1)));
-        if (!hidden.window) {
-            state.SkipWithError("no OpenGL window could be made");
-            return;
-        }
-        bench_room::qzBenchRoom room(hidden.window, false);
-        if (!room.ok) {
-            state.SkipWithError("the demo data or the device could not be set up");
-            return;
-        }
-        const StartTimes times = PlayStart(room);
-        if (!times.ok) {
-            state.SkipWithError(times.error.c_str());
-            return;
-        }
-        state.SetIterationTime(double(LongestAfterLoads(times)));
-        Report(state, times);
-    }
+// Plays per iteration: a single frame that the machine delays (a few milliseconds against a longest
+// frame of three to six at 640 x 480) moves one play's longest frame by half; the median of three does not
+// move with it.
+constexpr int kPlays = 3;
+
+// The play whose longest frame after its loads is the median of the plays'.
+const StartTimes& MedianPlay(std::array<StartTimes, kPlays>& plays) {
+    std::sort(plays.begin(), plays.end(), [](const StartTimes& a, const StartTimes& b) {
+        return LongestAfterLoads(a) < LongestAfterLoads(b);
+    });
+    return plays[kPlays / 2];
 }
 
-// The same start played a second time on the device that has played it once: nothing is new to the
-// driver.
-void FirstSightStartSeen(benchmark::State& state) {
+// A first launch's start: a new device for each play, so every draw is a first sight.
+void FirstSightStart(benchmark::State& state) {
     for (auto _ : state) {
-        HiddenWindow hidden(int(state.range(0)), int(state.range(1)));
-        if (!hidden.window) {
-            state.SkipWithError("no OpenGL window could be made");
-            return;
-        }
-        StartTimes times;
-        {
+        std::array<StartTimes, kPlays> plays;
+        for (StartTimes& times : plays) {
+            HiddenWindow hidden(int(state.range(0)), int(state.range(1)));
+            if (!hidden.window) {
+                state.SkipWithError("no OpenGL window could be made");
+                return;
+            }
             bench_room::qzBenchRoom room(hidden.window, false);
             if (!room.ok) {
                 state.SkipWithError("the demo data or the device could not be set up");
                 return;
             }
             times = PlayStart(room);
-            if (times.ok) {
-                // Back to before the logo, on the same device and with the same data.
-                room.LeaveGame();
-                times = PlayStart(room);
+            if (!times.ok) {
+                state.SkipWithError(times.error.c_str());
+                return;
             }
         }
-        if (!times.ok) {
-            state.SkipWithError(times.error.c_str());
-            return;
-        }
-        state.SetIterationTime(double(LongestAfterLoads(times)));
-        Report(state, times);
+        const StartTimes& median = MedianPlay(plays);
+        state.SetIterationTime(double(LongestAfterLoads(median)));
+        Report(state, median);
     }
 }
 
@@ -304,12 +289,8 @@ QZ_FIGURE_CONST(firstSight, "first-sight-longest-frame", "FirstSightFrames/itera
                 1.0 / 60, "<1", "1/60 s frame budget");
 
 BENCHMARK(FirstSightStart)->Args({640, 480})->Args({1920, 1080})->Iterations(1)->UseManualTime();
-BENCHMARK(FirstSightStartSeen)->Args({640, 480})->Args({1920, 1080})->Iterations(1)->UseManualTime();
 
-QZ_FIGURE(firstSightStart480, "first-sight-start-640x480", "FirstSightStart/640/480/iterations:1/manual_time",
-          "FirstSightStartSeen/640/480/iterations:1/manual_time", "<1.6",
-          "the same start played again on a device that has drawn it");
-QZ_FIGURE(firstSightStart1080, "first-sight-start-1920x1080",
-          "FirstSightStart/1920/1080/iterations:1/manual_time",
-          "FirstSightStartSeen/1920/1080/iterations:1/manual_time", "<1.6",
-          "the same start played again on a device that has drawn it");
+QZ_FIGURE_CONST(firstSightStart480, "first-sight-start-640x480",
+                "FirstSightStart/640/480/iterations:1/manual_time", 1.0 / 60, "<0.55", "1/60 s frame budget");
+QZ_FIGURE_CONST(firstSightStart1080, "first-sight-start-1920x1080",
+                "FirstSightStart/1920/1080/iterations:1/manual_time", 1.0 / 60, "<1", "1/60 s frame budget");

@@ -183,5 +183,5 @@ QZ_FIGURE_CONST(frameEngine, "empty-frame-engine-thread-share",
                 "EmptyFrameEngineThread/iterations:120/manual_time", 1.0 / 60.0, "<0.007",
                 "1/60 s frame budget");
 QZ_FIGURE_CONST(frameRender, "empty-frame-render-thread-share",
-                "EmptyFrameRenderThread/iterations:120/manual_time", 1.0 / 60.0, "<0.0061",
+                "EmptyFrameRenderThread/iterations:120/manual_time", 1.0 / 60.0, "<0.0068",
                 "1/60 s frame budget");

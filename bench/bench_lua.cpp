@@ -207,5 +207,5 @@ QZ_FIGURE(luaTables, "lua-vs-stock-tables", QZ_LUA_RUN_NAME(TablesOurs), QZ_LUA_
           "<=1.05", "Debian lua5.1");
 QZ_FIGURE(luaStrings, "lua-vs-stock-strings", QZ_LUA_RUN_NAME(StringsOurs), QZ_LUA_RUN_NAME(StringsStock),
           "<=0.87", "Debian lua5.1");
-QZ_FIGURE(luaBitops, "lua-bitops-vs-bitop", QZ_LUA_RUN_NAME(BitopsStock), QZ_LUA_RUN_NAME(BitopsOurs), ">=3",
+QZ_FIGURE(luaBitops, "lua-bitops-vs-bitop", QZ_LUA_RUN_NAME(BitopsStock), QZ_LUA_RUN_NAME(BitopsOurs), ">=3.8",
           "lua5.1 with lua-bitop");

@@ -1,5 +1,8 @@
 // Messages passed from one thread to another through qzMessageQueue, against a mutex-guarded
 // std::deque with a condition variable doing the same.
+#include <pthread.h>
+#include <sched.h>
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -37,9 +40,50 @@ private:
     std::deque<qzMessage*> m_items;
 };
 
-// Posts kMessages of one priority from this thread while another receives them all.
+// Pins the calling thread to one core, giving back the cores it had when it goes.
+class PinnedToCore {
+public:
+    explicit PinnedToCore(int core) {
+        m_pinned = pthread_getaffinity_np(pthread_self(), sizeof m_before, &m_before) == 0 && Pin(core);
+    }
+    ~PinnedToCore() {
+        if (m_pinned) pthread_setaffinity_np(pthread_self(), sizeof m_before, &m_before);
+    }
+    PinnedToCore(const PinnedToCore&) = delete;
+    PinnedToCore& operator=(const PinnedToCore&) = delete;
+
+    // The n-th core this process may run on (the first when it has fewer).
+    static int Core(int n) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+        int first = -1;
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (!CPU_ISSET(c, &set)) continue;
+            if (first < 0) first = c;
+            if (n-- == 0) return c;
+        }
+        return first < 0 ? 0 : first;
+    }
+
+private:
+    static bool Pin(int core) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(core, &set);
+        return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+    }
+    cpu_set_t m_before{};
+    bool m_pinned = false;
+};
+
+// Posts kMessages of one priority from this thread while another receives them all. The two threads
+// are pinned to two cores, on both sides alike: left to the scheduler, whether the receiver shares the
+// sender's core or not changed a run's time by four times from one run to the next.
 template <typename Send, typename Receive>
 void PassMessages(benchmark::State& state, Send send, Receive receive) {
+    const int senderCore = PinnedToCore::Core(0), receiverCore = PinnedToCore::Core(1);
+    const PinnedToCore sender(senderCore);
     std::unique_ptr<qzMessage[]> messages(new qzMessage[kMessages]);
     for (int i = 0; i < kMessages; ++i) {
         messages[i].kind = 5;
@@ -49,6 +93,7 @@ void PassMessages(benchmark::State& state, Send send, Receive receive) {
     for (auto _ : state) {
         uintptr_t sum = 0;
         std::thread receiver([&] {
+            const PinnedToCore pinned(receiverCore);
             for (int i = 0; i < kMessages; ++i) sum += receive()->arg0;
         });
         for (int i = 0; i < kMessages; ++i) send(&messages[i]);
@@ -79,8 +124,6 @@ void QueueMutexDeque(benchmark::State& state) {
 BENCHMARK(QueueMessageQueue)->UseRealTime();
 BENCHMARK(QueueMutexDeque)->UseRealTime();
 
-// The queue hands messages over at least as fast as the mutex and deque on a quiet machine, where a queue
-// twice as slow still read 0.5 and more; on a loaded machine the queue read 0.79 (0.51-1.01) and one twice
-// as slow 0.40 (0.28-0.42).
+// Pinned, the queue read 0.75 and a queue twice as slow 0.37, run after run.
 QZ_FIGURE(messageQueue, "message-queue-vs-mutex-deque", "QueueMutexDeque/real_time",
-          "QueueMessageQueue/real_time", ">=0.75", "mutex-guarded deque");
+          "QueueMessageQueue/real_time", ">=0.55", "mutex-guarded deque");

@@ -123,7 +123,7 @@ void TextLayoutPage(benchmark::State& state) {
 BENCHMARK(TextWrapPlainPage);
 BENCHMARK(TextLayoutPage);
 
-// Laying out measures every glyph through the font, reads the tags and breaks lines: some 18 plain wraps'
-// time (16-24 on a loaded machine), and a layout twice as slow some 36 (32-41).
+// Laying out measures every glyph through the font, reads the tags and breaks lines: some 15 plain wraps'
+// time on a quiet machine (12.6-15.2), and a layout twice as slow some 29 (25.9-30.3).
 QZ_FIGURE(textLayout, "text-layout-vs-plain-wrap", "TextLayoutPage", "TextWrapPlainPage", "<=20",
           "plain greedy word wrap of the same bytes");

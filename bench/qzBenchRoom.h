@@ -238,17 +238,6 @@ public:
         return Start();
     }
 
-    // Back to before the main game state: its level and world gone, the frame times cleared.
-    void LeaveGame() {
-        GameTick::Get().Reset();
-        GameStateStack::Get().Reset();
-        ScreenFade::Get().Reset();
-        world.reset();
-        RenderFrames();
-        renderSeconds.clear();
-        loadFrame = -1;
-    }
-
     // She is in the room and alive.
     bool InTheRoom() const {
         const EnvBase* env = Level();
