@@ -98,5 +98,5 @@ void ControlsScreenFrame30(benchmark::State& state) {
 
 BENCHMARK(ControlsScreenFrame30);
 
-QZ_FIGURE_CONST(controlsScreen, "controls-screen-frame-share", "ControlsScreenFrame30", 1.0 / 60, "<0.00062",
+QZ_FIGURE_CONST(controlsScreen, "controls-screen-frame-share", "ControlsScreenFrame30", 1.0 / 60, "<0.00054",
                 "1/60 s frame budget");

@@ -260,7 +260,7 @@ BENCHMARK(effects_UpdateDraw)
 BENCHMARK(effects_Debris)->Name("effects/debris_64_bursts_20_pieces")->Unit(benchmark::kMicrosecond);
 
 QZ_FIGURE_CONST(effectsDraw, "effects-update-draw-share",
-                "effects/update_draw_16_emitters_20_trails_20_chains", 1.0 / 60, "<0.003",
+                "effects/update_draw_16_emitters_20_trails_20_chains", 1.0 / 60, "<0.0025",
                 "1/60 s frame budget");
 QZ_FIGURE_CONST(effectsDebris, "effects-debris-64x20-share", "effects/debris_64_bursts_20_pieces", 1.0 / 60,
-                "<0.0026", "1/60 s frame budget");
+                "<0.0021", "1/60 s frame budget");

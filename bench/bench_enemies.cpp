@@ -91,5 +91,5 @@ void Enemies64Tick(benchmark::State& state) {
 
 BENCHMARK(Enemies64Tick)->UseRealTime();
 
-QZ_FIGURE_CONST(enemies64, "enemies-64-tick-share", "Enemies64Tick/real_time", 1.0 / 60, "<0.00054",
+QZ_FIGURE_CONST(enemies64, "enemies-64-tick-share", "Enemies64Tick/real_time", 1.0 / 60, "<0.00042",
                 "1/60 s frame budget");

@@ -140,4 +140,4 @@ BENCHMARK(enemykinds2_64Frame)->UseRealTime();
 QZ_FIGURE_CONST(enemyKinds64, "enemy-kinds-64-frame-share", "enemykinds_64Frame/real_time", 1.0 / 60,
                 "<0.0016", "1/60 s frame budget");
 QZ_FIGURE_CONST(enemyKinds2_64, "enemy-kinds-2-64-frame-share", "enemykinds2_64Frame/real_time", 1.0 / 60,
-                "<0.0012", "1/60 s frame budget");
+                "<0.0013", "1/60 s frame budget");

@@ -14,8 +14,9 @@
 // load frame (the one in which a screen or the level is made) is counted apart from the frames after
 // it: a load may take long behind its fade, the frames after it may not. The time of an iteration is the
 // longest frame after a load, on a new device (the median of three such plays), against the 1/60 s
-// budget. At 640 x 480 a frame takes a third of the budget or less: there the goal is a little over half
-// of it, so that a start twice as slow misses it.
+// budget. At 640 x 480 a frame takes a third of the budget or less: there the goal is under two fifths
+// of it, so that a start twice as slow misses it. The busiest room's goal is under four fifths for the
+// same reason.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -286,11 +287,11 @@ void FirstSightStart(benchmark::State& state) {
 BENCHMARK(FirstSightFrames)->Iterations(1)->UseManualTime();
 
 QZ_FIGURE_CONST(firstSight, "first-sight-longest-frame", "FirstSightFrames/iterations:1/manual_time",
-                1.0 / 60, "<1", "1/60 s frame budget");
+                1.0 / 60, "<0.78", "1/60 s frame budget");
 
 BENCHMARK(FirstSightStart)->Args({640, 480})->Args({1920, 1080})->Iterations(1)->UseManualTime();
 
 QZ_FIGURE_CONST(firstSightStart480, "first-sight-start-640x480",
-                "FirstSightStart/640/480/iterations:1/manual_time", 1.0 / 60, "<0.55", "1/60 s frame budget");
+                "FirstSightStart/640/480/iterations:1/manual_time", 1.0 / 60, "<0.39", "1/60 s frame budget");
 QZ_FIGURE_CONST(firstSightStart1080, "first-sight-start-1920x1080",
                 "FirstSightStart/1920/1080/iterations:1/manual_time", 1.0 / 60, "<1", "1/60 s frame budget");

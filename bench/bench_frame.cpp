@@ -180,8 +180,8 @@ BENCHMARK(EmptyFrameRenderThread)->UseManualTime()->Iterations(kFrames);
 
 // The names the benchmark library gives these runs.
 QZ_FIGURE_CONST(frameEngine, "empty-frame-engine-thread-share",
-                "EmptyFrameEngineThread/iterations:120/manual_time", 1.0 / 60.0, "<0.007",
+                "EmptyFrameEngineThread/iterations:120/manual_time", 1.0 / 60.0, "<0.0065",
                 "1/60 s frame budget");
 QZ_FIGURE_CONST(frameRender, "empty-frame-render-thread-share",
-                "EmptyFrameRenderThread/iterations:120/manual_time", 1.0 / 60.0, "<0.0068",
+                "EmptyFrameRenderThread/iterations:120/manual_time", 1.0 / 60.0, "<0.0067",
                 "1/60 s frame budget");

@@ -96,5 +96,5 @@ void HudFrame(benchmark::State& state) {
 
 BENCHMARK(HudFrame)->UseRealTime();
 
-QZ_FIGURE_CONST(hudFrame, "hud-frame-share", "HudFrame/real_time", 1.0 / 60, "<0.00016",
+QZ_FIGURE_CONST(hudFrame, "hud-frame-share", "HudFrame/real_time", 1.0 / 60, "<0.00013",
                 "1/60 s frame budget");

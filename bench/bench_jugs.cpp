@@ -245,4 +245,4 @@ void jugs_Shatter(benchmark::State& state) {
 BENCHMARK(jugs_Shatter)->Name("jugs/shatter_32_beside_64_chests_doors_blocks")->Unit(benchmark::kMicrosecond);
 
 QZ_FIGURE_CONST(jugsShatter, "jugs-shatter-frame-share", "jugs/shatter_32_beside_64_chests_doors_blocks",
-                1.0 / 60, "<0.013", "1/60 s frame budget");
+                1.0 / 60, "<0.011", "1/60 s frame budget");

@@ -156,5 +156,5 @@ BENCHMARK(level_Tick30)->Name("level/tick_30_entities_up")->Unit(benchmark::kMic
 // The tick of the 30 walkers up takes some 15 us: 0.0009 of the frame on a quiet machine (0.0009-0.0010)
 // and a tick twice as slow 0.0018 (0.0017-0.0022), which the goal fails. Under load it reads more on both
 // sides: with other programs keeping the eight cores busy, 0.0013-0.0017 and twice as slow 0.0027-0.0034.
-QZ_FIGURE_CONST(levelTick, "level-tick-30-entities-share", "level/tick_30_entities_up", 1.0 / 60.0, "<0.0016",
+QZ_FIGURE_CONST(levelTick, "level-tick-30-entities-share", "level/tick_30_entities_up", 1.0 / 60.0, "<0.0013",
                 "1/60 s frame budget");

@@ -147,7 +147,7 @@ void LitSprites2000(benchmark::State& state) {
 
 BENCHMARK(LitSprites2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-QZ_FIGURE_CONST(litSprites, "lit-sprites-2000-frame-share", "LitSprites2000/real_time", 1.0 / 60, "<0.048",
+QZ_FIGURE_CONST(litSprites, "lit-sprites-2000-frame-share", "LitSprites2000/real_time", 1.0 / 60, "<0.042",
                 "1/60 s frame budget");
 
 } // namespace

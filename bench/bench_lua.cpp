@@ -199,13 +199,13 @@ QZ_LUA_WORKLOAD(Bitops, kBitopsOurs, kBitopsStock);
 
 // Benchmark names carry Google Benchmark's suffixes for the minimum time and the manual timing.
 #define QZ_LUA_RUN_NAME(Name) "Lua" #Name "/min_time:2.000/manual_time"
-QZ_FIGURE(luaCalls, "lua-vs-stock-calls", QZ_LUA_RUN_NAME(CallsOurs), QZ_LUA_RUN_NAME(CallsStock), "<=1.05",
+QZ_FIGURE(luaCalls, "lua-vs-stock-calls", QZ_LUA_RUN_NAME(CallsOurs), QZ_LUA_RUN_NAME(CallsStock), "<=0.85",
           "Debian lua5.1");
-QZ_FIGURE(luaLoops, "lua-vs-stock-loops", QZ_LUA_RUN_NAME(LoopsOurs), QZ_LUA_RUN_NAME(LoopsStock), "<=1.05",
+QZ_FIGURE(luaLoops, "lua-vs-stock-loops", QZ_LUA_RUN_NAME(LoopsOurs), QZ_LUA_RUN_NAME(LoopsStock), "<=0.95",
           "Debian lua5.1");
 QZ_FIGURE(luaTables, "lua-vs-stock-tables", QZ_LUA_RUN_NAME(TablesOurs), QZ_LUA_RUN_NAME(TablesStock),
-          "<=1.05", "Debian lua5.1");
+          "<=0.8", "Debian lua5.1");
 QZ_FIGURE(luaStrings, "lua-vs-stock-strings", QZ_LUA_RUN_NAME(StringsOurs), QZ_LUA_RUN_NAME(StringsStock),
-          "<=0.87", "Debian lua5.1");
-QZ_FIGURE(luaBitops, "lua-bitops-vs-bitop", QZ_LUA_RUN_NAME(BitopsStock), QZ_LUA_RUN_NAME(BitopsOurs), ">=3.8",
-          "lua5.1 with lua-bitop");
+          "<=0.85", "Debian lua5.1");
+QZ_FIGURE(luaBitops, "lua-bitops-vs-bitop", QZ_LUA_RUN_NAME(BitopsStock), QZ_LUA_RUN_NAME(BitopsOurs),
+          ">=4.6", "lua5.1 with lua-bitop");

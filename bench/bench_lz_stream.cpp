@@ -155,4 +155,4 @@ BENCHMARK(LzStreamOneThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LzStreamPool)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 QZ_FIGURE(lzStream, "lz-stream-pool-vs-one-thread", "LzStreamOneThread/real_time", "LzStreamPool/real_time",
-          ">=1.1", "one thread");
+          ">=1.2", "one thread");

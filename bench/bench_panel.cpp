@@ -152,4 +152,4 @@ void PausedPanelFrame(benchmark::State& state) {
 BENCHMARK(PausedPanelFrame)->UseRealTime();
 
 QZ_FIGURE_CONST(pausedPanelFrame, "paused-panel-frame-share", "PausedPanelFrame/real_time", 1.0 / 60,
-                "<0.000072", "1/60 s frame budget");
+                "<0.000069", "1/60 s frame budget");

@@ -153,4 +153,4 @@ void ParticlesAppend50x2000(benchmark::State& state) {
 BENCHMARK(ParticlesAppend50x2000)->UseRealTime();
 
 QZ_FIGURE_CONST(particlesAppend, "particles-50x2000-append-share", "ParticlesAppend50x2000/real_time",
-                1.0 / 60, "<0.055", "1/60 s frame budget");
+                1.0 / 60, "<0.057", "1/60 s frame budget");

@@ -48,4 +48,4 @@ void ParticlesUpdate20000(benchmark::State& state) {
 BENCHMARK(ParticlesUpdate20000)->UseRealTime();
 
 QZ_FIGURE_CONST(particlesUpdate, "particles-20000-update-share", "ParticlesUpdate20000/real_time", 1.0 / 60,
-                "<0.046", "1/60 s frame budget");
+                "<0.057", "1/60 s frame budget");

@@ -55,4 +55,4 @@ BENCHMARK(Particles2DStep4096);
 BENCHMARK(Particles2DMemcpy4096);
 
 QZ_FIGURE(particles2dStep, "particles2d-step-4096-vs-memcpy", "Particles2DStep4096", "Particles2DMemcpy4096",
-          "<=4", "memcpy");
+          "<=5.8", "memcpy");

@@ -136,6 +136,6 @@ BENCHMARK(BuildPath255CornerLoop)->UseRealTime();
 BENCHMARK(ReadRingCells)->UseRealTime();
 
 QZ_FIGURE_CONST(pathFollowers, "path-followers-256-share", "PathFollowers256Tick/real_time", 1.0 / 60,
-                "<0.00076", "1/60 s frame budget");
+                "<0.00074", "1/60 s frame budget");
 QZ_FIGURE(buildPath, "build-path-255-vs-tile-reads", "BuildPath255CornerLoop/real_time",
-          "ReadRingCells/real_time", "<=4", "GetTileType over the ring's cells");
+          "ReadRingCells/real_time", "<=2.9", "GetTileType over the ring's cells");

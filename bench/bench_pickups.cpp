@@ -164,7 +164,8 @@ void pickups_Gems(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         field.Update();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         field.Replace();
         ++frames;
     }
@@ -209,4 +210,4 @@ BENCHMARK(pickups_PlainEntities)->Name("pickups/256_plain_entities")->Unit(bench
 
 // The names the benchmark library gives these runs.
 QZ_FIGURE(pickups, "pickups-gems-vs-plain-entities", "pickups/256_gems_bounce_shine_home/manual_time",
-          "pickups/256_plain_entities", "<=3", "256 plain GameEntity updates");
+          "pickups/256_plain_entities", "<=2.9", "256 plain GameEntity updates");

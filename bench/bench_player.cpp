@@ -142,11 +142,11 @@ BENCHMARK(player_TickMermaidIn64EntityRoom)
     ->Name("player/tick_mermaid_64_entities")
     ->Unit(benchmark::kMicrosecond);
 
-QZ_FIGURE_CONST(playerTick, "player-tick-share", "player/tick_heroine_64_entities", 1.0 / 60.0, "<0.00075",
+QZ_FIGURE_CONST(playerTick, "player-tick-share", "player/tick_heroine_64_entities", 1.0 / 60.0, "<0.00073",
                 "1/60 s frame budget");
-QZ_FIGURE_CONST(monkeyTick, "monkey-tick-share", "player/tick_monkey_64_entities", 1.0 / 60.0, "<0.00084",
+QZ_FIGURE_CONST(monkeyTick, "monkey-tick-share", "player/tick_monkey_64_entities", 1.0 / 60.0, "<0.00073",
                 "1/60 s frame budget");
 QZ_FIGURE_CONST(elephantTick, "elephant-tick-share", "player/tick_elephant_64_entities", 1.0 / 60.0,
-                "<0.00083", "1/60 s frame budget");
-QZ_FIGURE_CONST(mermaidTick, "mermaid-tick-share", "player/tick_mermaid_64_entities", 1.0 / 60.0, "<0.00085",
+                "<0.00069", "1/60 s frame budget");
+QZ_FIGURE_CONST(mermaidTick, "mermaid-tick-share", "player/tick_mermaid_64_entities", 1.0 / 60.0, "<0.00083",
                 "1/60 s frame budget");

@@ -126,4 +126,4 @@ BENCHMARK(QueueMutexDeque)->UseRealTime();
 
 // Pinned, the queue read 0.75 and a queue twice as slow 0.37, run after run.
 QZ_FIGURE(messageQueue, "message-queue-vs-mutex-deque", "QueueMutexDeque/real_time",
-          "QueueMessageQueue/real_time", ">=0.55", "mutex-guarded deque");
+          "QueueMessageQueue/real_time", ">=0.65", "mutex-guarded deque");

@@ -167,5 +167,5 @@ BENCHMARK(LayerRecordPlain);
 // The record goes through the layers, culls, sorts by depth and checks the state cache before it writes
 // each quad: about six plain records' time (0.15-0.19 on a loaded machine), and a record twice as slow
 // reads 0.08-0.09.
-QZ_FIGURE(layerRecord, "layer-record-vs-plain-record", "LayerRecordPlain", "LayerRecord10kQuads", ">=0.12",
+QZ_FIGURE(layerRecord, "layer-record-vs-plain-record", "LayerRecordPlain", "LayerRecord10kQuads", ">=0.15",
           "plain loop writing each quad's record");

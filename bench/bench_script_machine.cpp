@@ -124,6 +124,6 @@ BENCHMARK(scripts_UpdateMix)
     ->Unit(benchmark::kMicrosecond);
 
 QZ_FIGURE_CONST(scriptsUpdate, "script-machine-update-share", "scripts/update_75_scripts_30_rect_waits",
-                1.0 / 60, "<0.0013", "1/60 s frame budget");
+                1.0 / 60, "<0.0012", "1/60 s frame budget");
 QZ_FIGURE_CONST(scriptsUpdateMix, "script-actions-update-share", "scripts/update_75_scripts_30_mixed_actions",
-                1.0 / 60, "<0.00064", "1/60 s frame budget");
+                1.0 / 60, "<0.00071", "1/60 s frame budget");

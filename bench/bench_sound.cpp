@@ -74,5 +74,5 @@ BENCHMARK(SoundMix64VoicesSdl);
 
 } // namespace
 
-QZ_FIGURE(soundMix, "sound-mix-64-voices-vs-sdl", "SoundMix64Voices", "SoundMix64VoicesSdl", "<=0.27",
+QZ_FIGURE(soundMix, "sound-mix-64-voices-vs-sdl", "SoundMix64Voices", "SoundMix64VoicesSdl", "<=0.23",
           "SDL_MixAudioFormat");

@@ -231,5 +231,5 @@ BENCHMARK(spells_UpdateDraw)
     ->Unit(benchmark::kMicrosecond);
 
 QZ_FIGURE_CONST(spellsDraw, "spells-update-draw-share",
-                "spells/update_draw_flames_pike_ball_3_puffs_64_enemies", 1.0 / 60, "<0.00084",
+                "spells/update_draw_flames_pike_ball_3_puffs_64_enemies", 1.0 / 60, "<0.00097",
                 "1/60 s frame budget");

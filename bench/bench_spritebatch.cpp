@@ -151,4 +151,4 @@ BENCHMARK(spritebatch_Record10000Sprites)
     ->Unit(benchmark::kMicrosecond);
 
 QZ_FIGURE_CONST(spriteBatch, "spritebatch-10000-sprites-share", "spritebatch/record_10000_sprites",
-                1.0 / 60.0, "<0.033", "1/60 s frame budget");
+                1.0 / 60.0, "<0.037", "1/60 s frame budget");

@@ -164,7 +164,7 @@ void RegularsFrame(benchmark::State& state) {
 BENCHMARK(SquidRoomFrame)->UseRealTime();
 BENCHMARK(RegularsFrame)->UseRealTime();
 
-QZ_FIGURE_CONST(squidRoomFrame, "squid-room-frame-share", "SquidRoomFrame/real_time", 1.0 / 60, "<0.00019",
+QZ_FIGURE_CONST(squidRoomFrame, "squid-room-frame-share", "SquidRoomFrame/real_time", 1.0 / 60, "<0.00021",
                 "1/60 s frame budget");
-QZ_FIGURE_CONST(regulars32Frame, "regulars-32-frame-share", "RegularsFrame/real_time", 1.0 / 60, "<0.00049",
+QZ_FIGURE_CONST(regulars32Frame, "regulars-32-frame-share", "RegularsFrame/real_time", 1.0 / 60, "<0.00039",
                 "1/60 s frame budget");

@@ -88,5 +88,5 @@ void TextBoxSetTextLayout2000(benchmark::State& state) {
 BENCHMARK(TextBoxWrap2000);
 BENCHMARK(TextBoxSetTextLayout2000);
 
-QZ_FIGURE(textBoxLayout, "text-box-layout-vs-wrap", "TextBoxSetTextLayout2000", "TextBoxWrap2000", "<=1.6",
+QZ_FIGURE(textBoxLayout, "text-box-layout-vs-wrap", "TextBoxSetTextLayout2000", "TextBoxWrap2000", "<=1.5",
           "WrapText alone");

@@ -166,4 +166,4 @@ BENCHMARK(tiles_Collide256Bodies)->Name("tiles/collide_256_bodies")->Unit(benchm
 QZ_FIGURE(tilesMesh, "tiles-build-mesh-vs-memcpy", "tiles/build_mesh_full_window", "tiles/memcpy_mesh_bytes",
           "<=4", "memcpy of the same vertex bytes");
 QZ_FIGURE_CONST(tilesCollide, "tiles-collide-256-bodies-share", "tiles/collide_256_bodies", 1.0 / 60.0,
-                "<0.0023", "1/60 s frame budget");
+                "<0.002", "1/60 s frame budget");

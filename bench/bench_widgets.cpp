@@ -150,5 +150,5 @@ BENCHMARK(WidgetScreen64);
 
 QZ_FIGURE(widgetLayout, "widget-text-layout-vs-memcpy", "WidgetLayoutPage512", "WidgetPageMemcpy", "<=6",
           "memcpy of the page's 2,048 vertices");
-QZ_FIGURE_CONST(widgetScreen, "widget-screen-64-share", "WidgetScreen64", 1.0 / 60, "<0.00068",
+QZ_FIGURE_CONST(widgetScreen, "widget-screen-64-share", "WidgetScreen64", 1.0 / 60, "<0.00054",
                 "1/60 s frame budget");

@@ -65,5 +65,5 @@ void Zones16Tick(benchmark::State& state) {
 
 BENCHMARK(Zones16Tick)->UseRealTime();
 
-QZ_FIGURE_CONST(zones16, "zones-16-keeping-32-share", "Zones16Tick/real_time", 1.0 / 60, "<0.000088",
+QZ_FIGURE_CONST(zones16, "zones-16-keeping-32-share", "Zones16Tick/real_time", 1.0 / 60, "<0.000087",
                 "1/60 s frame budget");
