@@ -78,8 +78,8 @@ private:
 };
 
 // Posts kMessages of one priority from this thread while another receives them all. The two threads
-// are pinned to two cores, on both sides alike: left to the scheduler, whether the receiver shares the
-// sender's core or not changed a run's time by four times from one run to the next.
+// are pinned to two cores, on both sides alike: left to the scheduler, a run's time changed by up to
+// four times from one run to the next.
 template <typename Send, typename Receive>
 void PassMessages(benchmark::State& state, Send send, Receive receive) {
     const int senderCore = PinnedToCore::Core(0), receiverCore = PinnedToCore::Core(1);
